@@ -1,0 +1,36 @@
+# Every library the program needs, found once; a missing one stops the configure step with the
+# Debian package that provides it.
+macro(quillet_require found what package)
+    if(NOT ${found})
+        message(FATAL_ERROR "Quillet needs ${what}: install the Debian package '${package}' "
+                            "(or run scripts/install-deps.sh).")
+    endif()
+endmacro()
+
+find_package(Qt6 6.4 QUIET COMPONENTS Core Gui Widgets Network Sql PrintSupport DBus Multimedia Test
+             LinguistTools)
+quillet_require(Qt6_FOUND "Qt 6 (Core, Gui, Widgets, Network, Sql, PrintSupport, DBus, Multimedia, Test, LinguistTools)"
+                "qt6-base-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools")
+foreach(component Widgets Network Sql PrintSupport DBus Multimedia Test LinguistTools)
+    quillet_require(Qt6${component}_FOUND "Qt 6 ${component}" "qt6-base-dev qt6-multimedia-dev qt6-tools-dev")
+endforeach()
+
+find_package(Qt6Keychain QUIET)
+quillet_require(Qt6Keychain_FOUND "QtKeychain for Qt 6" "qtkeychain-qt6-dev")
+
+find_package(pugixml QUIET)
+quillet_require(pugixml_FOUND "pugixml" "libpugixml-dev")
+
+find_package(OpenSSL QUIET)
+quillet_require(OPENSSL_FOUND "OpenSSL libcrypto" "libssl-dev")
+
+find_package(CURL QUIET)
+quillet_require(CURL_FOUND "libcurl" "libcurl4-openssl-dev")
+
+find_package(ZLIB QUIET)
+quillet_require(ZLIB_FOUND "zlib" "zlib1g-dev")
+
+find_package(PkgConfig QUIET)
+quillet_require(PKG_CONFIG_FOUND "pkg-config" "pkg-config")
+pkg_check_modules(DNSSD QUIET IMPORTED_TARGET avahi-compat-libdns_sd)
+quillet_require(DNSSD_FOUND "the dns_sd compatibility library" "libavahi-compat-libdnssd-dev")

@@ -1,0 +1,20 @@
+# Compiler flags live on one interface target that every target links.
+add_library(quillet_options INTERFACE)
+target_compile_features(quillet_options INTERFACE cxx_std_20)
+target_compile_definitions(quillet_options INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_USE_QSTRINGBUILDER
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400
+    QUILLET_VERSION="${PROJECT_VERSION}")
+target_compile_options(quillet_options INTERFACE -Wall -Wextra -Wpedantic)
+if(QUILLET_WERROR)
+    target_compile_options(quillet_options INTERFACE -Werror)
+endif()
+if(QUILLET_SANITIZE)
+    target_compile_options(quillet_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=undefined)
+    target_link_options(quillet_options INTERFACE -fsanitize=address,undefined)
+endif()
+# Readable call stacks in the debug log need the program's own symbols.
+target_link_options(quillet_options INTERFACE -rdynamic)

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs a command inside Quillet's private test environment: its own network namespace (nothing
+# leaves the machine), its own system D-Bus with an avahi-daemon for DNS-SD, and a private session
+# bus with an unlocked gnome-keyring for secrets. Everything started here is stopped by process id
+# when the command ends, also when it fails.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo -E "$0" "$@"
+fi
+
+ns="quillet-test-$$"
+work=$(mktemp -d /tmp/quillet-test-env.XXXXXX)
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    ip netns delete "$ns" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+ip netns add "$ns"
+ip netns exec "$ns" ip link set lo up
+ip netns exec "$ns" ip link add qv0 type veth peer name qv1
+ip netns exec "$ns" ip addr add 10.250.0.1/24 dev qv0
+ip netns exec "$ns" ip addr add 10.250.0.2/24 dev qv1
+ip netns exec "$ns" ip link set qv0 up
+ip netns exec "$ns" ip link set qv1 up
+
+# A system bus of our own, on a socket of our own, so a system bus of the machine is left alone.
+cat >"$work/system-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$work/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
+pids+=("$(ip netns exec "$ns" dbus-daemon --config-file="$work/system-bus.conf" --fork --print-pid)")
+
+cat >"$work/avahi.conf" <<CONF
+[server]
+use-ipv4=yes
+use-ipv6=no
+allow-interfaces=qv0
+enable-dbus=yes
+[wide-area]
+enable-wide-area=no
+[publish]
+publish-workstation=no
+publish-hinfo=no
+CONF
+ip netns exec "$ns" avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits \
+    >"$work/avahi.log" 2>&1 &
+pids+=("$!")
+# Wait until the daemon answers on the bus (never a fixed sleep).
+for _ in $(seq 1 100); do
+    if ip netns exec "$ns" avahi-browse -at -p >/dev/null 2>&1; then
+        break
+    fi
+    sleep 0.1
+done
+
+export QUILLET_TEST_ENV=1
+ip netns exec "$ns" dbus-run-session -- bash -c '
+    eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)"
+    export GNOME_KEYRING_CONTROL
+    status=0
+    "$@" || status=$?
+    [ -n "${GNOME_KEYRING_PID:-}" ] && kill "$GNOME_KEYRING_PID" 2>/dev/null
+    exit $status
+' quillet-test-env "$@"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds Quillet twice (warnings as errors; AddressSanitizer with UndefinedBehaviorSanitizer) and runs
+# every test of both builds inside the private test environment (scripts/test-env.sh).
+#   scripts/test.sh                 everything
+#   scripts/test.sh -R tst_appcore  only the tests whose name matches (passed on to ctest)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLET_WERROR=ON >/dev/null
+cmake --build build/ci -j "$jobs"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLET_WERROR=ON -DQUILLET_SANITIZE=ON >/dev/null
+cmake --build build/asan -j "$jobs"
+
+here=$(pwd)
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+scripts/test-env.sh bash -c "
+    set -e
+    echo '== build with warnings as errors =='
+    ctest --test-dir '$here/build/ci' --output-on-failure -j 8 $*
+    echo '== build with AddressSanitizer and UndefinedBehaviorSanitizer =='
+    ctest --test-dir '$here/build/asan' --output-on-failure -j 8 $*
+"

@@ -1,0 +1,98 @@
+#include "app/App.h"
+
+#include "app/gApp.h"
+#include "common/gPreferences.h"
+#include "platform/QuitSignals.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QWidget>
+
+App *App::instance()
+{
+    static QPointer<App> app;
+    if (!app) {
+        app = new App;
+        app->setParent(QCoreApplication::instance());
+    }
+    return app;
+}
+
+App::App()
+{
+    setObjectName(QStringLiteral("App"));
+}
+
+void App::runStep(const QString &name, const std::function<void()> &step)
+{
+    m_stepsRun << name;
+    // A failing step is reported and the sequence goes on, so the program never stays half started
+    // or half stopped.
+    gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), step);
+}
+
+void App::Event_Open()
+{
+    m_stepsRun.clear();
+    ProgramStarted = false;
+
+    runStep(QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); });
+    runStep(QStringLiteral("debug flag"), [] {
+        gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
+    });
+    runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
+    runStep(QStringLiteral("signup and version flags"), [] {
+        gApp::gAppSetDidSignup(false);
+        gApp::gAppSetNewVersionShowing(false);
+    });
+    runStep(QStringLiteral("own address"), [] {
+        // The local address an unconnected socket reports: the program's own address text.
+        QTcpSocket socket;
+        gApp::gAppSetListIPused(socket.localAddress().toString());
+    });
+    runStep(QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; });
+    runStep(QStringLiteral("quit signals"), [this] {
+        QuitSignals::install(this, [this] { doQuit(); });
+    });
+
+    ProgramStarted = true;
+}
+
+void App::Event_Activate()
+{
+    gApp::gAppNotifyKill();
+}
+
+bool App::Event_UnhandledException(const std::exception &e)
+{
+    gApp::gAppReportCaught(e, QStringLiteral("App/E/UnhandledException"));
+    return true;
+}
+
+bool App::_FileQuit_Action()
+{
+    doQuit();
+    return false;
+}
+
+void App::doQuit()
+{
+    if (GoingToQuit && m_stepsRun.contains(QStringLiteral("quit")))
+        return; // a second request while quitting changes nothing
+    m_stepsRun.clear();
+    runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
+    runStep(QStringLiteral("close windows"), [] {
+        // Frontmost first; each window stores its frame as it closes.
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (window->isVisible())
+                window->close();
+        }
+    });
+    runStep(QStringLiteral("quit"), [this] {
+        emit quitRequested();
+        QCoreApplication::exit(0);
+    });
+}

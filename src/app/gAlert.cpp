@@ -1,0 +1,72 @@
+#include "app/gAlert.h"
+
+#include "app/gApp.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace gAlert {
+
+namespace {
+
+Handler &currentHandler()
+{
+    static Handler handler;
+    return handler;
+}
+
+int showDialog(const Request &request)
+{
+    QMessageBox box(request.parent);
+    switch (request.icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    box.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Quillet") : request.title);
+    box.setText(request.message);
+    box.setInformativeText(request.explanation);
+    const QStringList captions =
+        request.buttons.isEmpty() ? QStringList{gApp::gAppLocalizeGet(QStringLiteral("OK"))} : request.buttons;
+    QList<QAbstractButton *> buttons;
+    for (int i = 0; i < captions.size(); ++i) {
+        const auto role = i == request.cancelButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        buttons << box.addButton(captions.at(i), role);
+    }
+    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    if (request.cancelButton >= 0 && request.cancelButton < buttons.size())
+        box.setEscapeButton(buttons.at(request.cancelButton));
+    box.exec();
+    const int chosen = int(buttons.indexOf(box.clickedButton()));
+    return chosen < 0 ? request.cancelButton : chosen;
+}
+
+} // namespace
+
+int show(const Request &request)
+{
+    if (currentHandler())
+        return currentHandler()(request);
+    return showDialog(request);
+}
+
+void message(Icon icon, const QString &text, const QString &explanation, QWidget *parent)
+{
+    Request request;
+    request.icon = icon;
+    request.message = text;
+    request.explanation = explanation;
+    request.parent = parent;
+    show(request);
+}
+
+Handler setHandler(Handler handler)
+{
+    Handler previous = std::move(currentHandler());
+    currentHandler() = std::move(handler);
+    return previous;
+}
+
+} // namespace gAlert

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+#include <QString>
+
+class QAction;
+class QObject;
+
+// Application-wide services: localised texts, the two logs, exception reports, the help document,
+// and the small hooks that other areas call.
+namespace gApp {
+
+// ---- debug flag and shared state ----
+bool gAppDebug();
+void gAppSetDebug(bool on);
+bool gAppDidSignup();
+void gAppSetDidSignup(bool on);
+bool gAppNewVersionShowing();
+void gAppSetNewVersionShowing(bool on);
+QString gAppListIPused();
+void gAppSetListIPused(const QString &address);
+
+// ---- resources and localised texts ----
+// Makes the compiled-in resources available; called once by main() and by every test program.
+void gAppInitResources();
+// Start-up step: loads the string tables (and re-captions the menu bar once it exists).
+void gAppLocalize();
+// The localised text of a key. A key beginning "@@" is always looked up in table "code"; a missing
+// or empty value gives the key back; "\n" becomes a line break and "\b" the character 20.
+QString gAppLocalizeGet(const QString &key, const QString &table = QStringLiteral("localizable"));
+// The menu bar registers its re-captioning here; gAppLocalize runs it.
+void gAppSetLocalizeMenu(std::function<void()> localizeMenu);
+void gAppLocalizeMenu();
+
+// ---- logs and exception reports ----
+QString gAppDebugLogPath(); // today's debug log file
+QString gAppTraceLogPath(); // today's trace log file
+void gAppDebugLog(const QString &text);
+void gAppLogX(const QString &text);
+bool gAppRuntimeException(const std::exception &e, const QString &tag);
+// Reports a caught exception under its tag when the debug flag is on; drops it otherwise.
+void gAppReportCaught(const std::exception &e, const QString &tag);
+void gAppReportUnknown(const QString &tag);
+
+// Runs f, catching and reporting whatever it throws under tag. Every event handler, slot and worker
+// that must not let an exception escape runs its body through this. Returns false after a failure.
+template <typename F>
+bool gAppGuard(const QString &tag, F &&f) noexcept
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception &e) {
+        gAppReportCaught(e, tag);
+    } catch (...) {
+        gAppReportUnknown(tag);
+    }
+    return false;
+}
+
+// ---- services ----
+// Opens help.pdf with the desktop's PDF viewer. Returns false when no copy could be found or opened.
+bool gAppOpenHelp();
+// Opens a new, pre-filled send window (kind 0 new on the last channel, 1 reply, 2 forward,
+// 3 new on the channel of the letter). The send window registers itself with gAppSetSendWindowOpener.
+void gAppSendNewNote(const QString &selection, const QString &channel, const QString &text,
+                     const QString &noteID, int kind);
+using SendWindowOpener = std::function<void(const QString &, const QString &, const QString &,
+                                            const QString &, int)>;
+void gAppSetSendWindowOpener(SendWindowOpener opener);
+// Shows the online account page of the server settings window.
+void gAppSendApplication();
+void gAppSetSendApplicationOpener(std::function<void()> opener);
+// A menu action that carries a text tag (QAction::data()).
+QAction *gAppNewMenuItem(const QString &text, const QString &tag, QObject *parent = nullptr);
+
+// Hooks that other areas call and that have no effect here.
+void gAppNotifyAlive(const QString &text);
+void gAppNotifyKill();
+void gAppDoEvents(int milliseconds);
+void gAppFinderSelectionCheckerStart();
+void gAppFinderSelectionCheckerStop();
+
+// System version tests. This program runs on every system Qt supports, so the tests that refuse
+// an old system always pass and the ones that pick an old look never do.
+bool gAppIsOSX1039();
+bool gAppIsOSX104();
+bool gAppMacRunsTiger();
+bool gAppMacRunsLeopard();
+
+} // namespace gApp

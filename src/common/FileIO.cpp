@@ -1,0 +1,56 @@
+#include "common/FileIO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace FileIO {
+
+QString writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("The folder \"%1\" could not be created.").arg(folder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(data) != data.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+ReadResult readFileBounded(const QString &path, qint64 maxBytes)
+{
+    ReadResult result;
+    QFile file(path);
+    if (!file.exists()) {
+        result.status = ReadStatus::Missing;
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = ReadStatus::Unreadable;
+        result.error = file.errorString();
+        return result;
+    }
+    if (file.size() > maxBytes) {
+        result.status = ReadStatus::TooLarge;
+        result.error = QStringLiteral("The file is larger than %1 bytes.").arg(maxBytes);
+        return result;
+    }
+    result.data = file.read(maxBytes + 1);
+    if (result.data.size() > maxBytes) {
+        result.status = ReadStatus::TooLarge;
+        result.data.clear();
+        return result;
+    }
+    result.status = ReadStatus::Ok;
+    return result;
+}
+
+} // namespace FileIO

@@ -1,0 +1,331 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "app/BundleResources.h"
+#include "app/Exceptions.h"
+#include "app/gInternet.h"
+#include "common/gPreferences.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+
+using namespace QuilletTest;
+
+class tst_AppCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void localizeGet_data();
+    void localizeGet();
+
+    void exceptionReport_data();
+    void exceptionReport();
+    void exceptionReportOnlyWithDebugFlag();
+    void traceLogEntryForm();
+
+    void validateEmail_data();
+    void validateEmail();
+    void checkDNS_data();
+    void checkDNS();
+
+    void resourcesFoundByHistoricNames();
+    void textResourceReadOncePerRun();
+
+    void startupMakesDataFolderAndReadsDebugFlag();
+    void failingStepDoesNotStopStartup();
+    void quitRunsItsStepsAndClosesWindows();
+    void unhandledExceptionKeepsRunning();
+};
+
+void tst_AppCore::initTestCase()
+{
+    gApp::gAppLocalize();
+}
+
+void tst_AppCore::localizeGet_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("missing-falls-back-to-key") << "Not in use" << "localizable" << "Not in use";
+    QTest::newRow("code-key-forced-to-code-table") << "@@0302" << "localizable" << "You have ^0 SMS credits left.";
+    QTest::newRow("code-key-from-menu-table") << "@@0304" << "menu"
+                                              << "Write the mobile number with its country code and without spaces, "
+                                                 "for example 447700900123.";
+    QTest::newRow("bare-at-at-looked-up-in-code") << "@@" << "localizable" << "@@";
+    QTest::newRow("at-at-inside-stays-in-table") << "x@@0302" << "localizable" << "x@@0302";
+    QTest::newRow("unknown-code-key") << "@@9999" << "code" << "@@9999";
+    QTest::newRow("backslash-n-becomes-line-break") << "one\\ntwo" << "localizable" << "one\ntwo";
+    QTest::newRow("backslash-N-any-case") << "one\\Ntwo" << "localizable" << "one\ntwo";
+    QTest::newRow("backslash-b-becomes-char-20") << "a\\bb\\Bc" << "localizable"
+                                                 << QString("a") + QChar(20) + "b" + QChar(20) + "c";
+    QTest::newRow("placeholders-left-for-callers") << "^0 of ^1" << "localizable" << "^0 of ^1";
+    QTest::newRow("empty-key") << "" << "localizable" << "";
+}
+
+void tst_AppCore::localizeGet()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, table);
+    QFETCH(QString, expected);
+    QCOMPARE(gApp::gAppLocalizeGet(key, table), expected);
+}
+
+namespace {
+
+QStringList debugLogLines()
+{
+    const QString text = readText(gApp::gAppDebugLogPath());
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Strips the "short date, long time, '>   '" stamp of one entry.
+QString entryText(const QString &line)
+{
+    const int at = int(line.indexOf(QStringLiteral(">   ")));
+    return at < 0 ? QString() : line.mid(at + 4);
+}
+
+} // namespace
+
+void tst_AppCore::exceptionReport_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("header");
+
+    QTest::newRow("own-class") << 0 << "NilObjectException in wNote/E/MouseDown(7)(no window)";
+    QTest::newRow("subclass-most-specific") << 1 << "RegExSearchPatternException in wNote/E/MouseDown(-3)(bad pattern)";
+    QTest::newRow("foreign-exception") << 2 << "RuntimeException in wNote/E/MouseDown(0)(parse error)";
+    QTest::newRow("empty-message") << 3 << "OutOfBoundsException in wNote/E/MouseDown(0)()";
+    QTest::newRow("std-bad-alloc") << 4 << "OutOfMemoryException in wNote/E/MouseDown(0)(std::bad_alloc)";
+}
+
+void tst_AppCore::exceptionReport()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, header);
+    QFile::remove(gApp::gAppDebugLogPath());
+    gApp::gAppSetDebug(true);
+    const QString tag = QStringLiteral("wNote/E/MouseDown");
+    const bool caught = gApp::gAppGuard(tag, [kind] {
+        switch (kind) {
+        case 0: throw NilObjectException(QStringLiteral("no window"), 7);
+        case 1: throw RegExSearchPatternException(QStringLiteral("bad pattern"), -3);
+        case 2: throw std::runtime_error("parse error");
+        case 3: throw OutOfBoundsException();
+        default: throw std::bad_alloc();
+        }
+    });
+    gApp::gAppSetDebug(false);
+    QVERIFY(!caught);
+
+    const QStringList lines = debugLogLines();
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(entryText(lines.first()), header);
+    // The stamp is the short date, a space and the long time.
+    const QString stamp = lines.first().left(lines.first().indexOf(QStringLiteral(">   ")));
+    QVERIFY2(stamp.startsWith(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) + ' '),
+             qPrintable(stamp));
+    QVERIFY(QRegularExpression(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}")).match(stamp).hasMatch());
+    // Our own exceptions carry their native frames, one entry each.
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        QVERIFY2(entryText(lines.at(i)).startsWith(QStringLiteral("    > ")), qPrintable(lines.at(i)));
+    if (kind <= 1)
+        QVERIFY(lines.size() > 1);
+    QVERIFY(QFileInfo(gApp::gAppDebugLogPath())
+                .fileName()
+                .startsWith("QuilletDL(" + QDate::currentDate().toString("yyyy-MM-dd") + ").txt"));
+}
+
+void tst_AppCore::exceptionReportOnlyWithDebugFlag()
+{
+    QFile::remove(gApp::gAppDebugLogPath());
+    gApp::gAppSetDebug(false);
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerRun"), [] { throw KeyNotFoundException(QStringLiteral("x")); });
+    QVERIFY(!QFile::exists(gApp::gAppDebugLogPath()));
+}
+
+void tst_AppCore::traceLogEntryForm()
+{
+    QFile::remove(gApp::gAppTraceLogPath());
+    gApp::gAppLogX(QStringLiteral("archive: disk full"));
+    const QString text = readText(gApp::gAppTraceLogPath());
+    QVERIFY2(QRegularExpression(QStringLiteral("^.+ .+ \\d{10}>   archive: disk full\n$")).match(text).hasMatch(),
+             qPrintable(text));
+    QVERIFY(QFileInfo(gApp::gAppTraceLogPath()).fileName().startsWith(QStringLiteral("QuilletLog ")));
+    QVERIFY(!QFileInfo(gApp::gAppTraceLogPath()).fileName().contains('/'));
+}
+
+void tst_AppCore::validateEmail_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("plain") << "anna@example.com" << true;
+    QTest::newRow("one-char-local") << "a@example.com" << true;
+    QTest::newRow("three-char-local-with-dot") << "a.b@example.com" << true;
+    QTest::newRow("local-leading-dot-long-enough") << ".ab@example.com" << true;
+    QTest::newRow("local-double-dot-long-enough") << "a..b@example.com" << true;
+    QTest::newRow("two-char-local-with-dot") << "a.@example.com" << false;
+    QTest::newRow("plus-in-local-part") << "anna+notes@example.com" << true;
+    QTest::newRow("plus-in-domain") << "anna@exa+mple.com" << false;
+    QTest::newRow("one-letter-first-label") << "anna@e.com" << false;
+    QTest::newRow("one-letter-tld") << "anna@example.c" << false;
+    QTest::newRow("leading-dot-domain") << "anna@.example.com" << false;
+    QTest::newRow("trailing-dot-domain") << "anna@example.com." << false;
+    QTest::newRow("double-dot-domain") << "anna@example..com" << false;
+    QTest::newRow("no-dot-in-domain") << "anna@localhost" << false;
+    QTest::newRow("empty-local") << "@example.com" << false;
+    QTest::newRow("empty-domain") << "anna@" << false;
+    QTest::newRow("two-at-signs") << "anna@b@example.com" << false;
+    QTest::newRow("comma") << "an,na@example.com" << false;
+    QTest::newRow("space") << "an na@example.com" << false;
+    QTest::newRow("trailing-space") << "anna@example.com " << false;
+    QTest::newRow("non-ascii-letter") << QString::fromUtf8("änna@example.com") << false;
+    QTest::newRow("upper-digits-underscore-hyphen") << "_A-9@-x_.Y9" << true;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_AppCore::validateEmail()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, valid);
+    QCOMPARE(gInternet::gNetworkValidateEmailAddress(address), valid);
+}
+
+void tst_AppCore::checkDNS_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("resolves");
+    QTest::newRow("localhost") << "localhost" << true;
+    QTest::newRow("loopback-address") << "127.0.0.1" << true;
+    QTest::newRow("invalid-name") << "no-such-host.invalid" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_AppCore::checkDNS()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, resolves);
+    int answers = 0;
+    bool answer = !resolves;
+    QObject context;
+    gInternet::gNetworkCheckDNS(host, &context, [&](bool ok) {
+        ++answers;
+        answer = ok;
+    });
+    QVERIFY(waitFor([&] { return answers > 0; }, 20000));
+    QCOMPARE(answer, resolves);
+    QCOMPARE(answers, 1);
+}
+
+void tst_AppCore::resourcesFoundByHistoricNames()
+{
+    QVERIFY(BundleResources::resourcePath(QStringLiteral("xalarm.aif")).endsWith(QStringLiteral("xalarm.wav")));
+    QVERIFY(BundleResources::xalarm().isValid());
+    QCOMPARE(BundleResources::xalarm(), BundleResources::xalarm());
+    const QByteArray wav = BundleResources::bytes(QStringLiteral("xalarm.aif"));
+    QVERIFY(wav.startsWith("RIFF"));
+    QVERIFY(wav.size() > 10000);
+    QVERIFY(BundleResources::bytes(QStringLiteral("help.pdf")).startsWith("%PDF"));
+    QVERIFY(BundleResources::resourcePath(QStringLiteral("nosuchpicture.pct")).isEmpty());
+    QVERIFY(BundleResources::picture(QStringLiteral("nosuchpicture.pct")).isNull());
+}
+
+void tst_AppCore::textResourceReadOncePerRun()
+{
+    // A text that is missing gives the empty text, at every call.
+    QCOMPARE(BundleResources::text(QStringLiteral("nosuchtext.txt")), QString());
+    QCOMPARE(BundleResources::text(QStringLiteral("nosuchtext.txt")), QString());
+}
+
+void tst_AppCore::startupMakesDataFolderAndReadsDebugFlag()
+{
+    QDir(home().dataFolder()).removeRecursively();
+    App::instance()->Event_Open();
+    QVERIFY(QFileInfo(home().dataFolder()).isDir());
+    QVERIFY(!gApp::gAppDebug());
+    QVERIFY(App::instance()->ProgramStarted);
+    QVERIFY(!App::instance()->GoingToQuit);
+
+    const QStringList steps = App::instance()->stepsRun();
+    QVERIFY(steps.indexOf("gPrefCheckFolder") < steps.indexOf("debug flag"));
+    QVERIFY(steps.indexOf("debug flag") < steps.indexOf("gAppLocalize"));
+
+    // A folder named "debug" counts as much as a file.
+    QDir().mkpath(home().dataFolder() + "/debug");
+    App::instance()->Event_Open();
+    QVERIFY(gApp::gAppDebug());
+    QDir(home().dataFolder() + "/debug").removeRecursively();
+    App::instance()->Event_Open();
+    QVERIFY(!gApp::gAppDebug());
+}
+
+void tst_AppCore::failingStepDoesNotStopStartup()
+{
+    // Make the data folder impossible to create: a file stands where the config folder should be.
+    QDir(home().configFolder()).removeRecursively();
+    {
+        QFile blocker(home().configFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    QVERIFY(!QFileInfo(home().dataFolder()).isDir());
+    QFile::remove(home().configFolder());
+    QVERIFY(QDir().mkpath(home().configFolder()));
+}
+
+void tst_AppCore::quitRunsItsStepsAndClosesWindows()
+{
+    App::instance()->Event_Open();
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy quit(App::instance(), &App::quitRequested);
+    QCOMPARE(App::instance()->_FileQuit_Action(), false);
+    QVERIFY(App::instance()->GoingToQuit);
+    QCOMPARE(quit.count(), 1);
+    QVERIFY(!window.isVisible());
+    const QStringList steps = App::instance()->stepsRun();
+    QCOMPARE(steps.first(), QStringLiteral("GoingToQuit := True"));
+    QCOMPARE(steps.last(), QStringLiteral("quit"));
+    // Starting again leaves the quitting state behind.
+    App::instance()->Event_Open();
+    QVERIFY(!App::instance()->GoingToQuit);
+}
+
+class Thrower : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw IllegalCastException(QStringLiteral("thrown in an event"), 12);
+        return QObject::event(e);
+    }
+};
+
+void tst_AppCore::unhandledExceptionKeepsRunning()
+{
+    QFile::remove(gApp::gAppDebugLogPath());
+    gApp::gAppSetDebug(true);
+    Thrower thrower;
+    QEvent event(QEvent::User);
+    QVERIFY(QCoreApplication::sendEvent(&thrower, &event));
+    gApp::gAppSetDebug(false);
+    const QStringList lines = debugLogLines();
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(entryText(lines.first()),
+             QStringLiteral("IllegalCastException in App/E/UnhandledException(12)(thrown in an event)"));
+}
+
+QUILLET_TEST_MAIN(tst_AppCore)
+#include "tst_appcore.moc"

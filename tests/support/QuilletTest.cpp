@@ -1,0 +1,97 @@
+#include "QuilletTest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace QuilletTest {
+
+TempHome::TempHome()
+{
+    const QString root = m_dir.path();
+    const struct
+    {
+        const char *variable;
+        const char *folder;
+    } paths[] = {{"HOME", ""},
+                 {"XDG_CONFIG_HOME", "/.config"},
+                 {"XDG_DATA_HOME", "/.local/share"},
+                 {"XDG_CACHE_HOME", "/.cache"},
+                 {"XDG_STATE_HOME", "/.local/state"},
+                 {"XDG_DESKTOP_DIR", "/Desktop"},
+                 {"XDG_DOCUMENTS_DIR", "/Documents"}};
+    for (const auto &entry : paths) {
+        const QString path = root + QString::fromLatin1(entry.folder);
+        QDir().mkpath(path);
+        qputenv(entry.variable, path.toUtf8());
+    }
+    // Qt's runtime folder must be private to the user.
+    const QString runtime = root + QStringLiteral("/.runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+}
+
+TempHome::~TempHome() = default;
+
+QString TempHome::configFolder() const
+{
+    return path() + QStringLiteral("/.config");
+}
+
+QString TempHome::dataFolder() const
+{
+    return configFolder() + QStringLiteral("/Quillet3");
+}
+
+QString TempHome::desktopFolder() const
+{
+    return path() + QStringLiteral("/Desktop");
+}
+
+QString TempHome::documentsFolder() const
+{
+    return path() + QStringLiteral("/Documents");
+}
+
+AlertSink::AlertSink(int answer) : m_answer(answer)
+{
+    m_previous = gAlert::setHandler([this](const gAlert::Request &request) {
+        m_alerts << request;
+        return m_answer;
+    });
+}
+
+AlertSink::~AlertSink()
+{
+    gAlert::setHandler(std::move(m_previous));
+}
+
+bool waitFor(const std::function<bool()> &predicate, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!predicate()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+TempHome &home()
+{
+    static TempHome instance;
+    return instance;
+}
+
+} // namespace QuilletTest

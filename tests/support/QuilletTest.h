@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/QuilletApplication.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+
+#include <QList>
+#include <QSignalSpy>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace QuilletTest {
+
+// Points HOME and the XDG folders at a fresh temporary folder for as long as it lives, so no test
+// touches the real home. Made before the application object, since Qt reads the paths once.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString configFolder() const; // ~/.config
+    QString dataFolder() const;   // ~/.config/Quillet3
+    QString desktopFolder() const;
+    QString documentsFolder() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Records every alert instead of showing it, and answers each with a chosen button.
+class AlertSink
+{
+public:
+    explicit AlertSink(int answer = 0);
+    ~AlertSink();
+    void setAnswer(int answer) { m_answer = answer; }
+    const QList<gAlert::Request> &alerts() const { return m_alerts; }
+    int count() const { return int(m_alerts.size()); }
+    void clear() { m_alerts.clear(); }
+
+private:
+    QList<gAlert::Request> m_alerts;
+    int m_answer;
+    gAlert::Handler m_previous;
+};
+
+// Waits until predicate() holds, running the event loop, at most timeoutMs. No fixed sleeps.
+bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 10000);
+
+// Reads a whole text file; empty when missing.
+QString readText(const QString &path);
+
+// The test home of the running test program.
+TempHome &home();
+
+} // namespace QuilletTest
+
+// Like QTEST_MAIN, with the temporary home made before the application, and the program's own
+// application class so its last-resort exception handling is what the tests see.
+#define QUILLET_TEST_MAIN(TestObject)                                                                           \
+    int main(int argc, char **argv)                                                                             \
+    {                                                                                                           \
+        QuilletTest::home();                                                                                    \
+        QuilletApplication app(argc, argv);                                                                     \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                \
+        TestObject tc;                                                                                          \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                              \
+        return QTest::qExec(&tc, argc, argv);                                                                   \
+    }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Each art file registers its painters with a static ArtRegistrar; main() runs them all.
+struct ArtContext
+{
+    QString outDir;
+    QString helpHtmlPath;
+    QStringList written; // file names relative to outDir
+
+    void savePng(const QString &name, const QImage &image);
+    void saveBytes(const QString &name, const QByteArray &bytes);
+};
+
+using ArtFunction = void (*)(ArtContext &);
+
+struct ArtRegistrar
+{
+    ArtRegistrar(const char *name, ArtFunction function);
+};
+
+struct ArtEntry
+{
+    const char *name;
+    ArtFunction function;
+};
+
+const QList<ArtEntry> &artEntries();
+
+// Helpers shared by the painters.
+QImage newArgbImage(int width, int height);
+QByteArray wavFromSamples(const QList<float> &samples, int sampleRate);
