@@ -6,7 +6,8 @@ target_compile_definitions(quillet_options INTERFACE
     QT_NO_CAST_TO_ASCII
     QT_USE_QSTRINGBUILDER
     QT_DISABLE_DEPRECATED_BEFORE=0x060400
-    QUILLET_VERSION="${PROJECT_VERSION}")
+    QUILLET_VERSION="${PROJECT_VERSION}"
+    QUILLET_INSTALL_DATADIR="${CMAKE_INSTALL_PREFIX}/share/quillet")
 target_compile_options(quillet_options INTERFACE -Wall -Wextra -Wpedantic)
 if(QUILLET_WERROR)
     target_compile_options(quillet_options INTERFACE -Werror)

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/BundleResources.h"
 #include "app/QuilletApplication.h"
 
 #include <QTimer>
@@ -9,5 +10,7 @@ int main(int argc, char **argv)
     App *app = App::instance();
     // The start-up sequence runs once the event loop is up, as every later event does.
     QTimer::singleShot(0, app, &App::Event_Open);
-    return application.exec();
+    const int status = application.exec();
+    BundleResources::release();
+    return status;
 }

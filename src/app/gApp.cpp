@@ -226,10 +226,10 @@ bool gAppOpenHelp()
             path = target;
     }
     if (path.isEmpty()) {
-        // Second place: the installed share folder of this program, never a folder the user can write.
-        const QString installed = QCoreApplication::applicationDirPath() +
-                                  QStringLiteral("/../share/quillet/Bundle/Resources/help.pdf");
-        if (QFileInfo::exists(installed) && !QFileInfo(QFileInfo(installed).absolutePath()).isWritable())
+        // Second place: the program's installed data folder. Only ever inside the install prefix,
+        // never a folder beside the program that anyone could write to.
+        const QString installed = QStringLiteral(QUILLET_INSTALL_DATADIR "/Bundle/Resources/help.pdf");
+        if (QFileInfo::exists(installed))
             path = installed;
     }
     if (path.isEmpty())

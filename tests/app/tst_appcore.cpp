@@ -7,6 +7,7 @@
 #include "common/gPreferences.h"
 
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -35,6 +36,7 @@ private slots:
     void checkDNS();
 
     void resourcesFoundByHistoricNames();
+    void helpOpensThePdfInTheViewer();
     void textResourceReadOncePerRun();
 
     void startupMakesDataFolderAndReadsDebugFlag();
@@ -237,6 +239,31 @@ void tst_AppCore::resourcesFoundByHistoricNames()
     QVERIFY(BundleResources::bytes(QStringLiteral("help.pdf")).startsWith("%PDF"));
     QVERIFY(BundleResources::resourcePath(QStringLiteral("nosuchpicture.pct")).isEmpty());
     QVERIFY(BundleResources::picture(QStringLiteral("nosuchpicture.pct")).isNull());
+}
+
+// Stands in for the desktop's viewer: records what the program asks it to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+void tst_AppCore::helpOpensThePdfInTheViewer()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const bool opened = gApp::gAppOpenHelp();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(opened);
+    QCOMPARE(catcher.urls.size(), 1);
+    const QString path = catcher.urls.first().toLocalFile();
+    QVERIFY(path.endsWith(QStringLiteral("/help.pdf")));
+    QFile pdf(path);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.readAll().startsWith("%PDF"));
 }
 
 void tst_AppCore::textResourceReadOncePerRun()
