@@ -53,9 +53,7 @@ void App::Event_Open()
         gApp::gAppSetListIPused(socket.localAddress().toString());
     });
     runStep(QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; });
-    runStep(QStringLiteral("quit signals"), [this] {
-        QuitSignals::install(this, [this] { doQuit(); });
-    });
+    runStep(QStringLiteral("quit signals"), [this] { QuitSignals::install(this, [this] { doQuit(); }); });
 
     ProgramStarted = true;
 }

@@ -90,28 +90,91 @@ void release()
     cache().sounds.clear();
 }
 
-QString defaultprefs() { return text(QStringLiteral("defaultprefs.txt")); }
-QString defaultlayers() { return text(QStringLiteral("defaultlayers.txt")); }
-QString defaultcategories() { return text(QStringLiteral("defaultcategories.txt")); }
-QString defaultcontacts() { return text(QStringLiteral("defaultcontacts.txt")); }
-QString defaultcontactgroups() { return text(QStringLiteral("defaultcontactgroups.txt")); }
-QString clickatellcountrycodes() { return text(QStringLiteral("clickatellcountrycodes.txt")); }
+QString defaultprefs()
+{
+    return text(QStringLiteral("defaultprefs.txt"));
+}
+QString defaultlayers()
+{
+    return text(QStringLiteral("defaultlayers.txt"));
+}
+QString defaultcategories()
+{
+    return text(QStringLiteral("defaultcategories.txt"));
+}
+QString defaultcontacts()
+{
+    return text(QStringLiteral("defaultcontacts.txt"));
+}
+QString defaultcontactgroups()
+{
+    return text(QStringLiteral("defaultcontactgroups.txt"));
+}
+QString clickatellcountrycodes()
+{
+    return text(QStringLiteral("clickatellcountrycodes.txt"));
+}
 
-QImage ximprint() { return picture(QStringLiteral("ximprint.pct")); }
-QImage xbutton() { return picture(QStringLiteral("xbutton.pct")); }
-QImage xtornbottom() { return picture(QStringLiteral("xtornbottom.png")); }
-QImage xtornleft() { return picture(QStringLiteral("xtornleft.png")); }
-QImage xtornright() { return picture(QStringLiteral("xtornright.png")); }
-QImage xtorntop() { return picture(QStringLiteral("xtorntop.png")); }
-QImage xembossbottom() { return picture(QStringLiteral("xembossbottom.pct")); }
-QImage xembossbottomleft() { return picture(QStringLiteral("xembossbottomleft.pct")); }
-QImage xembossbottomright() { return picture(QStringLiteral("xembossbottomright.pct")); }
-QImage xembossleft() { return picture(QStringLiteral("xembossleft.pct")); }
-QImage xembossright() { return picture(QStringLiteral("xembossright.pct")); }
-QImage xembosstop() { return picture(QStringLiteral("xembosstop.pct")); }
-QImage xembosstopleft() { return picture(QStringLiteral("xembosstopleft.pct")); }
-QImage xembosstopright() { return picture(QStringLiteral("xembosstopright.pct")); }
+QImage ximprint()
+{
+    return picture(QStringLiteral("ximprint.pct"));
+}
+QImage xbutton()
+{
+    return picture(QStringLiteral("xbutton.pct"));
+}
+QImage xtornbottom()
+{
+    return picture(QStringLiteral("xtornbottom.png"));
+}
+QImage xtornleft()
+{
+    return picture(QStringLiteral("xtornleft.png"));
+}
+QImage xtornright()
+{
+    return picture(QStringLiteral("xtornright.png"));
+}
+QImage xtorntop()
+{
+    return picture(QStringLiteral("xtorntop.png"));
+}
+QImage xembossbottom()
+{
+    return picture(QStringLiteral("xembossbottom.pct"));
+}
+QImage xembossbottomleft()
+{
+    return picture(QStringLiteral("xembossbottomleft.pct"));
+}
+QImage xembossbottomright()
+{
+    return picture(QStringLiteral("xembossbottomright.pct"));
+}
+QImage xembossleft()
+{
+    return picture(QStringLiteral("xembossleft.pct"));
+}
+QImage xembossright()
+{
+    return picture(QStringLiteral("xembossright.pct"));
+}
+QImage xembosstop()
+{
+    return picture(QStringLiteral("xembosstop.pct"));
+}
+QImage xembosstopleft()
+{
+    return picture(QStringLiteral("xembosstopleft.pct"));
+}
+QImage xembosstopright()
+{
+    return picture(QStringLiteral("xembosstopright.pct"));
+}
 
-QUrl xalarm() { return sound(QStringLiteral("xalarm.aif")); }
+QUrl xalarm()
+{
+    return sound(QStringLiteral("xalarm.aif"));
+}
 
 } // namespace BundleResources

@@ -50,8 +50,7 @@ QStringList captureStack()
 
 RuntimeException::RuntimeException(const QString &message, int errorNumber)
     : m_message(message), m_errorNumber(errorNumber), m_stack(captureStack()), m_what(message.toUtf8())
-{
-}
+{}
 
 RuntimeException::~RuntimeException() = default;
 

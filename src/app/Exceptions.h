@@ -29,12 +29,12 @@ private:
     QByteArray m_what;
 };
 
-#define QUILLET_DECLARE_EXCEPTION(Name, Base)                                                               \
-    class Name : public Base                                                                                \
-    {                                                                                                       \
-    public:                                                                                                 \
-        using Base::Base;                                                                                   \
-        QString className() const override { return QStringLiteral(#Name); }                                \
+#define QUILLET_DECLARE_EXCEPTION(Name, Base)                                                                \
+    class Name : public Base                                                                                 \
+    {                                                                                                        \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
+        QString className() const override { return QStringLiteral(#Name); }                                 \
     };
 
 QUILLET_DECLARE_EXCEPTION(IllegalCastException, RuntimeException)

@@ -22,6 +22,7 @@ bool QuilletApplication::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &e) {
         return App::instance()->Event_UnhandledException(e);
     } catch (...) {
-        return App::instance()->Event_UnhandledException(RuntimeException(QStringLiteral("unknown exception")));
+        return App::instance()->Event_UnhandledException(
+            RuntimeException(QStringLiteral("unknown exception")));
     }
 }

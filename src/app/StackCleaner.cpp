@@ -15,10 +15,13 @@ bool isStartupFrame(const QString &frame)
     if (packed.contains(frame))
         return true;
     // The native runtime's start-up and run loop, which say nothing about where a fault arose.
-    static const QStringList native = {QStringLiteral("main"), QStringLiteral("__libc_start_main"),
-                                       QStringLiteral("__libc_start_call_main"), QStringLiteral("_start"),
-                                       QStringLiteral("QCoreApplication::exec()"),
-                                       QStringLiteral("QEventLoop::exec(QFlags<QEventLoop::ProcessEventsFlag>)")};
+    static const QStringList native = {
+        QStringLiteral("main"),
+        QStringLiteral("__libc_start_main"),
+        QStringLiteral("__libc_start_call_main"),
+        QStringLiteral("_start"),
+        QStringLiteral("QCoreApplication::exec()"),
+        QStringLiteral("QEventLoop::exec(QFlags<QEventLoop::ProcessEventsFlag>)")};
     return native.contains(frame);
 }
 
@@ -31,7 +34,14 @@ int digitValue(QChar c)
 
 QStringList ParseParams(const QString &codes)
 {
-    enum class State { Start, ClassName, Size, Float, Dimensions };
+    enum class State
+    {
+        Start,
+        ClassName,
+        Size,
+        Float,
+        Dimensions
+    };
     struct Note
     {
         qsizetype position;
@@ -52,10 +62,19 @@ QStringList ParseParams(const QString &codes)
             case 'b': names << QStringLiteral("boolean"); break;
             case 's': names << QStringLiteral("string"); break;
             case 'c': names << QStringLiteral("color"); break;
-            case 'i': word = QStringLiteral("int"); state = State::Size; break;
-            case 'u': word = QStringLiteral("uint"); state = State::Size; break;
+            case 'i':
+                word = QStringLiteral("int");
+                state = State::Size;
+                break;
+            case 'u':
+                word = QStringLiteral("uint");
+                state = State::Size;
+                break;
             case 'f': state = State::Float; break;
-            case 'o': className.clear(); state = State::ClassName; break;
+            case 'o':
+                className.clear();
+                state = State::ClassName;
+                break;
             case 'a': state = State::Dimensions; break;
             case '&': byRefs.push_back(names.size()); break;
             default: break;
@@ -89,8 +108,8 @@ QStringList ParseParams(const QString &codes)
 
     for (const Note &note : arrays) {
         if (note.position < names.size())
-            names[note.position] += QLatin1Char('(') + QString(qMax(0, note.dimensions - 1), QLatin1Char(',')) +
-                                    QLatin1Char(')');
+            names[note.position] +=
+                QLatin1Char('(') + QString(qMax(0, note.dimensions - 1), QLatin1Char(',')) + QLatin1Char(')');
     }
     for (const qsizetype position : byRefs) {
         if (position < names.size())
@@ -145,7 +164,9 @@ QString CleanMangledFunction(const QString &frame)
     }
 
     QString line = kind + QLatin1Char(' ') + name;
-    line += params.isEmpty() ? QStringLiteral("()") : QStringLiteral("( ") + params.join(QStringLiteral(", ")) + QStringLiteral(" )");
+    line += params.isEmpty()
+                ? QStringLiteral("()")
+                : QStringLiteral("( ") + params.join(QStringLiteral(", ")) + QStringLiteral(" )");
     if (!resultType.isEmpty())
         line += QStringLiteral(" as ") + resultType;
     return line;

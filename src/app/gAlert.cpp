@@ -28,8 +28,9 @@ int showDialog(const Request &request)
     box.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Quillet") : request.title);
     box.setText(request.message);
     box.setInformativeText(request.explanation);
-    const QStringList captions =
-        request.buttons.isEmpty() ? QStringList{gApp::gAppLocalizeGet(QStringLiteral("OK"))} : request.buttons;
+    const QStringList captions = request.buttons.isEmpty()
+                                     ? QStringList{gApp::gAppLocalizeGet(QStringLiteral("OK"))}
+                                     : request.buttons;
     QList<QAbstractButton *> buttons;
     for (int i = 0; i < captions.size(); ++i) {
         const auto role = i == request.cancelButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;

@@ -11,7 +11,13 @@ class QWidget;
 // modal dialog ever blocking them.
 namespace gAlert {
 
-enum class Icon { Information, Warning, Critical, Question };
+enum class Icon
+{
+    Information,
+    Warning,
+    Critical,
+    Question
+};
 
 struct Request
 {

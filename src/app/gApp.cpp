@@ -87,7 +87,8 @@ void appendLine(const QString &path, const QString &line)
 
 QString debugLogName(const QDate &date)
 {
-    return QStringLiteral("QuilletDL(") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(").txt");
+    return QStringLiteral("QuilletDL(") + date.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(").txt");
 }
 
 QString traceLogName(const QDate &date)
@@ -100,14 +101,38 @@ QString traceLogName(const QDate &date)
 
 } // namespace
 
-bool gAppDebug() { return state().debug; }
-void gAppSetDebug(bool on) { state().debug = on; }
-bool gAppDidSignup() { return state().didSignup; }
-void gAppSetDidSignup(bool on) { state().didSignup = on; }
-bool gAppNewVersionShowing() { return state().newVersionShowing; }
-void gAppSetNewVersionShowing(bool on) { state().newVersionShowing = on; }
-QString gAppListIPused() { return state().listIPused; }
-void gAppSetListIPused(const QString &address) { state().listIPused = address; }
+bool gAppDebug()
+{
+    return state().debug;
+}
+void gAppSetDebug(bool on)
+{
+    state().debug = on;
+}
+bool gAppDidSignup()
+{
+    return state().didSignup;
+}
+void gAppSetDidSignup(bool on)
+{
+    state().didSignup = on;
+}
+bool gAppNewVersionShowing()
+{
+    return state().newVersionShowing;
+}
+void gAppSetNewVersionShowing(bool on)
+{
+    state().newVersionShowing = on;
+}
+QString gAppListIPused()
+{
+    return state().listIPused;
+}
+void gAppSetListIPused(const QString &address)
+{
+    state().listIPused = address;
+}
 
 void gAppInitResources()
 {
@@ -177,7 +202,8 @@ void gAppDebugLog(const QString &text)
     const QDateTime now = QDateTime::currentDateTime();
     QMutexLocker lock(&state().logMutex);
     appendLine(desktopFolder() + QLatin1Char('/') + debugLogName(now.date()),
-               shortDate(now.date()) + QLatin1Char(' ') + longTime(now.time()) + QStringLiteral(">   ") + text);
+               shortDate(now.date()) + QLatin1Char(' ') + longTime(now.time()) + QStringLiteral(">   ") +
+                   text);
 }
 
 void gAppLogX(const QString &text)
@@ -279,9 +305,21 @@ void gAppDoEvents(int) {}
 void gAppFinderSelectionCheckerStart() {}
 void gAppFinderSelectionCheckerStop() {}
 
-bool gAppIsOSX1039() { return true; }
-bool gAppIsOSX104() { return true; }
-bool gAppMacRunsTiger() { return false; }
-bool gAppMacRunsLeopard() { return false; }
+bool gAppIsOSX1039()
+{
+    return true;
+}
+bool gAppIsOSX104()
+{
+    return true;
+}
+bool gAppMacRunsTiger()
+{
+    return false;
+}
+bool gAppMacRunsLeopard()
+{
+    return false;
+}
 
 } // namespace gApp

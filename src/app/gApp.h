@@ -46,8 +46,7 @@ void gAppReportUnknown(const QString &tag);
 
 // Runs f, catching and reporting whatever it throws under tag. Every event handler, slot and worker
 // that must not let an exception escape runs its body through this. Returns false after a failure.
-template <typename F>
-bool gAppGuard(const QString &tag, F &&f) noexcept
+template <typename F> bool gAppGuard(const QString &tag, F &&f) noexcept
 {
     try {
         f();
@@ -67,8 +66,8 @@ bool gAppOpenHelp();
 // 3 new on the channel of the letter). The send window registers itself with gAppSetSendWindowOpener.
 void gAppSendNewNote(const QString &selection, const QString &channel, const QString &text,
                      const QString &noteID, int kind);
-using SendWindowOpener = std::function<void(const QString &, const QString &, const QString &,
-                                            const QString &, int)>;
+using SendWindowOpener =
+    std::function<void(const QString &, const QString &, const QString &, const QString &, int)>;
 void gAppSetSendWindowOpener(SendWindowOpener opener);
 // Shows the online account page of the server settings window.
 void gAppSendApplication();

@@ -11,8 +11,8 @@ bool allowedCharacters(const QString &part, bool allowPlus)
 {
     for (const QChar c : part) {
         const ushort u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
-                        u == '_' || u == '-' || (allowPlus && u == '+');
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                        u == '.' || u == '_' || u == '-' || (allowPlus && u == '+');
         if (!ok)
             return false;
     }
@@ -48,7 +48,12 @@ void gNetworkCheckDNS(const QString &host, QObject *context, std::function<void(
     if (host.trimmed().isEmpty()) {
         QPointer<QObject> guard(context);
         QMetaObject::invokeMethod(
-            context, [guard, done] { if (guard) done(false); }, Qt::QueuedConnection);
+            context,
+            [guard, done] {
+                if (guard)
+                    done(false);
+            },
+            Qt::QueuedConnection);
         return;
     }
     QHostInfo::lookupHost(host, context, [done](const QHostInfo &info) {

@@ -10,7 +10,13 @@ namespace FileIO {
 // Writes data to path atomically. Returns an empty text on success, else what went wrong.
 QString writeFileAtomically(const QString &path, const QByteArray &data);
 
-enum class ReadStatus { Ok, Missing, TooLarge, Unreadable };
+enum class ReadStatus
+{
+    Ok,
+    Missing,
+    TooLarge,
+    Unreadable
+};
 
 struct ReadResult
 {

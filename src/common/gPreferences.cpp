@@ -7,7 +7,8 @@ namespace gPreferences {
 
 QString gPrefDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quillet3");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quillet3");
 }
 
 bool gPrefCheckFolder()

@@ -56,20 +56,41 @@ void tst_AppCore::localizeGet_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("missing-falls-back-to-key") << "Not in use" << "localizable" << "Not in use";
-    QTest::newRow("code-key-forced-to-code-table") << "@@0302" << "localizable" << "You have ^0 SMS credits left.";
-    QTest::newRow("code-key-from-menu-table") << "@@0304" << "menu"
-                                              << "Write the mobile number with its country code and without spaces, "
-                                                 "for example 447700900123.";
-    QTest::newRow("bare-at-at-looked-up-in-code") << "@@" << "localizable" << "@@";
-    QTest::newRow("at-at-inside-stays-in-table") << "x@@0302" << "localizable" << "x@@0302";
-    QTest::newRow("unknown-code-key") << "@@9999" << "code" << "@@9999";
-    QTest::newRow("backslash-n-becomes-line-break") << "one\\ntwo" << "localizable" << "one\ntwo";
-    QTest::newRow("backslash-N-any-case") << "one\\Ntwo" << "localizable" << "one\ntwo";
-    QTest::newRow("backslash-b-becomes-char-20") << "a\\bb\\Bc" << "localizable"
-                                                 << QString("a") + QChar(20) + "b" + QChar(20) + "c";
-    QTest::newRow("placeholders-left-for-callers") << "^0 of ^1" << "localizable" << "^0 of ^1";
-    QTest::newRow("empty-key") << "" << "localizable" << "";
+    QTest::newRow("missing-falls-back-to-key") << "Not in use"
+                                               << "localizable"
+                                               << "Not in use";
+    QTest::newRow("code-key-forced-to-code-table") << "@@0302"
+                                                   << "localizable"
+                                                   << "You have ^0 SMS credits left.";
+    QTest::newRow("code-key-from-menu-table")
+        << "@@0304"
+        << "menu"
+        << "Write the mobile number with its country code and without spaces, "
+           "for example 447700900123.";
+    QTest::newRow("bare-at-at-looked-up-in-code") << "@@"
+                                                  << "localizable"
+                                                  << "@@";
+    QTest::newRow("at-at-inside-stays-in-table") << "x@@0302"
+                                                 << "localizable"
+                                                 << "x@@0302";
+    QTest::newRow("unknown-code-key") << "@@9999"
+                                      << "code"
+                                      << "@@9999";
+    QTest::newRow("backslash-n-becomes-line-break") << "one\\ntwo"
+                                                    << "localizable"
+                                                    << "one\ntwo";
+    QTest::newRow("backslash-N-any-case") << "one\\Ntwo"
+                                          << "localizable"
+                                          << "one\ntwo";
+    QTest::newRow("backslash-b-becomes-char-20")
+        << "a\\bb\\Bc"
+        << "localizable" << QString("a") + QChar(20) + "b" + QChar(20) + "c";
+    QTest::newRow("placeholders-left-for-callers") << "^0 of ^1"
+                                                   << "localizable"
+                                                   << "^0 of ^1";
+    QTest::newRow("empty-key") << ""
+                               << "localizable"
+                               << "";
 }
 
 void tst_AppCore::localizeGet()
@@ -103,7 +124,8 @@ void tst_AppCore::exceptionReport_data()
     QTest::addColumn<QString>("header");
 
     QTest::newRow("own-class") << 0 << "NilObjectException in wNote/E/MouseDown(7)(no window)";
-    QTest::newRow("subclass-most-specific") << 1 << "RegExSearchPatternException in wNote/E/MouseDown(-3)(bad pattern)";
+    QTest::newRow("subclass-most-specific")
+        << 1 << "RegExSearchPatternException in wNote/E/MouseDown(-3)(bad pattern)";
     QTest::newRow("foreign-exception") << 2 << "RuntimeException in wNote/E/MouseDown(0)(parse error)";
     QTest::newRow("empty-message") << 3 << "OutOfBoundsException in wNote/E/MouseDown(0)()";
     QTest::newRow("std-bad-alloc") << 4 << "OutOfMemoryException in wNote/E/MouseDown(0)(std::bad_alloc)";
@@ -150,7 +172,8 @@ void tst_AppCore::exceptionReportOnlyWithDebugFlag()
 {
     QFile::remove(gApp::gAppDebugLogPath());
     gApp::gAppSetDebug(false);
-    gApp::gAppGuard(QStringLiteral("gServer/M/iServerRun"), [] { throw KeyNotFoundException(QStringLiteral("x")); });
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerRun"),
+                    [] { throw KeyNotFoundException(QStringLiteral("x")); });
     QVERIFY(!QFile::exists(gApp::gAppDebugLogPath()));
 }
 
@@ -159,8 +182,9 @@ void tst_AppCore::traceLogEntryForm()
     QFile::remove(gApp::gAppTraceLogPath());
     gApp::gAppLogX(QStringLiteral("archive: disk full"));
     const QString text = readText(gApp::gAppTraceLogPath());
-    QVERIFY2(QRegularExpression(QStringLiteral("^.+ .+ \\d{10}>   archive: disk full\n$")).match(text).hasMatch(),
-             qPrintable(text));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^.+ .+ \\d{10}>   archive: disk full\n$")).match(text).hasMatch(),
+        qPrintable(text));
     QVERIFY(QFileInfo(gApp::gAppTraceLogPath()).fileName().startsWith(QStringLiteral("QuilletLog ")));
     QVERIFY(!QFileInfo(gApp::gAppTraceLogPath()).fileName().contains('/'));
 }
@@ -230,7 +254,8 @@ void tst_AppCore::checkDNS()
 
 void tst_AppCore::resourcesFoundByHistoricNames()
 {
-    QVERIFY(BundleResources::resourcePath(QStringLiteral("xalarm.aif")).endsWith(QStringLiteral("xalarm.wav")));
+    QVERIFY(
+        BundleResources::resourcePath(QStringLiteral("xalarm.aif")).endsWith(QStringLiteral("xalarm.wav")));
     QVERIFY(BundleResources::xalarm().isValid());
     QCOMPARE(BundleResources::xalarm(), BundleResources::xalarm());
     const QByteArray wav = BundleResources::bytes(QStringLiteral("xalarm.aif"));

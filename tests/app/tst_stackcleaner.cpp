@@ -21,11 +21,14 @@ void tst_StackCleaner::cleanMangledFunction_data()
     QTest::addColumn<QString>("line");
 
     // Worked examples.
-    QTest::newRow("event-handler-with-object") << "App.Event_UnhandledException%b%o<App>o<RuntimeException>"
-                                               << "Function App.Event_UnhandledException( RuntimeException ) as boolean";
-    QTest::newRow("module-function") << "gApp.gAppLocalizeGet%s%ss" << "Function gApp.gAppLocalizeGet( string, string ) as string";
-    QTest::newRow("extension-array-result") << "StackCleaner.$CleanStack%A1s%o<RuntimeException>"
-                                            << "Function StackCleaner.CleanStack( extends RuntimeException ) as string()";
+    QTest::newRow("event-handler-with-object")
+        << "App.Event_UnhandledException%b%o<App>o<RuntimeException>"
+        << "Function App.Event_UnhandledException( RuntimeException ) as boolean";
+    QTest::newRow("module-function") << "gApp.gAppLocalizeGet%s%ss"
+                                     << "Function gApp.gAppLocalizeGet( string, string ) as string";
+    QTest::newRow("extension-array-result")
+        << "StackCleaner.$CleanStack%A1s%o<RuntimeException>"
+        << "Function StackCleaner.CleanStack( extends RuntimeException ) as string()";
     QTest::newRow("assignment") << "MemoryBlock.=UInt8Value%%o<MemoryBlock>i4u1"
                                 << "Sub MemoryBlock.UInt8Value( int32, assigns uint8 )";
     QTest::newRow("paramarray") << "Dictionary.*Constructor%%o<Dictionary>A1o<Pair>"
@@ -34,20 +37,32 @@ void tst_StackCleaner::cleanMangledFunction_data()
                                      << "Sub Window._EnableMenuItems( MenuItem() )";
     QTest::newRow("byref") << "KeyChain.FindPassword%s%o<KeyChain>&o<KeyChainItem>"
                            << "Function KeyChain.FindPassword( byref KeyChainItem ) as string";
-    QTest::newRow("double-result-no-params") << "Random.Number%f8%o<Random>" << "Function Random.Number() as double";
-    QTest::newRow("window-method-keeps-object") << "wSendNote.wSendNote.doSearch%%o<wSendNote.wSendNote>s"
-                                                << "Sub wSendNote.wSendNote.doSearch( wSendNote.wSendNote, string )";
-    QTest::newRow("variants-yield-nothing") << "Pair.Constructor%%o<Pair>vv" << "Sub Pair.Constructor()";
+    QTest::newRow("double-result-no-params") << "Random.Number%f8%o<Random>"
+                                             << "Function Random.Number() as double";
+    QTest::newRow("window-method-keeps-object")
+        << "wSendNote.wSendNote.doSearch%%o<wSendNote.wSendNote>s"
+        << "Sub wSendNote.wSendNote.doSearch( wSendNote.wSendNote, string )";
+    QTest::newRow("variants-yield-nothing") << "Pair.Constructor%%o<Pair>vv"
+                                            << "Sub Pair.Constructor()";
     // Edge cases.
-    QTest::newRow("event-marker") << "App.#Open%%o<App>" << "Event App.Open()";
-    QTest::newRow("variant-result-is-sub") << "Foo.Bar%v%o<Foo>" << "Sub Foo.Bar()";
-    QTest::newRow("both-markers") << "Foo.*=Bar%%o<Foo>A1s" << "Sub Foo.Bar( paramarray assigns string() )";
-    QTest::newRow("no-percent") << "just some text" << "";
-    QTest::newRow("one-percent") << "Foo.Bar%s" << "";
-    QTest::newRow("startup-main") << "% main" << "";
-    QTest::newRow("startup-Main") << "_Main" << "";
-    QTest::newRow("startup-NewAppInstance") << "_NewAppInstance" << "";
-    QTest::newRow("extra-pieces-ignored") << "gApp.Foo%s%s%junk" << "Function gApp.Foo( string ) as string";
+    QTest::newRow("event-marker") << "App.#Open%%o<App>"
+                                  << "Event App.Open()";
+    QTest::newRow("variant-result-is-sub") << "Foo.Bar%v%o<Foo>"
+                                           << "Sub Foo.Bar()";
+    QTest::newRow("both-markers") << "Foo.*=Bar%%o<Foo>A1s"
+                                  << "Sub Foo.Bar( paramarray assigns string() )";
+    QTest::newRow("no-percent") << "just some text"
+                                << "";
+    QTest::newRow("one-percent") << "Foo.Bar%s"
+                                 << "";
+    QTest::newRow("startup-main") << "% main"
+                                  << "";
+    QTest::newRow("startup-Main") << "_Main"
+                                  << "";
+    QTest::newRow("startup-NewAppInstance") << "_NewAppInstance"
+                                            << "";
+    QTest::newRow("extra-pieces-ignored") << "gApp.Foo%s%s%junk"
+                                          << "Function gApp.Foo( string ) as string";
 }
 
 void tst_StackCleaner::cleanMangledFunction()
@@ -84,8 +99,8 @@ void tst_StackCleaner::parseParams()
 void tst_StackCleaner::cleanFrames()
 {
     const QStringList frames = {QStringLiteral("gApp.gAppLocalizeGet%s%ss"), QStringLiteral("_Main"),
-                                QStringLiteral("wNote::mousePressEvent(QMouseEvent*)"), QStringLiteral("main"),
-                                QStringLiteral("nonsense")};
+                                QStringLiteral("wNote::mousePressEvent(QMouseEvent*)"),
+                                QStringLiteral("main"), QStringLiteral("nonsense")};
     QCOMPARE(StackCleaner::CleanFrames(frames),
              (QStringList{"Function gApp.gAppLocalizeGet( string, string ) as string",
                           "wNote::mousePressEvent(QMouseEvent*)", "nonsense"}));
@@ -93,8 +108,9 @@ void tst_StackCleaner::cleanFrames()
 
 void tst_StackCleaner::malformedFramesNeverCrash()
 {
-    const QStringList inputs = {"", "%", "%%", "%%%", ".%A%&", "$=*#%%", "a%A%A9", "x.%o<%o<<>>", QString(500, '%'),
-                                "=%%&&&&&", "$%%o<x>"};
+    const QStringList inputs = {
+        "",         "%",      "%%", "%%%", ".%A%&", "$=*#%%", "a%A%A9", "x.%o<%o<<>>", QString(500, '%'),
+        "=%%&&&&&", "$%%o<x>"};
     for (const QString &input : inputs) {
         StackCleaner::CleanMangledFunction(input);
         StackCleaner::ParseParams(input);

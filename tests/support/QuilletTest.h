@@ -62,13 +62,13 @@ TempHome &home();
 
 // Like QTEST_MAIN, with the temporary home made before the application, and the program's own
 // application class so its last-resort exception handling is what the tests see.
-#define QUILLET_TEST_MAIN(TestObject)                                                                           \
-    int main(int argc, char **argv)                                                                             \
-    {                                                                                                           \
-        QuilletTest::home();                                                                                    \
-        QuilletApplication app(argc, argv);                                                                     \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                \
-        TestObject tc;                                                                                          \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                              \
-        return QTest::qExec(&tc, argc, argv);                                                                   \
+#define QUILLET_TEST_MAIN(TestObject)                                                                        \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        QuilletTest::home();                                                                                 \
+        QuilletApplication app(argc, argv);                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -32,7 +32,8 @@ void drawAlarmSound(ArtContext &context)
             const double t = double(i - first) / rate;
             const double envelope = std::exp(-4.5 * t) * std::min(1.0, t * 400.0);
             // A bell's partials: the fundamental, a fifth above the octave and a quiet octave.
-            const double v = std::sin(2 * pi * strike.frequency * t) + 0.35 * std::sin(2 * pi * strike.frequency * 3.0 * t) +
+            const double v = std::sin(2 * pi * strike.frequency * t) +
+                             0.35 * std::sin(2 * pi * strike.frequency * 3.0 * t) +
                              0.2 * std::sin(2 * pi * strike.frequency * 2.0 * t);
             samples[i] += float(0.3 * envelope * v);
         }
