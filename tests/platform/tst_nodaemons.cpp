@@ -1,0 +1,65 @@
+#include "QuilletTest.h"
+
+#include "platform/SecretStore.h"
+
+using namespace QuilletTest;
+
+// Runs with both D-Bus addresses pointed at a socket that does not exist (see CMakeLists.txt), as
+// on a machine where no keyring and no DNS-SD daemon run: the adapters must say so and carry on.
+class tst_NoDaemons : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void secretsKeptInMemoryAndToldOnce();
+};
+
+void tst_NoDaemons::initTestCase()
+{
+    QVERIFY(qgetenv("DBUS_SESSION_BUS_ADDRESS").contains("quillet-no-such-bus"));
+    QVERIFY(qgetenv("DBUS_SYSTEM_BUS_ADDRESS").contains("quillet-no-such-bus"));
+}
+
+void tst_NoDaemons::secretsKeptInMemoryAndToldOnce()
+{
+    const QString secret = "s3cret-never-logged";
+    QVERIFY(!SecretStore::available());
+    QVERIFY(!SecretStore::inMemoryOnly());
+    QVERIFY(!SecretStore::takeFallbackNotice());
+
+    SecretStore::Result r = SecretStore::writeSecretBlocking("Quillet", "Password", secret);
+    QVERIFY(r.ok());
+    QVERIFY(r.inMemory);
+    QVERIFY(SecretStore::inMemoryOnly());
+    QVERIFY(SecretStore::takeFallbackNotice());
+    QVERIFY(!SecretStore::takeFallbackNotice());
+
+    r = SecretStore::readSecretBlocking("Quillet", "Password");
+    QCOMPARE(r.status, SecretStore::Status::Ok);
+    QCOMPARE(r.secret, secret);
+    QVERIFY(r.inMemory);
+
+    bool done = false;
+    QObject context;
+    SecretStore::writeSecret("Quillet", "Password", "second", &context,
+                             [&](const SecretStore::Result &w) { done = w.ok() && w.inMemory; });
+    QVERIFY(!done);
+    QTRY_VERIFY(done);
+    QCOMPARE(SecretStore::readSecretBlocking("Quillet", "Password").secret, QString("second"));
+    QCOMPARE(SecretStore::readSecretBlocking("Quillet", "SMTPPassword").status,
+             SecretStore::Status::NotFound);
+
+    QVERIFY(SecretStore::deleteSecretBlocking("Quillet", "Password").ok());
+    QCOMPARE(SecretStore::readSecretBlocking("Quillet", "Password").status, SecretStore::Status::NotFound);
+    QVERIFY(!SecretStore::takeFallbackNotice());
+
+    // One line in the trace log, and no secret in it.
+    const QString trace = readText(gApp::gAppTraceLogPath());
+    QCOMPARE(trace.count("no keyring service"), 1);
+    QVERIFY(!trace.contains(secret));
+    QVERIFY(!trace.contains("second"));
+}
+
+QUILLET_TEST_MAIN(tst_NoDaemons)
+#include "tst_nodaemons.moc"
