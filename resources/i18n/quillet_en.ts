@@ -72,4 +72,100 @@
         <translation>Notes are copied to the phone over its network connection. Keep a backup of the phone&apos;s notes before the first sync.</translation>
     </message>
 </context>
+<context>
+    <name>localizable</name>
+    <!-- Note archive -->
+    <message>
+        <source>Note archive</source>
+        <translation>Note archive</translation>
+    </message>
+    <message>
+        <source>Local notes</source>
+        <translation>Local notes</translation>
+    </message>
+    <message>
+        <source>Received notes</source>
+        <translation>Received notes</translation>
+    </message>
+    <message>
+        <source>Sent notes</source>
+        <translation>Sent notes</translation>
+    </message>
+    <message>
+        <source>Recipient</source>
+        <translation>Recipient</translation>
+    </message>
+    <message>
+        <source>Addressee</source>
+        <translation>Addressee</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>TRASHED</source>
+        <translation>TRASHED</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Category</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>To desktop</source>
+        <translation>To desktop</translation>
+    </message>
+    <message>
+        <source>To iPod</source>
+        <translation>To iPod</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>Original note not available.</source>
+        <translation>Original note not available.</translation>
+    </message>
+    <message>
+        <source>The note archive cannot be opened.</source>
+        <translation>The note archive cannot be opened.</translation>
+    </message>
+    <message>
+        <source>The note was not archived and stays on the desktop.</source>
+        <translation>The note was not archived and stays on the desktop.</translation>
+    </message>
+    <message>
+        <source>File: ^0\nReason: ^1</source>
+        <translation>File: ^0\nReason: ^1</translation>
+    </message>
+    <message>
+        <source>The note archive is not open.</source>
+        <translation>The note archive is not open.</translation>
+    </message>
+    <message>
+        <source>The folder cannot be made.</source>
+        <translation>The folder cannot be made.</translation>
+    </message>
+    <message>
+        <source>The chosen entries could not be deleted from the archive.</source>
+        <translation>The chosen entries could not be deleted from the archive.</translation>
+    </message>
+    <message>
+        <source>The archive entry could not be marked as put back.</source>
+        <translation>The archive entry could not be marked as put back.</translation>
+    </message>
+</context>
 </TS>

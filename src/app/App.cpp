@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/gApp.h"
+#include "archive/gArchive.h"
 #include "common/gPreferences.h"
 #include "platform/QuitSignals.h"
 
@@ -43,6 +44,7 @@ void App::Event_Open()
         gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
     });
     runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
+    runStep(QStringLiteral("gArchiveOpen"), [] { gArchive::gArchiveOpen(); });
     runStep(QStringLiteral("signup and version flags"), [] {
         gApp::gAppSetDidSignup(false);
         gApp::gAppSetNewVersionShowing(false);
@@ -81,6 +83,7 @@ void App::doQuit()
         return; // a second request while quitting changes nothing
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
+    runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
     runStep(QStringLiteral("close windows"), [] {
         // Frontmost first; each window stores its frame as it closes.
         const auto windows = QApplication::topLevelWidgets();

@@ -1,0 +1,3 @@
+#include "archive/cArchiveNotifier.h"
+
+cArchiveNotifier::cArchiveNotifier(QObject *parent) : QObject(parent) {}

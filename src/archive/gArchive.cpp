@@ -1,0 +1,380 @@
+#include "archive/gArchive.h"
+
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "archive/cArchiveNotifier.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcArchive, "quillet.archive")
+
+namespace gArchive {
+
+namespace {
+
+const QString kConnection = QStringLiteral("quillet-archive");
+const QString kFileName = QStringLiteral("Quillet3 Archive");
+const QString kColumns = QStringLiteral("xname, xuserfrom, xuserto, xmessage, xdatecreated, xdatemodified, "
+                                        "xtheme, xcategory, xorigin, xtype, xtolocalagain");
+
+struct ArchiveState
+{
+    bool open = false;
+    QDateTime lastKey;          // the latest key handed out in this run
+    bool openFailureTold = false; // the once-only notice of a failed open has been shown
+    cArchiveNotifier *notifier = nullptr;
+};
+
+ArchiveState &state()
+{
+    static ArchiveState s;
+    return s;
+}
+
+QString sqlError(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+// The table constant that equals name exactly; empty for anything else.
+QString knownTable(const QString &name)
+{
+    for (const char *table : {kTableLocal, kTableReceived, kTableSent}) {
+        if (name == QLatin1String(table))
+            return QLatin1String(table);
+    }
+    return {};
+}
+
+bool exec(QSqlDatabase &db, const QString &statement, QString *error)
+{
+    QSqlQuery query(db);
+    if (query.exec(statement))
+        return true;
+    if (error)
+        *error = sqlError(query.lastError());
+    return false;
+}
+
+// ---- schema versions ----
+
+// The version in the archive's version row; 0 for a file written before the row existed.
+int readVersion(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'archiveinfo'")) ||
+        !query.next() || query.value(0).toInt() == 0)
+        return 0;
+    if (!query.exec(QStringLiteral("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'")) || !query.next())
+        return 0;
+    return query.value(0).toString().toInt();
+}
+
+// 0 -> 1: the archive gets its version row. The three note tables stay exactly as they were.
+bool migrateTo1(QSqlDatabase &db, QString *error)
+{
+    if (!exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS archiveinfo (xkey varchar, xvalue varchar)"), error))
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO archiveinfo (xkey, xvalue) VALUES ('version', ?)"));
+    query.addBindValue(QStringLiteral("1"));
+    if (!query.exec()) {
+        *error = sqlError(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+using Migration = bool (*)(QSqlDatabase &, QString *);
+// migrations[i] takes a file from version i to version i + 1.
+constexpr Migration kMigrations[] = {migrateTo1};
+static_assert(std::size(kMigrations) == kArchiveVersion);
+
+bool migrate(QSqlDatabase &db, QString *error)
+{
+    const int version = readVersion(db);
+    if (version > kArchiveVersion) {
+        // A newer program wrote it; the note tables are the same, so it is used as it is.
+        gApp::gAppLogX(QStringLiteral("Archive: file version %1 is newer than %2.").arg(version).arg(kArchiveVersion));
+        return true;
+    }
+    for (int step = version; step < kArchiveVersion; ++step) {
+        if (!db.transaction()) {
+            *error = sqlError(db.lastError());
+            return false;
+        }
+        if (!kMigrations[step](db, error)) {
+            db.rollback();
+            return false;
+        }
+        if (!exec(db, QStringLiteral("UPDATE archiveinfo SET xvalue = '%1' WHERE xkey = 'version'").arg(step + 1),
+                  error) ||
+            !db.commit()) {
+            if (error->isEmpty())
+                *error = sqlError(db.lastError());
+            db.rollback();
+            return false;
+        }
+    }
+    return true;
+}
+
+void closeConnection()
+{
+    if (QSqlDatabase::contains(kConnection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kConnection);
+    }
+    state().open = false;
+}
+
+bool openConnection(QString *error)
+{
+    closeConnection();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir().mkpath(folder)) {
+        *error = gApp::gAppLocalizeGet(QStringLiteral("The folder cannot be made."));
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(gArchivePath());
+        if (!db.open()) {
+            *error = sqlError(db.lastError());
+        } else {
+            // SQLite opens any file; the first statement shows whether it is a database.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                *error = sqlError(probe.lastError());
+            else
+                ok = gArchiveCreate(db, error) && migrate(db, error);
+        }
+        if (!ok)
+            db.close();
+    }
+    if (!ok) {
+        QSqlDatabase::removeDatabase(kConnection);
+        gApp::gAppLogX(QStringLiteral("Archive: cannot open %1: %2").arg(gArchivePath(), *error));
+        return false;
+    }
+    state().open = true;
+    state().openFailureTold = false;
+    return true;
+}
+
+// The open failed where the user did not ask for it: tell once, until an open succeeds again.
+void tellOpenFailureOnce(const QString &error)
+{
+    if (state().openFailureTold)
+        return;
+    state().openFailureTold = true;
+    gArchiveAlertOpenFailed(error);
+}
+
+QString nextKey()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    // Keys have one-second resolution; within a run each new key is later than the last, so a key
+    // names one record.
+    if (state().lastKey.isValid() && now <= state().lastKey)
+        now = state().lastKey.addSecs(1);
+    state().lastKey = now;
+    return gArchiveKeyOf(now);
+}
+
+QString fileExplanation(const QString &error)
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("File: ^0\\nReason: ^1"))
+        .replace(QStringLiteral("^0"), gArchivePath())
+        .replace(QStringLiteral("^1"), error);
+}
+
+// The sender of a sent copy: the user's own name.
+QString ownUserName()
+{
+    return {};
+}
+
+} // namespace
+
+QString gArchivePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + kFileName;
+}
+
+QString gArchiveKeyOf(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+}
+
+QString gArchiveTableOf(const QString &archiveType)
+{
+    if (archiveType == QLatin1String("Local"))
+        return QLatin1String(kTableLocal);
+    if (archiveType == QLatin1String("Sent"))
+        return QLatin1String(kTableSent);
+    return QLatin1String(kTableReceived);
+}
+
+QString gArchiveLineBreaks(const QString &text)
+{
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}
+
+cArchiveNotifier *gArchiveNotifier()
+{
+    if (!state().notifier)
+        state().notifier = new cArchiveNotifier(QCoreApplication::instance());
+    return state().notifier;
+}
+
+bool gArchiveCreate(QSqlDatabase &db, QString *error)
+{
+    QStringList columns;
+    for (const QString &column : kColumns.split(QStringLiteral(", ")))
+        columns << column + QStringLiteral(" varchar");
+    for (const char *table : {kTableLocal, kTableReceived, kTableSent}) {
+        const QString statement = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                                      .arg(QLatin1String(table), columns.join(QStringLiteral(", ")));
+        if (!exec(db, statement, error))
+            return false;
+    }
+    return true;
+}
+
+void gArchiveOpen()
+{
+    QString error;
+    if (!openConnection(&error))
+        tellOpenFailureOnce(error);
+}
+
+bool gArchiveEnsureOpen(QString *error)
+{
+    if (state().open)
+        return true;
+    QString text;
+    const bool ok = openConnection(&text);
+    if (error)
+        *error = text;
+    return ok;
+}
+
+bool gArchiveIsOpen()
+{
+    return state().open;
+}
+
+QSqlDatabase ArchiveDB()
+{
+    if (!state().open)
+        return {};
+    return QSqlDatabase::database(kConnection, false);
+}
+
+void gArchiveClose()
+{
+    if (state().open)
+        emit gArchiveNotifier()->aboutToClose();
+    closeConnection();
+}
+
+Stored gArchiveNewRecord(const QString &table, const QString &from, const QString &to, const QString &message,
+                         const QString &created, const QString &modified, const QString &theme,
+                         const QString &category, const QString &origin, const QString &type,
+                         const QString &tolocalagain)
+{
+    Stored result;
+    result.key = nextKey();
+    const QString target = knownTable(table);
+    if (target.isEmpty()) {
+        result.error = QStringLiteral("unknown archive table");
+        gApp::gAppLogX(QStringLiteral("Archive: refused to store into an unknown table."));
+        return result;
+    }
+    if (!state().open) {
+        result.error = gApp::gAppLocalizeGet(QStringLiteral("The note archive is not open."));
+        return result;
+    }
+    QSqlDatabase db = ArchiveDB();
+    QSqlQuery query(db);
+    // The table name is one of the three constants; every value is a bound parameter.
+    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(target, kColumns));
+    for (const QString &value :
+         {result.key, from, to, message, created, modified, theme, category, origin, type, tolocalagain})
+        query.addBindValue(value.isNull() ? QStringLiteral("") : value);
+    if (!query.exec()) {
+        result.error = sqlError(query.lastError());
+        gApp::gAppLogX(QStringLiteral("Archive: insert into %1 failed: %2").arg(target, result.error));
+        return result;
+    }
+    result.stored = true;
+    return result;
+}
+
+Stored gArchiveCCopy(const QString &folder, const QString &to, const QString &message, const QString &theme,
+                     const QString &category)
+{
+    Q_UNUSED(folder)
+    const QString created = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return gArchiveNewRecord(QLatin1String(kTableSent), ownUserName(), to, message, created, QString(), theme,
+                             category, QString(), QString(), QStringLiteral("0"));
+}
+
+QString gArchiveGetInfoDeliveryReport(const QString &key)
+{
+    QString result = gApp::gAppLocalizeGet(QStringLiteral("Original note not available."));
+    if (!state().open) {
+        QString error;
+        if (!openConnection(&error)) {
+            tellOpenFailureOnce(error);
+            return result;
+        }
+    }
+    QSqlQuery query(ArchiveDB());
+    query.prepare(QStringLiteral("SELECT xuserto, xmessage FROM notesent WHERE xname = ? ORDER BY rowid LIMIT 1"));
+    query.addBindValue(key);
+    if (query.exec() && query.next()) {
+        // The text becomes a note's text, whose line break is LF.
+        result = gApp::gAppLocalizeGet(QStringLiteral("To")) + QLatin1Char(':') + query.value(0).toString() +
+                 QStringLiteral("\n\n") + gArchiveLineBreaks(query.value(1).toString());
+    }
+    return result;
+}
+
+void gArchiveAlertNotStored(const Stored &result)
+{
+    gAlert::message(gAlert::Icon::Warning,
+                    gApp::gAppLocalizeGet(QStringLiteral("The note was not archived and stays on the desktop.")),
+                    fileExplanation(result.error));
+}
+
+void gArchiveAlertOpenFailed(const QString &error)
+{
+    gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("The note archive cannot be opened.")),
+                    fileExplanation(error));
+}
+
+void gArchiveResetForTest()
+{
+    state().lastKey = QDateTime();
+    state().openFailureTold = false;
+}
+
+} // namespace gArchive

@@ -1,0 +1,365 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "archive/cArchiveNotifier.h"
+#include "archive/gArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace QuilletTest;
+
+namespace {
+
+const QRegularExpression keyForm(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d$"));
+
+// A second connection to the archive file, as any SQLite tool would open it.
+class Checker
+{
+public:
+    Checker()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "checker");
+        db.setDatabaseName(gArchive::gArchivePath());
+        db.open();
+    }
+    ~Checker() { QSqlDatabase::removeDatabase("checker"); }
+    QSqlDatabase db() const { return QSqlDatabase::database("checker"); }
+    QList<QStringList> rows(const QString &statement) const
+    {
+        QList<QStringList> result;
+        QSqlQuery query(db());
+        if (!query.exec(statement))
+            return {{"error: " + query.lastError().text()}};
+        while (query.next()) {
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i).toString();
+            result << row;
+        }
+        return result;
+    }
+    QStringList tables() const
+    {
+        QStringList names;
+        for (const QStringList &row : rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
+            names << row.value(0);
+        return names;
+    }
+};
+
+void removeArchive()
+{
+    gArchive::gArchiveClose();
+    QFile::remove(gArchive::gArchivePath());
+    gArchive::gArchiveResetForTest();
+}
+
+// The archive as older versions left it: the three tables, no version row.
+void writeOldArchive(const QStringList &tables)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old");
+        db.setDatabaseName(gArchive::gArchivePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString &table : tables) {
+            QVERIFY(query.exec("CREATE TABLE " + table +
+                               " (xname varchar, xuserfrom varchar, xuserto varchar, xmessage varchar, xdatecreated "
+                               "varchar, xdatemodified varchar, xtheme varchar, xcategory varchar, xorigin varchar, "
+                               "xtype varchar, xtolocalagain varchar)"));
+        }
+        QVERIFY(query.exec("INSERT INTO " + tables.first() +
+                           " VALUES ('2011-03-04 10.22.33', 'ann', '', 'old text', '2011-03-04 10:00:00', "
+                           "'0000-00-00 00:00:00', 'Default', 'Work', 'H', '0', '0')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old");
+}
+
+} // namespace
+
+class tst_ArchiveDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void firstOpenCreatesSchema();
+    void oldArchiveMigrates_data();
+    void oldArchiveMigrates();
+    void unusableFileLeavesArchiveClosed_data();
+    void unusableFileLeavesArchiveClosed();
+    void valuesStoredUnchanged_data();
+    void valuesStoredUnchanged();
+    void keysIncreaseWithinOneSecond();
+    void tableNameIsNeverSqlText_data();
+    void tableNameIsNeverSqlText();
+    void sentCopyFields();
+    void deliveryReport_data();
+    void deliveryReport();
+    void closeWarnsUsersAndStopsInserts();
+    void startupOpensAndQuitCloses();
+};
+
+void tst_ArchiveDb::initTestCase()
+{
+    gApp::gAppLocalize();
+}
+
+void tst_ArchiveDb::init()
+{
+    removeArchive();
+}
+
+void tst_ArchiveDb::cleanupTestCase()
+{
+    removeArchive();
+}
+
+void tst_ArchiveDb::firstOpenCreatesSchema()
+{
+    QDir(home().documentsFolder()).removeRecursively(); // a missing Documents folder is made
+    AlertSink alerts;
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    QCOMPARE(alerts.count(), 0);
+    QVERIFY(QFile::exists(home().documentsFolder() + "/Quillet3 Archive"));
+
+    Checker check;
+    QCOMPARE(check.tables(), QStringList({"archiveinfo", "notelocal", "notereceived", "notesent"}));
+    const QStringList columns = {"xname",    "xuserfrom", "xuserto", "xmessage", "xdatecreated", "xdatemodified",
+                                 "xtheme",   "xcategory", "xorigin", "xtype",    "xtolocalagain"};
+    for (const QString table : {"notelocal", "notereceived", "notesent"}) {
+        QStringList names;
+        for (const QStringList &row : check.rows("PRAGMA table_info(" + table + ")")) {
+            names << row.value(1);
+            QCOMPARE(row.value(2), QString("varchar"));
+            QCOMPARE(row.value(5), QString("0")); // no key
+        }
+        QCOMPARE(names, columns);
+        QCOMPARE(check.rows("PRAGMA index_list(" + table + ")").size(), 0);
+    }
+    QCOMPARE(check.rows("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'"),
+             QList<QStringList>({{QString::number(gArchive::kArchiveVersion)}}));
+}
+
+void tst_ArchiveDb::oldArchiveMigrates_data()
+{
+    QTest::addColumn<QStringList>("oldTables");
+    QTest::newRow("all-three-tables") << QStringList{"notelocal", "notereceived", "notesent"};
+    QTest::newRow("sent-table-missing") << QStringList{"notelocal", "notereceived"};
+}
+
+void tst_ArchiveDb::oldArchiveMigrates()
+{
+    QFETCH(QStringList, oldTables);
+    writeOldArchive(oldTables);
+    AlertSink alerts;
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    QCOMPARE(alerts.count(), 0);
+    gArchive::gArchiveClose();
+
+    Checker check;
+    QCOMPARE(check.tables(), QStringList({"archiveinfo", "notelocal", "notereceived", "notesent"}));
+    QCOMPARE(check.rows("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'"), QList<QStringList>({{"1"}}));
+    QCOMPARE(check.rows("SELECT rowid, xname, xmessage FROM notelocal"),
+             QList<QStringList>({{"1", "2011-03-04 10.22.33", "old text"}}));
+
+    // A second open leaves the version row alone.
+    gArchive::gArchiveOpen();
+    QCOMPARE(check.rows("SELECT count(*) FROM archiveinfo"), QList<QStringList>({{"1"}}));
+}
+
+void tst_ArchiveDb::unusableFileLeavesArchiveClosed_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text-file") << QByteArray("These are my shopping notes, not a database.\n").repeated(40);
+    QTest::newRow("damaged-header") << QByteArray("SQLite format 3").append(QByteArray(4096, '\x7f'));
+}
+
+void tst_ArchiveDb::unusableFileLeavesArchiveClosed()
+{
+    QFETCH(QByteArray, content);
+    QFile file(gArchive::gArchivePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    AlertSink alerts;
+    gArchive::gArchiveOpen();
+    QVERIFY(!gArchive::gArchiveIsOpen());
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY(alerts.alerts().first().explanation.contains(gArchive::gArchivePath()));
+
+    // Told once: neither a second open nor a delivery report says it again.
+    gArchive::gArchiveOpen();
+    QCOMPARE(gArchive::gArchiveGetInfoDeliveryReport("2011-03-04 10.22.33"), QString("Original note not available."));
+    QCOMPARE(alerts.count(), 1);
+
+    const gArchive::Stored local =
+        gArchive::gArchiveNewRecord("notelocal", "ann", "", "text", "", "", "", "", "H", "0", "0");
+    QVERIFY(local.key.contains(keyForm));
+    QVERIFY(!local.stored);
+    QVERIFY(!local.error.isEmpty());
+    const gArchive::Stored copy = gArchive::gArchiveCCopy("Sent", "bob", "text", "", "");
+    QVERIFY(copy.key.contains(keyForm));
+    QVERIFY(!copy.stored);
+
+    // The file is left as it was.
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+}
+
+void tst_ArchiveDb::valuesStoredUnchanged_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("double-quotes") << QString("She said \"hello\" and 'bye'");
+    QTest::newRow("sql-looking-text") << QString("x'); DELETE FROM notelocal; --");
+    QTest::newRow("unicode-and-lines") << QString::fromUtf8("Grüße\nza\u017C\u00F3\u0142\u0107 \u2713\n\n");
+    QTest::newRow("empty") << QString();
+}
+
+void tst_ArchiveDb::valuesStoredUnchanged()
+{
+    QFETCH(QString, message);
+    gArchive::gArchiveOpen();
+    const gArchive::Stored result = gArchive::gArchiveNewRecord(
+        "notereceived", "ann \"the\" sender", "", message, "2011-03-04 10:00:00", "0000-00-00 00:00:00", "Yellow",
+        "Work", "R", "0", "0");
+    QVERIFY(result.stored);
+    Checker check;
+    const QList<QStringList> rows = check.rows("SELECT * FROM notereceived");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first(), QStringList({result.key, "ann \"the\" sender", "", message.isNull() ? "" : message,
+                                        "2011-03-04 10:00:00", "0000-00-00 00:00:00", "Yellow", "Work", "R", "0",
+                                        "0"}));
+    QCOMPARE(check.rows("SELECT typeof(xuserto) FROM notereceived"), QList<QStringList>({{"text"}}));
+}
+
+void tst_ArchiveDb::keysIncreaseWithinOneSecond()
+{
+    gArchive::gArchiveOpen();
+    const gArchive::Stored first = gArchive::gArchiveCCopy("Sent", "bob", "one", "", "");
+    const gArchive::Stored second = gArchive::gArchiveCCopy("Sent", "carl", "two", "", "");
+    const gArchive::Stored third = gArchive::gArchiveNewRecord("notelocal", "", "", "three", "", "", "", "", "H", "0", "0");
+    for (const auto &result : {first, second, third}) {
+        QVERIFY(result.stored);
+        QVERIFY2(result.key.contains(keyForm), qPrintable(result.key));
+    }
+    const auto moment = [](const QString &key) {
+        return QDateTime::fromString(key, "yyyy-MM-dd HH.mm.ss");
+    };
+    QCOMPARE(moment(first.key).secsTo(moment(second.key)), 1);
+    QCOMPARE(moment(second.key).secsTo(moment(third.key)), 1);
+    // Each copy's key names exactly its own copy.
+    QCOMPARE(gArchive::gArchiveGetInfoDeliveryReport(second.key), QString("To:carl\n\ntwo"));
+}
+
+void tst_ArchiveDb::tableNameIsNeverSqlText_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("injected-drop") << "notesent; DROP TABLE notelocal";
+    QTest::newRow("injected-values") << "notelocal (xname) VALUES ('x'); --";
+    QTest::newRow("other-case") << "NOTESENT";
+    QTest::newRow("version-table") << "archiveinfo";
+    QTest::newRow("empty") << "";
+}
+
+void tst_ArchiveDb::tableNameIsNeverSqlText()
+{
+    QFETCH(QString, table);
+    gArchive::gArchiveOpen();
+    const gArchive::Stored result = gArchive::gArchiveNewRecord(table, "a", "b", "c", "", "", "", "", "", "", "0");
+    QVERIFY(!result.stored);
+    QVERIFY(result.key.contains(keyForm));
+    Checker check;
+    QCOMPARE(check.tables(), QStringList({"archiveinfo", "notelocal", "notereceived", "notesent"}));
+    for (const QString name : {"notelocal", "notereceived", "notesent"})
+        QCOMPARE(check.rows("SELECT count(*) FROM " + name), QList<QStringList>({{"0"}}));
+    QCOMPARE(check.rows("SELECT count(*) FROM archiveinfo"), QList<QStringList>({{"1"}}));
+}
+
+void tst_ArchiveDb::sentCopyFields()
+{
+    gArchive::gArchiveOpen();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const gArchive::Stored result = gArchive::gArchiveCCopy("ignored folder", "bob", "hello", "Blue", "Family");
+    QVERIFY(result.stored);
+    Checker check;
+    const QList<QStringList> rows = check.rows("SELECT * FROM notesent");
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows.first();
+    QCOMPARE(row.value(0), result.key);
+    QCOMPARE(row.value(2), QString("bob"));
+    QCOMPARE(row.value(3), QString("hello"));
+    const QDateTime created = QDateTime::fromString(row.value(4), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY(created.isValid());
+    QVERIFY(created >= before && created <= QDateTime::currentDateTime().addSecs(1));
+    QCOMPARE(row.mid(5), QStringList({"", "Blue", "Family", "", "", "0"}));
+    for (const QString other : {"notelocal", "notereceived"})
+        QCOMPARE(check.rows("SELECT count(*) FROM " + other), QList<QStringList>({{"0"}}));
+}
+
+void tst_ArchiveDb::deliveryReport_data()
+{
+    QTest::addColumn<QString>("storedText");
+    QTest::addColumn<bool>("askForStoredKey");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("stored-copy") << "text" << true << "To:bob\n\ntext";
+    QTest::newRow("cr-line-ends-become-lf") << "one\r\ntwo\rthree" << true << "To:bob\n\none\ntwo\nthree";
+    QTest::newRow("unknown-key") << "text" << false << "Original note not available.";
+}
+
+void tst_ArchiveDb::deliveryReport()
+{
+    QFETCH(QString, storedText);
+    QFETCH(bool, askForStoredKey);
+    QFETCH(QString, expected);
+    gArchive::gArchiveOpen();
+    const gArchive::Stored result = gArchive::gArchiveCCopy("Sent", "bob", storedText, "", "");
+    QVERIFY(result.stored);
+    // A closed archive is opened for the report.
+    gArchive::gArchiveClose();
+    QCOMPARE(gArchive::gArchiveGetInfoDeliveryReport(askForStoredKey ? result.key : "1999-01-01 00.00.00"), expected);
+    QVERIFY(gArchive::gArchiveIsOpen());
+}
+
+void tst_ArchiveDb::closeWarnsUsersAndStopsInserts()
+{
+    gArchive::gArchiveOpen();
+    QSignalSpy aboutToClose(gArchive::gArchiveNotifier(), &cArchiveNotifier::aboutToClose);
+    gArchive::gArchiveClose();
+    QCOMPARE(aboutToClose.count(), 1);
+    QVERIFY(!gArchive::gArchiveIsOpen());
+    QVERIFY(!gArchive::ArchiveDB().isValid());
+    QVERIFY(!gArchive::gArchiveNewRecord("notelocal", "", "", "x", "", "", "", "", "H", "0", "0").stored);
+    // Closing a closed archive does nothing.
+    gArchive::gArchiveClose();
+    QCOMPARE(aboutToClose.count(), 1);
+}
+
+void tst_ArchiveDb::startupOpensAndQuitCloses()
+{
+    App::instance()->Event_Open();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    QStringList steps = App::instance()->stepsRun();
+    QVERIFY(steps.indexOf("gAppLocalize") < steps.indexOf("gArchiveOpen"));
+
+    App::instance()->doQuit();
+    QVERIFY(!gArchive::gArchiveIsOpen());
+    steps = App::instance()->stepsRun();
+    QVERIFY(steps.indexOf("GoingToQuit := True") < steps.indexOf("gArchiveClose"));
+    QVERIFY(steps.indexOf("gArchiveClose") < steps.indexOf("close windows"));
+}
+
+QUILLET_TEST_MAIN(tst_ArchiveDb)
+#include "tst_archivedb.moc"
