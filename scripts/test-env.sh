@@ -9,6 +9,16 @@ if [ "$(id -u)" -ne 0 ]; then
     exec sudo -E "$0" "$@"
 fi
 
+# avahi-daemon keeps its pid file and socket in /run/avahi-daemon and refuses to start when another
+# one runs there: give each run a private mount namespace with its own empty folder, so runs side
+# by side do not meet.
+if [ -z "${QUILLET_TEST_ENV_PRIVATE_RUN:-}" ]; then
+    export QUILLET_TEST_ENV_PRIVATE_RUN=1
+    exec unshare --mount --propagation private "$0" "$@"
+fi
+mkdir -p /run/avahi-daemon
+mount -t tmpfs -o mode=0755 quillet-avahi /run/avahi-daemon
+
 ns="quillet-test-$$"
 work=$(mktemp -d /tmp/quillet-test-env.XXXXXX)
 pids=()

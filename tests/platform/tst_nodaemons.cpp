@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 
+#include "platform/DnsServiceDiscovery.h"
 #include "platform/SecretStore.h"
 
 using namespace QuilletTest;
@@ -13,6 +14,7 @@ class tst_NoDaemons : public QObject
 private slots:
     void initTestCase();
     void secretsKeptInMemoryAndToldOnce();
+    void serviceDiscoveryUnavailableAndLoggedOnce();
 };
 
 void tst_NoDaemons::initTestCase()
@@ -59,6 +61,27 @@ void tst_NoDaemons::secretsKeptInMemoryAndToldOnce()
     QCOMPARE(trace.count("no keyring service"), 1);
     QVERIFY(!trace.contains(secret));
     QVERIFY(!trace.contains("second"));
+}
+
+void tst_NoDaemons::serviceDiscoveryUnavailableAndLoggedOnce()
+{
+    // The local network transport asks again at every scheduler firing: one trace line in all.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!DnsServiceDiscovery::available());
+
+    DnsServiceDiscovery discovery;
+    QSignalSpy registered(&discovery, &DnsServiceDiscovery::registered);
+    QSignalSpy failed(&discovery, &DnsServiceDiscovery::failed);
+    QVERIFY(!discovery.registerService("Test;host;Y", "_quillet._tcp.", QString(), 12300, "a|b"));
+    QVERIFY(!discovery.running());
+    QVERIFY(!discovery.browse("_quillet._tcp", QString()));
+    QVERIFY(!discovery.resolve("Test;host;Y", "_quillet._tcp.", QString()));
+    QVERIFY(!discovery.running());
+    discovery.close();
+    QCOMPARE(registered.count(), 0);
+    QCOMPARE(failed.count(), 0);
+
+    QCOMPARE(readText(gApp::gAppTraceLogPath()).count("DNS-SD daemon cannot be reached"), 1);
 }
 
 QUILLET_TEST_MAIN(tst_NoDaemons)

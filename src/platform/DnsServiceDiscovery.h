@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+// One DNS-SD operation on the local network: registering a service, browsing for a service type,
+// or resolving one found instance to an IPv4 address and port. Answers arrive as signals on the
+// event loop; the window never waits. Starting another operation on the same object, close() or
+// destroying the object ends the running one (a registration is then withdrawn). An empty domain
+// means the system's default domain.
+class DnsServiceDiscovery final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DnsServiceDiscovery)
+
+public:
+    explicit DnsServiceDiscovery(QObject *parent = nullptr);
+    ~DnsServiceDiscovery() override;
+
+    // Can the DNS-SD daemon be reached? A lost daemon is written once to the trace log, and again
+    // only after it has been reachable in between.
+    static bool available();
+
+    // Each returns true when the daemon accepted the request; the outcome follows as a signal.
+    // The text (at most 255 bytes as UTF-8; a longer one is refused) is published as the service's
+    // TXT record and handed back by resolve() as it was.
+    bool registerService(const QString &name, const QString &type, const QString &domain, quint16 port,
+                         const QString &text);
+    bool browse(const QString &type, const QString &domain);
+    bool resolve(const QString &name, const QString &type, const QString &domain);
+    void close();
+    bool running() const;
+
+signals:
+    // The registration's outcome: error 0 and the name registered (the daemon may have renamed it
+    // after a conflict), or the error code of the failure.
+    void registered(int error, const QString &name);
+    void serviceFound(const QString &name, const QString &type, const QString &domain);
+    void serviceLost(const QString &name, const QString &type, const QString &domain);
+    // The resolved IPv4 address in dotted form, the port and the TXT text. The host name is the
+    // target host the service runs on.
+    void resolved(const QString &address, quint16 port, const QString &text, const QString &hostName);
+    // The running operation failed (browse or resolve; a registration reports through registered()).
+    void failed(int error);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
