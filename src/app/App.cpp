@@ -24,6 +24,8 @@ App *App::instance()
 App::App()
 {
     setObjectName(QStringLiteral("App"));
+    // The menu bar exists and its item names are bound before the start-up sequence runs.
+    setUpMenus();
 }
 
 void App::runStep(const QString &name, const std::function<void()> &step)

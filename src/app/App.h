@@ -1,10 +1,17 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include "app/cMenuEnabling.h"
+
+class cOpenWindows;
+class QWidget;
 
 // The single application object: start-up and shut-down order and the flags the rest of the
 // program consults. Reached only through App::instance().
@@ -30,6 +37,65 @@ public:
     bool _FileQuit_Action();
     void doQuit();
 
+    // ---- menu commands (bound by item name; each returns false so nothing else is skipped) ----
+    bool _menuAbout_Action();
+    bool _menuPrefs_Action();
+    bool _miNewNote_Action();
+    bool _miCheck_Action();
+    bool _miLinksWebsite_Action();
+    bool _miSynchronize_Action();
+    bool _miMarkRead_Action();
+    bool _miShowNotesAll_Action();
+    bool _miShowNotesNew_Action();
+    bool _miCategoriesMenu_Action(int index);
+    bool _miNewFile_Action();
+    bool _miOpenFile_Action();
+    bool _miNewNoteDesktop_Action();
+    bool _miArchivedNotes_Action();
+    bool _miiPodSynch_Action();
+    bool _miNoteCollapseAll_Action();
+    bool _miNoteExpandAll_Action();
+    bool _miShowNotesNone_Action();
+    bool _miNoteResetAll_Action();
+    bool _miOptions_Action();
+    bool _miSearchSearch_Action();
+    bool _miSearchNext_Action();
+    bool _miServerConfig_Action();
+    bool _miSMSGateway_Action();
+    bool _miShowNotesAlarm_Action();
+    bool _miPageSetup_Action();
+    bool _menuHelp_Action();
+    bool _miLinksMail_Action();
+    bool _miiPhoneSynch_Action();
+
+    // ---- menu binding and dispatch ----
+    // Binds the item names of the menu bar to the handlers above (once, before Event_Open).
+    void _ApplicationAddMenuHandlers();
+    // A window's own handler for an item name; it runs first when that window is in front, and
+    // the application's handler follows when it returns false. Dropped with the window.
+    void bindWindowHandler(QWidget *window, const QString &itemName, std::function<bool()> handler);
+    // Delivers a chosen item: front window's handler, then the application's; an Edit command that
+    // no handler takes goes to the focused text field. True when a handler took it.
+    bool dispatchMenuItem(const QString &name, int index = -1);
+
+    // ---- menu refresh, enabling and set-up ----
+    void Event_EnableMenuItems();
+    void doSetMenus();
+    void doInitMenu();
+    void doBuildCategoriesMenu();
+
+    // ---- Window menu ----
+    void doWindowsMenuAppend(QWidget *window);
+    void doWindowsMenuRemove(QWidget *window);
+    void doWindowsMenuUpdate(QWidget *window);
+
+    // The program's windows in activation order; the front window is the latest activated visible one.
+    cOpenWindows *openWindows() const { return m_openWindows; }
+
+    // The addresses "Website..." and "Mail..." open.
+    static const char *const kWebsiteAddress;
+    static const char *const kMailAddress;
+
     // The named start-up and shut-down steps in the order they ran, for the log and the tests.
     QStringList stepsRun() const { return m_stepsRun; }
 
@@ -40,5 +106,16 @@ private:
     App();
     void runStep(const QString &name, const std::function<void()> &step);
 
+    void setUpMenus();
+    cMenuEnabling::State menuState() const;
+    // What the shell reads of the preferences and the window registry.
+    static bool isRegisteredWindowOpen(const QString &name);
+    static void readAccount(bool &hasAccount, QString &userName);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     QStringList m_stepsRun;
+    cOpenWindows *m_openWindows = nullptr;
+    QHash<QString, std::function<bool(int)>> m_appHandlers;
+    QHash<QWidget *, QHash<QString, std::function<bool()>>> m_windowHandlers;
+    bool m_buildingCategories = false; // the guard of the category rebuild
 };

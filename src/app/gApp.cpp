@@ -278,6 +278,11 @@ void gAppSetSendWindowOpener(SendWindowOpener opener)
     state().sendWindowOpener = std::move(opener);
 }
 
+bool gAppSendWindowAvailable()
+{
+    return bool(state().sendWindowOpener);
+}
+
 void gAppSendApplication()
 {
     if (!state().sendApplicationOpener) {

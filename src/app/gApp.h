@@ -69,9 +69,14 @@ void gAppSendNewNote(const QString &selection, const QString &channel, const QSt
 using SendWindowOpener =
     std::function<void(const QString &, const QString &, const QString &, const QString &, int)>;
 void gAppSetSendWindowOpener(SendWindowOpener opener);
+bool gAppSendWindowAvailable();
 // Shows the online account page of the server settings window.
 void gAppSendApplication();
 void gAppSetSendApplicationOpener(std::function<void()> opener);
+// Switching the notes file: a new file chosen in a save dialog, or an existing one opened.
+void gAppNewNoteFile();
+void gAppOpenNoteFile();
+
 // A menu action that carries a text tag (QAction::data()).
 QAction *gAppNewMenuItem(const QString &text, const QString &tag, QObject *parent = nullptr);
 

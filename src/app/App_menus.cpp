@@ -1,0 +1,223 @@
+// The application object's side of the menu bar: binding of item names to handlers, dispatch of a
+// chosen item, the menu refresh and the enabling rule.
+#include "app/App.h"
+
+#include "app/ConnectionPoints.h"
+#include "app/MenuEN.h"
+#include "app/cMenuEnabling.h"
+#include "app/cOpenWindows.h"
+#include "app/gApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+void App::setUpMenus()
+{
+    m_openWindows = new cOpenWindows(this);
+    MenuEN *bar = MenuEN::instance();
+    connect(bar, &MenuEN::itemChosen, this, [this](const QString &name, int index) {
+        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [&] { dispatchMenuItem(name, index); });
+    });
+    connect(bar, &MenuEN::aboutToShowMenu, this, [this] {
+        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { Event_EnableMenuItems(); });
+    });
+    qApp->installEventFilter(this);
+    _ApplicationAddMenuHandlers();
+}
+
+void App::_ApplicationAddMenuHandlers()
+{
+    m_appHandlers.clear();
+    auto bind = [this](const char *name, bool (App::*handler)()) {
+        m_appHandlers.insert(QString::fromLatin1(name), [this, handler](int) { return (this->*handler)(); });
+    };
+    bind("FileQuit", &App::_FileQuit_Action);
+    bind("menuAbout", &App::_menuAbout_Action);
+    bind("menuPrefs", &App::_menuPrefs_Action);
+    bind("miNewNote", &App::_miNewNote_Action);
+    bind("miCheck", &App::_miCheck_Action);
+    bind("miLinksWebsite", &App::_miLinksWebsite_Action);
+    bind("miSynchronize", &App::_miSynchronize_Action);
+    bind("miMarkRead", &App::_miMarkRead_Action);
+    bind("miShowNotesAll", &App::_miShowNotesAll_Action);
+    bind("miShowNotesNew", &App::_miShowNotesNew_Action);
+    m_appHandlers.insert(QStringLiteral("miCategoriesMenu"), [this](int index) { return _miCategoriesMenu_Action(index); });
+    bind("miNewFile", &App::_miNewFile_Action);
+    bind("miOpenFile", &App::_miOpenFile_Action);
+    bind("miNewNoteDesktop", &App::_miNewNoteDesktop_Action);
+    bind("miArchivedNotes", &App::_miArchivedNotes_Action);
+    bind("miiPodSynch", &App::_miiPodSynch_Action);
+    bind("miNoteCollapseAll", &App::_miNoteCollapseAll_Action);
+    bind("miNoteExpandAll", &App::_miNoteExpandAll_Action);
+    bind("miShowNotesNone", &App::_miShowNotesNone_Action);
+    bind("miNoteResetAll", &App::_miNoteResetAll_Action);
+    bind("miOptions", &App::_miOptions_Action);
+    bind("miSearchSearch", &App::_miSearchSearch_Action);
+    bind("miSearchNext", &App::_miSearchNext_Action);
+    bind("miServerConfig", &App::_miServerConfig_Action);
+    bind("miSMSGateway", &App::_miSMSGateway_Action);
+    bind("miShowNotesAlarm", &App::_miShowNotesAlarm_Action);
+    bind("miPageSetup", &App::_miPageSetup_Action);
+    bind("menuHelp", &App::_menuHelp_Action);
+    bind("miLinksMail", &App::_miLinksMail_Action);
+    bind("miiPhoneSynch", &App::_miiPhoneSynch_Action);
+}
+
+void App::bindWindowHandler(QWidget *window, const QString &itemName, std::function<bool()> handler)
+{
+    if (!window)
+        return;
+    if (!m_windowHandlers.contains(window)) {
+        connect(window, &QObject::destroyed, this, [this, window] { m_windowHandlers.remove(window); });
+    }
+    m_windowHandlers[window].insert(itemName, std::move(handler));
+}
+
+namespace {
+
+// The Edit commands that no handler takes act on the focused text field.
+bool editFocusedText(const QString &name)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+        if (name == QLatin1String("EditCut"))
+            line->cut();
+        else if (name == QLatin1String("EditCopy"))
+            line->copy();
+        else if (name == QLatin1String("EditPaste"))
+            line->paste();
+        else if (name == QLatin1String("EditClear"))
+            line->del();
+        else if (name == QLatin1String("EditUndo"))
+            line->undo();
+        else if (name == QLatin1String("miSelectAll"))
+            line->selectAll();
+        else
+            return false;
+        return true;
+    }
+    auto apply = [&name](auto *edit) {
+        if (name == QLatin1String("EditCut"))
+            edit->cut();
+        else if (name == QLatin1String("EditCopy"))
+            edit->copy();
+        else if (name == QLatin1String("EditPaste"))
+            edit->paste();
+        else if (name == QLatin1String("EditClear"))
+            edit->textCursor().removeSelectedText();
+        else if (name == QLatin1String("EditUndo"))
+            edit->undo();
+        else if (name == QLatin1String("miSelectAll"))
+            edit->selectAll();
+        else
+            return false;
+        return true;
+    };
+    if (auto *text = qobject_cast<QTextEdit *>(focus))
+        return apply(text);
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        return apply(plain);
+    return false;
+}
+
+} // namespace
+
+bool App::dispatchMenuItem(const QString &name, int index)
+{
+    if (QWidget *front = m_openWindows->front()) {
+        const auto handlers = m_windowHandlers.constFind(front);
+        if (handlers != m_windowHandlers.cend()) {
+            const auto handler = handlers->constFind(name);
+            if (handler != handlers->cend() && (*handler)())
+                return true;
+        }
+    }
+    const auto handler = m_appHandlers.constFind(name);
+    if (handler != m_appHandlers.cend())
+        return (*handler)(index);
+    return editFocusedText(name);
+}
+
+void App::Event_EnableMenuItems()
+{
+    // During start-up and once quitting has begun the menus keep their states.
+    if (!ProgramStarted || GoingToQuit)
+        return;
+    MenuEN *bar = MenuEN::instance();
+    for (QAction *action : bar->allItems()) {
+        if (action->property("AutoEnable").toBool())
+            action->setEnabled(true);
+    }
+    doSetMenus();
+    doBuildCategoriesMenu();
+}
+
+cMenuEnabling::State App::menuState() const
+{
+    cMenuEnabling::State state;
+    state.windowCount = m_openWindows->count();
+    QWidget *front = m_openWindows->front();
+    state.frontIsNote = cOpenWindows::isNoteWindow(front);
+    state.frontTitle = front ? front->windowTitle() : QString();
+    state.noteWord = gApp::gAppLocalizeGet(QStringLiteral("Note"));
+    state.applyValidOpen = isRegisteredWindowOpen(QStringLiteral("wApplyValid"));
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    state.iPodVolumes = p.iPodVolumes ? p.iPodVolumes() : 0;
+    readAccount(state.hasAccount, state.userName);
+    const std::pair<const char *, bool> connected[] = {
+        {"menuAbout", bool(p.showAbout)},
+        {"menuPrefs", bool(p.showPreferences)},
+        {"miNewNote", gApp::gAppSendWindowAvailable()},
+        {"miPageSetup", bool(p.pageSetup)},
+        {"miSearchSearch", bool(p.showSearch)},
+        {"miSearchNext", bool(p.showSearch)},
+        {"miArchivedNotes", bool(p.showArchive)},
+        {"miiPodSynch", bool(p.showiPodSync)},
+        {"miiPhoneSynch", bool(p.showiPhoneSync)},
+        {"miOptions", bool(p.showOptions)},
+        {"miCheck", bool(p.iServerCheck) || bool(p.gQLSServerCheck)},
+        {"miServerConfig", bool(p.showServerConfig)},
+        {"miSynchronize", bool(p.iServerSynchronize)},
+        {"miSMSGateway", bool(p.showSMSGateway)},
+    };
+    for (const auto &[name, on] : connected) {
+        if (on)
+            state.connected.insert(QString::fromLatin1(name));
+    }
+    return state;
+}
+
+void App::doSetMenus()
+{
+    MenuEN *bar = MenuEN::instance();
+    const QHash<QString, bool> enabled = cMenuEnabling::enabledItems(menuState());
+    for (auto it = enabled.cbegin(); it != enabled.cend(); ++it) {
+        if (QAction *action = bar->item(it.key()))
+            action->setEnabled(it.value());
+    }
+    // Collapse All and Expand All get their shortcuts from the first application of the rule on.
+    if (QAction *collapse = bar->item(QStringLiteral("miNoteCollapseAll")))
+        collapse->setShortcut(MenuEN::shortcutFromText(QStringLiteral("Cmd+-")));
+    if (QAction *expand = bar->item(QStringLiteral("miNoteExpandAll")))
+        expand->setShortcut(MenuEN::shortcutFromText(QStringLiteral("Cmd+=")));
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    // A Command-key shortcut is matched against the current enabling: refresh first.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & Qt::ControlModifier) && !key->isAutoRepeat() && watched == QApplication::focusWidget())
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { Event_EnableMenuItems(); });
+        else if ((key->modifiers() & Qt::ControlModifier) && !QApplication::focusWidget() && watched->isWidgetType() &&
+                 static_cast<QWidget *>(watched)->isWindow())
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { Event_EnableMenuItems(); });
+    }
+    return QObject::eventFilter(watched, event);
+}

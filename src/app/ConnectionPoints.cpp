@@ -1,0 +1,18 @@
+#include "app/ConnectionPoints.h"
+
+#include <QStringList>
+
+namespace ConnectionPoints {
+
+Points &points()
+{
+    static Points p;
+    return p;
+}
+
+void reset()
+{
+    points() = Points{};
+}
+
+} // namespace ConnectionPoints

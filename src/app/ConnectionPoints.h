@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The points through which the application shell reaches the windows and services that other
+// parts of the program build. Each part fills its points when it starts; while a point is empty
+// its menu item, tray item and launcher action stay disabled, its D-Bus call answers "not
+// available", and its scheduler or sleep step is skipped. Nothing claims to work while its point
+// is empty.
+namespace ConnectionPoints {
+
+// What the background scheduler and the online server client use of the server information
+// loader (the timer that checks that the internet is reachable and loads the server address and
+// the published program version).
+class InfoLoader
+{
+public:
+    virtual ~InfoLoader() = default;
+    // Fires the loader once after `milliseconds`.
+    virtual void arm(int milliseconds) = 0;
+    virtual bool IPOK() const = 0;
+    virtual QString Version() const = 0;
+    virtual int MajorVersion() const = 0;
+    virtual int MinorVersion() const = 0;
+};
+
+struct Points
+{
+    // ---- single-instance windows: each shows its window (an open one comes to the front) ----
+    std::function<void()> showOptions;      // wOptions
+    std::function<void()> showArchive;      // wNoteArchive
+    std::function<void()> showPreferences;  // wPreferences
+    std::function<void()> showServerConfig; // wServerConfig
+    std::function<void()> showSMSGateway;   // wSMSGateway
+    std::function<void()> showiPodSync;     // wiPodSync
+    std::function<void()> showiPhoneSync;   // wiPhoneSync
+    std::function<void()> showAbout;        // wAboutWindow
+    std::function<void()> showNewVersion;   // wNewVersion
+    std::function<void()> showSearch;       // wSearch
+    std::function<void()> pageSetup;        // gPrint.gPrintPageSetup
+
+    // ---- online server client ----
+    std::function<void()> iServerInit;
+    std::function<void()> iServerQuit;
+    std::function<void()> iServerCheck;
+    std::function<void()> iServerSynchronize;
+    // True while a connection run is under way; and the request that it stop.
+    std::function<bool()> iServerCommunicatorRunning;
+    std::function<void()> iServerStopRun;
+
+    // ---- sub-server client and discovery ----
+    std::function<void()> gQLSServerInit;
+    std::function<void()> gQLSServerQuit;
+    std::function<void()> gQLSServerCheck;
+    std::function<void()> gQLSSInit;
+    std::function<void()> gQLSSBrowse;
+    std::function<QString()> gQLSSGetAddress;
+
+    // ---- local network ----
+    std::function<void()> gBonjourInit;
+    std::function<void()> gBonjourRegister;
+    std::function<void()> gBonjourUnregister;
+    std::function<void()> gBonjourBrowse;
+    std::function<bool()> gBonjourRegistered;
+
+    // ---- server information loader: makes a fresh loader (not yet armed) ----
+    std::function<std::unique_ptr<InfoLoader>()> makeInfoLoader;
+
+    // ---- music player ----
+    std::function<void()> iPodWindowCheck;
+    std::function<int()> iPodVolumes;
+
+    // ---- categories store: the category names in store order ----
+    std::function<QStringList()> CategoriesName;
+};
+
+// The one set of points of this run.
+Points &points();
+// Empties every point (tests).
+void reset();
+
+} // namespace ConnectionPoints

@@ -1,0 +1,357 @@
+#include "app/MenuEN.h"
+
+#include "app/gApp.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QWidget>
+
+namespace {
+
+const QString kCategories = QStringLiteral("miCategoriesMenu");
+
+QList<MenuEN::Row> buildRows()
+{
+    using R = MenuEN::Row;
+    auto row = [](const char *name, const char *caption, const char *shortcut, const char *parent,
+                  bool autoEnable = true, bool submenu = false) {
+        return R{QString::fromLatin1(name), QString::fromLatin1(caption), QString::fromLatin1(shortcut),
+                 autoEnable, QString::fromLatin1(parent), submenu};
+    };
+    return {
+        // File
+        row("FileMenu", "File", "", "", true, true),
+        row("miNewNote", "New note...", "Cmd+N", "FileMenu"),
+        row("miNewNoteDesktop", "New desktop note...", "Cmd+M", "FileMenu"),
+        row("UntitledSeparator0", "-", "", "FileMenu"),
+        row("miCheck", "Check server", "Cmd+K", "FileMenu"),
+        row("miSynchronize", "Synchronize with server...", "", "FileMenu"),
+        row("miiPodSynch", "Synchronize with iPod...", "", "FileMenu"),
+        row("miiPhoneSynch", "Synchronize with iPhone...", "", "FileMenu"),
+        row("UntitledMenu11", "-", "", "FileMenu"),
+        row("miCloseWindow", "Close window", "Cmd+W", "FileMenu", false),
+        row("UntitledMenu10", "-", "", "FileMenu"),
+        row("miNewFile", "New file...", "", "FileMenu"),
+        row("miOpenFile", "Open file...", "", "FileMenu"),
+        row("UntitledMenu9", "-", "", "FileMenu"),
+        row("miPageSetup", "Page Setup...", "", "FileMenu"),
+        row("miPrint", "Print...", "Cmd+P", "FileMenu"),
+        row("UntitledSeparator", "-", "", "FileMenu"),
+        row("menuAbout", "About", "", "FileMenu"),
+        row("menuHelp", "Help", "", "FileMenu"),
+        row("menuInfo", "Info", "", "FileMenu", true, true),
+        row("miLinksWebsite", "Website...", "", "menuInfo"),
+        row("miLinksMail", "Mail...", "", "menuInfo"),
+        row("UntitledItem", "-", "", "FileMenu"),
+        row("menuPrefs", "Preferences...", "Cmd+,", "FileMenu"),
+        row("FileQuit", "Quit", "Cmd+Q", "FileMenu"),
+        // Edit
+        row("EditMenu", "Edit", "", "", true, true),
+        row("EditUndo", "Undo", "Cmd+Z", "EditMenu"),
+        row("UntitledMenu8", "-", "", "EditMenu"),
+        row("EditCut", "Cut", "Cmd+X", "EditMenu"),
+        row("EditCopy", "Copy", "Cmd+C", "EditMenu"),
+        row("EditPaste", "Paste", "Cmd+V", "EditMenu"),
+        row("EditClear", "Clear", "", "EditMenu"),
+        row("UntitledMenu7", "-", "", "EditMenu"),
+        row("miSelectAll", "Select All", "Cmd+A", "EditMenu", false),
+        row("UntitledMenu6", "-", "", "EditMenu", false),
+        row("miSearch", "Search", "", "EditMenu", true, true),
+        row("miSearchSearch", "Search...", "", "miSearch"),
+        row("miSearchNext", "Search next", "", "miSearch"),
+        // Note
+        row("menuNote", "Note", "", "", true, true),
+        row("miNoteShow", "Show", "", "menuNote", true, true),
+        row("miShowNotesAll", "All", "Cmd+1", "miNoteShow"),
+        row("miShowNotesNone", "None", "Cmd+2", "miNoteShow"),
+        row("miShowNotesNew", "New", "Cmd+3", "miNoteShow"),
+        row("miShowNotesAlarm", "Alarm", "Cmd+4", "miNoteShow"),
+        row("UntitledMenu4", "-", "", "miNoteShow"),
+        row("miCategoriesMenu", "NoName", "", "miNoteShow"),
+        row("UntitledMenu3", "-", "", "menuNote"),
+        row("miMarkRead", "Mark all as read", "", "menuNote"),
+        row("miNoteCollapseAll", "Collapse All", "", "menuNote"),
+        row("miNoteExpandAll", "Expand All", "", "menuNote"),
+        row("miNoteResetAll", "Reset All", "", "menuNote"),
+        // Options
+        row("menuOptions", "Options", "", "", true, true),
+        row("miOptions", "Options...", "Cmd+L", "menuOptions"),
+        row("miArchivedNotes", "Note archive...", "", "menuOptions"),
+        row("UntitledItem", "-", "", "menuOptions"),
+        row("miServerConfig", "Server...", "", "menuOptions"),
+        row("miSMSGateway", "SMS Gateway...", "", "menuOptions"),
+        // Window
+        row("WindowMenu", "Window", "", "", true, true),
+        row("miMinimize", "Minimize", "Cmd+M", "WindowMenu"),
+        row("miBringToFront", "Bring all to front", "", "WindowMenu"),
+        row("UntitledMenu14", "-", "", "WindowMenu"),
+    };
+}
+
+bool isCaptioned(const QAction *action)
+{
+    return !action->isSeparator() && action->objectName() != kCategories &&
+           !action->property("Caption").toString().isEmpty();
+}
+
+} // namespace
+
+MenuEN *MenuEN::instance()
+{
+    static QPointer<MenuEN> bar;
+    if (!bar) {
+        bar = new MenuEN;
+        gApp::gAppSetLocalizeMenu([] {
+            if (MenuEN *m = MenuEN::instance())
+                m->localize();
+        });
+    }
+    return bar;
+}
+
+const QList<MenuEN::Row> &MenuEN::rows()
+{
+    static const QList<Row> table = buildRows();
+    return table;
+}
+
+MenuEN::MenuEN()
+{
+    setObjectName(QStringLiteral("MenuEN"));
+    Untitled0();
+    Untitled2();
+    Untitled3();
+    Untitled4();
+    Untitled5();
+}
+
+void MenuEN::Untitled0() { buildMenu(QStringLiteral("FileMenu")); }
+void MenuEN::Untitled2() { buildMenu(QStringLiteral("EditMenu")); }
+void MenuEN::Untitled3() { buildMenu(QStringLiteral("menuNote")); }
+void MenuEN::Untitled4() { buildMenu(QStringLiteral("menuOptions")); }
+void MenuEN::Untitled5() { buildMenu(QStringLiteral("WindowMenu")); }
+
+QKeySequence MenuEN::shortcutFromText(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("Cmd+")))
+        return {};
+    // Cmd is the Command key: Ctrl here, Command on macOS (Qt maps CTRL there).
+    return QKeySequence(QStringLiteral("Ctrl+") + text.mid(4));
+}
+
+void MenuEN::buildMenu(const QString &topName)
+{
+    bool inMenu = false;
+    for (const Row &row : rows()) {
+        if (row.parent.isEmpty()) {
+            inMenu = row.name == topName;
+            if (!inMenu)
+                continue;
+            auto *menu = new QMenu(row.caption);
+            menu->setObjectName(row.name + QStringLiteral("_menu"));
+            QAction *title = menu->menuAction();
+            title->setObjectName(row.name);
+            title->setProperty("Caption", row.caption);
+            title->setProperty("AutoEnable", row.autoEnable);
+            m_menus.insert(row.name, menu);
+            m_topMenus << menu;
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { emit aboutToShowMenu(menu); });
+            continue;
+        }
+        if (!inMenu)
+            continue;
+        QMenu *parent = m_menus.value(row.parent);
+        Q_ASSERT(parent);
+        if (row.submenu) {
+            QMenu *sub = parent->addMenu(row.caption);
+            sub->setObjectName(row.name + QStringLiteral("_menu"));
+            QAction *title = sub->menuAction();
+            title->setObjectName(row.name);
+            title->setProperty("Caption", row.caption);
+            title->setProperty("AutoEnable", row.autoEnable);
+            m_menus.insert(row.name, sub);
+            connect(sub, &QMenu::aboutToShow, this, [this, sub] { emit aboutToShowMenu(sub); });
+            continue;
+        }
+        QAction *action = makeItem(row);
+        action->setParent(parent);
+        parent->addAction(action);
+        if (row.name == kCategories) {
+            action->setProperty("Index", 0);
+            m_categoryItems << action;
+        }
+    }
+}
+
+QAction *MenuEN::makeItem(const Row &row)
+{
+    auto *action = new QAction(this);
+    action->setObjectName(row.name);
+    action->setProperty("AutoEnable", row.autoEnable);
+    if (row.caption == QLatin1String("-")) {
+        action->setSeparator(true);
+    } else {
+        action->setText(row.caption);
+        action->setProperty("Caption", row.caption);
+        action->setShortcut(shortcutFromText(row.shortcut));
+        action->setShortcutContext(Qt::WindowShortcut);
+        // An item with auto-enable off stays disabled until the program's enabling turns it on.
+        action->setEnabled(row.autoEnable);
+        wireItem(action);
+    }
+    return action;
+}
+
+void MenuEN::wireItem(QAction *action)
+{
+    connect(action, &QAction::triggered, this, [this, action] {
+        const QString name = action->objectName();
+        const int index = name == kCategories ? action->property("Index").toInt() : -1;
+        emit itemChosen(name, index);
+    });
+}
+
+QAction *MenuEN::item(const QString &name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (name == kCategories)
+        return categoryItem(0);
+    for (QMenu *menu : m_menus) {
+        if (menu->menuAction()->objectName() == name)
+            return menu->menuAction();
+        const auto actions = menu->actions();
+        for (QAction *action : actions) {
+            if (action->objectName() == name && !action->menu())
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+QAction *MenuEN::categoryItem(int index) const
+{
+    for (const QPointer<QAction> &action : m_categoryItems) {
+        if (action && action->property("Index").toInt() == index)
+            return action;
+    }
+    return nullptr;
+}
+
+QAction *MenuEN::newCategoryItem()
+{
+    QMenu *show = m_menus.value(QStringLiteral("miNoteShow"));
+    int next = 0;
+    for (const QPointer<QAction> &action : m_categoryItems) {
+        if (action)
+            next = qMax(next, action->property("Index").toInt() + 1);
+    }
+    Row row{kCategories, QStringLiteral("NoName"), QString(), true, QStringLiteral("miNoteShow"), false};
+    QAction *action = makeItem(row);
+    action->setParent(show);
+    action->setProperty("Caption", QVariant());
+    action->setProperty("Index", next);
+    show->addAction(action);
+    m_categoryItems << action;
+    return action;
+}
+
+void MenuEN::removeCategoryItems()
+{
+    QMenu *show = m_menus.value(QStringLiteral("miNoteShow"));
+    QList<QPointer<QAction>> kept;
+    for (const QPointer<QAction> &action : m_categoryItems) {
+        if (!action)
+            continue;
+        if (action->property("Index").toInt() == 0) {
+            kept << action;
+            continue;
+        }
+        show->removeAction(action);
+        delete action.data();
+    }
+    m_categoryItems = kept;
+}
+
+int MenuEN::categoryItemCount() const
+{
+    int count = 0;
+    for (const QPointer<QAction> &action : m_categoryItems) {
+        if (action && action->property("Index").toInt() > 0)
+            ++count;
+    }
+    return count;
+}
+
+QMenu *MenuEN::menu(const QString &name) const
+{
+    return m_menus.value(name);
+}
+
+QList<QMenu *> MenuEN::menus() const
+{
+    return m_topMenus;
+}
+
+QList<QAction *> MenuEN::allItems() const
+{
+    QList<QAction *> result;
+    std::function<void(QMenu *)> walk = [&](QMenu *menu) {
+        result << menu->menuAction();
+        const auto actions = menu->actions();
+        for (QAction *action : actions) {
+            if (action->menu())
+                walk(action->menu());
+            else
+                result << action;
+        }
+    };
+    for (QMenu *menu : m_topMenus)
+        walk(menu);
+    return result;
+}
+
+QMenuBar *MenuEN::newMenuBar(QWidget *window)
+{
+    auto *bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("MenuEN"));
+    for (QMenu *menu : std::as_const(m_topMenus))
+        bar->addMenu(menu);
+    return bar;
+}
+
+void MenuEN::attachToFramelessWindow(QWidget *window)
+{
+    for (QAction *action : allItems()) {
+        if (!action->menu() && !action->isSeparator())
+            window->addAction(action);
+    }
+    auto *popup = new QShortcut(QKeySequence(Qt::Key_F10), window);
+    QPointer<QWidget> target(window);
+    connect(popup, &QShortcut::activated, window, [this, target] {
+        if (!target)
+            return;
+        auto *bar = new QMenu(target);
+        bar->setAttribute(Qt::WA_DeleteOnClose);
+        for (QMenu *menu : std::as_const(m_topMenus))
+            bar->addMenu(menu);
+        bar->popup(target->mapToGlobal(QPoint(0, 0)));
+    });
+}
+
+void MenuEN::localize()
+{
+    for (QAction *action : allItems()) {
+        if (!isCaptioned(action))
+            continue;
+        const QString key = action->property("Caption").toString();
+        const QString text = gApp::gAppLocalizeGet(key, QStringLiteral("menu"));
+        if (action->menu())
+            action->menu()->setTitle(text);
+        else
+            action->setText(text);
+    }
+}

@@ -1,0 +1,17 @@
+#include "app/MenuLookup.h"
+
+#include "app/MenuEN.h"
+
+namespace MenuLookup {
+
+#define QUILLET_DEFINE_MENU_ITEM(name)                                                                         \
+    QAction *name() { return MenuEN::instance()->item(QStringLiteral(#name)); }
+QUILLET_MENU_ITEMS(QUILLET_DEFINE_MENU_ITEM)
+#undef QUILLET_DEFINE_MENU_ITEM
+
+QAction *miCategoriesMenu(int index)
+{
+    return MenuEN::instance()->categoryItem(index);
+}
+
+} // namespace MenuLookup

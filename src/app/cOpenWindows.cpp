@@ -1,0 +1,133 @@
+#include "app/cOpenWindows.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+cOpenWindows::cOpenWindows(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("cOpenWindows"));
+    qApp->installEventFilter(this);
+    // Windows shown before the list existed.
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        if (isProgramWindow(widget) && widget->isVisible())
+            bringForward(widget);
+    }
+}
+
+bool cOpenWindows::isProgramWindow(const QWidget *widget)
+{
+    if (!widget || !widget->isWindow() || qobject_cast<const QMenu *>(widget))
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool cOpenWindows::isNoteWindow(const QWidget *widget)
+{
+    return widget && (widget->inherits("NoteWindowBase") || widget->inherits("wNote"));
+}
+
+QList<QWidget *> cOpenWindows::windows() const
+{
+    prune();
+    QList<QWidget *> result;
+    for (const QPointer<QWidget> &window : m_windows)
+        result << window.data();
+    return result;
+}
+
+QWidget *cOpenWindows::front() const
+{
+    prune();
+    for (const QPointer<QWidget> &window : m_windows) {
+        if (window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+int cOpenWindows::count() const
+{
+    prune();
+    return int(m_windows.size());
+}
+
+void cOpenWindows::prune() const
+{
+    m_windows.removeAll(QPointer<QWidget>());
+}
+
+void cOpenWindows::bringForward(QWidget *window)
+{
+    prune();
+    const qsizetype at = m_windows.indexOf(window);
+    if (at == 0)
+        return;
+    if (at > 0) {
+        m_windows.move(at, 0);
+    } else {
+        m_windows.prepend(window);
+        connect(window, &QObject::destroyed, this, &cOpenWindows::forget);
+    }
+    emit changed();
+}
+
+void cOpenWindows::forget(QObject *window)
+{
+    m_closing.remove(window);
+    bool removed = false;
+    for (qsizetype i = m_windows.size() - 1; i >= 0; --i) {
+        if (m_windows.at(i).isNull() || m_windows.at(i).data() == window) {
+            m_windows.removeAt(i);
+            removed = true;
+        }
+    }
+    if (removed)
+        emit changed();
+}
+
+bool cOpenWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+        if (isProgramWindow(widget)) {
+            m_closing.remove(widget);
+            bringForward(widget);
+        }
+        break;
+    case QEvent::Close:
+        if (isProgramWindow(widget)) {
+            // A close that the window accepts is followed by its hide; an ignored one is not.
+            m_closing.insert(widget);
+            QPointer<QWidget> guard(widget);
+            QTimer::singleShot(0, this, [this, guard] {
+                if (guard && guard->isVisible())
+                    m_closing.remove(guard.data());
+            });
+        }
+        break;
+    case QEvent::Hide:
+        if (m_closing.contains(widget))
+            forget(widget);
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,286 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "app/MenuEN.h"
+#include "app/MenuLookup.h"
+#include "app/cMenuEnabling.h"
+#include "app/cOpenWindows.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace QuilletTest;
+
+class tst_MenuBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void itemsAsBuilt_data();
+    void itemsAsBuilt();
+    void lookUpMissesGiveNull();
+    void barsOfTwoWindowsShareTheActions();
+    void lookUpFunctionsFindSubmenuItems();
+
+    void enabling_data();
+    void enabling();
+    void refreshChangesNothingOutsideTheRun();
+
+    void dispatch_data();
+    void dispatch();
+    void editCommandGoesToFocusedField();
+};
+
+void tst_MenuBar::initTestCase()
+{
+    gApp::gAppLocalize();
+    App::instance();
+}
+
+void tst_MenuBar::itemsAsBuilt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("autoEnable");
+
+    for (const MenuEN::Row &row : MenuEN::rows()) {
+        if (row.caption == "-" || row.parent.isEmpty())
+            continue;
+        QString path = row.parent;
+        for (const MenuEN::Row &up : MenuEN::rows()) {
+            if (up.name == row.parent && !up.parent.isEmpty())
+                path = up.parent + "/" + path;
+        }
+        QTest::newRow(qPrintable(row.name)) << row.name << path << row.caption << row.shortcut << row.autoEnable;
+    }
+}
+
+void tst_MenuBar::itemsAsBuilt()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, autoEnable);
+
+    MenuEN *bar = MenuEN::instance();
+    QAction *action = bar->item(name);
+    QVERIFY(action);
+    QCOMPARE(action->objectName(), name);
+    QCOMPARE(action->property("AutoEnable").toBool(), autoEnable);
+    // The item sits in the menu its path names.
+    const QStringList parts = path.split('/');
+    QMenu *parent = bar->menu(parts.last());
+    QVERIFY(parent);
+    QVERIFY(parent->actions().contains(action) || (action->menu() && parent->actions().contains(action->menu()->menuAction())));
+    if (name != "miCategoriesMenu")
+        QCOMPARE(action->menu() ? action->menu()->title() : action->text(), gApp::gAppLocalizeGet(caption, "menu"));
+    if (name == "miNoteCollapseAll" || name == "miNoteExpandAll")
+        return; // their shortcuts come with the first application of the enabling rule
+    QCOMPARE(action->shortcut(), MenuEN::shortcutFromText(shortcut));
+}
+
+void tst_MenuBar::lookUpMissesGiveNull()
+{
+    MenuEN *bar = MenuEN::instance();
+    QVERIFY(!bar->item("miNoSuchItem"));
+    QVERIFY(!bar->item(""));
+    QVERIFY(MenuLookup::miCategoriesMenu(0));
+    QCOMPARE(MenuLookup::miCategoriesMenu(0)->text(), QStringLiteral("NoName"));
+    QVERIFY(!MenuLookup::miCategoriesMenu(bar->categoryItemCount() + 1));
+    // Shortcut forms: Command is Ctrl here.
+    QCOMPARE(MenuEN::shortcutFromText("Cmd+,"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QCOMPARE(MenuEN::shortcutFromText("Cmd+M"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    QCOMPARE(MenuEN::shortcutFromText(""), QKeySequence());
+}
+
+void tst_MenuBar::barsOfTwoWindowsShareTheActions()
+{
+    QMainWindow one, two;
+    QMenuBar *a = MenuEN::instance()->newMenuBar(&one);
+    QMenuBar *b = MenuEN::instance()->newMenuBar(&two);
+    QCOMPARE(a->actions().size(), 5);
+    QCOMPARE(a->actions(), b->actions());
+    QAction *newNote = MenuLookup::miNewNote();
+    newNote->setEnabled(false);
+    QCOMPARE(a->actions().first()->menu()->actions().at(0), newNote);
+    QCOMPARE(b->actions().first()->menu()->actions().at(0), newNote);
+    newNote->setEnabled(true);
+    QCOMPARE(MenuEN::instance(), MenuEN::instance());
+}
+
+void tst_MenuBar::lookUpFunctionsFindSubmenuItems()
+{
+    QVERIFY(MenuLookup::miShowNotesAll());
+    QCOMPARE(MenuLookup::miShowNotesAll()->objectName(), QStringLiteral("miShowNotesAll"));
+    QVERIFY(MenuLookup::miLinksMail());
+    QVERIFY(MenuLookup::miSearch()->menu());
+    QVERIFY(MenuLookup::FileQuit());
+    // Command-M belongs to two items; the two are distinct.
+    QVERIFY(MenuLookup::miMinimize() != MenuLookup::miNewNoteDesktop());
+}
+
+using Enabled = QMap<QString, bool>;
+Q_DECLARE_METATYPE(Enabled)
+
+void tst_MenuBar::enabling_data()
+{
+    QTest::addColumn<int>("front"); // 0 none, 1 note, 2 other
+    QTest::addColumn<bool>("applyValid");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("iPods");
+    QTest::addColumn<QString>("networkID");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<Enabled>("expected");
+
+    auto edit = [](bool cut, bool copy, bool paste, bool clear) {
+        return Enabled{{"EditCut", cut}, {"EditCopy", copy}, {"EditPaste", paste}, {"EditClear", clear}};
+    };
+    QTest::newRow("no-window") << 0 << false << 0 << 0 << "" << "" << true << edit(false, false, false, false);
+    QTest::newRow("note-front-applyvalid-open") << 1 << true << 3 << 0 << "" << "" << true << edit(false, true, true, false);
+    QTest::newRow("other-front-applyvalid-open") << 2 << true << 2 << 0 << "" << "" << true << edit(false, false, false, false);
+    QTest::newRow("other-front") << 2 << false << 1 << 0 << "" << "" << true << edit(true, true, true, true);
+    QTest::newRow("one-note-close-on") << 1 << false << 1 << 0 << "" << "" << true << Enabled{{"miCloseWindow", true}};
+    QTest::newRow("two-windows-note-front-close-off") << 1 << false << 2 << 0 << "" << "" << true
+                                                      << Enabled{{"miCloseWindow", false}};
+    QTest::newRow("two-windows-other-front-close-on") << 2 << false << 2 << 0 << "" << "" << true
+                                                      << Enabled{{"miCloseWindow", true}};
+    QTest::newRow("ipod-none") << 0 << false << 0 << 0 << "" << "" << true << Enabled{{"miiPodSynch", false}};
+    QTest::newRow("ipod-one") << 0 << false << 0 << 1 << "" << "" << true << Enabled{{"miiPodSynch", true}};
+    QTest::newRow("ipod-one-unconnected") << 0 << false << 0 << 1 << "" << "" << false << Enabled{{"miiPodSynch", false}};
+    QTest::newRow("sync-empty-id") << 0 << false << 0 << 0 << "" << "anna" << true << Enabled{{"miSynchronize", false}};
+    QTest::newRow("sync-id-0") << 0 << false << 0 << 0 << "0" << "anna" << true << Enabled{{"miSynchronize", false}};
+    QTest::newRow("sync-id-00") << 0 << false << 0 << 0 << "00" << "anna" << true << Enabled{{"miSynchronize", false}};
+    QTest::newRow("sync-id-12345") << 0 << false << 0 << 0 << "12345" << "anna" << true << Enabled{{"miSynchronize", true}};
+    QTest::newRow("sync-no-user") << 0 << false << 0 << 0 << "12345" << "" << true << Enabled{{"miSynchronize", false}};
+    QTest::newRow("sync-unconnected") << 0 << false << 0 << 0 << "12345" << "anna" << false
+                                      << Enabled{{"miSynchronize", false}};
+    QTest::newRow("never") << 2 << false << 5 << 3 << "12345" << "anna" << true
+                           << Enabled{{"EditUndo", false}, {"miSearch", false}, {"miMinimize", false}, {"miBringToFront", false}};
+    QTest::newRow("always") << 0 << false << 0 << 0 << "" << "" << false
+                            << Enabled{{"miNewFile", true}, {"miOpenFile", true}, {"miNewNoteDesktop", true},
+                                       {"menuHelp", true}, {"FileQuit", true}, {"miShowNotesAll", true},
+                                       {"miMarkRead", true}, {"miPrint", true}};
+    QTest::newRow("windows-need-connection") << 0 << false << 0 << 0 << "" << "" << false
+                                             << Enabled{{"miOptions", false}, {"miServerConfig", false},
+                                                        {"miSMSGateway", false}, {"miArchivedNotes", false},
+                                                        {"menuPrefs", false}, {"menuAbout", false}, {"miCheck", false},
+                                                        {"miNewNote", false}, {"miPageSetup", false}};
+    QTest::newRow("windows-connected") << 0 << false << 0 << 0 << "" << "" << true
+                                       << Enabled{{"miOptions", true}, {"miServerConfig", true}, {"miCheck", true},
+                                                  {"miSearchSearch", true}, {"miiPhoneSynch", true}};
+}
+
+void tst_MenuBar::enabling()
+{
+    QFETCH(int, front);
+    QFETCH(bool, applyValid);
+    QFETCH(int, windows);
+    QFETCH(int, iPods);
+    QFETCH(QString, networkID);
+    QFETCH(QString, userName);
+    QFETCH(bool, connected);
+    QFETCH(Enabled, expected);
+
+    cMenuEnabling::State state;
+    state.windowCount = windows;
+    state.frontIsNote = front == 1;
+    state.frontTitle = front == 1 ? QStringLiteral("Note, Anna: hello") : front == 2 ? QStringLiteral("Options") : QString();
+    state.noteWord = QStringLiteral("Note");
+    state.applyValidOpen = applyValid;
+    state.iPodVolumes = iPods;
+    bool ok = false;
+    const qlonglong id = networkID.trimmed().toLongLong(&ok);
+    state.hasAccount = ok && id > 0 && networkID != "00";
+    state.userName = userName;
+    if (connected)
+        state.connected = cMenuEnabling::itemsNeedingConnection();
+    const QHash<QString, bool> enabled = cMenuEnabling::enabledItems(state);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(enabled.contains(it.key()), qPrintable(it.key()));
+        QVERIFY2(enabled.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+}
+
+void tst_MenuBar::refreshChangesNothingOutsideTheRun()
+{
+    App *app = App::instance();
+    QAction *options = MenuLookup::miOptions();
+    options->setEnabled(true);
+    app->ProgramStarted = false;
+    app->Event_EnableMenuItems();
+    QVERIFY(options->isEnabled()); // the options window is not connected, yet nothing changed
+    app->ProgramStarted = true;
+    app->GoingToQuit = true;
+    app->Event_EnableMenuItems();
+    QVERIFY(options->isEnabled());
+    app->GoingToQuit = false;
+    app->Event_EnableMenuItems();
+    QVERIFY(!options->isEnabled());
+    ConnectionPoints::points().showOptions = [] {};
+    app->Event_EnableMenuItems();
+    QVERIFY(options->isEnabled());
+    QCOMPARE(MenuLookup::miNoteCollapseAll()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QCOMPARE(MenuLookup::miNoteExpandAll()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    ConnectionPoints::reset();
+}
+
+void tst_MenuBar::dispatch_data()
+{
+    QTest::addColumn<int>("frontHandler"); // -1 none, 0 answers false, 1 answers true
+    QTest::addColumn<bool>("appRuns");
+    QTest::newRow("front-true") << 1 << false;
+    QTest::newRow("front-false") << 0 << true;
+    QTest::newRow("front-none") << -1 << true;
+}
+
+void tst_MenuBar::dispatch()
+{
+    QFETCH(int, frontHandler);
+    QFETCH(bool, appRuns);
+    App *app = App::instance();
+    int appCalls = 0;
+    ConnectionPoints::points().showOptions = [&] { ++appCalls; };
+    QWidget window;
+    window.setWindowTitle("Options");
+    int windowCalls = 0;
+    if (frontHandler >= 0)
+        app->bindWindowHandler(&window, "miOptions", [&] { ++windowCalls; return frontHandler == 1; });
+    window.show();
+    window.activateWindow();
+    QTRY_COMPARE(app->openWindows()->front(), &window);
+    MenuLookup::miOptions()->setEnabled(true);
+    MenuLookup::miOptions()->trigger();
+    QCOMPARE(windowCalls, frontHandler >= 0 ? 1 : 0);
+    QCOMPARE(appCalls, appRuns ? 1 : 0);
+    ConnectionPoints::reset();
+    // A window handler goes with its window.
+    window.close();
+    QVERIFY(!app->openWindows()->windows().contains(&window));
+}
+
+void tst_MenuBar::editCommandGoesToFocusedField()
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->setText("hello world");
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    field->setSelection(0, 6);
+    QVERIFY(App::instance()->dispatchMenuItem("EditClear"));
+    QCOMPARE(field->text(), QStringLiteral("world"));
+}
+
+QUILLET_TEST_MAIN(tst_MenuBar)
+#include "tst_menubar.moc"
