@@ -1,13 +1,42 @@
 #include "app/App.h"
 #include "app/BundleResources.h"
 #include "app/QuilletApplication.h"
+#include "app/cCommandLine.h"
+#include "app/cScriptingEntry.h"
+#include "platform/ScriptingClient.h"
 
+#include <QTextStream>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
     QuilletApplication application(argc, argv);
+    QTextStream err(stderr);
+    const cCommandLine commandLine(QCoreApplication::arguments());
+    if (!commandLine.error().isEmpty()) {
+        err << commandLine.error() << Qt::endl;
+        return 2;
+    }
+
     App *app = App::instance();
+    // One program per user: a second start hands its command to the running one, or brings it
+    // forward, instead of loading the data twice.
+    if (!app->scriptingEntry()->claim() && ScriptingClient::programRunning()) {
+        if (commandLine.hasCommand())
+            return commandLine.callRunning(err);
+        ScriptingClient::call(QStringLiteral("Activate"), {});
+        return 0;
+    }
+    if (commandLine.hasCommand()) {
+        // This process is the program now: the command runs once start-up has finished.
+        app->scriptingEntry()->handle(commandLine.method(), commandLine.args(), [](const cScriptingEntry::Answer &a) {
+            if (!a.ok)
+                QTextStream(stderr) << a.errorName << QStringLiteral(": ") << a.errorMessage << Qt::endl;
+        });
+    }
+
     // The start-up sequence runs once the event loop is up, as every later event does.
     QTimer::singleShot(0, app, &App::Event_Open);
     const int status = application.exec();

@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/cScriptingEntry.h"
 #include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "common/gPreferences.h"
@@ -60,6 +61,8 @@ void App::Event_Open()
     runStep(QStringLiteral("quit signals"), [this] { QuitSignals::install(this, [this] { doQuit(); }); });
 
     ProgramStarted = true;
+    // Calls that reached the scripting entry during start-up run now.
+    m_scripting->runHeld();
 }
 
 void App::Event_Activate()

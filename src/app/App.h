@@ -11,6 +11,7 @@
 #include "app/cMenuEnabling.h"
 
 class cOpenWindows;
+class cScriptingEntry;
 class QWidget;
 
 // The single application object: start-up and shut-down order and the flags the rest of the
@@ -89,6 +90,16 @@ public:
     void doWindowsMenuRemove(QWidget *window);
     void doWindowsMenuUpdate(QWidget *window);
 
+    // Brings the program forward: option 1 the front window only, option 0 every visible window
+    // (the front one last).
+    void bringToFront(int option);
+    // The note manager's scripting send and desktop-note maker; false while it is not available.
+    static bool scriptingSend(const QString &netw, const QString &user, const QString &theme, const QString &category,
+                              const QString &archive, const QString &text);
+    static bool makeDesktopNote(int mode, const QString &text);
+    // The scripting entry on the session bus.
+    cScriptingEntry *scriptingEntry() const { return m_scripting; }
+
     // The program's windows in activation order; the front window is the latest activated visible one.
     cOpenWindows *openWindows() const { return m_openWindows; }
 
@@ -115,6 +126,7 @@ private:
 
     QStringList m_stepsRun;
     cOpenWindows *m_openWindows = nullptr;
+    cScriptingEntry *m_scripting = nullptr;
     QHash<QString, std::function<bool(int)>> m_appHandlers;
     QHash<QWidget *, QHash<QString, std::function<bool()>>> m_windowHandlers;
     bool m_buildingCategories = false; // the guard of the category rebuild

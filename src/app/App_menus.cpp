@@ -6,6 +6,7 @@
 #include "app/MenuEN.h"
 #include "app/cMenuEnabling.h"
 #include "app/cOpenWindows.h"
+#include "app/cScriptingEntry.h"
 #include "app/gApp.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 void App::setUpMenus()
 {
     m_openWindows = new cOpenWindows(this);
+    m_scripting = new cScriptingEntry(this);
     MenuEN *bar = MenuEN::instance();
     connect(bar, &MenuEN::itemChosen, this, [this](const QString &name, int index) {
         gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [&] { dispatchMenuItem(name, index); });
@@ -220,4 +222,21 @@ bool App::eventFilter(QObject *watched, QEvent *event)
             gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { Event_EnableMenuItems(); });
     }
     return QObject::eventFilter(watched, event);
+}
+
+void App::bringToFront(int option)
+{
+    QWidget *front = m_openWindows->front();
+    if (option == 0) {
+        // Every visible window, the front one last so it ends on top.
+        const QList<QWidget *> windows = m_openWindows->windows();
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            if ((*it)->isVisible() && *it != front)
+                (*it)->raise();
+        }
+    }
+    if (front) {
+        front->raise();
+        front->activateWindow();
+    }
 }

@@ -17,3 +17,14 @@ void App::doBuildCategoriesMenu() {}
 void App::doWindowsMenuAppend(QWidget *) {}
 void App::doWindowsMenuRemove(QWidget *) {}
 void App::doWindowsMenuUpdate(QWidget *) {}
+
+bool App::scriptingSend(const QString &, const QString &, const QString &, const QString &, const QString &,
+                        const QString &)
+{
+    return false;
+}
+
+bool App::makeDesktopNote(int, const QString &)
+{
+    return false;
+}

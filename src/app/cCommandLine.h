@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// The program's command-line forms of the scripting interface:
+//   quillet --send --netw N --user U --them T --cate C --arch A --note TEXT
+//   quillet --make-sticky TEXT      quillet --send-sticky TEXT   ("-" reads standard input)
+//   quillet --action new-note|new-local-note|new-desktop-note|send-sms
+// Each calls the running program; when none runs, this process becomes the program and runs the
+// command once it has started.
+class cCommandLine
+{
+public:
+    explicit cCommandLine(const QStringList &arguments);
+
+    bool hasCommand() const { return !m_method.isEmpty(); }
+    QString error() const { return m_error; } // a usage error, empty when the line is fine
+    QString method() const { return m_method; }
+    QStringList args() const { return m_args; }
+
+    // Calls the running program; returns the exit status (0 success, 1 refused or failed) and
+    // writes a failure to `err`.
+    int callRunning(QTextStream &err) const;
+
+private:
+    QString m_method;
+    QStringList m_args;
+    QString m_error;
+};

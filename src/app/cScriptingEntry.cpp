@@ -1,0 +1,151 @@
+#include "app/cScriptingEntry.h"
+
+#include "app/App.h"
+#include "app/gApp.h"
+#include "platform/ScriptingService.h"
+
+namespace {
+
+const QString kErrorPrefix = QStringLiteral("org.quillet.Quillet.Error.");
+
+cScriptingEntry::Answer failure(const QString &name, const QString &message)
+{
+    return {false, false, kErrorPrefix + name, message};
+}
+
+// Text that arrives from outside gets LF line ends.
+QString toLf(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+cScriptingEntry::cScriptingEntry(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("cScriptingEntry"));
+}
+
+bool cScriptingEntry::claim()
+{
+    if (!m_service) {
+        m_service = new ScriptingService(
+            [this](const QString &method, const QStringList &args, ScriptingService::Done done) {
+                handle(method, args, [done](const Answer &a) { done({a.ok, a.value, a.errorName, a.errorMessage}); });
+            },
+            this);
+    }
+    return m_service->claim();
+}
+
+void cScriptingEntry::handle(const QString &method, const QStringList &args, Done done)
+{
+    App *app = App::instance();
+    if (app->GoingToQuit) {
+        done(failure(QStringLiteral("Quitting"), QStringLiteral("Quillet is quitting.")));
+        return;
+    }
+    if (!app->ProgramStarted) {
+        m_held << [this, method, args, done] { handle(method, args, done); };
+        return;
+    }
+    Answer answer;
+    gApp::gAppGuard(QStringLiteral("App/E/HandleAppleEvent"), [&] { answer = run(method, args); });
+    done(answer);
+}
+
+void cScriptingEntry::runHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto &call : held)
+        call();
+}
+
+QString cScriptingEntry::codeForAction(const QString &actionId)
+{
+    if (actionId == QLatin1String("new-note"))
+        return QStringLiteral("nn  ");
+    if (actionId == QLatin1String("new-local-note"))
+        return QStringLiteral("nln ");
+    if (actionId == QLatin1String("new-desktop-note"))
+        return QStringLiteral("ndn ");
+    if (actionId == QLatin1String("send-sms"))
+        return QStringLiteral("ss  ");
+    return {};
+}
+
+cScriptingEntry::Answer cScriptingEntry::run(const QString &method, const QStringList &args)
+{
+    QStringList texts;
+    for (const QString &arg : args)
+        texts << toLf(arg);
+    const QString first = texts.value(0);
+    if (method == QLatin1String("Send"))
+        return send(texts);
+    if (method == QLatin1String("DockCommand"))
+        return dockCommand(first);
+    if (method == QLatin1String("Activate")) {
+        gApp::gAppNotifyKill();
+        App::instance()->bringToFront(0);
+        return {};
+    }
+    if (method == QLatin1String("MakeStickyFromText")) {
+        if (!App::makeDesktopNote(0, first))
+            return failure(QStringLiteral("NotAvailable"), QStringLiteral("The note manager is not available."));
+        App::instance()->bringToFront(1);
+        return {true, true, {}, {}};
+    }
+    if (method == QLatin1String("SendStickyFromText")) {
+        if (!gApp::gAppSendWindowAvailable())
+            return failure(QStringLiteral("NotAvailable"), QStringLiteral("The send window is not available."));
+        gApp::gAppSendNewNote(QString(), QStringLiteral("S"), first, QString(), 3);
+        App::instance()->bringToFront(1);
+        return {true, true, {}, {}};
+    }
+    return failure(QStringLiteral("UnknownMethod"), method);
+}
+
+cScriptingEntry::Answer cScriptingEntry::send(const QStringList &args)
+{
+    // An unknown channel is refused here: it would send nothing yet archive a "Sent" copy.
+    const QString netw = args.value(0);
+    static const QStringList channels = {QStringLiteral("qls"), QStringLiteral("qlss"), QStringLiteral("desktop"),
+                                         QStringLiteral("self")};
+    bool known = false;
+    for (const QString &channel : channels)
+        known = known || netw.compare(channel, Qt::CaseInsensitive) == 0;
+    if (!known)
+        return failure(QStringLiteral("UnknownNetwork"),
+                       QStringLiteral("Unknown netw \"%1\": use qls, qlss, desktop or self.").arg(netw));
+    if (!App::scriptingSend(args.value(0), args.value(1), args.value(2), args.value(3), args.value(4), args.value(5)))
+        return failure(QStringLiteral("NotAvailable"), QStringLiteral("The note manager is not available."));
+    return {};
+}
+
+cScriptingEntry::Answer cScriptingEntry::dockCommand(const QString &code)
+{
+    App *app = App::instance();
+    auto sendWindow = [](const QString &letter) {
+        if (!gApp::gAppSendWindowAvailable())
+            return false;
+        gApp::gAppSendNewNote(QString(), letter, QString(), QString(), 3);
+        return true;
+    };
+    bool ran = false;
+    if (code == QLatin1String("nn  "))
+        ran = sendWindow(QStringLiteral("S"));
+    else if (code == QLatin1String("nln "))
+        ran = sendWindow(QStringLiteral("R"));
+    else if (code == QLatin1String("ndn "))
+        ran = App::makeDesktopNote(1, QString());
+    else if (code == QLatin1String("ss  "))
+        ran = sendWindow(QStringLiteral("C"));
+    else
+        return {true, false, {}, {}};
+    if (!ran)
+        return failure(QStringLiteral("NotAvailable"), QStringLiteral("This command is not available."));
+    app->bringToFront(1);
+    return {true, true, {}, {}};
+}

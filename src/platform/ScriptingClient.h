@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command-line form of the scripting interface: calls the running program over the session bus.
+namespace ScriptingClient {
+
+struct Result
+{
+    bool reached = false; // a program owns the bus name and answered
+    bool ok = false;      // the call succeeded
+    bool value = false;   // the Boolean answer of methods that have one
+    QString errorName;
+    QString errorMessage;
+};
+
+// Whether a running program owns the bus name.
+bool programRunning();
+// Calls one method of the running program with its text arguments.
+Result call(const QString &method, const QStringList &args, int timeoutMs = 30000);
+
+} // namespace ScriptingClient

@@ -1,0 +1,243 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "app/cCommandLine.h"
+#include "app/cScriptingEntry.h"
+#include "platform/ScriptingService.h"
+#include "quillet_interface.h"
+
+#include <QDBusConnection>
+#include <QDBusPendingReply>
+#include <QProcess>
+#include <QUuid>
+
+using namespace QuilletTest;
+
+namespace {
+
+struct SentWindow
+{
+    QString selection, channel, text, noteID;
+    int kind = -1;
+};
+
+} // namespace
+
+class tst_Scripting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void unknownNetworkRefused_data();
+    void unknownNetworkRefused();
+    void dockCommand_data();
+    void dockCommand();
+    void servicesGiveLfTextAndTrue();
+    void callBeforeStartupRunsAfterIt();
+    void callAfterQuitStartsIsRefused();
+    void secondProcessCannotClaimTheName();
+    void commandLineParses_data();
+    void commandLineParses();
+    void sendStickyFromStandardInput();
+
+private:
+    OrgQuilletQuilletInterface *client();
+
+    QList<SentWindow> m_sent;
+    QString m_service;
+    QDBusConnection m_bus{QStringLiteral("none")};
+    std::unique_ptr<OrgQuilletQuilletInterface> m_client;
+};
+
+void tst_Scripting::initTestCase()
+{
+    if (!ScriptingService::available())
+        QSKIP("no session bus");
+    // One bus name per test program, so test programs running side by side never meet.
+    m_service = "org.quillet.Test.s" + QUuid::createUuid().toString(QUuid::Id128);
+    qputenv("QUILLET_DBUS_SERVICE", m_service.toUtf8());
+    QVERIFY(App::instance()->scriptingEntry()->claim());
+    // The client talks through its own connection, as another process would.
+    m_bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tst_scripting_client"));
+    QVERIFY(m_bus.isConnected());
+    m_client = std::make_unique<OrgQuilletQuilletInterface>(m_service, ScriptingService::objectPath(), m_bus);
+    gApp::gAppSetSendWindowOpener([this](const QString &selection, const QString &channel, const QString &text,
+                                         const QString &noteID, int kind) {
+        m_sent << SentWindow{selection, channel, text, noteID, kind};
+    });
+    App::instance()->ProgramStarted = true;
+}
+
+void tst_Scripting::init()
+{
+    m_sent.clear();
+    App::instance()->ProgramStarted = true;
+    App::instance()->GoingToQuit = false;
+}
+
+void tst_Scripting::cleanupTestCase()
+{
+    gApp::gAppSetSendWindowOpener({});
+}
+
+OrgQuilletQuilletInterface *tst_Scripting::client()
+{
+    return m_client.get();
+}
+
+template <typename Reply>
+static bool finished(Reply &reply)
+{
+    return waitFor([&] { return reply.isFinished(); }, 20000);
+}
+
+void tst_Scripting::unknownNetworkRefused_data()
+{
+    QTest::addColumn<QString>("netw");
+    QTest::newRow("empty") << "";
+    QTest::newRow("email") << "email";
+    QTest::newRow("qls-with-space") << "qls ";
+}
+
+void tst_Scripting::unknownNetworkRefused()
+{
+    QFETCH(QString, netw);
+    QDBusPendingReply<> reply = client()->Send(netw, "anna", "Default", "Work", "yes", "hello");
+    QVERIFY(finished(reply));
+    QVERIFY(reply.isError());
+    QCOMPARE(reply.error().name(), QStringLiteral("org.quillet.Quillet.Error.UnknownNetwork"));
+    for (const char *channel : {"qls", "qlss", "desktop", "self"})
+        QVERIFY2(reply.error().message().contains(channel), qPrintable(reply.error().message()));
+}
+
+void tst_Scripting::dockCommand_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("new-note") << "nn  " << true << "S";
+    QTest::newRow("new-local-note") << "nln " << true << "R";
+    QTest::newRow("send-sms") << "ss  " << true << "C";
+    QTest::newRow("unknown") << "xx  " << false << "";
+    QTest::newRow("trimmed-code") << "nn" << false << "";
+}
+
+void tst_Scripting::dockCommand()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, result);
+    QFETCH(QString, letter);
+    QDBusPendingReply<bool> reply = client()->DockCommand(code);
+    QVERIFY(finished(reply));
+    QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+    QCOMPARE(reply.value(), result);
+    if (!result) {
+        QVERIFY(m_sent.isEmpty());
+        return;
+    }
+    QCOMPARE(m_sent.size(), 1);
+    QCOMPARE(m_sent.first().channel, letter);
+    QCOMPARE(m_sent.first().kind, 3);
+    QCOMPARE(m_sent.first().text, QString());
+}
+
+void tst_Scripting::servicesGiveLfTextAndTrue()
+{
+    QDBusPendingReply<bool> reply = client()->SendStickyFromText("one\r\ntwo\rthree");
+    QVERIFY(finished(reply));
+    QVERIFY(!reply.isError());
+    QVERIFY(reply.value());
+    QCOMPARE(m_sent.size(), 1);
+    QCOMPARE(m_sent.first().text, QStringLiteral("one\ntwo\nthree"));
+    QCOMPARE(m_sent.first().channel, QStringLiteral("S"));
+    QCOMPARE(m_sent.first().kind, 3);
+}
+
+void tst_Scripting::callBeforeStartupRunsAfterIt()
+{
+    App::instance()->ProgramStarted = false;
+    QDBusPendingReply<bool> reply = client()->DockCommand("nln ");
+    // The call arrives and is held: no window yet.
+    QVERIFY(!waitFor([&] { return reply.isFinished() || !m_sent.isEmpty(); }, 300));
+    App::instance()->Event_Open();
+    QVERIFY(finished(reply));
+    QVERIFY(reply.value());
+    QCOMPARE(m_sent.size(), 1);
+    QCOMPARE(m_sent.first().channel, QStringLiteral("R"));
+}
+
+void tst_Scripting::callAfterQuitStartsIsRefused()
+{
+    App::instance()->GoingToQuit = true;
+    QDBusPendingReply<bool> reply = client()->DockCommand("nn  ");
+    QVERIFY(finished(reply));
+    QVERIFY(reply.isError());
+    QVERIFY(m_sent.isEmpty());
+}
+
+void tst_Scripting::secondProcessCannotClaimTheName()
+{
+    // Another connection of the same user stands in for a second start.
+    ScriptingService second([](const QString &, const QStringList &, ScriptingService::Done) {});
+    QVERIFY(!second.claim());
+}
+
+void tst_Scripting::commandLineParses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("plain-start") << QStringList{"quillet"} << "" << QStringList{} << false;
+    QTest::newRow("send-all") << QStringList{"quillet", "--send", "--netw", "qls", "--user", "bob", "--them", "Blue",
+                                             "--cate", "Work", "--arch", "yes", "--note", "hi there"}
+                              << "Send" << QStringList{"qls", "bob", "Blue", "Work", "yes", "hi there"} << false;
+    QTest::newRow("send-missing-options-empty") << QStringList{"quillet", "--send", "--netw", "desktop", "--note", "x"}
+                                                << "Send" << QStringList{"desktop", "", "", "", "", "x"} << false;
+    QTest::newRow("make-sticky") << QStringList{"quillet", "--make-sticky", "text"} << "MakeStickyFromText"
+                                 << QStringList{"text"} << false;
+    QTest::newRow("action-send-sms") << QStringList{"quillet", "--action", "send-sms"} << "DockCommand"
+                                     << QStringList{"ss  "} << false;
+    QTest::newRow("action-unknown") << QStringList{"quillet", "--action", "dance"} << "" << QStringList{} << true;
+}
+
+void tst_Scripting::commandLineParses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, method);
+    QFETCH(QStringList, args);
+    QFETCH(bool, error);
+    const cCommandLine line(arguments);
+    QCOMPARE(line.method(), method);
+    QCOMPARE(line.args(), args);
+    QCOMPARE(!line.error().isEmpty(), error);
+}
+
+void tst_Scripting::sendStickyFromStandardInput()
+{
+    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
+    if (!QFileInfo::exists(program))
+        QSKIP("the program is not built");
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({"--send-sticky", "-"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_DBUS_SERVICE", m_service);
+    process.setProcessEnvironment(env);
+    process.start();
+    QVERIFY(process.waitForStarted());
+    process.write("from a pipe\r\nsecond line");
+    process.closeWriteChannel();
+    QVERIFY(waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QCOMPARE(m_sent.size(), 1);
+    QCOMPARE(m_sent.first().text, QStringLiteral("from a pipe\nsecond line"));
+}
+
+QUILLET_TEST_MAIN(tst_Scripting)
+#include "tst_scripting.moc"
