@@ -31,10 +31,11 @@ int main(int argc, char **argv)
     }
     if (commandLine.hasCommand()) {
         // This process is the program now: the command runs once start-up has finished.
-        app->scriptingEntry()->handle(commandLine.method(), commandLine.args(), [](const cScriptingEntry::Answer &a) {
-            if (!a.ok)
-                QTextStream(stderr) << a.errorName << QStringLiteral(": ") << a.errorMessage << Qt::endl;
-        });
+        app->scriptingEntry()->handle(
+            commandLine.method(), commandLine.args(), [](const cScriptingEntry::Answer &a) {
+                if (!a.ok)
+                    QTextStream(stderr) << a.errorName << QStringLiteral(": ") << a.errorMessage << Qt::endl;
+            });
     }
 
     // The start-up sequence runs once the event loop is up, as every later event does.

@@ -94,8 +94,8 @@ public:
     // (the front one last).
     void bringToFront(int option);
     // The note manager's scripting send and desktop-note maker; false while it is not available.
-    static bool scriptingSend(const QString &netw, const QString &user, const QString &theme, const QString &category,
-                              const QString &archive, const QString &text);
+    static bool scriptingSend(const QString &netw, const QString &user, const QString &theme,
+                              const QString &category, const QString &archive, const QString &text);
     static bool makeDesktopNote(int mode, const QString &text);
     // The scripting entry on the session bus.
     cScriptingEntry *scriptingEntry() const { return m_scripting; }

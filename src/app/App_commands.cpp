@@ -62,9 +62,10 @@ bool App::_miSynchronize_Action()
     gAlert::Request request;
     request.icon = gAlert::Icon::Warning;
     request.message = gApp::gAppLocalizeGet(QStringLiteral("Synchronize with QuilletServer"));
-    request.explanation = gApp::gAppLocalizeGet(QStringLiteral(
-        "Doing this will update all server-based notes currently on the desktop. All Local or Bonjour notes will be "
-        "untouched."));
+    request.explanation =
+        gApp::gAppLocalizeGet(QStringLiteral("Doing this will update all server-based notes currently on the "
+                                             "desktop. All Local or Bonjour notes will be "
+                                             "untouched."));
     request.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Synchronize")),
                        gApp::gAppLocalizeGet(QStringLiteral("Cancel"))};
     request.cancelButton = 1;

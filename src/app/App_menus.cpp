@@ -49,7 +49,8 @@ void App::_ApplicationAddMenuHandlers()
     bind("miMarkRead", &App::_miMarkRead_Action);
     bind("miShowNotesAll", &App::_miShowNotesAll_Action);
     bind("miShowNotesNew", &App::_miShowNotesNew_Action);
-    m_appHandlers.insert(QStringLiteral("miCategoriesMenu"), [this](int index) { return _miCategoriesMenu_Action(index); });
+    m_appHandlers.insert(QStringLiteral("miCategoriesMenu"),
+                         [this](int index) { return _miCategoriesMenu_Action(index); });
     bind("miNewFile", &App::_miNewFile_Action);
     bind("miOpenFile", &App::_miOpenFile_Action);
     bind("miNewNoteDesktop", &App::_miNewNoteDesktop_Action);
@@ -215,10 +216,11 @@ bool App::eventFilter(QObject *watched, QEvent *event)
     // A Command-key shortcut is matched against the current enabling: refresh first.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->modifiers() & Qt::ControlModifier) && !key->isAutoRepeat() && watched == QApplication::focusWidget())
+        if ((key->modifiers() & Qt::ControlModifier) && !key->isAutoRepeat() &&
+            watched == QApplication::focusWidget())
             gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { Event_EnableMenuItems(); });
-        else if ((key->modifiers() & Qt::ControlModifier) && !QApplication::focusWidget() && watched->isWidgetType() &&
-                 static_cast<QWidget *>(watched)->isWindow())
+        else if ((key->modifiers() & Qt::ControlModifier) && !QApplication::focusWidget() &&
+                 watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
             gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { Event_EnableMenuItems(); });
     }
     return QObject::eventFilter(watched, event);

@@ -18,8 +18,9 @@ QList<MenuEN::Row> buildRows()
     using R = MenuEN::Row;
     auto row = [](const char *name, const char *caption, const char *shortcut, const char *parent,
                   bool autoEnable = true, bool submenu = false) {
-        return R{QString::fromLatin1(name), QString::fromLatin1(caption), QString::fromLatin1(shortcut),
-                 autoEnable, QString::fromLatin1(parent), submenu};
+        return R{QString::fromLatin1(name),     QString::fromLatin1(caption),
+                 QString::fromLatin1(shortcut), autoEnable,
+                 QString::fromLatin1(parent),   submenu};
     };
     return {
         // File
@@ -128,11 +129,26 @@ MenuEN::MenuEN()
     Untitled5();
 }
 
-void MenuEN::Untitled0() { buildMenu(QStringLiteral("FileMenu")); }
-void MenuEN::Untitled2() { buildMenu(QStringLiteral("EditMenu")); }
-void MenuEN::Untitled3() { buildMenu(QStringLiteral("menuNote")); }
-void MenuEN::Untitled4() { buildMenu(QStringLiteral("menuOptions")); }
-void MenuEN::Untitled5() { buildMenu(QStringLiteral("WindowMenu")); }
+void MenuEN::Untitled0()
+{
+    buildMenu(QStringLiteral("FileMenu"));
+}
+void MenuEN::Untitled2()
+{
+    buildMenu(QStringLiteral("EditMenu"));
+}
+void MenuEN::Untitled3()
+{
+    buildMenu(QStringLiteral("menuNote"));
+}
+void MenuEN::Untitled4()
+{
+    buildMenu(QStringLiteral("menuOptions"));
+}
+void MenuEN::Untitled5()
+{
+    buildMenu(QStringLiteral("WindowMenu"));
+}
 
 QKeySequence MenuEN::shortcutFromText(const QString &text)
 {

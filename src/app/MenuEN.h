@@ -28,7 +28,7 @@ public:
     struct Row
     {
         QString name;
-        QString caption; // English design text, also the key of table "menu"; "-" is a separator
+        QString caption;  // English design text, also the key of table "menu"; "-" is a separator
         QString shortcut; // "Cmd+N" form; empty for none
         bool autoEnable = true;
         QString parent; // name of the menu or submenu title holding it; empty for the bar itself

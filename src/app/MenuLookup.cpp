@@ -4,8 +4,11 @@
 
 namespace MenuLookup {
 
-#define QUILLET_DEFINE_MENU_ITEM(name)                                                                         \
-    QAction *name() { return MenuEN::instance()->item(QStringLiteral(#name)); }
+#define QUILLET_DEFINE_MENU_ITEM(name)                                                                       \
+    QAction *name()                                                                                          \
+    {                                                                                                        \
+        return MenuEN::instance()->item(QStringLiteral(#name));                                              \
+    }
 QUILLET_MENU_ITEMS(QUILLET_DEFINE_MENU_ITEM)
 #undef QUILLET_DEFINE_MENU_ITEM
 

@@ -23,15 +23,19 @@ QHash<QString, bool> enabledItems(const State &s)
         on.insert(name, rule && (!itemsNeedingConnection().contains(name) || s.connected.contains(name)));
     };
     const QStringList always = {
-        QStringLiteral("menuAbout"),        QStringLiteral("menuHelp"),          QStringLiteral("menuPrefs"),
-        QStringLiteral("FileQuit"),         QStringLiteral("miNewFile"),         QStringLiteral("miOpenFile"),
-        QStringLiteral("miNewNote"),        QStringLiteral("miNewNoteDesktop"),  QStringLiteral("miPageSetup"),
-        QStringLiteral("miPrint"),          QStringLiteral("miSearchSearch"),    QStringLiteral("miSearchNext"),
-        QStringLiteral("miArchivedNotes"),  QStringLiteral("miiPhoneSynch"),     QStringLiteral("miShowNotesAll"),
-        QStringLiteral("miShowNotesNone"),  QStringLiteral("miShowNotesNew"),    QStringLiteral("miShowNotesAlarm"),
-        QStringLiteral("miMarkRead"),       QStringLiteral("miNoteCollapseAll"), QStringLiteral("miNoteExpandAll"),
-        QStringLiteral("miNoteResetAll"),   QStringLiteral("miOptions"),         QStringLiteral("miCheck"),
-        QStringLiteral("miServerConfig"),   QStringLiteral("miSMSGateway"),
+        QStringLiteral("menuAbout"),       QStringLiteral("menuHelp"),
+        QStringLiteral("menuPrefs"),       QStringLiteral("FileQuit"),
+        QStringLiteral("miNewFile"),       QStringLiteral("miOpenFile"),
+        QStringLiteral("miNewNote"),       QStringLiteral("miNewNoteDesktop"),
+        QStringLiteral("miPageSetup"),     QStringLiteral("miPrint"),
+        QStringLiteral("miSearchSearch"),  QStringLiteral("miSearchNext"),
+        QStringLiteral("miArchivedNotes"), QStringLiteral("miiPhoneSynch"),
+        QStringLiteral("miShowNotesAll"),  QStringLiteral("miShowNotesNone"),
+        QStringLiteral("miShowNotesNew"),  QStringLiteral("miShowNotesAlarm"),
+        QStringLiteral("miMarkRead"),      QStringLiteral("miNoteCollapseAll"),
+        QStringLiteral("miNoteExpandAll"), QStringLiteral("miNoteResetAll"),
+        QStringLiteral("miOptions"),       QStringLiteral("miCheck"),
+        QStringLiteral("miServerConfig"),  QStringLiteral("miSMSGateway"),
     };
     for (const QString &name : always)
         set(name, true);

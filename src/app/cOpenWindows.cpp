@@ -27,10 +27,8 @@ bool cOpenWindows::isProgramWindow(const QWidget *widget)
     case Qt::Dialog:
     case Qt::Sheet:
     case Qt::Drawer:
-    case Qt::Tool:
-        return true;
-    default:
-        return false;
+    case Qt::Tool: return true;
+    default: return false;
     }
 }
 
@@ -126,8 +124,7 @@ bool cOpenWindows::eventFilter(QObject *watched, QEvent *event)
         if (m_closing.contains(widget))
             forget(widget);
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -33,7 +33,9 @@ bool cScriptingEntry::claim()
     if (!m_service) {
         m_service = new ScriptingService(
             [this](const QString &method, const QStringList &args, ScriptingService::Done done) {
-                handle(method, args, [done](const Answer &a) { done({a.ok, a.value, a.errorName, a.errorMessage}); });
+                handle(method, args, [done](const Answer &a) {
+                    done({a.ok, a.value, a.errorName, a.errorMessage});
+                });
             },
             this);
     }
@@ -48,7 +50,9 @@ void cScriptingEntry::handle(const QString &method, const QStringList &args, Don
         return;
     }
     if (!app->ProgramStarted) {
-        m_held << [this, method, args, done] { handle(method, args, done); };
+        m_held << [this, method, args, done] {
+            handle(method, args, done);
+        };
         return;
     }
     Answer answer;
@@ -93,13 +97,15 @@ cScriptingEntry::Answer cScriptingEntry::run(const QString &method, const QStrin
     }
     if (method == QLatin1String("MakeStickyFromText")) {
         if (!App::makeDesktopNote(0, first))
-            return failure(QStringLiteral("NotAvailable"), QStringLiteral("The note manager is not available."));
+            return failure(QStringLiteral("NotAvailable"),
+                           QStringLiteral("The note manager is not available."));
         App::instance()->bringToFront(1);
         return {true, true, {}, {}};
     }
     if (method == QLatin1String("SendStickyFromText")) {
         if (!gApp::gAppSendWindowAvailable())
-            return failure(QStringLiteral("NotAvailable"), QStringLiteral("The send window is not available."));
+            return failure(QStringLiteral("NotAvailable"),
+                           QStringLiteral("The send window is not available."));
         gApp::gAppSendNewNote(QString(), QStringLiteral("S"), first, QString(), 3);
         App::instance()->bringToFront(1);
         return {true, true, {}, {}};
@@ -111,15 +117,16 @@ cScriptingEntry::Answer cScriptingEntry::send(const QStringList &args)
 {
     // An unknown channel is refused here: it would send nothing yet archive a "Sent" copy.
     const QString netw = args.value(0);
-    static const QStringList channels = {QStringLiteral("qls"), QStringLiteral("qlss"), QStringLiteral("desktop"),
-                                         QStringLiteral("self")};
+    static const QStringList channels = {QStringLiteral("qls"), QStringLiteral("qlss"),
+                                         QStringLiteral("desktop"), QStringLiteral("self")};
     bool known = false;
     for (const QString &channel : channels)
         known = known || netw.compare(channel, Qt::CaseInsensitive) == 0;
     if (!known)
         return failure(QStringLiteral("UnknownNetwork"),
                        QStringLiteral("Unknown netw \"%1\": use qls, qlss, desktop or self.").arg(netw));
-    if (!App::scriptingSend(args.value(0), args.value(1), args.value(2), args.value(3), args.value(4), args.value(5)))
+    if (!App::scriptingSend(args.value(0), args.value(1), args.value(2), args.value(3), args.value(4),
+                            args.value(5)))
         return failure(QStringLiteral("NotAvailable"), QStringLiteral("The note manager is not available."));
     return {};
 }

@@ -43,7 +43,9 @@ Result call(const QString &method, const QStringList &args, int timeoutMs)
             result.errorMessage = error.message();
         }
     };
-    auto arg = [&args](int i) { return i < args.size() ? args.at(i) : QString(); };
+    auto arg = [&args](int i) {
+        return i < args.size() ? args.at(i) : QString();
+    };
     if (method == QLatin1String("Send")) {
         QDBusPendingReply<> reply = iface.Send(arg(0), arg(1), arg(2), arg(3), arg(4), arg(5));
         reply.waitForFinished();
@@ -53,9 +55,10 @@ Result call(const QString &method, const QStringList &args, int timeoutMs)
         reply.waitForFinished();
         finish(reply.error());
     } else {
-        QDBusPendingReply<bool> reply = method == QLatin1String("MakeStickyFromText") ? iface.MakeStickyFromText(arg(0))
-                                        : method == QLatin1String("SendStickyFromText") ? iface.SendStickyFromText(arg(0))
-                                                                                        : iface.DockCommand(arg(0));
+        QDBusPendingReply<bool> reply =
+            method == QLatin1String("MakeStickyFromText")   ? iface.MakeStickyFromText(arg(0))
+            : method == QLatin1String("SendStickyFromText") ? iface.SendStickyFromText(arg(0))
+                                                            : iface.DockCommand(arg(0));
         reply.waitForFinished();
         finish(reply.error());
         if (result.ok)

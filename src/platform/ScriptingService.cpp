@@ -1,6 +1,5 @@
 #include "platform/ScriptingService.h"
 
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -30,7 +29,8 @@ bool ScriptingService::available()
 
 QObject *newQuilletAdaptor(ScriptingService *service);
 
-ScriptingService::ScriptingService(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
+ScriptingService::ScriptingService(Handler handler, QObject *parent)
+    : QObject(parent), m_handler(std::move(handler))
 {
     newQuilletAdaptor(this);
 }
@@ -49,8 +49,9 @@ bool ScriptingService::claim()
         return false;
     // No queueing and no replacement: the first program keeps the name, a second start learns it
     // is not alone.
-    const auto reply = bus.interface()->registerService(serviceName(), QDBusConnectionInterface::DontQueueService,
-                                                        QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply =
+        bus.interface()->registerService(serviceName(), QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         bus.unregisterObject(objectPath());
         return false;
@@ -79,7 +80,8 @@ bool ScriptingService::callerIsOwnUser()
 void ScriptingService::dispatch(const QString &method, const QStringList &args)
 {
     if (!callerIsOwnUser()) {
-        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user running Quillet may call it."));
+        sendErrorReply(QDBusError::AccessDenied,
+                       QStringLiteral("Only the user running Quillet may call it."));
         return;
     }
     setDelayedReply(true);
@@ -96,8 +98,8 @@ void ScriptingService::dispatch(const QString &method, const QStringList &args)
     });
 }
 
-void ScriptingService::Send(const QString &netw, const QString &user, const QString &them, const QString &cate,
-                            const QString &arch, const QString &note)
+void ScriptingService::Send(const QString &netw, const QString &user, const QString &them,
+                            const QString &cate, const QString &arch, const QString &note)
 {
     dispatch(QStringLiteral("Send"), {netw, user, them, cate, arch, note});
 }

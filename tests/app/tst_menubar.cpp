@@ -59,7 +59,8 @@ void tst_MenuBar::itemsAsBuilt_data()
             if (up.name == row.parent && !up.parent.isEmpty())
                 path = up.parent + "/" + path;
         }
-        QTest::newRow(qPrintable(row.name)) << row.name << path << row.caption << row.shortcut << row.autoEnable;
+        QTest::newRow(qPrintable(row.name))
+            << row.name << path << row.caption << row.shortcut << row.autoEnable;
     }
 }
 
@@ -80,9 +81,11 @@ void tst_MenuBar::itemsAsBuilt()
     const QStringList parts = path.split('/');
     QMenu *parent = bar->menu(parts.last());
     QVERIFY(parent);
-    QVERIFY(parent->actions().contains(action) || (action->menu() && parent->actions().contains(action->menu()->menuAction())));
+    QVERIFY(parent->actions().contains(action) ||
+            (action->menu() && parent->actions().contains(action->menu()->menuAction())));
     if (name != "miCategoriesMenu")
-        QCOMPARE(action->menu() ? action->menu()->title() : action->text(), gApp::gAppLocalizeGet(caption, "menu"));
+        QCOMPARE(action->menu() ? action->menu()->title() : action->text(),
+                 gApp::gAppLocalizeGet(caption, "menu"));
     if (name == "miNoteCollapseAll" || name == "miNoteExpandAll")
         return; // their shortcuts come with the first application of the enabling rule
     QCOMPARE(action->shortcut(), MenuEN::shortcutFromText(shortcut));
@@ -145,39 +148,62 @@ void tst_MenuBar::enabling_data()
     auto edit = [](bool cut, bool copy, bool paste, bool clear) {
         return Enabled{{"EditCut", cut}, {"EditCopy", copy}, {"EditPaste", paste}, {"EditClear", clear}};
     };
-    QTest::newRow("no-window") << 0 << false << 0 << 0 << "" << "" << true << edit(false, false, false, false);
-    QTest::newRow("note-front-applyvalid-open") << 1 << true << 3 << 0 << "" << "" << true << edit(false, true, true, false);
-    QTest::newRow("other-front-applyvalid-open") << 2 << true << 2 << 0 << "" << "" << true << edit(false, false, false, false);
-    QTest::newRow("other-front") << 2 << false << 1 << 0 << "" << "" << true << edit(true, true, true, true);
-    QTest::newRow("one-note-close-on") << 1 << false << 1 << 0 << "" << "" << true << Enabled{{"miCloseWindow", true}};
-    QTest::newRow("two-windows-note-front-close-off") << 1 << false << 2 << 0 << "" << "" << true
-                                                      << Enabled{{"miCloseWindow", false}};
-    QTest::newRow("two-windows-other-front-close-on") << 2 << false << 2 << 0 << "" << "" << true
-                                                      << Enabled{{"miCloseWindow", true}};
-    QTest::newRow("ipod-none") << 0 << false << 0 << 0 << "" << "" << true << Enabled{{"miiPodSynch", false}};
-    QTest::newRow("ipod-one") << 0 << false << 0 << 1 << "" << "" << true << Enabled{{"miiPodSynch", true}};
-    QTest::newRow("ipod-one-unconnected") << 0 << false << 0 << 1 << "" << "" << false << Enabled{{"miiPodSynch", false}};
-    QTest::newRow("sync-empty-id") << 0 << false << 0 << 0 << "" << "anna" << true << Enabled{{"miSynchronize", false}};
-    QTest::newRow("sync-id-0") << 0 << false << 0 << 0 << "0" << "anna" << true << Enabled{{"miSynchronize", false}};
-    QTest::newRow("sync-id-00") << 0 << false << 0 << 0 << "00" << "anna" << true << Enabled{{"miSynchronize", false}};
-    QTest::newRow("sync-id-12345") << 0 << false << 0 << 0 << "12345" << "anna" << true << Enabled{{"miSynchronize", true}};
-    QTest::newRow("sync-no-user") << 0 << false << 0 << 0 << "12345" << "" << true << Enabled{{"miSynchronize", false}};
-    QTest::newRow("sync-unconnected") << 0 << false << 0 << 0 << "12345" << "anna" << false
-                                      << Enabled{{"miSynchronize", false}};
-    QTest::newRow("never") << 2 << false << 5 << 3 << "12345" << "anna" << true
-                           << Enabled{{"EditUndo", false}, {"miSearch", false}, {"miMinimize", false}, {"miBringToFront", false}};
-    QTest::newRow("always") << 0 << false << 0 << 0 << "" << "" << false
-                            << Enabled{{"miNewFile", true}, {"miOpenFile", true}, {"miNewNoteDesktop", true},
-                                       {"menuHelp", true}, {"FileQuit", true}, {"miShowNotesAll", true},
+    QTest::newRow("no-window") << 0 << false << 0 << 0 << ""
+                               << "" << true << edit(false, false, false, false);
+    QTest::newRow("note-front-applyvalid-open") << 1 << true << 3 << 0 << ""
+                                                << "" << true << edit(false, true, true, false);
+    QTest::newRow("other-front-applyvalid-open") << 2 << true << 2 << 0 << ""
+                                                 << "" << true << edit(false, false, false, false);
+    QTest::newRow("other-front") << 2 << false << 1 << 0 << ""
+                                 << "" << true << edit(true, true, true, true);
+    QTest::newRow("one-note-close-on") << 1 << false << 1 << 0 << ""
+                                       << "" << true << Enabled{{"miCloseWindow", true}};
+    QTest::newRow("two-windows-note-front-close-off") << 1 << false << 2 << 0 << ""
+                                                      << "" << true << Enabled{{"miCloseWindow", false}};
+    QTest::newRow("two-windows-other-front-close-on") << 2 << false << 2 << 0 << ""
+                                                      << "" << true << Enabled{{"miCloseWindow", true}};
+    QTest::newRow("ipod-none") << 0 << false << 0 << 0 << ""
+                               << "" << true << Enabled{{"miiPodSynch", false}};
+    QTest::newRow("ipod-one") << 0 << false << 0 << 1 << ""
+                              << "" << true << Enabled{{"miiPodSynch", true}};
+    QTest::newRow("ipod-one-unconnected") << 0 << false << 0 << 1 << ""
+                                          << "" << false << Enabled{{"miiPodSynch", false}};
+    QTest::newRow("sync-empty-id") << 0 << false << 0 << 0 << ""
+                                   << "anna" << true << Enabled{{"miSynchronize", false}};
+    QTest::newRow("sync-id-0") << 0 << false << 0 << 0 << "0"
+                               << "anna" << true << Enabled{{"miSynchronize", false}};
+    QTest::newRow("sync-id-00") << 0 << false << 0 << 0 << "00"
+                                << "anna" << true << Enabled{{"miSynchronize", false}};
+    QTest::newRow("sync-id-12345") << 0 << false << 0 << 0 << "12345"
+                                   << "anna" << true << Enabled{{"miSynchronize", true}};
+    QTest::newRow("sync-no-user") << 0 << false << 0 << 0 << "12345"
+                                  << "" << true << Enabled{{"miSynchronize", false}};
+    QTest::newRow("sync-unconnected") << 0 << false << 0 << 0 << "12345"
+                                      << "anna" << false << Enabled{{"miSynchronize", false}};
+    QTest::newRow("never") << 2 << false << 5 << 3 << "12345"
+                           << "anna" << true
+                           << Enabled{{"EditUndo", false},
+                                      {"miSearch", false},
+                                      {"miMinimize", false},
+                                      {"miBringToFront", false}};
+    QTest::newRow("always") << 0 << false << 0 << 0 << ""
+                            << "" << false
+                            << Enabled{{"miNewFile", true},  {"miOpenFile", true}, {"miNewNoteDesktop", true},
+                                       {"menuHelp", true},   {"FileQuit", true},   {"miShowNotesAll", true},
                                        {"miMarkRead", true}, {"miPrint", true}};
-    QTest::newRow("windows-need-connection") << 0 << false << 0 << 0 << "" << "" << false
-                                             << Enabled{{"miOptions", false}, {"miServerConfig", false},
-                                                        {"miSMSGateway", false}, {"miArchivedNotes", false},
-                                                        {"menuPrefs", false}, {"menuAbout", false}, {"miCheck", false},
-                                                        {"miNewNote", false}, {"miPageSetup", false}};
-    QTest::newRow("windows-connected") << 0 << false << 0 << 0 << "" << "" << true
-                                       << Enabled{{"miOptions", true}, {"miServerConfig", true}, {"miCheck", true},
-                                                  {"miSearchSearch", true}, {"miiPhoneSynch", true}};
+    QTest::newRow("windows-need-connection")
+        << 0 << false << 0 << 0 << ""
+        << "" << false
+        << Enabled{{"miOptions", false},       {"miServerConfig", false}, {"miSMSGateway", false},
+                   {"miArchivedNotes", false}, {"menuPrefs", false},      {"menuAbout", false},
+                   {"miCheck", false},         {"miNewNote", false},      {"miPageSetup", false}};
+    QTest::newRow("windows-connected") << 0 << false << 0 << 0 << ""
+                                       << "" << true
+                                       << Enabled{{"miOptions", true},
+                                                  {"miServerConfig", true},
+                                                  {"miCheck", true},
+                                                  {"miSearchSearch", true},
+                                                  {"miiPhoneSynch", true}};
 }
 
 void tst_MenuBar::enabling()
@@ -194,7 +220,9 @@ void tst_MenuBar::enabling()
     cMenuEnabling::State state;
     state.windowCount = windows;
     state.frontIsNote = front == 1;
-    state.frontTitle = front == 1 ? QStringLiteral("Note, Anna: hello") : front == 2 ? QStringLiteral("Options") : QString();
+    state.frontTitle = front == 1   ? QStringLiteral("Note, Anna: hello")
+                       : front == 2 ? QStringLiteral("Options")
+                                    : QString();
     state.noteWord = QStringLiteral("Note");
     state.applyValidOpen = applyValid;
     state.iPodVolumes = iPods;
@@ -226,7 +254,8 @@ void tst_MenuBar::refreshChangesNothingOutsideTheRun()
     app->GoingToQuit = false;
     app->Event_EnableMenuItems();
     QVERIFY(!options->isEnabled());
-    ConnectionPoints::points().showOptions = [] {};
+    ConnectionPoints::points().showOptions = [] {
+    };
     app->Event_EnableMenuItems();
     QVERIFY(options->isEnabled());
     QCOMPARE(MenuLookup::miNoteCollapseAll()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
@@ -249,12 +278,17 @@ void tst_MenuBar::dispatch()
     QFETCH(bool, appRuns);
     App *app = App::instance();
     int appCalls = 0;
-    ConnectionPoints::points().showOptions = [&] { ++appCalls; };
+    ConnectionPoints::points().showOptions = [&] {
+        ++appCalls;
+    };
     QWidget window;
     window.setWindowTitle("Options");
     int windowCalls = 0;
     if (frontHandler >= 0)
-        app->bindWindowHandler(&window, "miOptions", [&] { ++windowCalls; return frontHandler == 1; });
+        app->bindWindowHandler(&window, "miOptions", [&] {
+            ++windowCalls;
+            return frontHandler == 1;
+        });
     window.show();
     window.activateWindow();
     QTRY_COMPARE(app->openWindows()->front(), &window);

@@ -62,11 +62,12 @@ void tst_Scripting::initTestCase()
     qputenv("QUILLET_DBUS_SERVICE", m_service.toUtf8());
     QVERIFY(App::instance()->scriptingEntry()->claim());
     // The client talks through its own connection, as another process would.
-    m_bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tst_scripting_client"));
+    m_bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tst_scripting_client"));
     QVERIFY(m_bus.isConnected());
     m_client = std::make_unique<OrgQuilletQuilletInterface>(m_service, ScriptingService::objectPath(), m_bus);
-    gApp::gAppSetSendWindowOpener([this](const QString &selection, const QString &channel, const QString &text,
-                                         const QString &noteID, int kind) {
+    gApp::gAppSetSendWindowOpener([this](const QString &selection, const QString &channel,
+                                         const QString &text, const QString &noteID, int kind) {
         m_sent << SentWindow{selection, channel, text, noteID, kind};
     });
     App::instance()->ProgramStarted = true;
@@ -89,8 +90,7 @@ OrgQuilletQuilletInterface *tst_Scripting::client()
     return m_client.get();
 }
 
-template <typename Reply>
-static bool finished(Reply &reply)
+template <typename Reply> static bool finished(Reply &reply)
 {
     return waitFor([&] { return reply.isFinished(); }, 20000);
 }
@@ -193,16 +193,20 @@ void tst_Scripting::commandLineParses_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("error");
     QTest::newRow("plain-start") << QStringList{"quillet"} << "" << QStringList{} << false;
-    QTest::newRow("send-all") << QStringList{"quillet", "--send", "--netw", "qls", "--user", "bob", "--them", "Blue",
-                                             "--cate", "Work", "--arch", "yes", "--note", "hi there"}
-                              << "Send" << QStringList{"qls", "bob", "Blue", "Work", "yes", "hi there"} << false;
-    QTest::newRow("send-missing-options-empty") << QStringList{"quillet", "--send", "--netw", "desktop", "--note", "x"}
-                                                << "Send" << QStringList{"desktop", "", "", "", "", "x"} << false;
+    QTest::newRow("send-all") << QStringList{"quillet", "--send", "--netw", "qls",     "--user",
+                                             "bob",     "--them", "Blue",   "--cate",  "Work",
+                                             "--arch",  "yes",    "--note", "hi there"}
+                              << "Send" << QStringList{"qls", "bob", "Blue", "Work", "yes", "hi there"}
+                              << false;
+    QTest::newRow("send-missing-options-empty")
+        << QStringList{"quillet", "--send", "--netw", "desktop", "--note", "x"} << "Send"
+        << QStringList{"desktop", "", "", "", "", "x"} << false;
     QTest::newRow("make-sticky") << QStringList{"quillet", "--make-sticky", "text"} << "MakeStickyFromText"
                                  << QStringList{"text"} << false;
     QTest::newRow("action-send-sms") << QStringList{"quillet", "--action", "send-sms"} << "DockCommand"
                                      << QStringList{"ss  "} << false;
-    QTest::newRow("action-unknown") << QStringList{"quillet", "--action", "dance"} << "" << QStringList{} << true;
+    QTest::newRow("action-unknown") << QStringList{"quillet", "--action", "dance"} << "" << QStringList{}
+                                    << true;
 }
 
 void tst_Scripting::commandLineParses()
