@@ -4,6 +4,7 @@
 #include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "common/gPreferences.h"
+#include "controls/cCocoaColorPanel.h"
 #include "platform/QuitSignals.h"
 
 #include <QApplication>
@@ -59,6 +60,14 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; });
     runStep(QStringLiteral("quit signals"), [this] { QuitSignals::install(this, [this] { doQuit(); }); });
+    runStep(QStringLiteral("App.ColorPanel"), [this] {
+        if (!ColorPanel) {
+            ColorPanel = new cCocoaColorPanel;
+            // A top-level window: released before the application object goes.
+            connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete ColorPanel; });
+        }
+        ColorPanel->setContinuous(true);
+    });
 
     ProgramStarted = true;
     // Calls that reached the scripting entry during start-up run now.

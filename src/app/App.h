@@ -10,6 +10,7 @@
 
 #include "app/cMenuEnabling.h"
 
+class cCocoaColorPanel;
 class cOpenWindows;
 class cScriptingEntry;
 class QWidget;
@@ -27,6 +28,8 @@ public:
     QString ErrorText;
     bool GoingToQuit = false;
     bool ProgramStarted = false;
+    // The one shared colour panel, made near the end of start-up.
+    QPointer<cCocoaColorPanel> ColorPanel;
 
     // Start-up sequence; runs once when the event loop starts.
     void Event_Open();

@@ -1,0 +1,310 @@
+#include "controls/TimeFieldYlm.h"
+
+#include <QLocale>
+
+TimeFieldYlm::Format TimeFieldYlm::readFormat(const QString &localeFormat, const QString &amText, const QString &pmText)
+{
+    // Walk the format, keeping quoted text as it is shown, and find the hour, the minute and the
+    // morning/evening token.
+    enum Kind { Text, HourToken, MinuteToken, MarkerToken, OtherToken };
+    struct Piece
+    {
+        Kind kind;
+        QString text;
+    };
+    QList<Piece> pieces;
+    const QString &f = localeFormat;
+    for (int i = 0; i < f.size();) {
+        const QChar c = f.at(i);
+        if (c == QLatin1Char('\'')) {
+            QString quoted;
+            int j = i + 1;
+            while (j < f.size()) {
+                if (f.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < f.size() && f.at(j + 1) == QLatin1Char('\'')) {
+                        quoted += QLatin1Char('\'');
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                quoted += f.at(j);
+                ++j;
+            }
+            if (j == i + 1 && j < f.size())
+                quoted += QLatin1Char('\'');
+            pieces.append({Text, quoted});
+            i = j + 1;
+            continue;
+        }
+        int run = 1;
+        while (i + run < f.size() && f.at(i + run) == c)
+            ++run;
+        const QString token(run, c);
+        if (c == QLatin1Char('h') || c == QLatin1Char('H'))
+            pieces.append({HourToken, token});
+        else if (c == QLatin1Char('m'))
+            pieces.append({MinuteToken, token});
+        else if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
+            // "AP"/"ap" and "A"/"a" stand for the marker; a "P"/"p" right after belongs to it.
+            QString marker = token;
+            if (i + run < f.size() && (f.at(i + run) == QLatin1Char('P') || f.at(i + run) == QLatin1Char('p'))) {
+                marker += f.at(i + run);
+                ++run;
+            }
+            pieces.append({MarkerToken, marker});
+        } else if (c.isLetter())
+            pieces.append({OtherToken, token});
+        else
+            pieces.append({Text, token});
+        i += run;
+    }
+    int hourAt = -1;
+    int minuteAt = -1;
+    bool hasMarker = false;
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].kind == HourToken && hourAt < 0)
+            hourAt = i;
+        else if (pieces[i].kind == MinuteToken && minuteAt < 0)
+            minuteAt = i;
+        else if (pieces[i].kind == MarkerToken)
+            hasMarker = true;
+    }
+    Format fixed;
+    if (hourAt < 0 || minuteAt < 0 || minuteAt < hourAt)
+        return fixed;
+    Format format;
+    format.separator.clear();
+    for (int i = hourAt + 1; i < minuteAt; ++i)
+        format.separator += pieces[i].text;
+    format.leadingZeroHour = pieces[hourAt].text.size() >= 2;
+    format.leadingZeroMinute = pieces[minuteAt].text.size() >= 2;
+    format.is24Hour = !hasMarker;
+    if (hasMarker) {
+        // The marker is what follows the minutes, with the token replaced by the locale's text.
+        QString am;
+        QString pm;
+        for (int i = minuteAt + 1; i < pieces.size(); ++i) {
+            if (pieces[i].kind == MarkerToken) {
+                const bool lower = pieces[i].text.at(0).isLower();
+                am += lower ? amText.toLower() : amText;
+                pm += lower ? pmText.toLower() : pmText;
+            } else if (pieces[i].kind == Text) {
+                am += pieces[i].text;
+                pm += pieces[i].text;
+            }
+        }
+        format.am = am;
+        format.pm = pm;
+    } else {
+        format.am.clear();
+        format.pm.clear();
+    }
+    return format;
+}
+
+TimeFieldYlm::TimeFieldYlm(QWidget *parent)
+    : cPartField(parent)
+    , CurrentTime(QDateTime::currentDateTime())
+{
+    UpdateTimeDisplay(None);
+}
+
+void TimeFieldYlm::SetCurrentTime(const QDateTime &time)
+{
+    CurrentTime = time.isValid() ? time : QDateTime::currentDateTime();
+    changed();
+}
+
+void TimeFieldYlm::SetCurrentTime(int hour, int minute, int second)
+{
+    CurrentTime = QDateTime(QDate::currentDate(), QTime(hour, minute, second));
+    changed();
+}
+
+void TimeFieldYlm::changed()
+{
+    emit TimeChanged();
+    UpdateTimeDisplay(iLastFrame);
+}
+
+void TimeFieldYlm::UpdateTimeDisplay(int part)
+{
+    const QLocale locale;
+    m_format = readFormat(locale.timeFormat(QLocale::ShortFormat), locale.amText(), locale.pmText());
+    const int hour = CurrentTime.time().hour();
+    int shownHour = hour;
+    if (!m_format.is24Hour) {
+        if (hour == 0)
+            shownHour = 12;
+        else if (hour > 12)
+            shownHour = hour - 12;
+    }
+    const QString hourText = QStringLiteral("%1").arg(shownHour, m_format.leadingZeroHour ? 2 : 1, 10, QLatin1Char('0'));
+    const QString minuteText =
+        QStringLiteral("%1").arg(CurrentTime.time().minute(), m_format.leadingZeroMinute ? 2 : 1, 10, QLatin1Char('0'));
+    QString text = hourText + m_format.separator + minuteText;
+    iPositionHourStart = 0;
+    iPositionHourLength = int(hourText.size());
+    iPositionMinuteStart = int(hourText.size() + m_format.separator.size());
+    iPositionMinuteLength = int(minuteText.size());
+    if (m_format.is24Hour) {
+        iPositionAMPMStart = -1;
+        iPositionAMPMLength = 0;
+    } else {
+        const QString marker = hour < 12 ? m_format.am : m_format.pm;
+        const QString trimmed = marker.trimmed();
+        // The part covers the marker's visible letters, after any leading blanks.
+        const qsizetype leading = trimmed.isEmpty() ? 0 : marker.indexOf(trimmed.at(0));
+        iPositionAMPMStart = int(iPositionMinuteStart + iPositionMinuteLength + leading);
+        iPositionAMPMLength = int(trimmed.size());
+        text += marker;
+    }
+    const bool saved = assigningSelection;
+    assigningSelection = true;
+    setText(text);
+    selectPart(part);
+    assigningSelection = saved;
+}
+
+int TimeFieldYlm::partAt(int position) const
+{
+    if (iPositionHourStart <= position && position <= iPositionHourStart + iPositionHourLength)
+        return Hour;
+    if (iPositionMinuteStart <= position && position <= iPositionMinuteStart + iPositionMinuteLength)
+        return Minute;
+    if (iPositionAMPMStart >= 0 && iPositionAMPMStart <= position && position <= iPositionAMPMStart + iPositionAMPMLength)
+        return Marker;
+    return None;
+}
+
+int TimeFieldYlm::partStart(int part) const
+{
+    return part == Hour ? iPositionHourStart : part == Minute ? iPositionMinuteStart : iPositionAMPMStart;
+}
+
+int TimeFieldYlm::partLength(int part) const
+{
+    return part == Hour ? iPositionHourLength : part == Minute ? iPositionMinuteLength : iPositionAMPMLength;
+}
+
+bool TimeFieldYlm::keyDown(int code, const QString &)
+{
+    if (iLastFrame == None)
+        return false;
+    switch (code) {
+    case KeyTab:
+        if (iLastFrame == Hour) {
+            UpdateTimeDisplay(Minute);
+            return true;
+        }
+        if (iLastFrame == Minute && !m_format.is24Hour) {
+            UpdateTimeDisplay(Marker);
+            return true;
+        }
+        return false;
+    case KeyRight:
+        if (iLastFrame == Hour)
+            UpdateTimeDisplay(Minute);
+        else if (iLastFrame == Minute && !m_format.is24Hour)
+            UpdateTimeDisplay(Marker);
+        return true;
+    case KeyLeft:
+        if (iLastFrame == Minute)
+            UpdateTimeDisplay(Hour);
+        else if (iLastFrame == Marker)
+            UpdateTimeDisplay(Minute);
+        return true;
+    case KeyUp:
+        Up();
+        return true;
+    case KeyDown:
+        if (iLastFrame == Marker)
+            Up(); // both arrows switch morning and evening
+        else
+            Down();
+        return true;
+    default:
+        break;
+    }
+    if (code >= '0' && code <= '9' && iLastFrame != Marker) {
+        digitEntry(code - '0');
+        return true;
+    }
+    return false;
+}
+
+void TimeFieldYlm::setHourMinute(int hour, int minute)
+{
+    CurrentTime.setTime(QTime(hour, minute, CurrentTime.time().second(), CurrentTime.time().msec()));
+}
+
+void TimeFieldYlm::digitEntry(int digit)
+{
+    const QString s = selectedText();
+    const QTime time = CurrentTime.time();
+    auto candidateOf = [&s, digit](qsizetype keep) { return QString(s.right(keep) + QString::number(digit)).toInt(); };
+    if (iLastFrame == Hour) {
+        int c = candidateOf(m_format.leadingZeroHour ? 2 : 1);
+        if (m_format.is24Hour) {
+            if (c > 23)
+                c = digit;
+        } else if (time.hour() < 12) {
+            if (c > 12)
+                c = digit;
+            else if (c == 12)
+                c = 0; // twelve in the morning is midnight
+        } else {
+            c = c <= 12 ? c + 12 : digit + 12;
+            if (c == 24)
+                c = 12; // twelve in the evening is noon
+        }
+        setHourMinute(c, time.minute());
+    } else if (iLastFrame == Minute) {
+        int c = candidateOf(m_format.leadingZeroMinute ? 2 : 1);
+        if (c > 59)
+            c = digit;
+        setHourMinute(time.hour(), c);
+    } else {
+        return;
+    }
+    changed();
+}
+
+void TimeFieldYlm::Up()
+{
+    const QTime time = CurrentTime.time();
+    switch (iLastFrame) {
+    case Hour:
+        setHourMinute(time.hour() >= 23 ? 0 : time.hour() + 1, time.minute());
+        break;
+    case Minute:
+        setHourMinute(time.hour(), time.minute() >= 59 ? 0 : time.minute() + 1);
+        break;
+    case Marker:
+        setHourMinute(time.hour() < 12 ? time.hour() + 12 : time.hour() - 12, time.minute());
+        break;
+    default:
+        return;
+    }
+    changed();
+}
+
+void TimeFieldYlm::Down()
+{
+    const QTime time = CurrentTime.time();
+    switch (iLastFrame) {
+    case Hour:
+        setHourMinute(time.hour() <= 0 ? 23 : time.hour() - 1, time.minute());
+        break;
+    case Minute:
+        setHourMinute(time.hour(), time.minute() <= 0 ? 59 : time.minute() - 1);
+        break;
+    case Marker:
+        setHourMinute(time.hour() < 12 ? time.hour() + 12 : time.hour() - 12, time.minute());
+        break;
+    default:
+        return;
+    }
+    changed();
+}
