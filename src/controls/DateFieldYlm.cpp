@@ -86,9 +86,7 @@ DateFieldYlm::Format DateFieldYlm::readFormat(const QString &localeFormat)
     return format;
 }
 
-DateFieldYlm::DateFieldYlm(QWidget *parent)
-    : cPartField(parent)
-    , CurrentDate(QDateTime::currentDateTime())
+DateFieldYlm::DateFieldYlm(QWidget *parent) : cPartField(parent), CurrentDate(QDateTime::currentDateTime())
 {
     UpdateDateDisplay(None);
 }
@@ -129,17 +127,18 @@ void DateFieldYlm::UpdateDateDisplay(int part)
             iPositionYearLength = int(text.size());
             break;
         case Month:
-            text = QStringLiteral("%1").arg(date.month(), m_format.leadingZeroMonth ? 2 : 1, 10, QLatin1Char('0'));
+            text = QStringLiteral("%1").arg(date.month(), m_format.leadingZeroMonth ? 2 : 1, 10,
+                                            QLatin1Char('0'));
             iPositionMonthStart = offset;
             iPositionMonthLength = int(text.size());
             break;
         case Day:
-            text = QStringLiteral("%1").arg(date.day(), m_format.leadingZeroDay ? 2 : 1, 10, QLatin1Char('0'));
+            text =
+                QStringLiteral("%1").arg(date.day(), m_format.leadingZeroDay ? 2 : 1, 10, QLatin1Char('0'));
             iPositionDayStart = offset;
             iPositionDayLength = int(text.size());
             break;
-        default:
-            break;
+        default: break;
         }
         texts << text;
         offset += int(text.size());
@@ -205,14 +204,9 @@ bool DateFieldYlm::keyDown(int code, const QString &)
         if (at > 0)
             UpdateDateDisplay(-3);
         return true;
-    case KeyUp:
-        Up();
-        return true;
-    case KeyDown:
-        Down();
-        return true;
-    default:
-        break;
+    case KeyUp: Up(); return true;
+    case KeyDown: Down(); return true;
+    default: break;
     }
     if (code >= '0' && code <= '9') {
         digitEntry(code - '0');
@@ -231,7 +225,9 @@ void DateFieldYlm::digitEntry(int digit)
 {
     const QString s = selectedText();
     const QDate date = CurrentDate.date();
-    auto candidateOf = [&s, digit](qsizetype keep) { return QString(s.right(keep) + QString::number(digit)).toInt(); };
+    auto candidateOf = [&s, digit](qsizetype keep) {
+        return QString(s.right(keep) + QString::number(digit)).toInt();
+    };
     switch (iLastFrameType) {
     case Day: {
         int c = candidateOf(m_format.leadingZeroDay ? 2 : 1);
@@ -260,8 +256,7 @@ void DateFieldYlm::digitEntry(int digit)
         setDate(c, date.month(), date.day());
         break;
     }
-    default:
-        return;
+    default: return;
     }
     emit DateChanged();
     UpdateDateDisplay(iLastFrameType);
@@ -274,14 +269,11 @@ void DateFieldYlm::Up()
     case Year:
         setDate(date.year() >= kLastYear ? kFirstYear : date.year() + 1, date.month(), date.day());
         break;
-    case Month:
-        setDate(date.year(), date.month() >= 12 ? 1 : date.month() + 1, date.day());
-        break;
+    case Month: setDate(date.year(), date.month() >= 12 ? 1 : date.month() + 1, date.day()); break;
     case Day:
         setDate(date.year(), date.month(), date.day() >= date.daysInMonth() ? 1 : date.day() + 1);
         break;
-    default:
-        return;
+    default: return;
     }
     emit DateChanged();
     UpdateDateDisplay(iLastFrameType);
@@ -294,14 +286,11 @@ void DateFieldYlm::Down()
     case Year:
         setDate(date.year() <= kFirstYear ? kLastYear : date.year() - 1, date.month(), date.day());
         break;
-    case Month:
-        setDate(date.year(), date.month() <= 1 ? 12 : date.month() - 1, date.day());
-        break;
+    case Month: setDate(date.year(), date.month() <= 1 ? 12 : date.month() - 1, date.day()); break;
     case Day:
         setDate(date.year(), date.month(), date.day() <= 1 ? date.daysInMonth() : date.day() - 1);
         break;
-    default:
-        return;
+    default: return;
     }
     emit DateChanged();
     UpdateDateDisplay(iLastFrameType);

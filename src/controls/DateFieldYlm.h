@@ -16,7 +16,13 @@ class DateFieldYlm final : public cPartField
     Q_DISABLE_COPY_MOVE(DateFieldYlm)
 
 public:
-    enum Part { None = 0, Year = 1, Month = 2, Day = 3 };
+    enum Part
+    {
+        None = 0,
+        Year = 1,
+        Month = 2,
+        Day = 3
+    };
 
     // The parts of a short-date format and how they are shown.
     struct Format

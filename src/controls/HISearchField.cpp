@@ -42,8 +42,7 @@ QIcon cancelIcon()
 } // namespace
 
 HISearchField::HISearchField(QWidget *parent)
-    : QLineEdit(parent)
-    , m_menu(std::make_unique<MacMenu>(static_cast<QMenu *>(nullptr)))
+    : QLineEdit(parent), m_menu(std::make_unique<MacMenu>(static_cast<QMenu *>(nullptr)))
 {
     setPlaceholderText(QStringLiteral("Descriptive Text"));
     m_searchAction = new QAction(magnifierIcon(), QString(), this);

@@ -68,8 +68,7 @@ MacMenu::MacMenu()
     take(menu);
 }
 
-MacMenu::MacMenu(QMenu *menu, QObject *parent)
-    : QObject(parent)
+MacMenu::MacMenu(QMenu *menu, QObject *parent) : QObject(parent)
 {
     if (menu)
         take(menu);
@@ -110,7 +109,8 @@ void MacMenu::take(QMenu *menu)
     });
     connect(menu, &QMenu::aboutToHide, this, [this] {
         // The menu hides before it reports the choice; end the pop-up after that.
-        QMetaObject::invokeMethod(this, [this] { m_showing = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_showing = false; }, Qt::QueuedConnection);
     });
     emit Open();
 }
@@ -141,7 +141,8 @@ QAction *MacMenu::item(int index, const char *method) const
             return actions.at(index - 1);
     }
     if (method)
-        emit const_cast<MacMenu *>(this)->MacOSError(QLatin1String(method), QStringLiteral("QMenu::actions"), kIndexOutOfRange);
+        emit const_cast<MacMenu *>(this)->MacOSError(QLatin1String(method), QStringLiteral("QMenu::actions"),
+                                                     kIndexOutOfRange);
     return nullptr;
 }
 
@@ -310,12 +311,9 @@ bool MacMenu::style(int index, int bit) const
         return false;
     const QFont font = action->font();
     switch (bit) {
-    case kBold:
-        return font.bold();
-    case kItalic:
-        return font.italic();
-    default:
-        return font.underline();
+    case kBold: return font.bold();
+    case kItalic: return font.italic();
+    default: return font.underline();
     }
 }
 

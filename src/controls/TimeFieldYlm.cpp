@@ -2,11 +2,19 @@
 
 #include <QLocale>
 
-TimeFieldYlm::Format TimeFieldYlm::readFormat(const QString &localeFormat, const QString &amText, const QString &pmText)
+TimeFieldYlm::Format TimeFieldYlm::readFormat(const QString &localeFormat, const QString &amText,
+                                              const QString &pmText)
 {
     // Walk the format, keeping quoted text as it is shown, and find the hour, the minute and the
     // morning/evening token.
-    enum Kind { Text, HourToken, MinuteToken, MarkerToken, OtherToken };
+    enum Kind
+    {
+        Text,
+        HourToken,
+        MinuteToken,
+        MarkerToken,
+        OtherToken
+    };
     struct Piece
     {
         Kind kind;
@@ -48,7 +56,8 @@ TimeFieldYlm::Format TimeFieldYlm::readFormat(const QString &localeFormat, const
         else if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
             // "AP"/"ap" and "A"/"a" stand for the marker; a "P"/"p" right after belongs to it.
             QString marker = token;
-            if (i + run < f.size() && (f.at(i + run) == QLatin1Char('P') || f.at(i + run) == QLatin1Char('p'))) {
+            if (i + run < f.size() &&
+                (f.at(i + run) == QLatin1Char('P') || f.at(i + run) == QLatin1Char('p'))) {
                 marker += f.at(i + run);
                 ++run;
             }
@@ -103,9 +112,7 @@ TimeFieldYlm::Format TimeFieldYlm::readFormat(const QString &localeFormat, const
     return format;
 }
 
-TimeFieldYlm::TimeFieldYlm(QWidget *parent)
-    : cPartField(parent)
-    , CurrentTime(QDateTime::currentDateTime())
+TimeFieldYlm::TimeFieldYlm(QWidget *parent) : cPartField(parent), CurrentTime(QDateTime::currentDateTime())
 {
     UpdateTimeDisplay(None);
 }
@@ -140,9 +147,10 @@ void TimeFieldYlm::UpdateTimeDisplay(int part)
         else if (hour > 12)
             shownHour = hour - 12;
     }
-    const QString hourText = QStringLiteral("%1").arg(shownHour, m_format.leadingZeroHour ? 2 : 1, 10, QLatin1Char('0'));
-    const QString minuteText =
-        QStringLiteral("%1").arg(CurrentTime.time().minute(), m_format.leadingZeroMinute ? 2 : 1, 10, QLatin1Char('0'));
+    const QString hourText =
+        QStringLiteral("%1").arg(shownHour, m_format.leadingZeroHour ? 2 : 1, 10, QLatin1Char('0'));
+    const QString minuteText = QStringLiteral("%1").arg(
+        CurrentTime.time().minute(), m_format.leadingZeroMinute ? 2 : 1, 10, QLatin1Char('0'));
     QString text = hourText + m_format.separator + minuteText;
     iPositionHourStart = 0;
     iPositionHourLength = int(hourText.size());
@@ -173,7 +181,8 @@ int TimeFieldYlm::partAt(int position) const
         return Hour;
     if (iPositionMinuteStart <= position && position <= iPositionMinuteStart + iPositionMinuteLength)
         return Minute;
-    if (iPositionAMPMStart >= 0 && iPositionAMPMStart <= position && position <= iPositionAMPMStart + iPositionAMPMLength)
+    if (iPositionAMPMStart >= 0 && iPositionAMPMStart <= position &&
+        position <= iPositionAMPMStart + iPositionAMPMLength)
         return Marker;
     return None;
 }
@@ -215,17 +224,14 @@ bool TimeFieldYlm::keyDown(int code, const QString &)
         else if (iLastFrame == Marker)
             UpdateTimeDisplay(Minute);
         return true;
-    case KeyUp:
-        Up();
-        return true;
+    case KeyUp: Up(); return true;
     case KeyDown:
         if (iLastFrame == Marker)
             Up(); // both arrows switch morning and evening
         else
             Down();
         return true;
-    default:
-        break;
+    default: break;
     }
     if (code >= '0' && code <= '9' && iLastFrame != Marker) {
         digitEntry(code - '0');
@@ -243,7 +249,9 @@ void TimeFieldYlm::digitEntry(int digit)
 {
     const QString s = selectedText();
     const QTime time = CurrentTime.time();
-    auto candidateOf = [&s, digit](qsizetype keep) { return QString(s.right(keep) + QString::number(digit)).toInt(); };
+    auto candidateOf = [&s, digit](qsizetype keep) {
+        return QString(s.right(keep) + QString::number(digit)).toInt();
+    };
     if (iLastFrame == Hour) {
         int c = candidateOf(m_format.leadingZeroHour ? 2 : 1);
         if (m_format.is24Hour) {
@@ -275,17 +283,10 @@ void TimeFieldYlm::Up()
 {
     const QTime time = CurrentTime.time();
     switch (iLastFrame) {
-    case Hour:
-        setHourMinute(time.hour() >= 23 ? 0 : time.hour() + 1, time.minute());
-        break;
-    case Minute:
-        setHourMinute(time.hour(), time.minute() >= 59 ? 0 : time.minute() + 1);
-        break;
-    case Marker:
-        setHourMinute(time.hour() < 12 ? time.hour() + 12 : time.hour() - 12, time.minute());
-        break;
-    default:
-        return;
+    case Hour: setHourMinute(time.hour() >= 23 ? 0 : time.hour() + 1, time.minute()); break;
+    case Minute: setHourMinute(time.hour(), time.minute() >= 59 ? 0 : time.minute() + 1); break;
+    case Marker: setHourMinute(time.hour() < 12 ? time.hour() + 12 : time.hour() - 12, time.minute()); break;
+    default: return;
     }
     changed();
 }
@@ -294,17 +295,10 @@ void TimeFieldYlm::Down()
 {
     const QTime time = CurrentTime.time();
     switch (iLastFrame) {
-    case Hour:
-        setHourMinute(time.hour() <= 0 ? 23 : time.hour() - 1, time.minute());
-        break;
-    case Minute:
-        setHourMinute(time.hour(), time.minute() <= 0 ? 59 : time.minute() - 1);
-        break;
-    case Marker:
-        setHourMinute(time.hour() < 12 ? time.hour() + 12 : time.hour() - 12, time.minute());
-        break;
-    default:
-        return;
+    case Hour: setHourMinute(time.hour() <= 0 ? 23 : time.hour() - 1, time.minute()); break;
+    case Minute: setHourMinute(time.hour(), time.minute() <= 0 ? 59 : time.minute() - 1); break;
+    case Marker: setHourMinute(time.hour() < 12 ? time.hour() + 12 : time.hour() - 12, time.minute()); break;
+    default: return;
     }
     changed();
 }

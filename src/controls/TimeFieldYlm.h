@@ -13,7 +13,13 @@ class TimeFieldYlm final : public cPartField
     Q_DISABLE_COPY_MOVE(TimeFieldYlm)
 
 public:
-    enum Part { None = 0, Hour = 1, Minute = 2, Marker = 3 };
+    enum Part
+    {
+        None = 0,
+        Hour = 1,
+        Minute = 2,
+        Marker = 3
+    };
 
     struct Format
     {

@@ -3,8 +3,7 @@
 #include <QAction>
 #include <QWidget>
 
-WindowToolbar::WindowToolbar(QWidget *parent)
-    : QToolBar(parent)
+WindowToolbar::WindowToolbar(QWidget *parent) : QToolBar(parent)
 {
     setMovable(false);
     setFloatable(false);

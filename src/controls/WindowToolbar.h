@@ -13,7 +13,12 @@ class WindowToolbar final : public QToolBar
 
 public:
     // Item styles the windows use: a toggle button, and the flexible space that ends a toolbar.
-    enum Style { StylePushButton = 0, StyleToggleButton = 2, StyleFlexibleSpace = 6 };
+    enum Style
+    {
+        StylePushButton = 0,
+        StyleToggleButton = 2,
+        StyleFlexibleSpace = 6
+    };
 
     explicit WindowToolbar(QWidget *parent = nullptr);
 

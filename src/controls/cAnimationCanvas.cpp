@@ -6,8 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 
-cAnimationCanvas::cAnimationCanvas(QWidget *parent)
-    : QWidget(parent)
+cAnimationCanvas::cAnimationCanvas(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -16,7 +15,8 @@ cAnimationCanvas::cAnimationCanvas(QWidget *parent)
 
 cAnimationCanvas::~cAnimationCanvas() = default;
 
-void cAnimationCanvas::Run(int left, int top, int width, int height, bool looping, int delay, const QString &pictureName)
+void cAnimationCanvas::Run(int left, int top, int width, int height, bool looping, int delay,
+                           const QString &pictureName)
 {
     Running = true;
     setGeometry(left, top, width, height);

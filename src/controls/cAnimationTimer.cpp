@@ -2,9 +2,7 @@
 
 #include "controls/cAnimationCanvas.h"
 
-cAnimationTimer::cAnimationTimer(cAnimationCanvas *owner, int period)
-    : QTimer(owner)
-    , Owner(owner)
+cAnimationTimer::cAnimationTimer(cAnimationCanvas *owner, int period) : QTimer(owner), Owner(owner)
 {
     setInterval(period);
     setSingleShot(false);

@@ -2,12 +2,10 @@
 
 #include <QFontMetrics>
 
-cAquaBevelButton::cAquaBevelButton(QWidget *parent)
-    : cPressButton(parent)
-{
-}
+cAquaBevelButton::cAquaBevelButton(QWidget *parent) : cPressButton(parent) {}
 
-QString cAquaBevelButton::CuttedString(const QFontMetrics &metrics, int graphicsWidth, const QString &text, int margin)
+QString cAquaBevelButton::CuttedString(const QFontMetrics &metrics, int graphicsWidth, const QString &text,
+                                       int margin)
 {
     QString result = text;
     bool cut = false;

@@ -20,7 +20,8 @@ public:
     int SubType = 0;
 
     // The caption cut to fit the graphics width less the margin, ending in "..." when cut.
-    static QString CuttedString(const QFontMetrics &metrics, int graphicsWidth, const QString &text, int margin);
+    static QString CuttedString(const QFontMetrics &metrics, int graphicsWidth, const QString &text,
+                                int margin);
 
 protected:
     bool staysDown() const override { return Solid; }
@@ -28,7 +29,13 @@ protected:
     void paintFace(QPainter &painter) override;
 
 private:
-    enum class Face { Up, Down, MouseOver, Disabled };
+    enum class Face
+    {
+        Up,
+        Down,
+        MouseOver,
+        Disabled
+    };
     void PaintEnabledUp(QPainter &g);
     void PaintEnabledDown(QPainter &g);
     void PaintEnabledMouseOver(QPainter &g);

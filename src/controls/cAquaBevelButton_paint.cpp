@@ -19,7 +19,7 @@ struct WholeFaces
 {
     const char *up;
     const char *down;
-    const char *disabled; // nullptr: nothing drawn when disabled
+    const char *disabled;  // nullptr: nothing drawn when disabled
     const char *mouseOver; // nullptr: the up picture
 };
 
@@ -49,18 +49,37 @@ const QHash<int, WholeFaces> &wholeFaces()
         {103, {"nssms.png", "nssmssel.png", nullptr, nullptr}},
         {104, {"nsmail.png", "nsmailsel.png", nullptr, nullptr}},
         {200, {"widgetclosebox.png", "widgetcloseboxpressed.png", nullptr, nullptr}},
-        {20, {"silverbuttonaddidle.png", "silverbuttonaddpressed.png", "silverbuttonadddisabled.png", nullptr}},
-        {21, {"silverbuttonremoveidle.png", "silverbuttonremovepressed.png", "silverbuttonremovedisabled.png", nullptr}},
-        {22, {"silverbuttonreloadidle.png", "silverbuttonreloadpressed.png", "silverbuttonreloaddisabled.png", nullptr}},
-        {23, {"silverbuttonactionidle.png", "silverbuttonactionpressed.png", "silverbuttonactiondisabled.png", nullptr}},
-        {24, {"silverbuttongroupidle.png", "silverbuttongrouppressed.png", "silverbuttongroupdisabled.png", nullptr}},
-        {25, {"silverbuttonsortidle.png", "silverbuttonsortpressed.png", "silverbuttonsortdisabled.png", nullptr}},
-        {26, {"silverbuttonduplicateidle.png", "silverbuttonduplicatepressed.png", "silverbuttonduplicatedisabled.png", nullptr}},
+        {20,
+         {"silverbuttonaddidle.png", "silverbuttonaddpressed.png", "silverbuttonadddisabled.png", nullptr}},
+        {21,
+         {"silverbuttonremoveidle.png", "silverbuttonremovepressed.png", "silverbuttonremovedisabled.png",
+          nullptr}},
+        {22,
+         {"silverbuttonreloadidle.png", "silverbuttonreloadpressed.png", "silverbuttonreloaddisabled.png",
+          nullptr}},
+        {23,
+         {"silverbuttonactionidle.png", "silverbuttonactionpressed.png", "silverbuttonactiondisabled.png",
+          nullptr}},
+        {24,
+         {"silverbuttongroupidle.png", "silverbuttongrouppressed.png", "silverbuttongroupdisabled.png",
+          nullptr}},
+        {25,
+         {"silverbuttonsortidle.png", "silverbuttonsortpressed.png", "silverbuttonsortdisabled.png",
+          nullptr}},
+        {26,
+         {"silverbuttonduplicateidle.png", "silverbuttonduplicatepressed.png",
+          "silverbuttonduplicatedisabled.png", nullptr}},
         {80, {"switchsendnormal.png", "switchsendpressed.png", "switchsenddisabled.png", nullptr}},
         {81, {"switchcancelnormal.png", "switchcancelpressed.png", "switchcanceldisabled.png", nullptr}},
-        {91, {"silverbuttonstopidle.png", "silverbuttonstoppressed.png", "silverbuttonstopdisabled.png", nullptr}},
-        {92, {"silverbuttonsendidle.png", "silverbuttonsendpressed.png", "silverbuttonsenddisabled.png", nullptr}},
-        {210, {"windowtripleclosenormal.png", "windowtripleclosepressed.png", "windowtripleinactive.png", "windowtriplecloseover.png"}},
+        {91,
+         {"silverbuttonstopidle.png", "silverbuttonstoppressed.png", "silverbuttonstopdisabled.png",
+          nullptr}},
+        {92,
+         {"silverbuttonsendidle.png", "silverbuttonsendpressed.png", "silverbuttonsenddisabled.png",
+          nullptr}},
+        {210,
+         {"windowtripleclosenormal.png", "windowtripleclosepressed.png", "windowtripleinactive.png",
+          "windowtriplecloseover.png"}},
         {90, {"aquamenurecipient.png", "aquamenurecipient.png", "aquamenurecipient.png", nullptr}},
         {94, {"aquamenucategory.png", "aquamenucategory.png", "aquamenucategory.png", nullptr}},
         {95, {"aquamenutheme.png", "aquamenutheme.png", "aquamenutheme.png", nullptr}},
@@ -75,8 +94,9 @@ struct IconAt
     QPoint at;
 };
 
-const char *const sendMenuPictures[] = {"aquamenusend.png", "aquamenusenddesktop.png", "aquamenusendbonjour.png",
-                                        "aquamenusendserver.png", "aquamenusendserverself.png", "aquamenusendsms.png",
+const char *const sendMenuPictures[] = {"aquamenusend.png",           "aquamenusenddesktop.png",
+                                        "aquamenusendbonjour.png",    "aquamenusendserver.png",
+                                        "aquamenusendserverself.png", "aquamenusendsms.png",
                                         "aquamenusendmail.png"};
 
 } // namespace
@@ -117,23 +137,18 @@ void cAquaBevelButton::paintType(QPainter &g, Face face)
 {
     switch (Type) {
     case 4:
-    case 11:
-        paintSwatchFace(g, face);
-        return;
+    case 11: paintSwatchFace(g, face); return;
     case 70:
     case 71:
     case 72:
-    case 73:
-        paintFramedIcon(g, face);
-        return;
+    case 73: paintFramedIcon(g, face); return;
     case 93:
         // One narrow slice stretched over the whole control.
-        g.drawImage(QRect(0, 0, width(), height()), picture(QStringLiteral("silverfill.png")), QRect(0, 0, 1, 21));
+        g.drawImage(QRect(0, 0, width(), height()), picture(QStringLiteral("silverfill.png")),
+                    QRect(0, 0, 1, 21));
         return;
     case 110:
-    case 111:
-        paintThreeSlice(g, face);
-        return;
+    case 111: paintThreeSlice(g, face); return;
     case 120:
         if (SubType >= -1 && SubType <= 5)
             g.drawImage(0, 0, picture(QLatin1String(sendMenuPictures[SubType + 1])));
@@ -152,11 +167,8 @@ void cAquaBevelButton::paintType(QPainter &g, Face face)
     case 135:
     case 140:
     case 141:
-    case 150:
-        paintSegment(g, face);
-        return;
-    default:
-        break;
+    case 150: paintSegment(g, face); return;
+    default: break;
     }
     if (paintWholePicture(g, face) && Type == 220 && face == Face::Up)
         paintSmallCaption(g);
@@ -169,18 +181,10 @@ bool cAquaBevelButton::paintWholePicture(QPainter &g, Face face)
         return false;
     const char *name = nullptr;
     switch (face) {
-    case Face::Up:
-        name = it->up;
-        break;
-    case Face::MouseOver:
-        name = it->mouseOver ? it->mouseOver : it->up;
-        break;
-    case Face::Down:
-        name = it->down;
-        break;
-    case Face::Disabled:
-        name = it->disabled;
-        break;
+    case Face::Up: name = it->up; break;
+    case Face::MouseOver: name = it->mouseOver ? it->mouseOver : it->up; break;
+    case Face::Down: name = it->down; break;
+    case Face::Disabled: name = it->disabled; break;
     }
     if (!name)
         return false;
@@ -205,7 +209,8 @@ void cAquaBevelButton::paintFramedIcon(QPainter &g, Face face)
 {
     if (face == Face::Disabled)
         return;
-    static const char *const icons[] = {"tbiconserver.png", "tbiconbonjour.png", "tbiconsms.png", "tbiconmail.png"};
+    static const char *const icons[] = {"tbiconserver.png", "tbiconbonjour.png", "tbiconsms.png",
+                                        "tbiconmail.png"};
     g.save();
     g.setRenderHint(QPainter::Antialiasing, true);
     if (face == Face::Down) {
@@ -233,7 +238,8 @@ void cAquaBevelButton::paintThreeSlice(QPainter &g, Face face)
         const QString suffix = face == Face::Down ? QStringLiteral("clicked.png") : QStringLiteral(".png");
         g.drawImage(0, 0, picture(QStringLiteral("glassbuttonleft") + suffix));
         if (w > 20)
-            g.drawImage(QRect(10, 0, w - 20, 23), picture(QStringLiteral("glassbuttonmiddle") + suffix), QRect(0, 0, 10, 23));
+            g.drawImage(QRect(10, 0, w - 20, 23), picture(QStringLiteral("glassbuttonmiddle") + suffix),
+                        QRect(0, 0, 10, 23));
         g.drawImage(w - 10, 0, picture(QStringLiteral("glassbuttonright") + suffix));
         QFont font(QStringLiteral("Helvetica Neue"));
         font.setPixelSize(12);
@@ -245,7 +251,8 @@ void cAquaBevelButton::paintThreeSlice(QPainter &g, Face face)
     }
     g.drawImage(0, 0, picture(QStringLiteral("addressboxleft.png")));
     if (w > 30)
-        g.drawImage(QRect(10, 0, w - 30, 18), picture(QStringLiteral("addressboxmiddle.png")), QRect(0, 0, 1, 18));
+        g.drawImage(QRect(10, 0, w - 30, 18), picture(QStringLiteral("addressboxmiddle.png")),
+                    QRect(0, 0, 1, 18));
     g.drawImage(w - 20, 0, picture(QStringLiteral("addressboxrightmenu.png")));
     paintSmallCaption(g);
 }
@@ -263,22 +270,12 @@ void cAquaBevelButton::paintSegment(QPainter &g, Face face)
 {
     QString segment;
     switch (Type) {
-    case 130:
-        segment = QStringLiteral("left");
-        break;
-    case 135:
-        segment = QStringLiteral("right");
-        break;
+    case 130: segment = QStringLiteral("left"); break;
+    case 135: segment = QStringLiteral("right"); break;
     case 140:
-    case 141:
-        segment = QStringLiteral("small");
-        break;
-    case 150:
-        segment = QStringLiteral("smallmenu");
-        break;
-    default:
-        segment = QStringLiteral("middle");
-        break;
+    case 141: segment = QStringLiteral("small"); break;
+    case 150: segment = QStringLiteral("smallmenu"); break;
+    default: segment = QStringLiteral("middle"); break;
     }
     const QString state = face == Face::Disabled ? QStringLiteral("tbinactive")
                           : face == Face::Down   ? QStringLiteral("tbpress")
@@ -286,13 +283,15 @@ void cAquaBevelButton::paintSegment(QPainter &g, Face face)
     QImage picturePainted = picture(state + segment + QStringLiteral(".png"));
 
     static const QHash<int, IconAt> typeIcons = {
-        {130, {"tbicondesktop.png", {9, 3}}}, {131, {"tbiconbonjour.png", {8, 3}}}, {132, {"tbiconserver.png", {8, 3}}},
-        {133, {"tbiconself.png", {7, 3}}},    {134, {"tbiconsms.png", {8, 3}}},     {135, {"tbiconmail.png", {7, 3}}},
+        {130, {"tbicondesktop.png", {9, 3}}}, {131, {"tbiconbonjour.png", {8, 3}}},
+        {132, {"tbiconserver.png", {8, 3}}},  {133, {"tbiconself.png", {7, 3}}},
+        {134, {"tbiconsms.png", {8, 3}}},     {135, {"tbiconmail.png", {7, 3}}},
         {141, {"tbiconinfo.png", {12, 3}}},   {150, {"tbiconaccount.png", {9, 3}}},
     };
     static const QHash<int, IconAt> subTypeIcons = {
-        {1, {"tbiconsend.png", {6, 0}}},    {2, {"tbiconinfo.png", {12, 0}}},  {3, {"tbicondesktop.png", {9, 3}}},
-        {4, {"tbiconbonjour.png", {8, 3}}}, {5, {"tbiconserver.png", {8, 3}}}, {6, {"tbiconself.png", {7, 3}}},
+        {1, {"tbiconsend.png", {6, 0}}},    {2, {"tbiconinfo.png", {12, 0}}},
+        {3, {"tbicondesktop.png", {9, 3}}}, {4, {"tbiconbonjour.png", {8, 3}}},
+        {5, {"tbiconserver.png", {8, 3}}},  {6, {"tbiconself.png", {7, 3}}},
         {7, {"tbiconsms.png", {8, 3}}},     {8, {"tbiconmail.png", {7, 3}}},
     };
     const auto &icons = Type == 140 ? subTypeIcons : typeIcons;

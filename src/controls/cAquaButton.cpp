@@ -4,10 +4,7 @@
 
 #include <QPainter>
 
-cAquaButton::cAquaButton(QWidget *parent)
-    : cPressButton(parent)
-{
-}
+cAquaButton::cAquaButton(QWidget *parent) : cPressButton(parent) {}
 
 void cAquaButton::paintFace(QPainter &painter)
 {

@@ -6,8 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-cCocoaColorBevel::cCocoaColorBevel(QWidget *parent)
-    : QWidget(parent)
+cCocoaColorBevel::cCocoaColorBevel(QWidget *parent) : QWidget(parent)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
 }

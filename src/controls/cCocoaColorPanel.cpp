@@ -3,8 +3,7 @@
 #include "app/gApp.h"
 #include "controls/cCocoaColorBevel.h"
 
-cCocoaColorPanel::cCocoaColorPanel(QWidget *parent)
-    : QColorDialog(parent)
+cCocoaColorPanel::cCocoaColorPanel(QWidget *parent) : QColorDialog(parent)
 {
     setObjectName(QStringLiteral("ColorPanel"));
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Colors")));

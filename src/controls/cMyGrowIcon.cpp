@@ -2,9 +2,7 @@
 
 #include <QEvent>
 
-cMyGrowIcon::cMyGrowIcon(QWidget *window)
-    : QSizeGrip(window)
-    , m_window(window)
+cMyGrowIcon::cMyGrowIcon(QWidget *window) : QSizeGrip(window), m_window(window)
 {
     setObjectName(QStringLiteral("gicon"));
     if (window)

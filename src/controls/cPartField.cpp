@@ -3,8 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-cPartField::cPartField(QWidget *parent)
-    : QLineEdit(parent)
+cPartField::cPartField(QWidget *parent) : QLineEdit(parent)
 {
     setReadOnly(true);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -16,18 +15,12 @@ cPartField::cPartField(QWidget *parent)
 int cPartField::keyCodeOf(const QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_Tab:
-        return KeyTab;
-    case Qt::Key_Left:
-        return KeyLeft;
-    case Qt::Key_Right:
-        return KeyRight;
-    case Qt::Key_Up:
-        return KeyUp;
-    case Qt::Key_Down:
-        return KeyDown;
-    default:
-        break;
+    case Qt::Key_Tab: return KeyTab;
+    case Qt::Key_Left: return KeyLeft;
+    case Qt::Key_Right: return KeyRight;
+    case Qt::Key_Up: return KeyUp;
+    case Qt::Key_Down: return KeyDown;
+    default: break;
     }
     const QString text = event->text();
     return text.isEmpty() ? 0 : int(text.at(0).unicode());

@@ -13,7 +13,14 @@ public:
     bool HasFocus = false;
 
     // Character codes of the keys the fields act on, as the keyboard delivers them.
-    enum KeyCode { KeyTab = 9, KeyLeft = 28, KeyRight = 29, KeyUp = 30, KeyDown = 31 };
+    enum KeyCode
+    {
+        KeyTab = 9,
+        KeyLeft = 28,
+        KeyRight = 29,
+        KeyUp = 30,
+        KeyDown = 31
+    };
     // The key code a key event stands for (0 for none).
     static int keyCodeOf(const QKeyEvent *event);
 

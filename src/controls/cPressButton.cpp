@@ -9,8 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-cPressButton::cPressButton(QWidget *parent)
-    : QWidget(parent)
+cPressButton::cPressButton(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -33,7 +32,8 @@ void cPressButton::makeMenu()
     // The menu hides before it reports the chosen item, so the release step runs once both are in.
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         if (m_menuShowing && menu == Menu)
-            QMetaObject::invokeMethod(this, [this] { menuClosed(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { menuClosed(); }, Qt::QueuedConnection);
     });
 }
 
@@ -84,7 +84,9 @@ QImage cPressButton::colorSwatch(const QColor &color)
     color.toRgb().getHsvF(&h, &s, &v);
     if (h < 0)
         h = 0; // achromatic colours have no hue
-    auto shade = [h, s](float value) { return QColor::fromHsvF(h, s, std::clamp(value, 0.0f, 1.0f)); };
+    auto shade = [h, s](float value) {
+        return QColor::fromHsvF(h, s, std::clamp(value, 0.0f, 1.0f));
+    };
     QPainter painter(&swatch);
     painter.fillRect(QRect(0, 0, 17, 14), shade(v - 0.2f));
     painter.fillRect(QRect(1, 0, 15, 14), shade(v - 0.1f));
@@ -200,7 +202,8 @@ void cPressButton::releaseAt(const QPointF &position)
         return;
     }
     if (ColorPanel) {
-        if (const std::optional<QColor> chosen = gColorChooser::choose(IconColor, window(), QStringLiteral("Colors"))) {
+        if (const std::optional<QColor> chosen =
+                gColorChooser::choose(IconColor, window(), QStringLiteral("Colors"))) {
             IconColor = *chosen;
             CreateColorIcon();
             update();

@@ -81,7 +81,7 @@ private:
     bool isInside(const QPointF &position) const;
 
     bool m_opened = false;
-    bool m_pressActive = false;   // a taken mouse-down waits for its release
+    bool m_pressActive = false; // a taken mouse-down waits for its release
     bool m_menuShowing = false;
     bool m_pointerInside = false; // our own tracking, since Qt holds Leave back during a press
 };

@@ -5,8 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 
-cWindowBottomBar::cWindowBottomBar(QWidget *parent)
-    : QWidget(parent)
+cWindowBottomBar::cWindowBottomBar(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);

@@ -13,7 +13,8 @@ class QWidget;
 namespace gColorChooser {
 
 // The chosen colour, or nothing when the user cancelled.
-using Handler = std::function<std::optional<QColor>(const QColor &initial, QWidget *parent, const QString &prompt)>;
+using Handler =
+    std::function<std::optional<QColor>(const QColor &initial, QWidget *parent, const QString &prompt)>;
 
 std::optional<QColor> choose(const QColor &initial, QWidget *parent, const QString &prompt);
 // Installs a handler; an empty one restores the dialog. Returns the previous handler.

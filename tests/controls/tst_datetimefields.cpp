@@ -12,8 +12,7 @@ using namespace QuilletTest;
 namespace {
 
 // A field in a small active window, followed by a line edit for the focus to move on to.
-template <typename Field>
-struct Host
+template <typename Field> struct Host
 {
     QWidget window;
     Field *field = new Field;
@@ -35,24 +34,12 @@ void typeKeys(QWidget *widget, const QString &keys)
 {
     for (const QChar c : keys) {
         switch (c.unicode()) {
-        case 'U':
-            QTest::keyClick(widget, Qt::Key_Up);
-            break;
-        case 'D':
-            QTest::keyClick(widget, Qt::Key_Down);
-            break;
-        case 'L':
-            QTest::keyClick(widget, Qt::Key_Left);
-            break;
-        case 'R':
-            QTest::keyClick(widget, Qt::Key_Right);
-            break;
-        case 'T':
-            QTest::keyClick(widget, Qt::Key_Tab);
-            break;
-        default:
-            QTest::keyClick(widget, c.toLatin1());
-            break;
+        case 'U': QTest::keyClick(widget, Qt::Key_Up); break;
+        case 'D': QTest::keyClick(widget, Qt::Key_Down); break;
+        case 'L': QTest::keyClick(widget, Qt::Key_Left); break;
+        case 'R': QTest::keyClick(widget, Qt::Key_Right); break;
+        case 'T': QTest::keyClick(widget, Qt::Key_Tab); break;
+        default: QTest::keyClick(widget, c.toLatin1()); break;
         }
     }
 }
@@ -95,14 +82,20 @@ void tst_DateTimeFields::dateFormatParser_data()
 
     const QList<int> mdy{F::Month, F::Day, F::Year};
     QTest::newRow("us-short") << "M/d/yy" << mdy << "/" << false << false;
-    QTest::newRow("german-dots") << "dd.MM.yy" << QList<int>{F::Day, F::Month, F::Year} << "." << true << true;
-    QTest::newRow("two-char-separator") << "d. M. yyyy" << QList<int>{F::Day, F::Month, F::Year} << ". " << false << false;
-    QTest::newRow("year-first-trailing-dot") << "yyyy. MM. dd." << QList<int>{F::Year, F::Month, F::Day} << ". " << true << true;
-    QTest::newRow("quoted-suffix-ignored") << "d.MM.yy 'g'." << QList<int>{F::Day, F::Month, F::Year} << "." << false << true;
-    QTest::newRow("month-name-counts-as-month") << "d MMM yyyy" << QList<int>{F::Day, F::Month, F::Year} << " " << false << true;
+    QTest::newRow("german-dots") << "dd.MM.yy" << QList<int>{F::Day, F::Month, F::Year} << "." << true
+                                 << true;
+    QTest::newRow("two-char-separator")
+        << "d. M. yyyy" << QList<int>{F::Day, F::Month, F::Year} << ". " << false << false;
+    QTest::newRow("year-first-trailing-dot")
+        << "yyyy. MM. dd." << QList<int>{F::Year, F::Month, F::Day} << ". " << true << true;
+    QTest::newRow("quoted-suffix-ignored")
+        << "d.MM.yy 'g'." << QList<int>{F::Day, F::Month, F::Year} << "." << false << true;
+    QTest::newRow("month-name-counts-as-month")
+        << "d MMM yyyy" << QList<int>{F::Day, F::Month, F::Year} << " " << false << true;
     QTest::newRow("unequal-separators-fixed") << "yyyy-MM/dd" << mdy << "/" << false << false;
     QTest::newRow("two-parts-fixed") << "MM/yyyy" << mdy << "/" << false << false;
-    QTest::newRow("weekday-name-left-out") << "ddd d/M/yy" << QList<int>{F::Day, F::Month, F::Year} << "/" << false << false;
+    QTest::newRow("weekday-name-left-out")
+        << "ddd d/M/yy" << QList<int>{F::Day, F::Month, F::Year} << "/" << false << false;
     QTest::newRow("empty-fixed") << "" << mdy << "/" << false << false;
 }
 
@@ -126,30 +119,54 @@ void tst_DateTimeFields::dateKeys_data()
     QTest::addColumn<QDate>("value");
     QTest::addColumn<QString>("selected");
 
-    QTest::newRow("us-focus-selects-month") << "en_US" << QDate(2009, 3, 7) << "" << "3/7/2009" << QDate(2009, 3, 7) << "3";
-    QTest::newRow("german-focus-selects-day") << "de_DE" << QDate(2009, 3, 7) << "" << "07.03.2009" << QDate(2009, 3, 7) << "07";
-    QTest::newRow("day-over-limit-takes-digit") << "de_DE" << QDate(2009, 3, 5) << "1" << "01.03.2009" << QDate(2009, 3, 1) << "01";
-    QTest::newRow("day-then-second-digit") << "de_DE" << QDate(2009, 3, 5) << "12" << "12.03.2009" << QDate(2009, 3, 12) << "12";
-    QTest::newRow("day-without-zero-appends") << "en_US" << QDate(2009, 3, 2) << "T3" << "3/23/2009" << QDate(2009, 3, 23) << "23";
-    QTest::newRow("day-zero-becomes-one") << "en_US" << QDate(2009, 3, 10) << "T0" << "3/1/2009" << QDate(2009, 3, 1) << "1";
-    QTest::newRow("year-2") << "de_DE" << QDate(2009, 3, 7) << "TT2" << "07.03.0092" << QDate(92, 3, 7) << "0092";
-    QTest::newRow("year-20") << "de_DE" << QDate(2009, 3, 7) << "TT20" << "07.03.0920" << QDate(920, 3, 7) << "0920";
-    QTest::newRow("year-201") << "de_DE" << QDate(2009, 3, 7) << "TT201" << "07.03.9201" << QDate(9201, 3, 7) << "9201";
-    QTest::newRow("year-2010") << "de_DE" << QDate(2009, 3, 7) << "TT2010" << "07.03.2010" << QDate(2010, 3, 7) << "2010";
-    QTest::newRow("year-typed-zero-is-one") << "de_DE" << QDate(1000, 3, 7) << "TT0" << "07.03.0001" << QDate(1, 3, 7) << "0001";
-    QTest::newRow("month-typed-clamps-day") << "de_DE" << QDate(2009, 3, 31) << "T2" << "28.02.2009" << QDate(2009, 2, 28) << "02";
-    QTest::newRow("month-typed-clamps-leap") << "de_DE" << QDate(2008, 3, 31) << "T2" << "29.02.2008" << QDate(2008, 2, 29) << "02";
-    QTest::newRow("month-1-then-2-is-december") << "en_US" << QDate(2009, 1, 7) << "2" << "12/7/2009" << QDate(2009, 12, 7) << "12";
-    QTest::newRow("month-up-from-january-31") << "de_DE" << QDate(2009, 1, 31) << "TU" << "28.02.2009" << QDate(2009, 2, 28) << "02";
-    QTest::newRow("month-12-up-wraps") << "de_DE" << QDate(2009, 12, 7) << "TU" << "07.01.2009" << QDate(2009, 1, 7) << "01";
-    QTest::newRow("leap-day-year-up") << "de_DE" << QDate(2008, 2, 29) << "TTU" << "28.02.2009" << QDate(2009, 2, 28) << "2009";
-    QTest::newRow("year-9999-up-wraps") << "de_DE" << QDate(9999, 3, 7) << "TTU" << "07.03.0001" << QDate(1, 3, 7) << "0001";
-    QTest::newRow("year-1-down-wraps") << "de_DE" << QDate(1, 3, 7) << "TTD" << "07.03.9999" << QDate(9999, 3, 7) << "9999";
-    QTest::newRow("day-31-up-wraps") << "de_DE" << QDate(2009, 3, 31) << "U" << "01.03.2009" << QDate(2009, 3, 1) << "01";
-    QTest::newRow("day-1-down-wraps") << "de_DE" << QDate(2009, 4, 1) << "D" << "30.04.2009" << QDate(2009, 4, 30) << "30";
-    QTest::newRow("left-at-first-part-stays") << "de_DE" << QDate(2009, 3, 7) << "L" << "07.03.2009" << QDate(2009, 3, 7) << "07";
-    QTest::newRow("right-then-left") << "de_DE" << QDate(2009, 3, 7) << "RRL" << "07.03.2009" << QDate(2009, 3, 7) << "03";
-    QTest::newRow("letter-changes-nothing") << "de_DE" << QDate(2009, 3, 7) << "x" << "07.03.2009" << QDate(2009, 3, 7) << "07";
+    QTest::newRow("us-focus-selects-month") << "en_US" << QDate(2009, 3, 7) << ""
+                                            << "3/7/2009" << QDate(2009, 3, 7) << "3";
+    QTest::newRow("german-focus-selects-day") << "de_DE" << QDate(2009, 3, 7) << ""
+                                              << "07.03.2009" << QDate(2009, 3, 7) << "07";
+    QTest::newRow("day-over-limit-takes-digit") << "de_DE" << QDate(2009, 3, 5) << "1"
+                                                << "01.03.2009" << QDate(2009, 3, 1) << "01";
+    QTest::newRow("day-then-second-digit") << "de_DE" << QDate(2009, 3, 5) << "12"
+                                           << "12.03.2009" << QDate(2009, 3, 12) << "12";
+    QTest::newRow("day-without-zero-appends") << "en_US" << QDate(2009, 3, 2) << "T3"
+                                              << "3/23/2009" << QDate(2009, 3, 23) << "23";
+    QTest::newRow("day-zero-becomes-one") << "en_US" << QDate(2009, 3, 10) << "T0"
+                                          << "3/1/2009" << QDate(2009, 3, 1) << "1";
+    QTest::newRow("year-2") << "de_DE" << QDate(2009, 3, 7) << "TT2"
+                            << "07.03.0092" << QDate(92, 3, 7) << "0092";
+    QTest::newRow("year-20") << "de_DE" << QDate(2009, 3, 7) << "TT20"
+                             << "07.03.0920" << QDate(920, 3, 7) << "0920";
+    QTest::newRow("year-201") << "de_DE" << QDate(2009, 3, 7) << "TT201"
+                              << "07.03.9201" << QDate(9201, 3, 7) << "9201";
+    QTest::newRow("year-2010") << "de_DE" << QDate(2009, 3, 7) << "TT2010"
+                               << "07.03.2010" << QDate(2010, 3, 7) << "2010";
+    QTest::newRow("year-typed-zero-is-one") << "de_DE" << QDate(1000, 3, 7) << "TT0"
+                                            << "07.03.0001" << QDate(1, 3, 7) << "0001";
+    QTest::newRow("month-typed-clamps-day") << "de_DE" << QDate(2009, 3, 31) << "T2"
+                                            << "28.02.2009" << QDate(2009, 2, 28) << "02";
+    QTest::newRow("month-typed-clamps-leap") << "de_DE" << QDate(2008, 3, 31) << "T2"
+                                             << "29.02.2008" << QDate(2008, 2, 29) << "02";
+    QTest::newRow("month-1-then-2-is-december") << "en_US" << QDate(2009, 1, 7) << "2"
+                                                << "12/7/2009" << QDate(2009, 12, 7) << "12";
+    QTest::newRow("month-up-from-january-31") << "de_DE" << QDate(2009, 1, 31) << "TU"
+                                              << "28.02.2009" << QDate(2009, 2, 28) << "02";
+    QTest::newRow("month-12-up-wraps") << "de_DE" << QDate(2009, 12, 7) << "TU"
+                                       << "07.01.2009" << QDate(2009, 1, 7) << "01";
+    QTest::newRow("leap-day-year-up") << "de_DE" << QDate(2008, 2, 29) << "TTU"
+                                      << "28.02.2009" << QDate(2009, 2, 28) << "2009";
+    QTest::newRow("year-9999-up-wraps") << "de_DE" << QDate(9999, 3, 7) << "TTU"
+                                        << "07.03.0001" << QDate(1, 3, 7) << "0001";
+    QTest::newRow("year-1-down-wraps") << "de_DE" << QDate(1, 3, 7) << "TTD"
+                                       << "07.03.9999" << QDate(9999, 3, 7) << "9999";
+    QTest::newRow("day-31-up-wraps") << "de_DE" << QDate(2009, 3, 31) << "U"
+                                     << "01.03.2009" << QDate(2009, 3, 1) << "01";
+    QTest::newRow("day-1-down-wraps") << "de_DE" << QDate(2009, 4, 1) << "D"
+                                      << "30.04.2009" << QDate(2009, 4, 30) << "30";
+    QTest::newRow("left-at-first-part-stays") << "de_DE" << QDate(2009, 3, 7) << "L"
+                                              << "07.03.2009" << QDate(2009, 3, 7) << "07";
+    QTest::newRow("right-then-left") << "de_DE" << QDate(2009, 3, 7) << "RRL"
+                                     << "07.03.2009" << QDate(2009, 3, 7) << "03";
+    QTest::newRow("letter-changes-nothing") << "de_DE" << QDate(2009, 3, 7) << "x"
+                                            << "07.03.2009" << QDate(2009, 3, 7) << "07";
 }
 
 void tst_DateTimeFields::dateKeys()
@@ -235,14 +252,46 @@ void tst_DateTimeFields::timeFormatParser_data()
     QTest::addColumn<QString>("amShown");
     QTest::addColumn<QString>("pmShown");
 
-    QTest::newRow("us-12-hour") << "h:mm AP" << "AM" << "PM" << ":" << false << false << true << " AM" << " PM";
-    QTest::newRow("lowercase-marker") << "hh:mm ap" << "AM" << "PM" << ":" << false << true << true << " am" << " pm";
-    QTest::newRow("marker-before-hour-gives-none") << "AP h:mm" << "AM" << "PM" << ":" << false << false << true << "" << "";
-    QTest::newRow("24-hour-zeros") << "HH:mm" << "AM" << "PM" << ":" << true << true << true << "" << "";
-    QTest::newRow("24-hour-dot-no-zero") << "H.mm" << "AM" << "PM" << "." << true << false << true << "" << "";
-    QTest::newRow("quoted-separator") << "HH 'h' mm" << "AM" << "PM" << " h " << true << true << true << "" << "";
-    QTest::newRow("no-minutes-fixed") << "HH" << "x" << "y" << ":" << false << false << true << "AM" << "PM";
-    QTest::newRow("empty-fixed") << "" << "x" << "y" << ":" << false << false << true << "AM" << "PM";
+    QTest::newRow("us-12-hour") << "h:mm AP"
+                                << "AM"
+                                << "PM"
+                                << ":" << false << false << true << " AM"
+                                << " PM";
+    QTest::newRow("lowercase-marker") << "hh:mm ap"
+                                      << "AM"
+                                      << "PM"
+                                      << ":" << false << true << true << " am"
+                                      << " pm";
+    QTest::newRow("marker-before-hour-gives-none") << "AP h:mm"
+                                                   << "AM"
+                                                   << "PM"
+                                                   << ":" << false << false << true << ""
+                                                   << "";
+    QTest::newRow("24-hour-zeros") << "HH:mm"
+                                   << "AM"
+                                   << "PM"
+                                   << ":" << true << true << true << ""
+                                   << "";
+    QTest::newRow("24-hour-dot-no-zero") << "H.mm"
+                                         << "AM"
+                                         << "PM"
+                                         << "." << true << false << true << ""
+                                         << "";
+    QTest::newRow("quoted-separator") << "HH 'h' mm"
+                                      << "AM"
+                                      << "PM"
+                                      << " h " << true << true << true << ""
+                                      << "";
+    QTest::newRow("no-minutes-fixed") << "HH"
+                                      << "x"
+                                      << "y"
+                                      << ":" << false << false << true << "AM"
+                                      << "PM";
+    QTest::newRow("empty-fixed") << ""
+                                 << "x"
+                                 << "y"
+                                 << ":" << false << false << true << "AM"
+                                 << "PM";
 }
 
 void tst_DateTimeFields::timeFormatParser()
@@ -268,26 +317,46 @@ void tst_DateTimeFields::timeKeys_data()
     QTest::addColumn<QTime>("value");
     QTest::addColumn<QString>("selected");
 
-    QTest::newRow("us-evening-focus-selects-hour") << "en_US" << QTime(21, 5) << "" << "9:05 PM" << QTime(21, 5) << "9";
-    QTest::newRow("us-morning") << "en_US" << QTime(9, 5) << "" << "9:05 AM" << QTime(9, 5) << "9";
-    QTest::newRow("24-hour-zeros") << "de_DE" << QTime(7, 5) << "" << "07:05" << QTime(7, 5) << "07";
-    QTest::newRow("morning-12-is-midnight") << "en_US" << QTime(11, 0) << "2" << "12:00 AM" << QTime(0, 0) << "12";
-    QTest::newRow("evening-31-takes-digit") << "en_US" << QTime(15, 0) << "1" << "1:00 PM" << QTime(13, 0) << "1";
-    QTest::newRow("evening-12-is-noon") << "en_US" << QTime(15, 0) << "12" << "12:00 PM" << QTime(12, 0) << "12";
-    QTest::newRow("24-hour-no-zero-appends") << "sk_SK" << QTime(21, 0) << "5" << "15:00" << QTime(15, 0) << "15";
-    QTest::newRow("24-hour-zero-over-limit") << "de_DE" << QTime(21, 0) << "5" << "05:00" << QTime(5, 0) << "05";
-    QTest::newRow("minute-over-limit") << "de_DE" << QTime(10, 59) << "T1" << "10:01" << QTime(10, 1) << "01";
-    QTest::newRow("11am-up-is-noon") << "en_US" << QTime(11, 0) << "U" << "12:00 PM" << QTime(12, 0) << "12";
-    QTest::newRow("midnight-down") << "en_US" << QTime(0, 0) << "D" << "11:00 PM" << QTime(23, 0) << "11";
-    QTest::newRow("hour-23-up-wraps") << "de_DE" << QTime(23, 0) << "U" << "00:00" << QTime(0, 0) << "00";
-    QTest::newRow("minute-59-up-wraps") << "de_DE" << QTime(8, 59) << "TU" << "08:00" << QTime(8, 0) << "00";
-    QTest::newRow("minute-0-down-wraps") << "de_DE" << QTime(8, 0) << "TD" << "08:59" << QTime(8, 59) << "59";
-    QTest::newRow("marker-up") << "en_US" << QTime(9, 0) << "TTU" << "9:00 PM" << QTime(21, 0) << "PM";
-    QTest::newRow("marker-down-also-switches") << "en_US" << QTime(21, 0) << "TTD" << "9:00 AM" << QTime(9, 0) << "AM";
-    QTest::newRow("marker-ignores-digits") << "en_US" << QTime(9, 0) << "TT5" << "9:00 AM" << QTime(9, 0) << "AM";
-    QTest::newRow("right-at-marker-stays") << "en_US" << QTime(9, 0) << "RRR" << "9:00 AM" << QTime(9, 0) << "AM";
-    QTest::newRow("24-hour-right-at-minute-stays") << "de_DE" << QTime(9, 0) << "RR" << "09:00" << QTime(9, 0) << "00";
-    QTest::newRow("left-from-marker") << "en_US" << QTime(9, 0) << "RRL" << "9:00 AM" << QTime(9, 0) << "00";
+    QTest::newRow("us-evening-focus-selects-hour") << "en_US" << QTime(21, 5) << ""
+                                                   << "9:05 PM" << QTime(21, 5) << "9";
+    QTest::newRow("us-morning") << "en_US" << QTime(9, 5) << ""
+                                << "9:05 AM" << QTime(9, 5) << "9";
+    QTest::newRow("24-hour-zeros") << "de_DE" << QTime(7, 5) << ""
+                                   << "07:05" << QTime(7, 5) << "07";
+    QTest::newRow("morning-12-is-midnight") << "en_US" << QTime(11, 0) << "2"
+                                            << "12:00 AM" << QTime(0, 0) << "12";
+    QTest::newRow("evening-31-takes-digit") << "en_US" << QTime(15, 0) << "1"
+                                            << "1:00 PM" << QTime(13, 0) << "1";
+    QTest::newRow("evening-12-is-noon") << "en_US" << QTime(15, 0) << "12"
+                                        << "12:00 PM" << QTime(12, 0) << "12";
+    QTest::newRow("24-hour-no-zero-appends") << "sk_SK" << QTime(21, 0) << "5"
+                                             << "15:00" << QTime(15, 0) << "15";
+    QTest::newRow("24-hour-zero-over-limit") << "de_DE" << QTime(21, 0) << "5"
+                                             << "05:00" << QTime(5, 0) << "05";
+    QTest::newRow("minute-over-limit") << "de_DE" << QTime(10, 59) << "T1"
+                                       << "10:01" << QTime(10, 1) << "01";
+    QTest::newRow("11am-up-is-noon") << "en_US" << QTime(11, 0) << "U"
+                                     << "12:00 PM" << QTime(12, 0) << "12";
+    QTest::newRow("midnight-down") << "en_US" << QTime(0, 0) << "D"
+                                   << "11:00 PM" << QTime(23, 0) << "11";
+    QTest::newRow("hour-23-up-wraps") << "de_DE" << QTime(23, 0) << "U"
+                                      << "00:00" << QTime(0, 0) << "00";
+    QTest::newRow("minute-59-up-wraps") << "de_DE" << QTime(8, 59) << "TU"
+                                        << "08:00" << QTime(8, 0) << "00";
+    QTest::newRow("minute-0-down-wraps") << "de_DE" << QTime(8, 0) << "TD"
+                                         << "08:59" << QTime(8, 59) << "59";
+    QTest::newRow("marker-up") << "en_US" << QTime(9, 0) << "TTU"
+                               << "9:00 PM" << QTime(21, 0) << "PM";
+    QTest::newRow("marker-down-also-switches") << "en_US" << QTime(21, 0) << "TTD"
+                                               << "9:00 AM" << QTime(9, 0) << "AM";
+    QTest::newRow("marker-ignores-digits") << "en_US" << QTime(9, 0) << "TT5"
+                                           << "9:00 AM" << QTime(9, 0) << "AM";
+    QTest::newRow("right-at-marker-stays") << "en_US" << QTime(9, 0) << "RRR"
+                                           << "9:00 AM" << QTime(9, 0) << "AM";
+    QTest::newRow("24-hour-right-at-minute-stays") << "de_DE" << QTime(9, 0) << "RR"
+                                                   << "09:00" << QTime(9, 0) << "00";
+    QTest::newRow("left-from-marker") << "en_US" << QTime(9, 0) << "RRL"
+                                      << "9:00 AM" << QTime(9, 0) << "00";
 }
 
 void tst_DateTimeFields::timeKeys()
@@ -314,8 +383,10 @@ void tst_DateTimeFields::timeTabLeavesAtLastPart_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("partBeforeLeaving");
 
-    QTest::newRow("12-hour-from-marker") << "en_US" << "TT" << int(TimeFieldYlm::Marker);
-    QTest::newRow("24-hour-from-minute") << "de_DE" << "T" << int(TimeFieldYlm::Minute);
+    QTest::newRow("12-hour-from-marker") << "en_US"
+                                         << "TT" << int(TimeFieldYlm::Marker);
+    QTest::newRow("24-hour-from-minute") << "de_DE"
+                                         << "T" << int(TimeFieldYlm::Minute);
 }
 
 void tst_DateTimeFields::timeTabLeavesAtLastPart()
