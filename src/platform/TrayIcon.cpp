@@ -1,0 +1,74 @@
+#include "platform/TrayIcon.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+namespace {
+bool g_availableForTests = false;
+}
+
+struct TrayIcon::Private
+{
+    QSystemTrayIcon tray;
+    QPointer<QMenu> menu;
+};
+
+TrayIcon::TrayIcon(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
+{
+    // A left click pops the menu up too, as a right click does.
+    connect(&d->tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && d->menu)
+            d->menu->popup(QCursor::pos());
+    });
+}
+
+TrayIcon::~TrayIcon() = default;
+
+bool TrayIcon::available()
+{
+    return g_availableForTests || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::setAvailableForTests(bool on)
+{
+    g_availableForTests = on;
+}
+
+void TrayIcon::setIcon(const QIcon &icon)
+{
+    d->tray.setIcon(icon);
+}
+
+QIcon TrayIcon::icon() const
+{
+    return d->tray.icon();
+}
+
+void TrayIcon::setMenu(QMenu *menu)
+{
+    d->menu = menu;
+    d->tray.setContextMenu(menu);
+}
+
+QMenu *TrayIcon::menu() const
+{
+    return d->menu;
+}
+
+void TrayIcon::show()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        d->tray.show();
+}
+
+void TrayIcon::hide()
+{
+    d->tray.hide();
+}
+
+bool TrayIcon::isVisible() const
+{
+    return d->tray.isVisible();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+
+#include <memory>
+
+class QMenu;
+
+// The program's icon in the desktop's system tray (the status item), with a menu that a left
+// click pops up too. Where no tray exists available() is false and the icon shows nothing.
+class TrayIcon final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TrayIcon)
+
+public:
+    explicit TrayIcon(QObject *parent = nullptr);
+    ~TrayIcon() override;
+
+    static bool available();
+    // Tests build the menu without a tray.
+    static void setAvailableForTests(bool on);
+
+    void setIcon(const QIcon &icon);
+    QIcon icon() const;
+    void setMenu(QMenu *menu);
+    QMenu *menu() const;
+    void show();
+    void hide();
+    bool isVisible() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
