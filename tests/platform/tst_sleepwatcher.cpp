@@ -32,7 +32,7 @@ bool tst_SleepWatcher::waitForLine(const QByteArray &line)
     return waitFor(
         [&] {
             m_output += m_logind.readAllStandardOutput();
-            const qsizetype at = m_output.indexOf(line + '\n');
+            const qsizetype at = m_output.indexOf(QByteArray(line).append('\n'));
             if (at < 0)
                 return false;
             m_output.remove(0, at + line.size() + 1);
@@ -94,8 +94,8 @@ void tst_SleepWatcher::otherSenderIgnored()
     QSignalSpy messages(&watcher, &SleepWatcher::powerMessage);
     // Another client of the bus sends the same signal: it does not speak for the system.
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SystemBus, "tst_sleep_other");
-    QDBusMessage forged = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                                     "PrepareForSleep");
+    QDBusMessage forged = QDBusMessage::createSignal("/org/freedesktop/login1",
+                                                     "org.freedesktop.login1.Manager", "PrepareForSleep");
     forged << true;
     QVERIFY(other.send(forged));
     // The real one follows; only it arrives.

@@ -54,8 +54,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::systemBus();
     Manager manager;
-    if (!bus.isConnected() || !bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager,
-                                                  QDBusConnection::ExportAllSlots) ||
+    if (!bus.isConnected() ||
+        !bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager,
+                            QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.freedesktop.login1"))) {
         std::fprintf(stderr, "fakelogind: cannot own org.freedesktop.login1\n");
         return 1;
