@@ -5,6 +5,7 @@
 #include "archive/gArchive.h"
 #include "common/gPreferences.h"
 #include "controls/cCocoaColorPanel.h"
+#include "notes/gTheme.h"
 #include "platform/QuitSignals.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ void App::Event_Open()
         gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
     });
     runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
+    runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
     runStep(QStringLiteral("gArchiveOpen"), [] { gArchive::gArchiveOpen(); });
     runStep(QStringLiteral("signup and version flags"), [] {
         gApp::gAppSetDidSignup(false);

@@ -323,6 +323,8 @@ void tst_AppCore::startupMakesDataFolderAndReadsDebugFlag()
 void tst_AppCore::failingStepDoesNotStopStartup()
 {
     // Make the data folder impossible to create: a file stands where the config folder should be.
+    // The stores that cannot write say so through alerts; none may block the test.
+    AlertSink alerts;
     QDir(home().configFolder()).removeRecursively();
     {
         QFile blocker(home().configFolder());

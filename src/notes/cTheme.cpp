@@ -1,0 +1,159 @@
+#include "notes/cTheme.h"
+
+#include "notes/cThemes.h"
+#include "notes/gTheme.h"
+
+#include <QDir>
+
+namespace {
+
+bool toBoolean(const QString &text)
+{
+    static const QString yes[] = {QStringLiteral("1"), QStringLiteral("Y"), QStringLiteral("True")};
+    for (const QString &y : yes) {
+        if (text.compare(y, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+int toInteger(const QString &text)
+{
+    // The number at the start of the text; 0 when there is none.
+    qsizetype end = 0;
+    if (end < text.size() && (text.at(end) == QLatin1Char('-') || text.at(end) == QLatin1Char('+')))
+        ++end;
+    while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
+        ++end;
+    bool ok = false;
+    const qlonglong value = text.left(end).toLongLong(&ok);
+    if (!ok)
+        return 0;
+    return int(std::clamp<qlonglong>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QColor toColor(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    auto component = [&](int i) { return i < fields.size() ? std::clamp(toInteger(fields.at(i).trimmed()), 0, 255) : 0; };
+    return QColor(component(0), component(1), component(2));
+}
+
+QString toPath(const QString &text)
+{
+    // Only an absolute path names a picture; anything else is no file.
+    return QDir::isAbsolutePath(text) ? text : QString();
+}
+
+} // namespace
+
+const QStringList &cTheme::attributeNames()
+{
+    static const QStringList names = {
+        QStringLiteral("stickytype"),           QStringLiteral("stickyresizable"),
+        QStringLiteral("stickydefwidth"),       QStringLiteral("stickycolor"),
+        QStringLiteral("stickycolortop"),       QStringLiteral("stickycolorbottom"),
+        QStringLiteral("stickybrightness"),     QStringLiteral("stickypuzzleeffect"),
+        QStringLiteral("stickyscalewidth"),     QStringLiteral("stickyscaleheight"),
+        QStringLiteral("stickypicturepath"),    QStringLiteral("stickyshadow"),
+        QStringLiteral("stickytransparancy"),   QStringLiteral("stickyplaysound"),
+        QStringLiteral("stickysound"),          QStringLiteral("stickytornedges"),
+        QStringLiteral("stickyborder"),         QStringLiteral("stickybordercolor"),
+        QStringLiteral("stickylighteffect"),    QStringLiteral("bodyfont"),
+        QStringLiteral("bodyfontsize"),         QStringLiteral("bodyfontbold"),
+        QStringLiteral("bodyfontitalic"),       QStringLiteral("bodyfontcolor"),
+        QStringLiteral("headershow"),           QStringLiteral("headerrecipientshow"),
+        QStringLiteral("headerrecipientcolor"), QStringLiteral("headerdatecreatedshow"),
+        QStringLiteral("headerdatecreatedcolor"), QStringLiteral("headerdatemodifiedshow"),
+        QStringLiteral("headerdatemodifiedcolor"), QStringLiteral("headericonshow"),
+        QStringLiteral("headeralarmshow"),      QStringLiteral("headerseparatorshow"),
+        QStringLiteral("headerseparatortype"),  QStringLiteral("stickylighteffecttype"),
+    };
+    return names;
+}
+
+void cTheme::setField(const QString &attribute, const QString &text)
+{
+    struct Field
+    {
+        const char *name;
+        QString cTheme::*text = nullptr;
+        bool cTheme::*boolean = nullptr;
+        int cTheme::*integer = nullptr;
+        QColor cTheme::*colour = nullptr;
+        QString cTheme::*path = nullptr;
+    };
+    static const Field fields[] = {
+        {"stickytype", &cTheme::stickytype},
+        {"stickyresizable", nullptr, &cTheme::stickyresizable},
+        {"stickydefwidth", nullptr, nullptr, &cTheme::stickydefwidth},
+        {"stickycolor", nullptr, nullptr, nullptr, &cTheme::stickycolor},
+        {"stickycolortop", nullptr, nullptr, nullptr, &cTheme::stickycolortop},
+        {"stickycolorbottom", nullptr, nullptr, nullptr, &cTheme::stickycolorbottom},
+        {"stickybrightness", nullptr, nullptr, &cTheme::stickybrightness},
+        {"stickypuzzleeffect", nullptr, &cTheme::stickypuzzleeffect},
+        {"stickyscalewidth", nullptr, &cTheme::stickyscalewidth},
+        {"stickyscaleheight", nullptr, &cTheme::stickyscaleheight},
+        {"stickypicturepath", nullptr, nullptr, nullptr, nullptr, &cTheme::stickypicturepath},
+        {"stickyshadow", nullptr, &cTheme::stickyshadow},
+        {"stickytransparancy", nullptr, nullptr, &cTheme::stickytransparancy},
+        {"stickyplaysound", nullptr, &cTheme::stickyplaysound},
+        {"stickysound", &cTheme::stickysound},
+        {"stickytornedges", nullptr, &cTheme::stickytornedges},
+        {"stickyborder", nullptr, &cTheme::stickyborder},
+        {"stickybordercolor", nullptr, nullptr, nullptr, &cTheme::stickybordercolor},
+        {"stickylighteffect", nullptr, &cTheme::stickylighteffect},
+        {"bodyfont", &cTheme::bodyfont},
+        {"bodyfontsize", nullptr, nullptr, &cTheme::bodyfontsize},
+        {"bodyfontbold", nullptr, &cTheme::bodyfontbold},
+        {"bodyfontitalic", nullptr, &cTheme::bodyfontitalic},
+        {"bodyfontcolor", nullptr, nullptr, nullptr, &cTheme::bodyfontcolor},
+        {"headershow", nullptr, &cTheme::headershow},
+        {"headerrecipientshow", nullptr, &cTheme::headerrecipientshow},
+        {"headerrecipientcolor", nullptr, nullptr, nullptr, &cTheme::headerrecipientcolor},
+        {"headerdatecreatedshow", nullptr, &cTheme::headerdatecreatedshow},
+        {"headerdatecreatedcolor", nullptr, nullptr, nullptr, &cTheme::headerdatecreatedcolor},
+        {"headerdatemodifiedshow", nullptr, &cTheme::headerdatemodifiedshow},
+        {"headerdatemodifiedcolor", nullptr, nullptr, nullptr, &cTheme::headerdatemodifiedcolor},
+        {"headericonshow", nullptr, &cTheme::headericonshow},
+        {"headeralarmshow", nullptr, &cTheme::headeralarmshow},
+        {"headerseparatorshow", nullptr, &cTheme::headerseparatorshow},
+        {"headerseparatortype", &cTheme::headerseparatortype},
+        {"stickylighteffecttype", nullptr, nullptr, &cTheme::stickylighteffecttype},
+    };
+    for (const Field &field : fields) {
+        if (attribute != QLatin1String(field.name))
+            continue;
+        if (field.text)
+            this->*field.text = text;
+        else if (field.boolean)
+            this->*field.boolean = toBoolean(text);
+        else if (field.integer)
+            this->*field.integer = toInteger(text);
+        else if (field.colour)
+            this->*field.colour = toColor(text);
+        else if (field.path)
+            this->*field.path = toPath(text);
+        return;
+    }
+}
+
+void cTheme::Load(const QString &name)
+{
+    const std::shared_ptr<cThemes> store = gTheme::Themes();
+    if (!store)
+        return;
+    const ThemeElement element = store->GetTheme(name);
+    if (!element)
+        return;
+    for (const QString &attribute : attributeNames())
+        setField(attribute, element.attribute(attribute));
+
+    if (stickytype.compare(QLatin1String("Note"), Qt::CaseInsensitive) == 0 ||
+        stickytype.compare(QLatin1String("Empty"), Qt::CaseInsensitive) == 0)
+        stickycolor = QColor(255, 255, 255);
+    else if (stickytype.compare(QLatin1String("Imprint"), Qt::CaseInsensitive) == 0)
+        stickycolor = QColor(0, 0, 0);
+    if (stickydefwidth < 1)
+        stickydefwidth = 160;
+}

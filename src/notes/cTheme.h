@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// One theme in typed fields: what the face renderer and the note window read. Filled from the
+// themes store by Load, or field by field by the theme editor. A record is a snapshot: a change
+// to the store reaches it only at its next Load.
+class cTheme
+{
+public:
+    virtual ~cTheme() = default;
+
+    // Fills every field from the store's theme of that name (letter case ignored) and applies the
+    // load fix-ups. A name the store does not hold leaves the record as it was.
+    virtual void Load(const QString &name);
+
+    // The 36 attribute names in the record's declared order.
+    static const QStringList &attributeNames();
+
+    QString stickytype;
+    bool stickyresizable = false;
+    int stickydefwidth = 0;
+    QColor stickycolor = QColor(0, 0, 0);
+    QColor stickycolortop = QColor(0, 0, 0);
+    QColor stickycolorbottom = QColor(0, 0, 0);
+    int stickybrightness = 0;
+    bool stickypuzzleeffect = false;
+    bool stickyscalewidth = false;
+    bool stickyscaleheight = false;
+    QString stickypicturepath; // absolute path; empty means no picture
+    bool stickyshadow = false;
+    int stickytransparancy = 0;
+    bool stickyplaysound = false;
+    QString stickysound;
+    bool stickytornedges = false;
+    bool stickyborder = false;
+    QColor stickybordercolor = QColor(0, 0, 0);
+    bool stickylighteffect = false;
+    QString bodyfont;
+    int bodyfontsize = 0;
+    bool bodyfontbold = false;
+    bool bodyfontitalic = false;
+    QColor bodyfontcolor = QColor(0, 0, 0);
+    bool headershow = false;
+    bool headerrecipientshow = false;
+    QColor headerrecipientcolor = QColor(0, 0, 0);
+    bool headerdatecreatedshow = false;
+    QColor headerdatecreatedcolor = QColor(0, 0, 0);
+    bool headerdatemodifiedshow = false;
+    QColor headerdatemodifiedcolor = QColor(0, 0, 0);
+    bool headericonshow = false;
+    bool headeralarmshow = false;
+    bool headerseparatorshow = false;
+    QString headerseparatortype;
+    int stickylighteffecttype = 0;
+
+    // Sets one field from its attribute text by the field's type; an unknown name changes nothing.
+    void setField(const QString &attribute, const QString &text);
+};

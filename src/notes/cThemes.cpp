@@ -1,0 +1,316 @@
+#include "notes/cThemes.h"
+
+#include "app/BundleResources.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/FileIO.h"
+#include "common/gPreferences.h"
+#include "notes/ThemeXml.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr const char *kEmptyDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><themes/></root>";
+
+QString localisedDefault()
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("Default"));
+}
+
+const char *u8(const QString &text, QByteArray &keep)
+{
+    keep = text.toUtf8();
+    return keep.constData();
+}
+
+// Starting values, in the order they are set: (attribute, new theme, default theme or null for
+// "as a new theme"). The body font of both is the screen font.
+struct Start
+{
+    const char *attribute;
+    const char *newValue;
+    const char *defaultValue;
+};
+
+constexpr Start kStartValues[] = {
+    {"stickytype", "Aqua", nullptr},
+    {"stickyresizable", "True", nullptr},
+    {"stickydefwidth", "160", nullptr},
+    {"stickycolor", "255,0,0", "0,128,255"},
+    {"stickycolortop", "255,0,0", "0,128,255"},
+    {"stickycolorbottom", "255,0,0", "0,96,192"},
+    {"stickybrightness", "0", "100"},
+    {"stickypuzzleeffect", "False", nullptr},
+    {"stickyscalewidth", "False", nullptr},
+    {"stickyscaleheight", "False", nullptr},
+    {"stickypicturepath", "", nullptr},
+    {"stickyshadow", "True", "False"},
+    {"stickytransparancy", "-40", nullptr},
+    {"stickyplaysound", "False", nullptr},
+    {"stickysound", "Built-in", nullptr},
+    {"stickytornedges", "False", nullptr},
+    {"stickyborder", "True", nullptr},
+    {"stickybordercolor", "255,0,0", nullptr},
+    {"stickylighteffect", "True", nullptr},
+    {"stickylighteffecttype", "0", "1"},
+    {"bodyfont", nullptr, nullptr},
+    {"bodyfontsize", "9", "11"},
+    {"bodyfontbold", "False", nullptr},
+    {"bodyfontitalic", "False", nullptr},
+    {"bodyfontcolor", "255,255,255", nullptr},
+    {"headershow", "True", nullptr},
+    {"headericonshow", "True", nullptr},
+    {"headerrecipientshow", "True", nullptr},
+    {"headerrecipientcolor", "0,0,0", nullptr},
+    {"headerdatecreatedshow", "True", nullptr},
+    {"headerdatecreatedcolor", "195,195,195", nullptr},
+    {"headerdatemodifiedshow", "True", nullptr},
+    {"headerdatemodifiedcolor", "195,195,195", nullptr},
+};
+
+} // namespace
+
+// ---- ThemeElement ----
+
+ThemeElement::ThemeElement(std::shared_ptr<pugi::xml_document> document, pugi::xml_node node)
+    : m_document(std::move(document)), m_node(node)
+{
+}
+
+QString ThemeElement::attribute(const QString &name) const
+{
+    if (!m_node)
+        return {};
+    QByteArray key;
+    return QString::fromUtf8(m_node.attribute(u8(name, key)).value());
+}
+
+void ThemeElement::setAttribute(const QString &name, const QString &value)
+{
+    if (!m_node)
+        return;
+    QByteArray key;
+    const char *k = u8(name, key);
+    pugi::xml_attribute attr = m_node.attribute(k);
+    if (!attr)
+        attr = m_node.append_attribute(k);
+    attr.set_value(ThemeXml::cleanForXml(value).toUtf8().constData());
+}
+
+// ---- cThemes ----
+
+cThemes::cThemes() : xml(std::make_shared<pugi::xml_document>()) {}
+
+QString cThemes::themesFilePath()
+{
+    return gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletThemes");
+}
+
+QString cThemes::setResourceName(const QString &setName)
+{
+    static const char *const sets[] = {"Aqua", "Bevel", "Border", "Candy", "Color"};
+    for (const char *set : sets) {
+        if (setName.compare(QLatin1String(set), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("defaultthemes") + QString::fromLatin1(set).toLower() + QStringLiteral(".txt");
+    }
+    return {};
+}
+
+void cThemes::parseOrEmpty(const QByteArray &text, const QString &tag)
+{
+    xml = std::make_shared<pugi::xml_document>();
+    const pugi::xml_parse_result result = ThemeXml::parse(*xml, text);
+    if (!result) {
+        ThemeXml::alertParseFailure(result, tag);
+        xml = std::make_shared<pugi::xml_document>();
+        ThemeXml::parse(*xml, QByteArray(kEmptyDocument));
+    }
+}
+
+void cThemes::Create(const QString &setName)
+{
+    const QString resource = setResourceName(setName);
+    const QByteArray setBytes = resource.isEmpty() ? QByteArray() : BundleResources::bytes(resource);
+    if (!setBytes.isEmpty()) {
+        // The set names its default theme "Default"; the user sees it under the localised word.
+        QString text = QString::fromUtf8(setBytes);
+        text.replace(QStringLiteral("Default"), ThemeXml::escapeForXml(localisedDefault()));
+        parseOrEmpty(text.toUtf8(), QStringLiteral("cTheme/C"));
+    } else {
+        xml = std::make_shared<pugi::xml_document>();
+        ThemeXml::parse(*xml, QByteArray(kEmptyDocument));
+    }
+    Save();
+}
+
+void cThemes::Save()
+{
+    if (m_retired || !m_writable)
+        return;
+    gPreferences::gPrefCheckFolder();
+    const QString error = FileIO::writeFileAtomically(themesFilePath(), ThemeXml::serialize(*xml));
+    if (!error.isEmpty())
+        ThemeXml::alertWriteFailure(error, QStringLiteral("cTheme/S"));
+}
+
+pugi::xml_node cThemes::firstMatch(const QString &name) const
+{
+    if (!xthemes)
+        return {};
+    for (pugi::xml_node child = xthemes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (QString::fromUtf8(child.attribute("name").value()).compare(name, Qt::CaseInsensitive) == 0)
+            return child;
+    }
+    return {};
+}
+
+void cThemes::DeleteTheme(const QString &name)
+{
+    if (!xthemes)
+        return;
+    if (pugi::xml_node found = firstMatch(name))
+        xthemes.remove_child(found);
+    Save();
+}
+
+ThemeElement cThemes::appendTheme(const QString &name, bool asDefault)
+{
+    pugi::xml_node node = xthemes.append_child("theme");
+    ThemeElement element(xml, node);
+    element.setAttribute(QStringLiteral("name"), name);
+    const QString screenFont = ThemeXml::screenFont();
+    for (const Start &start : kStartValues) {
+        const char *value = asDefault && start.defaultValue ? start.defaultValue : start.newValue;
+        element.setAttribute(QString::fromLatin1(start.attribute),
+                             value ? QString::fromLatin1(value) : screenFont);
+    }
+    return element;
+}
+
+ThemeElement cThemes::CreateTheme(const QString &name)
+{
+    if (!xthemes)
+        return {};
+    ThemeElement element = appendTheme(ThemeXml::gXmlCleanupName(name), false);
+    Save();
+    return element;
+}
+
+ThemeElement cThemes::GetTheme(const QString &name) const
+{
+    pugi::xml_node found = firstMatch(name);
+    return found ? ThemeElement(xml, found) : ThemeElement();
+}
+
+QStringList cThemes::themeNamesInOrder() const
+{
+    QStringList names;
+    if (!xthemes)
+        return names;
+    for (pugi::xml_node child = xthemes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            names << QString::fromUtf8(child.attribute("name").value());
+    }
+    return names;
+}
+
+QString cThemes::GetThemeNames() const
+{
+    QStringList names = themeNamesInOrder();
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int byCase = a.compare(b, Qt::CaseInsensitive);
+        return byCase != 0 ? byCase < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+    });
+    return names.join(QChar(4));
+}
+
+bool cThemes::ThemeNameNotInUse(const QString &name) const
+{
+    return !firstMatch(name);
+}
+
+bool cThemes::Exists(const QString &name) const
+{
+    return bool(firstMatch(name));
+}
+
+void cThemes::CreateDefaultTheme()
+{
+    if (!xthemes)
+        return;
+    const QString name = localisedDefault();
+    if (!ThemeNameNotInUse(name))
+        return;
+    appendTheme(name, true);
+    Save();
+}
+
+QString cThemes::GetThemeAsString(const QString &name) const
+{
+    pugi::xml_node found = firstMatch(name);
+    if (!found)
+        return {};
+    std::ostringstream out;
+    found.print(out, "", pugi::format_raw);
+    return QString::fromUtf8(out.str().c_str());
+}
+
+void cThemes::Load(const QString &setName)
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = themesFilePath();
+    bool fromFile = true;
+    if (!QFileInfo::exists(path)) {
+        Create(setName);
+        // When the new file could not be written (Save said so), the set serves from memory.
+        fromFile = QFileInfo::exists(path);
+    }
+
+    FileIO::ReadResult read;
+    pugi::xml_parse_result result;
+    if (fromFile) {
+        read = FileIO::readFileBounded(path);
+        xml = std::make_shared<pugi::xml_document>();
+        if (read.ok())
+            result = ThemeXml::parse(*xml, read.data);
+    }
+    if (fromFile && (!read.ok() || !result)) {
+        // Keep the user's file aside instead of letting the next save overwrite it, then go on
+        // as at a first start.
+        const QString aside =
+            path + QStringLiteral(".unreadable-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const bool movedAside = QFile::rename(path, aside);
+        ThemeXml::alertUnreadable(result, read.ok() ? QString() : read.error,
+                                  movedAside ? aside : QString(), QStringLiteral("cTheme/L"));
+        if (movedAside) {
+            Create(setName);
+            read = FileIO::readFileBounded(path);
+            xml = std::make_shared<pugi::xml_document>();
+            if (!read.ok() || !ThemeXml::parse(*xml, read.data))
+                xml = std::make_shared<pugi::xml_document>();
+        } else {
+            // The file stays where it is, untouched: this run works on the set in memory only.
+            m_writable = false;
+            Create(setName);
+        }
+    }
+
+    xroot = xml->document_element();
+    xthemes = pugi::xml_node();
+    if (xroot) {
+        for (pugi::xml_node child = xroot.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element &&
+                QString::fromUtf8(child.name()).compare(QLatin1String("themes"), Qt::CaseInsensitive) == 0)
+                xthemes = child;
+        }
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+// One theme element of a themes document. The handle keeps its document alive, so an element
+// taken from a store that was since replaced still reads and writes safely; its changes simply
+// never reach the themes file any more.
+class ThemeElement
+{
+public:
+    ThemeElement() = default;
+    ThemeElement(std::shared_ptr<pugi::xml_document> document, pugi::xml_node node);
+
+    bool isNull() const { return !m_node; }
+    explicit operator bool() const { return bool(m_node); }
+
+    // An attribute the element lacks reads as the empty text.
+    QString attribute(const QString &name) const;
+    // Replaces or adds the attribute; characters an XML file cannot hold are dropped.
+    void setAttribute(const QString &name, const QString &value);
+    pugi::xml_node node() const { return m_node; }
+
+private:
+    std::shared_ptr<pugi::xml_document> m_document;
+    pugi::xml_node m_node;
+};
+
+// The user's named themes: one XML document mirrored in the file "QuilletThemes" of the data
+// folder. Built from a built-in theme set when the file is missing; rewritten whole by Save.
+class cThemes
+{
+public:
+    cThemes();
+
+    void Create(const QString &setName);
+    void Save();
+    void DeleteTheme(const QString &name);
+    ThemeElement CreateTheme(const QString &name);
+    ThemeElement GetTheme(const QString &name) const;
+    QString GetThemeNames() const;
+    bool ThemeNameNotInUse(const QString &name) const;
+    void CreateDefaultTheme();
+    QString GetThemeAsString(const QString &name) const;
+    bool Exists(const QString &name) const;
+    void Load(const QString &setName);
+
+    // The themes file of the data folder.
+    static QString themesFilePath();
+    // The resource text of a built-in set ("Aqua", "Bevel", "Border", "Candy", "Color"; case
+    // ignored); empty for any other name.
+    static QString setResourceName(const QString &setName);
+    // A store that the theme module has replaced never writes the file again.
+    void retire() { m_retired = true; }
+    bool retired() const { return m_retired; }
+    // The theme names in document order (for tests and the sheet).
+    QStringList themeNamesInOrder() const;
+
+private:
+    pugi::xml_node firstMatch(const QString &name) const;
+    ThemeElement appendTheme(const QString &name, bool asDefault);
+    void parseOrEmpty(const QByteArray &text, const QString &tag);
+
+    std::shared_ptr<pugi::xml_document> xml;
+    pugi::xml_node xroot;
+    pugi::xml_node xthemes;
+    bool m_retired = false;
+    bool m_writable = true; // false when an unreadable file could not be set aside
+};

@@ -1,0 +1,105 @@
+#include "notes/gTheme.h"
+
+#include "app/gApp.h"
+#include "common/gPreferences.h"
+#include "notes/cThemes.h"
+
+#include <QFile>
+
+namespace gTheme {
+
+namespace {
+
+struct State
+{
+    std::shared_ptr<cThemes> themes;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QString localisedDefault()
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("Default"));
+}
+
+void replaceStore(std::shared_ptr<cThemes> store)
+{
+    if (state().themes)
+        state().themes->retire();
+    state().themes = std::move(store);
+}
+
+// The element a name stands for, falling back to the localised "Default".
+ThemeElement themeOrDefault(const cThemes &store, const QString &themeName)
+{
+    const QString name = store.ThemeNameNotInUse(themeName) ? localisedDefault() : themeName;
+    return store.GetTheme(name);
+}
+
+// The sound player of the shared helpers takes over here once it is in the program.
+void playSound(const QString &) {}
+
+} // namespace
+
+std::shared_ptr<cThemes> Themes()
+{
+    return state().themes;
+}
+
+void ThemeRelease()
+{
+    replaceStore(nullptr);
+}
+
+void ThemeInit()
+{
+    auto store = std::make_shared<cThemes>();
+    replaceStore(store);
+    store->Load(QStringLiteral("Aqua"));
+    if (store->ThemeNameNotInUse(localisedDefault()))
+        store->CreateDefaultTheme();
+}
+
+QString ThemeGetField(const QString &themeName, const QString &attribute)
+{
+    const std::shared_ptr<cThemes> store = state().themes;
+    if (!store)
+        return {};
+    return themeOrDefault(*store, themeName).attribute(attribute);
+}
+
+void ThemePlaySound(const QString &themeName)
+{
+    const std::shared_ptr<cThemes> store = state().themes;
+    if (!store)
+        return;
+    const ThemeElement theme = themeOrDefault(*store, themeName);
+    if (!theme)
+        return;
+    const QString play = theme.attribute(QStringLiteral("stickyplaysound"));
+    static const QString yes[] = {QStringLiteral("1"), QStringLiteral("Y"), QStringLiteral("True")};
+    for (const QString &y : yes) {
+        if (play.compare(y, Qt::CaseInsensitive) == 0) {
+            playSound(theme.attribute(QStringLiteral("stickysound")));
+            return;
+        }
+    }
+}
+
+void ThemeRestore(const QString &setName)
+{
+    replaceStore(nullptr);
+    gPreferences::gPrefCheckFolder();
+    const QString path = cThemes::themesFilePath();
+    if (QFile::exists(path) && !QFile::moveToTrash(path))
+        QFile::remove(path);
+    auto store = std::make_shared<cThemes>();
+    state().themes = store;
+    store->Load(setName);
+}
+
+} // namespace gTheme

@@ -1,0 +1,152 @@
+// Packing a theme for sending, and storing one that arrived with a note.
+#include "notes/gTheme.h"
+
+#include "app/gApp.h"
+#include "notes/cThemes.h"
+#include "app/Exceptions.h"
+#include "notes/ThemeXml.h"
+
+namespace gTheme {
+
+namespace {
+
+QString localisedDefault()
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("Default"));
+}
+
+// The characters that frame and split packed records never go into a field.
+QString cleanField(const QString &value)
+{
+    QString clean = value;
+    clean.remove(QChar(2)).remove(QChar(3)).remove(QChar(4));
+    return clean;
+}
+
+QString encodeLines(const QByteArray &plain)
+{
+    const QByteArray base64 = plain.toBase64();
+    QByteArray lines;
+    lines.reserve(base64.size() + base64.size() / 76 + 1);
+    for (qsizetype i = 0; i < base64.size(); i += 76) {
+        if (i > 0)
+            lines += '\n';
+        lines += base64.mid(i, 76);
+    }
+    return QString::fromLatin1(lines);
+}
+
+// Decodes a received packed text. Line breaks of any kind are skipped; any other character
+// outside the Base64 alphabet makes the whole text unusable.
+bool decodeLines(const QString &packed, QByteArray &plain)
+{
+    QByteArray base64 = packed.toLatin1();
+    if (QString::fromLatin1(base64) != packed)
+        return false; // characters outside Latin-1 are not Base64 either
+    base64.replace("\r", "").replace("\n", "");
+    const auto result =
+        QByteArray::fromBase64Encoding(base64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return false;
+    plain = result.decoded;
+    return true;
+}
+
+// A received sound name is kept only when it names a sound this computer offers.
+QString safeSound(const QString &received)
+{
+    if (received.isEmpty() || received == QLatin1String("Built-in") ||
+        received == gApp::gAppLocalizeGet(QStringLiteral("Not in use")))
+        return received;
+    return QStringLiteral("Built-in");
+}
+
+} // namespace
+
+const QStringList &packedAttributeNames()
+{
+    static const QStringList names = {
+        QStringLiteral("stickytype"),           QStringLiteral("stickycolor"),
+        QStringLiteral("stickypicturepath"),    QStringLiteral("stickyshadow"),
+        QStringLiteral("stickytransparancy"),   QStringLiteral("stickypuzzleeffect"),
+        QStringLiteral("stickyresizable"),      QStringLiteral("stickyscalewidth"),
+        QStringLiteral("stickyscaleheight"),    QStringLiteral("stickycolortop"),
+        QStringLiteral("stickycolorbottom"),    QStringLiteral("stickydefwidth"),
+        QStringLiteral("stickytornedges"),      QStringLiteral("stickyborder"),
+        QStringLiteral("stickybordercolor"),    QStringLiteral("stickyplaysound"),
+        QStringLiteral("stickysound"),          QStringLiteral("stickylighteffect"),
+        QStringLiteral("stickylighteffecttype"), QStringLiteral("stickybrightness"),
+        QStringLiteral("bodyfont"),             QStringLiteral("bodyfontsize"),
+        QStringLiteral("bodyfontbold"),         QStringLiteral("bodyfontitalic"),
+        QStringLiteral("bodyfontcolor"),        QStringLiteral("headershow"),
+        QStringLiteral("headericonshow"),       QStringLiteral("headerrecipientshow"),
+        QStringLiteral("headerrecipientcolor"), QStringLiteral("headerdatecreatedshow"),
+        QStringLiteral("headerdatecreatedcolor"), QStringLiteral("headerdatemodifiedshow"),
+        QStringLiteral("headerdatemodifiedcolor"), QStringLiteral("headeralarmshow"),
+        QStringLiteral("headerseparatorshow"),  QStringLiteral("headerseparatortype"),
+    };
+    return names;
+}
+
+QString ThemePack(const QString &themeName)
+{
+    const std::shared_ptr<cThemes> store = Themes();
+    if (!store)
+        return {};
+    const QString name = store->ThemeNameNotInUse(themeName) ? localisedDefault() : themeName;
+    const ThemeElement theme = store->GetTheme(name);
+    if (!theme)
+        return {};
+    QString plain = QStringLiteral("3500");
+    for (const QString &attribute : packedAttributeNames())
+        plain += QChar(4) + cleanField(theme.attribute(attribute));
+    return encodeLines(plain.toUtf8());
+}
+
+void ThemeUnpack(const QString &name, const QString &packed)
+{
+    const std::shared_ptr<cThemes> store = Themes();
+    if (!store)
+        return;
+    if (ThemePack(name) == packed)
+        return;
+
+    QByteArray plain;
+    if (!decodeLines(packed, plain))
+        return; // not Base64: dropped like a text of a too old version
+    const QStringList fields = QString::fromUtf8(plain).split(QChar(4));
+    if (fields.first().compare(QLatin1String("3095"), Qt::CaseInsensitive) < 0)
+        return;
+
+    const QStringList &attributes = packedAttributeNames();
+    ThemeElement existing = store->ThemeNameNotInUse(name) ? ThemeElement() : store->GetTheme(name);
+
+    // The values to store. A path from another computer is never taken: the theme keeps its own.
+    QStringList values;
+    for (int i = 0; i < attributes.size(); ++i) {
+        const QString &attribute = attributes.at(i);
+        QString value = i + 1 < fields.size() ? fields.at(i + 1) : QString();
+        if (attribute == QLatin1String("stickypicturepath"))
+            value = existing ? existing.attribute(attribute) : QString();
+        else if (attribute == QLatin1String("stickysound"))
+            value = safeSound(value);
+        values << value;
+    }
+    if (existing) {
+        bool same = true;
+        for (int i = 0; i < attributes.size() && same; ++i)
+            same = existing.attribute(attributes.at(i)) == ThemeXml::cleanForXml(values.at(i));
+        if (same)
+            return;
+    }
+
+    ThemeElement theme = existing ? existing : store->CreateTheme(name);
+    if (!theme)
+        throw NilObjectException(QStringLiteral("The themes store gave no theme element"));
+    for (int i = 0; i < attributes.size(); ++i)
+        theme.setAttribute(attributes.at(i), values.at(i));
+    store->Save();
+    ThemeInit();
+}
+
+} // namespace gTheme
