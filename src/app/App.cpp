@@ -49,7 +49,9 @@ void App::Event_Open()
         gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
     });
     runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
+    runStep(QStringLiteral("gPrefInit"), [] { gPreferences::gPrefInit(); });
     runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
+    runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gArchiveOpen"), [] { gArchive::gArchiveOpen(); });
     runStep(QStringLiteral("signup and version flags"), [] {
         gApp::gAppSetDidSignup(false);
@@ -100,6 +102,7 @@ void App::doQuit()
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
     runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
+    runStep(QStringLiteral("preferences save"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("close windows"), [] {
         // Frontmost first; each window stores its frame as it closes.
         const auto windows = QApplication::topLevelWidgets();

@@ -2,6 +2,8 @@
 
 #include "app/Exceptions.h"
 #include "app/StackCleaner.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -307,7 +309,13 @@ QAction *gAppNewMenuItem(const QString &text, const QString &tag, QObject *paren
 void gAppNotifyAlive(const QString &) {}
 void gAppNotifyKill() {}
 void gAppDoEvents(int) {}
-void gAppFinderSelectionCheckerStart() {}
+void gAppFinderSelectionCheckerStart()
+{
+    // There is no file-manager selection to watch here; the switch and its interval are still set
+    // as they always were, so the preferences file keeps its meaning.
+    gPreferences::gPref().FinderSelectionChecker = false;
+    gPreferences::gPref().FinderSelectionCheckerMSeconds = 5000;
+}
 void gAppFinderSelectionCheckerStop() {}
 
 bool gAppIsOSX1039()

@@ -1,19 +1,96 @@
 #include "common/gPreferences.h"
 
+#include "common/cPreferences.h"
+#include "common/gDisk.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace gPreferences {
 
+namespace {
+
+struct State
+{
+    std::unique_ptr<cPreferences> pref;
+    QString allNotesAgain = QStringLiteral("N");
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QString configFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+} // namespace
+
 QString gPrefDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Quillet3");
+    return configFolder() + QStringLiteral("/Quillet3");
 }
 
 bool gPrefCheckFolder()
 {
-    return QDir().mkpath(gPrefDataFolder());
+    const QString data = gPrefDataFolder();
+    if (QFileInfo::exists(data))
+        return QFileInfo(data).isDir();
+    // A new account may not have ~/.config yet.
+    QDir().mkpath(configFolder());
+    if (!gDisk::gDiskCheckWritePermission(configFolder()))
+        return false;
+    return QDir().mkdir(data);
+}
+
+cPreferences &gPref()
+{
+    State &s = state();
+    if (!s.pref)
+        s.pref = std::make_unique<cPreferences>();
+    return *s.pref;
+}
+
+void gPrefInit()
+{
+    State &s = state();
+    auto fresh = std::make_unique<cPreferences>();
+    s.pref = std::move(fresh);
+    s.pref->Load();
+    s.allNotesAgain = QStringLiteral("N");
+}
+
+bool gPrefSave()
+{
+    return gPref().Save();
+}
+
+bool gPrefFirstStart()
+{
+    return gPref().FirstStart();
+}
+
+bool gPrefHasAccount()
+{
+    bool ok = false;
+    const qlonglong id = gPref().NetworkID.trimmed().toLongLong(&ok);
+    return ok && id > 0;
+}
+
+QString gPrefAllNotesAgain()
+{
+    return state().allNotesAgain;
+}
+
+void gPrefSetAllNotesAgain(const QString &flag)
+{
+    state().allNotesAgain = flag;
 }
 
 } // namespace gPreferences
