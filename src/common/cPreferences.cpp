@@ -14,7 +14,6 @@
 
 #include <pugixml.hpp>
 
-
 namespace {
 
 using F = cPreferences::Form;
@@ -29,8 +28,7 @@ QString documentsItem(const QString &name)
 
 // ---- repairs run after every load ----
 
-template <bool cPreferences::*field>
-void alwaysFalse(cPreferences &p)
+template <bool cPreferences::*field> void alwaysFalse(cPreferences &p)
 {
     p.*field = false;
 }
@@ -106,10 +104,14 @@ bool isSecret(F form)
     return form == F::Secret || form == F::CleanSecret;
 }
 
-
 // ---- the keyring ----
 
-enum class KeyringAnswer { Ok, NotFound, Unavailable };
+enum class KeyringAnswer
+{
+    Ok,
+    NotFound,
+    Unavailable
+};
 
 struct KeyringResult
 {
@@ -122,7 +124,8 @@ KeyringResult keyringRead(const QString &element)
 {
     const SecretStore::Result r = SecretStore::readSecretBlocking(kService, element);
     if (r.inMemory && SecretStore::inMemoryOnly())
-        return {r.status == SecretStore::Status::Ok ? KeyringAnswer::Ok : KeyringAnswer::Unavailable, r.secret};
+        return {r.status == SecretStore::Status::Ok ? KeyringAnswer::Ok : KeyringAnswer::Unavailable,
+                r.secret};
     if (r.status == SecretStore::Status::Ok)
         return {KeyringAnswer::Ok, r.secret};
     if (r.status == SecretStore::Status::NotFound)
@@ -132,8 +135,9 @@ KeyringResult keyringRead(const QString &element)
 
 KeyringAnswer keyringWrite(const QString &element, const QString &value)
 {
-    const SecretStore::Result r = value.isEmpty() ? SecretStore::deleteSecretBlocking(kService, element)
-                                                  : SecretStore::writeSecretBlocking(kService, element, value);
+    const SecretStore::Result r = value.isEmpty()
+                                      ? SecretStore::deleteSecretBlocking(kService, element)
+                                      : SecretStore::writeSecretBlocking(kService, element, value);
     if (r.inMemory)
         return KeyringAnswer::Unavailable;
     if (r.status == SecretStore::Status::Ok || (value.isEmpty() && r.status == SecretStore::Status::NotFound))
@@ -149,11 +153,13 @@ void tellNoKeyring()
     if (told)
         return;
     told = true;
-    gAlert::message(gAlert::Icon::Warning,
-                    gApp::gAppLocalizeGet(QStringLiteral("Passwords and keys could not be stored in the system keyring.")),
-                    gApp::gAppLocalizeGet(QStringLiteral(
-                        "They are kept until the program quits. Start a keyring service (such as GNOME Keyring "
-                        "or KWallet) so that they are remembered.")));
+    gAlert::message(
+        gAlert::Icon::Warning,
+        gApp::gAppLocalizeGet(
+            QStringLiteral("Passwords and keys could not be stored in the system keyring.")),
+        gApp::gAppLocalizeGet(QStringLiteral(
+            "They are kept until the program quits. Start a keyring service (such as GNOME Keyring "
+            "or KWallet) so that they are remembered.")));
 }
 
 QString prefsFile()
@@ -443,7 +449,8 @@ QString cPreferences::storeSecret(const Row &row)
     SecretState &state = m_secrets[element];
     const QString raw = this->*std::get<QString cPreferences::*>(row.field);
     const QString value = row.form == F::CleanSecret ? gXml::gXmlCleanup(raw) : raw;
-    const bool unchanged = state.known ? value == state.stored : (raw == state.loaded && state.clear.isEmpty());
+    const bool unchanged =
+        state.known ? value == state.stored : (raw == state.loaded && state.clear.isEmpty());
     if (!unchanged) {
         if (keyringWrite(element, value) == KeyringAnswer::Ok) {
             state.known = true;

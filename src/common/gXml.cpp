@@ -62,8 +62,8 @@ QString removeCodes(const QString &text, bool keepVerticalTabAndFormFeed)
     result.reserve(text.size());
     for (const QChar c : text) {
         const char16_t code = c.unicode();
-        const bool control = code < 32 && code != 9 && code != 10 && code != 13
-                             && !(keepVerticalTabAndFormFeed && (code == 11 || code == 12));
+        const bool control = code < 32 && code != 9 && code != 10 && code != 13 &&
+                             !(keepVerticalTabAndFormFeed && (code == 11 || code == 12));
         if (!control)
             result.append(c);
     }
@@ -121,8 +121,8 @@ QString gXmlFromBoolean(bool value)
 
 bool gXmlToBoolean(const QString &text)
 {
-    return text == QLatin1String("1") || text.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0
-           || text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return text == QLatin1String("1") || text.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 ||
+           text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
 QString gBoolean2YN(bool value)
@@ -155,8 +155,8 @@ double gXmlToDouble(const QString &text)
 QString gXmlFromColor(const QColor &value)
 {
     const QColor rgb = value.isValid() ? value.toRgb() : QColor(Qt::black);
-    return QString::number(rgb.red()) + QLatin1Char(',') + QString::number(rgb.green()) + QLatin1Char(',')
-           + QString::number(rgb.blue());
+    return QString::number(rgb.red()) + QLatin1Char(',') + QString::number(rgb.green()) + QLatin1Char(',') +
+           QString::number(rgb.blue());
 }
 
 QColor gXmlToColor(const QString &text)
@@ -221,18 +221,14 @@ QString gXmlStripInvalid(const QString &text)
 
 XmlFailure::XmlFailure(Kind kind, int errorNumber, const QString &message)
     : RuntimeException(message, errorNumber), m_kind(kind)
-{
-}
+{}
 
 QString XmlFailure::className() const
 {
     switch (m_kind) {
-    case Kind::Dom:
-        return QStringLiteral("XmlDomException");
-    case Kind::Reader:
-        return QStringLiteral("XmlReaderException");
-    case Kind::Document:
-        break;
+    case Kind::Dom: return QStringLiteral("XmlDomException");
+    case Kind::Reader: return QStringLiteral("XmlReaderException");
+    case Kind::Document: break;
     }
     return QStringLiteral("XmlException");
 }
@@ -255,14 +251,9 @@ void gXmlReaderException(const XmlFailure &failure, const QString &where)
 void gXmlAlert(const XmlFailure &failure, const QString &where)
 {
     switch (failure.kind()) {
-    case XmlFailure::Kind::Dom:
-        gXmlDomException(failure, where);
-        return;
-    case XmlFailure::Kind::Reader:
-        gXmlReaderException(failure, where);
-        return;
-    case XmlFailure::Kind::Document:
-        break;
+    case XmlFailure::Kind::Dom: gXmlDomException(failure, where); return;
+    case XmlFailure::Kind::Reader: gXmlReaderException(failure, where); return;
+    case XmlFailure::Kind::Document: break;
     }
     gXmlException(failure, where);
 }
@@ -273,14 +264,12 @@ void gXmlLoadFile(pugi::xml_document &doc, const QString &path, qint64 maxBytes)
 {
     const FileIO::ReadResult read = FileIO::readFileBounded(path, maxBytes);
     switch (read.status) {
-    case FileIO::ReadStatus::Ok:
-        break;
+    case FileIO::ReadStatus::Ok: break;
     case FileIO::ReadStatus::Missing:
-        throw XmlFailure(XmlFailure::Kind::Reader, 1, QStringLiteral("The file \"%1\" does not exist.").arg(path));
-    case FileIO::ReadStatus::TooLarge:
-        throw XmlFailure(XmlFailure::Kind::Reader, 2, read.error);
-    case FileIO::ReadStatus::Unreadable:
-        throw XmlFailure(XmlFailure::Kind::Reader, 3, read.error);
+        throw XmlFailure(XmlFailure::Kind::Reader, 1,
+                         QStringLiteral("The file \"%1\" does not exist.").arg(path));
+    case FileIO::ReadStatus::TooLarge: throw XmlFailure(XmlFailure::Kind::Reader, 2, read.error);
+    case FileIO::ReadStatus::Unreadable: throw XmlFailure(XmlFailure::Kind::Reader, 3, read.error);
     }
     gXmlLoadBytes(doc, read.data);
 }
@@ -293,12 +282,12 @@ void gXmlLoadText(pugi::xml_document &doc, const QString &text)
 void gXmlLoadBytes(pugi::xml_document &doc, const QByteArray &bytes)
 {
     const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                      pugi::encoding_auto);
+        doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (!result) {
         throw XmlFailure(XmlFailure::Kind::Document, int(result.status),
-                         QString::fromUtf8(result.description())
-                             + QStringLiteral(" (at byte %1)").arg(qint64(result.offset)));
+                         QString::fromUtf8(result.description()) +
+                             QStringLiteral(" (at byte %1)").arg(qint64(result.offset)));
     }
     if (!doc.document_element())
         throw XmlFailure(XmlFailure::Kind::Document, int(pugi::status_no_document_element),
@@ -327,7 +316,8 @@ pugi::xml_node gXmlAppendElement(pugi::xml_node parent, const QString &name)
 {
     pugi::xml_node node = parent.append_child(toPugi(name).constData());
     if (!node)
-        throw XmlFailure(XmlFailure::Kind::Dom, 1, QStringLiteral("The element \"%1\" could not be made.").arg(name));
+        throw XmlFailure(XmlFailure::Kind::Dom, 1,
+                         QStringLiteral("The element \"%1\" could not be made.").arg(name));
     return node;
 }
 
@@ -336,7 +326,8 @@ pugi::xml_node gXmlAppendTextElement(pugi::xml_node parent, const QString &name,
     pugi::xml_node node = gXmlAppendElement(parent, name);
     pugi::xml_node text = node.append_child(pugi::node_pcdata);
     if (!text || !text.set_value(toPugi(value).constData()))
-        throw XmlFailure(XmlFailure::Kind::Dom, 2, QStringLiteral("The text of \"%1\" could not be set.").arg(name));
+        throw XmlFailure(XmlFailure::Kind::Dom, 2,
+                         QStringLiteral("The text of \"%1\" could not be set.").arg(name));
     return node;
 }
 
@@ -347,7 +338,8 @@ void gXmlSetAttribute(pugi::xml_node node, const QString &name, const QString &v
     if (!attribute)
         attribute = node.append_attribute(key.constData());
     if (!attribute || !attribute.set_value(toPugi(value).constData()))
-        throw XmlFailure(XmlFailure::Kind::Dom, 3, QStringLiteral("The attribute \"%1\" could not be set.").arg(name));
+        throw XmlFailure(XmlFailure::Kind::Dom, 3,
+                         QStringLiteral("The attribute \"%1\" could not be set.").arg(name));
 }
 
 QString gXmlAttribute(pugi::xml_node node, const QString &name)

@@ -71,7 +71,12 @@ QString gXmlStripInvalid(const QString &text);
 class XmlFailure : public RuntimeException
 {
 public:
-    enum class Kind { Document, Dom, Reader };
+    enum class Kind
+    {
+        Document,
+        Dom,
+        Reader
+    };
     XmlFailure(Kind kind, int errorNumber, const QString &message);
     QString className() const override;
     Kind kind() const { return m_kind; }
@@ -91,8 +96,14 @@ void gXmlAlert(const XmlFailure &failure, const QString &where);
 // ---- documents (pugixml) ----
 
 // UTF-8 conversion between pugixml's texts and QString.
-inline QString fromPugi(const char *text) { return QString::fromUtf8(text); }
-inline QByteArray toPugi(const QString &text) { return text.toUtf8(); }
+inline QString fromPugi(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+inline QByteArray toPugi(const QString &text)
+{
+    return text.toUtf8();
+}
 
 // Largest file gXmlLoadFile reads (data files are small; a bigger one is not ours).
 inline constexpr qint64 kMaxDocumentBytes = 64 * 1024 * 1024;

@@ -243,7 +243,8 @@ void tst_gxml::alerts_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("document") << int(XmlFailure::Kind::Document) << "XmlException Error 4 cPreferences/Load";
     QTest::newRow("dom") << int(XmlFailure::Kind::Dom) << "XmlDomException Error 4 cPreferences/Load";
-    QTest::newRow("reader") << int(XmlFailure::Kind::Reader) << "XmlReaderException Error 4 cPreferences/Load";
+    QTest::newRow("reader") << int(XmlFailure::Kind::Reader)
+                            << "XmlReaderException Error 4 cPreferences/Load";
 }
 
 void tst_gxml::alerts()

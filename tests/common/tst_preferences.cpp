@@ -114,7 +114,8 @@ void tst_preferences::tableIsComplete()
     int secrets = 0;
     for (const auto &r : table) {
         unread += r.read ? 0 : 1;
-        secrets += (r.form == cPreferences::Form::Secret || r.form == cPreferences::Form::CleanSecret) ? 1 : 0;
+        secrets +=
+            (r.form == cPreferences::Form::Secret || r.form == cPreferences::Form::CleanSecret) ? 1 : 0;
     }
     QCOMPARE(unread, 3);
     QCOMPARE(secrets, 5);
@@ -129,7 +130,8 @@ void tst_preferences::defaultsCoverTable()
     QStringList names;
     for (pugi::xml_node child : doc.document_element().children()) {
         names << QString::fromUtf8(child.name());
-        if (QString::fromUtf8(child.name()).contains("password") || QString::fromUtf8(child.name()) == "encryptkey")
+        if (QString::fromUtf8(child.name()).contains("password") ||
+            QString::fromUtf8(child.name()) == "encryptkey")
             QVERIFY(QString::fromUtf8(child.text().get()).isEmpty());
     }
     QStringList expected;
@@ -187,31 +189,68 @@ void tst_preferences::check_data()
 
     const QString absent = "<absent>";
     QTest::newRow("port-absent") << "qlsserverport" << absent << "12300";
-    QTest::newRow("port-8080") << "qlsserverport" << "8080" << "12300";
-    QTest::newRow("port-12301") << "qlsserverport" << "12301" << "12300";
-    QTest::newRow("port-123-kept") << "qlsserverport" << "123" << "123";
-    QTest::newRow("port-12300-kept") << "qlsserverport" << "12300" << "12300";
-    QTest::newRow("minutes-1") << "checkserverautominute" << "1" << "2";
-    QTest::newRow("minutes-0") << "checkserverautominute" << "0" << "2";
-    QTest::newRow("minutes-negative") << "checkserverautominute" << "-5" << "2";
-    QTest::newRow("minutes-2-kept") << "checkserverautominute" << "2" << "2";
-    QTest::newRow("minutes-60-kept") << "checkserverautominute" << "60" << "60";
-    QTest::newRow("smtp-port-0") << "smtpserverport" << "0" << "25";
+    QTest::newRow("port-8080") << "qlsserverport"
+                               << "8080"
+                               << "12300";
+    QTest::newRow("port-12301") << "qlsserverport"
+                                << "12301"
+                                << "12300";
+    QTest::newRow("port-123-kept") << "qlsserverport"
+                                   << "123"
+                                   << "123";
+    QTest::newRow("port-12300-kept") << "qlsserverport"
+                                     << "12300"
+                                     << "12300";
+    QTest::newRow("minutes-1") << "checkserverautominute"
+                               << "1"
+                               << "2";
+    QTest::newRow("minutes-0") << "checkserverautominute"
+                               << "0"
+                               << "2";
+    QTest::newRow("minutes-negative") << "checkserverautominute"
+                                      << "-5"
+                                      << "2";
+    QTest::newRow("minutes-2-kept") << "checkserverautominute"
+                                    << "2"
+                                    << "2";
+    QTest::newRow("minutes-60-kept") << "checkserverautominute"
+                                     << "60"
+                                     << "60";
+    QTest::newRow("smtp-port-0") << "smtpserverport"
+                                 << "0"
+                                 << "25";
     QTest::newRow("smtp-port-absent") << "smtpserverport" << absent << "25";
-    QTest::newRow("smtp-port-negative-kept") << "smtpserverport" << "-1" << "-1";
-    QTest::newRow("alarm-time-0") << "notecheckalarmtime" << "0" << "20";
-    QTest::newRow("smtp-server-empty") << "smtpserver" << "" << "0.0.0.0";
-    QTest::newRow("noteshow-empty") << "noteshow" << "" << "##1##";
-    QTest::newRow("noteshow-bare-category") << "noteshow" << "Work" << "##1##";
-    QTest::newRow("noteshow-new-kept") << "noteshow" << "##3##" << "##3##";
-    QTest::newRow("noteshow-category-kept") << "noteshow" << "@@Work@@" << "@@Work@@";
+    QTest::newRow("smtp-port-negative-kept") << "smtpserverport"
+                                             << "-1"
+                                             << "-1";
+    QTest::newRow("alarm-time-0") << "notecheckalarmtime"
+                                  << "0"
+                                  << "20";
+    QTest::newRow("smtp-server-empty") << "smtpserver"
+                                       << ""
+                                       << "0.0.0.0";
+    QTest::newRow("noteshow-empty") << "noteshow"
+                                    << ""
+                                    << "##1##";
+    QTest::newRow("noteshow-bare-category") << "noteshow"
+                                            << "Work"
+                                            << "##1##";
+    QTest::newRow("noteshow-new-kept") << "noteshow"
+                                       << "##3##"
+                                       << "##3##";
+    QTest::newRow("noteshow-category-kept") << "noteshow"
+                                            << "@@Work@@"
+                                            << "@@Work@@";
     QTest::newRow("category-absent") << "defaultcategory" << absent << "Default";
-    QTest::newRow("category-keep-sender") << "defaultcategory" << "@" << "@";
+    QTest::newRow("category-keep-sender") << "defaultcategory"
+                                          << "@"
+                                          << "@";
     QTest::newRow("theme-absent") << "defaulttheme" << absent << "Default";
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QTest::newRow("localpath-absent") << "localpath" << absent << documents + "/Quillets";
     QTest::newRow("backup-absent") << "backupfolder" << absent << documents + "/Quillets Backup";
-    QTest::newRow("archive-relative") << "archivefolder" << "Archive:Notes:" << documents + "/Quillets Archive";
+    QTest::newRow("archive-relative") << "archivefolder"
+                                      << "Archive:Notes:" << documents + "/Quillets Archive";
 }
 
 void tst_preferences::check()
@@ -234,16 +273,21 @@ void tst_preferences::parse_data()
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("capitalised-names") << QByteArray("<NoteShow>##4##</NoteShow><SMTPServerPort>465</SMTPServerPort>")
-                                       << "smtpserverport" << "465";
-    QTest::newRow("empty-then-filled") << QByteArray("<noteshow></noteshow><noteshow>##3##</noteshow>")
-                                       << "noteshow" << "##3##";
-    QTest::newRow("first-filled-wins") << QByteArray("<noteshow>##2##</noteshow><noteshow>##3##</noteshow>")
-                                       << "noteshow" << "##2##";
-    QTest::newRow("blanks-kept") << QByteArray("<username> Ann </username>") << "username" << " Ann ";
+    QTest::newRow("capitalised-names")
+        << QByteArray("<NoteShow>##4##</NoteShow><SMTPServerPort>465</SMTPServerPort>") << "smtpserverport"
+        << "465";
+    QTest::newRow("empty-then-filled")
+        << QByteArray("<noteshow></noteshow><noteshow>##3##</noteshow>") << "noteshow"
+        << "##3##";
+    QTest::newRow("first-filled-wins")
+        << QByteArray("<noteshow>##2##</noteshow><noteshow>##3##</noteshow>") << "noteshow"
+        << "##2##";
+    QTest::newRow("blanks-kept") << QByteArray("<username> Ann </username>") << "username"
+                                 << " Ann ";
     QTest::newRow("colour") << QByteArray("<palettetabcolor>255,0,0</palettetabcolor>") << "palettetabcolor"
                             << "255,0,0";
-    QTest::newRow("always-false") << QByteArray("<smtpusessl>True</smtpusessl>") << "smtpusessl" << "False";
+    QTest::newRow("always-false") << QByteArray("<smtpusessl>True</smtpusessl>") << "smtpusessl"
+                                  << "False";
 }
 
 void tst_preferences::parse()
