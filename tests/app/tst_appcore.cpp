@@ -330,7 +330,6 @@ void tst_AppCore::failingStepDoesNotStopStartup()
         QFile blocker(home().configFolder());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
-    AlertSink alerts; // the preferences cannot be read or written either, and say so
     App::instance()->Event_Open();
     QVERIFY(App::instance()->ProgramStarted);
     QVERIFY(!QFileInfo(home().dataFolder()).isDir());
