@@ -8,11 +8,12 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqt6sql6-sqlite libgl-dev
     libpugixml-dev libssl-dev libcurl4-openssl-dev zlib1g-dev qtkeychain-qt6-dev libavahi-compat-libdnssd-dev
+    libxcb1-dev libxcb-keysyms1-dev
     # run
     avahi-daemon dbus gnome-keyring
     # test
     avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssh-server openssh-client
-    sqlite3
+    sqlite3 desktop-file-utils xdotool trayer
 )
 
 missing=()

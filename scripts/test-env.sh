@@ -82,6 +82,25 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 
+# An X server for the tests that need a real display (global hot key, system tray). The other
+# tests keep the offscreen platform.
+display=""
+for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=$n
+        break
+    fi
+done
+if [ -n "$display" ] && command -v Xvfb >/dev/null; then
+    ip netns exec "$ns" Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=("$!")
+    for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$display" ] && break
+        sleep 0.1
+    done
+    [ -e "/tmp/.X11-unix/X$display" ] && export QUILLET_X11_DISPLAY=":$display"
+fi
+
 export QUILLET_TEST_ENV=1
 ip netns exec "$ns" dbus-run-session -- bash -c '
     eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)"

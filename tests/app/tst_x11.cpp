@@ -1,0 +1,115 @@
+#include "QuilletTest.h"
+
+#include "app/BundleResources.h"
+#include "platform/HotKey.h"
+#include "platform/TrayIcon.h"
+
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+using namespace QuilletTest;
+
+namespace {
+
+// These tests need a real X server: the test environment's Xvfb, when it runs.
+const bool onX11 = [] {
+    const QByteArray display = qgetenv("QUILLET_X11_DISPLAY");
+    if (display.isEmpty())
+        return false;
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}();
+
+bool xdotoolKey(const QString &keys)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
+}
+
+} // namespace
+
+class tst_X11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void hotKeyPressReported();
+    void reinstallReleasesTheOldKey();
+    void trayIconPlacedWithATray();
+
+private:
+    QProcess m_trayer;
+};
+
+void tst_X11::initTestCase()
+{
+    if (!onX11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test environment's X server");
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("xdotool is not installed");
+    QVERIFY(HotKey::available());
+}
+
+void tst_X11::cleanupTestCase()
+{
+    if (m_trayer.state() != QProcess::NotRunning) {
+        m_trayer.terminate();
+        if (!m_trayer.waitForFinished(5000))
+            m_trayer.kill();
+    }
+}
+
+void tst_X11::hotKeyPressReported()
+{
+    HotKey key;
+    QSignalSpy pressed(&key, &HotKey::pressed);
+    // Command is Ctrl here and Option is Alt.
+    QVERIFY(key.registerKey('k', HotKey::Command | HotKey::Option));
+    QVERIFY(xdotoolKey("ctrl+alt+k"));
+    QVERIFY(pressed.wait(10000));
+    // Without the modifiers the key is not ours.
+    QVERIFY(xdotoolKey("k"));
+    QVERIFY(!pressed.wait(500));
+    QCOMPARE(pressed.count(), 1);
+}
+
+void tst_X11::reinstallReleasesTheOldKey()
+{
+    HotKey key;
+    QSignalSpy pressed(&key, &HotKey::pressed);
+    QVERIFY(key.registerKey('j', HotKey::Command | HotKey::Shift));
+    QVERIFY(key.registerKey('u', HotKey::Command | HotKey::Shift));
+    QVERIFY(xdotoolKey("ctrl+shift+j"));
+    QVERIFY(!pressed.wait(500));
+    QVERIFY(xdotoolKey("ctrl+shift+u"));
+    QVERIFY(pressed.wait(10000));
+    // Another program can grab the old key again now.
+    HotKey other;
+    QVERIFY(other.registerKey('j', HotKey::Command | HotKey::Shift));
+}
+
+void tst_X11::trayIconPlacedWithATray()
+{
+    const QString trayer = QStandardPaths::findExecutable("trayer");
+    if (trayer.isEmpty())
+        QSKIP("trayer is not installed");
+    QVERIFY(!TrayIcon::available());
+    m_trayer.start(trayer, {"--edge", "top", "--align", "right", "--SetDockType", "true", "--expand", "false",
+                            "--width", "10", "--height", "24"});
+    QVERIFY(m_trayer.waitForStarted());
+    QVERIFY(waitFor([] { return TrayIcon::available(); }, 20000));
+    TrayIcon icon;
+    QMenu menu;
+    menu.addAction("Quit");
+    icon.setMenu(&menu);
+    icon.setIcon(QIcon(QPixmap::fromImage(BundleResources::picture("menubariconcolor.tif"))));
+    icon.show();
+    QTRY_VERIFY(icon.isVisible());
+}
+
+QUILLET_TEST_MAIN(tst_X11)
+#include "tst_x11.moc"
