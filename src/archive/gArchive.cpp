@@ -27,7 +27,7 @@ const QString kColumns = QStringLiteral("xname, xuserfrom, xuserto, xmessage, xd
 struct ArchiveState
 {
     bool open = false;
-    QDateTime lastKey;          // the latest key handed out in this run
+    QDateTime lastKey;            // the latest key handed out in this run
     bool openFailureTold = false; // the once-only notice of a failed open has been shown
     cArchiveNotifier *notifier = nullptr;
 };
@@ -70,7 +70,8 @@ bool exec(QSqlDatabase &db, const QString &statement, QString *error)
 int readVersion(QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'archiveinfo'")) ||
+    if (!query.exec(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'archiveinfo'")) ||
         !query.next() || query.value(0).toInt() == 0)
         return 0;
     if (!query.exec(QStringLiteral("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'")) || !query.next())
@@ -81,7 +82,8 @@ int readVersion(QSqlDatabase &db)
 // 0 -> 1: the archive gets its version row. The three note tables stay exactly as they were.
 bool migrateTo1(QSqlDatabase &db, QString *error)
 {
-    if (!exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS archiveinfo (xkey varchar, xvalue varchar)"), error))
+    if (!exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS archiveinfo (xkey varchar, xvalue varchar)"),
+              error))
         return false;
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO archiveinfo (xkey, xvalue) VALUES ('version', ?)"));
@@ -103,7 +105,8 @@ bool migrate(QSqlDatabase &db, QString *error)
     const int version = readVersion(db);
     if (version > kArchiveVersion) {
         // A newer program wrote it; the note tables are the same, so it is used as it is.
-        gApp::gAppLogX(QStringLiteral("Archive: file version %1 is newer than %2.").arg(version).arg(kArchiveVersion));
+        gApp::gAppLogX(
+            QStringLiteral("Archive: file version %1 is newer than %2.").arg(version).arg(kArchiveVersion));
         return true;
     }
     for (int step = version; step < kArchiveVersion; ++step) {
@@ -115,7 +118,8 @@ bool migrate(QSqlDatabase &db, QString *error)
             db.rollback();
             return false;
         }
-        if (!exec(db, QStringLiteral("UPDATE archiveinfo SET xvalue = '%1' WHERE xkey = 'version'").arg(step + 1),
+        if (!exec(db,
+                  QStringLiteral("UPDATE archiveinfo SET xvalue = '%1' WHERE xkey = 'version'").arg(step + 1),
                   error) ||
             !db.commit()) {
             if (error->isEmpty())
@@ -315,7 +319,8 @@ Stored gArchiveNewRecord(const QString &table, const QString &from, const QStrin
     QSqlDatabase db = ArchiveDB();
     QSqlQuery query(db);
     // The table name is one of the three constants; every value is a bound parameter.
-    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(target, kColumns));
+    query.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(target, kColumns));
     for (const QString &value :
          {result.key, from, to, message, created, modified, theme, category, origin, type, tolocalagain})
         query.addBindValue(value.isNull() ? QStringLiteral("") : value);
@@ -348,7 +353,8 @@ QString gArchiveGetInfoDeliveryReport(const QString &key)
         }
     }
     QSqlQuery query(ArchiveDB());
-    query.prepare(QStringLiteral("SELECT xuserto, xmessage FROM notesent WHERE xname = ? ORDER BY rowid LIMIT 1"));
+    query.prepare(
+        QStringLiteral("SELECT xuserto, xmessage FROM notesent WHERE xname = ? ORDER BY rowid LIMIT 1"));
     query.addBindValue(key);
     if (query.exec() && query.next()) {
         // The text becomes a note's text, whose line break is LF.
@@ -360,14 +366,16 @@ QString gArchiveGetInfoDeliveryReport(const QString &key)
 
 void gArchiveAlertNotStored(const Stored &result)
 {
-    gAlert::message(gAlert::Icon::Warning,
-                    gApp::gAppLocalizeGet(QStringLiteral("The note was not archived and stays on the desktop.")),
-                    fileExplanation(result.error));
+    gAlert::message(
+        gAlert::Icon::Warning,
+        gApp::gAppLocalizeGet(QStringLiteral("The note was not archived and stays on the desktop.")),
+        fileExplanation(result.error));
 }
 
 void gArchiveAlertOpenFailed(const QString &error)
 {
-    gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("The note archive cannot be opened.")),
+    gAlert::message(gAlert::Icon::Warning,
+                    gApp::gAppLocalizeGet(QStringLiteral("The note archive cannot be opened.")),
                     fileExplanation(error));
 }
 

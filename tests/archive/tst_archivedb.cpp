@@ -46,7 +46,8 @@ public:
     QStringList tables() const
     {
         QStringList names;
-        for (const QStringList &row : rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
+        for (const QStringList &row :
+             rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
             names << row.value(0);
         return names;
     }
@@ -68,10 +69,11 @@ void writeOldArchive(const QStringList &tables)
         QVERIFY(db.open());
         QSqlQuery query(db);
         for (const QString &table : tables) {
-            QVERIFY(query.exec("CREATE TABLE " + table +
-                               " (xname varchar, xuserfrom varchar, xuserto varchar, xmessage varchar, xdatecreated "
-                               "varchar, xdatemodified varchar, xtheme varchar, xcategory varchar, xorigin varchar, "
-                               "xtype varchar, xtolocalagain varchar)"));
+            QVERIFY(query.exec(
+                "CREATE TABLE " + table +
+                " (xname varchar, xuserfrom varchar, xuserto varchar, xmessage varchar, xdatecreated "
+                "varchar, xdatemodified varchar, xtheme varchar, xcategory varchar, xorigin varchar, "
+                "xtype varchar, xtolocalagain varchar)"));
         }
         QVERIFY(query.exec("INSERT INTO " + tables.first() +
                            " VALUES ('2011-03-04 10.22.33', 'ann', '', 'old text', '2011-03-04 10:00:00', "
@@ -135,8 +137,9 @@ void tst_ArchiveDb::firstOpenCreatesSchema()
 
     Checker check;
     QCOMPARE(check.tables(), QStringList({"archiveinfo", "notelocal", "notereceived", "notesent"}));
-    const QStringList columns = {"xname",    "xuserfrom", "xuserto", "xmessage", "xdatecreated", "xdatemodified",
-                                 "xtheme",   "xcategory", "xorigin", "xtype",    "xtolocalagain"};
+    const QStringList columns = {"xname",        "xuserfrom",     "xuserto",      "xmessage",
+                                 "xdatecreated", "xdatemodified", "xtheme",       "xcategory",
+                                 "xorigin",      "xtype",         "xtolocalagain"};
     for (const QString table : {"notelocal", "notereceived", "notesent"}) {
         QStringList names;
         for (const QStringList &row : check.rows("PRAGMA table_info(" + table + ")")) {
@@ -170,7 +173,8 @@ void tst_ArchiveDb::oldArchiveMigrates()
 
     Checker check;
     QCOMPARE(check.tables(), QStringList({"archiveinfo", "notelocal", "notereceived", "notesent"}));
-    QCOMPARE(check.rows("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'"), QList<QStringList>({{"1"}}));
+    QCOMPARE(check.rows("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'"),
+             QList<QStringList>({{"1"}}));
     QCOMPARE(check.rows("SELECT rowid, xname, xmessage FROM notelocal"),
              QList<QStringList>({{"1", "2011-03-04 10.22.33", "old text"}}));
 
@@ -202,7 +206,8 @@ void tst_ArchiveDb::unusableFileLeavesArchiveClosed()
 
     // Told once: neither a second open nor a delivery report says it again.
     gArchive::gArchiveOpen();
-    QCOMPARE(gArchive::gArchiveGetInfoDeliveryReport("2011-03-04 10.22.33"), QString("Original note not available."));
+    QCOMPARE(gArchive::gArchiveGetInfoDeliveryReport("2011-03-04 10.22.33"),
+             QString("Original note not available."));
     QCOMPARE(alerts.count(), 1);
 
     const gArchive::Stored local =
@@ -232,16 +237,16 @@ void tst_ArchiveDb::valuesStoredUnchanged()
 {
     QFETCH(QString, message);
     gArchive::gArchiveOpen();
-    const gArchive::Stored result = gArchive::gArchiveNewRecord(
-        "notereceived", "ann \"the\" sender", "", message, "2011-03-04 10:00:00", "0000-00-00 00:00:00", "Yellow",
-        "Work", "R", "0", "0");
+    const gArchive::Stored result =
+        gArchive::gArchiveNewRecord("notereceived", "ann \"the\" sender", "", message, "2011-03-04 10:00:00",
+                                    "0000-00-00 00:00:00", "Yellow", "Work", "R", "0", "0");
     QVERIFY(result.stored);
     Checker check;
     const QList<QStringList> rows = check.rows("SELECT * FROM notereceived");
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first(), QStringList({result.key, "ann \"the\" sender", "", message.isNull() ? "" : message,
-                                        "2011-03-04 10:00:00", "0000-00-00 00:00:00", "Yellow", "Work", "R", "0",
-                                        "0"}));
+    QCOMPARE(rows.first(),
+             QStringList({result.key, "ann \"the\" sender", "", message.isNull() ? "" : message,
+                          "2011-03-04 10:00:00", "0000-00-00 00:00:00", "Yellow", "Work", "R", "0", "0"}));
     QCOMPARE(check.rows("SELECT typeof(xuserto) FROM notereceived"), QList<QStringList>({{"text"}}));
 }
 
@@ -250,7 +255,8 @@ void tst_ArchiveDb::keysIncreaseWithinOneSecond()
     gArchive::gArchiveOpen();
     const gArchive::Stored first = gArchive::gArchiveCCopy("Sent", "bob", "one", "", "");
     const gArchive::Stored second = gArchive::gArchiveCCopy("Sent", "carl", "two", "", "");
-    const gArchive::Stored third = gArchive::gArchiveNewRecord("notelocal", "", "", "three", "", "", "", "", "H", "0", "0");
+    const gArchive::Stored third =
+        gArchive::gArchiveNewRecord("notelocal", "", "", "three", "", "", "", "", "H", "0", "0");
     for (const auto &result : {first, second, third}) {
         QVERIFY(result.stored);
         QVERIFY2(result.key.contains(keyForm), qPrintable(result.key));
@@ -278,7 +284,8 @@ void tst_ArchiveDb::tableNameIsNeverSqlText()
 {
     QFETCH(QString, table);
     gArchive::gArchiveOpen();
-    const gArchive::Stored result = gArchive::gArchiveNewRecord(table, "a", "b", "c", "", "", "", "", "", "", "0");
+    const gArchive::Stored result =
+        gArchive::gArchiveNewRecord(table, "a", "b", "c", "", "", "", "", "", "", "0");
     QVERIFY(!result.stored);
     QVERIFY(result.key.contains(keyForm));
     Checker check;
@@ -292,7 +299,8 @@ void tst_ArchiveDb::sentCopyFields()
 {
     gArchive::gArchiveOpen();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const gArchive::Stored result = gArchive::gArchiveCCopy("ignored folder", "bob", "hello", "Blue", "Family");
+    const gArchive::Stored result =
+        gArchive::gArchiveCCopy("ignored folder", "bob", "hello", "Blue", "Family");
     QVERIFY(result.stored);
     Checker check;
     const QList<QStringList> rows = check.rows("SELECT * FROM notesent");
@@ -329,7 +337,8 @@ void tst_ArchiveDb::deliveryReport()
     QVERIFY(result.stored);
     // A closed archive is opened for the report.
     gArchive::gArchiveClose();
-    QCOMPARE(gArchive::gArchiveGetInfoDeliveryReport(askForStoredKey ? result.key : "1999-01-01 00.00.00"), expected);
+    QCOMPARE(gArchive::gArchiveGetInfoDeliveryReport(askForStoredKey ? result.key : "1999-01-01 00.00.00"),
+             expected);
     QVERIFY(gArchive::gArchiveIsOpen());
 }
 
