@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QRegularExpression>
+#include <QString>
+#include <QTimer>
+
+class QSqlQuery;
+class cArchiveListModel;
+
+// Fills the archive window's list from the database: a folder load or a search. A fill reads its
+// statement in slices of about 20 ms from a 0-ms timer, appending each slice's rows to the model,
+// so a large folder never freezes the window. Starting a fill stops the running one; each fill
+// carries a generation number.
+class cArchiveFill final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cArchiveFill)
+
+public:
+    // The fields a search looks in, in the order of the search field's menu.
+    enum class Field
+    {
+        Text = 1,
+        Addressee,
+        Recipient,
+        Category,
+        Date
+    };
+
+    explicit cArchiveFill(cArchiveListModel *model, QObject *parent = nullptr);
+    ~cArchiveFill() override;
+
+    // A whole folder ("Local", "Received", "Sent"; anything else reads the received folder).
+    quint64 startLoad(const QString &archiveType);
+    // The records of the folder whose field contains a match of pattern (letter case ignored).
+    quint64 startSearch(const QString &archiveType, const QString &pattern, Field field);
+    // Stops the running fill (its rows stay) and drops its statement; finished reports it stopped.
+    void stop();
+
+    bool isRunning() const { return m_running; }
+    quint64 generation() const { return m_generation; }
+
+    // The statement a fill runs: fixed texts, chosen by folder and field (a load has no field).
+    static QString statementFor(const QString &archiveType, bool search, Field field);
+
+signals:
+    // ok is false when the archive or the statement failed (error says why, empty for a bad pattern).
+    void finished(quint64 generation, bool ok, const QString &error, bool stopped);
+
+private:
+    quint64 begin(const QString &archiveType);
+    void slice();
+    void finish(bool ok, const QString &error, bool stopped);
+
+    cArchiveListModel *m_model;
+    QTimer m_timer;
+    std::unique_ptr<QSqlQuery> m_query;
+    QRegularExpression m_pattern;
+    QString m_statement;
+    bool m_search = false;
+    Field m_field = Field::Text;
+    bool m_running = false;
+    bool m_started = false; // the statement has run
+    quint64 m_generation = 0;
+};

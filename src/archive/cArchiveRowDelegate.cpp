@@ -1,0 +1,66 @@
+#include "archive/cArchiveRowDelegate.h"
+
+#include "app/gApp.h"
+#include "archive/cArchiveListModel.h"
+#include "archive/wNoteArchive_deps.h"
+
+#include <QApplication>
+#include <QPainter>
+
+cArchiveRowDelegate::cArchiveRowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QSize cArchiveRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    Q_UNUSED(index)
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 200, kRowHeight);
+}
+
+void cArchiveRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    painter->save();
+    archivePaintRowBackground(painter, option, index);
+
+    const QRect cell = option.rect;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool deleted = !index.data(cArchiveListModel::DeletedRole).toString().isEmpty();
+    const QString family = archiveScreenFont();
+    const auto font = [&](int pixels, bool bold) {
+        QFont f(family);
+        f.setPixelSize(pixels);
+        f.setBold(bold);
+        return f;
+    };
+    // Positions are from the cell's top-left corner; y is the text's baseline.
+    const auto text = [&](int x, int y, const QString &s) {
+        painter->drawText(cell.left() + x, cell.top() + y, s);
+    };
+
+    if (deleted) {
+        painter->setFont(font(28, false));
+        painter->setPen(option.palette.color(QPalette::Highlight));
+        const int h = cell.height();
+        text(5, h - (h - 28) / 2, gApp::gAppLocalizeGet(QStringLiteral("TRASHED")));
+    }
+
+    painter->setFont(font(11, true));
+    painter->setPen(selected ? Qt::white : Qt::black);
+    text(5, 15, index.data(cArchiveListModel::KeyRole).toString().left(40));
+
+    painter->setFont(font(9, true));
+    painter->setPen(selected ? QColor(Qt::white) : QColor(63, 63, 63));
+    if (!deleted) {
+        if (!m_personLabel.isEmpty())
+            text(30, 27,
+                 m_personLabel + QStringLiteral(": ") + index.data(cArchiveListModel::PersonRole).toString());
+        text(30, 39,
+             gApp::gAppLocalizeGet(QStringLiteral("Group")) + QStringLiteral(": ") +
+                 index.data(cArchiveListModel::CategoryRole).toString());
+    }
+    if (index.data(cArchiveListModel::RestoredRole)
+                .toString()
+                .compare(QStringLiteral("0"), Qt::CaseInsensitive) > 0 &&
+        !m_snapback.isNull())
+        painter->drawImage(cell.left() + 10, cell.top() + 20, m_snapback);
+    painter->restore();
+}

@@ -1,0 +1,504 @@
+#include "archive/wNoteArchive.h"
+
+#include "app/gApp.h"
+#include "archive/cArchiveListModel.h"
+#include "archive/cArchiveRowDelegate.h"
+#include "archive/wNoteArchive_deps.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<wNoteArchive> &theWindow()
+{
+    static QPointer<wNoteArchive> window;
+    return window;
+}
+
+// The built size of the content area; controls keep their distances to the edges they follow.
+constexpr int kContentWidth = 690;
+constexpr int kContentHeight = 480;
+
+const char *const kSizes[] = {"8", "9", "10", "11", "13", "15", "18"};
+
+struct Folder
+{
+    const char *name; // the toolbar button's name and caption key
+    const char *picture;
+    const char *type; // the value kept in ArchiveType
+};
+const Folder kFolders[] = {{"Local notes", "tbicondesktopx.png", "Local"},
+                           {"Received notes", "tbiconreceivednotesx.png", "Received"},
+                           {"Sent notes", "tbiconsentnotesx.png", "Sent"}};
+
+QFont pixelFont(const QString &family, int pixels, bool bold = false)
+{
+    QFont font(family);
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+wNoteArchive *wNoteArchive::accessor()
+{
+    if (!theWindow()) {
+        auto *window = new wNoteArchive;
+        theWindow() = window;
+        window->Event_Open();
+    }
+    return theWindow();
+}
+
+bool wNoteArchive::isOpen()
+{
+    return !theWindow().isNull();
+}
+
+wNoteArchive::wNoteArchive() : QWidget(nullptr, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("wNoteArchive"));
+    setWindowTitle(QStringLiteral("Note archive"));
+    CreateControls();
+}
+
+wNoteArchive::~wNoteArchive() = default;
+
+void wNoteArchive::CreateControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("content"));
+    m_content->setMinimumSize(680, kContentHeight);
+    m_content->installEventFilter(this);
+    const QString screenFont = archiveScreenFont();
+
+    const auto place = [this](QWidget *widget, const char *name, QRect rect, bool left, bool top, bool right,
+                              bool bottom) {
+        widget->setObjectName(QLatin1String(name));
+        widget->setGeometry(rect);
+        m_anchors.append({widget, rect, left, top, right, bottom});
+    };
+
+    // tp frames the right-hand pane; it is made first so the pane's controls lie above it.
+    tp = new QFrame(m_content);
+    tp->setFrameShape(QFrame::StyledPanel);
+    place(tp, "tp", QRect(223, 4, kContentWidth - 223 - 8, kContentHeight - 8), true, true, true, true);
+
+    m_model = new cArchiveListModel(this);
+    m_delegate = new cArchiveRowDelegate(this);
+    lbList = new QListView(m_content);
+    lbList->setModel(m_model);
+    lbList->setItemDelegate(m_delegate);
+    lbList->setFont(pixelFont(screenFont, 11));
+    lbList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lbList->setUniformItemSizes(true);
+    lbList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lbList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbList->setDragEnabled(false);
+    lbList->setAttribute(Qt::WA_MacShowFocusRect, false);
+    place(lbList, "lbList", QRect(19, 68, 200, 361), true, true, false, true);
+    // The heading row of the list: the folder's name.
+    m_heading = new QLabel(m_content);
+    m_heading->setFont(pixelFont(screenFont, 11, true));
+    m_heading->setIndent(5);
+    m_heading->setFrameShape(QFrame::StyledPanel);
+    place(m_heading, "lbListHeading", QRect(19, 48, 200, 21), true, true, false, false);
+
+    abbAdd = makePictureButton(m_content, 20);
+    setPictureButtonEnabled(abbAdd, false);
+    place(abbAdd, "abbAdd", QRect(48, 438, 23, 22), true, false, false, true);
+    abbDelete = makePictureButton(m_content, 21);
+    setPictureButtonEnabled(abbDelete, true);
+    place(abbDelete, "abbDelete", QRect(71, 438, 23, 22), true, false, false, true);
+    abbReload = makePictureButton(m_content, 22);
+    setPictureButtonEnabled(abbReload, true);
+    place(abbReload, "abbReload", QRect(19, 438, 23, 22), true, false, false, true);
+
+    tmLoadFolder = new QTimer(this);
+    tmLoadFolder->setObjectName(QStringLiteral("tmLoadFolder"));
+    tmLoadFolder->setInterval(1000);
+    tmLoadFolder->setSingleShot(true);
+
+    stItems = makeItemsLabel(m_content, lbList);
+    stItems->setFont(pixelFont(screenFont, 9));
+    stItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(stItems, "stItems", QRect(131, 432, 86, 11), true, false, false, true);
+
+    caDB = new QProgressBar(m_content);
+    caDB->setRange(0, 0);
+    caDB->setTextVisible(false);
+    caDB->hide();
+    place(caDB, "caDB", QRect(103, 441, 16, 16), true, false, false, true);
+
+    hisSearch = makeSearchField(m_content);
+    place(hisSearch, "hisSearch", QRect(19, 14, 199, 22), true, true, false, false);
+
+    tb = new QToolBar(this);
+    tb->setObjectName(QStringLiteral("tb"));
+    tb->setMovable(false);
+    tb->setFloatable(false);
+    tb->setIconSize(QSize(32, 32));
+    tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    const auto label = [&](const char *name, const char *text, QRect rect, bool bold,
+                           Qt::Alignment alignment) {
+        auto *l = new QLabel(QLatin1String(text), m_content);
+        l->setFont(pixelFont(screenFont, 11, bold));
+        l->setAlignment(alignment | Qt::AlignVCenter);
+        place(l, name, rect, true, true, false, false);
+        return l;
+    };
+    StaticText1 = label("StaticText1", "From", QRect(277, 14, 139, 20), false, Qt::AlignRight);
+    StaticText2 = label("StaticText2", "Category", QRect(277, 86, 138, 20), false, Qt::AlignRight);
+    StaticText3 = label("StaticText3", "Date created", QRect(277, 50, 139, 20), false, Qt::AlignRight);
+    StaticText4 = label("StaticText4", "Date modified", QRect(277, 68, 139, 20), false, Qt::AlignRight);
+    StaticText5 = label("StaticText5", "Origin", QRect(277, 104, 138, 20), false, Qt::AlignRight);
+    stFrom = label("stFrom", "-", QRect(427, 14, 234, 20), true, Qt::AlignLeft);
+    stCategory = label("stCategory", "-", QRect(427, 86, 234, 20), true, Qt::AlignLeft);
+    stDateCreated = label("stDateCreated", "-", QRect(427, 50, 234, 20), true, Qt::AlignLeft);
+    stDateModified = label("stDateModified", "-", QRect(427, 68, 234, 20), true, Qt::AlignLeft);
+    stOrigin = label("stOrigin", "-", QRect(427, 104, 234, 20), true, Qt::AlignLeft);
+    StaticText6 = label("StaticText6", "To", QRect(277, 32, 139, 20), false, Qt::AlignRight);
+    stTo = label("stTo", "-", QRect(427, 32, 234, 20), true, Qt::AlignLeft);
+
+    efNote = new QPlainTextEdit(m_content);
+    efNote->setReadOnly(true);
+    efNote->setFont(pixelFont(screenFont, 11));
+    efNote->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    efNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    efNote->setTabChangesFocus(true);
+    efNote->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = efNote->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    efNote->setPalette(palette);
+    place(efNote, "efNote", QRect(257, 136, 404, 261), true, true, true, true);
+
+    abbSize = makePictureButton(m_content, 2, true);
+    setPictureButtonEnabled(abbSize, true);
+    place(abbSize, "abbSize", QRect(296, 409, 40, 20), true, false, false, true);
+    abbFont = makePictureButton(m_content, 1, true);
+    setPictureButtonEnabled(abbFont, true);
+    place(abbFont, "abbFont", QRect(257, 409, 40, 20), true, false, false, true);
+
+    const auto sendButton = [&](const char *name, const char *caption, QRect rect) {
+        auto *button = new QPushButton(gApp::gAppLocalizeGet(QLatin1String(caption)), m_content);
+        button->setFont(pixelFont(screenFont, 11));
+        button->setEnabled(false);
+        place(button, name, rect, false, false, true, true);
+        return button;
+    };
+    pbSend2Local = sendButton("pbSend2Local", "To desktop", QRect(526, 409, 135, 20));
+    pbSend2iPod = sendButton("pbSend2iPod", "To iPod", QRect(379, 409, 135, 20));
+
+    tmDoSearch = new QTimer(this);
+    tmDoSearch->setObjectName(QStringLiteral("tmDoSearch"));
+    tmDoSearch->setInterval(500);
+    tmDoSearch->setSingleShot(true);
+
+    layout->addWidget(tb);
+    layout->addWidget(m_content, 1);
+
+    m_fill = new cArchiveFill(m_model, this);
+
+    // ---- events, in the order of the controls ----
+    connect(lbList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/lbList_Change"), [this] { lbList_Change(); });
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateItems(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateItems(); });
+    connectPictureButton(abbDelete, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbDelete_Pressed"), [this] { abbDelete_Pressed(); });
+    });
+    connectPictureButton(abbReload, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbReload_Pressed"), [this] { abbReload_Pressed(); });
+    });
+    connect(tmLoadFolder, &QTimer::timeout, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tmLoadFolder_Action"),
+                        [this] { tmLoadFolder_Action(); });
+    });
+    connectSearchField(
+        hisSearch, this,
+        SearchHandlers{[this] {
+                           gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_Cancel"),
+                                           [this] { hisSearch_Cancel(); });
+                       },
+                       [this] {
+                           gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextAccepted"),
+                                           [this] { hisSearch_TextAccepted(); });
+                       },
+                       [this] {
+                           gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextChanged"),
+                                           [this] { hisSearch_TextChanged(); });
+                       },
+                       [this](const QString &key) {
+                           bool refused = false;
+                           gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_KeyDown"),
+                                           [&] { refused = hisSearch_KeyDown(key); });
+                           return refused;
+                       }});
+    connect(tb, &QToolBar::actionTriggered, this, [this](QAction *item) {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tb_Action"), [&] { tb_Action(item); });
+    });
+    connectMenuButton(abbSize, this, [this](QAction *item) {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbSize_MenuChanged"),
+                        [&] { abbSize_MenuChanged(item); });
+    });
+    connectMenuButton(abbFont, this, [this](QAction *item) {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbFont_MenuChanged"),
+                        [&] { abbFont_MenuChanged(item); });
+    });
+    connect(pbSend2Local, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/pbSend2Local_Action"),
+                        [this] { pbSend2Local_Action(); });
+    });
+    connect(pbSend2iPod, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/pbSend2iPod_Action"),
+                        [this] { pbSend2iPod_Action(); });
+    });
+    connect(tmDoSearch, &QTimer::timeout, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tmDoSearch_Action"), [this] { tmDoSearch_Action(); });
+    });
+    connect(m_fill, &cArchiveFill::finished, this,
+            [this](quint64 generation, bool ok, const QString &error, bool stopped) {
+                gApp::gAppGuard(QStringLiteral("wNoteArchive/E/fillFinished"),
+                                [&] { fillFinishedHandler(generation, ok, error, stopped); });
+            });
+
+    // Close window: Command-W, with or without Shift.
+    auto *closeAction = new QAction(this);
+    closeAction->setObjectName(QStringLiteral("miCloseWindow"));
+    closeAction->setShortcuts(
+        {QKeySequence(QKeySequence::Close), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, [this] { close(); });
+    addAction(closeAction);
+
+    // ---- the controls' own opening ----
+    // Toolbar: the three folder buttons, one pressed at a time, then the closing spacer.
+    m_folders = new QActionGroup(this);
+    m_folders->setExclusive(true);
+    QAction **buttons[] = {&tbLocalButton, &tbReceivedButton, &tbSentButton};
+    for (int i = 0; i < 3; ++i) {
+        auto *action = new QAction(gApp::gAppLocalizeGet(QLatin1String(kFolders[i].name)), this);
+        action->setObjectName(QLatin1String(kFolders[i].name));
+        action->setData(QLatin1String(kFolders[i].name));
+        action->setIcon(QIcon(QPixmap::fromImage(archivePicture(QLatin1String(kFolders[i].picture)))));
+        action->setCheckable(true);
+        m_folders->addAction(action);
+        tb->addAction(action);
+        *buttons[i] = action;
+    }
+    auto *spacer = new QWidget(tb);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tb->addWidget(spacer);
+
+    // Search field: cancel button, placeholder, and the menu of fields behind the search icon.
+    m_searchMenu = new QMenu(this);
+    m_searchMenu->setObjectName(QStringLiteral("searchMenu"));
+    m_searchMenu->setFont(pixelFont(screenFont, 11));
+    m_searchFields = new QActionGroup(this);
+    m_searchFields->setExclusive(true);
+    const char *const fields[] = {"Text", "Addressee", "Recipient", "Category", "Date"};
+    for (int i = 0; i < 5; ++i) {
+        QAction *action = m_searchMenu->addAction(gApp::gAppLocalizeGet(QLatin1String(fields[i])));
+        action->setCheckable(true);
+        action->setData(i + 1);
+        m_searchFields->addAction(action);
+    }
+    connect(m_searchMenu, &QMenu::triggered, this, [this](QAction *item) {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_MenuItemSelected"),
+                        [&] { hisSearch_MenuItemSelected(item->data().toInt()); });
+    });
+    setSearchFieldUp(hisSearch, m_searchMenu, gApp::gAppLocalizeGet(QStringLiteral("Search")));
+    m_searchMenu->actions().first()->setChecked(true);
+    m_searchType = gApp::gAppLocalizeGet(QStringLiteral("Text"));
+
+    // Font and size menus (filled by the opening).
+    setButtonMenu(abbFont, new QMenu(this));
+    setButtonMenu(abbSize, new QMenu(this));
+
+    const QSize frame(kContentWidth, kContentHeight + tb->sizeHint().height());
+    resize(frame);
+    setMinimumSize(680, kContentHeight + tb->sizeHint().height());
+    setMaximumSize(32000, 32000);
+}
+
+bool wNoteArchive::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        layoutContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+QString wNoteArchive::heading() const
+{
+    return m_heading->text();
+}
+
+void wNoteArchive::layoutContent()
+{
+    const int dx = m_content->width() - kContentWidth;
+    const int dy = m_content->height() - kContentHeight;
+    for (const Anchor &a : std::as_const(m_anchors)) {
+        QRect r = a.place;
+        if (a.left && a.right)
+            r.setWidth(r.width() + dx);
+        else if (a.right)
+            r.moveLeft(r.left() + dx);
+        if (a.top && a.bottom)
+            r.setHeight(r.height() + dy);
+        else if (a.bottom)
+            r.moveTop(r.top() + dy);
+        a.widget->setGeometry(r);
+    }
+}
+
+void wNoteArchive::Event_Open()
+{
+    setWindowTitle(gApp::gAppLocalizeGet(windowTitle()));
+    archiveWindowOpened(this);
+
+    // Keep the window on the main screen.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect main = screen->geometry();
+        QRect g = geometry();
+        if (g.top() < 110 || g.top() > main.height() - 110)
+            g.moveTop(110);
+        if (g.left() < 0 || g.left() > main.width() - 110)
+            g.moveLeft(110);
+        setGeometry(g);
+    }
+
+    snapbackpic = archivePicture(QStringLiteral("snapback.png"));
+    m_delegate->setSnapback(snapbackpic);
+
+    QMenu *fonts = buttonMenu(abbFont);
+    for (const QString &family : QFontDatabase::families())
+        fonts->addAction(gApp::gAppNewMenuItem(family, QString(), fonts));
+    QFont noteFont = efNote->font();
+    noteFont.setFamily(archivePrefs().font());
+    QMenu *sizes = buttonMenu(abbSize);
+    for (const char *size : kSizes)
+        sizes->addAction(gApp::gAppNewMenuItem(QLatin1String(size), QString(), sizes));
+    if (archivePrefs().fontSize() > 0)
+        noteFont.setPixelSize(archivePrefs().fontSize());
+    efNote->setFont(noteFont);
+    for (QMenu *menu : {fonts, sizes}) {
+        for (QAction *item : menu->actions())
+            item->setCheckable(true);
+    }
+
+    if (archivePrefs().type().isEmpty())
+        archivePrefs().setType(QStringLiteral("Local"));
+    doSetting();
+    setPictureButtonEnabled(abbDelete, false);
+    updateItems();
+    tmLoadFolder->start();
+    show();
+}
+
+void wNoteArchive::closeEvent(QCloseEvent *event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/Close"), [this] { Event_Close(); });
+    }
+    QWidget::closeEvent(event);
+}
+
+void wNoteArchive::Event_Close()
+{
+    // A running fill ends here, with its statement, before the window goes.
+    tmLoadFolder->stop();
+    tmDoSearch->stop();
+    m_fill->blockSignals(true);
+    m_fill->stop();
+    archiveWindowClosed(this);
+}
+
+void wNoteArchive::tb_Action(QAction *item)
+{
+    doToolbarAction(item ? item->data().toString() : QString());
+}
+
+void wNoteArchive::doToolbarAction(const QString &name)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (name.compare(QLatin1String(kFolders[i].name), Qt::CaseInsensitive) == 0) {
+            archivePrefs().setType(QLatin1String(kFolders[i].type));
+            QAction *buttons[] = {tbLocalButton, tbReceivedButton, tbSentButton};
+            buttons[i]->setChecked(true);
+            break;
+        }
+    }
+    doLoadList();
+    doSetting();
+}
+
+void wNoteArchive::tmLoadFolder_Action()
+{
+    const QString type = archivePrefs().type();
+    if (type == QLatin1String("Local"))
+        doToolbarAction(QStringLiteral("Local notes"));
+    else if (type == QLatin1String("Sent"))
+        doToolbarAction(QStringLiteral("Sent notes"));
+    else
+        doToolbarAction(QStringLiteral("Received notes"));
+}
+
+void wNoteArchive::abbFont_MenuChanged(QAction *item)
+{
+    QFont font = efNote->font();
+    font.setFamily(item->text());
+    efNote->setFont(font);
+    archivePrefs().setFont(item->text());
+    doSetting();
+}
+
+void wNoteArchive::abbSize_MenuChanged(QAction *item)
+{
+    const int size = item->text().toInt();
+    QFont font = efNote->font();
+    if (size > 0)
+        font.setPixelSize(size);
+    efNote->setFont(font);
+    archivePrefs().setFontSize(size);
+    doSetting();
+}
+
+void wNoteArchive::doSetting()
+{
+    const QString font = archivePrefs().font();
+    for (QAction *item : buttonMenu(abbFont)->actions())
+        item->setChecked(item->text().compare(font, Qt::CaseInsensitive) == 0);
+    const QString size = QString::number(archivePrefs().fontSize());
+    for (QAction *item : buttonMenu(abbSize)->actions())
+        item->setChecked(item->text() == size);
+}

@@ -1,0 +1,224 @@
+#include "archive/wNoteArchive_deps.h"
+
+#include "app/BundleResources.h"
+#include "app/gApp.h"
+#include "sync/giPod.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QToolButton>
+
+namespace {
+
+struct Settings
+{
+    QString type;
+    QString font;
+    int fontSize = 0;
+};
+
+Settings &settings()
+{
+    static Settings s;
+    return s;
+}
+
+class KeyWatcher final : public QObject
+{
+public:
+    KeyWatcher(QObject *parent, std::function<bool(const QString &)> keyDown)
+        : QObject(parent), m_keyDown(std::move(keyDown))
+    {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_keyDown)
+            return m_keyDown(static_cast<QKeyEvent *>(event)->text());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(const QString &)> m_keyDown;
+};
+
+} // namespace
+
+QString ArchivePrefs::type() const
+{
+    return settings().type;
+}
+void ArchivePrefs::setType(const QString &value)
+{
+    settings().type = value;
+}
+QString ArchivePrefs::font() const
+{
+    return settings().font;
+}
+void ArchivePrefs::setFont(const QString &value)
+{
+    settings().font = value;
+}
+int ArchivePrefs::fontSize() const
+{
+    return settings().fontSize;
+}
+void ArchivePrefs::setFontSize(int value)
+{
+    settings().fontSize = value;
+}
+
+QString archiveScreenFont()
+{
+    return QFont().family();
+}
+
+QImage archivePicture(const QString &name)
+{
+    return BundleResources::picture(name);
+}
+
+QString archiveDate2Local(const QString &sqlDateTime, int code)
+{
+    Q_UNUSED(code)
+    const QDateTime moment = QDateTime::fromString(sqlDateTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!moment.isValid())
+        return QStringLiteral("-");
+    return QLocale().toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           QLocale().toString(moment.time(), QLocale::LongFormat);
+}
+
+void archivePaintRowBackground(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index)
+{
+    if (option.state.testFlag(QStyle::State_Selected))
+        painter->fillRect(option.rect, QColor(0, 117, 215));
+    else if (index.row() % 2 == 0)
+        painter->fillRect(option.rect, QColor(237, 243, 254));
+}
+
+int archiveMusicPlayers()
+{
+    return giPod::iPodVolumes();
+}
+
+void archiveCreateDesktopNote(const QString &text, const QString &category)
+{
+    Q_UNUSED(text)
+    Q_UNUSED(category)
+}
+
+void archiveSaveToMusicPlayer(QWidget *parent, const QString &text)
+{
+    Q_UNUSED(parent)
+    Q_UNUSED(text)
+}
+
+void archiveWindowOpened(QWidget *window)
+{
+    window->move(100, 100);
+}
+
+void archiveWindowClosed(QWidget *window)
+{
+    Q_UNUSED(window)
+}
+
+QToolButton *makePictureButton(QWidget *parent, int type, bool hasMenu)
+{
+    auto *button = new QToolButton(parent);
+    button->setProperty("Type", type);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (hasMenu)
+        button->setPopupMode(QToolButton::InstantPopup);
+    return button;
+}
+
+void setPictureButtonEnabled(QToolButton *button, bool enabled)
+{
+    button->setProperty("IsEnabled", enabled);
+    button->update();
+}
+
+void connectPictureButton(QToolButton *button, QObject *context, std::function<void()> pressed)
+{
+    QObject::connect(button, &QToolButton::clicked, context, [pressed] { pressed(); });
+}
+
+void connectMenuButton(QToolButton *button, QObject *context, std::function<void(QAction *)> chosen)
+{
+    QObject::connect(button, &QToolButton::triggered, context, [chosen](QAction *item) { chosen(item); });
+}
+
+void setButtonMenu(QToolButton *button, QMenu *menu)
+{
+    button->setMenu(menu);
+}
+
+QMenu *buttonMenu(QToolButton *button)
+{
+    return button->menu();
+}
+
+QLabel *makeItemsLabel(QWidget *parent, QListView *list)
+{
+    Q_UNUSED(list)
+    return new QLabel(parent);
+}
+
+void updateItemsLabel(QLabel *label, int count)
+{
+    if (count == 0)
+        label->setText(gApp::gAppLocalizeGet(QStringLiteral("No items")));
+    else
+        label->setText(
+            gApp::gAppLocalizeGet(count == 1 ? QStringLiteral("^0 item") : QStringLiteral("^0 items"))
+                .replace(QStringLiteral("^0"), QString::number(count)));
+}
+
+QLineEdit *makeSearchField(QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setClearButtonEnabled(false);
+    return field;
+}
+
+void connectSearchField(QLineEdit *field, QObject *context, SearchHandlers handlers)
+{
+    QObject::connect(field, &QLineEdit::textEdited, context, [handlers] { handlers.changed(); });
+    QObject::connect(field, &QLineEdit::returnPressed, context, [handlers] { handlers.accepted(); });
+    field->installEventFilter(new KeyWatcher(field, handlers.keyDown));
+    auto *cancel = field->addAction(QIcon(), QLineEdit::TrailingPosition);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(cancel, &QAction::triggered, context, [handlers] { handlers.cancel(); });
+}
+
+void setSearchFieldUp(QLineEdit *field, QMenu *menu, const QString &placeholder)
+{
+    field->setPlaceholderText(placeholder);
+    auto *icon = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    QObject::connect(icon, &QAction::triggered, field,
+                     [field, menu] { menu->popup(field->mapToGlobal(QPoint(0, field->height()))); });
+}
+
+void setSearchFieldText(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+}
+
+QString searchFieldText(QLineEdit *field)
+{
+    return field->text();
+}
+
+void setSearchFieldPlaceholder(QLineEdit *field, const QString &text)
+{
+    field->setPlaceholderText(text);
+}

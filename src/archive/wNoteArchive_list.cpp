@@ -1,0 +1,161 @@
+#include "archive/wNoteArchive.h"
+
+#include "app/gApp.h"
+#include "archive/cArchiveListModel.h"
+#include "archive/cArchiveRowDelegate.h"
+#include "archive/gArchive.h"
+#include "archive/wNoteArchive_deps.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace {
+
+// The folder's heading and the label of its person line.
+struct FolderTexts
+{
+    QString heading;
+    QString personLabel;
+};
+
+FolderTexts folderTexts(const QString &archiveType)
+{
+    if (archiveType == QLatin1String("Local"))
+        return {QStringLiteral("Local notes"), QStringLiteral("Recipient")};
+    if (archiveType == QLatin1String("Sent"))
+        return {QStringLiteral("Sent notes"), QStringLiteral("Addressee")};
+    if (archiveType == QLatin1String("Received"))
+        return {QStringLiteral("Received notes"), QStringLiteral("Recipient")};
+    return {QStringLiteral("Received notes"), QString()};
+}
+
+QString localDate(const QString &stored)
+{
+    if (stored.isEmpty() || stored == QLatin1String("0000-00-00 00:00:00"))
+        return {};
+    return archiveDate2Local(stored, 13);
+}
+
+} // namespace
+
+void wNoteArchive::beginFill()
+{
+    lbList->clearSelection();
+    lbList->setEnabled(false);
+    caDB->show();
+    const FolderTexts texts = folderTexts(archivePrefs().type());
+    m_heading->setText(gApp::gAppLocalizeGet(texts.heading));
+    m_delegate->setPersonLabel(texts.personLabel.isEmpty() ? QString()
+                                                           : gApp::gAppLocalizeGet(texts.personLabel));
+}
+
+void wNoteArchive::doLoadList()
+{
+    beginFill();
+    m_fillIsSearch = false;
+    m_fill->startLoad(archivePrefs().type());
+    updateItems();
+}
+
+void wNoteArchive::fillFinishedHandler(quint64 generation, bool ok, const QString &error, bool stopped)
+{
+    if (generation != m_fill->generation())
+        return;
+    // Every fill ends with a usable list, whatever happened.
+    lbList->setEnabled(true);
+    caDB->hide();
+    updateItems();
+    if (m_fillIsSearch) {
+        if (!stopped)
+            searchText = m_pendingSearchText;
+        if (!ok && !error.isEmpty())
+            gArchive::gArchiveAlertOpenFailed(error);
+    } else if (!ok) {
+        gArchive::gArchiveAlertOpenFailed(error);
+    }
+    emit fillFinished();
+}
+
+void wNoteArchive::updateItems()
+{
+    updateItemsLabel(stItems, m_model->rowCount());
+}
+
+int wNoteArchive::currentRow() const
+{
+    int first = -1;
+    for (const QModelIndex &index : lbList->selectionModel()->selectedRows()) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first;
+}
+
+void wNoteArchive::setDeleteEnabled(bool enabled)
+{
+    setPictureButtonEnabled(abbDelete, enabled);
+}
+
+void wNoteArchive::lbList_Change()
+{
+    updateItems();
+    const int row = currentRow();
+    doShowNote(row);
+    setDeleteEnabled(row >= 0 && !m_model->row(row).deleted);
+}
+
+void wNoteArchive::clearNoteView()
+{
+    for (QLabel *label : {stFrom, stTo, stCategory, stDateCreated, stDateModified, stOrigin})
+        label->clear();
+    efNote->clear();
+    pbSend2Local->setEnabled(false);
+    pbSend2iPod->setEnabled(false);
+}
+
+void wNoteArchive::doShowNote(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        clearNoteView();
+        return;
+    }
+    caDB->show();
+    const cArchiveRow &entry = m_model->row(row);
+    const QString table = m_model->table(); // one of the three table names
+    QSqlQuery query(gArchive::ArchiveDB());
+    query.prepare(
+        QStringLiteral("SELECT xuserfrom, xuserto, xcategory, xdatecreated, xdatemodified, xorigin, xmessage "
+                       "FROM ") +
+        table + QStringLiteral(" WHERE rowid = ?"));
+    query.addBindValue(entry.rowid);
+    if (gArchive::gArchiveIsOpen() && query.exec() && query.next()) {
+        stFrom->setText(query.value(0).toString());
+        stTo->setText(query.value(1).toString());
+        stCategory->setText(query.value(2).toString());
+        stDateCreated->setText(localDate(query.value(3).toString()));
+        stDateModified->setText(localDate(query.value(4).toString()));
+        stOrigin->setText(query.value(5).toString());
+        efNote->setPlainText(gArchive::gArchiveLineBreaks(query.value(6).toString()));
+        pbSend2Local->setEnabled(true);
+        pbSend2iPod->setEnabled(archiveMusicPlayers() > 0);
+    } else {
+        // The record is gone (deleted here or elsewhere): show nothing rather than another entry.
+        clearNoteView();
+    }
+    caDB->setVisible(m_fill->isRunning());
+}
+
+void wNoteArchive::abbReload_Pressed()
+{
+    tmDoSearch->stop();
+    searchText.clear();
+    setSearchFieldText(hisSearch, QString());
+    setSearchFieldPlaceholder(hisSearch, gApp::gAppLocalizeGet(QStringLiteral("Search")));
+    doLoadList();
+}

@@ -1,0 +1,495 @@
+#include "QuilletTest.h"
+
+#include "archive/cArchiveListModel.h"
+#include "archive/cArchiveRowDelegate.h"
+#include "archive/gArchive.h"
+#include "archive/wNoteArchive.h"
+#include "archive/wNoteArchive_deps.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace QuilletTest;
+
+namespace {
+
+struct Record
+{
+    QString table;
+    QString key;
+    QString from;
+    QString to;
+    QString message;
+    QString category;
+    QString restored = "0";
+    QString created = "2010-06-01 10:00:00";
+    QString modified = "0000-00-00 00:00:00";
+};
+
+// The archive as another program would have written it, through a second connection.
+void writeArchive(const QList<Record> &records, int extraReceived = 0)
+{
+    gArchive::gArchiveClose();
+    QFile::remove(gArchive::gArchivePath());
+    gArchive::gArchiveOpen();
+    gArchive::gArchiveClose();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
+        db.setDatabaseName(gArchive::gArchivePath());
+        QVERIFY(db.open());
+        QVERIFY(db.transaction());
+        QSqlQuery query(db);
+        for (const Record &r : records) {
+            QVERIFY(query.prepare("INSERT INTO " + r.table +
+                                  " VALUES (?, ?, ?, ?, ?, ?, 'Default', ?, 'R', '0', ?)"));
+            for (const QString &value :
+                 {r.key, r.from, r.to, r.message, r.created, r.modified, r.category, r.restored})
+                query.addBindValue(value);
+            QVERIFY(query.exec());
+        }
+        QVERIFY(query.prepare(
+            "INSERT INTO notereceived VALUES (?, 'sam', '', ?, '2012-01-01 10:00:00', '', 'Default', "
+            "'Bulk', 'R', '0', '0')"));
+        for (int i = 0; i < extraReceived; ++i) {
+            query.addBindValue(QString("2012-%1").arg(i, 6, 10, QChar('0')));
+            query.addBindValue(QString("bulk text %1 with some words to read").arg(i));
+            QVERIFY(query.exec());
+        }
+        QVERIFY(db.commit());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fixture");
+}
+
+QList<Record> standardRecords()
+{
+    return {
+        {"notelocal", "2011-03-04 10.22.34", "me", "", "second local", "Work", "1"},
+        {"notelocal", "2011-03-04 10.22.33", "me", "", "first local", "Home"},
+        {"notereceived", "2010-01-01 08.00.00", "ann", "", "Hello Harbour town", "Family"},
+        {"notereceived", "2010-01-01 08.00.00", "bob", "", "same second, other text", ""},
+        {"notereceived", "2009-05-05 09.09.09", "carl", "", "old one", "Work", "0", "2009-05-05 09:00:00",
+         "2011-03-21 12:00:00"},
+        {"notesent", "2012-02-02 12.00.00", "me", "dora", "to dora", "Work"},
+        {"notesent", "2012-02-02 11.00.00", "me", "", "to nobody", "Work"},
+    };
+}
+
+QStringList column(const wNoteArchive *w, int role)
+{
+    QStringList values;
+    for (int i = 0; i < w->model()->rowCount(); ++i)
+        values << w->model()->index(i).data(role).toString();
+    return values;
+}
+
+QLineEdit *searchEdit(wNoteArchive *w)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(w->hisSearch))
+        return edit;
+    return w->hisSearch->findChild<QLineEdit *>();
+}
+
+void closeWindow()
+{
+    if (wNoteArchive::isOpen()) {
+        wNoteArchive::accessor()->close();
+        QTRY_VERIFY(!wNoteArchive::isOpen());
+    }
+}
+
+// Opens the window on a folder and waits for its first load.
+wNoteArchive *openOn(const QString &type)
+{
+    closeWindow();
+    archivePrefs().setType(type);
+    wNoteArchive *w = wNoteArchive::accessor();
+    QSignalSpy filled(w, &wNoteArchive::fillFinished);
+    if (!filled.wait(5000))
+        return nullptr;
+    return w;
+}
+
+void select(wNoteArchive *w, const QList<int> &rows)
+{
+    w->lbList->clearSelection();
+    for (int row : rows)
+        w->lbList->selectionModel()->select(w->model()->index(row), QItemSelectionModel::Select);
+}
+
+bool waitFill(wNoteArchive *w, int timeout = 10000)
+{
+    QSignalSpy filled(w, &wNoteArchive::fillFinished);
+    return filled.wait(timeout);
+}
+
+} // namespace
+
+class tst_ArchiveWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void folderRows_data();
+    void folderRows();
+    void oneWindowAtMostAndFirstFrame();
+    void sharedKeyShowDeleteRestore();
+    void deleteFailureMarksNothing();
+    void openFailureEndsWithUsableList();
+    void sizeMenuStoresAndChecks();
+    void damagedArchiveTypeShowsReceived();
+
+    void search_data();
+    void search();
+    void searchTimerCoalescesTyping();
+    void cancelBringsFolderBack();
+    void folderSwitchDuringLongSearch();
+    void closingDuringLongSearch();
+};
+
+void tst_ArchiveWindow::initTestCase()
+{
+    gApp::gAppLocalize();
+}
+
+void tst_ArchiveWindow::init()
+{
+    writeArchive(standardRecords());
+}
+
+void tst_ArchiveWindow::cleanup()
+{
+    closeWindow();
+}
+
+void tst_ArchiveWindow::folderRows_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("persons");
+    QTest::addColumn<QStringList>("restored");
+    QTest::addColumn<QString>("personLabel");
+
+    QTest::newRow("local") << "Local"
+                           << "Local notes" << QStringList{"2011-03-04 10.22.33", "2011-03-04 10.22.34"}
+                           << QStringList{"me", "me"} << QStringList{"0", "1"} << "Recipient";
+    QTest::newRow("received-shared-key-in-storing-order")
+        << "Received"
+        << "Received notes"
+        << QStringList{"2009-05-05 09.09.09", "2010-01-01 08.00.00", "2010-01-01 08.00.00"}
+        << QStringList{"carl", "ann", "bob"} << QStringList{"0", "0", "0"} << "Recipient";
+    QTest::newRow("sent-shows-recipient")
+        << "Sent"
+        << "Sent notes" << QStringList{"2012-02-02 11.00.00", "2012-02-02 12.00.00"}
+        << QStringList{"", "dora"} << QStringList{"0", "0"} << "Addressee";
+}
+
+void tst_ArchiveWindow::folderRows()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, heading);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, persons);
+    QFETCH(QStringList, restored);
+    QFETCH(QString, personLabel);
+
+    wNoteArchive *w = openOn(type);
+    QVERIFY(w);
+    QCOMPARE(column(w, cArchiveListModel::KeyRole), keys);
+    QCOMPARE(column(w, cArchiveListModel::PersonRole), persons);
+    QCOMPARE(column(w, cArchiveListModel::RestoredRole), restored);
+    QCOMPARE(column(w, cArchiveListModel::DeletedRole), QStringList(keys.size(), QString()));
+    QCOMPARE(w->heading(), heading);
+    QCOMPARE(w->delegate()->personLabel(), personLabel);
+    QVERIFY(w->lbList->isEnabled());
+    QVERIFY(!w->caDB->isVisible());
+    QCOMPARE(w->stItems->text(), QString("%1 items").arg(keys.size()));
+    QVERIFY(!w->pbSend2Local->isEnabled());
+
+    // Only the folder's button is pressed.
+    const QList<QAction *> buttons = {w->tbLocalButton, w->tbReceivedButton, w->tbSentButton};
+    for (QAction *button : buttons)
+        QCOMPARE(button->isChecked(), button->data().toString() == heading);
+
+    // Rows paint without touching the database: a row image of the right height.
+    QCOMPARE(w->lbList->sizeHintForRow(0), cArchiveRowDelegate::kRowHeight);
+}
+
+void tst_ArchiveWindow::oneWindowAtMostAndFirstFrame()
+{
+    wNoteArchive *w = openOn("Local");
+    QVERIFY(w);
+    QCOMPARE(wNoteArchive::accessor(), w);
+    QCOMPARE(w->geometry().topLeft(), QPoint(100, 110));
+    QVERIFY(w->width() >= 690);
+}
+
+void tst_ArchiveWindow::sharedKeyShowDeleteRestore()
+{
+    wNoteArchive *w = openOn("Received");
+    QVERIFY(w);
+    // Rows 1 and 2 share a key; the second shows its own text.
+    select(w, {2});
+    QCOMPARE(w->efNote->toPlainText(), QString("same second, other text"));
+    QCOMPARE(w->stFrom->text(), QString("bob"));
+    QVERIFY(w->pbSend2Local->isEnabled());
+    QVERIFY(!w->pbSend2iPod->isEnabled()); // no music player mounted
+
+    // Putting it back flags only it.
+    w->pbSend2Local_Action();
+    QCOMPARE(column(w, cArchiveListModel::RestoredRole), QStringList({"0", "0", "1"}));
+
+    // Deleting it leaves the other record of that second.
+    w->abbDelete_Pressed();
+    QCOMPARE(column(w, cArchiveListModel::DeletedRole), QStringList({"", "", "deleted"}));
+    QVERIFY(w->lbList->selectionModel()->selectedRows().isEmpty());
+    QVERIFY(w->efNote->toPlainText().isEmpty());
+    QCOMPARE(w->stItems->text(), QString("3 items"));
+
+    QSqlQuery query(gArchive::ArchiveDB());
+    QVERIFY(
+        query.exec("SELECT xuserfrom, xtolocalagain FROM notereceived WHERE xname = '2010-01-01 08.00.00'"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QString("ann"));
+    QCOMPARE(query.value(1).toString(), QString("0"));
+    QVERIFY(!query.next());
+
+    // The row of a record that is gone shows nothing.
+    select(w, {2});
+    QVERIFY(w->efNote->toPlainText().isEmpty());
+    QCOMPARE(w->stFrom->text(), QString());
+    QVERIFY(!w->pbSend2Local->isEnabled());
+
+    // Several rows: the view shows the first chosen; delete removes exactly them.
+    select(w, {1, 0});
+    QCOMPARE(w->stFrom->text(), QString("carl"));
+    QCOMPARE(w->stDateModified->text().isEmpty(), false);
+    w->abbDelete_Pressed();
+    QVERIFY(query.exec("SELECT count(*) FROM notereceived"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 0);
+}
+
+void tst_ArchiveWindow::deleteFailureMarksNothing()
+{
+    wNoteArchive *w = openOn("Sent");
+    QVERIFY(w);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(gArchive::gArchivePath());
+        QVERIFY(other.open());
+        QSqlQuery drop(other);
+        QVERIFY(drop.exec("DROP TABLE notesent"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+
+    AlertSink alerts;
+    select(w, {0, 1});
+    w->abbDelete_Pressed();
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(column(w, cArchiveListModel::DeletedRole), QStringList({"", ""}));
+}
+
+void tst_ArchiveWindow::openFailureEndsWithUsableList()
+{
+    gArchive::gArchiveClose();
+    QFile file(gArchive::gArchivePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("not a database at all ").repeated(100));
+    file.close();
+
+    AlertSink alerts;
+    wNoteArchive *w = openOn("Local");
+    QVERIFY(w);
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY(w->lbList->isEnabled());
+    QCOMPARE(w->model()->rowCount(), 0);
+    QCOMPARE(w->stItems->text(), QString("No items"));
+    QVERIFY(!w->caDB->isVisible());
+    // Asked again, it says so again.
+    w->abbReload_Pressed();
+    QVERIFY(waitFill(w));
+    QCOMPARE(alerts.count(), 2);
+}
+
+void tst_ArchiveWindow::sizeMenuStoresAndChecks()
+{
+    wNoteArchive *w = openOn("Local");
+    QVERIFY(w);
+    QMenu *sizes = buttonMenu(w->abbSize);
+    QStringList texts;
+    for (QAction *item : sizes->actions())
+        texts << item->text();
+    QCOMPARE(texts, QStringList({"8", "9", "10", "11", "13", "15", "18"}));
+    w->abbSize_MenuChanged(sizes->actions().at(4));
+    QCOMPARE(archivePrefs().fontSize(), 13);
+    QCOMPARE(w->efNote->font().pixelSize(), 13);
+    for (QAction *item : sizes->actions())
+        QCOMPARE(item->isChecked(), item->text() == "13");
+
+    // The next window takes the size again.
+    closeWindow();
+    w = openOn("Local");
+    QVERIFY(w);
+    QCOMPARE(w->efNote->font().pixelSize(), 13);
+    QVERIFY(buttonMenu(w->abbSize)->actions().at(4)->isChecked());
+}
+
+void tst_ArchiveWindow::damagedArchiveTypeShowsReceived()
+{
+    wNoteArchive *w = openOn("Bogus");
+    QVERIFY(w);
+    QCOMPARE(archivePrefs().type(), QString("Received"));
+    QVERIFY(w->tbReceivedButton->isChecked());
+    QCOMPARE(w->model()->rowCount(), 3);
+}
+
+void tst_ArchiveWindow::search_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("text-other-case") << "Received" << 1 << "harbour" << QStringList{"2010-01-01 08.00.00"};
+    QTest::newRow("addressee-empty") << "Sent" << 2 << "^$" << QStringList{"2012-02-02 11.00.00"};
+    QTest::newRow("recipient") << "Received" << 3 << "^b" << QStringList{"2010-01-01 08.00.00"};
+    QTest::newRow("category-anchored") << "Local" << 4 << "^Work" << QStringList{"2011-03-04 10.22.34"};
+    QTest::newRow("date-created") << "Received" << 5 << "^2010-06"
+                                  << QStringList{"2010-01-01 08.00.00", "2010-01-01 08.00.00"};
+    QTest::newRow("date-modified-only") << "Received" << 5 << "2011-03" << QStringList{"2009-05-05 09.09.09"};
+    QTest::newRow("empty-pattern-lists-all")
+        << "Local" << 1 << "" << QStringList{"2011-03-04 10.22.33", "2011-03-04 10.22.34"};
+    QTest::newRow("invalid-pattern-empty-list") << "Local" << 1 << "(" << QStringList{};
+}
+
+void tst_ArchiveWindow::search()
+{
+    QFETCH(QString, type);
+    QFETCH(int, field);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, keys);
+
+    wNoteArchive *w = openOn(type);
+    QVERIFY(w);
+    AlertSink alerts;
+    w->hisSearch_MenuItemSelected(field);
+    if (pattern.isEmpty()) {
+        // An emptied field searches with the empty pattern.
+        setSearchFieldText(w->hisSearch, "zzz");
+        w->tmDoSearch_Action();
+        QVERIFY(waitFill(w));
+    }
+    setSearchFieldText(w->hisSearch, pattern);
+    w->tmDoSearch_Action();
+    QVERIFY(waitFill(w));
+    QCOMPARE(column(w, cArchiveListModel::KeyRole), keys);
+    QVERIFY(w->lbList->isEnabled());
+    QVERIFY(!w->caDB->isVisible());
+    QCOMPARE(alerts.count(), 0);
+    QCOMPARE(w->stItems->text(), keys.isEmpty()     ? QString("No items")
+                                 : keys.size() == 1 ? QString("1 item")
+                                                    : QString("%1 items").arg(keys.size()));
+}
+
+void tst_ArchiveWindow::searchTimerCoalescesTyping()
+{
+    wNoteArchive *w = openOn("Received");
+    QVERIFY(w);
+    QSignalSpy filled(w, &wNoteArchive::fillFinished);
+    QTest::keyClicks(searchEdit(w), "ha");
+    QVERIFY(w->tmDoSearch->isActive());
+    QTest::keyClicks(searchEdit(w), "r");
+    QTRY_COMPARE_WITH_TIMEOUT(filled.count(), 1, 3000);
+    QCOMPARE(w->lastSearchText(), QString("har"));
+    QCOMPARE(column(w, cArchiveListModel::KeyRole), QStringList({"2010-01-01 08.00.00"}));
+    QVERIFY(!w->tmDoSearch->isActive());
+
+    // Only the letter case changed: no new search.
+    searchEdit(w)->selectAll();
+    QTest::keyClicks(searchEdit(w), "HAR");
+    QTRY_VERIFY(!w->tmDoSearch->isActive());
+    QTest::qWait(50);
+    QCOMPARE(filled.count(), 1);
+}
+
+void tst_ArchiveWindow::cancelBringsFolderBack()
+{
+    wNoteArchive *w = openOn("Received");
+    QVERIFY(w);
+    w->hisSearch_MenuItemSelected(4);
+    QCOMPARE(searchEdit(w)->placeholderText(), QString("Category"));
+    setSearchFieldText(w->hisSearch, "Family");
+    w->tmDoSearch_Action();
+    QVERIFY(waitFill(w));
+    QCOMPARE(w->model()->rowCount(), 1);
+
+    w->hisSearch_Cancel();
+    QCOMPARE(searchEdit(w)->text(), QString());
+    QCOMPARE(searchEdit(w)->placeholderText(), QString("Search"));
+    QCOMPARE(w->searchType(), QString("Category"));
+    QVERIFY(w->searchMenu()->actions().at(3)->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 3, 3000);
+
+    // The same text searches again after a cancel.
+    setSearchFieldText(w->hisSearch, "Family");
+    w->tmDoSearch_Action();
+    QVERIFY(waitFill(w));
+    QCOMPARE(w->model()->rowCount(), 1);
+}
+
+void tst_ArchiveWindow::folderSwitchDuringLongSearch()
+{
+    writeArchive(standardRecords(), 20000);
+    wNoteArchive *w = openOn("Received");
+    QVERIFY(w);
+    QCOMPARE(w->model()->rowCount(), 20003);
+
+    setSearchFieldText(w->hisSearch, "o");
+    w->tmDoSearch_Action();
+    QVERIFY(w->fill()->isRunning());
+    QTRY_VERIFY(w->model()->rowCount() > 0); // the search is under way
+    w->doToolbarAction("Sent notes");
+    QVERIFY(waitFill(w));
+    QCOMPARE(column(w, cArchiveListModel::KeyRole),
+             QStringList({"2012-02-02 11.00.00", "2012-02-02 12.00.00"}));
+    QVERIFY(w->tbSentButton->isChecked());
+    // The stopped search keeps nothing of its text.
+    QCOMPARE(w->lastSearchText(), QString());
+}
+
+void tst_ArchiveWindow::closingDuringLongSearch()
+{
+    writeArchive(standardRecords(), 20000);
+    wNoteArchive *w = openOn("Received");
+    QVERIFY(w);
+    setSearchFieldText(w->hisSearch, "bulk");
+    w->tmDoSearch_Action();
+    QVERIFY(w->fill()->isRunning());
+    w->close();
+    QTRY_VERIFY(!wNoteArchive::isOpen());
+    // The connection can close now: no statement is left on it.
+    gArchive::gArchiveClose();
+    QVERIFY(!gArchive::gArchiveIsOpen());
+}
+
+QUILLET_TEST_MAIN(tst_ArchiveWindow)
+#include "tst_archivewindow.moc"
