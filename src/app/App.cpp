@@ -1,8 +1,10 @@
 #include "app/App.h"
 
 #include "app/cScriptingEntry.h"
+#include "app/ConnectionPoints.h"
 #include "app/gApp.h"
 #include "archive/gArchive.h"
+#include "archive/wNoteArchive.h"
 #include "common/gPreferences.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/gTheme.h"
@@ -52,7 +54,10 @@ void App::Event_Open()
     runStep(QStringLiteral("gPrefInit"), [] { gPreferences::gPrefInit(); });
     runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
     runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
-    runStep(QStringLiteral("gArchiveOpen"), [] { gArchive::gArchiveOpen(); });
+    runStep(QStringLiteral("gArchiveOpen"), [] {
+        gArchive::gArchiveOpen();
+        ConnectionPoints::points().showArchive = [] { wNoteArchive::showWindow(); };
+    });
     runStep(QStringLiteral("signup and version flags"), [] {
         gApp::gAppSetDidSignup(false);
         gApp::gAppSetNewVersionShowing(false);

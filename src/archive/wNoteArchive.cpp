@@ -1,5 +1,7 @@
 #include "archive/wNoteArchive.h"
 
+#include "app/App.h"
+#include "app/MenuEN.h"
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -68,6 +71,14 @@ wNoteArchive *wNoteArchive::accessor()
         window->Event_Open();
     }
     return theWindow();
+}
+
+void wNoteArchive::showWindow()
+{
+    wNoteArchive *window = accessor();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 bool wNoteArchive::isOpen()
@@ -291,14 +302,16 @@ void wNoteArchive::CreateControls()
                                 [&] { fillFinishedHandler(generation, ok, error, stopped); });
             });
 
-    // Close window: Command-W, with or without Shift.
-    auto *closeAction = new QAction(this);
-    closeAction->setObjectName(QStringLiteral("miCloseWindow"));
-    closeAction->setShortcuts(
-        {QKeySequence(QKeySequence::Close), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
-    closeAction->setShortcutContext(Qt::WindowShortcut);
-    connect(closeAction, &QAction::triggered, this, [this] { close(); });
-    addAction(closeAction);
+    // The shared menu bar; of its commands this window handles only Close window (Command-W),
+    // which also closes it with Shift held.
+    layout->setMenuBar(MenuEN::instance()->newMenuBar(this));
+    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+                                       [this] { return _miCloseWindow_Action(); });
+    auto *closeWithShift = new QAction(this);
+    closeWithShift->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    closeWithShift->setShortcutContext(Qt::WindowShortcut);
+    connect(closeWithShift, &QAction::triggered, this, [this] { _miCloseWindow_Action(); });
+    addAction(closeWithShift);
 
     // ---- the controls' own opening ----
     // Toolbar: the three folder buttons, one pressed at a time, then the closing spacer.
@@ -441,6 +454,12 @@ void wNoteArchive::Event_Close()
     m_fill->blockSignals(true);
     m_fill->stop();
     archiveWindowClosed(this);
+}
+
+bool wNoteArchive::_miCloseWindow_Action()
+{
+    close();
+    return true;
 }
 
 void wNoteArchive::tb_Action(QAction *item)

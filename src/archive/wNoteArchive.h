@@ -34,6 +34,8 @@ public:
     // The open archive window, or a new one (built, opened and shown). Never a second window.
     static wNoteArchive *accessor();
     static bool isOpen();
+    // The menu command and the status menu: the window, brought to the front.
+    static void showWindow();
     ~wNoteArchive() override;
 
     // ---- controls, in the order they are built ----
@@ -93,6 +95,7 @@ public:
     void pbSend2iPod_Action();
     void tmDoSearch_Action();
     void lbList_Change();
+    bool _miCloseWindow_Action();
 
     // For tests and the window's own code: the list's rows and state.
     cArchiveListModel *model() const { return m_model; }

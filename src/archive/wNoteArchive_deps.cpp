@@ -2,7 +2,8 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
-#include "sync/giPod.h"
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -106,7 +107,8 @@ void archivePaintRowBackground(QPainter *painter, const QStyleOptionViewItem &op
 
 int archiveMusicPlayers()
 {
-    return giPod::iPodVolumes();
+    const auto &count = ConnectionPoints::points().iPodVolumes;
+    return count ? count() : 0;
 }
 
 void archiveCreateDesktopNote(const QString &text, const QString &category)
@@ -123,12 +125,13 @@ void archiveSaveToMusicPlayer(QWidget *parent, const QString &text)
 
 void archiveWindowOpened(QWidget *window)
 {
+    App::instance()->doWindowsMenuAppend(window);
     window->move(100, 100);
 }
 
 void archiveWindowClosed(QWidget *window)
 {
-    Q_UNUSED(window)
+    App::instance()->doWindowsMenuRemove(window);
 }
 
 QToolButton *makePictureButton(QWidget *parent, int type, bool hasMenu)

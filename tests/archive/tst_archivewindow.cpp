@@ -1,5 +1,7 @@
 #include "QuilletTest.h"
 
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
 #include "archive/gArchive.h"
@@ -7,6 +9,7 @@
 #include "archive/wNoteArchive_deps.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -149,6 +152,8 @@ private slots:
     void folderRows_data();
     void folderRows();
     void oneWindowAtMostAndFirstFrame();
+    void menuCommandOpensAndCommandWCloses_data();
+    void menuCommandOpensAndCommandWCloses();
     void sharedKeyShowDeleteRestore();
     void deleteFailureMarksNothing();
     void openFailureEndsWithUsableList();
@@ -239,6 +244,36 @@ void tst_ArchiveWindow::oneWindowAtMostAndFirstFrame()
     QCOMPARE(wNoteArchive::accessor(), w);
     QCOMPARE(w->geometry().topLeft(), QPoint(100, 110));
     QVERIFY(w->width() >= 690);
+}
+
+void tst_ArchiveWindow::menuCommandOpensAndCommandWCloses_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::newRow("close-window-command") << false;
+    QTest::newRow("command-shift-w") << true;
+}
+
+void tst_ArchiveWindow::menuCommandOpensAndCommandWCloses()
+{
+    QFETCH(bool, shift);
+    App::instance()->Event_Open();
+    QVERIFY(ConnectionPoints::points().showArchive);
+    App::instance()->_miArchivedNotes_Action();
+    QVERIFY(wNoteArchive::isOpen());
+    wNoteArchive *w = wNoteArchive::accessor();
+    App::instance()->_miArchivedNotes_Action();
+    QCOMPARE(wNoteArchive::accessor(), w);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget *widget) { return qobject_cast<wNoteArchive *>(widget) != nullptr; }),
+             1);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    App::instance()->Event_EnableMenuItems(); // the refresh a menu opening runs
+    if (shift)
+        QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        QVERIFY(App::instance()->dispatchMenuItem("miCloseWindow")); // Command-W in the menu bar
+    QTRY_VERIFY(!wNoteArchive::isOpen());
 }
 
 void tst_ArchiveWindow::sharedKeyShowDeleteRestore()
