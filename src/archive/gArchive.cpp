@@ -3,6 +3,8 @@
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "archive/cArchiveNotifier.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -206,12 +208,6 @@ QString fileExplanation(const QString &error)
         .replace(QStringLiteral("^1"), error);
 }
 
-// The sender of a sent copy: the user's own name.
-QString ownUserName()
-{
-    return {};
-}
-
 } // namespace
 
 QString gArchivePath()
@@ -338,8 +334,8 @@ Stored gArchiveCCopy(const QString &folder, const QString &to, const QString &me
 {
     Q_UNUSED(folder)
     const QString created = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return gArchiveNewRecord(QLatin1String(kTableSent), ownUserName(), to, message, created, QString(), theme,
-                             category, QString(), QString(), QStringLiteral("0"));
+    return gArchiveNewRecord(QLatin1String(kTableSent), gPreferences::gPref().UserName, to, message, created,
+                             QString(), theme, category, QString(), QString(), QStringLiteral("0"));
 }
 
 QString gArchiveGetInfoDeliveryReport(const QString &key)

@@ -2,6 +2,8 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
 
@@ -18,19 +20,6 @@
 #include <QToolButton>
 
 namespace {
-
-struct Settings
-{
-    QString type;
-    QString font;
-    int fontSize = 0;
-};
-
-Settings &settings()
-{
-    static Settings s;
-    return s;
-}
 
 class KeyWatcher final : public QObject
 {
@@ -53,27 +42,27 @@ private:
 
 QString ArchivePrefs::type() const
 {
-    return settings().type;
+    return gPreferences::gPref().ArchiveType;
 }
 void ArchivePrefs::setType(const QString &value)
 {
-    settings().type = value;
+    gPreferences::gPref().ArchiveType = value;
 }
 QString ArchivePrefs::font() const
 {
-    return settings().font;
+    return gPreferences::gPref().ArchiveFont;
 }
 void ArchivePrefs::setFont(const QString &value)
 {
-    settings().font = value;
+    gPreferences::gPref().ArchiveFont = value;
 }
 int ArchivePrefs::fontSize() const
 {
-    return settings().fontSize;
+    return gPreferences::gPref().ArchiveFontSize;
 }
 void ArchivePrefs::setFontSize(int value)
 {
-    settings().fontSize = value;
+    gPreferences::gPref().ArchiveFontSize = value;
 }
 
 QString archiveScreenFont()

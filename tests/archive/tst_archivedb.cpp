@@ -3,6 +3,8 @@
 #include "app/App.h"
 #include "archive/cArchiveNotifier.h"
 #include "archive/gArchive.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,6 +299,7 @@ void tst_ArchiveDb::tableNameIsNeverSqlText()
 
 void tst_ArchiveDb::sentCopyFields()
 {
+    gPreferences::gPref().UserName = "quill";
     gArchive::gArchiveOpen();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     const gArchive::Stored result =
@@ -307,6 +310,7 @@ void tst_ArchiveDb::sentCopyFields()
     QCOMPARE(rows.size(), 1);
     const QStringList row = rows.first();
     QCOMPARE(row.value(0), result.key);
+    QCOMPARE(row.value(1), QString("quill"));
     QCOMPARE(row.value(2), QString("bob"));
     QCOMPARE(row.value(3), QString("hello"));
     const QDateTime created = QDateTime::fromString(row.value(4), "yyyy-MM-dd HH:mm:ss");
