@@ -1,49 +1,15 @@
 #include "notes/cTheme.h"
 
+#include "common/gXml.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
-#include <QDir>
 
 namespace {
 
-bool toBoolean(const QString &text)
-{
-    static const QString yes[] = {QStringLiteral("1"), QStringLiteral("Y"), QStringLiteral("True")};
-    for (const QString &y : yes) {
-        if (text.compare(y, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-int toInteger(const QString &text)
-{
-    // The number at the start of the text; 0 when there is none.
-    qsizetype end = 0;
-    if (end < text.size() && (text.at(end) == QLatin1Char('-') || text.at(end) == QLatin1Char('+')))
-        ++end;
-    while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
-        ++end;
-    bool ok = false;
-    const qlonglong value = text.left(end).toLongLong(&ok);
-    if (!ok)
-        return 0;
-    return int(std::clamp<qlonglong>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-QColor toColor(const QString &text)
-{
-    const QStringList fields = text.split(QLatin1Char(','));
-    auto component = [&](int i) { return i < fields.size() ? std::clamp(toInteger(fields.at(i).trimmed()), 0, 255) : 0; };
-    return QColor(component(0), component(1), component(2));
-}
-
-QString toPath(const QString &text)
-{
-    // Only an absolute path names a picture; anything else is no file.
-    return QDir::isAbsolutePath(text) ? text : QString();
-}
+using gXml::gXmlToBoolean;
+using gXml::gXmlToColor;
+using gXml::gXmlToInteger;
 
 } // namespace
 
@@ -127,13 +93,13 @@ void cTheme::setField(const QString &attribute, const QString &text)
         if (field.text)
             this->*field.text = text;
         else if (field.boolean)
-            this->*field.boolean = toBoolean(text);
+            this->*field.boolean = gXmlToBoolean(text);
         else if (field.integer)
-            this->*field.integer = toInteger(text);
+            this->*field.integer = gXmlToInteger(text);
         else if (field.colour)
-            this->*field.colour = toColor(text);
+            this->*field.colour = gXmlToColor(text);
         else if (field.path)
-            this->*field.path = toPath(text);
+            this->*field.path = gXml::gXmlToFolderItem(text);
         return;
     }
 }

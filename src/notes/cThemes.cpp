@@ -5,10 +5,12 @@
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"
-#include "notes/ThemeXml.h"
+#include "common/gXml.h"
 
 #include <algorithm>
 #include <sstream>
+
+#include <QLocale>
 
 #include <QDateTime>
 #include <QFile>
@@ -74,6 +76,35 @@ constexpr Start kStartValues[] = {
     {"headerdatemodifiedcolor", "195,195,195", nullptr},
 };
 
+// The file starts with the declaration the empty document shows; the reader drops it, so it is
+// put back before every write.
+void ensureDeclaration(pugi::xml_document &document)
+{
+    if (document.first_child().type() == pugi::node_declaration)
+        return;
+    pugi::xml_node declaration = document.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+}
+
+// Parses bytes into a new document; shows the XML alert with the tag and gives false on failure.
+bool parseInto(pugi::xml_document &document, const QByteArray &bytes, const QString &tag)
+{
+    try {
+        gXml::gXmlLoadBytes(document, bytes);
+        return true;
+    } catch (const gXml::XmlFailure &failure) {
+        gXml::gXmlAlert(failure, tag);
+        document.reset();
+        return false;
+    }
+}
+
+void parseEmpty(pugi::xml_document &document)
+{
+    gXml::gXmlLoadBytes(document, QByteArray(kEmptyDocument));
+}
+
 } // namespace
 
 // ---- ThemeElement ----
@@ -100,7 +131,7 @@ void ThemeElement::setAttribute(const QString &name, const QString &value)
     pugi::xml_attribute attr = m_node.attribute(k);
     if (!attr)
         attr = m_node.append_attribute(k);
-    attr.set_value(ThemeXml::cleanForXml(value).toUtf8().constData());
+    attr.set_value(gXml::gXmlStripInvalid(value).toUtf8().constData());
 }
 
 // ---- cThemes ----
@@ -122,17 +153,6 @@ QString cThemes::setResourceName(const QString &setName)
     return {};
 }
 
-void cThemes::parseOrEmpty(const QByteArray &text, const QString &tag)
-{
-    xml = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result result = ThemeXml::parse(*xml, text);
-    if (!result) {
-        ThemeXml::alertParseFailure(result, tag);
-        xml = std::make_shared<pugi::xml_document>();
-        ThemeXml::parse(*xml, QByteArray(kEmptyDocument));
-    }
-}
-
 void cThemes::Create(const QString &setName)
 {
     const QString resource = setResourceName(setName);
@@ -140,11 +160,13 @@ void cThemes::Create(const QString &setName)
     if (!setBytes.isEmpty()) {
         // The set names its default theme "Default"; the user sees it under the localised word.
         QString text = QString::fromUtf8(setBytes);
-        text.replace(QStringLiteral("Default"), ThemeXml::escapeForXml(localisedDefault()));
-        parseOrEmpty(text.toUtf8(), QStringLiteral("cTheme/C"));
+        text.replace(QStringLiteral("Default"), localisedDefault().toHtmlEscaped());
+        xml = std::make_shared<pugi::xml_document>();
+        if (!parseInto(*xml, text.toUtf8(), QStringLiteral("cTheme/C")))
+            parseEmpty(*xml);
     } else {
         xml = std::make_shared<pugi::xml_document>();
-        ThemeXml::parse(*xml, QByteArray(kEmptyDocument));
+        parseEmpty(*xml);
     }
     Save();
 }
@@ -154,9 +176,10 @@ void cThemes::Save()
     if (m_retired || !m_writable)
         return;
     gPreferences::gPrefCheckFolder();
-    const QString error = FileIO::writeFileAtomically(themesFilePath(), ThemeXml::serialize(*xml));
+    ensureDeclaration(*xml);
+    const QString error = FileIO::writeFileAtomically(themesFilePath(), gXml::gXmlToBytes(*xml, false));
     if (!error.isEmpty())
-        ThemeXml::alertWriteFailure(error, QStringLiteral("cTheme/S"));
+        gXml::gXmlException(gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error), QStringLiteral("cTheme/S"));
 }
 
 pugi::xml_node cThemes::firstMatch(const QString &name) const
@@ -186,7 +209,7 @@ ThemeElement cThemes::appendTheme(const QString &name, bool asDefault)
     pugi::xml_node node = xthemes.append_child("theme");
     ThemeElement element(xml, node);
     element.setAttribute(QStringLiteral("name"), name);
-    const QString screenFont = ThemeXml::screenFont();
+    const QString screenFont = QStringLiteral("Lucida Grande"); // PENDING gWindow::gPrefScreenFont
     for (const Start &start : kStartValues) {
         const char *value = asDefault && start.defaultValue ? start.defaultValue : start.newValue;
         element.setAttribute(QString::fromLatin1(start.attribute),
@@ -199,7 +222,7 @@ ThemeElement cThemes::CreateTheme(const QString &name)
 {
     if (!xthemes)
         return {};
-    ThemeElement element = appendTheme(ThemeXml::gXmlCleanupName(name), false);
+    ThemeElement element = appendTheme(gXml::gXmlStripInvalid(gXml::gXmlCleanup(name)), false);
     Save();
     return element;
 }
@@ -274,33 +297,29 @@ void cThemes::Load(const QString &setName)
         fromFile = QFileInfo::exists(path);
     }
 
-    FileIO::ReadResult read;
-    pugi::xml_parse_result result;
     if (fromFile) {
-        read = FileIO::readFileBounded(path);
         xml = std::make_shared<pugi::xml_document>();
-        if (read.ok())
-            result = ThemeXml::parse(*xml, read.data);
-    }
-    if (fromFile && (!read.ok() || !result)) {
-        // Keep the user's file aside instead of letting the next save overwrite it, then go on
-        // as at a first start.
-        const QString aside =
-            path + QStringLiteral(".unreadable-") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const bool movedAside = QFile::rename(path, aside);
-        ThemeXml::alertUnreadable(result, read.ok() ? QString() : read.error,
-                                  movedAside ? aside : QString(), QStringLiteral("cTheme/L"));
-        if (movedAside) {
+        try {
+            gXml::gXmlLoadFile(*xml, path);
+        } catch (const gXml::XmlFailure &failure) {
+            // Keep the user's file aside instead of letting the next save overwrite it, then go on
+            // as at a first start.
+            const QString aside = path + QStringLiteral(".unreadable-") +
+                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            const bool movedAside = QFile::rename(path, aside);
+            QString message = failure.Message();
+            if (movedAside)
+                message += QLatin1Char('\n') + gApp::gAppLocalizeGet(QStringLiteral("The file was kept as ^0."))
+                                                   .replace(QStringLiteral("^0"), aside);
+            gXml::gXmlAlert(gXml::XmlFailure(failure.kind(), failure.ErrorNumber(), message), QStringLiteral("cTheme/L"));
+            // Without a copy aside the file stays untouched: this run works on the set in memory.
+            m_writable = movedAside;
             Create(setName);
-            read = FileIO::readFileBounded(path);
-            xml = std::make_shared<pugi::xml_document>();
-            if (!read.ok() || !ThemeXml::parse(*xml, read.data))
+            if (movedAside && QFileInfo::exists(path)) {
                 xml = std::make_shared<pugi::xml_document>();
-        } else {
-            // The file stays where it is, untouched: this run works on the set in memory only.
-            m_writable = false;
-            Create(setName);
+                if (!parseInto(*xml, FileIO::readFileBounded(path).data, QStringLiteral("cTheme/L")))
+                    parseEmpty(*xml);
+            }
         }
     }
 

@@ -63,7 +63,6 @@ public:
 private:
     pugi::xml_node firstMatch(const QString &name) const;
     ThemeElement appendTheme(const QString &name, bool asDefault);
-    void parseOrEmpty(const QByteArray &text, const QString &tag);
 
     std::shared_ptr<pugi::xml_document> xml;
     pugi::xml_node xroot;

@@ -4,7 +4,7 @@
 #include "app/gApp.h"
 #include "notes/cThemes.h"
 #include "app/Exceptions.h"
-#include "notes/ThemeXml.h"
+#include "common/gXml.h"
 
 namespace gTheme {
 
@@ -135,7 +135,7 @@ void ThemeUnpack(const QString &name, const QString &packed)
     if (existing) {
         bool same = true;
         for (int i = 0; i < attributes.size() && same; ++i)
-            same = existing.attribute(attributes.at(i)) == ThemeXml::cleanForXml(values.at(i));
+            same = existing.attribute(attributes.at(i)) == gXml::gXmlStripInvalid(values.at(i));
         if (same)
             return;
     }
