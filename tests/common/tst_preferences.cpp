@@ -4,6 +4,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
+#include "platform/SecretStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,8 @@ private slots:
     void hasAccount_data();
     void hasAccount();
     void allNotesAgain();
+    void secretsLiveInKeyring();
+    void clearSecretMovedAtLoad();
 
 private:
     AlertSink m_alerts;
@@ -423,6 +426,52 @@ void tst_preferences::allNotesAgain()
     gPreferences::gPrefSetAllNotesAgain("Y");
     gPreferences::gPrefInit();
     QCOMPARE(gPreferences::gPrefAllNotesAgain(), QString("N"));
+}
+
+void tst_preferences::secretsLiveInKeyring()
+{
+    QVERIFY2(SecretStore::available(), "the test environment provides a keyring");
+    gPreferences::gPrefInit();
+    cPreferences &p = gPreferences::gPref();
+    const QString key = QString("k") + QChar(7) + "ey" + QChar(2);
+    p.Password = QString("pass") + QChar(7) + "word";
+    p.SubServerPassword = "sub\tsecret";
+    p.SMTPPassword = "smtp";
+    p.SMSClickatellPassword = "sms";
+    p.EncryptKey = key;
+    QVERIFY(gPreferences::gPrefSave());
+
+    for (const auto &[name, value] : elementsOf(prefsPath())) {
+        if (name.contains("password") || name == "encryptkey")
+            QVERIFY2(value.isEmpty(), qPrintable(name));
+    }
+    const QString file = readText(prefsPath());
+    QVERIFY(!file.contains("smtp<") && !file.contains(">sms<"));
+    QCOMPARE(SecretStore::readSecretBlocking("Quillet3", "encryptkey").secret, key);
+    QCOMPARE(SecretStore::readSecretBlocking("Quillet3", "password").secret, QString("password"));
+
+    gPreferences::gPrefInit();
+    QCOMPARE(gPreferences::gPref().EncryptKey, key);
+    QCOMPARE(gPreferences::gPref().SMTPPassword, QString("smtp"));
+
+    // An emptied secret removes its item.
+    gPreferences::gPref().SMTPPassword.clear();
+    QVERIFY(gPreferences::gPrefSave());
+    QCOMPARE(SecretStore::readSecretBlocking("Quillet3", "smtppassword").status,
+             SecretStore::Status::NotFound);
+    QCOMPARE(m_alerts.count(), 0);
+}
+
+void tst_preferences::clearSecretMovedAtLoad()
+{
+    writeFile(prefsPath(), prefsWith({{"username", "ann"}, {"password", "old-clear"}}));
+    gPreferences::gPrefInit();
+    QCOMPARE(gPreferences::gPref().Password, QString("old-clear"));
+    QCOMPARE(SecretStore::readSecretBlocking("Quillet3", "password").secret, QString("old-clear"));
+    // Rewritten blank right after the load, not at the next save.
+    QVERIFY(!readText(prefsPath()).contains("old-clear"));
+    QCOMPARE(elementsOf(prefsPath()).size(), 115);
+    QCOMPARE(m_alerts.count(), 0);
 }
 
 QUILLET_TEST_MAIN(tst_preferences)
