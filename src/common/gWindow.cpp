@@ -1,0 +1,288 @@
+#include "common/gWindow.h"
+
+#include "app/gApp.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <pugixml.hpp>
+
+namespace gWindow {
+
+namespace {
+
+struct RememberedWindow
+{
+    QString key;
+    QPointer<QWidget> window;
+};
+
+struct State
+{
+    QStringList winType;
+    QString screenFont;
+    int staggerCounter = 0;
+    QStringList coordName;
+    QStringList coord;
+    QList<RememberedWindow> remembered; // windows that got a frame, in order of opening
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+qsizetype indexOfName(const QStringList &list, const QString &name)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString frameText(const QWidget *window)
+{
+    const QRect frame = window->geometry();
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(frame.left())
+        .arg(frame.top())
+        .arg(frame.width())
+        .arg(frame.height());
+}
+
+void record(const QString &key, const QWidget *window)
+{
+    State &s = state();
+    const QString text = frameText(window);
+    const qsizetype i = indexOfName(s.coordName, key);
+    if (i >= 0) {
+        s.coord[i] = text;
+    } else {
+        s.coordName.append(key);
+        s.coord.append(text);
+    }
+}
+
+QRect availableArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+bool onAnyScreen(const QPoint &point)
+{
+    const auto screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        if (screen->geometry().contains(point))
+            return true;
+    }
+    return screens.isEmpty(); // without screens nothing can be tested
+}
+
+QString coordFile()
+{
+    return gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletWindowCoord");
+}
+
+// The historic Mac font names that themes and preferences carry, mapped to fonts found here.
+void mapHistoricFonts()
+{
+    const QString general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    QFont::insertSubstitutions(QStringLiteral("Lucida Grande"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans"),
+                                QStringLiteral("Liberation Sans"), general});
+    QFont::insertSubstitutions(QStringLiteral("Helvetica Neue"),
+                               {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("DejaVu Sans"), general});
+    QFont::insertSubstitutions(QStringLiteral("Osaka"),
+                               {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Droid Sans Fallback"),
+                                QStringLiteral("DejaVu Sans"), general});
+}
+
+} // namespace
+
+// ---- registry ----
+
+void gWinInfoAppend(const QString &name)
+{
+    state().winType.append(name);
+}
+
+bool gWinInfoIsWindowOpen(const QString &name)
+{
+    return indexOfName(state().winType, name) >= 0;
+}
+
+void gWinInfoRemove(const QString &name)
+{
+    const qsizetype i = indexOfName(state().winType, name);
+    if (i >= 0)
+        state().winType.removeAt(i);
+}
+
+QStringList gWinType()
+{
+    return state().winType;
+}
+
+// ---- start-up ----
+
+void gWinInit()
+{
+    State &s = state();
+    const QString language = gApp::gAppLocalizeGet(QStringLiteral("Language"));
+    s.screenFont = language.compare(QLatin1String("JA"), Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("Osaka")
+                       : QStringLiteral("Lucida Grande");
+    mapHistoricFonts();
+    s.winType.clear();
+    s.coordName.clear();
+    s.coord.clear();
+    s.remembered.clear();
+}
+
+QString gPrefScreenFont()
+{
+    const QString &font = state().screenFont;
+    return font.isEmpty() ? QStringLiteral("Lucida Grande") : font;
+}
+
+int gPrefStaggerCounter()
+{
+    return state().staggerCounter;
+}
+
+void gPrefSetStaggerCounter(int count)
+{
+    state().staggerCounter = count;
+}
+
+QPoint WinCenterPosition(const QRect &area, const QSize &size)
+{
+    const int left = area.left() + std::max(0, (area.width() - size.width()) / 2);
+    const int top = area.top() + std::max(0, (area.height() - size.height()) / 2);
+    return {left, top};
+}
+
+void WinCenter(QWidget *window)
+{
+    if (!window)
+        return;
+    window->move(WinCenterPosition(availableArea(), window->size()));
+}
+
+// ---- frames ----
+
+QRect gWinCoordFrame(const QString &coord, const QSize &designed)
+{
+    QRect frame(QPoint(100, 100), designed);
+    if (!coord.isEmpty()) {
+        const QStringList fields = coord.split(QLatin1Char(','));
+        const auto field = [&fields](int i) {
+            return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0;
+        };
+        frame.moveTopLeft(QPoint(field(0), field(1)));
+        const int width = field(2);
+        const int height = field(3);
+        // A size of 0 would make the window vanish: keep the designed one.
+        frame.setSize(QSize(width > 0 ? width : designed.width(), height > 0 ? height : designed.height()));
+    }
+    const QRect area = availableArea();
+    const auto keepInside = [&area](QRect &f) {
+        if (f.top() < area.top())
+            f.moveTop(60);
+        if (f.left() < area.left())
+            f.moveLeft(60);
+    };
+    keepInside(frame);
+    // A frame left on a screen that is gone (or far beyond every edge) comes back where it can be seen.
+    if (!onAnyScreen(frame.topLeft())) {
+        frame.moveTopLeft(QPoint(100, 100));
+        keepInside(frame);
+    }
+    return frame;
+}
+
+void gWinCoordGet(const QString &key, QWidget *window)
+{
+    if (!window)
+        return;
+    State &s = state();
+    const qsizetype i = indexOfName(s.coordName, key);
+    const QString coord = i >= 0 ? s.coord.at(i) : QString();
+    window->setGeometry(gWinCoordFrame(coord, window->size()));
+    s.remembered.append({key, window});
+}
+
+void gWinCoordSet(const QString &key, QWidget *window)
+{
+    if (!window)
+        return;
+    record(key, window);
+}
+
+void gWinCoordLoad()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString file = coordFile();
+    if (!QFile::exists(file))
+        return;
+    try {
+        pugi::xml_document doc;
+        gXml::gXmlLoadFile(doc, file);
+        State &s = state();
+        for (const pugi::xml_node child : doc.document_element().children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            s.coordName.append(gXml::fromPugi(child.name()));
+            s.coord.append(gXml::fromPugi(child.attribute("coord").value()));
+        }
+    } catch (const gXml::XmlFailure &failure) {
+        gXml::gXmlAlert(failure, QStringLiteral("gWinCoordLoad"));
+    }
+}
+
+void gWinCoordSave()
+{
+    State &s = state();
+    // Windows still open record their frame now; of several with one key the last opened wins.
+    for (const RememberedWindow &entry : std::as_const(s.remembered)) {
+        if (entry.window && entry.window->isVisible())
+            record(entry.key, entry.window);
+    }
+    s.remembered.removeIf([](const RememberedWindow &entry) { return entry.window.isNull(); });
+
+    gPreferences::gPrefCheckFolder();
+    try {
+        pugi::xml_document doc;
+        pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("windowcoord"));
+        for (qsizetype i = 0; i < s.coordName.size(); ++i) {
+            pugi::xml_node node = gXml::gXmlAppendElement(root, s.coordName.at(i));
+            gXml::gXmlSetAttribute(node, QStringLiteral("coord"), s.coord.at(i));
+        }
+        gXml::gXmlSaveFile(doc, coordFile());
+    } catch (const gXml::XmlFailure &failure) {
+        gXml::gXmlAlert(failure, QStringLiteral("gWinCoordSave"));
+    }
+}
+
+QStringList gWinCoordName()
+{
+    return state().coordName;
+}
+
+QStringList gWinCoord()
+{
+    return state().coord;
+}
+
+} // namespace gWindow

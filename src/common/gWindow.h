@@ -1,0 +1,109 @@
+#pragma once
+
+#include <functional>
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+class QKeyEvent;
+class QLineEdit;
+class QPlainTextEdit;
+class QTextEdit;
+class QWidget;
+
+// Shared window services: the registry of open single-instance windows, the screen font, the
+// remembered window frames, Command-key editing in text fields, animated moves and date texts.
+namespace gWindow {
+
+// ---- open-window registry ----
+// Names compare without regard to letter case. Windows add their name when they open and remove it
+// when they close; code that only refreshes a window when it happens to be open asks first.
+
+// Adds the name at the end (duplicates allowed).
+void gWinInfoAppend(const QString &name);
+// True when any entry equals the name.
+bool gWinInfoIsWindowOpen(const QString &name);
+// Removes the first entry that equals the name; an unknown name changes nothing.
+void gWinInfoRemove(const QString &name);
+// The registry, in order of registration.
+QStringList gWinType();
+
+// ---- start-up, screen font, send-window cascade ----
+
+// Chooses the screen font ("Osaka" when the localised "Language" is "JA", else "Lucida Grande"),
+// maps these historic names (and "Helvetica Neue") to installed fonts, and empties the registry and
+// the remembered frames. Called once at start-up, before the frame file is read.
+void gWinInit();
+// The font name for lists, button faces and note texts; themes store and send it as it is.
+QString gPrefScreenFont();
+// Number of send windows open now, used to cascade them.
+int gPrefStaggerCounter();
+void gPrefSetStaggerCounter(int count);
+
+// Centres the window inside the primary screen's available area; a window larger than the area
+// starts at the area's top-left.
+void WinCenter(QWidget *window);
+// Where WinCenter puts a window of the size inside the area.
+QPoint WinCenterPosition(const QRect &area, const QSize &size);
+
+// ---- remembered window frames ("QuilletWindowCoord") ----
+// Keys compare without regard to letter case; of two equal keys the first serves.
+
+// Applies the frame remembered under the key (or 100, 100 with the designed size), keeping the
+// window on a screen: a top-left on no screen becomes 100, 100, a stored width or height of 0 keeps
+// the designed size, and a top or left above or left of the available area becomes 60. The window
+// is remembered, so its frame is recorded again if it is still open when the frames are saved.
+void gWinCoordGet(const QString &key, QWidget *window);
+// Records the window's present frame under the key (in memory).
+void gWinCoordSet(const QString &key, QWidget *window);
+// The frame to apply for a remembered text ("left,top,width,height") to a window of the designed
+// size; an empty text means nothing remembered.
+QRect gWinCoordFrame(const QString &coord, const QSize &designed);
+// Reads the frame file into memory (start-up, right after gWinInit). Failures are shown as the
+// XML alerts with the tag "gWinCoordLoad".
+void gWinCoordLoad();
+// Records the frames of the remembered windows still open, then writes the frame file (quit).
+// Failures are shown with the tag "gWinCoordSave".
+void gWinCoordSave();
+// The keys and frame texts in memory, in order.
+QStringList gWinCoordName();
+QStringList gWinCoord();
+
+// ---- Command-key editing ----
+// Command (Ctrl; Cmd on macOS) with A, C, V or X selects all, copies, pastes or cuts, and answers
+// true so the key goes no further; anything else answers false and changes nothing. Pasted line
+// breaks (CR, CRLF) become LF in text areas.
+
+bool TextFieldCommandKey(QLineEdit *field, const QString &key, Qt::KeyboardModifiers modifiers);
+bool TextFieldCommandKey(QLineEdit *field, const QKeyEvent *event);
+bool TextAreaCommandKey(QTextEdit *area, const QString &key, Qt::KeyboardModifiers modifiers);
+bool TextAreaCommandKey(QTextEdit *area, const QKeyEvent *event);
+bool TextAreaCommandKey(QPlainTextEdit *area, const QString &key, Qt::KeyboardModifiers modifiers);
+bool TextAreaCommandKey(QPlainTextEdit *area, const QKeyEvent *event);
+
+// ---- animated moves ----
+
+// Glides the window to the frame (geometry) and returns at once. When the move has finished the
+// frame is set exactly and done (if given) runs. A new move of the same window replaces a running
+// one (whose done does not run). A hidden window, or any window while animations are off, gets the
+// frame at once and done runs before the call returns.
+void SmoothMovement(QWidget *window, int left, int top, int width, int height,
+                    std::function<void()> done = {});
+// Animations on (the default) or off (tests, or where motion is unwanted).
+void SmoothMovementSetEnabled(bool enabled);
+
+// ---- date texts ----
+
+// A stored date text ("yyyy-MM-dd hh:mm:ss") for the user, by code: 10 long date, 11 short date,
+// 12 abbreviated date, 13 abbreviated date + " " + long time, 14 abbreviated date + " " + short time,
+// 20 long time, 21 short time, 30-35 year, month, day, hour, minute, second, 40 ISO week,
+// 41 day of the year, 42 day of the week (Monday 1); any other code the date's total seconds.
+// The zero date "0000-00-00 00:00:00" and a text that names no valid date give "-". Formats follow
+// the default QLocale.
+QString gDate2Local(const QString &dateTime, int code);
+
+} // namespace gWindow

@@ -1,0 +1,357 @@
+#include "QuilletTest.h"
+
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+using namespace QuilletTest;
+
+namespace {
+
+QString coordPath()
+{
+    return gPreferences::gPrefDataFolder() + "/QuilletWindowCoord";
+}
+
+void writeCoordFile(const QByteArray &xml)
+{
+    QDir().mkpath(gPreferences::gPrefDataFolder());
+    QFile file(coordPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xml);
+}
+
+} // namespace
+
+class tst_gwindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void registry();
+    void screenFont();
+    void winCenter_data();
+    void winCenter();
+    void frames_data();
+    void frames();
+    void duplicateAndCaseKeys();
+    void openWindowRecordedAtSave();
+    void unreadableFrameFile();
+    void date2Local_data();
+    void date2Local();
+    void date2LocalFormats();
+    void fieldCommandKeys_data();
+    void fieldCommandKeys();
+    void areaPasteConvertsLineBreaks();
+    void smoothMovement();
+    void smoothMovementReplaced();
+
+private:
+    AlertSink m_alerts;
+};
+
+void tst_gwindow::initTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void tst_gwindow::init()
+{
+    QDir(gPreferences::gPrefDataFolder()).removeRecursively();
+    gWindow::gWinInit();
+    gWindow::SmoothMovementSetEnabled(true);
+    m_alerts.clear();
+}
+
+void tst_gwindow::registry()
+{
+    QVERIFY(!gWindow::gWinInfoIsWindowOpen("wOptions"));
+    gWindow::gWinInfoAppend("wSearch");
+    gWindow::gWinInfoAppend("wSearch");
+    gWindow::gWinInfoRemove("WSEARCH");
+    QVERIFY(gWindow::gWinInfoIsWindowOpen("wsearch"));
+    gWindow::gWinInfoRemove("wSearch");
+    QVERIFY(!gWindow::gWinInfoIsWindowOpen("wSearch"));
+    gWindow::gWinInfoAppend("wOptions");
+    QVERIFY(!gWindow::gWinInfoIsWindowOpen("wOption"));
+    gWindow::gWinInfoRemove("nothing");
+    QCOMPARE(gWindow::gWinType(), QStringList{"wOptions"});
+}
+
+void tst_gwindow::screenFont()
+{
+    QCOMPARE(gWindow::gPrefScreenFont(), QString("Lucida Grande"));
+    // The historic name draws with an installed font.
+    QVERIFY(!QFont::substitutes("Lucida Grande").isEmpty());
+}
+
+void tst_gwindow::winCenter_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("menu-bar-offset") << QRect(0, 27, 800, 573) << QSize(200, 100) << QPoint(300, 263);
+    QTest::newRow("area-with-left-offset") << QRect(100, 0, 800, 600) << QSize(400, 200) << QPoint(300, 200);
+    QTest::newRow("larger-window") << QRect(0, 27, 800, 573) << QSize(1000, 700) << QPoint(0, 27);
+}
+
+void tst_gwindow::winCenter()
+{
+    QFETCH(QRect, area);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, expected);
+    QCOMPARE(gWindow::WinCenterPosition(area, size), expected);
+}
+
+void tst_gwindow::frames_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file
+    QTest::addColumn<QRect>("expected");
+    const QSize designed(300, 200);
+    QTest::newRow("no-file") << QByteArray() << QRect(QPoint(100, 100), designed);
+    QTest::newRow("stored") << QByteArray("<windowcoord><options coord=\"120,140,410,320\"/></windowcoord>")
+                            << QRect(120, 140, 410, 320);
+    QTest::newRow("negative-left") << QByteArray(
+                                          "<windowcoord><options coord=\"-400,140,410,320\"/></windowcoord>")
+                                   << QRect(60, 140, 410, 320);
+    QTest::newRow("two-fields-designed-size")
+        << QByteArray("<windowcoord><options coord=\"300,200\"/></windowcoord>")
+        << QRect(QPoint(300, 200), designed);
+    QTest::newRow("off-every-screen")
+        << QByteArray("<windowcoord><options coord=\"5000,5000,410,320\"/></windowcoord>")
+        << QRect(100, 100, 410, 320);
+}
+
+void tst_gwindow::frames()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QRect, expected);
+    if (!file.isEmpty())
+        writeCoordFile(file);
+    gWindow::gWinCoordLoad();
+    QWidget window;
+    window.resize(300, 200);
+    gWindow::gWinCoordGet("options", &window);
+    QCOMPARE(window.geometry(), expected);
+    QCOMPARE(m_alerts.count(), 0);
+}
+
+void tst_gwindow::duplicateAndCaseKeys()
+{
+    writeCoordFile("<?xml version=\"1.0\"?>\n<windowcoord><Options coord=\"110,120,200,150\"/>"
+                   "<options coord=\"300,300,200,150\"/><search coord=\"10,10,10,10\"/></windowcoord>");
+    gWindow::gWinCoordLoad();
+    QWidget window;
+    window.resize(50, 50);
+    gWindow::gWinCoordGet("options", &window);
+    QCOMPARE(window.geometry(), QRect(110, 120, 200, 150));
+
+    window.setGeometry(150, 160, 220, 170);
+    gWindow::gWinCoordSet("OPTIONS", &window);
+    QCOMPARE(gWindow::gWinCoordName(), (QStringList{"Options", "options", "search"}));
+    QCOMPARE(gWindow::gWinCoord().at(0), QString("150,160,220,170"));
+    QCOMPARE(gWindow::gWinCoord().at(1), QString("300,300,200,150"));
+
+    gWindow::gWinCoordSave();
+    const QString written = readText(coordPath());
+    QVERIFY(written.contains("<Options coord=\"150,160,220,170\""));
+    QVERIFY(written.contains("<options coord=\"300,300,200,150\""));
+}
+
+void tst_gwindow::openWindowRecordedAtSave()
+{
+    gWindow::gWinCoordLoad();
+    QWidget first;
+    QWidget second;
+    first.resize(200, 100);
+    second.resize(200, 100);
+    gWindow::gWinCoordGet("sendnote", &first);
+    gWindow::gWinCoordGet("sendnote", &second);
+    first.show();
+    second.show();
+    first.setGeometry(120, 130, 200, 100);
+    second.setGeometry(140, 150, 210, 110);
+    gWindow::gWinCoordSave();
+    QVERIFY2(readText(coordPath()).contains("<sendnote coord=\"140,150,210,110\""),
+             qPrintable(readText(coordPath())));
+
+    gWindow::gWinInit();
+    gWindow::gWinCoordLoad();
+    QWidget next;
+    gWindow::gWinCoordGet("sendnote", &next);
+    QCOMPARE(next.geometry(), QRect(140, 150, 210, 110));
+}
+
+void tst_gwindow::unreadableFrameFile()
+{
+    writeCoordFile("<windowcoord><options coord=\"1,2,3,4\">");
+    gWindow::gWinCoordLoad();
+    QCOMPARE(m_alerts.count(), 1);
+    QVERIFY(m_alerts.alerts().at(0).message.endsWith(" gWinCoordLoad"));
+    QVERIFY(gWindow::gWinCoordName().isEmpty());
+}
+
+void tst_gwindow::date2Local_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected");
+    const QString zero = "0000-00-00 00:00:00";
+    QTest::newRow("zero-13") << zero << 13 << "-";
+    QTest::newRow("zero-31") << zero << 31 << "-";
+    QTest::newRow("zero-99") << zero << 99 << "-";
+    QTest::newRow("invalid-day") << "2009-02-30 10:00:00" << 13 << "-";
+    const QString date = "2009-07-09 08:05:04";
+    QTest::newRow("year") << date << 30 << "2009";
+    QTest::newRow("month") << date << 31 << "7";
+    QTest::newRow("day") << date << 32 << "9";
+    QTest::newRow("hour") << date << 33 << "8";
+    QTest::newRow("minute") << date << 34 << "5";
+    QTest::newRow("second") << date << 35 << "4";
+    QTest::newRow("iso-week") << date << 40 << "28";
+    QTest::newRow("day-of-year") << date << 41 << "190";
+    QTest::newRow("thursday") << date << 42 << "4";
+    QTest::newRow("origin-plus-a-day") << "1904-01-02 00:00:01" << 99 << "86401";
+    QTest::newRow("unknown-code-zero") << "1904-01-02 00:00:01" << 0 << "86401";
+}
+
+void tst_gwindow::date2Local()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    QCOMPARE(gWindow::gDate2Local(text, code), expected);
+}
+
+void tst_gwindow::date2LocalFormats()
+{
+    const QString text = "2009-07-09 08:05:04";
+    const QString joined = gWindow::gDate2Local(text, 13);
+    QCOMPARE(joined, gWindow::gDate2Local(text, 12) + " " + gWindow::gDate2Local(text, 20));
+    QVERIFY(!joined.contains("  "));
+    // The abbreviated date uses short month and weekday names.
+    QVERIFY2(gWindow::gDate2Local(text, 12).contains("Jul") &&
+                 !gWindow::gDate2Local(text, 12).contains("July"),
+             qPrintable(gWindow::gDate2Local(text, 12)));
+    QVERIFY(gWindow::gDate2Local(text, 10).contains("July"));
+}
+
+void tst_gwindow::fieldCommandKeys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectFrom"); // -1: no selection
+    QTest::addColumn<int>("selectLength");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<QString>("selectedAfter");
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("select-all-empty") << "" << -1 << 0 << "a" << ctrl << true << ""
+                                      << "";
+    QTest::newRow("select-all-capital") << "abc" << -1 << 0 << "A" << ctrl << true << "abc"
+                                        << "abc";
+    QTest::newRow("cut-no-selection") << "abc" << -1 << 0 << "x" << ctrl << true << "abc"
+                                      << "";
+    QTest::newRow("cut-all") << "abc" << 0 << 3 << "x" << ctrl << true << ""
+                             << "";
+    QTest::newRow("cut-middle") << "abcd" << 1 << 2 << "x" << ctrl << true << "ad"
+                                << "";
+    QTest::newRow("option-a-ignored") << "abc" << -1 << 0 << "a" << int(Qt::AltModifier) << false << "abc"
+                                      << "";
+    QTest::newRow("other-letter") << "abc" << -1 << 0 << "b" << ctrl << false << "abc"
+                                  << "";
+}
+
+void tst_gwindow::fieldCommandKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectLength);
+    QFETCH(QString, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, handled);
+    QFETCH(QString, textAfter);
+    QFETCH(QString, selectedAfter);
+    QLineEdit field(text);
+    field.deselect();
+    if (selectFrom >= 0)
+        field.setSelection(selectFrom, selectLength);
+    QCOMPARE(gWindow::TextFieldCommandKey(&field, key, Qt::KeyboardModifiers(modifiers)), handled);
+    QCOMPARE(field.text(), textAfter);
+    QCOMPARE(field.selectedText(), selectedAfter);
+}
+
+void tst_gwindow::areaPasteConvertsLineBreaks()
+{
+    QApplication::clipboard()->setText("a\r\nb\rc");
+    QTextEdit area;
+    QVERIFY(gWindow::TextAreaCommandKey(&area, "v", Qt::ControlModifier));
+    QCOMPARE(area.toPlainText(), QString("a\nb\nc"));
+
+    QPlainTextEdit plain;
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    QVERIFY(gWindow::TextAreaCommandKey(&plain, &paste));
+    QCOMPARE(plain.toPlainText(), QString("a\nb\nc"));
+
+    // Cut in an area: the clipboard gets the selection, the text keeps the rest.
+    plain.selectAll();
+    QVERIFY(gWindow::TextAreaCommandKey(&plain, "X", Qt::ControlModifier));
+    QCOMPARE(plain.toPlainText(), QString());
+    QCOMPARE(QApplication::clipboard()->text(), QString("a\nb\nc"));
+}
+
+void tst_gwindow::smoothMovement()
+{
+    QWidget window;
+    window.setGeometry(100, 100, 200, 150);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QRect atCallback;
+    bool called = false;
+    gWindow::SmoothMovement(&window, 300, 250, 220, 160, [&] {
+        called = true;
+        atCallback = window.geometry();
+    });
+    QVERIFY(!called); // returns at once
+    QTRY_VERIFY(called);
+    QCOMPARE(atCallback, QRect(300, 250, 220, 160));
+
+    // Hidden windows, and animations off, get the frame at once.
+    QWidget hidden;
+    called = false;
+    gWindow::SmoothMovement(&hidden, 10, 20, 30, 40, [&] { called = true; });
+    QVERIFY(called);
+    QCOMPARE(hidden.geometry(), QRect(10, 20, 30, 40));
+}
+
+void tst_gwindow::smoothMovementReplaced()
+{
+    QWidget window;
+    window.setGeometry(100, 100, 200, 150);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int firstDone = 0;
+    int secondDone = 0;
+    gWindow::SmoothMovement(&window, 400, 400, 200, 150, [&] { ++firstDone; });
+    QTRY_VERIFY(window.geometry() != QRect(100, 100, 200, 150)); // mid-way
+    gWindow::SmoothMovement(&window, 150, 120, 250, 180, [&] { ++secondDone; });
+    QTRY_COMPARE(secondDone, 1);
+    QCOMPARE(window.geometry(), QRect(150, 120, 250, 180));
+    QCOMPARE(firstDone, 0);
+}
+
+QUILLET_TEST_MAIN(tst_gwindow)
+#include "tst_gwindow.moc"
