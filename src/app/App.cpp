@@ -6,6 +6,7 @@
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/gTheme.h"
 #include "platform/QuitSignals.h"
@@ -52,6 +53,8 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
     runStep(QStringLiteral("gPrefInit"), [] { gPreferences::gPrefInit(); });
+    runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
+    runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
     runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
     runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gArchiveOpen"), [] {
@@ -107,6 +110,7 @@ void App::doQuit()
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
     runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
+    runStep(QStringLiteral("gWinCoordSave"), [] { gWindow::gWinCoordSave(); });
     runStep(QStringLiteral("preferences save"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("close windows"), [] {
         // Frontmost first; each window stores its frame as it closes.
