@@ -167,5 +167,34 @@
         <source>The archive entry could not be marked as put back.</source>
         <translation>The archive entry could not be marked as put back.</translation>
     </message>
+    <!-- Notes -->
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Desktop</source>
+        <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>Not in use</source>
+        <translation>Not in use</translation>
+    </message>
+    <message>
+        <source>Your notes could not be saved.</source>
+        <translation>Your notes could not be saved.</translation>
+    </message>
+    <message>
+        <source>The notes file ^0 was left as it was. ^1</source>
+        <translation>The notes file “^0” still holds your last saved notes; your changes are kept while Quillet runs and saved again with the next change. Reason: ^1</translation>
+    </message>
+    <message>
+        <source>Your notes file could not be read.</source>
+        <translation>Your notes file could not be read.</translation>
+    </message>
+    <message>
+        <source>The notes file ^0 could not be copied to your desktop, so it was left in place. Quillet will now quit.</source>
+        <translation>Quillet could not put a copy of “^0” on your desktop, so the file was left where it is, untouched. Quillet will now quit; move or repair the file and start Quillet again.</translation>
+    </message>
 </context>
 </TS>

@@ -13,7 +13,9 @@ QString writeFileAtomically(const QString &path, const QByteArray &data)
     if (!QDir().mkpath(folder))
         return QStringLiteral("The folder \"%1\" could not be created.").arg(folder);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write (disk full, file size limit) shows in write()'s result: a
+    // buffered QSaveFile only meets it while committing and then renames the truncated file anyway.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     if (file.write(data) != data.size()) {
         const QString error = file.errorString();

@@ -1,0 +1,12 @@
+#include "notes/CategoriesGlobals.h"
+
+namespace CategoriesGlobals {
+
+bool CategoriesExists(const QString &)
+{
+    return true;
+}
+
+void CategoriesCheckAdd(const QString &) {}
+
+} // namespace CategoriesGlobals

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class cNote;
+
+// What the note manager needs of a note window. The note window derives from it and registers a
+// factory with the note manager (zOrovSetWindowFactory); the manager never sees more than this.
+class NoteWindowBase : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit NoteWindowBase(QWidget *parent = nullptr);
+    ~NoteWindowBase() override;
+
+    std::shared_ptr<cNote> Note; // the record the store holds too
+    QString Layer;               // the layer the window is placed in
+    bool Alarming = false;       // the note's alarm time has come and it was not reset
+
+    // The sticky type of the window's theme ("Empty" windows are never collapsed).
+    virtual QString stickytype() const = 0;
+
+    virtual void DoFirstShow() = 0;
+    virtual void DoRedraw() = 0;
+    virtual void DoSavePos() = 0;
+    virtual void DoShowNoteOptions(int page) = 0;
+    // Resizes the window (shrinking may be animated) and calls done once the size is reached.
+    virtual void DoSmoothResize(int width, int height, const std::function<void()> &done) = 0;
+    virtual void DoNoteCollapse() = 0;
+    virtual void DoNoteExpand() = 0;
+    virtual void DoReset() = 0;
+};

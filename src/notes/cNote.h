@@ -1,0 +1,58 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+// One note in memory: the typed form of one "note" element of the notes file. The store binds the
+// record to its element and loads it; whoever changes the record calls Save, which writes the
+// fields back into that element (the store writes the file). A record that is not bound to an
+// element (made for a preview, or taken out of the store) reads and writes nothing.
+class cNote
+{
+public:
+    cNote();
+
+    // Writes the fields into the bound element, in the notes file's attribute order.
+    void Save();
+    // Reads the bound element into the fields and repairs an unknown theme or category.
+    void Load();
+
+    QString DateCreated;
+    QString From;
+    QString Category;
+    QString ID;
+    bool OnServer = false;
+    QString Message;
+    bool IsNew = false;
+    QString Origin = QStringLiteral("H");
+    QString Theme;
+    QString Type = QStringLiteral("0");
+    QString DateModified;
+    qint32 Priority = 0;
+    QString Coordinates = QStringLiteral("0,0,0,0");
+    pugi::xml_node Note; // the bound element; empty while detached
+    QString Files;
+    QString ManualFont;
+    qint32 ManualFontSize = 0;
+    bool ManualFontBold = false;
+    QColor ManualFontColor = QColor(0, 0, 0);
+    bool Collapsed = false;
+    bool ManualFontItalic = false;
+    bool Manual = false;
+    QDateTime AlarmDate; // invalid until loaded
+    QString AlarmCategory;
+    QString AlarmTheme;
+    QString AlarmSound;
+    qint32 AlarmAnimation = 0;
+    bool AlarmActive = false;
+    qint32 DisplaySortID = 0; // place in display order; never stored
+    bool Locked = false;
+    bool AlarmSendAppToFront = false;
+
+    // Message with the control characters removed that a stored note never keeps (codes 0-8 and
+    // 14-31; tab, line and page breaks and carriage return stay).
+    static QString cleanMessage(const QString &message);
+};

@@ -1,0 +1,325 @@
+#include "notes/cNotes.h"
+
+#include "app/BundleResources.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/FileIO.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+#include "notes/cNote.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// A notes file beyond this is not one of ours.
+constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+bool sameText(const char *a, const QString &b)
+{
+    return QString::fromUtf8(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct ByteWriter final : pugi::xml_writer
+{
+    QByteArray bytes;
+    void write(const void *data, size_t size) override
+    {
+        bytes.append(static_cast<const char *>(data), qsizetype(size));
+    }
+};
+
+// The number an identifier begins with, 0 when it begins with no digit.
+qulonglong leadingNumber(const char *text)
+{
+    qulonglong value = 0;
+    for (const char *c = text; *c >= '0' && *c <= '9'; ++c) {
+        if (value > (~0ULL - 9) / 10)
+            break;
+        value = value * 10 + qulonglong(*c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+cNotes::cNotes() : File(zOrovGlobals::iNotesLastFileInUse()) {}
+
+cNotes::~cNotes()
+{
+    unbindAll();
+}
+
+QByteArray cNotes::emptyDocumentText()
+{
+    return QByteArray(kDeclaration) + QByteArrayLiteral("<root><notes/></root>");
+}
+
+QByteArray cNotes::firstContent()
+{
+    QString text = BundleResources::text(QStringLiteral("defaultnotes.txt"));
+    if (text.isEmpty())
+        return emptyDocumentText();
+    text.replace(QRegularExpression(QStringLiteral("default"), QRegularExpression::CaseInsensitiveOption),
+                 gApp::gAppLocalizeGet(QStringLiteral("Default"), QStringLiteral("localizable")));
+    return text.toUtf8();
+}
+
+bool cNotes::Exists() const
+{
+    return !File.isEmpty() && QFileInfo(File).isFile();
+}
+
+void cNotes::unbindAll()
+{
+    for (const std::shared_ptr<cNote> &record : std::as_const(NoteArray))
+        record->Note = pugi::xml_node();
+}
+
+bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
+{
+    unbindAll();
+    NoteArray.clear();
+    Doc = std::move(doc);
+    Root = Doc->document_element();
+    Notes = pugi::xml_node();
+    for (pugi::xml_node child = Root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && sameText(child.name(), QStringLiteral("notes")))
+            Notes = child; // the last one wins
+    }
+    // A document without a "notes" element gets an empty one, so notes can still be added.
+    if (!Notes)
+        Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
+    CreateNoteArray();
+    return true;
+}
+
+void cNotes::Load()
+{
+    m_readFailed = false;
+    try {
+        if (!Exists()) {
+            auto fresh = std::make_unique<pugi::xml_document>();
+            try {
+                gXml::gXmlLoadBytes(*fresh, firstContent());
+            } catch (const gXml::XmlFailure &) {
+                gXml::gXmlLoadBytes(*fresh, emptyDocumentText());
+            }
+            adoptDocument(std::move(fresh));
+            Save();
+            // Without a file (the user gave no place, or it could not be written) the notes stay
+            // in memory; every later save tries again.
+            if (!Exists())
+                return;
+        }
+        auto doc = std::make_unique<pugi::xml_document>();
+        gXml::gXmlLoadFile(*doc, File, kMaxNotesFileBytes);
+        adoptDocument(std::move(doc));
+    } catch (const gXml::XmlFailure &failure) {
+        // An unreadable file is never written over; the note manager sets it aside.
+        unbindAll();
+        NoteArray.clear();
+        Root = pugi::xml_node();
+        Notes = pugi::xml_node();
+        Doc.reset();
+        m_readFailed = true;
+        gXml::gXmlAlert(failure, QStringLiteral("cNotes/Load"));
+    }
+}
+
+QByteArray cNotes::documentBytes() const
+{
+    ByteWriter writer;
+    writer.bytes.reserve(1024);
+    writer.bytes.append(kDeclaration);
+    if (Doc)
+        Doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return writer.bytes;
+}
+
+void cNotes::Save()
+{
+    if (m_readFailed || !Doc)
+        return;
+    NoteLock::Hold busy(BusyArray);
+    if (File.isEmpty()) {
+        if (m_askedForFile)
+            return;
+        m_askedForFile = true;
+        const QString chosen = zOrovGlobals::zOrovChooseSaveFile(QStringLiteral("Quillets"));
+        if (chosen.isEmpty())
+            return;
+        // The chosen file is the notes file from now on, also at the next start.
+        File = chosen;
+        zOrovGlobals::setINotesLastFileInUse(chosen);
+        gPreferences::gPref().LocalPath = chosen;
+    }
+    const QString error = FileIO::writeFileAtomically(File, documentBytes());
+    if (error.isEmpty()) {
+        m_saveFailureShown = false;
+        return;
+    }
+    gApp::gAppLogX(QStringLiteral("cNotes/Save: ") + File + QStringLiteral(": ") + error);
+    if (m_saveFailureShown)
+        return;
+    m_saveFailureShown = true;
+    gAlert::Request request;
+    request.icon = gAlert::Icon::Warning;
+    request.message = gApp::gAppLocalizeGet(QStringLiteral("Your notes could not be saved."));
+    request.explanation = gApp::gAppLocalizeGet(QStringLiteral("The notes file ^0 was left as it was. ^1"))
+                              .replace(QStringLiteral("^0"), File)
+                              .replace(QStringLiteral("^1"), error);
+    gAlert::show(request);
+}
+
+pugi::xml_node cNotes::CreateNote(const QString &)
+{
+    return gXml::gXmlAppendElement(Notes, QStringLiteral("note"));
+}
+
+void cNotes::PutNote(pugi::xml_node element)
+{
+    NoteLock::Hold busy(BusyArray);
+    // Only an element of this store's notes becomes a record.
+    if (!element || !Notes || element.parent() != Notes)
+        return;
+    BusyArray.assertNoWalk();
+    auto record = std::make_shared<cNote>();
+    record->Note = element;
+    record->Load();
+    NoteArray.append(record);
+}
+
+std::shared_ptr<cNote> cNotes::GetNote(const QString &id)
+{
+    NoteLock::Walk walk(BusyArray);
+    for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
+        if (NoteArray.at(i)->ID.compare(id, Qt::CaseInsensitive) == 0)
+            return NoteArray.at(i);
+    }
+    return {};
+}
+
+bool cNotes::NoteExists(const QString &id)
+{
+    return GetNote(id) != nullptr;
+}
+
+bool cNotes::ElementExists(const QString &id) const
+{
+    if (!Notes)
+        return false;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+        if (sameText(child.attribute("id").value(), id))
+            return true;
+    }
+    return false;
+}
+
+void cNotes::removeElement(pugi::xml_node element)
+{
+    if (element && Notes && element.parent() == Notes)
+        Notes.remove_child(element);
+}
+
+void cNotes::DeleteNote(const QString &id)
+{
+    {
+        NoteLock::Hold busy(BusyArray);
+        BusyArray.assertNoWalk();
+        for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
+            if (NoteArray.at(i)->ID.compare(id, Qt::CaseInsensitive) == 0) {
+                NoteArray.at(i)->Note = pugi::xml_node();
+                NoteArray.removeAt(i);
+                break;
+            }
+        }
+        if (Notes) {
+            for (pugi::xml_node child = Notes.last_child(); child; child = child.previous_sibling()) {
+                if (sameText(child.attribute("id").value(), id)) {
+                    Notes.remove_child(child);
+                    break;
+                }
+            }
+        }
+    }
+    Save();
+}
+
+bool cNotes::DeleteRecord(const std::shared_ptr<cNote> &record)
+{
+    bool found = false;
+    {
+        NoteLock::Hold busy(BusyArray);
+        BusyArray.assertNoWalk();
+        const qsizetype index = NoteArray.indexOf(record);
+        if (index >= 0) {
+            found = true;
+            NoteArray.removeAt(index);
+            const pugi::xml_node element = record->Note;
+            record->Note = pugi::xml_node();
+            removeElement(element);
+        }
+    }
+    Save();
+    return found;
+}
+
+void cNotes::DeleteAllNotes()
+{
+    {
+        NoteLock::Hold busy(BusyArray);
+        BusyArray.assertNoWalk();
+        unbindAll();
+        NoteArray.clear();
+    }
+    if (!Root)
+        return;
+    Root.remove_child(Notes);
+    Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
+    Save();
+    // Read back what was written; without a file the emptied document in memory is the store.
+    if (Exists())
+        Load();
+}
+
+void cNotes::CreateNoteArray()
+{
+    {
+        NoteLock::Hold busy(BusyArray);
+        BusyArray.assertNoWalk();
+        unbindAll();
+        NoteArray.clear();
+    }
+    if (!Notes)
+        return;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            PutNote(child);
+    }
+}
+
+QString cNotes::GetNoteIDs()
+{
+    NoteLock::Hold busy(BusyArray);
+    QString result;
+    if (!Notes)
+        return result;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+        const char *id = child.attribute("id").value();
+        if (id[0] != '0')
+            continue;
+        const qulonglong number = leadingNumber(id);
+        if (number == 0)
+            continue; // "0" alone names no server note
+        if (!result.isEmpty())
+            result.append(QLatin1Char('.'));
+        result.append(QString::number(number));
+    }
+    return result;
+}

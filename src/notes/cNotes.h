@@ -1,0 +1,79 @@
+#pragma once
+
+#include "notes/NoteLock.h"
+
+#include <pugixml.hpp>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class cNote;
+
+// The store of one notes file: the parsed document, its "notes" element and one record per note
+// element, in file order. It reads and writes the file and finds and removes notes by identifier
+// (identifiers compare without regard to letter case). Records are shared with the note windows and
+// are unbound from their element when they leave the store, so a late Save of such a record writes
+// nothing.
+class cNotes
+{
+public:
+    cNotes(); // File is the note manager's iNotesLastFileInUse
+    ~cNotes();
+    cNotes(const cNotes &) = delete;
+    cNotes &operator=(const cNotes &) = delete;
+
+    // Reads File; a missing file is first made from the default notes. Root stays unset when the
+    // file cannot be read (the alert has been shown).
+    void Load();
+    // Writes the document to File through a temporary file. Asks for a place when there is no file
+    // yet (once; see askForFileAgain). A failed write leaves the old file whole and is reported once
+    // until a write succeeds again.
+    void Save();
+    void DeleteNote(const QString &id);
+    void PutNote(pugi::xml_node element);
+    std::shared_ptr<cNote> GetNote(const QString &id);
+    bool Exists() const;
+    // The numbers of the server-numbered identifiers (those beginning with "0"), joined by ".".
+    QString GetNoteIDs();
+    void DeleteAllNotes();
+    void CreateNoteArray();
+    // A new, empty "note" element appended to Notes. The text is not used.
+    pugi::xml_node CreateNote(const QString &unused = QString());
+    bool NoteExists(const QString &id);
+
+    // Removes exactly this record and its own element (old files may hold duplicate identifiers).
+    // True when the record was in the store. Saves the file.
+    bool DeleteRecord(const std::shared_ptr<cNote> &record);
+    // True when some element of Notes carries the identifier (letter case ignored).
+    bool ElementExists(const QString &id) const;
+    // Lets the next Save ask for a file again after the user cancelled the dialog.
+    void askForFileAgain() { m_askedForFile = false; }
+    // The document as it is written to the file.
+    QByteArray documentBytes() const;
+
+    // The text of a notes file without notes.
+    static QByteArray emptyDocumentText();
+    // The first content of a new notes file: the default notes with "Default" localised, or the
+    // empty notes file when they are missing.
+    static QByteArray firstContent();
+
+    std::unique_ptr<pugi::xml_document> Doc;
+    pugi::xml_node Notes;
+    QList<std::shared_ptr<cNote>> NoteArray;
+    QString File;
+    pugi::xml_node Root;
+    NoteLock BusyArray{"BusyArray"};
+
+private:
+    bool parse(const QByteArray &bytes);
+    bool adoptDocument(std::unique_ptr<pugi::xml_document> doc);
+    void unbindAll();
+    void removeElement(pugi::xml_node element);
+
+    bool m_readFailed = false;
+    bool m_askedForFile = false;
+    bool m_saveFailureShown = false;
+};

@@ -1,0 +1,7 @@
+#include "notes/gOverlayWindow.h"
+
+namespace gOverlayWindow {
+
+void gDragOverlayInit() {}
+
+} // namespace gOverlayWindow

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "notes/NoteLock.h"
+
+#include <pugixml.hpp>
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QProgressBar;
+class cNote;
+class cNotes;
+class NoteWindowBase;
+
+// The note manager: the notes store in use, the open note windows (one per note) and every
+// operation that acts on notes as a whole. It is the only part of the program that makes note
+// windows; it makes them through the factory the note window registers.
+namespace zOrovGlobals {
+
+// ---- state ----
+cNotes *iNotes();
+QString iNotesLastFileInUse();
+void setINotesLastFileInUse(const QString &path);
+// The open note windows in creation order, the newest last. Closed windows drop out by themselves.
+QList<QPointer<NoteWindowBase>> zOrovWindows();
+NoteLock &zOrovWindowSemaphore();
+NoteLock &zOrovUpdating();
+QString zOrovSearchValue();
+void setZOrovSearchValue(const QString &text);
+bool zOrovActivationViaMenu();
+void setZOrovActivationViaMenu(bool on);
+
+// Drops the store and forgets the windows (without closing them): a fresh start for the next
+// zOrovInit, and for tests.
+void zOrovReset();
+
+// ---- seams ----
+using WindowFactory = std::function<NoteWindowBase *()>;
+// The note window registers how its windows are made. Without a factory no window opens.
+void zOrovSetWindowFactory(WindowFactory factory);
+// Called after every change of the set of note windows or of their read state (the unread badge).
+void zOrovSetUnreadChangedHook(std::function<void()> hook);
+void zOrovUnreadChanged();
+// The one clock that identifiers, dates and the name of a set-aside notes file are taken from.
+using Clock = std::function<QDateTime()>;
+void zOrovSetClock(Clock clock); // an empty clock restores the system clock
+QDateTime zOrovNow();
+// The save-file dialog that asks where a new notes file goes (the suggested name is "Quillets").
+// Returns the chosen path, empty when the user cancels.
+using SaveFileChooser = std::function<QString(const QString &suggestedName)>;
+void zOrovSetSaveFileChooser(SaveFileChooser chooser); // an empty chooser restores the dialog
+QString zOrovChooseSaveFile(const QString &suggestedName);
+
+// ---- identifiers and checksum ----
+// A new note identifier: prefix ("1" made here, "2" received over the local network) and the
+// seconds of now as 12 digits, counted up a second at a time until no note of the store has it.
+QString zOrovNewNoteID(const QString &prefix);
+QString zOrovNewNoteID(const QString &prefix, const QDateTime &moment);
+// The message checksum: CRC-32 of the Base64 of the UTF-8 text, signed, at least 15 digits.
+QString zOrovCRCCalculate(const QString &message);
+
+// ---- saving and closing ----
+void zOrovSave();
+void zOrovSaveAll();
+void zOrovCloseAll();
+
+// ---- start-up and windows ----
+void zOrovBackup();
+void zOrovInit();
+void zOrovLoad();
+void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
+void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
+void zOrovDoRefresh();
+
+// ---- life cycle ----
+void zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme);
+void zOrovDeleteOne(const QString &id, bool animate);
+void zOrovDeleteAll();
+// True when a row was stored.
+bool zOrov2Archive(const std::shared_ptr<cNote> &note);
+QString zOrovAlreadyHave();
+
+// ---- visibility filters and unread state ----
+// Whether a window is shown under the show filter noteShow.
+bool zOrovPassesFilter(const NoteWindowBase &window, const QString &noteShow);
+void zOrovMakeVisible();
+void zOrovMakeInvisible();
+void zOrovShowAll();
+void zOrovShowNone();
+void zOrovShowOnlyNew();
+void zOrovShowOnlyAlarm();
+void zOrovShowOnlyCategories(const QString &list);
+void zOrovSetCategory();
+void zOrovSort();
+void zOrovMarkAllRead();
+int zOrovHowManyUnread();
+void zOrovCollapseAll();
+void zOrovExpandAll();
+void zOrovResetAll();
+
+// ---- navigation ----
+void zOrovShowNext(const QString &id);
+void zOrovShowPrevious(const QString &id);
+void zOrovShowNextLayer(const QString &layer);
+void zOrovShowPreviousLayer(const QString &layer);
+
+// ---- scripting ----
+void zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
+                            const QString &category, const QString &archive, const QString &message);
+
+// ---- server-side updates ----
+// origin is the letter of the calling client ("S" online server, "L" sub-server): only notes that
+// came from that client are changed.
+bool zOrovIsServerNote(const QString &id);
+bool zOrovIsSubServerNote(const QString &id);
+void zOrovSynchronizeOne(const QString &record, const QString &origin);
+QString zOrovCRCGet(const QString &id);
+void zOrovSynchronizeThemeGroup(const QString &id, const QString &theme, const QString &category,
+                                const QString &origin);
+
+// ---- restyling ----
+void zOrovResetTheme(const QString &theme, QProgressBar *progress, bool force);
+void zOrovContactTheme(const QString &user, const QString &theme);
+void zOrovContactCategory(const QString &user, const QString &category);
+
+// ---- search ----
+void zOrovSearchFirst();
+void zOrovSearchNext();
+
+// ---- placement and highlight ----
+void zOrovPosition(bool force);
+void zOrovReposition();
+void zOrovShowOrNot(NoteWindowBase *window);
+void zOrovDimOverlayOn(NoteWindowBase *window);
+void zOrovDimOverlayOff(bool fade);
+void zOrovDropDown(NoteWindowBase *window);
+// Plays the poof effect with its top-left corner at x, y and calls done when it has ended.
+void zOrovPoof(int x, int y, const std::function<void()> &done);
+void zOrovMagneticInit();
+
+} // namespace zOrovGlobals

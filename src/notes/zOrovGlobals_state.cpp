@@ -1,0 +1,230 @@
+// The note manager's state, its seams, identifiers and checksum, and saving and closing.
+#include "notes/zOrovGlobals.h"
+
+#include "common/TotalSeconds.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+
+#include <zlib.h>
+
+namespace zOrovGlobals {
+
+namespace {
+
+struct State
+{
+    std::unique_ptr<cNotes> notes;
+    QString lastFileInUse;
+    QList<QPointer<NoteWindowBase>> windows;
+    NoteLock windowSemaphore{"zOrovWindowSemaphore"};
+    NoteLock updating{"zOrovUpdating"};
+    QString searchValue;
+    bool activationViaMenu = false;
+    WindowFactory factory;
+    std::function<void()> unreadChanged;
+    Clock clock;
+    SaveFileChooser chooser;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+// Reached by the other parts of the manager through these few internal functions.
+namespace detail {
+
+std::unique_ptr<cNotes> &notesSlot()
+{
+    return state().notes;
+}
+
+QList<QPointer<NoteWindowBase>> &windowList()
+{
+    return state().windows;
+}
+
+NoteWindowBase *makeWindow()
+{
+    return state().factory ? state().factory() : nullptr;
+}
+
+} // namespace detail
+
+cNotes *iNotes()
+{
+    return state().notes.get();
+}
+
+QString iNotesLastFileInUse()
+{
+    return state().lastFileInUse;
+}
+
+void setINotesLastFileInUse(const QString &path)
+{
+    state().lastFileInUse = path;
+}
+
+QList<QPointer<NoteWindowBase>> zOrovWindows()
+{
+    QList<QPointer<NoteWindowBase>> &windows = state().windows;
+    windows.removeIf([](const QPointer<NoteWindowBase> &window) { return window.isNull(); });
+    return windows;
+}
+
+NoteLock &zOrovWindowSemaphore()
+{
+    return state().windowSemaphore;
+}
+
+NoteLock &zOrovUpdating()
+{
+    return state().updating;
+}
+
+QString zOrovSearchValue()
+{
+    return state().searchValue;
+}
+
+void setZOrovSearchValue(const QString &text)
+{
+    state().searchValue = text;
+}
+
+bool zOrovActivationViaMenu()
+{
+    return state().activationViaMenu;
+}
+
+void setZOrovActivationViaMenu(bool on)
+{
+    state().activationViaMenu = on;
+}
+
+void zOrovReset()
+{
+    State &s = state();
+    s.notes.reset();
+    s.windows.clear();
+    s.lastFileInUse.clear();
+}
+
+void zOrovSetWindowFactory(WindowFactory factory)
+{
+    state().factory = std::move(factory);
+}
+
+void zOrovSetUnreadChangedHook(std::function<void()> hook)
+{
+    state().unreadChanged = std::move(hook);
+}
+
+void zOrovUnreadChanged()
+{
+    if (state().unreadChanged)
+        state().unreadChanged();
+}
+
+void zOrovSetClock(Clock clock)
+{
+    state().clock = std::move(clock);
+}
+
+QDateTime zOrovNow()
+{
+    return state().clock ? state().clock() : QDateTime::currentDateTime();
+}
+
+void zOrovSetSaveFileChooser(SaveFileChooser chooser)
+{
+    state().chooser = std::move(chooser);
+}
+
+QString zOrovChooseSaveFile(const QString &suggestedName)
+{
+    if (state().chooser)
+        return state().chooser(suggestedName);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileDialog::getSaveFileName(nullptr, QString(), documents + QLatin1Char('/') + suggestedName);
+}
+
+QString zOrovNewNoteID(const QString &prefix, const QDateTime &moment)
+{
+    qint64 seconds = TotalSeconds::fromDateTime(moment);
+    const cNotes *notes = iNotes();
+    for (;;) {
+        const QString id = prefix + QStringLiteral("%1").arg(seconds, 12, 10, QLatin1Char('0'));
+        if (!notes || !notes->ElementExists(id))
+            return id;
+        ++seconds;
+    }
+}
+
+QString zOrovNewNoteID(const QString &prefix)
+{
+    return zOrovNewNoteID(prefix, zOrovNow());
+}
+
+QString zOrovCRCCalculate(const QString &message)
+{
+    const QByteArray base64 = message.toUtf8().toBase64();
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(base64.constData()), uInt(base64.size()));
+    const qint32 value = qint32(quint32(crc));
+    const qint64 magnitude = value < 0 ? -qint64(value) : qint64(value);
+    const QString digits = QStringLiteral("%1").arg(magnitude, 15, 10, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+void zOrovSave()
+{
+    if (cNotes *notes = iNotes())
+        notes->Save();
+}
+
+void zOrovSaveAll()
+{
+    cNotes *notes = iNotes();
+    if (!notes)
+        return;
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (window)
+                window->DoSavePos();
+        }
+    }
+    // At quit a notes file without a place gets one more chance.
+    notes->askForFileAgain();
+    zOrovSave();
+}
+
+void zOrovCloseAll()
+{
+    zOrovDimOverlayOff(false);
+    const QList<QPointer<NoteWindowBase>> windows = zOrovWindows();
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : windows) {
+            if (window)
+                window->close();
+        }
+    }
+    NoteLock::Hold hold(zOrovWindowSemaphore());
+    zOrovWindowSemaphore().assertNoWalk();
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        if (window)
+            window->deleteLater();
+    }
+    state().windows.clear();
+}
+
+} // namespace zOrovGlobals

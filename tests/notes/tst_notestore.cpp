@@ -1,0 +1,555 @@
+#include "QuilletTest.h"
+
+#include "app/BundleResources.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <pugixml.hpp>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace QuilletTest;
+
+namespace {
+
+// A document with one note element carrying the given attributes, and a record bound to it.
+struct BoundNote
+{
+    pugi::xml_document doc;
+    pugi::xml_node element;
+    cNote record;
+
+    explicit BoundNote(const QList<QPair<QByteArray, QByteArray>> &attributes = {})
+    {
+        element = doc.append_child("root").append_child("notes").append_child("note");
+        for (const auto &[name, value] : attributes)
+            element.append_attribute(name.constData()).set_value(value.constData());
+        record.Note = element;
+    }
+    QString attribute(const char *name) const { return QString::fromUtf8(element.attribute(name).value()); }
+    QStringList attributeNames() const
+    {
+        QStringList names;
+        for (const pugi::xml_attribute &a : element.attributes())
+            names << QString::fromUtf8(a.name());
+        return names;
+    }
+};
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray noteElement(const QByteArray &id, const QByteArray &extra = {})
+{
+    return "<note id=\"" + id + "\" message=\"" + QByteArray("text of " + id).toBase64() + "\"" + extra + "/>";
+}
+
+} // namespace
+
+class tst_NoteStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void recordValues_data();
+    void recordValues();
+    void newElementAttributeOrder();
+    void manualOffKeepsOldManualFont();
+    void messageControlCharacters();
+    void messageLineBreaksBecomeLineFeeds();
+    void detachedRecordWritesNothing();
+
+    void checksum_data();
+    void checksum();
+
+    void firstContentFromDefaultNotes();
+    void firstContentWithoutResource();
+    void unreadableFile_data();
+    void unreadableFile();
+    void lastNotesElementWins();
+    void notesElementAnyCase();
+    void documentWithoutNotesGetsOne();
+    void noteIDs_data();
+    void noteIDs();
+    void lookUpIgnoresCaseAndTakesLast();
+    void removedRecordIsUnbound();
+    void deleteRecordRemovesItsOwnElement();
+    void deleteAllKeepsOtherChildren();
+    void controlCharacterInSenderKeepsFileReadable();
+    void putNoteRefusesForeignElement();
+
+    void failedSaveKeepsOldFileAndWarnsOnce();
+    void cancelledSaveDialogWritesNothing();
+    void chosenFileIsRemembered();
+    void newIdentifiersAreUnique();
+
+private:
+    QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
+};
+
+void tst_NoteStore::init()
+{
+    gApp::gAppLocalize();
+    zOrovGlobals::zOrovReset();
+    zOrovGlobals::setINotesLastFileInUse(notesPath());
+    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+    QFile::remove(notesPath());
+    gPreferences::gPref().DefaultTheme = QStringLiteral("Default");
+    gPreferences::gPref().DefaultCategory = QStringLiteral("Default");
+}
+
+void tst_NoteStore::cleanup()
+{
+    zOrovGlobals::zOrovReset();
+    zOrovGlobals::zOrovSetSaveFileChooser({});
+    zOrovGlobals::zOrovSetClock({});
+}
+
+void tst_NoteStore::recordValues_data()
+{
+    QTest::addColumn<QByteArray>("attribute");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("bool-1-true") << QByteArray("isnew") << QByteArray("1") << "True";
+    QTest::newRow("bool-Y-true") << QByteArray("onserver") << QByteArray("Y") << "True";
+    QTest::newRow("bool-y-true") << QByteArray("alarmactive") << QByteArray("y") << "True";
+    QTest::newRow("bool-TRUE-true") << QByteArray("collapsed") << QByteArray("TRUE") << "True";
+    QTest::newRow("bool-N-false") << QByteArray("onserver") << QByteArray("N") << "False";
+    QTest::newRow("bool-empty-false") << QByteArray("locked") << QByteArray("") << "False";
+    QTest::newRow("bool-yes-false") << QByteArray("manual") << QByteArray("yes") << "False";
+    QTest::newRow("alarmdate-empty-zero") << QByteArray("alarmdate") << QByteArray("") << "0000-00-00 00:00:00";
+    QTest::newRow("alarmdate-1903-zero") << QByteArray("alarmdate") << QByteArray("1903-12-31 23:59:59")
+                                         << "0000-00-00 00:00:00";
+    QTest::newRow("alarmdate-kept") << QByteArray("alarmdate") << QByteArray("2024-02-29 13:05:09")
+                                    << "2024-02-29 13:05:09";
+    QTest::newRow("priority-leading-number") << QByteArray("priority") << QByteArray("12abc") << "12";
+    QTest::newRow("priority-letters-zero") << QByteArray("priority") << QByteArray("abc") << "0";
+    QTest::newRow("coordinates-empty-kept") << QByteArray("coordinates") << QByteArray("") << "";
+    QTest::newRow("theme-utf8") << QByteArray("theme") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e") << "Grüße";
+}
+
+void tst_NoteStore::recordValues()
+{
+    QFETCH(QByteArray, attribute);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, written);
+
+    BoundNote note({{attribute, value}});
+    note.record.Load();
+    note.record.Save();
+    QCOMPARE(note.attribute(attribute.constData()), written);
+}
+
+void tst_NoteStore::newElementAttributeOrder()
+{
+    const QStringList plain = {"id", "from", "message", "datecreated", "datemodified", "priority",
+                               "category", "origin", "type", "coordinates", "onserver", "isnew",
+                               "theme", "files", "manual", "collapsed", "alarmactive",
+                               "alarmsendapptofront", "alarmdate", "alarmcategory", "alarmtheme",
+                               "alarmsound", "alarmanimation", "locked"};
+    BoundNote note;
+    note.record.Save();
+    QCOMPARE(note.attributeNames(), plain);
+
+    BoundNote manual;
+    manual.record.Manual = true;
+    manual.record.ManualFontColor = QColor(1, 2, 3);
+    manual.record.Save();
+    QStringList withFont = plain;
+    withFont.insert(15, "manualfontcolor");
+    withFont.insert(15, "manualfontitalic");
+    withFont.insert(15, "manualfontbold");
+    withFont.insert(15, "manualfontsize");
+    withFont.insert(15, "manualfont");
+    QCOMPARE(manual.attributeNames(), withFont);
+    QCOMPARE(manual.attribute("manualfontcolor"), QStringLiteral("1,2,3"));
+}
+
+void tst_NoteStore::manualOffKeepsOldManualFont()
+{
+    BoundNote note({{"manual", "False"}, {"manualfont", "Old Font"}});
+    note.record.ManualFont = QStringLiteral("Kept");
+    note.record.Load();
+    QCOMPARE(note.record.ManualFont, QStringLiteral("Kept"));
+    note.record.ManualFont = QStringLiteral("New Font");
+    note.record.Save();
+    QCOMPARE(note.attribute("manualfont"), QStringLiteral("Old Font"));
+}
+
+void tst_NoteStore::messageControlCharacters()
+{
+    BoundNote note;
+    note.record.Message = QString("a") + QChar(7) + "b" + QChar(27) + "c\td\ne\rf";
+    note.record.Save();
+    const QString expected = "abc\td\ne\rf";
+    QCOMPARE(note.record.Message, expected);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(note.element.attribute("message").value())), expected);
+}
+
+void tst_NoteStore::messageLineBreaksBecomeLineFeeds()
+{
+    BoundNote note({{"message", QByteArray("one\r\ntwo\rthree\nfour").toBase64()}});
+    note.record.Load();
+    QCOMPARE(note.record.Message, QStringLiteral("one\ntwo\nthree\nfour"));
+}
+
+void tst_NoteStore::detachedRecordWritesNothing()
+{
+    cNote record;
+    record.Message = QStringLiteral("preview");
+    record.Save();
+    record.Load();
+    QCOMPARE(record.Message, QStringLiteral("preview"));
+    QCOMPARE(record.Origin, QStringLiteral("H"));
+    QCOMPARE(record.Coordinates, QStringLiteral("0,0,0,0"));
+}
+
+void tst_NoteStore::checksum_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "" << "000000000000000";
+    QTest::newRow("abc") << "abc" << "000001497598152";
+    QTest::newRow("umlauts-utf8") << "Grüße" << "000001093960656";
+    QTest::newRow("negative-crc") << "Hello" << "-000000259046039";
+}
+
+void tst_NoteStore::checksum()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QCOMPARE(zOrovGlobals::zOrovCRCCalculate(message), expected);
+}
+
+void tst_NoteStore::firstContentFromDefaultNotes()
+{
+    QVERIFY(!BundleResources::text("defaultnotes.txt").isEmpty());
+    cNotes store;
+    store.Load();
+    QVERIFY(store.Root);
+    QVERIFY(QFile::exists(notesPath()));
+    QCOMPARE(store.NoteArray.size(), 3);
+    QSet<QString> ids;
+    for (const auto &record : store.NoteArray) {
+        QCOMPARE(record->Theme, QStringLiteral("Default"));
+        QCOMPARE(record->Category, QStringLiteral("Default"));
+        QCOMPARE(record->Origin, QStringLiteral("H"));
+        QVERIFY(record->IsNew);
+        QVERIFY(!record->Message.isEmpty());
+        QVERIFY(QRegularExpression("^1\\d{12}$").match(record->ID).hasMatch());
+        ids.insert(record->ID);
+    }
+    QCOMPARE(ids.size(), 3);
+
+    // The whole text has "Default" replaced, so no Base64 value may hold it by chance.
+    pugi::xml_document doc;
+    const QByteArray text = BundleResources::bytes("defaultnotes.txt");
+    QVERIFY(doc.load_buffer(text.constData(), size_t(text.size())));
+    for (pugi::xml_node note : doc.document_element().child("notes").children())
+        QVERIFY(!QString::fromUtf8(note.attribute("message").value()).contains("default", Qt::CaseInsensitive));
+}
+
+void tst_NoteStore::firstContentWithoutResource()
+{
+    BundleResources::release();
+    Q_CLEANUP_RESOURCE(quillet_data);
+    QVERIFY(BundleResources::text("defaultnotes.txt").isEmpty());
+    cNotes store;
+    store.Load();
+    BundleResources::release();
+    Q_INIT_RESOURCE(quillet_data);
+
+    QVERIFY(store.Root);
+    QCOMPARE(store.NoteArray.size(), 0);
+    QCOMPARE(readBytes(notesPath()), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes/></root>"));
+}
+
+void tst_NoteStore::unreadableFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty-file") << QByteArray();
+    QTest::newRow("malformed") << QByteArray("<root><notes><note id=\"1\"></root>");
+}
+
+void tst_NoteStore::unreadableFile()
+{
+    QFETCH(QByteArray, content);
+    writeBytes(notesPath(), content);
+    AlertSink alerts;
+    cNotes store;
+    store.Load();
+    QVERIFY(!store.Root);
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY(alerts.alerts().first().message.endsWith(" cNotes/Load"));
+    QVERIFY(alerts.alerts().first().message.startsWith("XmlException Error "));
+    // An unreadable file is never written over.
+    store.Save();
+    QCOMPARE(readBytes(notesPath()), content);
+}
+
+void tst_NoteStore::lastNotesElementWins()
+{
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes><notes>"
+                                + noteElement("1000000000002") + "</notes></root>");
+    cNotes store;
+    store.Load();
+    QCOMPARE(store.NoteArray.size(), 1);
+    QCOMPARE(store.NoteArray.first()->ID, QStringLiteral("1000000000002"));
+    store.Save();
+    QVERIFY(readBytes(notesPath()).contains("1000000000001"));
+}
+
+void tst_NoteStore::notesElementAnyCase()
+{
+    writeBytes(notesPath(), "<root><NOTES>" + noteElement("1000000000001") + "</NOTES></root>");
+    cNotes store;
+    store.Load();
+    QCOMPARE(store.NoteArray.size(), 1);
+    QCOMPARE(store.NoteArray.first()->Message, QStringLiteral("text of 1000000000001"));
+}
+
+void tst_NoteStore::documentWithoutNotesGetsOne()
+{
+    writeBytes(notesPath(), "<root><other/></root>");
+    cNotes store;
+    store.Load();
+    QVERIFY(store.Root);
+    QVERIFY(store.Notes);
+    store.PutNote(store.CreateNote());
+    QCOMPARE(store.NoteArray.size(), 1);
+}
+
+void tst_NoteStore::noteIDs_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("server-local-server") << noteElement("012") + noteElement("1000000000001") + noteElement("077")
+                                         << "12.77";
+    QTest::newRow("none") << noteElement("1000000000001") + noteElement("2000000000001") << "";
+    QTest::newRow("server-last-no-trailing-dot") << noteElement("05") + noteElement("1000000000001") << "5";
+    QTest::newRow("zero-left-out") << noteElement("0") + noteElement("00") + noteElement("034") << "34";
+}
+
+void tst_NoteStore::noteIDs()
+{
+    QFETCH(QByteArray, notes);
+    QFETCH(QString, expected);
+    writeBytes(notesPath(), "<root><notes>" + notes + "</notes></root>");
+    cNotes store;
+    store.Load();
+    QCOMPARE(store.GetNoteIDs(), expected);
+}
+
+void tst_NoteStore::lookUpIgnoresCaseAndTakesLast()
+{
+    writeBytes(notesPath(), "<root><notes>" + noteElement("ABC", " from=\"first\"")
+                                + noteElement("abc", " from=\"second\"") + "</notes></root>");
+    cNotes store;
+    store.Load();
+    QVERIFY(store.NoteExists("aBc"));
+    QCOMPARE(store.GetNote("abc")->From, QStringLiteral("second"));
+    QVERIFY(!store.GetNote("abd"));
+
+    // A created element has no record until it is put.
+    pugi::xml_node fresh = store.CreateNote("me");
+    fresh.append_attribute("id").set_value("xyz");
+    QVERIFY(!store.NoteExists("xyz"));
+    store.PutNote(fresh);
+    QVERIFY(store.NoteExists("XYZ"));
+}
+
+void tst_NoteStore::removedRecordIsUnbound()
+{
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000002")
+                                + "</notes></root>");
+    cNotes store;
+    store.Load();
+    std::shared_ptr<cNote> held = store.GetNote("1000000000001");
+    store.DeleteNote("1000000000001");
+    QCOMPARE(store.NoteArray.size(), 1);
+    QVERIFY(!held->Note);
+    held->Message = "late change";
+    held->Save(); // writes nothing, touches no freed element
+    store.Save();
+    QVERIFY(!readBytes(notesPath()).contains("1000000000001"));
+    QCOMPARE(held->Message, QStringLiteral("late change"));
+
+    // Dropping the store unbinds what is left.
+    std::shared_ptr<cNote> other = store.GetNote("1000000000002");
+    store.Load();
+    QVERIFY(!other->Note);
+}
+
+void tst_NoteStore::deleteRecordRemovesItsOwnElement()
+{
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001", " from=\"first\"")
+                                + noteElement("1000000000001", " from=\"second\"") + "</notes></root>");
+    cNotes store;
+    store.Load();
+    std::shared_ptr<cNote> first = store.NoteArray.first();
+    QVERIFY(store.DeleteRecord(first));
+    QVERIFY(!store.DeleteRecord(first));
+    const QByteArray file = readBytes(notesPath());
+    QVERIFY(!file.contains("from=\"first\""));
+    QVERIFY(file.contains("from=\"second\""));
+    QCOMPARE(store.NoteArray.size(), 1);
+}
+
+void tst_NoteStore::deleteAllKeepsOtherChildren()
+{
+    writeBytes(notesPath(), "<root><keep/><notes>" + noteElement("1000000000001") + "</notes></root>");
+    cNotes store;
+    store.Load();
+    std::shared_ptr<cNote> held = store.NoteArray.first();
+    store.DeleteAllNotes();
+    QVERIFY(!held->Note);
+    QCOMPARE(store.NoteArray.size(), 0);
+    QCOMPARE(readBytes(notesPath()),
+             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><keep/><notes/></root>"));
+}
+
+void tst_NoteStore::controlCharacterInSenderKeepsFileReadable()
+{
+    cNotes store;
+    store.Load();
+    pugi::xml_node element = store.CreateNote();
+    element.append_attribute("id").set_value("1000000000009");
+    store.PutNote(element);
+    std::shared_ptr<cNote> record = store.GetNote("1000000000009");
+    record->From = QString("Ann") + QChar(1) + "e";
+    record->Category = QString("Work") + QChar(11);
+    record->Save();
+    store.Save();
+
+    AlertSink alerts;
+    cNotes again;
+    again.Load();
+    QCOMPARE(alerts.count(), 0);
+    QVERIFY(again.Root);
+    QCOMPARE(again.GetNote("1000000000009")->From, QStringLiteral("Anne"));
+}
+
+void tst_NoteStore::putNoteRefusesForeignElement()
+{
+    cNotes store;
+    store.Load();
+    const qsizetype before = store.NoteArray.size();
+    pugi::xml_document other;
+    store.PutNote(other.append_child("note"));
+    QCOMPARE(store.NoteArray.size(), before);
+}
+
+void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()
+{
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    cNotes store;
+    store.Load();
+    store.Save();
+    const QByteArray old = readBytes(notesPath());
+    for (int i = 0; i < 50; ++i) {
+        pugi::xml_node element = store.CreateNote();
+        element.append_attribute("id").set_value(QByteArray::number(1000000000100LL + i).constData());
+        element.append_attribute("message").set_value(QByteArray(200, 'x').constData());
+    }
+
+    AlertSink alerts;
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(old.size() + 10);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    store.Save();
+    store.Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(readBytes(notesPath()), old);
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.alerts().first().icon, gAlert::Icon::Warning);
+
+    // After a successful save a new failure is reported again.
+    store.Save();
+    QVERIFY(readBytes(notesPath()).size() > old.size());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    pugi::xml_node more = store.CreateNote();
+    more.append_attribute("message").set_value(QByteArray(500, 'y').constData());
+    store.Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QCOMPARE(alerts.count(), 2);
+}
+
+void tst_NoteStore::cancelledSaveDialogWritesNothing()
+{
+    zOrovGlobals::setINotesLastFileInUse(QString());
+    int asked = 0;
+    zOrovGlobals::zOrovSetSaveFileChooser([&asked](const QString &name) {
+        ++asked;
+        [&] { QCOMPARE(name, QStringLiteral("Quillets")); }();
+        return QString();
+    });
+    cNotes store;
+    store.Load();
+    QCOMPARE(asked, 1);
+    QVERIFY(store.Root); // the default notes stay in memory
+    QCOMPARE(store.NoteArray.size(), 3);
+    store.Save();
+    QCOMPARE(asked, 1);
+    QVERIFY(store.File.isEmpty());
+    store.askForFileAgain();
+    store.Save();
+    QCOMPARE(asked, 2);
+}
+
+void tst_NoteStore::chosenFileIsRemembered()
+{
+    zOrovGlobals::setINotesLastFileInUse(QString());
+    const QString chosen = home().path() + QStringLiteral("/elsewhere/My notes");
+    zOrovGlobals::zOrovSetSaveFileChooser([&chosen](const QString &) { return chosen; });
+    gPreferences::gPref().LocalPath.clear();
+    cNotes store;
+    store.Load();
+    QCOMPARE(store.File, chosen);
+    QVERIFY(QFile::exists(chosen));
+    QCOMPARE(zOrovGlobals::iNotesLastFileInUse(), chosen);
+    QCOMPARE(gPreferences::gPref().LocalPath, chosen);
+    QCOMPARE(store.NoteArray.size(), 3);
+}
+
+void tst_NoteStore::newIdentifiersAreUnique()
+{
+    const QDateTime moment(QDate(2024, 5, 6), QTime(7, 8, 9));
+    const QString first = zOrovGlobals::zOrovNewNoteID("1", moment);
+    QCOMPARE(first.size(), 13);
+    QVERIFY(first.startsWith("1"));
+    // Without a store every identifier is free.
+    QCOMPARE(zOrovGlobals::zOrovNewNoteID("1", moment), first);
+}
+
+QUILLET_TEST_MAIN(tst_NoteStore)
+#include "tst_notestore.moc"
