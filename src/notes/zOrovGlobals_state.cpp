@@ -56,6 +56,8 @@ NoteWindowBase *makeWindow()
     return state().factory ? state().factory() : nullptr;
 }
 
+void finishPendingDeletes();
+
 } // namespace detail
 
 cNotes *iNotes()
@@ -210,6 +212,8 @@ void zOrovSaveAll()
 void zOrovCloseAll()
 {
     zOrovDimOverlayOff(false);
+    // A deletion still animating is finished now, so its note leaves the store before the windows go.
+    detail::finishPendingDeletes();
     const QList<QPointer<NoteWindowBase>> windows = zOrovWindows();
     {
         NoteLock::Walk walk(zOrovWindowSemaphore());

@@ -1,0 +1,68 @@
+#include "net/gServer.h"
+
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+
+namespace gServer {
+
+namespace {
+
+struct Queue
+{
+    QStringList commands;
+    QStringList values;
+};
+
+Queue &queue()
+{
+    static Queue q;
+    return q;
+}
+
+} // namespace
+
+bool iServerHasAccount()
+{
+    bool ok = false;
+    const qlonglong id = gPreferences::gPref().NetworkID.trimmed().toLongLong(&ok);
+    return ok && id > 0;
+}
+
+QString iServerCryptEncode(const QString &text, const QString &)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+QString iServerCryptDecode(const QString &wire, const QString &, bool *ok)
+{
+    const bool readable = !wire.endsWith(QStringLiteral("<ENCRYPTED>"));
+    if (ok)
+        *ok = readable;
+    return readable ? QString::fromUtf8(QByteArray::fromBase64(wire.toLatin1())) : QString();
+}
+
+bool iServerCommandPut(const QString &command, const QString &value)
+{
+    if (!iServerHasAccount())
+        return false;
+    queue().commands << command;
+    queue().values << value;
+    return true;
+}
+
+QStringList iServerStackCommand()
+{
+    return queue().commands;
+}
+
+QStringList iServerStackCommandValue()
+{
+    return queue().values;
+}
+
+void iServerStackClear()
+{
+    queue() = Queue();
+}
+
+} // namespace gServer

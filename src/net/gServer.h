@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The online note server client. Until the client is built, commands only wait in the queue and
+// texts travel as plain Base64.
+namespace gServer {
+
+// True when an online account is set up: the network identifier, trimmed, is a whole number above 0.
+bool iServerHasAccount();
+
+// A note text in wire form for the recipient.
+QString iServerCryptEncode(const QString &text, const QString &recipient);
+// The plain text of a wire text from sender. ok (when given) tells whether the text could be read;
+// when it could not, the result is not the note's text.
+QString iServerCryptDecode(const QString &wire, const QString &sender, bool *ok = nullptr);
+
+// Queues a command for the next connection run, only with an online account. True when queued.
+bool iServerCommandPut(const QString &command, const QString &value);
+QStringList iServerStackCommand();
+QStringList iServerStackCommandValue();
+void iServerStackClear();
+
+} // namespace gServer

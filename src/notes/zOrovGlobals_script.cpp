@@ -1,0 +1,74 @@
+// The scripting entry that sends a note or puts one on the own desktop.
+#include "notes/zOrovGlobals.h"
+
+#include "archive/gArchive.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
+#include "notes/gTheme.h"
+
+#include <QStringList>
+
+namespace zOrovGlobals {
+
+namespace {
+
+constexpr int kMaxScriptedText = 4096;
+const QChar kFieldSeparator(4);
+
+// The codes that frame and split the server records never reach a field.
+QString withoutSeparators(QString text)
+{
+    text.remove(QChar(2));
+    text.remove(QChar(3));
+    text.remove(QChar(4));
+    return text;
+}
+
+QString putnoteValue(const QString &recipient, const QString &wire, const QString &theme, const QString &category,
+                     const QString &checksum)
+{
+    const QString zero = QStringLiteral("0000-00-00 00:00:00");
+    return QStringList{recipient, wire, theme, category, checksum, gTheme::ThemePack(theme), zero, zero, QString()}
+        .join(kFieldSeparator);
+}
+
+} // namespace
+
+void zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
+                            const QString &category, const QString &archive, const QString &message)
+{
+    const QString text = message.left(kMaxScriptedText).trimmed();
+    const QString recipient = withoutSeparators(user);
+    const QString themeName = withoutSeparators(theme);
+    const QString categoryName = withoutSeparators(category);
+    const QString checksum = zOrovCRCCalculate(text);
+    const cPreferences &pref = gPreferences::gPref();
+
+    bool delivered = false;
+    if (network.compare(QStringLiteral("qls"), Qt::CaseInsensitive) == 0) {
+        const QString wire = gServer::iServerCryptEncode(text, recipient);
+        delivered = gServer::iServerCommandPut(QStringLiteral("putnote"),
+                                               putnoteValue(recipient, wire, themeName, categoryName, checksum));
+    } else if (network.compare(QStringLiteral("qlss"), Qt::CaseInsensitive) == 0) {
+        const QString wire = gServer::iServerCryptEncode(text, recipient);
+        delivered = gQLSSServer::gQLSServerCommandPut(QStringLiteral("putnote"),
+                                                      putnoteValue(recipient, wire, themeName, categoryName, checksum));
+    } else if (network.compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
+        zOrovCreateDesktopNote(0, text, categoryName, themeName);
+        delivered = true;
+    } else if (network.compare(QStringLiteral("self"), Qt::CaseInsensitive) == 0) {
+        // A note to oneself is encoded for oneself, whoever the user argument names.
+        const QString self = withoutSeparators(pref.UserName);
+        const QString wire = gServer::iServerCryptEncode(text, self);
+        delivered = gServer::iServerCommandPut(QStringLiteral("putnote"),
+                                               putnoteValue(self, wire, themeName, categoryName, checksum));
+    }
+
+    // A sent copy only for a note that really left or was made.
+    if (delivered && archive.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0)
+        gArchive::gArchiveCCopy(QStringLiteral("Sent"), user, message, theme, category);
+}
+
+} // namespace zOrovGlobals

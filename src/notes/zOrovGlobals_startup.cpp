@@ -1,0 +1,217 @@
+// Start-up: backup, loading the notes file (and setting an unreadable one aside), opening windows.
+#include "notes/zOrovGlobals.h"
+
+#include "app/App.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "archive/gArchive.h"
+#include "common/TotalSeconds.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/gOverlayWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace zOrovGlobals {
+
+namespace detail {
+std::unique_ptr<cNotes> &notesSlot();
+QList<QPointer<NoteWindowBase>> &windowList();
+NoteWindowBase *makeWindow();
+} // namespace detail
+
+namespace {
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// Copies file into folder as "<name> (<counter>)". An item of that name is never overwritten.
+void copyNumbered(const QString &file, const QString &folder, qint32 counter)
+{
+    const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(" (")
+                           + QString::number(counter) + QLatin1Char(')');
+    if (QFileInfo::exists(target)) {
+        gApp::gAppLogX(QStringLiteral("zOrovBackup: ") + target + QStringLiteral(" exists; no copy made"));
+        return;
+    }
+    QDir().mkpath(folder);
+    if (!QFile::copy(file, target))
+        gApp::gAppLogX(QStringLiteral("zOrovBackup: could not copy ") + file + QStringLiteral(" to ") + target);
+}
+
+void makeStore()
+{
+    setINotesLastFileInUse(gPreferences::gPref().LocalPath);
+    detail::notesSlot() = std::make_unique<cNotes>();
+    detail::notesSlot()->Load();
+}
+
+// Puts an unreadable notes file on the Desktop under its name and the seconds of now, and removes
+// it only when the copy is complete. False when the file had to stay where it is.
+bool setAside(const QString &file)
+{
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return true; // nothing on disk to keep
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QDir().mkpath(desktop);
+    const QString copy = desktop + QLatin1Char('/') + QFileInfo(file).fileName()
+                         + QString::number(TotalSeconds::fromDateTime(zOrovNow()));
+    const bool copied = QFile::copy(file, copy) && QFileInfo(copy).size() == QFileInfo(file).size();
+    if (!copied) {
+        gApp::gAppLogX(QStringLiteral("zOrovInit: could not copy ") + file + QStringLiteral(" to ") + copy);
+        gAlert::Request request;
+        request.icon = gAlert::Icon::Critical;
+        request.message = gApp::gAppLocalizeGet(QStringLiteral("Your notes file could not be read."));
+        request.explanation =
+            gApp::gAppLocalizeGet(QStringLiteral("The notes file ^0 could not be copied to your desktop, so it was "
+                                                 "left in place. Quillet will now quit."))
+                .replace(QStringLiteral("^0"), file);
+        gAlert::show(request);
+        return false;
+    }
+    QFile::remove(file);
+    return true;
+}
+
+} // namespace
+
+void zOrovBackup()
+{
+    cPreferences &pref = gPreferences::gPref();
+    if (!pref.BackupNoteFileBeforeUse)
+        return;
+    pref.BackupNoteFileCounter += 1;
+    if (!pref.BackupFolder.isEmpty() && !QFileInfo(pref.BackupFolder).isDir())
+        pref.BackupFolder.clear();
+    if (pref.BackupFolder.isEmpty()) {
+        const QString folder = documentsFolder() + QStringLiteral("/Quillets Backup");
+        QDir().mkpath(folder);
+        pref.BackupFolder = folder;
+    }
+    if (!pref.LocalPath.isEmpty() && !QFileInfo::exists(pref.LocalPath))
+        pref.LocalPath.clear();
+    if (pref.LocalPath.isEmpty())
+        pref.LocalPath = documentsFolder() + QStringLiteral("/Quillets");
+    if (QFileInfo(pref.LocalPath).isFile())
+        copyNumbered(pref.LocalPath, pref.BackupFolder, pref.BackupNoteFileCounter);
+    const QString archive = gArchive::gArchivePath();
+    if (QFileInfo(archive).isFile())
+        copyNumbered(archive, pref.BackupFolder, pref.BackupNoteFileCounter);
+}
+
+void zOrovInit()
+{
+    zOrovMagneticInit();
+    gOverlayWindow::gDragOverlayInit();
+
+    cPreferences &pref = gPreferences::gPref();
+    const QString standard = documentsFolder() + QStringLiteral("/Quillets");
+    if (pref.LocalPath.isEmpty() && QFileInfo::exists(standard))
+        pref.LocalPath = standard;
+    setINotesLastFileInUse(pref.LocalPath);
+
+    // Windows of an earlier store were closed by the caller.
+    detail::windowList().clear();
+    makeStore();
+
+    if (!iNotes()->Root) {
+        const QString file = iNotes()->File;
+        detail::notesSlot().reset();
+        if (!setAside(file)) {
+            App::instance()->doQuit();
+            return;
+        }
+        makeStore();
+    }
+
+    if (iNotes()->Root) {
+        zOrovLoad();
+        zOrovSetCategory();
+        zOrovSort();
+    } else {
+        detail::notesSlot().reset();
+        App::instance()->doQuit();
+    }
+}
+
+void zOrovLoad()
+{
+    zOrovCloseAll();
+    cNotes *notes = iNotes();
+    if (notes) {
+        const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
+        NoteLock::Walk busy(notes->BusyArray);
+        for (const std::shared_ptr<cNote> &record : records)
+            zOrovNewWindow(record, -1);
+    }
+    zOrovUnreadChanged();
+}
+
+void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode)
+{
+    cNotes *notes = iNotes();
+    if (!notes)
+        return;
+    notes->PutNote(element);
+    {
+        // The record bound to this very element, so a duplicate identifier opens the right note.
+        const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
+        NoteLock::Walk busy(notes->BusyArray);
+        for (const std::shared_ptr<cNote> &record : records) {
+            const bool match = element ? record->Note == element : record->ID.compare(id, Qt::CaseInsensitive) == 0;
+            if (match) {
+                zOrovNewWindow(record, mode);
+                break;
+            }
+        }
+    }
+    zOrovSort();
+    zOrovUnreadChanged();
+}
+
+void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
+{
+    NoteLock::Hold hold(zOrovWindowSemaphore());
+    NoteWindowBase *window = detail::makeWindow();
+    if (!window) {
+        gApp::gAppLogX(QStringLiteral("zOrovNewWindow: no note window is available"));
+        return;
+    }
+    window->Note = note;
+    zOrovWindowSemaphore().assertNoWalk();
+    detail::windowList().append(window);
+    window->DoFirstShow();
+    window->show();
+    window->raise();
+    if (mode == 0) {
+        if (window->y() < 1 && gPreferences::gPref().WindowDrop)
+            zOrovDropDown(window);
+    } else if (mode == 1) {
+        window->DoShowNoteOptions(0);
+    }
+}
+
+void zOrovDoRefresh()
+{
+    zOrovDimOverlayOff(false);
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (!window)
+                continue;
+            window->DoRedraw();
+            window->update();
+        }
+    }
+    zOrovReposition();
+}
+
+} // namespace zOrovGlobals
