@@ -1,0 +1,850 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "archive/gArchive.h"
+#include "common/TotalSeconds.h"
+#include "common/cPreferences.h"
+#include "common/gXml.h"
+#include "common/gPreferences.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QSqlQuery>
+
+using namespace QuilletTest;
+using namespace zOrovGlobals;
+
+namespace {
+
+// A note window that does what the manager asks and nothing more.
+class FakeWindow final : public NoteWindowBase
+{
+public:
+    QString sticky = QStringLiteral("Classic");
+    bool repositionOnCollapse = false;
+    int redraws = 0;
+    int optionsOpened = 0;
+
+    QString stickytype() const override { return sticky; }
+    void DoFirstShow() override
+    {
+        const QStringList parts = Note->Coordinates.split(QLatin1Char(','));
+        if (parts.size() == 4 && parts.at(2).toInt() > 0)
+            setGeometry(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt());
+        else
+            resize(150, 100);
+    }
+    void DoRedraw() override
+    {
+        ++redraws;
+        Note->Save();
+    }
+    void DoSavePos() override
+    {
+        Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
+        Note->Save();
+    }
+    void DoShowNoteOptions(int) override { ++optionsOpened; }
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override
+    {
+        Note->Collapsed = true;
+        DoRedraw();
+        if (repositionOnCollapse)
+            zOrovReposition();
+    }
+    void DoNoteExpand() override
+    {
+        Note->Collapsed = false;
+        DoRedraw();
+    }
+    void DoReset() override { Note->Manual = false; }
+};
+
+QList<FakeWindow *> fakes()
+{
+    QList<FakeWindow *> result;
+    for (const QPointer<NoteWindowBase> &w : zOrovWindows())
+        result << static_cast<FakeWindow *>(w.data());
+    return result;
+}
+
+QByteArray noteXml(const QString &id, const QString &extra = {})
+{
+    return QStringLiteral("<note id=\"%1\" message=\"%2\" origin=\"H\" theme=\"Default\" category=\"Default\"%3/>")
+        .arg(id, QString::fromLatin1(QString("text of " + id).toUtf8().toBase64()), extra)
+        .toUtf8();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_NoteManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void backup_data();
+    void backup();
+    void firstStartOpensWelcomeNotes();
+    void unreadableFileSetAside();
+    void unreadableFileKeptWhenDesktopCopyFails();
+
+    void filter_data();
+    void filter();
+    void setCategoryAppliesFilter();
+    void collapseAllWithNestedRepositionFinishes();
+    void markAllReadAndUnreadCount();
+
+    void navigation_data();
+    void navigation();
+
+    void deleteBringsPreviousForward_data();
+    void deleteBringsPreviousForward();
+    void deleteUnknownIdClosesNothing();
+    void deleteDuplicateIdRemovesTheWindowsOwnRecord();
+    void deleteAllClosesWindows();
+    void desktopNotesInOneSecondGetDifferentIds();
+    void loadOneOpensOptionsInModeOne();
+    void archiveByOrigin();
+
+    void synchronize_data();
+    void synchronize();
+    void synchronizeLeavesOtherOriginsAlone();
+    void failedDecodeKeepsText();
+    void serverNoteTestsEveryRecord();
+    void crcGetFollowsText();
+
+    void resetThemeStepsProgressBar();
+    void contactRestyle();
+    void search();
+
+    void scripting_data();
+    void scripting();
+    void scriptingCutsTextButArchivesWhole();
+    void scriptingSeparatorInThemeAddsNoField();
+
+    void quitSavesMovedFrames();
+
+private:
+    QString documents() const { return home().documentsFolder(); }
+    QString notesPath() const { return documents() + QStringLiteral("/Quillets"); }
+    // Starts the manager on a notes file with these note elements.
+    void startWith(const QByteArray &notes);
+    void startWithNumbered(const QList<QPair<QString, int>> &layersAndNumbers);
+    QDateTime m_now = QDateTime(QDate(2025, 3, 4), QTime(10, 20, 30));
+};
+
+void tst_NoteManager::initTestCase()
+{
+    gApp::gAppLocalize();
+}
+
+void tst_NoteManager::init()
+{
+    zOrovCloseAll();
+    zOrovReset();
+    QDir(documents()).removeRecursively();
+    QDir(home().desktopFolder()).removeRecursively();
+    QDir().mkpath(documents());
+    QFile::remove(home().desktopFolder());
+    gPreferences::gPref() = cPreferences();
+    gPreferences::gPref().NoteShow = QStringLiteral("##1##");
+    gPreferences::gPref().DefaultTheme = QStringLiteral("Default");
+    gPreferences::gPref().DefaultCategory = QStringLiteral("Default");
+    zOrovSetWindowFactory([] { return new FakeWindow; });
+    zOrovSetClock([this] { return m_now; });
+    zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+    setZOrovSearchValue(QString());
+    gServer::iServerStackClear();
+    gQLSSServer::gQLSServerStackClear();
+}
+
+void tst_NoteManager::cleanup()
+{
+    zOrovCloseAll();
+    zOrovReset();
+    zOrovSetClock({});
+    gArchive::gArchiveClose();
+}
+
+void tst_NoteManager::startWith(const QByteArray &notes)
+{
+    writeFile(notesPath(), "<root><notes>" + notes + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovInit();
+    QVERIFY(iNotes());
+}
+
+void tst_NoteManager::startWithNumbered(const QList<QPair<QString, int>> &layersAndNumbers)
+{
+    QByteArray notes;
+    for (int i = 0; i < layersAndNumbers.size(); ++i)
+        notes += noteXml(QString::number(1000000000000LL + i));
+    startWith(notes);
+    const QList<FakeWindow *> windows = fakes();
+    QCOMPARE(windows.size(), layersAndNumbers.size());
+    for (int i = 0; i < windows.size(); ++i) {
+        windows.at(i)->Layer = layersAndNumbers.at(i).first;
+        windows.at(i)->Note->DisplaySortID = layersAndNumbers.at(i).second;
+        windows.at(i)->hide();
+    }
+}
+
+void tst_NoteManager::backup_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("backupFolder"); // "" default, "gone" a removed folder
+    QTest::addColumn<bool>("localPathGone");
+    QTest::addColumn<bool>("existingCopy");
+    QTest::addColumn<int>("counterAfter");
+    QTest::addColumn<bool>("notesCopied");
+
+    QTest::newRow("off") << false << "" << false << false << 6 << false;
+    QTest::newRow("on-default-folder") << true << "" << false << false << 7 << true;
+    QTest::newRow("on-missing-folder") << true << "gone" << false << false << 7 << true;
+    QTest::newRow("on-deleted-localpath") << true << "" << true << false << 7 << false;
+    QTest::newRow("on-existing-copy-kept") << true << "" << false << true << 7 << false;
+}
+
+void tst_NoteManager::backup()
+{
+    QFETCH(bool, on);
+    QFETCH(QString, backupFolder);
+    QFETCH(bool, localPathGone);
+    QFETCH(bool, existingCopy);
+    QFETCH(int, counterAfter);
+    QFETCH(bool, notesCopied);
+
+    cPreferences &pref = gPreferences::gPref();
+    pref.BackupNoteFileBeforeUse = on;
+    pref.BackupNoteFileCounter = 6;
+    pref.BackupFolder = backupFolder == "gone" ? home().path() + "/removed folder" : QString();
+    if (!localPathGone)
+        writeFile(notesPath(), "<root><notes/></root>");
+    writeFile(gArchive::gArchivePath(), "archive bytes");
+    pref.LocalPath = localPathGone ? documents() + "/Deleted notes" : notesPath();
+    const QString folder = documents() + "/Quillets Backup";
+    if (existingCopy)
+        writeFile(folder + "/Quillets (7)", "older copy");
+
+    zOrovBackup();
+
+    QCOMPARE(pref.BackupNoteFileCounter, counterAfter);
+    if (!on) {
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(pref.LocalPath, notesPath());
+        return;
+    }
+    QCOMPARE(pref.BackupFolder, folder);
+    QCOMPARE(pref.LocalPath, notesPath());
+    QCOMPARE(readFile(folder + "/Quillet3 Archive (7)"), QByteArray("archive bytes"));
+    if (existingCopy)
+        QCOMPARE(readFile(folder + "/Quillets (7)"), QByteArray("older copy"));
+    else
+        QCOMPARE(QFileInfo::exists(folder + "/Quillets (7)"), notesCopied);
+}
+
+void tst_NoteManager::firstStartOpensWelcomeNotes()
+{
+    gPreferences::gPref().LocalPath.clear();
+    zOrovInit();
+    QCOMPARE(gPreferences::gPref().LocalPath, QString()); // the dialog was cancelled
+    QVERIFY(iNotes());
+    QCOMPARE(fakes().size(), 3);
+    for (FakeWindow *w : fakes())
+        QVERIFY(w->isVisible());
+
+    // With the standard file in Documents, the next start finds it.
+    zOrovCloseAll();
+    zOrovReset();
+    writeFile(notesPath(), "<root><notes>" + noteXml("1000000000001") + "</notes></root>");
+    zOrovInit();
+    QCOMPARE(gPreferences::gPref().LocalPath, notesPath());
+    QCOMPARE(fakes().size(), 1);
+}
+
+void tst_NoteManager::unreadableFileSetAside()
+{
+    writeFile(notesPath(), "not a notes file");
+    gPreferences::gPref().LocalPath = notesPath();
+    AlertSink alerts;
+    zOrovInit();
+    QCOMPARE(alerts.count(), 1);
+    const QString copy = home().desktopFolder() + "/Quillets" + QString::number(TotalSeconds::fromDateTime(m_now));
+    QCOMPARE(readFile(copy), QByteArray("not a notes file"));
+    QVERIFY(iNotes() && iNotes()->Root);
+    QCOMPARE(fakes().size(), 3); // the welcome notes in a fresh file
+    QVERIFY(readFile(notesPath()).startsWith("<?xml"));
+}
+
+void tst_NoteManager::unreadableFileKeptWhenDesktopCopyFails()
+{
+    writeFile(notesPath(), "not a notes file");
+    writeFile(home().desktopFolder(), "a plain file where the Desktop folder should be");
+    gPreferences::gPref().LocalPath = notesPath();
+    AlertSink alerts;
+    QSignalSpy quit(App::instance(), &App::quitRequested);
+    zOrovInit();
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(readFile(notesPath()), QByteArray("not a notes file"));
+    QCOMPARE(alerts.count(), 2); // the read failure, then where the file stays
+    QVERIFY(alerts.alerts().last().explanation.contains(notesPath()));
+    QVERIFY(!iNotes());
+    QFile::remove(home().desktopFolder());
+    App::instance()->GoingToQuit = false;
+}
+
+void tst_NoteManager::filter_data()
+{
+    QTest::addColumn<QString>("noteShow");
+    QTest::addColumn<bool>("isNew");
+    QTest::addColumn<bool>("alarmActive");
+    QTest::addColumn<bool>("alarming");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("visible");
+
+    QTest::newRow("empty-all") << "" << false << false << false << "Work" << true;
+    QTest::newRow("all") << "##1##" << false << false << false << "Work" << true;
+    QTest::newRow("none") << "##2##" << true << true << true << "Work" << false;
+    QTest::newRow("new-shown") << "##3##" << true << false << false << "Work" << true;
+    QTest::newRow("new-read-hidden") << "##3##" << false << false << false << "Work" << false;
+    QTest::newRow("alarm-rung") << "##4##" << false << true << true << "Work" << true;
+    QTest::newRow("alarm-not-yet") << "##4##" << false << true << false << "Work" << false;
+    QTest::newRow("alarming-but-inactive") << "##4##" << false << false << true << "Work" << false;
+    QTest::newRow("no-category-chosen") << "@@" << true << true << true << "Work" << false;
+    QTest::newRow("category-case-ignored") << "@@Work@@Home@@" << false << false << false << "work" << true;
+    QTest::newRow("category-whole-name-only") << "@@Homework@@" << false << false << false << "Home" << false;
+}
+
+void tst_NoteManager::filter()
+{
+    QFETCH(QString, noteShow);
+    QFETCH(bool, isNew);
+    QFETCH(bool, alarmActive);
+    QFETCH(bool, alarming);
+    QFETCH(QString, category);
+    QFETCH(bool, visible);
+
+    FakeWindow window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->IsNew = isNew;
+    window.Note->AlarmActive = alarmActive;
+    window.Note->Category = category;
+    window.Alarming = alarming;
+    QCOMPARE(zOrovPassesFilter(window, noteShow), visible);
+}
+
+void tst_NoteManager::setCategoryAppliesFilter()
+{
+    startWith(noteXml("1000000000001", " isnew=\"True\"") + noteXml("1000000000002"));
+    gPreferences::gPref().NoteShow = QStringLiteral("##3##");
+    zOrovSetCategory();
+    QCOMPARE(fakes().at(0)->isVisible(), true);
+    QCOMPARE(fakes().at(1)->isVisible(), false);
+    QCOMPARE(fakes().size(), 2); // a filter never closes a window
+    zOrovShowAll();
+    QVERIFY(fakes().at(1)->isVisible());
+}
+
+void tst_NoteManager::collapseAllWithNestedRepositionFinishes()
+{
+    startWith(noteXml("1000000000001") + noteXml("1000000000002") + noteXml("1000000000003", " collapsed=\"True\""));
+    fakes().at(0)->repositionOnCollapse = true;
+    fakes().at(1)->sticky = QStringLiteral("EMPTY");
+    zOrovCollapseAll();
+    QVERIFY(fakes().at(0)->Note->Collapsed);
+    QVERIFY(!fakes().at(1)->Note->Collapsed);
+    QCOMPARE(fakes().at(2)->redraws, 0);
+    QVERIFY(readFile(notesPath()).contains("collapsed=\"True\""));
+    zOrovExpandAll();
+    QVERIFY(!fakes().at(0)->Note->Collapsed);
+    QVERIFY(!fakes().at(2)->Note->Collapsed);
+}
+
+void tst_NoteManager::markAllReadAndUnreadCount()
+{
+    startWith(noteXml("1000000000001", " isnew=\"True\"") + noteXml("1000000000002") +
+              noteXml("1000000000003", " isnew=\"1\""));
+    int badge = 0;
+    zOrovSetUnreadChangedHook([&badge] { badge = zOrovHowManyUnread(); });
+    QCOMPARE(zOrovHowManyUnread(), 2);
+    zOrovMarkAllRead();
+    QCOMPARE(badge, 0);
+    QVERIFY(!readFile(notesPath()).contains("isnew=\"True\""));
+    zOrovSetUnreadChangedHook({});
+}
+
+void tst_NoteManager::navigation_data()
+{
+    QTest::addColumn<QString>("step"); // next, previous, nextLayer, previousLayer
+    QTest::addColumn<QString>("from"); // an id number or a layer name
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("expected"); // -1: nothing comes forward
+
+    const QString layers = "Alpha:0,Alpha:1,Beta:2,Beta:3,Beta:4,Gamma:5";
+    QTest::newRow("next-layer-from-alpha") << "nextLayer" << "Alpha" << layers << 2;
+    QTest::newRow("next-layer-from-gamma-wraps") << "nextLayer" << "Gamma" << layers << 0;
+    QTest::newRow("next-layer-case-ignored") << "nextLayer" << "beta" << layers << 5;
+    QTest::newRow("previous-layer-from-gamma") << "previousLayer" << "Gamma" << layers << 4;
+    QTest::newRow("previous-layer-from-beta") << "previousLayer" << "Beta" << layers << 1;
+    QTest::newRow("previous-layer-from-alpha-wraps") << "previousLayer" << "Alpha" << layers << 5;
+    QTest::newRow("next-wraps") << "next" << "2" << "A:0,A:1,A:2" << 0;
+    QTest::newRow("previous-wraps") << "previous" << "0" << "A:0,A:1,A:2" << 2;
+    QTest::newRow("next-unknown-id") << "next" << "nobody" << "A:0,A:1,A:2" << 1;
+    QTest::newRow("one-window") << "next" << "0" << "A:0" << 0;
+    QTest::newRow("one-window-layer") << "previousLayer" << "A" << "A:0" << 0;
+    QTest::newRow("stale-numbers") << "next" << "0" << "A:0,A:7,A:8" << -1;
+}
+
+void tst_NoteManager::navigation()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, from);
+    QFETCH(QString, layout);
+    QFETCH(int, expected);
+
+    QList<QPair<QString, int>> entries;
+    for (const QString &entry : layout.split(','))
+        entries << qMakePair(entry.section(':', 0, 0), entry.section(':', 1).toInt());
+    startWithNumbered(entries);
+    // Ids are found by the display number of the window that carries them.
+    QString id = from;
+    for (FakeWindow *w : fakes()) {
+        if (QString::number(w->Note->DisplaySortID) == from)
+            id = w->Note->ID;
+    }
+
+    if (step == "next")
+        zOrovShowNext(id);
+    else if (step == "previous")
+        zOrovShowPrevious(id);
+    else if (step == "nextLayer")
+        zOrovShowNextLayer(from);
+    else
+        zOrovShowPreviousLayer(from);
+
+    QList<int> shown;
+    for (FakeWindow *w : fakes()) {
+        if (w->isVisible())
+            shown << w->Note->DisplaySortID;
+    }
+    QCOMPARE(shown, expected < 0 ? QList<int>() : QList<int>{expected});
+}
+
+void tst_NoteManager::deleteBringsPreviousForward_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("forward"); // -1: none
+    QTest::newRow("third-of-five") << 3 << 2;
+    QTest::newRow("first-none") << 0 << -1;
+}
+
+void tst_NoteManager::deleteBringsPreviousForward()
+{
+    QFETCH(int, deleted);
+    QFETCH(int, forward);
+    startWithNumbered({{"A", 0}, {"A", 1}, {"A", 2}, {"A", 3}, {"A", 4}});
+    gPreferences::gPref().WindowDeletePoof = true;
+    const QString id = fakes().at(deleted)->Note->ID;
+    QPointer<FakeWindow> gone = fakes().at(deleted);
+    const std::shared_ptr<cNote> record = gone->Note;
+
+    zOrovDeleteOne(id, true);
+
+    QCOMPARE(fakes().size(), 4);
+    QVERIFY(!fakes().contains(gone.data()));
+    QVERIFY(!iNotes()->NoteExists(id));
+    QVERIFY(!readFile(notesPath()).contains(id.toUtf8()));
+    QVERIFY(!record->Message.isEmpty()); // the record can still be read, for the archive
+    QList<int> shown;
+    for (FakeWindow *w : fakes()) {
+        if (w->isVisible())
+            shown << w->Note->DisplaySortID;
+    }
+    QCOMPARE(shown, forward < 0 ? QList<int>() : QList<int>{forward});
+}
+
+void tst_NoteManager::deleteUnknownIdClosesNothing()
+{
+    startWith(noteXml("1000000000001") + noteXml("1000000000002"));
+    zOrovDeleteOne("1999999999999", true);
+    QCOMPARE(fakes().size(), 2);
+    QCOMPARE(iNotes()->NoteArray.size(), 2);
+}
+
+void tst_NoteManager::deleteDuplicateIdRemovesTheWindowsOwnRecord()
+{
+    startWith(noteXml("1000000000001", " from=\"first\"") + noteXml("1000000000001", " from=\"second\""));
+    QCOMPARE(fakes().size(), 2);
+    zOrovDeleteOne("1000000000001", false);
+    const QByteArray file = readFile(notesPath());
+    QVERIFY(!file.contains("from=\"first\""));
+    QVERIFY(file.contains("from=\"second\""));
+    QCOMPARE(fakes().size(), 1);
+    QCOMPARE(fakes().first()->Note->From, QStringLiteral("second"));
+    QVERIFY(fakes().first()->Note->Note); // still bound to its own element
+}
+
+void tst_NoteManager::deleteAllClosesWindows()
+{
+    startWith(noteXml("1000000000001") + noteXml("1000000000002"));
+    std::shared_ptr<cNote> record = fakes().first()->Note;
+    zOrovDeleteAll();
+    QCOMPARE(fakes().size(), 0);
+    QCOMPARE(iNotes()->NoteArray.size(), 0);
+    QVERIFY(!record->Note);
+}
+
+void tst_NoteManager::desktopNotesInOneSecondGetDifferentIds()
+{
+    startWith({});
+    zOrovCreateDesktopNote(0, "first", "", "");
+    zOrovCreateDesktopNote(0, "second", "Work", "Blue");
+    QCOMPARE(fakes().size(), 2);
+    const cNote &a = *fakes().at(0)->Note;
+    const cNote &b = *fakes().at(1)->Note;
+    const qint64 seconds = TotalSeconds::fromDateTime(m_now);
+    QCOMPARE(a.ID, "1" + QString("%1").arg(seconds, 12, 10, QChar('0')));
+    QCOMPARE(b.ID, "1" + QString("%1").arg(seconds + 1, 12, 10, QChar('0')));
+    QCOMPARE(a.From, QStringLiteral("Desktop"));
+    QCOMPARE(a.Category, QStringLiteral("Default"));
+    QCOMPARE(a.Theme, QStringLiteral("Default"));
+    QCOMPARE(b.Category, QStringLiteral("Work"));
+    QCOMPARE(a.DateCreated, QStringLiteral("2025-03-04 10:20:30"));
+    QVERIFY(a.IsNew);
+    QVERIFY(readFile(notesPath()).contains(b.ID.toUtf8()));
+}
+
+void tst_NoteManager::loadOneOpensOptionsInModeOne()
+{
+    startWith({});
+    zOrovCreateDesktopNote(1, "", "", "");
+    QCOMPARE(fakes().size(), 1);
+    QCOMPARE(fakes().first()->optionsOpened, 1);
+    // An element that is not the store's opens nothing.
+    pugi::xml_document foreign;
+    zOrovLoadOne(foreign.append_child("note"), "x", 0);
+    QCOMPARE(fakes().size(), 1);
+}
+
+void tst_NoteManager::archiveByOrigin()
+{
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    const QList<QPair<QString, QString>> rows = {{"H", "notelocal"}, {"R", "notereceived"}, {"S", "notereceived"},
+                                                 {"L", "notereceived"}, {"X", ""}};
+    for (const auto &[origin, table] : rows) {
+        auto note = std::make_shared<cNote>();
+        note->Origin = origin;
+        note->From = "sender " + origin;
+        note->Message = "archived " + origin;
+        QCOMPARE(zOrov2Archive(note), !table.isEmpty());
+    }
+    QSqlQuery query(gArchive::ArchiveDB());
+    QVERIFY(query.exec("SELECT xorigin, xuserto, xtolocalagain FROM notereceived ORDER BY xorigin"));
+    QStringList received;
+    while (query.next()) {
+        received << query.value(0).toString();
+        QCOMPARE(query.value(1).toString(), QString());
+        QCOMPARE(query.value(2).toString(), QStringLiteral("0"));
+    }
+    QCOMPARE(received, QStringList({"L", "R", "S"}));
+    QVERIFY(query.exec("SELECT xmessage FROM notelocal"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("archived H"));
+    QVERIFY(!query.next());
+}
+
+void tst_NoteManager::synchronize_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<QString>("modified");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("alarm");
+
+    const QString wire = QString::fromLatin1(QByteArray("new text").toBase64());
+    QTest::newRow("id-only") << QStringList{"0042"} << 0 << "" << "" << "Old" << "Cat" << "0000-00-00 00:00:00";
+    QTest::newRow("four-fields") << QStringList{"0042", "7", "2025-01-02 03:04:05", wire} << 7
+                                 << "2025-01-02 03:04:05" << "new text" << "Old" << "Cat" << "0000-00-00 00:00:00";
+    QTest::newRow("five-fields") << QStringList{"0042", "7", "m", wire, "Blue"} << 7 << "m" << "new text" << "Blue"
+                                 << "Cat" << "0000-00-00 00:00:00";
+    QTest::newRow("six-fields") << QStringList{"0042", "7", "m", wire, "Blue", "Work"} << 7 << "m" << "new text"
+                                << "Blue" << "Work" << "0000-00-00 00:00:00";
+    QTest::newRow("seven-fields") << QStringList{"0042", "7", "m", wire, "Blue", "Work", "2026-05-06 07:08:09"} << 7
+                                  << "m" << "new text" << "Blue" << "Work" << "2026-05-06 07:08:09";
+    QTest::newRow("priority-letters") << QStringList{"0042", "abc", "m", wire} << 0 << "m" << "new text" << "Old"
+                                      << "Cat" << "0000-00-00 00:00:00";
+}
+
+void tst_NoteManager::synchronize()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(int, priority);
+    QFETCH(QString, modified);
+    QFETCH(QString, message);
+    QFETCH(QString, theme);
+    QFETCH(QString, category);
+    QFETCH(QString, alarm);
+
+    startWith(noteXml("0042", " origin=\"S\" theme=\"Old\" category=\"Cat\" priority=\"3\"").replace(
+        "origin=\"H\" theme=\"Default\" category=\"Default\" ", ""));
+    zOrovSynchronizeOne(fields.join(QChar(4)), "S");
+    const cNote &note = *fakes().first()->Note;
+    QCOMPARE(note.Priority, priority);
+    QCOMPARE(note.DateModified, modified);
+    QCOMPARE(note.Message, message);
+    QCOMPARE(note.Theme, theme);
+    QCOMPARE(note.Category, category);
+    QCOMPARE(gXml::gXmlFromDate(note.AlarmDate), alarm);
+    QCOMPARE(fakes().first()->redraws, 1);
+}
+
+void tst_NoteManager::synchronizeLeavesOtherOriginsAlone()
+{
+    startWith(noteXml("0042") + noteXml("0043", " origin=\"L\"").replace("origin=\"H\" ", ""));
+    const QString wire = QString::fromLatin1(QByteArray("changed").toBase64());
+    zOrovSynchronizeOne(QStringList({"0042", "1", "m", wire}).join(QChar(4)), "S");
+    zOrovSynchronizeOne(QStringList({"0043", "1", "m", wire}).join(QChar(4)), "S");
+    zOrovSynchronizeThemeGroup("0042", "Blue", "Work", "S");
+    QCOMPARE(fakes().at(0)->Note->Message, QStringLiteral("text of 0042"));
+    QCOMPARE(fakes().at(1)->Note->Message, QStringLiteral("text of 0043"));
+    QCOMPARE(fakes().at(0)->Note->Theme, QStringLiteral("Default"));
+    zOrovSynchronizeOne(QStringList({"0043", "1", "m", wire}).join(QChar(4)), "L");
+    QCOMPARE(fakes().at(1)->Note->Message, QStringLiteral("changed"));
+}
+
+void tst_NoteManager::failedDecodeKeepsText()
+{
+    startWith(noteXml("0042", " origin=\"S\"").replace("origin=\"H\" ", ""));
+    zOrovSynchronizeOne(QStringList({"0042", "1", "m", "c2VjcmV0<ENCRYPTED>"}).join(QChar(4)), "S");
+    QCOMPARE(fakes().first()->Note->Message, QStringLiteral("text of 0042"));
+    QCOMPARE(fakes().first()->Note->Priority, 1);
+}
+
+void tst_NoteManager::serverNoteTestsEveryRecord()
+{
+    startWith(noteXml("0042") + noteXml("0042", " origin=\"S\"").replace("origin=\"H\" ", "") +
+              noteXml("0050", " origin=\"L\"").replace("origin=\"H\" ", ""));
+    QVERIFY(zOrovIsServerNote("0042"));
+    QVERIFY(!zOrovIsSubServerNote("0042"));
+    QVERIFY(!zOrovIsServerNote("0050"));
+    QVERIFY(zOrovIsSubServerNote("0050"));
+    QVERIFY(!zOrovIsServerNote("0099"));
+}
+
+void tst_NoteManager::crcGetFollowsText()
+{
+    startWith(noteXml("0042"));
+    QCOMPARE(zOrovCRCGet("0042"), zOrovCRCCalculate("text of 0042"));
+    fakes().first()->Note->Message = "other";
+    QCOMPARE(zOrovCRCGet("0042"), zOrovCRCCalculate("other"));
+    QCOMPARE(zOrovCRCGet("0099"), QString());
+}
+
+void tst_NoteManager::resetThemeStepsProgressBar()
+{
+    startWith(noteXml("1000000000001", " theme=\"Blue\"").replace("theme=\"Default\" ", "") +
+              noteXml("1000000000002") + noteXml("1000000000003", " theme=\"BLUE\"").replace("theme=\"Default\" ", ""));
+    QProgressBar bar;
+    QList<QPair<int, int>> steps; // value, maximum
+    connect(&bar, &QProgressBar::valueChanged, &bar, [&](int value) { steps << qMakePair(value, bar.maximum()); });
+    zOrovResetTheme("blue", &bar, true);
+    QCOMPARE(steps, (QList<QPair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+    QCOMPARE(bar.maximum(), 0);
+    QCOMPARE(fakes().at(0)->redraws, 1);
+    QCOMPARE(fakes().at(1)->redraws, 0);
+    QCOMPARE(fakes().at(2)->redraws, 1);
+}
+
+void tst_NoteManager::contactRestyle()
+{
+    startWith(noteXml("1000000000001", " from=\"Anne\"") + noteXml("1000000000002", " from=\"Bob\""));
+    zOrovContactTheme("ANNE", "Green");
+    zOrovContactCategory("anne", "Friends");
+    QCOMPARE(fakes().at(0)->Note->Theme, QStringLiteral("Green"));
+    QCOMPARE(fakes().at(0)->Note->Category, QStringLiteral("Friends"));
+    QCOMPARE(fakes().at(1)->Note->Theme, QStringLiteral("Default"));
+    QVERIFY(readFile(notesPath()).contains("theme=\"Green\""));
+}
+
+void tst_NoteManager::search()
+{
+    const auto message = [](const char *text) { return QString(" message=\"%1\"").arg(QString(QByteArray(text).toBase64())); };
+    startWith(QByteArray("<note id=\"1000000000001\"") + message("nothing here").toUtf8() + "/>" +
+              "<note id=\"1000000000002\"" + message("abc").toUtf8() + "/>" +
+              "<note id=\"1000000000003\"" + message("xyz abc").toUtf8() + "/>");
+    const auto shown = [] {
+        QList<int> result;
+        for (int i = 0; i < fakes().size(); ++i) {
+            if (fakes().at(i)->isVisible())
+                result << i;
+        }
+        return result;
+    };
+    for (FakeWindow *w : fakes())
+        w->hide();
+
+    setZOrovSearchValue("a.c");
+    zOrovSearchFirst();
+    QCOMPARE(shown(), QList<int>{1});
+
+    fakes().at(1)->hide();
+    setZOrovSearchValue("(");
+    zOrovSearchFirst();
+    QCOMPARE(shown(), QList<int>());
+
+    setZOrovSearchValue("ABC");
+    zOrovSearchFirst();
+    QCOMPARE(shown(), QList<int>{1});
+    fakes().at(1)->hide();
+    zOrovSearchNext();
+    QCOMPARE(shown(), QList<int>{2});
+    fakes().at(2)->hide();
+    zOrovSearchNext(); // wraps to the first match
+    QCOMPARE(shown(), QList<int>{1});
+
+    fakes().at(1)->hide();
+    setZOrovSearchValue("");
+    zOrovSearchFirst();
+    QCOMPARE(shown(), QList<int>());
+}
+
+void tst_NoteManager::scripting_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<bool>("account");
+    QTest::addColumn<int>("desktopNotes");
+    QTest::addColumn<QString>("serverRecipient"); // "" none queued
+    QTest::addColumn<QString>("subServerRecipient");
+    QTest::addColumn<bool>("archived");
+
+    QTest::newRow("desktop-any-case") << "DeskTop" << "yes" << false << 1 << "" << "" << true;
+    QTest::newRow("qls-with-account") << "qls" << "YES" << true << 0 << "Zoe" << "" << true;
+    QTest::newRow("qls-without-account") << "qls" << "yes" << false << 0 << "" << "" << false;
+    QTest::newRow("qlss-with-name") << "QLSS" << "yes" << true << 0 << "" << "Zoe" << true;
+    QTest::newRow("self-own-name") << "self" << "no" << true << 0 << "Me" << "" << false;
+    QTest::newRow("self-without-account") << "self" << "yes" << false << 0 << "" << "" << false;
+    QTest::newRow("empty-network") << "" << "yes" << true << 0 << "" << "" << false;
+    QTest::newRow("unknown-network") << "fax" << "yes" << true << 0 << "" << "" << false;
+}
+
+void tst_NoteManager::scripting()
+{
+    QFETCH(QString, network);
+    QFETCH(QString, archive);
+    QFETCH(bool, account);
+    QFETCH(int, desktopNotes);
+    QFETCH(QString, serverRecipient);
+    QFETCH(QString, subServerRecipient);
+    QFETCH(bool, archived);
+
+    startWith({});
+    gArchive::gArchiveOpen();
+    cPreferences &pref = gPreferences::gPref();
+    pref.NetworkID = account ? " 17 " : "0";
+    pref.UserName = "Me";
+    pref.SubServerUserName = account ? "MeLocal" : "";
+
+    zOrovSendByAppleScript(network, "Zoe", "Blue", "Work", archive, "  hello  ");
+
+    QCOMPARE(fakes().size(), desktopNotes);
+    if (desktopNotes) {
+        QCOMPARE(fakes().first()->Note->Message, QStringLiteral("hello"));
+        QCOMPARE(fakes().first()->Note->Theme, QStringLiteral("Blue"));
+    }
+    const auto recipientOf = [](const QStringList &values) {
+        return values.isEmpty() ? QString() : values.first().section(QChar(4), 0, 0);
+    };
+    QCOMPARE(recipientOf(gServer::iServerStackCommandValue()), serverRecipient);
+    QCOMPARE(recipientOf(gQLSSServer::gQLSServerStackCommandValue()), subServerRecipient);
+    for (const QStringList &values : {gServer::iServerStackCommandValue(), gQLSSServer::gQLSServerStackCommandValue()}) {
+        if (values.isEmpty())
+            continue;
+        const QStringList fields = values.first().split(QChar(4));
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(fields.at(1).toLatin1())), QStringLiteral("hello"));
+        QCOMPARE(fields.at(4), zOrovCRCCalculate("hello"));
+        QCOMPARE(fields.at(6), QStringLiteral("0000-00-00 00:00:00"));
+        QCOMPARE(fields.at(7), QStringLiteral("0000-00-00 00:00:00"));
+        QCOMPARE(fields.at(8), QString());
+    }
+    QSqlQuery query(gArchive::ArchiveDB());
+    QVERIFY(query.exec("SELECT COUNT(*) FROM notesent"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), archived ? 1 : 0);
+    QVERIFY(query.exec("DELETE FROM notesent"));
+}
+
+void tst_NoteManager::scriptingCutsTextButArchivesWhole()
+{
+    startWith({});
+    gArchive::gArchiveOpen();
+    const QString message = "   " + QString(4093, 'x') + QString(904, 'y');
+    zOrovSendByAppleScript("desktop", "", "", "", "yes", message);
+    QCOMPARE(fakes().size(), 1);
+    QCOMPARE(fakes().first()->Note->Message, QString(4093, 'x'));
+    QSqlQuery query(gArchive::ArchiveDB());
+    QVERIFY(query.exec("SELECT xmessage FROM notesent"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), message);
+    QVERIFY(query.exec("DELETE FROM notesent"));
+}
+
+void tst_NoteManager::scriptingSeparatorInThemeAddsNoField()
+{
+    startWith({});
+    gPreferences::gPref().NetworkID = "5";
+    zOrovSendByAppleScript("qls", QString("Zo") + QChar(4) + "e", QString("Bl") + QChar(4) + "ue",
+                           QString("Wo") + QChar(2) + "rk", "no", "text");
+    const QStringList fields = gServer::iServerStackCommandValue().value(0).split(QChar(4));
+    QCOMPARE(fields.size(), 9);
+    QCOMPARE(fields.at(0), QStringLiteral("Zoe"));
+    QCOMPARE(fields.at(2), QStringLiteral("Blue"));
+    QCOMPARE(fields.at(3), QStringLiteral("Work"));
+}
+
+void tst_NoteManager::quitSavesMovedFrames()
+{
+    startWith(noteXml("1000000000001", " coordinates=\"10,40,150,100\""));
+    fakes().first()->move(321, 222);
+    zOrovSaveAll();
+    zOrovCloseAll();
+    QCOMPARE(fakes().size(), 0);
+    QVERIFY(readFile(notesPath()).contains("coordinates=\"321,222,"));
+}
+
+QUILLET_TEST_MAIN(tst_NoteManager)
+#include "tst_notemanager.moc"
