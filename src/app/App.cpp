@@ -9,6 +9,7 @@
 #include "common/gWindow.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/gTheme.h"
+#include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
 
 #include <QApplication>
@@ -56,6 +57,15 @@ void App::Event_Open()
     runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
     runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
     runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
+    runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
+    // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
+    bool quitDuringInit = false;
+    const QMetaObject::Connection quitWatch =
+        connect(this, &App::quitRequested, this, [&quitDuringInit] { quitDuringInit = true; });
+    runStep(QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovInit(); });
+    disconnect(quitWatch);
+    if (quitDuringInit)
+        return;
     runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gArchiveOpen"), [] {
         gArchive::gArchiveOpen();
@@ -109,6 +119,8 @@ void App::doQuit()
         return; // a second request while quitting changes nothing
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
+    runStep(QStringLiteral("zOrovSaveAll"), [] { zOrovGlobals::zOrovSaveAll(); });
+    runStep(QStringLiteral("zOrovCloseAll"), [] { zOrovGlobals::zOrovCloseAll(); });
     runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
     runStep(QStringLiteral("gWinCoordSave"), [] { gWindow::gWinCoordSave(); });
     runStep(QStringLiteral("preferences save"), [] { gPreferences::gPrefSave(); });

@@ -2,6 +2,7 @@
 #include "notes/zOrovGlobals.h"
 
 #include "app/App.h"
+#include "app/ConnectionPoints.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "archive/gArchive.h"
@@ -12,6 +13,7 @@
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/gOverlayWindow.h"
+#include "notes/wSearch.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,13 +111,15 @@ void zOrovBackup()
 
 void zOrovInit()
 {
+    ConnectionPoints::points().showSearch = [] { wSearch::open(); };
     zOrovMagneticInit();
     gOverlayWindow::gDragOverlayInit();
 
     cPreferences &pref = gPreferences::gPref();
-    const QString standard = documentsFolder() + QStringLiteral("/Quillets");
-    if (pref.LocalPath.isEmpty() && QFileInfo::exists(standard))
-        pref.LocalPath = standard;
+    // The preferences check always names a notes file; should none be named all the same, the
+    // standard one is used, so the start never waits on a dialog.
+    if (pref.LocalPath.isEmpty())
+        pref.LocalPath = documentsFolder() + QStringLiteral("/Quillets");
     setINotesLastFileInUse(pref.LocalPath);
 
     // Windows of an earlier store were closed by the caller.

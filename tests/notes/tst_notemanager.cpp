@@ -277,19 +277,18 @@ void tst_NoteManager::firstStartOpensWelcomeNotes()
 {
     gPreferences::gPref().LocalPath.clear();
     zOrovInit();
-    QCOMPARE(gPreferences::gPref().LocalPath, QString()); // the dialog was cancelled
+    QCOMPARE(gPreferences::gPref().LocalPath, notesPath());
     QVERIFY(iNotes());
     QCOMPARE(fakes().size(), 3);
     for (FakeWindow *w : fakes())
         QVERIFY(w->isVisible());
+    QVERIFY(readFile(notesPath()).contains("isnew=\"True\""));
 
-    // With the standard file in Documents, the next start finds it.
+    // The next start brings the same notes back.
     zOrovCloseAll();
     zOrovReset();
-    writeFile(notesPath(), "<root><notes>" + noteXml("1000000000001") + "</notes></root>");
     zOrovInit();
-    QCOMPARE(gPreferences::gPref().LocalPath, notesPath());
-    QCOMPARE(fakes().size(), 1);
+    QCOMPARE(fakes().size(), 3);
 }
 
 void tst_NoteManager::unreadableFileSetAside()

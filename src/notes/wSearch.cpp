@@ -1,0 +1,104 @@
+#include "notes/wSearch.h"
+
+#include "app/App.h"
+#include "app/gApp.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 30;
+const QColor kBackground(209, 215, 226);
+
+QPointer<wSearch> &theWindow()
+{
+    static QPointer<wSearch> window;
+    return window;
+}
+
+} // namespace
+
+wSearch *wSearch::open()
+{
+    wSearch *window = theWindow();
+    if (!window) {
+        window = new wSearch;
+        theWindow() = window;
+        window->Event_Open();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+wSearch::wSearch() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("wSearch"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    setPalette(palette);
+    CreateControls();
+    AddMenuHandlers();
+}
+
+void wSearch::CreateControls()
+{
+    efSearch = new QLineEdit(this);
+    efSearch->setObjectName(QStringLiteral("efSearch"));
+    efSearch->setGeometry(4, 5, 192, 22);
+    efSearch->setFrame(false);
+    efSearch->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = efSearch->palette();
+    palette.setColor(QPalette::Base, kBackground);
+    palette.setColor(QPalette::Text, Qt::black);
+    efSearch->setPalette(palette);
+    QFont font = efSearch->font();
+    font.setPixelSize(13);
+    efSearch->setFont(font);
+    // Cut, copy, paste and select all are the field's own keys; every change of the text searches.
+    connect(efSearch, &QLineEdit::textChanged, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wSearch/efSearch/TextChange"), [this] { efSearch_TextChange(); });
+    });
+}
+
+void wSearch::AddMenuHandlers()
+{
+    App *app = App::instance();
+    app->bindWindowHandler(this, QStringLiteral("miSearchSearch"), [this] { return _miSearchSearch_Action(); });
+    app->bindWindowHandler(this, QStringLiteral("miSearchNext"), [this] { return _miSearchNext_Action(); });
+}
+
+void wSearch::Event_Open()
+{
+    setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Search"), QStringLiteral("localizable")));
+    App::instance()->doWindowsMenuAppend(this);
+    // Showing the last search text is not a new search.
+    const QSignalBlocker blocker(efSearch);
+    efSearch->setText(zOrovGlobals::zOrovSearchValue());
+}
+
+void wSearch::Event_Close()
+{
+    App::instance()->doWindowsMenuRemove(this);
+}
+
+void wSearch::closeEvent(QCloseEvent *event)
+{
+    gApp::gAppGuard(QStringLiteral("wSearch/E/Close"), [this] { Event_Close(); });
+    QWidget::closeEvent(event);
+}
+
+void wSearch::efSearch_TextChange()
+{
+    zOrovGlobals::setZOrovSearchValue(efSearch->text());
+    zOrovGlobals::zOrovSearchFirst();
+}
