@@ -1,0 +1,125 @@
+// Times the notes store against the bare library on a large notes file and reports two ratios:
+// loading against parsing the same file, saving against writing the same bytes through QSaveFile.
+#include "QuilletTest.h"
+
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <functional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLET_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLET_SANITIZED 1
+#endif
+#endif
+
+using namespace QuilletTest;
+
+namespace {
+
+constexpr int kNotes = 5000;
+constexpr int kRuns = 5;
+
+// The fastest of several runs, in nanoseconds.
+qint64 best(const std::function<void()> &work)
+{
+    qint64 fastest = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        fastest = std::min(fastest, timer.nsecsElapsed());
+    }
+    return fastest;
+}
+
+} // namespace
+
+class bench_NoteStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadAndSaveRatios();
+};
+
+void bench_NoteStore::loadAndSaveRatios()
+{
+    const QString path = home().documentsFolder() + QStringLiteral("/Quillets");
+    zOrovGlobals::setINotesLastFileInUse(path);
+    QFile::remove(path);
+
+    {
+        // The file: the empty store, then 5,000 notes with messages of 200 to 2,000 characters.
+        cNotes store;
+        store.Load();
+        store.DeleteAllNotes();
+        QRandomGenerator random(42);
+        for (int i = 0; i < kNotes; ++i) {
+            store.PutNote(store.CreateNote());
+            cNote &note = *store.NoteArray.last();
+            note.ID = QStringLiteral("1%1").arg(3000000000LL + i, 12, 10, QLatin1Char('0'));
+            note.From = QStringLiteral("Desktop");
+            note.DateCreated = QStringLiteral("2025-01-02 03:04:05");
+            note.Theme = QStringLiteral("Default");
+            note.Category = QStringLiteral("Default");
+            QString message;
+            const int length = 200 + int(random.bounded(1801));
+            for (int c = 0; c < length; ++c)
+                message.append(QChar(u'a' + char16_t(random.bounded(26))));
+            note.Message = message;
+            note.Save();
+        }
+        store.Save();
+    }
+
+    const qint64 parse = best([&] {
+        pugi::xml_document doc;
+        QVERIFY(doc.load_file(path.toLocal8Bit().constData()));
+    });
+    const qint64 load = best([&] {
+        cNotes store;
+        store.Load();
+        QCOMPARE(store.NoteArray.size(), kNotes);
+    });
+
+    cNotes store;
+    store.Load();
+    const QByteArray bytes = store.documentBytes();
+    const QString copy = path + QStringLiteral(" copy");
+    const qint64 write = best([&] {
+        QSaveFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(file.commit());
+    });
+    const qint64 save = best([&] { store.Save(); });
+
+    const double loadRatio = double(load) / double(parse);
+    const double saveRatio = double(save) / double(write);
+    qInfo("notes file: %d notes, %lld bytes", kNotes, qint64(bytes.size()));
+    qInfo("cNotes::Load %.1f ms, pugixml load_file %.1f ms: ratio %.2f (at most 5)", load / 1e6, parse / 1e6,
+          loadRatio);
+    qInfo("cNotes::Save %.1f ms, QSaveFile write %.1f ms: ratio %.2f (at most 2)", save / 1e6, write / 1e6,
+          saveRatio);
+#ifdef QUILLET_SANITIZED
+    qInfo("sanitizer build: ratios reported only");
+#else
+    QVERIFY2(loadRatio <= 5.0, "cNotes::Load is more than 5 times pugixml's load_file");
+    QVERIFY2(saveRatio <= 2.0, "cNotes::Save is more than 2 times a QSaveFile write of the same bytes");
+#endif
+}
+
+QUILLET_TEST_MAIN(bench_NoteStore)
+#include "bench_notestore.moc"
