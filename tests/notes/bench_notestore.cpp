@@ -113,8 +113,9 @@ void bench_NoteStore::loadAndSaveRatios()
           loadRatio);
     qInfo("cNotes::Save %.1f ms, QSaveFile write %.1f ms: ratio %.2f (at most 2)", save / 1e6, write / 1e6,
           saveRatio);
-#ifdef QUILLET_SANITIZED
-    qInfo("sanitizer build: ratios reported only");
+#if defined(QUILLET_SANITIZED) || !defined(NDEBUG)
+    // Unoptimised and instrumented builds time our code against an optimised library.
+    qInfo("debug or sanitizer build: ratios reported only");
 #else
     QVERIFY2(loadRatio <= 5.0, "cNotes::Load is more than 5 times pugixml's load_file");
     QVERIFY2(saveRatio <= 2.0, "cNotes::Save is more than 2 times a QSaveFile write of the same bytes");
