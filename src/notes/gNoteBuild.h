@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class cNote;
+class cTheme;
+
+// The face renderer: one builder per sticky type draws a note's body into a face picture and its
+// outline into a grey mask (black opaque, white clear); header and body text are drawn over the
+// finished image on every paint. The note window and the theme preview both go through here.
+namespace gNoteBuild {
+
+// ---- faces ----
+// Each builder takes a face (RGB32) and a mask (RGB32 grey) of the same size, both white.
+void gNoteBuildAqua(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildBevel(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildBorder(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildCandy(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildColor(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildEmboss(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildEmpty(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
+void gNoteBuildGlass(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildImprint(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildLeopard(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildList(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildPaper(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildPicture(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+void gNoteBuildStripes(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+
+// The one dispatch by sticky type (letter case ignored) that the note window and the preview use.
+// A type of none of the seventeen draws nothing and answers false.
+bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
+
+// Fresh white face and mask pictures of a size, as the builders expect them.
+QImage gNoteBuild_NewFace(int width, int height);
+QImage gNoteBuild_NewMask(int width, int height);
+// The shaped window image: the face with alpha 255 - the mask's grey.
+QImage gNoteBuild_Compose(const QImage &face, const QImage &mask);
+
+// ---- header and text ----
+int gNoteBuild_HeaderHeight(const cTheme *theme, const cNote *note);
+void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString &type, bool inset);
+
+// Where the header rows, icons and the body go on a face of the given width; the drawing and the
+// tests share it. y values are baselines, icon values top-left corners; -1 when not drawn.
+struct HeaderLayout
+{
+    int x0 = 10;
+    int senderBaseline = -1;
+    int senderChars = 0;
+    int createdBaseline = -1;
+    int createdChars = 0;
+    int modifiedBaseline = -1;
+    int modifiedChars = 0;
+    int alarmTop = -1;
+    QString originIcon; // resource name, empty when none
+    int bodyBaseline = 0;
+};
+HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width);
+
+// Draws header and body onto g for a face of the given width (the device's width when -1).
+void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width = -1);
+// Height of the body text wrapped as gNoteBuild_DrawText wraps it on a face of that width.
+int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width);
+
+// ---- light effects and sliced pictures ----
+// The light picture: white, its alpha the sheen (alpha 255 - the mask grey of the old mask form).
+QImage gNoteBuild_CreateReflection(int type, int width, int height, int corner);
+QImage gNoteBuild_CreateReflectionMac(int width, int height, int corner);
+QImage gNoteBuild_CreateReflectionTop(int width, int height, int corner);
+QImage gNoteBuild_CreateReflectionTopBig(int width, int height, int corner);
+QImage gNoteBuild_CreateReflectionCurve(int width, int height, int corner);
+QImage gNoteBuild_CreateReflectionTopBottom(int width, int height, int corner);
+QImage gNoteBuild_SplitBall(const QImage &source, int width, int height);
+
+// Where the builders get their resource pictures: (name, kind 0 colour with alpha, 1 colour only,
+// 2 alpha as grey) -> picture, a null picture when there is none. Tests replace it; an empty
+// function restores the compiled-in resources. Returns the previous source.
+using PictureSource = std::function<QImage(const QString &name, int kind)>;
+PictureSource gNoteBuild_SetPictureSource(PictureSource source);
+
+} // namespace gNoteBuild

@@ -1,0 +1,485 @@
+// What every face builder shares: the dispatch by sticky type, the header height and layout, the
+// header separator, the header and body text, the window image, and the drawing helpers.
+#include "notes/gNoteBuild.h"
+
+#include "app/BundleResources.h"
+#include "app/gApp.h"
+#include "notes/cNote.h"
+#include "notes/cTheme.h"
+#include "notes/gNoteBuild_p.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QSet>
+#include <QTextLayout>
+
+namespace gNoteBuild {
+
+namespace {
+
+const QString kZeroDate = QStringLiteral("0000-00-00 00:00:00");
+
+QImage resourcePicture(const QString &name, int kind)
+{
+    const QImage found = BundleResources::picture(name);
+    if (found.isNull())
+        return {};
+    switch (kind) {
+    case 1: {
+        // The colours alone, kept true under partial transparency.
+        QImage colours = found.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < colours.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(colours.scanLine(y));
+            for (int x = 0; x < colours.width(); ++x)
+                line[x] |= 0xff000000u;
+        }
+        return colours.convertToFormat(QImage::Format_RGB32);
+    }
+    case 2: {
+        // The transparency as a grey picture: white where clear, black where opaque.
+        const QImage source = found.convertToFormat(QImage::Format_ARGB32);
+        QImage grey(source.size(), QImage::Format_RGB32);
+        for (int y = 0; y < source.height(); ++y) {
+            const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+            auto *out = reinterpret_cast<QRgb *>(grey.scanLine(y));
+            for (int x = 0; x < source.width(); ++x) {
+                const int g = 255 - qAlpha(in[x]);
+                out[x] = qRgb(g, g, g);
+            }
+        }
+        return grey;
+    }
+    default: return found.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+}
+
+PictureSource &pictureSource()
+{
+    static PictureSource source;
+    return source;
+}
+
+bool isType(const cTheme &theme, const char *type)
+{
+    return theme.stickytype.compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
+}
+
+// Header visibility conditions 2 to 5.
+bool senderShown(const cTheme &t, const cNote &n) { return t.headerrecipientshow && !n.From.isEmpty(); }
+bool createdShown(const cTheme &t, const cNote &n)
+{
+    return t.headerdatecreatedshow && n.DateCreated.compare(kZeroDate, Qt::CaseInsensitive) != 0;
+}
+bool modifiedShown(const cTheme &t, const cNote &n)
+{
+    return t.headerdatemodifiedshow && n.DateModified.compare(kZeroDate, Qt::CaseInsensitive) != 0;
+}
+bool alarmShown(const cTheme &t, const cNote &n) { return t.headeralarmshow && n.AlarmActive; }
+
+bool headerShows(const cTheme &t, const cNote &n)
+{
+    return t.headershow &&
+           (t.headericonshow || senderShown(t, n) || createdShown(t, n) || modifiedShown(t, n) || alarmShown(t, n));
+}
+
+QFont bodyFont(const cTheme &theme)
+{
+    return detail::pixelFont(theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic);
+}
+
+// The one wrapping of the body text: lines laid out at the wrap width, the first baseline at 0.
+void layoutBody(QTextLayout &layout, const cTheme &theme, const cNote &note, int wrapWidth)
+{
+    QString text = note.Message;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(bodyFont(theme));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal top = 0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, wrapWidth));
+        if (first) {
+            top = -line.ascent();
+            first = false;
+        }
+        line.setPosition(QPointF(0, top));
+        top += line.height();
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+PictureSource gNoteBuild_SetPictureSource(PictureSource source)
+{
+    PictureSource previous = pictureSource();
+    pictureSource() = std::move(source);
+    return previous;
+}
+
+// ---- helpers ----
+
+namespace detail {
+
+QImage picture(const QString &name, int kind)
+{
+    if (pictureSource())
+        return pictureSource()(name, kind);
+    return resourcePicture(name, kind);
+}
+
+void reportMissing(const QString &name)
+{
+    static QSet<QString> reported;
+    if (reported.contains(name))
+        return;
+    reported.insert(name);
+    gApp::gAppLogX(QStringLiteral("Note faces: the picture ") + name +
+                   QStringLiteral(" is missing; the face is drawn without it"));
+}
+
+QPainterPath roundRect(const QRectF &r, double arcWidth, double arcHeight)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, arcWidth / 2, arcHeight / 2, Qt::AbsoluteSize);
+    return path;
+}
+
+void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &colour)
+{
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(roundRect(r, arc, arc), colour);
+}
+
+void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour)
+{
+    QPainterPath ring = roundRect(r, arc, arc);
+    const double inner = std::max(0.0, arc - 2.0 * pen);
+    ring.addPath(roundRect(r.adjusted(pen, pen, -pen, -pen), inner, inner));
+    ring.setFillRule(Qt::OddEvenFill);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(ring, colour);
+}
+
+namespace {
+
+void clearOutside(QImage &image, const QPainterPath &keep)
+{
+    QPainterPath outside;
+    outside.addRect(QRectF(image.rect()).adjusted(-1, -1, 1, 1));
+    outside = outside.subtracted(keep);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillPath(outside, Qt::black);
+}
+
+} // namespace
+
+void clearOutsideRoundRect(QImage &image, const QRectF &r, double arc)
+{
+    clearOutside(image, roundRect(r, arc, arc));
+}
+
+void clearOutsideRoundRectDouble(QImage &image, const QRectF &r, double arc)
+{
+    QPainterPath keep = roundRect(r, arc, arc);
+    keep.addPath(roundRect(QRectF(r.x(), image.height() - r.height(), r.width(), r.height()), arc, arc));
+    keep.setFillRule(Qt::WindingFill);
+    clearOutside(image, keep.simplified());
+}
+
+void fillGradient(QImage &image, const QColor &top, const QColor &bottom)
+{
+    const int h = image.height();
+    QPainter p(&image);
+    for (int i = 0; i < h; ++i) {
+        auto blend = [&](int a, int b) { return h > 0 ? int(double(a) * (h - i) / h + double(b) * i / h) : a; };
+        p.fillRect(0, i, image.width(), 1,
+                   QColor(blend(top.red(), bottom.red()), blend(top.green(), bottom.green()),
+                          blend(top.blue(), bottom.blue())));
+    }
+}
+
+void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(colour, 0);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    p.drawLine(x1, y1, x2, y2);
+    p.drawPoint(x2, y2);
+    p.restore();
+}
+
+void drawPicture(QPainter &p, int x, int y, const QImage &picture)
+{
+    p.save();
+    p.setCompositionMode(picture.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                   : QPainter::CompositionMode_Source);
+    p.drawImage(x, y, picture);
+    p.restore();
+}
+
+QFont pixelFont(const QString &family, int size, bool bold, bool italic)
+{
+    QFont font(family);
+    font.setPixelSize(std::max(1, size));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(false);
+    return font;
+}
+
+QString screenFont()
+{
+    return QStringLiteral("Lucida Grande");
+}
+
+QString dateText(const QString &sqlDateTime)
+{
+    const QDateTime when = QDateTime::fromString(sqlDateTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        return QStringLiteral("-");
+    const QLocale locale;
+    QString dateFormat = locale.dateFormat(QLocale::LongFormat);
+    dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM")).replace(QStringLiteral("dddd"), QStringLiteral("ddd"));
+    return locale.toString(when.date(), dateFormat) + QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat);
+}
+
+int maxCharInWidth(int width, const QString &text, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    qsizetype n = text.size();
+    while (n > 1 && metrics.horizontalAdvance(text.left(n)) >= width)
+        --n;
+    return int(std::max<qsizetype>(1, n));
+}
+
+int fontHeight(const QFont &font)
+{
+    return QFontMetrics(font).height();
+}
+
+} // namespace detail
+
+// ---- dispatch ----
+
+bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered)
+{
+    using Builder = void (*)(QImage &, QImage &, const cTheme &, const cNote &);
+    static const struct
+    {
+        const char *type;
+        Builder builder;
+    } table[] = {
+        {"Aqua", gNoteBuildAqua},         {"Bevel", gNoteBuildBevel},     {"Border", gNoteBuildBorder},
+        {"Button", gNoteBuildButton},     {"Candy", gNoteBuildCandy},     {"Color", gNoteBuildColor},
+        {"Emboss", gNoteBuildEmboss},     {"Empty", nullptr},             {"Glass", gNoteBuildGlass},
+        {"Imprint", gNoteBuildImprint},   {"Leopard", gNoteBuildLeopard}, {"List", gNoteBuildList},
+        {"Note", gNoteBuildNotepaper},    {"Paper", gNoteBuildPaper},     {"Picture", gNoteBuildPicture},
+        {"Socks", gNoteBuildSocks},       {"Stripes", gNoteBuildStripes},
+    };
+    for (const auto &row : table) {
+        if (!isType(theme, row.type))
+            continue;
+        if (row.builder)
+            row.builder(face, mask, theme, note);
+        else
+            gNoteBuildEmpty(face, mask, theme, note, mouseIsEntered);
+        return true;
+    }
+    return false;
+}
+
+QImage gNoteBuild_NewFace(int width, int height)
+{
+    QImage face(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    face.fill(Qt::white);
+    return face;
+}
+
+QImage gNoteBuild_NewMask(int width, int height)
+{
+    return gNoteBuild_NewFace(width, height);
+}
+
+QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
+{
+    const QImage f = face.convertToFormat(QImage::Format_RGB32);
+    const QImage m = mask.convertToFormat(QImage::Format_RGB32);
+    QImage out(f.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < f.height(); ++y) {
+        const auto *fl = reinterpret_cast<const QRgb *>(f.constScanLine(y));
+        const auto *ml = y < m.height() ? reinterpret_cast<const QRgb *>(m.constScanLine(y)) : nullptr;
+        auto *ol = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < f.width(); ++x) {
+            const int a = ml && x < m.width() ? 255 - qGray(ml[x]) : 0;
+            const QRgb c = fl[x];
+            ol[x] = qRgba(qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255, a);
+        }
+    }
+    return out;
+}
+
+// ---- header ----
+
+int gNoteBuild_HeaderHeight(const cTheme *theme, const cNote *note)
+{
+    if (!theme || !note || !headerShows(*theme, *note))
+        return 8;
+    int h = 8;
+    if (senderShown(*theme, *note))
+        h += 16;
+    if (createdShown(*theme, *note))
+        h += 10;
+    if (modifiedShown(*theme, *note))
+        h += 10;
+    if (alarmShown(*theme, *note))
+        h += 10;
+    if (theme->headerseparatorshow)
+        h += 12;
+    if (theme->headericonshow && h < 28)
+        h = 28;
+    h += theme->headerseparatorshow ? 10 : 6;
+    return h;
+}
+
+void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString &type, bool inset)
+{
+    if (headerHeight <= 8)
+        return;
+    const int m = inset ? 2 : 0;
+    const int y = headerHeight - 10;
+    QPainter p(&picture);
+    if (type.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0) {
+        detail::line(p, m, y, picture.width() - 2 * m, y, Qt::white);
+    } else if (type.compare(QLatin1String("Dots"), Qt::CaseInsensitive) == 0) {
+        for (int x = m + 2; x <= picture.width() - 2 - 2 * m; x += 2)
+            p.fillRect(x, y, 1, 1, Qt::white);
+    }
+}
+
+HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width)
+{
+    HeaderLayout layout;
+    layout.x0 = theme.headericonshow ? 30 : 10;
+    const int x0 = layout.x0;
+    int y = 8;
+    if (headerShows(theme, note)) {
+        if (senderShown(theme, note)) {
+            y += 14;
+            layout.senderBaseline = y;
+            layout.senderChars = detail::maxCharInWidth(width - x0 + 10, note.From.left(200),
+                                                        detail::pixelFont(detail::screenFont(), 13, false, false));
+            y += 2;
+        }
+        const QFont small = detail::pixelFont(detail::screenFont(), 9, false, false);
+        if (createdShown(theme, note)) {
+            y += 10;
+            layout.createdBaseline = y;
+            layout.createdChars = detail::maxCharInWidth(width - x0 + 10, detail::dateText(note.DateCreated), small);
+        }
+        if (modifiedShown(theme, note)) {
+            y += 10;
+            layout.modifiedBaseline = y;
+            layout.modifiedChars = detail::maxCharInWidth(width - x0 + 10, detail::dateText(note.DateModified), small);
+        }
+        if (alarmShown(theme, note)) {
+            y += 5;
+            layout.alarmTop = y;
+            y += 5;
+        }
+        if (theme.headericonshow) {
+            static const struct
+            {
+                const char *origin;
+                const char *icon;
+            } icons[] = {{"H", "tbicondesktop.png"},
+                         {"S", "tbiconserver.png"},
+                         {"R", "tbiconbonjour.png"},
+                         {"L", "tbiconsubserver.png"}};
+            for (const auto &icon : icons) {
+                if (note.Origin.compare(QLatin1String(icon.origin), Qt::CaseInsensitive) == 0)
+                    layout.originIcon = QLatin1String(icon.icon);
+            }
+            y = std::max(y, 24);
+        }
+        y += theme.headerseparatorshow ? 10 : 6;
+    }
+    if (y > 8)
+        y += 6;
+    y += theme.bodyfontsize;
+    layout.bodyBaseline = y;
+    return layout;
+}
+
+void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width)
+{
+    if (width < 0)
+        width = g.device() ? g.device()->width() : 0;
+    const HeaderLayout layout = gNoteBuild_Layout(theme, note, width);
+    const int x0 = layout.x0;
+    g.save();
+    if (layout.senderBaseline >= 0) {
+        // One line only: the cut text never runs over the date rows below it.
+        g.setFont(detail::pixelFont(detail::screenFont(), 13, false, false));
+        g.setPen(theme.headerrecipientcolor);
+        g.drawText(QPointF(x0, layout.senderBaseline), note.From.left(200).left(layout.senderChars));
+    }
+    const QFont small = detail::pixelFont(detail::screenFont(), 9, false, false);
+    if (layout.createdBaseline >= 0) {
+        g.setFont(small);
+        g.setPen(theme.headerdatecreatedcolor);
+        g.drawText(QPointF(x0, layout.createdBaseline), detail::dateText(note.DateCreated).left(layout.createdChars));
+    }
+    if (layout.modifiedBaseline >= 0) {
+        g.setFont(small);
+        g.setPen(theme.headerdatemodifiedcolor);
+        g.drawText(QPointF(x0, layout.modifiedBaseline),
+                   detail::dateText(note.DateModified).left(layout.modifiedChars));
+    }
+    if (layout.alarmTop >= 0) {
+        const QString black = alarming ? QStringLiteral("alarmblack.png") : QStringLiteral("alarmblackset.png");
+        const QString white = alarming ? QStringLiteral("alarmwhite.png") : QStringLiteral("alarmwhiteset.png");
+        detail::drawPicture(g, x0 - 7, layout.alarmTop, detail::picture(black, 0));
+        detail::drawPicture(g, x0 - 6, layout.alarmTop, detail::picture(white, 0));
+    }
+    if (!layout.originIcon.isEmpty())
+        detail::drawPicture(g, 8, 8, detail::picture(layout.originIcon, 0));
+
+    QTextLayout body;
+    layoutBody(body, theme, note, width - 20);
+    g.setPen(theme.bodyfontcolor);
+    body.draw(&g, QPointF(10, layout.bodyBaseline));
+
+    if (note.IsNew)
+        detail::drawPicture(g, width - 20, 4, detail::picture(QStringLiteral("dotblue.png"), 0));
+    if (note.Locked)
+        detail::drawPicture(g, width - 20, 4, detail::picture(QStringLiteral("lock.png"), 0));
+    g.restore();
+}
+
+int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width)
+{
+    QTextLayout body;
+    layoutBody(body, theme, note, width - 20);
+    if (body.lineCount() == 0)
+        return 0;
+    const QTextLine last = body.lineAt(body.lineCount() - 1);
+    return int(std::ceil(last.y() + last.height() - body.lineAt(0).y()));
+}
+
+} // namespace gNoteBuild

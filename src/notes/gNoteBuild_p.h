@@ -1,0 +1,44 @@
+#pragma once
+
+// Drawing helpers shared by the face builders (not part of the renderer's interface).
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace gNoteBuild::detail {
+
+// A resource picture through the current picture source; null when there is none.
+QImage picture(const QString &name, int kind);
+// Says once per run and name that a face picture is missing.
+void reportMissing(const QString &name);
+
+// The rounded rectangle of the old drawing model: corner arcs w x h are radii w/2, h/2.
+QPainterPath roundRect(const QRectF &r, double arcWidth, double arcHeight);
+// Fills it antialiased, for smooth corners.
+void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &colour);
+// The outline of a rounded rectangle with an n-pixel pen: the n pixels just inside it.
+void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour);
+// Alpha 0 outside one or two rounded rectangles of an ARGB picture.
+void clearOutsideRoundRect(QImage &image, const QRectF &r, double arc);
+void clearOutsideRoundRectDouble(QImage &image, const QRectF &r, double arc);
+// The vertical two-colour blend of the old helper, one row at a time, into area of image.
+void fillGradient(QImage &image, const QColor &top, const QColor &bottom);
+// An aliased 1-pixel line, both end points drawn.
+void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour);
+// Draws a picture: one with transparency composites over, an opaque one is copied.
+void drawPicture(QPainter &p, int x, int y, const QImage &picture);
+
+QFont pixelFont(const QString &family, int size, bool bold, bool italic);
+QString screenFont();
+// The abbreviated date and long time of a stored date text, as the header shows it.
+QString dateText(const QString &sqlDateTime);
+int maxCharInWidth(int width, const QString &text, const QFont &font);
+int fontHeight(const QFont &font);
+
+} // namespace gNoteBuild::detail
