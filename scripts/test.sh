@@ -14,7 +14,8 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLET_WERROR=ON -
 cmake --build build/asan -j "$jobs"
 
 here=$(pwd)
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+# strict string checks trip over X11 keyboard libraries reading unterminated buffers with strndup.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 scripts/test-env.sh bash -c "
     set -e
