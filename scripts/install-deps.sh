@@ -13,7 +13,7 @@ packages=(
     avahi-daemon dbus gnome-keyring
     # test
     avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssh-server openssh-client
-    sqlite3 desktop-file-utils xdotool trayer
+    sqlite3 libsqlite3-dev desktop-file-utils xdotool trayer
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace {
 
@@ -30,20 +31,24 @@ QString cArchiveFill::statementFor(const QString &archiveType, bool search, Fiel
 {
     const QString table = gArchive::gArchiveTableOf(archiveType);
     const bool sent = table == QLatin1String(gArchive::kTableSent);
-    QString columns = QStringLiteral("rowid, xname, ") +
-                      (sent ? QStringLiteral("xuserto") : QStringLiteral("xuserfrom")) +
-                      QStringLiteral(", xcategory, xtolocalagain");
+    // Texts come as their stored UTF-8 bytes and are decoded here, only where they are used: a
+    // record that does not match costs one decoded column.
+    const auto bytes = [](const char *column) {
+        return QStringLiteral("CAST(%1 AS BLOB)").arg(QLatin1String(column));
+    };
+    QStringList columns = {QStringLiteral("rowid"), bytes("xname"), bytes(sent ? "xuserto" : "xuserfrom"),
+                           bytes("xcategory"), bytes("xtolocalagain")};
     if (search) {
         switch (field) {
-        case Field::Text: columns += QStringLiteral(", xmessage"); break;
-        case Field::Addressee: columns += QStringLiteral(", xuserto"); break;
-        case Field::Recipient: columns += QStringLiteral(", xuserfrom"); break;
-        case Field::Category: columns += QStringLiteral(", xcategory"); break;
-        case Field::Date: columns += QStringLiteral(", xdatecreated, xdatemodified"); break;
+        case Field::Text: columns << bytes("xmessage"); break;
+        case Field::Addressee: columns << bytes("xuserto"); break;
+        case Field::Recipient: columns << bytes("xuserfrom"); break;
+        case Field::Category: columns << bytes("xcategory"); break;
+        case Field::Date: columns << bytes("xdatecreated") << bytes("xdatemodified"); break;
         }
     }
     // Records stored in the same second keep their storing order.
-    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table +
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
            QStringLiteral(" ORDER BY xname, rowid");
 }
 
@@ -132,19 +137,22 @@ void cArchiveFill::slice()
         }
         if (!query.next())
             break;
+        const auto text = [&query](int column) {
+            return QString::fromUtf8(query.value(column).toByteArray());
+        };
         if (m_search) {
-            bool match = m_pattern.match(query.value(5).toString()).hasMatch();
+            bool match = m_pattern.match(text(5)).hasMatch();
             if (!match && m_field == Field::Date)
-                match = m_pattern.match(query.value(6).toString()).hasMatch();
+                match = m_pattern.match(text(6)).hasMatch();
             if (!match)
                 continue;
         }
         cArchiveRow row;
         row.rowid = query.value(0).toLongLong();
-        row.key = query.value(1).toString();
-        row.person = query.value(2).toString();
-        row.category = query.value(3).toString();
-        row.restored = query.value(4).toString();
+        row.key = text(1);
+        row.person = text(2);
+        row.category = text(3);
+        row.restored = text(4);
         rows.append(std::move(row));
     }
     m_model->append(std::move(rows));

@@ -129,12 +129,16 @@ void wNoteArchive::doShowNote(int row)
     const cArchiveRow &entry = m_model->row(row);
     const QString table = m_model->table(); // one of the three table names
     QSqlQuery query(gArchive::ArchiveDB());
-    query.prepare(
-        QStringLiteral("SELECT xuserfrom, xuserto, xcategory, xdatecreated, xdatemodified, xorigin, xmessage "
-                       "FROM ") +
-        table + QStringLiteral(" WHERE rowid = ?"));
-    query.addBindValue(entry.rowid);
-    if (gArchive::gArchiveIsOpen() && query.exec() && query.next()) {
+    bool found = false;
+    if (gArchive::gArchiveIsOpen() &&
+        query.prepare(
+            QStringLiteral("SELECT xuserfrom, xuserto, xcategory, xdatecreated, xdatemodified, xorigin, "
+                           "xmessage FROM ") +
+            table + QStringLiteral(" WHERE rowid = ?"))) {
+        query.addBindValue(entry.rowid);
+        found = query.exec() && query.next();
+    }
+    if (found) {
         stFrom->setText(query.value(0).toString());
         stTo->setText(query.value(1).toString());
         stCategory->setText(query.value(2).toString());
