@@ -4,16 +4,15 @@
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionViewItem>
@@ -67,7 +66,7 @@ void ArchivePrefs::setFontSize(int value)
 
 QString archiveScreenFont()
 {
-    return QFont().family();
+    return gWindow::gPrefScreenFont();
 }
 
 QImage archivePicture(const QString &name)
@@ -77,12 +76,7 @@ QImage archivePicture(const QString &name)
 
 QString archiveDate2Local(const QString &sqlDateTime, int code)
 {
-    Q_UNUSED(code)
-    const QDateTime moment = QDateTime::fromString(sqlDateTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!moment.isValid())
-        return QStringLiteral("-");
-    return QLocale().toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           QLocale().toString(moment.time(), QLocale::LongFormat);
+    return gWindow::gDate2Local(sqlDateTime, code);
 }
 
 void archivePaintRowBackground(QPainter *painter, const QStyleOptionViewItem &option,
@@ -115,11 +109,14 @@ void archiveSaveToMusicPlayer(QWidget *parent, const QString &text)
 void archiveWindowOpened(QWidget *window)
 {
     App::instance()->doWindowsMenuAppend(window);
-    window->move(100, 100);
+    gWindow::gWinInfoAppend(QStringLiteral("wNoteArchive"));
+    gWindow::gWinCoordGet(QStringLiteral("notearchive"), window);
 }
 
 void archiveWindowClosed(QWidget *window)
 {
+    gWindow::gWinCoordSet(QStringLiteral("notearchive"), window);
+    gWindow::gWinInfoRemove(QStringLiteral("wNoteArchive"));
     App::instance()->doWindowsMenuRemove(window);
 }
 

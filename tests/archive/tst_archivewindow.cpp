@@ -152,6 +152,8 @@ private slots:
     void folderRows_data();
     void folderRows();
     void oneWindowAtMostAndFirstFrame();
+    void frameRememberedOnMainScreen_data();
+    void frameRememberedOnMainScreen();
     void menuCommandOpensAndCommandWCloses_data();
     void menuCommandOpensAndCommandWCloses();
     void sharedKeyShowDeleteRestore();
@@ -244,6 +246,30 @@ void tst_ArchiveWindow::oneWindowAtMostAndFirstFrame()
     QCOMPARE(wNoteArchive::accessor(), w);
     QCOMPARE(w->geometry().topLeft(), QPoint(100, 110));
     QVERIFY(w->width() >= 690);
+}
+
+void tst_ArchiveWindow::frameRememberedOnMainScreen_data()
+{
+    QTest::addColumn<QPoint>("left");
+    QTest::addColumn<QPoint>("opened");
+    QTest::newRow("kept") << QPoint(150, 200) << QPoint(150, 200);
+    QTest::newRow("top-above-110") << QPoint(150, 40) << QPoint(150, 110);
+    QTest::newRow("left-near-right-edge")
+        << QPoint(QGuiApplication::primaryScreen()->geometry().width() - 100, 200) << QPoint(110, 200);
+}
+
+void tst_ArchiveWindow::frameRememberedOnMainScreen()
+{
+    QFETCH(QPoint, left);
+    QFETCH(QPoint, opened);
+    wNoteArchive *w = openOn("Local");
+    QVERIFY(w);
+    w->setGeometry(QRect(left, QSize(700, 560)));
+    closeWindow();
+    w = openOn("Local");
+    QVERIFY(w);
+    QCOMPARE(w->geometry().topLeft(), opened);
+    QCOMPARE(w->size(), QSize(700, 560));
 }
 
 void tst_ArchiveWindow::menuCommandOpensAndCommandWCloses_data()
