@@ -1,7 +1,9 @@
 #include "QuilletTest.h"
 
+#include "common/cWindowMenuItem.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "notes/zOrovGlobals.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,6 +59,8 @@ private slots:
     void areaPasteConvertsLineBreaks();
     void smoothMovement();
     void smoothMovementReplaced();
+    void windowMenuItem_data();
+    void windowMenuItem();
 
 private:
     AlertSink m_alerts;
@@ -351,6 +355,35 @@ void tst_gwindow::smoothMovementReplaced()
     QTRY_COMPARE(secondDone, 1);
     QCOMPARE(window.geometry(), QRect(150, 120, 250, 180));
     QCOMPARE(firstDone, 0);
+}
+
+void tst_gwindow::windowMenuItem_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("viaMenu");
+    QTest::newRow("note-window") << "Note, 12 Mar 2009" << true;
+    QTest::newRow("exactly-note") << "note" << true;
+    QTest::newRow("begins-with-note") << "Notes archive" << false;
+    QTest::newRow("other-window") << "Preferences" << false;
+}
+
+void tst_gwindow::windowMenuItem()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, viaMenu);
+    zOrovGlobals::setZOrovActivationViaMenu(false);
+    QWidget window;
+    window.setWindowTitle(title);
+    QWidget twin;
+    twin.setWindowTitle(title);
+    cWindowMenuItem item(&window);
+    QCOMPARE(item.text(), title);
+    QVERIFY(item.IsWindow(&window));
+    QVERIFY(!item.IsWindow(&twin));
+    item.trigger();
+    QVERIFY(window.isVisible());
+    QCOMPARE(zOrovGlobals::zOrovActivationViaMenu(), viaMenu);
+    zOrovGlobals::setZOrovActivationViaMenu(false);
 }
 
 QUILLET_TEST_MAIN(tst_gwindow)
