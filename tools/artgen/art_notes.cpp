@@ -408,22 +408,22 @@ void drawSocks(ArtContext &ctx)
 
 const QColor outline(40, 40, 48, 220);
 
-QPainterPath bellPath(const QPointF &c, double angleDegrees)
+QPainterPath bellPath()
 {
-    // A bell 8 wide, 7 high around c (its top centre), with its clapper.
+    // A bell 9 wide and 9 high with its top at (0, 0): handle, dome, flared lip and clapper.
     QPainterPath bell;
-    bell.moveTo(-1.0, 0);
-    bell.cubicTo(-3.2, 0.3, -3.0, 3.5, -3.4, 5.2);
-    bell.lineTo(-4.2, 6.2);
-    bell.lineTo(4.2, 6.2);
-    bell.lineTo(3.4, 5.2);
-    bell.cubicTo(3.0, 3.5, 3.2, 0.3, 1.0, 0);
-    bell.closeSubpath();
-    bell.addEllipse(QPointF(0, 7.3), 1.1, 1.0);
-    QTransform t;
-    t.translate(c.x(), c.y());
-    t.rotate(angleDegrees);
-    return t.map(bell);
+    bell.addEllipse(QPointF(0, 0.9), 0.9, 0.9);
+    QPainterPath dome;
+    dome.moveTo(-1.4, 1.6);
+    dome.cubicTo(-3.4, 1.9, -3.3, 5.0, -3.6, 6.0);
+    dome.cubicTo(-3.8, 6.6, -4.4, 6.8, -4.5, 7.4);
+    dome.lineTo(4.5, 7.4);
+    dome.cubicTo(4.4, 6.8, 3.8, 6.6, 3.6, 6.0);
+    dome.cubicTo(3.3, 5.0, 3.4, 1.9, 1.4, 1.6);
+    dome.closeSubpath();
+    bell.addPath(dome);
+    bell.addEllipse(QPointF(0, 8.4), 1.1, 0.9);
+    return bell.simplified();
 }
 
 QImage bell(bool ringing, bool white)
@@ -431,21 +431,28 @@ QImage bell(bool ringing, bool white)
     QImage image = newArgbImage(12, 10);
     QPainter painter;
     QPainter &p = *begin(image, painter);
-    const QPainterPath path = bellPath(QPointF(ringing ? 6.5 : 6, 1.2), ringing ? -16 : 0);
+    QTransform t;
+    t.translate(6, 0.4);
+    if (ringing)
+        t.rotate(-14);
+    const QPainterPath path = t.map(bellPath());
     if (white) {
-        p.setPen(QPen(outline, 0.8));
-        p.setBrush(QColor(255, 255, 255));
+        p.setPen(QPen(outline, 0.7));
+        QLinearGradient shine(3, 0, 9, 0);
+        shine.setColorAt(0, QColor(255, 255, 255));
+        shine.setColorAt(1, QColor(225, 228, 235));
+        p.setBrush(shine);
     } else {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 200));
+        p.setBrush(QColor(0, 0, 0, 210));
     }
     p.drawPath(path);
     if (ringing) {
-        // Two short strokes beside the bell: it rings.
+        // Short arcs on both sides: the bell is ringing.
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(white ? QColor(255, 255, 255) : QColor(0, 0, 0, 200), 1.0, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(0.8, 2.5), QPointF(0.8, 5.5));
-        p.drawLine(QPointF(11.2, 3.0), QPointF(11.2, 6.0));
+        p.setPen(QPen(white ? QColor(255, 255, 255) : QColor(0, 0, 0, 210), 0.9, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(-1.2, 2.0, 4, 5), 120 * 16, 120 * 16);
+        p.drawArc(QRectF(9.2, 2.6, 4, 5), -60 * 16, 120 * 16);
     }
     return image;
 }

@@ -1,0 +1,734 @@
+#include "QuilletTest.h"
+
+#include "FaceSheet.h"
+#include "app/BundleResources.h"
+#include "notes/cNote.h"
+#include "notes/cTheme.h"
+#include "notes/cThemeExample.h"
+#include "notes/gNoteBuild.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPainter>
+
+#include <pugixml.hpp>
+
+using namespace QuilletTest;
+using namespace gNoteBuild;
+
+namespace {
+
+const QString kZero = QStringLiteral("0000-00-00 00:00:00");
+
+cTheme plainTheme(const QString &type)
+{
+    cTheme theme;
+    theme.stickytype = type;
+    theme.stickycolor = QColor(200, 60, 40);
+    theme.stickycolortop = QColor(0, 128, 255);
+    theme.stickycolorbottom = QColor(0, 96, 192);
+    theme.bodyfont = QStringLiteral("DejaVu Sans");
+    theme.bodyfontsize = 12;
+    theme.bodyfontcolor = QColor(0, 0, 0);
+    return theme;
+}
+
+cNote quietNote()
+{
+    cNote note;
+    note.DateCreated = kZero;
+    note.DateModified = kZero;
+    note.Origin = QStringLiteral("H");
+    return note;
+}
+
+// Every header row on: the Part's worked example.
+void everyRow(cTheme &theme, cNote &note)
+{
+    theme.headershow = theme.headericonshow = theme.headerrecipientshow = true;
+    theme.headerdatecreatedshow = theme.headerdatemodifiedshow = theme.headeralarmshow = true;
+    theme.headerseparatorshow = true;
+    theme.headerseparatortype = QStringLiteral("Line");
+    note.From = QStringLiteral("Bob");
+    note.DateCreated = QStringLiteral("2026-01-02 03:04:05");
+    note.DateModified = QStringLiteral("2026-01-03 03:04:05");
+    note.AlarmActive = true;
+}
+
+struct Built
+{
+    QImage face;
+    QImage mask;
+};
+
+Built build(const cTheme &theme, const cNote &note, int w, int h, bool hovered = false)
+{
+    Built b{gNoteBuild_NewFace(w, h), gNoteBuild_NewMask(w, h)};
+    gNoteBuildFace(b.face, b.mask, theme, note, hovered);
+    return b;
+}
+
+int grey(const QImage &mask, int x, int y)
+{
+    return qRed(mask.pixel(x, y));
+}
+
+// Relative luminance contrast of two colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto lum = [](const QColor &c) {
+        auto ch = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+class tst_NoteFaces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void headerHeight_data();
+    void headerHeight();
+    void headerRows_data();
+    void headerRows();
+    void senderStaysOnOneLine();
+    void lockDrawnOverTheDot();
+    void separator_data();
+    void separator();
+
+    void faces_data();
+    void faces();
+    void pictureFace_data();
+    void pictureFace();
+    void missingPicturesKeepTheNoteVisible_data();
+    void missingPicturesKeepTheNoteVisible();
+
+    void splitBall();
+    void lightEffects();
+
+    void resourcePictureSizes();
+    void builtInSets_data();
+    void builtInSets();
+
+    void preview();
+    void faceSheetMatchesItsSignature();
+
+private:
+    QTemporaryDir m_pictures;
+};
+
+void tst_NoteFaces::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    gApp::gAppLocalize();
+}
+
+void tst_NoteFaces::cleanup()
+{
+    gNoteBuild_SetPictureSource({});
+}
+
+void tst_NoteFaces::headerHeight_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("height");
+    QTest::newRow("header-off") << "off" << 8;
+    QTest::newRow("nothing-to-show") << "empty" << 8;
+    QTest::newRow("icon-only") << "icon" << 34;
+    QTest::newRow("icon-and-separator") << "icon-sep" << 38;
+    QTest::newRow("every-row") << "all" << 76;
+    QTest::newRow("alarm-flag-without-alarm") << "alarm-off" << 28 + 6;
+}
+
+void tst_NoteFaces::headerHeight()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, height);
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    cNote note = quietNote();
+    if (setup == QLatin1String("off")) {
+        everyRow(theme, note);
+        theme.headershow = false;
+    } else if (setup == QLatin1String("empty")) {
+        theme.headershow = theme.headerrecipientshow = theme.headerdatecreatedshow = true;
+    } else if (setup == QLatin1String("icon")) {
+        theme.headershow = theme.headericonshow = true;
+    } else if (setup == QLatin1String("icon-sep")) {
+        theme.headershow = theme.headericonshow = theme.headerseparatorshow = true;
+    } else if (setup == QLatin1String("all")) {
+        everyRow(theme, note);
+    } else {
+        theme.headershow = theme.headericonshow = theme.headeralarmshow = true;
+    }
+    QCOMPARE(gNoteBuild_HeaderHeight(&theme, &note), height);
+    QCOMPARE(gNoteBuild_HeaderHeight(nullptr, &note), 8);
+}
+
+void tst_NoteFaces::headerRows_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("rows"); // sender, created, modified, alarm top, body, x0
+    QTest::newRow("no-header") << "none" << 11 << QList<int>{-1, -1, -1, -1, 19, 10};
+    QTest::newRow("icon-only") << "icon" << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
+    QTest::newRow("every-row") << "all" << 11 << QList<int>{22, 34, 44, 49, 81, 30};
+    QTest::newRow("unknown-origin-keeps-margin") << "origin" << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
+}
+
+void tst_NoteFaces::headerRows()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, size);
+    QFETCH(QList<int>, rows);
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    theme.bodyfontsize = size;
+    cNote note = quietNote();
+    if (setup == QLatin1String("all"))
+        everyRow(theme, note);
+    if (setup == QLatin1String("icon") || setup == QLatin1String("origin"))
+        theme.headershow = theme.headericonshow = true;
+    if (setup == QLatin1String("origin"))
+        note.Origin = QStringLiteral("X");
+    const HeaderLayout layout = gNoteBuild_Layout(theme, note, 200);
+    QCOMPARE(QList<int>({layout.senderBaseline, layout.createdBaseline, layout.modifiedBaseline, layout.alarmTop,
+                         layout.bodyBaseline, layout.x0}),
+             rows);
+    QCOMPARE(layout.originIcon.isEmpty(), setup != QLatin1String("all") && setup != QLatin1String("icon"));
+}
+
+void tst_NoteFaces::senderStaysOnOneLine()
+{
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    cNote note = quietNote();
+    everyRow(theme, note);
+    note.From = QString(300, QLatin1Char('W'));
+    const HeaderLayout layout = gNoteBuild_Layout(theme, note, 160);
+    QVERIFY(layout.senderChars > 1);
+    QVERIFY(layout.senderChars < 30);
+    // Drawing the whole name and only what fits give the same picture: nothing wraps onto the dates.
+    auto render = [&](const QString &from) {
+        cNote n = note;
+        n.From = from;
+        QImage image(160, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        gNoteBuild_DrawText(p, theme, n, true);
+        return image;
+    };
+    QCOMPARE(render(note.From), render(note.From.left(layout.senderChars)));
+}
+
+void tst_NoteFaces::lockDrawnOverTheDot()
+{
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    cNote note = quietNote();
+    note.IsNew = true;
+    note.Locked = true;
+    QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        gNoteBuild_DrawText(p, theme, note, true);
+    }
+    QImage expected(16, 16, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter p(&expected);
+        p.drawImage(0, 0, BundleResources::picture(QStringLiteral("dotblue.png")));
+        p.drawImage(0, 0, BundleResources::picture(QStringLiteral("lock.png")));
+    }
+    QCOMPARE(image.copy(100, 4, 16, 16), expected);
+}
+
+void tst_NoteFaces::separator_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("inset");
+    QTest::addColumn<QList<int>>("whiteColumns");
+    QTest::newRow("line") << "Line" << 40 << false << QList<int>{0, 1, 50, 98, 99};
+    QTest::newRow("line-inset") << "LINE" << 40 << true << QList<int>{2, 3, 50, 96};
+    QTest::newRow("dots") << "Dots" << 40 << false << QList<int>{2, 4, 96, 98};
+    QTest::newRow("other-type") << "Wavy" << 40 << false << QList<int>{};
+    QTest::newRow("too-low") << "Line" << 8 << false << QList<int>{};
+}
+
+void tst_NoteFaces::separator()
+{
+    QFETCH(QString, type);
+    QFETCH(int, height);
+    QFETCH(bool, inset);
+    QFETCH(QList<int>, whiteColumns);
+    QImage mask(100, 50, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    gNoteBuild_HeaderSeparator(mask, height, type, inset);
+    QList<int> white;
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (grey(mask, x, y) == 255) {
+                QCOMPARE(y, height - 10);
+                white << x;
+            }
+        }
+    }
+    for (int x : whiteColumns)
+        QVERIFY2(white.contains(x), qPrintable(QString::number(x)));
+    if (type == QLatin1String("LINE")) {
+        QCOMPARE(white.first(), 2);
+        QCOMPARE(white.last(), 96);
+    }
+    if (type == QLatin1String("Dots")) {
+        for (int x : white)
+            QCOMPARE(x % 2, 0);
+        QVERIFY(!white.contains(0));
+    }
+    QCOMPARE(white.isEmpty(), whiteColumns.isEmpty());
+}
+
+void tst_NoteFaces::faces_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("collapsed");
+    QTest::addColumn<QString>("picture"); // "mask" or "face"
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QColor>("expected");
+
+    const QSize s(160, 100);
+    auto g = [](int v) { return QColor(v, v, v); };
+    QTest::newRow("border-0") << "Border" << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(127);
+    QTest::newRow("border--40") << "Border" << "transparency=-40" << s << false << "mask" << QPoint(80, 50) << g(77);
+    QTest::newRow("border-90") << "Border" << "transparency=90" << s << false << "mask" << QPoint(80, 50) << g(241);
+    QTest::newRow("border-1000") << "Border" << "transparency=1000" << s << false << "mask" << QPoint(80, 50) << g(255);
+    QTest::newRow("border-rim") << "Border" << "border;transparency=90" << s << false << "mask" << QPoint(80, 1) << g(0);
+    QTest::newRow("candy-0") << "Candy" << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(0);
+    QTest::newRow("candy-30") << "Candy" << "transparency=30" << s << false << "mask" << QPoint(80, 50) << g(85);
+    QTest::newRow("candy-45") << "Candy" << "transparency=45" << s << false << "mask" << QPoint(80, 50) << g(127);
+    QTest::newRow("candy-90") << "Candy" << "transparency=90" << s << false << "mask" << QPoint(80, 50) << g(255);
+    QTest::newRow("candy--40") << "Candy" << "transparency=-40" << s << false << "mask" << QPoint(80, 50) << g(0);
+    QTest::newRow("bevel") << "Bevel" << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(51);
+    QTest::newRow("paper-corner") << "Paper" << "" << s << false << "mask" << QPoint(0, 0) << g(0);
+    QTest::newRow("paper-last") << "Paper" << "" << s << false << "mask" << QPoint(159, 99) << g(0);
+    QTest::newRow("paper-inside") << "Paper" << "" << s << false << "mask" << QPoint(1, 1) << g(127);
+    QTest::newRow("list-collapsed-11") << "List" << "" << QSize(160, 25) << true << "face" << QPoint(5, 11)
+                                       << QColor(200, 60, 40);
+    QTest::newRow("list-collapsed-12") << "List" << "" << QSize(160, 25) << true << "face" << QPoint(5, 12)
+                                       << QColor(0, 96, 192);
+    QTest::newRow("list-collapsed-23") << "List" << "" << QSize(160, 25) << true << "face" << QPoint(5, 23)
+                                       << QColor(0, 96, 192);
+    QTest::newRow("list-collapsed-24") << "List" << "" << QSize(160, 25) << true << "face" << QPoint(5, 24)
+                                       << QColor(200, 60, 40);
+    QTest::newRow("list-before-14") << "List" << "" << s << false << "face" << QPoint(20, 13) << QColor(200, 60, 40);
+    QTest::newRow("list-stripe-14") << "List" << "" << s << false << "face" << QPoint(20, 14) << QColor(0, 96, 192);
+    QTest::newRow("list-notch") << "List" << "" << s << false << "mask" << QPoint(0, 20) << g(255);
+    QTest::newRow("list-no-notch-small-font") << "List" << "size=5" << s << false << "mask" << QPoint(0, 17) << g(0);
+    QTest::newRow("stripes-0") << "Stripes" << "" << s << false << "face" << QPoint(50, 0) << g(240);
+    QTest::newRow("stripes-1") << "Stripes" << "" << s << false << "face" << QPoint(50, 1) << g(240);
+    QTest::newRow("stripes-2") << "Stripes" << "" << s << false << "face" << QPoint(50, 2) << g(236);
+    QTest::newRow("stripes-3") << "Stripes" << "" << s << false << "face" << QPoint(50, 3) << g(236);
+    QTest::newRow("note-rule-20") << "Note" << "" << QSize(160, 41) << false << "face" << QPoint(0, 20)
+                                  << QColor(0x37, 0x75, 0xd7);
+    QTest::newRow("note-rule-40") << "Note" << "" << QSize(160, 41) << false << "face" << QPoint(0, 40)
+                                  << QColor(0x37, 0x75, 0xd7);
+    QTest::newRow("note-no-rule-low") << "Note" << "" << QSize(160, 20) << false << "face" << QPoint(100, 18)
+                                      << g(255);
+    QTest::newRow("note-margin") << "Note" << "" << QSize(160, 41) << false << "face" << QPoint(5, 0)
+                                 << QColor(255, 0, 0);
+    QTest::newRow("empty-clear") << "Empty" << "" << s << false << "mask" << QPoint(80, 50) << g(255);
+    QTest::newRow("empty-hovered") << "Empty" << "hover" << s << false << "mask" << QPoint(80, 50) << g(187);
+    QTest::newRow("empty-hovered-corner") << "Empty" << "hover" << s << false << "mask" << QPoint(0, 0) << g(255);
+    QTest::newRow("aqua-centre") << "Aqua" << "" << s << false << "mask" << QPoint(80, 50) << g(0);
+    QTest::newRow("aqua-edge") << "Aqua" << "" << s << false << "mask" << QPoint(80, 0) << g(0);
+    QTest::newRow("aqua-corner") << "Aqua" << "" << s << false << "mask" << QPoint(0, 0) << g(255);
+    QTest::newRow("aqua-top-colour") << "Aqua" << "" << s << false << "face" << QPoint(80, 0) << QColor(0, 128, 255);
+    QTest::newRow("leopard-dark-line") << "Leopard" << "header" << s << false << "face" << QPoint(80, 34) << g(64);
+    QTest::newRow("color-low-saturation") << "Color" << "pale" << s << false << "face" << QPoint(1, 50)
+                                          << QColor::fromHsvF(0.5, 0.0, 0.8);
+    QTest::newRow("unknown-type") << "Marble" << "" << s << false << "mask" << QPoint(80, 50) << g(255);
+    QTest::newRow("unknown-type-face") << "Marble" << "" << s << false << "face" << QPoint(80, 50) << g(255);
+}
+
+void tst_NoteFaces::faces()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, change);
+    QFETCH(QSize, size);
+    QFETCH(bool, collapsed);
+    QFETCH(QString, picture);
+    QFETCH(QPoint, point);
+    QFETCH(QColor, expected);
+    cTheme theme = plainTheme(type);
+    cNote note = quietNote();
+    note.Collapsed = collapsed;
+    bool hovered = false;
+    for (const QString &item : change.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (item.startsWith(QLatin1String("transparency=")))
+            theme.stickytransparancy = item.mid(13).toInt();
+        else if (item == QLatin1String("border"))
+            theme.stickyborder = true;
+        else if (item.startsWith(QLatin1String("size=")))
+            theme.bodyfontsize = item.mid(5).toInt();
+        else if (item == QLatin1String("hover"))
+            hovered = true;
+        else if (item == QLatin1String("header"))
+            theme.headershow = theme.headericonshow = true; // header height 34
+        else if (item == QLatin1String("pale"))
+            theme.stickycolor = QColor::fromHsvF(0.5, 0.1, 0.8);
+    }
+    const Built b = build(theme, note, size.width(), size.height(), hovered);
+    const QColor actual = QColor(picture == QLatin1String("mask") ? b.mask.pixel(point) : b.face.pixel(point));
+    if (type == QLatin1String("Color")) {
+        // The rim is a paler shade, never black.
+        QVERIFY2(actual.value() > 150, qPrintable(actual.name()));
+        QVERIFY(std::abs(actual.red() - expected.red()) <= 3);
+        return;
+    }
+    QCOMPARE(actual.name(), expected.name());
+    if (type == QLatin1String("Marble")) {
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                QCOMPARE(b.mask.pixel(x, y), qRgb(255, 255, 255));
+    }
+}
+
+void tst_NoteFaces::pictureFace_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("expected"); // "picture" (same as the picture there) or a colour name
+    QTest::newRow("crop-big-picture") << QSize(400, 300) << "" << QPoint(150, 90) << "picture";
+    QTest::newRow("small-picture-black-rest") << QSize(100, 50) << "" << QPoint(150, 90) << "#000000";
+    QTest::newRow("small-picture-top-left") << QSize(100, 50) << "" << QPoint(20, 20) << "picture";
+    QTest::newRow("puzzle-is-black") << QSize(400, 300) << "puzzle" << QPoint(80, 50) << "#000000";
+    QTest::newRow("no-file-is-black") << QSize(0, 0) << "" << QPoint(80, 50) << "#000000";
+    QTest::newRow("device-is-no-picture") << QSize(0, 0) << "device" << QPoint(80, 50) << "#000000";
+}
+
+void tst_NoteFaces::pictureFace()
+{
+    QFETCH(QSize, pictureSize);
+    QFETCH(QString, flags);
+    QFETCH(QPoint, point);
+    QFETCH(QString, expected);
+    cTheme theme = plainTheme(QStringLiteral("Picture"));
+    QImage source;
+    if (!pictureSize.isEmpty()) {
+        source = QImage(pictureSize, QImage::Format_RGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixel(x, y, qRgb(x % 256, y % 256, 128));
+        theme.stickypicturepath = m_pictures.filePath(QStringLiteral("p.png"));
+        QVERIFY(source.save(theme.stickypicturepath));
+    } else {
+        theme.stickypicturepath = m_pictures.filePath(QStringLiteral("missing.png"));
+    }
+    if (flags == QLatin1String("device"))
+        theme.stickypicturepath = QStringLiteral("/dev/zero");
+    theme.stickypuzzleeffect = flags == QLatin1String("puzzle");
+    const Built b = build(theme, quietNote(), 160, 100);
+    const QRgb actual = b.face.pixel(point);
+    if (expected == QLatin1String("picture"))
+        QCOMPARE(actual, source.pixel(point));
+    else
+        QCOMPARE(QColor(actual).name(), expected);
+    QCOMPARE(grey(b.mask, 80, 50), 0);
+    QCOMPARE(grey(b.mask, 0, 0), 255);
+}
+
+void tst_NoteFaces::missingPicturesKeepTheNoteVisible_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("glass") << "Glass";
+    QTest::newRow("imprint") << "Imprint";
+    QTest::newRow("socks") << "Socks";
+    QTest::newRow("note") << "Note";
+}
+
+void tst_NoteFaces::missingPicturesKeepTheNoteVisible()
+{
+    QFETCH(QString, type);
+    gNoteBuild_SetPictureSource([](const QString &, int) { return QImage(); });
+    const Built b = build(plainTheme(type), quietNote(), 160, 100);
+    QCOMPARE(grey(b.mask, 80, 50), 0);
+    QCOMPARE(grey(b.mask, 0, 0), 255);
+    gNoteBuild_SetPictureSource({});
+    // With the pictures, the shape comes from them.
+    const Built real = build(plainTheme(type), quietNote(), 160, 100);
+    int lightest = 0;
+    for (int x = 20; x < 140; ++x)
+        lightest = std::max(lightest, grey(real.mask, x, 50));
+    QVERIFY(lightest > 0);
+}
+
+void tst_NoteFaces::splitBall()
+{
+    // A 5 x 5 ball: corners 2 x 2, edge strips, centre, nine colours.
+    const QRgb tl = qRgb(255, 0, 0), tr = qRgb(0, 255, 0), bl = qRgb(0, 0, 255), br = qRgb(255, 255, 0);
+    const QRgb top = qRgb(0, 255, 255), bottom = qRgb(255, 0, 255), left = qRgb(255, 128, 0),
+               right = qRgb(128, 0, 255), centre = qRgb(128, 128, 128);
+    QImage ball(5, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            QRgb c = centre;
+            if (y < 2)
+                c = x < 2 ? tl : x > 2 ? tr : top;
+            else if (y > 2)
+                c = x < 2 ? bl : x > 2 ? br : bottom;
+            else
+                c = x < 2 ? left : x > 2 ? right : centre;
+            ball.setPixel(x, y, c);
+        }
+    }
+    const QImage big = gNoteBuild_SplitBall(ball, 9, 7);
+    auto region = [&](int x0, int y0, int x1, int y1, QRgb c) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                QCOMPARE(big.pixel(x, y), c);
+    };
+    region(0, 0, 1, 1, tl);
+    region(7, 0, 8, 1, tr);
+    region(0, 5, 1, 6, bl);
+    region(7, 5, 8, 6, br);
+    region(2, 0, 6, 1, top);
+    region(2, 5, 6, 6, bottom);
+    region(0, 2, 1, 4, left);
+    region(7, 2, 8, 4, right);
+    region(2, 2, 6, 4, centre);
+
+    const QImage small = gNoteBuild_SplitBall(ball, 3, 3);
+    QCOMPARE(small.pixel(0, 0), tl);
+    QCOMPARE(small.pixel(2, 0), tr);
+    QCOMPARE(small.pixel(0, 2), bl);
+    QCOMPARE(small.pixel(1, 1), br); // the corner drawn last wins
+
+    // An even width drops the half: 20 gives m = 9, so column 9 is the top edge.
+    QImage even(20, 20, QImage::Format_RGB32);
+    even.fill(Qt::white);
+    for (int y = 0; y < 9; ++y)
+        even.setPixel(9, y, qRgb(10, 20, 30));
+    const QImage sliced = gNoteBuild_SplitBall(even, 40, 40);
+    QCOMPARE(sliced.pixel(20, 3), qRgb(10, 20, 30));
+    QCOMPARE(gNoteBuild_SplitBall(QImage(), 7, 5).pixel(3, 3), qRgb(255, 255, 255));
+}
+
+void tst_NoteFaces::lightEffects()
+{
+    // Mac on a tall face: the sheen stays in the top W rows.
+    const QImage mac = gNoteBuild_CreateReflection(0, 60, 200, 24);
+    QVERIFY(qAlpha(mac.pixel(2, 12)) > qAlpha(mac.pixel(40, 30)));
+    QVERIFY(qAlpha(mac.pixel(20, 5)) > 50);
+    for (int y = 60; y < 200; ++y)
+        QCOMPARE(qAlpha(mac.pixel(30, y)), 0);
+    QCOMPARE(qAlpha(mac.pixel(0, 0)), 0); // outside the corner arc
+
+    // Top on a face narrower than both outer pieces: the left half from the left piece, the right
+    // half from the right piece.
+    const QImage leftPiece = BundleResources::picture(QStringLiteral("reflectionleft.png"));
+    const QImage rightPiece = BundleResources::picture(QStringLiteral("reflectionright.png"));
+    const QImage top = gNoteBuild_CreateReflection(1, 50, 100, 0);
+    QCOMPARE(top.height(), 36);
+    QCOMPARE(qAlpha(top.pixel(10, 8)), qAlpha(leftPiece.pixel(10, 8)));
+    QCOMPARE(qAlpha(top.pixel(40, 8)), qAlpha(rightPiece.pixel(30, 8)));
+
+    // Top big reaches H / 3 rows down.
+    const QImage big = gNoteBuild_CreateReflection(2, 200, 100, 24);
+    QVERIFY(qAlpha(big.pixel(100, 32)) > 0);
+    QCOMPARE(qAlpha(big.pixel(100, 33)), 0);
+    const QImage low = gNoteBuild_CreateReflection(2, 200, 24, 24);
+    QVERIFY(qAlpha(low.pixel(100, 7)) > 0);
+    QCOMPARE(qAlpha(low.pixel(100, 8)), 0);
+
+    // Curve and top-and-bottom stay inside the corners.
+    const QImage curve = gNoteBuild_CreateReflection(3, 160, 100, 24);
+    QCOMPARE(qAlpha(curve.pixel(159, 0)), 0);
+    QVERIFY(qAlpha(curve.pixel(150, 10)) > 0);
+    const QImage both = gNoteBuild_CreateReflection(4, 160, 100, 24);
+    QVERIFY(qAlpha(both.pixel(80, 2)) > 0);
+    QVERIFY(qAlpha(both.pixel(80, 97)) > 0);
+    QCOMPARE(qAlpha(both.pixel(80, 50)), 0);
+
+    // An unknown type changes nothing.
+    const QImage none = gNoteBuild_CreateReflection(7, 30, 20, 24);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            QCOMPARE(qAlpha(none.pixel(x, y)), 0);
+}
+
+void tst_NoteFaces::resourcePictureSizes()
+{
+    const struct
+    {
+        const char *name;
+        QSize size;
+    } pictures[] = {
+        {"reflectionleft.png", {40, 36}},     {"reflectionmid.png", {8, 36}},    {"reflectionright.png", {40, 36}},
+        {"xtorntop.png", {2560, 8}},          {"xtornbottom.png", {2560, 8}},    {"xtornleft.png", {8, 4096}},
+        {"xtornright.png", {8, 4096}},        {"paper.png", {128, 128}},         {"xglass.png", {41, 41}},
+        {"ximprint.pct", {41, 41}},           {"xcandy.png", {33, 33}},          {"xbevel.png", {33, 33}},
+        {"xbutton.pct", {41, 41}},            {"socks.png", {32, 32}},           {"xembosstopleft.pct", {12, 12}},
+        {"xembosstopright.pct", {12, 12}},    {"xembossbottomleft.pct", {12, 12}}, {"xembossbottomright.pct", {12, 12}},
+        {"xembosstop.pct", {1, 12}},          {"xembossbottom.pct", {1, 12}},    {"xembossleft.pct", {12, 1}},
+        {"xembossright.pct", {12, 1}},        {"tbicondesktop.png", {16, 16}},   {"tbiconserver.png", {16, 16}},
+        {"tbiconbonjour.png", {16, 16}},      {"tbiconsubserver.png", {16, 16}}, {"alarmblack.png", {12, 10}},
+        {"alarmwhite.png", {12, 10}},         {"alarmblackset.png", {12, 10}},   {"alarmwhiteset.png", {12, 10}},
+        {"dotblue.png", {16, 16}},            {"lock.png", {16, 16}},
+    };
+    for (const auto &picture : pictures) {
+        const QImage image = BundleResources::picture(QString::fromLatin1(picture.name));
+        QVERIFY2(!image.isNull(), picture.name);
+        QCOMPARE(image.size(), picture.size);
+    }
+    // The paper grain and the imprint are grey pictures in their stated ranges.
+    const QImage paper = BundleResources::picture(QStringLiteral("paper.png"));
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            QVERIFY(qRed(paper.pixel(x, y)) <= 40);
+    const QImage imprint = BundleResources::picture(QStringLiteral("ximprint.pct"));
+    QCOMPARE(qRed(imprint.pixel(0, 0)), 255);
+    QVERIFY(std::abs(qRed(imprint.pixel(20, 20)) - 110) <= 2);
+}
+
+void tst_NoteFaces::builtInSets_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<int>("minimum");
+    QTest::newRow("aqua") << "defaultthemesaqua.txt" << 21;
+    QTest::newRow("bevel") << "defaultthemesbevel.txt" << 6;
+    QTest::newRow("border") << "defaultthemesborder.txt" << 6;
+    QTest::newRow("candy") << "defaultthemescandy.txt" << 6;
+    QTest::newRow("color") << "defaultthemescolor.txt" << 6;
+}
+
+void tst_NoteFaces::builtInSets()
+{
+    QFETCH(QString, resource);
+    QFETCH(int, minimum);
+    const QByteArray text = BundleResources::bytes(resource);
+    pugi::xml_document doc;
+    QVERIFY(doc.load_buffer(text.constData(), size_t(text.size())));
+    static const QStringList types = {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass",
+                                      "Imprint", "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"};
+    QStringList names;
+    QSet<QString> typesSeen;
+    const QImage backdrop = FaceSheet::backdrop(FaceSheet::kCellWidth, FaceSheet::kCellHeight);
+    for (pugi::xml_node node : doc.document_element().child("themes").children("theme")) {
+        const QString name = QString::fromUtf8(node.attribute("name").value());
+        names << name;
+        QVERIFY2(!name.contains(QLatin1Char('.')), qPrintable(name));
+        for (const QString &attribute : cTheme::attributeNames())
+            QVERIFY2(node.attribute(attribute.toUtf8().constData()), qPrintable(name + QLatin1Char(' ') + attribute));
+        cTheme theme;
+        for (const QString &attribute : cTheme::attributeNames())
+            theme.setField(attribute, QString::fromUtf8(node.attribute(attribute.toUtf8().constData()).value()));
+        QVERIFY2(types.contains(theme.stickytype), qPrintable(name));
+        typesSeen.insert(theme.stickytype);
+        const int low = theme.stickytype == QLatin1String("Border") ? -40 : 0;
+        QVERIFY2(theme.stickytransparancy >= low && theme.stickytransparancy <= 90, qPrintable(name));
+        QCOMPARE(theme.bodyfont, QStringLiteral("DejaVu Sans"));
+        QVERIFY(theme.stickylighteffecttype >= 0 && theme.stickylighteffecttype <= 4);
+
+        // The body text reads against its face as it stands on the desktop.
+        cNote note = FaceSheet::sampleNote();
+        const Built b = build(theme, note, FaceSheet::kCellWidth, FaceSheet::kCellHeight);
+        QImage seen = backdrop;
+        {
+            QPainter p(&seen);
+            p.drawImage(0, 0, gNoteBuild_Compose(b.face, b.mask));
+        }
+        const HeaderLayout layout = gNoteBuild_Layout(theme, note, FaceSheet::kCellWidth);
+        qint64 r = 0, g = 0, bl = 0, n = 0;
+        for (int y = layout.bodyBaseline - theme.bodyfontsize; y < FaceSheet::kCellHeight - 10; ++y) {
+            for (int x = 12; x < FaceSheet::kCellWidth - 12; ++x) {
+                const QRgb c = seen.pixel(x, y);
+                r += qRed(c), g += qGreen(c), bl += qBlue(c), ++n;
+            }
+        }
+        const QColor mean(int(r / n), int(g / n), int(bl / n));
+        const double ratio = contrast(mean, theme.bodyfontcolor);
+        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                              .arg(name, theme.bodyfontcolor.name(), mean.name())
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+    QVERIFY(names.size() >= minimum);
+    QCOMPARE(names.count(QStringLiteral("Default")), 1);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    if (resource.contains(QLatin1String("aqua"))) {
+        QCOMPARE(typesSeen.size(), 16);
+        QVERIFY(!typesSeen.contains(QStringLiteral("Picture")));
+    }
+}
+
+void tst_NoteFaces::preview()
+{
+    cThemeExample example;
+    example.resize(352, 120);
+    auto render = [&] {
+        QImage image(352, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        example.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage empty(352, 120, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    QCOMPARE(render(), empty);
+    QCOMPARE(example.focusPolicy(), Qt::NoFocus);
+    QVERIFY(example.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    cTheme theme = plainTheme(QStringLiteral("AQUA"));
+    theme.stickydefwidth = 300;
+    cNote note = quietNote();
+    note.Message = QStringLiteral("Preview");
+    example.DoLoad(theme, note);
+    const QImage upper = render();
+    QCOMPARE(qAlpha(upper.pixel(351, 60)), 255); // fills the whole canvas whatever the width
+    QCOMPARE(qAlpha(upper.pixel(0, 0)), 0);
+    QCOMPARE(example.winpic.size(), QSize(352, 120));
+    theme.stickytype = QStringLiteral("Aqua");
+    example.DoLoad(theme, note);
+    QCOMPARE(render(), upper);
+
+    // An unknown type: the text alone over a clear face.
+    theme.stickytype = QStringLiteral("Marble");
+    example.DoLoad(theme, note);
+    const QImage textOnly = render();
+    QCOMPARE(qAlpha(textOnly.pixel(300, 100)), 0);
+    bool anyText = false;
+    for (int y = 0; y < 40 && !anyText; ++y)
+        for (int x = 0; x < 120 && !anyText; ++x)
+            anyText = qAlpha(textOnly.pixel(x, y)) > 0;
+    QVERIFY(anyText);
+}
+
+void tst_NoteFaces::faceSheetMatchesItsSignature()
+{
+    const QString out = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR", QDir::tempPath()) +
+                        QStringLiteral("/facesheet-out");
+    QDir().mkpath(out);
+    const QList<FaceSheet::Cell> cells = FaceSheet::renderCells(out);
+    QCOMPARE(cells.size(), 27);
+    QFile file(QStringLiteral(QUILLET_FACESHEET_SIGNATURE));
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the committed signature is missing; run facesheet --update");
+    const FaceSheet::Comparison comparison = FaceSheet::compare(QString::fromUtf8(file.readAll()), cells);
+    if (!comparison.problems.isEmpty()) {
+        FaceSheet::composeSheet(cells).save(out + QStringLiteral("/facesheet.png"));
+        comparison.difference.save(out + QStringLiteral("/facesheet-difference.png"));
+        QFAIL(qPrintable(comparison.problems.join(QStringLiteral("; ")) + QStringLiteral(" (pictures in ") + out +
+                         QLatin1Char(')')));
+    }
+}
+
+QUILLET_TEST_MAIN(tst_NoteFaces)
+#include "tst_notefaces.moc"
