@@ -1,10 +1,11 @@
 #include "archive/wNoteArchive_deps.h"
 
-#include "app/BundleResources.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gGraph.h"
 #include "common/gWindow.h"
+#include "notes/zOrovGlobals.h"
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
 
@@ -71,7 +72,7 @@ QString archiveScreenFont()
 
 QImage archivePicture(const QString &name)
 {
-    return BundleResources::picture(name);
+    return gGraph::gGraphBundlePNG2Picture(name, 0);
 }
 
 QString archiveDate2Local(const QString &sqlDateTime, int code)
@@ -96,8 +97,8 @@ int archiveMusicPlayers()
 
 void archiveCreateDesktopNote(const QString &text, const QString &category)
 {
-    Q_UNUSED(text)
-    Q_UNUSED(category)
+    // Mode 1: the new note opens with its options dialog.
+    zOrovGlobals::zOrovCreateDesktopNote(1, text, category, QString());
 }
 
 void archiveSaveToMusicPlayer(QWidget *parent, const QString &text)

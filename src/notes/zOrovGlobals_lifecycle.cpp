@@ -186,6 +186,9 @@ bool zOrov2Archive(const std::shared_ptr<cNote> &note)
     const gArchive::Stored stored =
         gArchive::gArchiveNewRecord(table, note->From, QString(), note->Message, note->DateCreated, note->DateModified,
                                     note->Theme, note->Category, note->Origin, note->Type, QStringLiteral("0"));
+    // The user asked for it: a note that could not be stored stays, and the user is told why.
+    if (!stored.stored)
+        gArchive::gArchiveAlertNotStored(stored);
     return stored.stored;
 }
 

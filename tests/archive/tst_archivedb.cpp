@@ -5,6 +5,8 @@
 #include "archive/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/cNote.h"
+#include "notes/zOrovGlobals.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +113,7 @@ private slots:
     void deliveryReport();
     void closeWarnsUsersAndStopsInserts();
     void startupOpensAndQuitCloses();
+    void archivingANoteFailsVisibly();
 };
 
 void tst_ArchiveDb::initTestCase()
@@ -372,6 +375,29 @@ void tst_ArchiveDb::startupOpensAndQuitCloses()
     steps = App::instance()->stepsRun();
     QVERIFY(steps.indexOf("GoingToQuit := True") < steps.indexOf("gArchiveClose"));
     QVERIFY(steps.indexOf("gArchiveClose") < steps.indexOf("close windows"));
+}
+
+void tst_ArchiveDb::archivingANoteFailsVisibly()
+{
+    auto note = std::make_shared<cNote>();
+    note->Origin = "R";
+    note->From = "ann";
+    note->Message = "She said \"keep me\"";
+    AlertSink alerts;
+
+    // Closed archive: nothing stored, and each attempt says so with the file.
+    gArchive::gArchiveClose();
+    QVERIFY(!zOrovGlobals::zOrov2Archive(note));
+    QVERIFY(!zOrovGlobals::zOrov2Archive(note));
+    QCOMPARE(alerts.count(), 2);
+    QVERIFY(alerts.alerts().first().explanation.contains(gArchive::gArchivePath()));
+
+    gArchive::gArchiveOpen();
+    QVERIFY(zOrovGlobals::zOrov2Archive(note));
+    QCOMPARE(alerts.count(), 2);
+    Checker check;
+    QCOMPARE(check.rows("SELECT xuserfrom, xmessage FROM notereceived"),
+             QList<QStringList>({{"ann", "She said \"keep me\""}}));
 }
 
 QUILLET_TEST_MAIN(tst_ArchiveDb)

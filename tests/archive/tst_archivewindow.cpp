@@ -7,6 +7,12 @@
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "archive/wNoteArchive_deps.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,6 +163,7 @@ private slots:
     void menuCommandOpensAndCommandWCloses_data();
     void menuCommandOpensAndCommandWCloses();
     void sharedKeyShowDeleteRestore();
+    void putBackMakesDesktopNotes();
     void deleteFailureMarksNothing();
     void openFailureEndsWithUsableList();
     void sizeMenuStoresAndChecks();
@@ -346,6 +353,70 @@ void tst_ArchiveWindow::sharedKeyShowDeleteRestore()
     QVERIFY(query.exec("SELECT count(*) FROM notereceived"));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 0);
+}
+
+// The note manager's windows, without drawing.
+class PlainNoteWindow final : public NoteWindowBase
+{
+public:
+    int optionsOpened = 0;
+    QString stickytype() const override { return QStringLiteral("Classic"); }
+    void DoFirstShow() override { resize(150, 100); }
+    void DoRedraw() override {}
+    void DoSavePos() override {}
+    void DoShowNoteOptions(int) override { ++optionsOpened; }
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+void tst_ArchiveWindow::putBackMakesDesktopNotes()
+{
+    const QString notesFile = home().documentsFolder() + "/Quillets";
+    {
+        QFile file(notesFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<root><notes></notes></root>");
+    }
+    gPreferences::gPref().LocalPath = notesFile;
+    gPreferences::gPref().NoteShow = "##1##";
+    zOrovGlobals::zOrovSetWindowFactory([] { return new PlainNoteWindow; });
+    zOrovGlobals::zOrovInit();
+    QVERIFY(zOrovGlobals::iNotes());
+
+    wNoteArchive *w = openOn("Received");
+    QVERIFY(w);
+    select(w, {2}); // bob's note, no category
+    w->pbSend2Local_Action();
+    w->pbSend2Local_Action();
+    QCOMPARE(column(w, cArchiveListModel::RestoredRole), QStringList({"0", "0", "1"}));
+
+    const auto notes = zOrovGlobals::iNotes()->NoteArray;
+    QCOMPARE(notes.size(), 2);
+    for (const auto &note : notes) {
+        QCOMPARE(note->Message, QString("same second, other text"));
+        QCOMPARE(note->Category, QString("Default"));
+        QCOMPARE(note->Theme, QString("Default"));
+        QCOMPARE(note->Origin, QString("H"));
+    }
+    QVERIFY(notes.at(0)->ID != notes.at(1)->ID);
+    for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows())
+        QCOMPARE(static_cast<PlainNoteWindow *>(window.data())->optionsOpened, 1);
+
+    // Only that record carries the mark.
+    QSqlQuery query(gArchive::ArchiveDB());
+    QVERIFY(query.exec("SELECT xuserfrom FROM notereceived WHERE xtolocalagain = '1'"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QString("bob"));
+    QVERIFY(!query.next());
+
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
 }
 
 void tst_ArchiveWindow::deleteFailureMarksNothing()
