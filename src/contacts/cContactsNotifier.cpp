@@ -1,0 +1,3 @@
+#include "contacts/cContactsNotifier.h"
+
+cContactsNotifier::cContactsNotifier(QObject *parent) : QObject(parent) {}

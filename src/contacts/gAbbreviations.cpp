@@ -1,0 +1,115 @@
+#include "contacts/gAbbreviations.h"
+
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+#include "contacts/cUnreadableFile.h"
+
+#include <QFileInfo>
+
+namespace gAbbreviations {
+
+namespace {
+
+struct State
+{
+    std::vector<Abbreviation> entries;
+    cUnreadableFile unreadable;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+const QString kTagLoad = QStringLiteral("gAbbrLoad");
+const QString kTagSave = QStringLiteral("gAbbrSave");
+
+QString filePath()
+{
+    return gPreferences::gPrefDataFolder() + QLatin1Char('/') + gAbbrFileName();
+}
+
+// Texts arrive with CR or CRLF from older files and other systems; inside they are LF.
+QString toLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+QString gAbbrFileName()
+{
+    return QStringLiteral("QuilletAbbreviations");
+}
+
+void gAbbrInit()
+{
+    state().entries.clear();
+}
+
+const std::vector<Abbreviation> &Abbreviations()
+{
+    return state().entries;
+}
+
+void gAbbrSet(const std::vector<Abbreviation> &entries)
+{
+    state().entries = entries;
+}
+
+void gAbbrLoad()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = filePath();
+    if (!QFileInfo::exists(path))
+        return;
+    pugi::xml_document document;
+    try {
+        gXml::gXmlLoadFile(document, path);
+    } catch (const gXml::XmlFailure &failure) {
+        state().unreadable.markFailed();
+        gXml::gXmlAlert(failure, kTagLoad);
+        return;
+    }
+    state().unreadable.clear();
+    std::vector<Abbreviation> entries;
+    for (pugi::xml_node child = document.document_element().first_child(); child;
+         child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        Abbreviation entry;
+        entry.Active = gXml::gXmlToBoolean(gXml::gXmlAttribute(child, QStringLiteral("active")));
+        entry.Desc = toLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("description")));
+        entry.Abbr = toLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("abbreviation")));
+        entries.push_back(entry);
+    }
+    state().entries = std::move(entries);
+}
+
+bool gAbbrSave()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = filePath();
+    if (!state().unreadable.keepCopyBeforeSave(path))
+        return false;
+    try {
+        pugi::xml_document document;
+        pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("abbreviations"));
+        for (const Abbreviation &entry : state().entries) {
+            pugi::xml_node node = gXml::gXmlAppendElement(root, QStringLiteral("abbreviation"));
+            gXml::gXmlSetAttribute(node, QStringLiteral("active"), gXml::gXmlFromBoolean(entry.Active));
+            gXml::gXmlSetAttribute(node, QStringLiteral("description"), gXml::gXmlCleanup(entry.Desc));
+            gXml::gXmlSetAttribute(node, QStringLiteral("abbreviation"), gXml::gXmlCleanup(entry.Abbr));
+        }
+        gXml::gXmlSaveFile(document, path);
+    } catch (const gXml::XmlFailure &failure) {
+        gXml::gXmlAlert(failure, kTagSave);
+        return false;
+    }
+    return true;
+}
+
+} // namespace gAbbreviations

@@ -1,0 +1,250 @@
+#include "contacts/gContacts.h"
+
+#include "app/BundleResources.h"
+#include "app/gApp.h"
+#include "common/gPreferences.h"
+#include "contacts/ContactsDeps.h"
+#include "contacts/cContactsNotifier.h"
+#include "contacts/cUnreadableFile.h"
+#include "contacts/gContacts_p.h"
+#include "common/gXml.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace gContacts {
+
+namespace {
+
+struct State
+{
+    std::vector<Contact> contacts;
+    cUnreadableFile unreadable;
+    // User ids (lower case) that the receive rules added since the last load.
+    QSet<QString> autoAdded;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+const QString kTagLoad = QStringLiteral("ContactsLoad");
+const QString kTagSave = QStringLiteral("ContactsSave");
+
+QString attribute(const pugi::xml_node &node, const char *name)
+{
+    return gXml::fromPugi(node.attribute(name).value());
+}
+
+void setAttribute(pugi::xml_node node, const char *name, const QString &value)
+{
+    gXml::gXmlSetAttribute(node, QString::fromLatin1(name), gXml::gXmlCleanup(value));
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString ContactsFileName()
+{
+    return QStringLiteral("QuilletContacts");
+}
+
+QString ContactsFilePath()
+{
+    return gPreferences::gPrefDataFolder() + QLatin1Char('/') + ContactsFileName();
+}
+
+cContactsNotifier *ContactsNotifier()
+{
+    static cContactsNotifier *notifier = new cContactsNotifier(QCoreApplication::instance());
+    return notifier;
+}
+
+void ContactsInit()
+{
+    state().contacts.clear();
+}
+
+const std::vector<Contact> &Contacts()
+{
+    return state().contacts;
+}
+
+int ContactsCount()
+{
+    return int(state().contacts.size());
+}
+
+void ContactsAdd(const Contact &given)
+{
+    Contact contact = given;
+    if (sameText(contact.Emailaddress, QStringLiteral("Rendezvous")))
+        contact.Emailaddress = QStringLiteral("Bonjour");
+    if (sameText(contact.Emailaddress, QStringLiteral("Bonjour"))) {
+        contact.Emailaddress.clear();
+        contact.Type = kTypeLocalNetwork;
+    }
+    if (contact.AcceptTheme)
+        contact.Theme.clear();
+    else if (contact.Theme.isEmpty())
+        contact.Theme = deps::pref().DefaultTheme;
+    if (contact.AcceptCategory)
+        contact.Category.clear();
+    else if (contact.Category.isEmpty())
+        contact.Category = deps::pref().DefaultCategory;
+    state().contacts.push_back(std::move(contact));
+}
+
+void ContactsAdd(const QString &user, bool black, const QString &name, const QString &emailaddress,
+                 const QString &gsm, const QString &key, const QString &theme, const QString &group,
+                 bool inmenubar, qint32 type, bool acceptcategory, bool accepttheme, const QString &category)
+{
+    Contact contact;
+    contact.User = user;
+    contact.Black = black;
+    contact.Name = name;
+    contact.Emailaddress = emailaddress;
+    contact.GSM = gsm;
+    contact.Key = key;
+    contact.Theme = theme;
+    contact.Group = group;
+    contact.InMenuBar = inmenubar;
+    contact.Type = type;
+    contact.AcceptCategory = acceptcategory;
+    contact.AcceptTheme = accepttheme;
+    contact.Category = category;
+    ContactsAdd(contact);
+}
+
+void ContactsSortOnName()
+{
+    std::stable_sort(
+        state().contacts.begin(), state().contacts.end(),
+        [](const Contact &a, const Contact &b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
+}
+
+void ContactsLoad()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = ContactsFilePath();
+    pugi::xml_document document;
+    try {
+        if (QFileInfo::exists(path)) {
+            try {
+                gXml::gXmlLoadFile(document, path);
+            } catch (const gXml::XmlFailure &) {
+                state().unreadable.markFailed();
+                throw;
+            }
+        } else {
+            gXml::gXmlLoadText(document, BundleResources::defaultcontacts());
+            gXml::gXmlSaveFile(document, path);
+        }
+    } catch (const gXml::XmlFailure &failure) {
+        gXml::gXmlAlert(failure, kTagLoad);
+        return;
+    }
+    state().unreadable.clear();
+
+    bool rewrite = false;
+    const pugi::xml_node root = document.document_element();
+    if (root) {
+        ContactsInit();
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            ContactsAdd(attribute(child, "user"), gXml::gXmlToBoolean(attribute(child, "black")),
+                        attribute(child, "name"), attribute(child, "emailaddress"), attribute(child, "gsm"),
+                        attribute(child, "key"), attribute(child, "theme"), attribute(child, "group"),
+                        gXml::gXmlToBoolean(attribute(child, "inmenubar")),
+                        gXml::gXmlToInteger(attribute(child, "type")),
+                        gXml::gXmlToBoolean(attribute(child, "acceptcategory")),
+                        gXml::gXmlToBoolean(attribute(child, "accepttheme")), attribute(child, "category"));
+        }
+        state().autoAdded.clear();
+        rewrite = detail::keysAfterLoad(state().contacts);
+    }
+    emit ContactsNotifier()->changed();
+    // A key found in clear leaves the file at once, now that the keyring holds it.
+    if (rewrite)
+        ContactsSave();
+}
+
+bool ContactsSave()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = ContactsFilePath();
+    if (!state().unreadable.keepCopyBeforeSave(path))
+        return false;
+    detail::keysBeforeSave(state().contacts);
+    try {
+        pugi::xml_document document;
+        pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("contacts"));
+        for (const Contact &contact : state().contacts) {
+            pugi::xml_node node = gXml::gXmlAppendElement(root, QStringLiteral("contact"));
+            setAttribute(node, "type", gXml::gXmlFromInteger(contact.Type));
+            setAttribute(node, "user", contact.User);
+            setAttribute(node, "black", gXml::gXmlFromBoolean(contact.Black));
+            setAttribute(node, "name", contact.Name);
+            setAttribute(node, "emailaddress", contact.Emailaddress);
+            setAttribute(node, "gsm", contact.GSM);
+            setAttribute(node, "key", detail::keyAttributeFor(contact));
+            setAttribute(node, "theme", contact.Theme);
+            setAttribute(node, "group", contact.Group);
+            setAttribute(node, "inmenubar", gXml::gXmlFromBoolean(contact.InMenuBar));
+            setAttribute(node, "acceptcategory", gXml::gXmlFromBoolean(contact.AcceptCategory));
+            setAttribute(node, "accepttheme", gXml::gXmlFromBoolean(contact.AcceptTheme));
+            setAttribute(node, "category", contact.Category);
+        }
+        gXml::gXmlSaveFile(document, path);
+    } catch (const gXml::XmlFailure &failure) {
+        gXml::gXmlAlert(failure, kTagSave);
+        return false;
+    }
+    emit ContactsNotifier()->changed();
+    return true;
+}
+
+bool ContactsReplaceAll(const std::vector<Contact> &rows)
+{
+    // Senders that arrived while the rows were being edited are not in them; keep them.
+    std::vector<Contact> kept;
+    for (const Contact &contact : state().contacts) {
+        const QString lower = contact.User.toLower();
+        if (!state().autoAdded.contains(lower))
+            continue;
+        const bool inRows = std::any_of(rows.begin(), rows.end(),
+                                        [&](const Contact &row) { return sameText(row.User, contact.User); });
+        const bool keptAlready = std::any_of(
+            kept.begin(), kept.end(), [&](const Contact &k) { return sameText(k.User, contact.User); });
+        if (!inRows && !keptAlready)
+            kept.push_back(contact);
+    }
+    ContactsInit();
+    for (const Contact &row : rows)
+        ContactsAdd(row);
+    for (const Contact &contact : kept)
+        state().contacts.push_back(contact);
+    return ContactsSave();
+}
+
+std::vector<Contact> &detail::store()
+{
+    return state().contacts;
+}
+
+void detail::noteAutoAdded(const QString &user)
+{
+    state().autoAdded.insert(user.toLower());
+}
+
+} // namespace gContacts

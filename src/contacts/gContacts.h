@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class cContactsNotifier;
+
+// The user's contacts and contact groups, with the look-ups and receive rules built on them.
+// Everything runs on the main thread; callers read a const view.
+namespace gContacts {
+
+// One contact. Keys are held here in memory only; on disk they live in the keyring.
+struct Contact
+{
+    QString User; // the identity notes carry as sender; every look-up searches it
+    bool Black = false;
+    QString Name;
+    QString Emailaddress;
+    QString GSM;
+    QString Key;
+    QString Theme; // fixed theme; empty when the contact keeps the sender's
+    QString Group; // group names joined by ","
+    bool InMenuBar = false;
+    qint32 Type = 0; // channel last used: 0 server or sub-server, 1 local network, 2 SMS, 3 e-mail
+    bool AcceptCategory = false;
+    bool AcceptTheme = false;
+    QString Category; // fixed category; empty when the contact keeps the sender's
+};
+
+// The last-send-method / new-contact types.
+inline constexpr qint32 kTypeServer = 0;
+inline constexpr qint32 kTypeLocalNetwork = 1;
+inline constexpr qint32 kTypeSMS = 2;
+inline constexpr qint32 kTypeMail = 3;
+
+// ---- the contacts store ----
+QString ContactsFileName(); // "QuilletContacts"
+QString ContactsFilePath();
+
+// Empties the store.
+void ContactsInit();
+// Replaces the store with the contacts file (written from the defaults when missing).
+// An unreadable file is reported and leaves the store as it was.
+void ContactsLoad();
+// Writes the whole store; returns false when nothing was written (the user has been told).
+bool ContactsSave();
+// Appends one contact, filling an empty fixed theme/category from the new-sender defaults.
+void ContactsAdd(const QString &user, bool black, const QString &name, const QString &emailaddress,
+                 const QString &gsm, const QString &key, const QString &theme, const QString &group,
+                 bool inmenubar, qint32 type, bool acceptcategory, bool accepttheme, const QString &category);
+void ContactsAdd(const Contact &contact);
+// Sorts by name, ignoring case; contacts of equal names keep their order.
+void ContactsSortOnName();
+// Replaces the whole store with rows edited elsewhere (the options window), keeping the contacts
+// that arrived from new senders since the last load and that the rows don't know, then saves.
+bool ContactsReplaceAll(const std::vector<Contact> &rows);
+
+const std::vector<Contact> &Contacts();
+int ContactsCount();
+
+// Emits changed() after every successful load and save (the status item's Contacts submenu).
+cContactsNotifier *ContactsNotifier();
+
+// ---- look-ups (the first contact whose user id equals, ignoring case, answers) ----
+bool ContactsIsANewUser(const QString &user);
+bool ContactsIsBlacklisted(const QString &user);
+QString ContactsGetKey(const QString &user);
+QString ContactsGetSpecialTheme(const QString &user);
+QString ContactsGetSpecialCategory(const QString &user);
+bool ContactsGetAcceptCategory(const QString &user);
+bool ContactsGetAcceptTheme(const QString &user);
+bool ContactsIsInGroup(const QString &user, const QString &group);
+// Records the channel last used for every contact matching target, then saves.
+void ContactsSetLastSendMethod(const QString &target, qint32 method);
+bool ContactsGetDefaultCategoryAccept();
+bool ContactsGetDefaultThemeAccept();
+
+// ---- receive rules: one function for the three receiving transports ----
+enum class Transport
+{
+    LocalNetwork,
+    Server,
+    SubServer
+};
+
+struct ReceivedNote
+{
+    QString sender;
+    QString category;
+    QString theme;
+    QString packedTheme;
+};
+
+struct ReceiveDecision
+{
+    bool refused = false; // blacklisted sender: make no note
+    QString category;
+    QString theme;
+    // A category the sender's note brings that the categories store must learn (empty: none).
+    QString categoryToAdd;
+    bool senderAdded = false;
+};
+
+ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &note);
+
+// ---- contact groups ----
+QString UserGroupsFileName(); // "QuilletContactGroups"
+void UserGroupsInit();
+void UserGroupsLoad();
+bool UserGroupsSave();
+const QStringList &UserGroups();
+// Replaces the names (the options window's Groups page); call UserGroupsSave after.
+void UserGroupsSet(const QStringList &names);
+
+} // namespace gContacts

@@ -1,0 +1,231 @@
+#include "contacts/gContacts_p.h"
+
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "platform/SecretStore.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSet>
+#include <QThread>
+
+#include <memory>
+
+namespace gContacts::detail {
+
+namespace {
+
+// A keyring that does not answer within this time is taken as having failed for that key.
+constexpr int kKeyringWaitMs = 3000;
+
+const QString kService = QStringLiteral("Quillet");
+
+QString accountFor(const QString &lowerUser)
+{
+    return QStringLiteral("contact-key:") + lowerUser;
+}
+
+struct KeyState
+{
+    // What the keyring holds per user id (lower case), as far as this run knows; "" = no entry.
+    QHash<QString, QString> known;
+    // User ids whose keyring entry could not be read: a save neither writes nor removes it.
+    QSet<QString> unknown;
+    // Keys an old file held in clear that the keyring has not taken yet; they stay in the file.
+    QHash<QString, QString> clearInFile;
+    bool fallbackTold = false;
+};
+
+KeyState &keys()
+{
+    static KeyState s;
+    return s;
+}
+
+// The keyring's jobs run on their own thread with its own event loop, so waiting for an answer
+// never runs this thread's timers and sockets in the middle of a load or save.
+class KeyringThread final : public QThread
+{
+public:
+    KeyringThread()
+    {
+        setObjectName(QStringLiteral("contact keys"));
+        start();
+        m_context.moveToThread(this);
+    }
+    ~KeyringThread() override
+    {
+        quit();
+        wait();
+    }
+    QObject *context() { return &m_context; }
+
+protected:
+    void run() override { exec(); }
+
+private:
+    QObject m_context;
+};
+
+KeyringThread &keyringThread()
+{
+    static KeyringThread thread;
+    return thread;
+}
+
+enum class Op
+{
+    Read,
+    Write,
+    Delete
+};
+
+SecretStore::Result call(Op op, const QString &lowerUser, const QString &secret = QString())
+{
+    const QString account = accountFor(lowerUser);
+    // Without a keyring the store answers from memory at once: no thread needed.
+    if (SecretStore::inMemoryOnly() || !SecretStore::available()) {
+        switch (op) {
+        case Op::Read: return SecretStore::readSecretBlocking(kService, account);
+        case Op::Write: return SecretStore::writeSecretBlocking(kService, account, secret);
+        case Op::Delete: return SecretStore::deleteSecretBlocking(kService, account);
+        }
+    }
+
+    struct Shared
+    {
+        QSemaphore done;
+        QMutex mutex;
+        SecretStore::Result result;
+    };
+    auto shared = std::make_shared<Shared>();
+    QObject *context = keyringThread().context();
+    QMetaObject::invokeMethod(context, [op, account, secret, shared] {
+        auto finished = [shared](const SecretStore::Result &result) {
+            QMutexLocker lock(&shared->mutex);
+            shared->result = result;
+            shared->done.release();
+        };
+        switch (op) {
+        case Op::Read: SecretStore::readSecret(kService, account, nullptr, finished); break;
+        case Op::Write: SecretStore::writeSecret(kService, account, secret, nullptr, finished); break;
+        case Op::Delete: SecretStore::deleteSecret(kService, account, nullptr, finished); break;
+        }
+    });
+    if (!shared->done.tryAcquire(1, kKeyringWaitMs)) {
+        SecretStore::Result timedOut;
+        timedOut.status = SecretStore::Status::Failed;
+        timedOut.errorText = QStringLiteral("The keyring did not answer in time.");
+        return timedOut;
+    }
+    QMutexLocker lock(&shared->mutex);
+    return shared->result;
+}
+
+// Tells the user once that keys are kept for this run only.
+void tellFallbackOnce()
+{
+    KeyState &s = keys();
+    if (!SecretStore::takeFallbackNotice() || s.fallbackTold)
+        return;
+    s.fallbackTold = true;
+    gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("No keyring is available.")),
+                    gApp::gAppLocalizeGet(QStringLiteral(
+                        "The encryption keys of your contacts are kept only until Quillet quits. Start the "
+                        "desktop's keyring service to keep them.")));
+}
+
+// Reads the keyring entry of one user id once per run.
+void learn(const QString &lower)
+{
+    KeyState &s = keys();
+    if (s.known.contains(lower) || s.unknown.contains(lower))
+        return;
+    const SecretStore::Result result = call(Op::Read, lower);
+    tellFallbackOnce();
+    if (result.status == SecretStore::Status::Ok)
+        s.known.insert(lower, result.secret);
+    else if (result.status == SecretStore::Status::NotFound)
+        s.known.insert(lower, QString());
+    else
+        s.unknown.insert(lower);
+}
+
+} // namespace
+
+bool keysAfterLoad(std::vector<Contact> &contacts)
+{
+    KeyState &s = keys();
+    bool clearKeysFound = false;
+    for (Contact &contact : contacts) {
+        const QString lower = contact.User.toLower();
+        if (!contact.Key.isEmpty()) {
+            if (!s.clearInFile.contains(lower))
+                s.clearInFile.insert(lower, contact.Key);
+            clearKeysFound = true;
+            continue;
+        }
+        learn(lower);
+        contact.Key = s.known.value(lower);
+    }
+    return clearKeysFound && !SecretStore::inMemoryOnly();
+}
+
+void keysBeforeSave(const std::vector<Contact> &contacts)
+{
+    KeyState &s = keys();
+    // Per user id, the first non-empty key among its contacts.
+    QHash<QString, QString> wanted;
+    for (const Contact &contact : contacts) {
+        const QString lower = contact.User.toLower();
+        if (!wanted.contains(lower) || wanted.value(lower).isEmpty())
+            wanted.insert(lower, contact.Key);
+    }
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const QString &lower = it.key();
+        const QString &key = it.value();
+        if (key.isEmpty() || s.unknown.contains(lower))
+            continue;
+        if (s.known.value(lower) == key && !s.clearInFile.contains(lower))
+            continue;
+        const SecretStore::Result result = call(Op::Write, lower, key);
+        tellFallbackOnce();
+        if (!result.ok())
+            continue;
+        s.known.insert(lower, key);
+        if (!result.inMemory)
+            s.clearInFile.remove(lower);
+    }
+    // Entries whose key was cleared, or whose contacts are all gone, leave the keyring.
+    const QStringList held = s.known.keys();
+    for (const QString &lower : held) {
+        if (s.known.value(lower).isEmpty() || !wanted.value(lower).isEmpty() || s.unknown.contains(lower))
+            continue;
+        const SecretStore::Result result = call(Op::Delete, lower);
+        if (result.ok() || result.status == SecretStore::Status::NotFound)
+            s.known.insert(lower, QString());
+    }
+    // A clear key the user has since changed or removed is no longer kept in the file.
+    for (auto it = s.clearInFile.begin(); it != s.clearInFile.end();) {
+        if (wanted.value(it.key()) != it.value())
+            it = s.clearInFile.erase(it);
+        else
+            ++it;
+    }
+}
+
+QString keyAttributeFor(const Contact &contact)
+{
+    const auto found = keys().clearInFile.constFind(contact.User.toLower());
+    if (found != keys().clearInFile.constEnd() && found.value() == contact.Key)
+        return contact.Key;
+    return QString();
+}
+
+void keysReset()
+{
+    keys() = KeyState();
+}
+
+} // namespace gContacts::detail

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "contacts/gContacts.h"
+
+#include <vector>
+
+// Shared between the source files of the gContacts module only.
+namespace gContacts::detail {
+
+// The store itself, for the module's own changes in place.
+std::vector<Contact> &store();
+
+// Keys of the contacts, kept in the keyring (gContacts_keys.cpp).
+// After a load: fills the keys the file doesn't hold from the keyring and notes the keys found in
+// clear. True when clear keys were found that the keyring can now take (the file is to be rewritten).
+bool keysAfterLoad(std::vector<Contact> &contacts);
+// Before a save: makes the keyring hold the first non-empty key of each user id, and removes the
+// entries of user ids that no longer have one.
+void keysBeforeSave(const std::vector<Contact> &contacts);
+// The "key" attribute to write for a contact: always empty, except for a clear key that an old
+// file held and the keyring could not take yet.
+QString keyAttributeFor(const Contact &contact);
+// Forgets everything learnt about the keyring (tests start afresh).
+void keysReset();
+
+// Marks a contact added by the receive rules, so a replace-all keeps it.
+void noteAutoAdded(const QString &user);
+
+} // namespace gContacts::detail

@@ -1,0 +1,368 @@
+#include "QuilletTest.h"
+
+#include "common/gPreferences.h"
+#include "contacts/ContactsDeps.h"
+#include "contacts/cContactsNotifier.h"
+#include "contacts/gAbbreviations.h"
+#include "contacts/gContacts.h"
+#include "contacts/gContacts_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace QuilletTest;
+using gContacts::Contact;
+
+namespace {
+
+QString dataFile(const QString &name)
+{
+    return gPreferences::gPrefDataFolder() + QLatin1Char('/') + name;
+}
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(gPreferences::gPrefDataFolder());
+    QFile file(dataFile(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &name)
+{
+    QFile file(dataFile(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void setDefaults(const QString &category, const QString &theme)
+{
+    deps::pref().DefaultCategory = category;
+    deps::pref().DefaultTheme = theme;
+}
+
+// A user id no earlier run has put into the shared test keyring.
+QString freshUser(const QString &stem)
+{
+    return stem + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+void startAfresh()
+{
+    QDir(gPreferences::gPrefDataFolder()).removeRecursively();
+    gContacts::ContactsInit();
+    gContacts::UserGroupsInit();
+    gAbbreviations::gAbbrInit();
+    gContacts::detail::keysReset();
+    setDefaults(QStringLiteral("Default"), QStringLiteral("Default"));
+}
+
+} // namespace
+
+class tst_ContactsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void contactsFile_data();
+    void contactsFile();
+    void missingFileWrittenFromDefaults();
+    void sortKeepsContactsWholeThroughRoundTrip();
+    void writtenTextsAreCleaned();
+
+    void clearKeyMovesToKeyring();
+    void clearedAndDeletedKeysStayGone();
+    void keysWithoutKeyring();
+    void keysWithoutKeyringChild();
+
+    void unreadableFileKeptAside_data();
+    void unreadableFileKeptAside();
+};
+
+void tst_ContactsStore::init()
+{
+    startAfresh();
+}
+
+void tst_ContactsStore::contactsFile_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QString>("defaultsCategory");
+    QTest::addColumn<QString>("defaultsTheme");
+    QTest::addColumn<bool>("black");
+    QTest::addColumn<bool>("inMenuBar");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("category");
+
+    const QString d = QStringLiteral("Default");
+    QTest::newRow("flags-Y") << QByteArray(R"(black="Y" inmenubar="Y")") << d << d << true << true << 0 << ""
+                             << d << d;
+    QTest::newRow("flags-true-any-case")
+        << QByteArray(R"(black="true" inmenubar="TRUE")") << d << d << true << true << 0 << "" << d << d;
+    QTest::newRow("flags-yes-is-false")
+        << QByteArray(R"(black="yes" inmenubar="yes")") << d << d << false << false << 0 << "" << d << d;
+    QTest::newRow("flags-empty") << QByteArray(R"(black="" inmenubar="")") << d << d << false << false << 0
+                                 << "" << d << d;
+    QTest::newRow("no-attributes-at-all") << QByteArray() << "Work"
+                                          << "Blue" << false << false << 0 << ""
+                                          << "Blue"
+                                          << "Work";
+    QTest::newRow("type-3") << QByteArray(R"(type="3")") << d << d << false << false << 3 << "" << d << d;
+    QTest::newRow("type-leading-number")
+        << QByteArray(R"(type="2abc")") << d << d << false << false << 2 << "" << d << d;
+    QTest::newRow("email-rendezvous-forces-local") << QByteArray(R"(type="3" emailaddress="Rendezvous")") << d
+                                                   << d << false << false << 1 << "" << d << d;
+    QTest::newRow("email-bonjour-any-case")
+        << QByteArray(R"(type="2" emailaddress="BONJOUR")") << d << d << false << false << 1 << "" << d << d;
+    QTest::newRow("email-kept") << QByteArray(R"(emailaddress="a@b.example")") << d << d << false << false
+                                << 0 << "a@b.example" << d << d;
+    QTest::newRow("accept-theme-empties-theme")
+        << QByteArray(R"(accepttheme="True" theme="Blue")") << d << "Red" << false << false << 0 << ""
+        << "" << d;
+    QTest::newRow("accept-category-empties-category")
+        << QByteArray(R"(acceptcategory="True" category="Work")") << "Home" << d << false << false << 0 << ""
+        << d << "";
+    QTest::newRow("fixed-theme-kept") << QByteArray(R"(theme="Blue" category="Work")") << "Home"
+                                      << "Red" << false << false << 0 << ""
+                                      << "Blue"
+                                      << "Work";
+}
+
+void tst_ContactsStore::contactsFile()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QString, defaultsCategory);
+    QFETCH(QString, defaultsTheme);
+    setDefaults(defaultsCategory, defaultsTheme);
+    const QString user = freshUser(QStringLiteral("u"));
+    // The second child has another element name: it is still a contact.
+    writeFile(gContacts::ContactsFileName(),
+              "<contacts>\n  <contact user=\"" + user.toUtf8() + "\" " + attributes +
+                  "/>\n  some text\n  <person user=\"other\"/>\n</contacts>\n");
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsCount(), 2);
+    const Contact &c = gContacts::Contacts().front();
+    QCOMPARE(c.User, user);
+    QTEST(c.Black, "black");
+    QTEST(c.InMenuBar, "inMenuBar");
+    QTEST(int(c.Type), "type");
+    QTEST(c.Emailaddress, "email");
+    QTEST(c.Theme, "theme");
+    QTEST(c.Category, "category");
+    QCOMPARE(gContacts::Contacts().back().User, QStringLiteral("other"));
+}
+
+void tst_ContactsStore::missingFileWrittenFromDefaults()
+{
+    QSignalSpy changed(gContacts::ContactsNotifier(), &cContactsNotifier::changed);
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsCount(), 0);
+    QVERIFY(QFile::exists(dataFile(gContacts::ContactsFileName())));
+    QVERIFY(readText(dataFile(gContacts::ContactsFileName())).contains(QStringLiteral("<contacts")));
+    QCOMPARE(changed.count(), 1);
+}
+
+void tst_ContactsStore::sortKeepsContactsWholeThroughRoundTrip()
+{
+    const QStringList names = {QStringLiteral("carol"), QStringLiteral("Alice"), QStringLiteral("bob"),
+                               QStringLiteral("alice")};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString n = names[i];
+        gContacts::ContactsAdd(n + QStringLiteral("-id"), i % 2, n, n + QStringLiteral("@x.example"),
+                               QString::number(i), QString(), QStringLiteral("T") + n,
+                               QStringLiteral("G") + n, i % 2 == 0, i % 4, false, false,
+                               QStringLiteral("C") + n);
+    }
+    gContacts::ContactsSortOnName();
+    QStringList sorted;
+    for (const Contact &c : gContacts::Contacts())
+        sorted << c.Name;
+    // Case is ignored and equal names keep their order.
+    QCOMPARE(sorted, (QStringList{"Alice", "alice", "bob", "carol"}));
+    const std::vector<Contact> before = gContacts::Contacts();
+    QVERIFY(gContacts::ContactsSave());
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsCount(), int(before.size()));
+    for (size_t i = 0; i < before.size(); ++i) {
+        const Contact &a = before[i];
+        const Contact &b = gContacts::Contacts()[i];
+        QCOMPARE(b.User, a.User);
+        QCOMPARE(b.Name, a.Name);
+        QCOMPARE(b.Black, a.Black);
+        QCOMPARE(b.Emailaddress, a.Emailaddress);
+        QCOMPARE(b.GSM, a.GSM);
+        QCOMPARE(b.Theme, a.Theme);
+        QCOMPARE(b.Group, a.Group);
+        QCOMPARE(b.InMenuBar, a.InMenuBar);
+        QCOMPARE(b.Type, a.Type);
+        QCOMPARE(b.Category, a.Category);
+        QCOMPARE(b.Name + QStringLiteral("-id"), b.User); // each field still belongs to its contact
+    }
+}
+
+void tst_ContactsStore::writtenTextsAreCleaned()
+{
+    const QString dirty = QStringLiteral("a") + QChar(7) + QChar(11) + QChar(12) + QStringLiteral("b");
+    gContacts::ContactsAdd(QStringLiteral("u"), false, dirty, dirty, QString(), QString(), QString(),
+                           QString(), false, 0, false, false, QString());
+    QVERIFY(gContacts::ContactsSave());
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::Contacts().front().Name, QStringLiteral("ab"));
+    QCOMPARE(gContacts::Contacts().front().Emailaddress, QStringLiteral("ab"));
+}
+
+void tst_ContactsStore::clearKeyMovesToKeyring()
+{
+    const QString user = freshUser(QStringLiteral("Key"));
+    writeFile(gContacts::ContactsFileName(), "<contacts><contact user=\"" + user.toUtf8() +
+                                                 "\" name=\"k\" key=\"s3cret-clear-key\"/></contacts>");
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsGetKey(user), QStringLiteral("s3cret-clear-key"));
+    const QByteArray file = readBytes(gContacts::ContactsFileName());
+    QVERIFY(!file.contains("s3cret-clear-key"));
+    QVERIFY(file.contains("key=\"\""));
+
+    // A fresh run (nothing cached) finds it in the keyring, whatever the case of the user id.
+    gContacts::detail::keysReset();
+    gContacts::ContactsInit();
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsGetKey(user.toUpper()), QStringLiteral("s3cret-clear-key"));
+}
+
+void tst_ContactsStore::clearedAndDeletedKeysStayGone()
+{
+    const QString cleared = freshUser(QStringLiteral("cleared"));
+    const QString deleted = freshUser(QStringLiteral("deleted"));
+    gContacts::ContactsAdd(cleared, false, cleared, QString(), QString(), QStringLiteral("key-one-abc"),
+                           QString(), QString(), false, 0, false, false, QString());
+    gContacts::ContactsAdd(deleted, false, deleted, QString(), QString(), QStringLiteral("key-two-def"),
+                           QString(), QString(), false, 0, false, false, QString());
+    QVERIFY(gContacts::ContactsSave());
+    QVERIFY(!readBytes(gContacts::ContactsFileName()).contains("key-one-abc"));
+
+    // The user clears one key and deletes the other contact.
+    std::vector<Contact> rows = {gContacts::Contacts().front()};
+    rows.front().Key.clear();
+    QVERIFY(gContacts::ContactsReplaceAll(rows));
+
+    gContacts::detail::keysReset();
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsGetKey(cleared), QString());
+    // A sender with the deleted contact's id arrives later: no key comes back with it.
+    const auto decision =
+        gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork, {deleted, {}, {}, {}});
+    QVERIFY(decision.senderAdded);
+    gContacts::detail::keysReset();
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsCount(), 2);
+    QCOMPARE(gContacts::ContactsGetKey(deleted), QString());
+    const QByteArray file = readBytes(gContacts::ContactsFileName());
+    QVERIFY(!file.contains("key-one-abc"));
+    QVERIFY(!file.contains("key-two-def"));
+}
+
+void tst_ContactsStore::keysWithoutKeyring()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        QSKIP("dbus-run-session is not installed");
+    // A session bus of its own, where no keyring service runs.
+    // The bus may start no service: a keyring it could start on demand would count as running.
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("session.conf"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLET_NO_KEYRING_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("keysWithoutKeyringChild")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+}
+
+void tst_ContactsStore::keysWithoutKeyringChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_NO_KEYRING_CHILD"))
+        QSKIP("runs inside keysWithoutKeyring");
+    AlertSink alerts;
+    writeFile(gContacts::ContactsFileName(),
+              "<contacts><contact user=\"old\" name=\"o\" key=\"old-clear-key\"/></contacts>");
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("old")), QStringLiteral("old-clear-key"));
+    gContacts::ContactsAdd(QStringLiteral("new"), false, QStringLiteral("n"), QString(), QString(),
+                           QStringLiteral("typed-new-key"), QString(), QString(), false, 0, false, false,
+                           QString());
+    QVERIFY(gContacts::ContactsSave());
+    QVERIFY(gContacts::ContactsSave());
+    const QByteArray file = readBytes(gContacts::ContactsFileName());
+    QVERIFY(file.contains("old-clear-key"));  // the old file keeps what it held
+    QVERIFY(!file.contains("typed-new-key")); // a new key is never written
+    // Keys still work for this run, also through a reload.
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("new")), QStringLiteral("typed-new-key"));
+    QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("old")), QStringLiteral("old-clear-key"));
+    QCOMPARE(alerts.count(), 1);
+}
+
+void tst_ContactsStore::unreadableFileKeptAside_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("contacts") << gContacts::ContactsFileName() << "ContactsLoad";
+    QTest::newRow("groups") << gContacts::UserGroupsFileName() << "gContacts/UserGroups/L";
+    QTest::newRow("abbreviations") << gAbbreviations::gAbbrFileName() << "gAbbrLoad";
+}
+
+void tst_ContactsStore::unreadableFileKeptAside()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, tag);
+    gContacts::ContactsAdd(QStringLiteral("kept"), false, QStringLiteral("kept"), QString(), QString(),
+                           QString(), QString(), QString(), false, 0, false, false, QString());
+    gContacts::UserGroupsSet({QStringLiteral("Kept")});
+    gAbbreviations::gAbbrSet({{true, QStringLiteral("kept"), QStringLiteral("text")}});
+
+    const QByteArray broken = "<contacts><contact user=\"x\"></contacts";
+    writeFile(fileName, broken);
+    AlertSink alerts;
+    if (fileName == gContacts::ContactsFileName())
+        gContacts::ContactsLoad();
+    else if (fileName == gContacts::UserGroupsFileName())
+        gContacts::UserGroupsLoad();
+    else
+        gAbbreviations::gAbbrLoad();
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY(alerts.alerts().front().message.endsWith(QStringLiteral(" ") + tag));
+    // The store keeps what it held.
+    QCOMPARE(gContacts::ContactsCount(), 1);
+    QCOMPARE(gContacts::UserGroups(), QStringList{"Kept"});
+    QCOMPARE(int(gAbbreviations::Abbreviations().size()), 1);
+
+    alerts.clear();
+    gContacts::ContactsSetLastSendMethod(QStringLiteral("kept"), 1); // saves the contacts
+    QVERIFY(gContacts::UserGroupsSave());
+    QVERIFY(gAbbreviations::gAbbrSave());
+    QCOMPARE(readBytes(fileName + QStringLiteral(".unreadable")), broken);
+    QCOMPARE(alerts.count(), 1); // told once where the copy is
+    QVERIFY(alerts.alerts().front().explanation.contains(fileName + QStringLiteral(".unreadable")));
+    QVERIFY(readBytes(fileName) != broken);
+}
+
+QUILLET_TEST_MAIN(tst_ContactsStore)
+#include "tst_contactsstore.moc"
