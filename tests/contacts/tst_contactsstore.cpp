@@ -80,6 +80,16 @@ private slots:
     void keysWithoutKeyring();
     void keysWithoutKeyringChild();
 
+    void groupsLoadSorted_data();
+    void groupsLoadSorted();
+    void missingGroupsFileWrittenLocalised();
+    void groupsSaveSortsAndCleans();
+
+    void abbreviationsMissingFileStaysMissing();
+    void abbreviationsLineEnds_data();
+    void abbreviationsLineEnds();
+    void abbreviationsChildlessRootEmpties();
+
     void unreadableFileKeptAside_data();
     void unreadableFileKeptAside();
 };
@@ -318,6 +328,92 @@ void tst_ContactsStore::keysWithoutKeyringChild()
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("new")), QStringLiteral("typed-new-key"));
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("old")), QStringLiteral("old-clear-key"));
     QCOMPARE(alerts.count(), 1);
+}
+
+void tst_ContactsStore::groupsLoadSorted_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("sorted-ignoring-case") << QByteArray(R"(<root><groups><group name="Work"/><group name="Family"/>)"
+                                                       R"(<group name="club"/></groups></root>)")
+                                          << QStringList{"club", "Family", "Work"};
+    QTest::newRow("last-groups-element-counts")
+        << QByteArray(R"(<root><groups><group name="A"/></groups><GROUPS><g name="B"/><g/></GROUPS></root>)")
+        << QStringList{"", "B"};
+}
+
+void tst_ContactsStore::groupsLoadSorted()
+{
+    QFETCH(QByteArray, file);
+    writeFile(gContacts::UserGroupsFileName(), file);
+    gContacts::UserGroupsLoad();
+    QTEST(gContacts::UserGroups(), "names");
+}
+
+void tst_ContactsStore::missingGroupsFileWrittenLocalised()
+{
+    gContacts::UserGroupsLoad();
+    QCOMPARE(gContacts::UserGroups(), QStringList{gApp::gAppLocalizeGet(QStringLiteral("Default"))});
+    QVERIFY(readText(dataFile(gContacts::UserGroupsFileName())).contains(QStringLiteral("<groups>")));
+}
+
+void tst_ContactsStore::groupsSaveSortsAndCleans()
+{
+    gContacts::UserGroupsSet({QStringLiteral("b"), QStringLiteral("A") + QChar(1) + QStringLiteral("x")});
+    QVERIFY(gContacts::UserGroupsSave());
+    QCOMPARE(gContacts::UserGroups().front().left(1), QStringLiteral("A"));
+    gContacts::UserGroupsInit();
+    gContacts::UserGroupsLoad();
+    QCOMPARE(gContacts::UserGroups(), (QStringList{"Ax", "b"}));
+}
+
+void tst_ContactsStore::abbreviationsMissingFileStaysMissing()
+{
+    gAbbreviations::gAbbrSet({{true, QStringLiteral("in memory"), QStringLiteral("text")}});
+    gAbbreviations::gAbbrLoad();
+    QCOMPARE(int(gAbbreviations::Abbreviations().size()), 1);
+    QVERIFY(!QFile::exists(dataFile(gAbbreviations::gAbbrFileName())));
+}
+
+void tst_ContactsStore::abbreviationsLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("attribute");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lf-reference") << QByteArray("one&#10;two") << "one\ntwo";
+    QTest::newRow("cr-reference") << QByteArray("one&#13;two") << "one\ntwo";
+    QTest::newRow("crlf-reference") << QByteArray("one&#13;&#10;two") << "one\ntwo";
+    QTest::newRow("bell-vt-ff-dropped-on-save") << QByteArray("a&#7;&#11;&#12;b") << "ab";
+}
+
+void tst_ContactsStore::abbreviationsLineEnds()
+{
+    QFETCH(QByteArray, attribute);
+    QFETCH(QString, text);
+    writeFile(gAbbreviations::gAbbrFileName(),
+              "<abbreviations><abbreviation active=\"Y\" description=\"d\" abbreviation=\"" + attribute +
+                  "\"/><entry active=\"yes\"/></abbreviations>");
+    gAbbreviations::gAbbrLoad();
+    QCOMPARE(int(gAbbreviations::Abbreviations().size()), 2);
+    const gAbbreviations::Abbreviation first = gAbbreviations::Abbreviations().front();
+    QVERIFY(first.Active);
+    QVERIFY(!gAbbreviations::Abbreviations().back().Active);
+    const QString cleaned = QString(first.Abbr).remove(QChar(7)).remove(QChar(11)).remove(QChar(12));
+    QCOMPARE(cleaned, text);
+    // Through a save and a load, unchanged.
+    QVERIFY(gAbbreviations::gAbbrSave());
+    gAbbreviations::gAbbrInit();
+    gAbbreviations::gAbbrLoad();
+    QCOMPARE(gAbbreviations::Abbreviations().front().Abbr, text);
+    const QByteArray written = readBytes(gAbbreviations::gAbbrFileName());
+    QVERIFY(!written.contains(char(7)) && !written.contains("&#7;") && !written.contains("&#11;"));
+}
+
+void tst_ContactsStore::abbreviationsChildlessRootEmpties()
+{
+    gAbbreviations::gAbbrSet({{true, QStringLiteral("d"), QStringLiteral("t")}});
+    writeFile(gAbbreviations::gAbbrFileName(), "<abbreviations/>");
+    gAbbreviations::gAbbrLoad();
+    QVERIFY(gAbbreviations::Abbreviations().empty());
 }
 
 void tst_ContactsStore::unreadableFileKeptAside_data()

@@ -1,0 +1,271 @@
+#include "QuilletTest.h"
+
+#include "common/gPreferences.h"
+#include "contacts/ContactsDeps.h"
+#include "contacts/gContacts.h"
+#include "contacts/gContacts_p.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace QuilletTest;
+using gContacts::Contact;
+using gContacts::Transport;
+
+namespace {
+
+void setDefaults(const QString &category, const QString &theme)
+{
+    deps::pref().DefaultCategory = category;
+    deps::pref().DefaultTheme = theme;
+}
+
+void addContact(const QString &user, bool black, bool acceptCategory, bool acceptTheme, const QString &category,
+                const QString &theme, const QString &group = QString(), const QString &gsm = QString())
+{
+    gContacts::ContactsAdd(user, black, user, QString(), gsm, QString(), theme, group, false, 0, acceptCategory,
+                           acceptTheme, category);
+}
+
+int contactsInFile()
+{
+    return int(readText(gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletContacts"))
+                   .count(QStringLiteral("<contact ")));
+}
+
+} // namespace
+
+class tst_ContactsRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void emptyStoreAnswers();
+    void lookupsMatchWholeIdIgnoringCase();
+    void isInGroup_data();
+    void isInGroup();
+    void setLastSendMethod();
+
+    void receiveRules_data();
+    void receiveRules();
+    void replaceAllKeepsSenderArrivedMeanwhile();
+};
+
+void tst_ContactsRules::init()
+{
+    QDir(gPreferences::gPrefDataFolder()).removeRecursively();
+    gContacts::ContactsInit();
+    gContacts::detail::keysReset();
+    setDefaults(QStringLiteral("Default"), QStringLiteral("Default"));
+    deps::pref().BonjourName = QStringLiteral("me");
+    deps::pref().UserName = QStringLiteral("me-online");
+    deps::pref().SubServerUserName = QStringLiteral("me-sub");
+    deps::unpacked.clear();
+}
+
+void tst_ContactsRules::emptyStoreAnswers()
+{
+    QVERIFY(gContacts::ContactsIsANewUser(QStringLiteral("bob")));
+    QVERIFY(!gContacts::ContactsIsBlacklisted(QStringLiteral("bob")));
+    QVERIFY(!gContacts::ContactsGetAcceptCategory(QStringLiteral("bob")));
+    QVERIFY(!gContacts::ContactsGetAcceptTheme(QStringLiteral("bob")));
+    QVERIFY(!gContacts::ContactsIsInGroup(QStringLiteral("bob"), QString()));
+    QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("bob")), QString());
+    QCOMPARE(gContacts::ContactsGetSpecialTheme(QStringLiteral("bob")), QString());
+    QCOMPARE(gContacts::ContactsGetSpecialCategory(QStringLiteral("bob")), QString());
+}
+
+void tst_ContactsRules::lookupsMatchWholeIdIgnoringCase()
+{
+    addContact(QStringLiteral("Bob"), true, false, true, QStringLiteral("Work"), QStringLiteral("Blue"));
+    addContact(QStringLiteral("bob"), false, true, false, QString(), QStringLiteral("Red"));
+    QVERIFY(!gContacts::ContactsIsANewUser(QStringLiteral("bob")));
+    QVERIFY(gContacts::ContactsIsANewUser(QStringLiteral(" bob")));
+    // The first of two contacts with one id answers.
+    QVERIFY(gContacts::ContactsIsBlacklisted(QStringLiteral("BOB")));
+    QCOMPARE(gContacts::ContactsGetSpecialCategory(QStringLiteral("bob")), QStringLiteral("Work"));
+    QCOMPARE(gContacts::ContactsGetSpecialTheme(QStringLiteral("bob")), QString()); // accepts the sender's
+    QVERIFY(gContacts::ContactsGetAcceptTheme(QStringLiteral("bob")));
+    QVERIFY(!gContacts::ContactsGetAcceptCategory(QStringLiteral("bob")));
+    // Look-ups change nothing.
+    QCOMPARE(gContacts::Contacts().front().Category, QStringLiteral("Work"));
+}
+
+void tst_ContactsRules::isInGroup_data()
+{
+    QTest::addColumn<QString>("groups");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("second-field") << "Friends,Family" << "Family" << true;
+    QTest::newRow("any-case") << "Friends,Family" << "family" << true;
+    QTest::newRow("prefix-is-not-a-group") << "Friends,Family" << "Fam" << false;
+    QTest::newRow("blank-after-comma") << "Friends, Family" << "Family" << false;
+    QTest::newRow("empty-list") << "" << "Family" << false;
+}
+
+void tst_ContactsRules::isInGroup()
+{
+    QFETCH(QString, groups);
+    QFETCH(QString, group);
+    addContact(QStringLiteral("ann"), false, false, false, QString(), QString(), QStringLiteral("Other"));
+    addContact(QStringLiteral("Ann"), false, false, false, QString(), QString(), groups);
+    QTEST(gContacts::ContactsIsInGroup(QStringLiteral("ann"), group), "found");
+}
+
+void tst_ContactsRules::setLastSendMethod()
+{
+    addContact(QStringLiteral("a"), false, false, false, QString(), QString(), QString(), QStringLiteral("+44 1"));
+    addContact(QStringLiteral("b"), false, false, false, QString(), QString(), QString(), QStringLiteral("+44 1"));
+    addContact(QStringLiteral("c"), false, false, false, QString(), QString(), QString(), QStringLiteral("+44 2"));
+    gContacts::ContactsSetLastSendMethod(QStringLiteral("+44 1"), 2);
+    QList<int> types;
+    for (const Contact &c : gContacts::Contacts())
+        types << c.Type;
+    QCOMPARE(types, (QList<int>{2, 2, 0}));
+    QCOMPARE(contactsInFile(), 3);
+
+    QFile::remove(gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletContacts"));
+    gContacts::ContactsSetLastSendMethod(QStringLiteral("a"), 5);
+    types.clear();
+    for (const Contact &c : gContacts::Contacts())
+        types << c.Type;
+    QCOMPARE(types, (QList<int>{2, 2, 0}));
+    QCOMPARE(contactsInFile(), 3); // saved all the same
+}
+
+void tst_ContactsRules::receiveRules_data()
+{
+    QTest::addColumn<int>("transport");
+    QTest::addColumn<QString>("known");       // "", or "black", "accept-both", "fixed"
+    QTest::addColumn<QString>("defaults");    // DefaultCategory/DefaultTheme: "@" or "Fixed"
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("sentCategory");
+    QTest::addColumn<QString>("sentTheme");
+    QTest::addColumn<QString>("packed");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("contactsAfter");
+    QTest::addColumn<int>("typeAdded");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("categoryToAdd");
+    QTest::addColumn<QString>("unpackedAs");
+
+    const int lan = int(Transport::LocalNetwork);
+    const int server = int(Transport::Server);
+    const int sub = int(Transport::SubServer);
+    QTest::newRow("new-sender-lan-fixed-defaults")
+        << lan << "" << "Fixed" << "bob" << "Work" << "Yellow" << "PACK" << false << 1 << 1 << "FixedCat" << "FixedTheme"
+        << "" << "";
+    QTest::newRow("new-sender-server-accepts")
+        << server << "" << "@" << "bob" << "Work" << "Yellow.alice" << "PACK" << false << 1 << 0 << "Work"
+        << "Yellow.bob" << "Work" << "Yellow.bob";
+    QTest::newRow("new-sender-subserver-type-0")
+        << sub << "" << "@" << "bob" << "" << "Yellow" << "" << false << 1 << 0 << "Default" << "Default" << "Default"
+        << "";
+    QTest::newRow("blacklisted-changes-nothing")
+        << lan << "black" << "@" << "BOB" << "Work" << "Yellow" << "PACK" << true << 1 << -1 << "" << "" << "" << "";
+    QTest::newRow("blacklisted-server-adds-no-category")
+        << server << "black" << "@" << "bob" << "Work" << "Yellow" << "PACK" << true << 1 << -1 << "" << "" << ""
+        << "";
+    QTest::newRow("known-accepts-packed-empty")
+        << lan << "accept-both" << "Fixed" << "bob" << "Work" << "Yellow" << "" << false << 1 << -1 << "Work"
+        << "Default" << "Work" << "";
+    QTest::newRow("sent-category-at-is-default")
+        << lan << "accept-both" << "Fixed" << "bob" << "@" << "Yellow" << "" << false << 1 << -1 << "Default"
+        << "Default" << "Default" << "";
+    QTest::newRow("sent-category-DEFAULT-any-case")
+        << lan << "accept-both" << "Fixed" << "bob" << "DEFAULT" << "Yellow" << "" << false << 1 << -1 << "Default"
+        << "Default" << "Default" << "";
+    QTest::newRow("known-fixed")
+        << server << "fixed" << "@" << "bob" << "Work" << "Yellow" << "PACK" << false << 2 << -1 << "Home" << "Green"
+        << "" << "";
+    QTest::newRow("own-name-lan-keeps-theme-before-dot")
+        << lan << "fixed" << "@" << "ME" << "Work" << "Yellow.alice" << "PACK" << false << 2 << -1 << "Home"
+        << "Yellow" << "" << "";
+    QTest::newRow("own-name-server-is-username")
+        << server << "" << "@" << "me-online" << "Work" << "Yellow.alice" << "PACK" << false << 1 << 0 << "Work"
+        << "Yellow" << "Work" << "";
+    QTest::newRow("own-name-subserver")
+        << sub << "" << "@" << "me-sub" << "Work" << "Yellow" << "PACK" << false << 1 << 0 << "Work" << "Yellow"
+        << "Work" << "";
+}
+
+void tst_ContactsRules::receiveRules()
+{
+    QFETCH(int, transport);
+    QFETCH(QString, known);
+    QFETCH(QString, defaults);
+    QFETCH(QString, sender);
+    QFETCH(QString, sentCategory);
+    QFETCH(QString, sentTheme);
+    QFETCH(QString, packed);
+    QFETCH(int, contactsAfter);
+    QFETCH(int, typeAdded);
+    QFETCH(QString, unpackedAs);
+
+    if (defaults == QLatin1String("@"))
+        setDefaults(QStringLiteral("@"), QStringLiteral("@"));
+    else
+        setDefaults(QStringLiteral("FixedCat"), QStringLiteral("FixedTheme"));
+    if (known == QLatin1String("black"))
+        addContact(QStringLiteral("Bob"), true, true, true, QString(), QString());
+    else if (known == QLatin1String("accept-both"))
+        addContact(QStringLiteral("bob"), false, true, true, QString(), QString());
+    else if (known == QLatin1String("fixed")) {
+        addContact(QStringLiteral("bob"), false, false, false, QStringLiteral("Home"), QStringLiteral("Green"));
+        addContact(QStringLiteral("me"), false, false, false, QStringLiteral("Home"), QStringLiteral("Green"));
+    }
+    const int before = gContacts::ContactsCount();
+
+    const auto decision =
+        gContacts::ContactsReceiveRules(Transport(transport), {sender, sentCategory, sentTheme, packed});
+    QTEST(decision.refused, "refused");
+    QCOMPARE(gContacts::ContactsCount(), contactsAfter);
+    if (typeAdded >= 0) {
+        QCOMPARE(before + 1, contactsAfter);
+        QVERIFY(decision.senderAdded);
+        const Contact &added = gContacts::Contacts().back();
+        QCOMPARE(added.User, sender);
+        QCOMPARE(added.Name, sender);
+        QCOMPARE(int(added.Type), typeAdded);
+        QCOMPARE(contactsInFile(), contactsAfter); // saved before the note is made
+        // A second note from the same sender adds nothing.
+        gContacts::ContactsReceiveRules(Transport(transport), {sender, sentCategory, sentTheme, packed});
+        QCOMPARE(gContacts::ContactsCount(), contactsAfter);
+    } else {
+        QVERIFY(!decision.senderAdded);
+    }
+    if (!decision.refused) {
+        QTEST(decision.category, "category");
+        QTEST(decision.theme, "theme");
+    }
+    QTEST(decision.categoryToAdd, "categoryToAdd");
+    if (unpackedAs.isEmpty())
+        QVERIFY(deps::unpacked.isEmpty());
+    else
+        QCOMPARE(deps::unpacked.front(), unpackedAs + QStringLiteral("=") + packed);
+}
+
+void tst_ContactsRules::replaceAllKeepsSenderArrivedMeanwhile()
+{
+    addContact(QStringLiteral("ann"), false, false, false, QString(), QString());
+    QVERIFY(gContacts::ContactsSave());
+    gContacts::ContactsLoad();
+    // The options window read its rows, then a note from a new sender arrived.
+    std::vector<Contact> rows = gContacts::Contacts();
+    gContacts::ContactsReceiveRules(Transport::LocalNetwork, {QStringLiteral("zed"), {}, {}, {}});
+    rows.front().Name = QStringLiteral("Ann renamed");
+    QVERIFY(gContacts::ContactsReplaceAll(rows));
+    QCOMPARE(gContacts::ContactsCount(), 2);
+    QCOMPARE(gContacts::Contacts().front().Name, QStringLiteral("Ann renamed"));
+    QVERIFY(!gContacts::ContactsIsANewUser(QStringLiteral("zed")));
+    // Deleted rows that were not new senders stay deleted.
+    QVERIFY(gContacts::ContactsReplaceAll({}));
+    QCOMPARE(gContacts::ContactsCount(), 1);
+    QCOMPARE(gContacts::Contacts().front().User, QStringLiteral("zed"));
+}
+
+QUILLET_TEST_MAIN(tst_ContactsRules)
+#include "tst_contactsrules.moc"
