@@ -65,4 +65,12 @@ void iServerStackClear()
     queue() = Queue();
 }
 
+bool iServerNotAllowedInEncryptKey(const QString &key)
+{
+    if (key.size() != 1)
+        return false;
+    const ushort code = key.front().unicode();
+    return (code >= 1 && code <= 7) || (code >= 10 && code <= 27) || code == 127;
+}
+
 } // namespace gServer

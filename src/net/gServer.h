@@ -22,4 +22,8 @@ QStringList iServerStackCommand();
 QStringList iServerStackCommandValue();
 void iServerStackClear();
 
+// The key filter of encryption-key fields: true (refuse the key) for a single character with code
+// 1 to 7, 10 to 27 or 127; Backspace (8), Tab (9), the arrows (28 to 31) and printable keys pass.
+bool iServerNotAllowedInEncryptKey(const QString &key);
+
 } // namespace gServer

@@ -20,11 +20,12 @@ void setDefaults(const QString &category, const QString &theme)
     deps::pref().DefaultTheme = theme;
 }
 
-void addContact(const QString &user, bool black, bool acceptCategory, bool acceptTheme, const QString &category,
-                const QString &theme, const QString &group = QString(), const QString &gsm = QString())
+void addContact(const QString &user, bool black, bool acceptCategory, bool acceptTheme,
+                const QString &category, const QString &theme, const QString &group = QString(),
+                const QString &gsm = QString())
 {
-    gContacts::ContactsAdd(user, black, user, QString(), gsm, QString(), theme, group, false, 0, acceptCategory,
-                           acceptTheme, category);
+    gContacts::ContactsAdd(user, black, user, QString(), gsm, QString(), theme, group, false, 0,
+                           acceptCategory, acceptTheme, category);
 }
 
 int contactsInFile()
@@ -98,11 +99,16 @@ void tst_ContactsRules::isInGroup_data()
     QTest::addColumn<QString>("groups");
     QTest::addColumn<QString>("group");
     QTest::addColumn<bool>("found");
-    QTest::newRow("second-field") << "Friends,Family" << "Family" << true;
-    QTest::newRow("any-case") << "Friends,Family" << "family" << true;
-    QTest::newRow("prefix-is-not-a-group") << "Friends,Family" << "Fam" << false;
-    QTest::newRow("blank-after-comma") << "Friends, Family" << "Family" << false;
-    QTest::newRow("empty-list") << "" << "Family" << false;
+    QTest::newRow("second-field") << "Friends,Family"
+                                  << "Family" << true;
+    QTest::newRow("any-case") << "Friends,Family"
+                              << "family" << true;
+    QTest::newRow("prefix-is-not-a-group") << "Friends,Family"
+                                           << "Fam" << false;
+    QTest::newRow("blank-after-comma") << "Friends, Family"
+                                       << "Family" << false;
+    QTest::newRow("empty-list") << ""
+                                << "Family" << false;
 }
 
 void tst_ContactsRules::isInGroup()
@@ -116,9 +122,12 @@ void tst_ContactsRules::isInGroup()
 
 void tst_ContactsRules::setLastSendMethod()
 {
-    addContact(QStringLiteral("a"), false, false, false, QString(), QString(), QString(), QStringLiteral("+44 1"));
-    addContact(QStringLiteral("b"), false, false, false, QString(), QString(), QString(), QStringLiteral("+44 1"));
-    addContact(QStringLiteral("c"), false, false, false, QString(), QString(), QString(), QStringLiteral("+44 2"));
+    addContact(QStringLiteral("a"), false, false, false, QString(), QString(), QString(),
+               QStringLiteral("+44 1"));
+    addContact(QStringLiteral("b"), false, false, false, QString(), QString(), QString(),
+               QStringLiteral("+44 1"));
+    addContact(QStringLiteral("c"), false, false, false, QString(), QString(), QString(),
+               QStringLiteral("+44 2"));
     gContacts::ContactsSetLastSendMethod(QStringLiteral("+44 1"), 2);
     QList<int> types;
     for (const Contact &c : gContacts::Contacts())
@@ -138,8 +147,8 @@ void tst_ContactsRules::setLastSendMethod()
 void tst_ContactsRules::receiveRules_data()
 {
     QTest::addColumn<int>("transport");
-    QTest::addColumn<QString>("known");       // "", or "black", "accept-both", "fixed"
-    QTest::addColumn<QString>("defaults");    // DefaultCategory/DefaultTheme: "@" or "Fixed"
+    QTest::addColumn<QString>("known");    // "", or "black", "accept-both", "fixed"
+    QTest::addColumn<QString>("defaults"); // DefaultCategory/DefaultTheme: "@" or "Fixed"
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("sentCategory");
     QTest::addColumn<QString>("sentTheme");
@@ -155,41 +164,114 @@ void tst_ContactsRules::receiveRules_data()
     const int lan = int(Transport::LocalNetwork);
     const int server = int(Transport::Server);
     const int sub = int(Transport::SubServer);
-    QTest::newRow("new-sender-lan-fixed-defaults")
-        << lan << "" << "Fixed" << "bob" << "Work" << "Yellow" << "PACK" << false << 1 << 1 << "FixedCat" << "FixedTheme"
-        << "" << "";
-    QTest::newRow("new-sender-server-accepts")
-        << server << "" << "@" << "bob" << "Work" << "Yellow.alice" << "PACK" << false << 1 << 0 << "Work"
-        << "Yellow.bob" << "Work" << "Yellow.bob";
-    QTest::newRow("new-sender-subserver-type-0")
-        << sub << "" << "@" << "bob" << "" << "Yellow" << "" << false << 1 << 0 << "Default" << "Default" << "Default"
-        << "";
-    QTest::newRow("blacklisted-changes-nothing")
-        << lan << "black" << "@" << "BOB" << "Work" << "Yellow" << "PACK" << true << 1 << -1 << "" << "" << "" << "";
-    QTest::newRow("blacklisted-server-adds-no-category")
-        << server << "black" << "@" << "bob" << "Work" << "Yellow" << "PACK" << true << 1 << -1 << "" << "" << ""
-        << "";
-    QTest::newRow("known-accepts-packed-empty")
-        << lan << "accept-both" << "Fixed" << "bob" << "Work" << "Yellow" << "" << false << 1 << -1 << "Work"
-        << "Default" << "Work" << "";
-    QTest::newRow("sent-category-at-is-default")
-        << lan << "accept-both" << "Fixed" << "bob" << "@" << "Yellow" << "" << false << 1 << -1 << "Default"
-        << "Default" << "Default" << "";
-    QTest::newRow("sent-category-DEFAULT-any-case")
-        << lan << "accept-both" << "Fixed" << "bob" << "DEFAULT" << "Yellow" << "" << false << 1 << -1 << "Default"
-        << "Default" << "Default" << "";
-    QTest::newRow("known-fixed")
-        << server << "fixed" << "@" << "bob" << "Work" << "Yellow" << "PACK" << false << 2 << -1 << "Home" << "Green"
-        << "" << "";
-    QTest::newRow("own-name-lan-keeps-theme-before-dot")
-        << lan << "fixed" << "@" << "ME" << "Work" << "Yellow.alice" << "PACK" << false << 2 << -1 << "Home"
-        << "Yellow" << "" << "";
-    QTest::newRow("own-name-server-is-username")
-        << server << "" << "@" << "me-online" << "Work" << "Yellow.alice" << "PACK" << false << 1 << 0 << "Work"
-        << "Yellow" << "Work" << "";
-    QTest::newRow("own-name-subserver")
-        << sub << "" << "@" << "me-sub" << "Work" << "Yellow" << "PACK" << false << 1 << 0 << "Work" << "Yellow"
-        << "Work" << "";
+    QTest::newRow("new-sender-lan-fixed-defaults") << lan << ""
+                                                   << "Fixed"
+                                                   << "bob"
+                                                   << "Work"
+                                                   << "Yellow"
+                                                   << "PACK" << false << 1 << 1 << "FixedCat"
+                                                   << "FixedTheme"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("new-sender-server-accepts") << server << ""
+                                               << "@"
+                                               << "bob"
+                                               << "Work"
+                                               << "Yellow.alice"
+                                               << "PACK" << false << 1 << 0 << "Work"
+                                               << "Yellow.bob"
+                                               << "Work"
+                                               << "Yellow.bob";
+    QTest::newRow("new-sender-subserver-type-0") << sub << ""
+                                                 << "@"
+                                                 << "bob"
+                                                 << ""
+                                                 << "Yellow"
+                                                 << "" << false << 1 << 0 << "Default"
+                                                 << "Default"
+                                                 << "Default"
+                                                 << "";
+    QTest::newRow("blacklisted-changes-nothing") << lan << "black"
+                                                 << "@"
+                                                 << "BOB"
+                                                 << "Work"
+                                                 << "Yellow"
+                                                 << "PACK" << true << 1 << -1 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "";
+    QTest::newRow("blacklisted-server-adds-no-category") << server << "black"
+                                                         << "@"
+                                                         << "bob"
+                                                         << "Work"
+                                                         << "Yellow"
+                                                         << "PACK" << true << 1 << -1 << ""
+                                                         << ""
+                                                         << ""
+                                                         << "";
+    QTest::newRow("known-accepts-packed-empty") << lan << "accept-both"
+                                                << "Fixed"
+                                                << "bob"
+                                                << "Work"
+                                                << "Yellow"
+                                                << "" << false << 1 << -1 << "Work"
+                                                << "Default"
+                                                << "Work"
+                                                << "";
+    QTest::newRow("sent-category-at-is-default") << lan << "accept-both"
+                                                 << "Fixed"
+                                                 << "bob"
+                                                 << "@"
+                                                 << "Yellow"
+                                                 << "" << false << 1 << -1 << "Default"
+                                                 << "Default"
+                                                 << "Default"
+                                                 << "";
+    QTest::newRow("sent-category-DEFAULT-any-case") << lan << "accept-both"
+                                                    << "Fixed"
+                                                    << "bob"
+                                                    << "DEFAULT"
+                                                    << "Yellow"
+                                                    << "" << false << 1 << -1 << "Default"
+                                                    << "Default"
+                                                    << "Default"
+                                                    << "";
+    QTest::newRow("known-fixed") << server << "fixed"
+                                 << "@"
+                                 << "bob"
+                                 << "Work"
+                                 << "Yellow"
+                                 << "PACK" << false << 2 << -1 << "Home"
+                                 << "Green"
+                                 << ""
+                                 << "";
+    QTest::newRow("own-name-lan-keeps-theme-before-dot") << lan << "fixed"
+                                                         << "@"
+                                                         << "ME"
+                                                         << "Work"
+                                                         << "Yellow.alice"
+                                                         << "PACK" << false << 2 << -1 << "Home"
+                                                         << "Yellow"
+                                                         << ""
+                                                         << "";
+    QTest::newRow("own-name-server-is-username") << server << ""
+                                                 << "@"
+                                                 << "me-online"
+                                                 << "Work"
+                                                 << "Yellow.alice"
+                                                 << "PACK" << false << 1 << 0 << "Work"
+                                                 << "Yellow"
+                                                 << "Work"
+                                                 << "";
+    QTest::newRow("own-name-subserver") << sub << ""
+                                        << "@"
+                                        << "me-sub"
+                                        << "Work"
+                                        << "Yellow"
+                                        << "PACK" << false << 1 << 0 << "Work"
+                                        << "Yellow"
+                                        << "Work"
+                                        << "";
 }
 
 void tst_ContactsRules::receiveRules()
@@ -214,8 +296,10 @@ void tst_ContactsRules::receiveRules()
     else if (known == QLatin1String("accept-both"))
         addContact(QStringLiteral("bob"), false, true, true, QString(), QString());
     else if (known == QLatin1String("fixed")) {
-        addContact(QStringLiteral("bob"), false, false, false, QStringLiteral("Home"), QStringLiteral("Green"));
-        addContact(QStringLiteral("me"), false, false, false, QStringLiteral("Home"), QStringLiteral("Green"));
+        addContact(QStringLiteral("bob"), false, false, false, QStringLiteral("Home"),
+                   QStringLiteral("Green"));
+        addContact(QStringLiteral("me"), false, false, false, QStringLiteral("Home"),
+                   QStringLiteral("Green"));
     }
     const int before = gContacts::ContactsCount();
 

@@ -334,9 +334,10 @@ void tst_ContactsStore::groupsLoadSorted_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("sorted-ignoring-case") << QByteArray(R"(<root><groups><group name="Work"/><group name="Family"/>)"
-                                                       R"(<group name="club"/></groups></root>)")
-                                          << QStringList{"club", "Family", "Work"};
+    QTest::newRow("sorted-ignoring-case")
+        << QByteArray(R"(<root><groups><group name="Work"/><group name="Family"/>)"
+                      R"(<group name="club"/></groups></root>)")
+        << QStringList{"club", "Family", "Work"};
     QTest::newRow("last-groups-element-counts")
         << QByteArray(R"(<root><groups><group name="A"/></groups><GROUPS><g name="B"/><g/></GROUPS></root>)")
         << QStringList{"", "B"};

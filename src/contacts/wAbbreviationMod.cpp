@@ -1,0 +1,151 @@
+#include "contacts/wAbbreviationMod.h"
+
+#include "app/gApp.h"
+#include "contacts/ContactsDeps.h"
+#include "contacts/cContactsHosts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+QPointer<wAbbreviationMod> &theDialog()
+{
+    static QPointer<wAbbreviationMod> dialog;
+    return dialog;
+}
+
+template <typename T>
+T *place(T *control, QWidget *parent, const QString &name, int left, int top, int width, int height,
+         int pixels = 0)
+{
+    control->setParent(parent);
+    control->setObjectName(name);
+    control->setGeometry(left, top, width, height);
+    if (pixels > 0) {
+        QFont font = control->font();
+        font.setPixelSize(pixels);
+        control->setFont(font);
+    }
+    return control;
+}
+
+QString tr_(const char *key)
+{
+    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
+}
+
+} // namespace
+
+wAbbreviationMod *wAbbreviationMod::instance()
+{
+    if (!theDialog()) {
+        theDialog() = new wAbbreviationMod;
+        deps::winInfoAppend(QStringLiteral("wAbbreviationMod"));
+    }
+    return theDialog();
+}
+
+wAbbreviationMod::wAbbreviationMod(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("wAbbreviationMod"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(500, 220);
+    CreateControls();
+    wireControls();
+}
+
+wAbbreviationMod::~wAbbreviationMod()
+{
+    deps::winInfoRemove(QStringLiteral("wAbbreviationMod"));
+}
+
+void wAbbreviationMod::CreateControls()
+{
+    efDesc = place(new QLineEdit, this, QStringLiteral("efDesc"), 132, 20, 348, 20, 11);
+    efAbbr = place(new QPlainTextEdit, this, QStringLiteral("efAbbr"), 132, 52, 348, 112, 11);
+    efAbbr->setTabChangesFocus(true);
+    efAbbr->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_st[0] = place(new QLabel(tr_("Abbreviation")), this, QStringLiteral("st0"), 8, 52, 116, 20, 11);
+    m_st[1] = place(new QLabel(tr_("Description")), this, QStringLiteral("st1"), 8, 20, 116, 20, 11);
+    for (QLabel *label : m_st)
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_st[0]->setBuddy(efAbbr);
+    m_st[1]->setBuddy(efDesc);
+    pbOK = place(new QPushButton(tr_("OK")), this, QStringLiteral("pbOK"), 380, 180, 100, 20);
+    pbCancel = place(new QPushButton(tr_("Cancel")), this, QStringLiteral("pbCancel"), 269, 180, 100, 20);
+    pbOK->setDefault(true);
+    pbCancel->setAutoDefault(false);
+    QWidget::setTabOrder(efDesc, efAbbr);
+    QWidget::setTabOrder(efAbbr, pbOK);
+    QWidget::setTabOrder(pbOK, pbCancel);
+}
+
+void wAbbreviationMod::wireControls()
+{
+    connect(pbOK, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wAbbreviationMod/E/pbOK_Action"), [this] { pbOK_Action(); });
+    });
+    connect(pbCancel, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wAbbreviationMod/E/pbCancel_Action"), [this] { pbCancel_Action(); });
+    });
+    auto *close = new QShortcut(QKeySequence::Close, this);
+    connect(close, &QShortcut::activated, this, &QDialog::reject);
+}
+
+void wAbbreviationMod::showOn(QWidget *opener)
+{
+    if (opener && parentWidget() != opener)
+        setParent(opener, Qt::Sheet);
+    setWindowModality(Qt::WindowModal);
+    open();
+}
+
+void wAbbreviationMod::setConnectedTo(cContactsOptionsHost *host)
+{
+    m_host = host;
+    m_hostWindow = host ? host->hostWindow() : nullptr;
+}
+
+QLabel *wAbbreviationMod::st(int index) const
+{
+    return index == 0 || index == 1 ? m_st[index] : nullptr;
+}
+
+void wAbbreviationMod::Init()
+{
+    if (selectedRow == -1 || !m_host) {
+        efAbbr->clear();
+        efDesc->clear();
+    } else {
+        // The opener has just put the list's selected row into selectedRow.
+        const gAbbreviations::Abbreviation entry = m_host->abbreviationRow(selectedRow);
+        efDesc->setText(entry.Desc);
+        efAbbr->setPlainText(entry.Abbr);
+    }
+    update();
+}
+
+void wAbbreviationMod::pbOK_Action()
+{
+    if (m_host && m_hostWindow) {
+        if (selectedRow == -1)
+            selectedRow = m_host->abbreviationRowAppend();
+        gAbbreviations::Abbreviation entry;
+        entry.Active = true; // an entry written here is offered in the insert menu
+        entry.Desc = efDesc->text();
+        entry.Abbr = efAbbr->toPlainText();
+        m_host->abbreviationRowSet(selectedRow, entry);
+        m_host->doAbbreviationsSave();
+        m_hostWindow->update();
+    }
+    accept();
+}
+
+void wAbbreviationMod::pbCancel_Action()
+{
+    reject();
+}

@@ -1,0 +1,193 @@
+#include "contacts/wContactDefaults.h"
+
+#include "app/gApp.h"
+#include "contacts/ContactsDeps.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+
+namespace {
+
+QPointer<wContactDefaults> &theDialog()
+{
+    static QPointer<wContactDefaults> dialog;
+    return dialog;
+}
+
+template <typename T>
+T *place(T *control, QWidget *container, const QString &name, int left, int top, int width, int height,
+         int pixels = 0)
+{
+    control->setParent(container);
+    control->setObjectName(name);
+    const QPoint origin = container->parentWidget() ? container->pos() : QPoint();
+    control->setGeometry(left - origin.x(), top - origin.y(), width, height);
+    if (pixels > 0) {
+        QFont font = control->font();
+        font.setPixelSize(pixels);
+        control->setFont(font);
+    }
+    return control;
+}
+
+QString tr_(const char *key)
+{
+    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
+}
+
+// Fills the menu; the last entry equal to current (any case) is selected, none when no entry is.
+void fill(QComboBox *menu, const QStringList &names, const QString &current)
+{
+    menu->clear();
+    int selected = -1;
+    for (const QString &name : names) {
+        menu->addItem(name);
+        if (name.compare(current, Qt::CaseInsensitive) == 0)
+            selected = menu->count() - 1;
+    }
+    menu->setCurrentIndex(selected);
+}
+
+} // namespace
+
+wContactDefaults *wContactDefaults::instance()
+{
+    if (!theDialog()) {
+        theDialog() = new wContactDefaults;
+        theDialog()->Event_Open();
+    }
+    return theDialog();
+}
+
+wContactDefaults::wContactDefaults(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("wContactDefaults"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(279, 276);
+    CreateControls();
+    wireControls();
+}
+
+wContactDefaults::~wContactDefaults()
+{
+    deps::winInfoRemove(QStringLiteral("wContactDefaults"));
+}
+
+void wContactDefaults::CreateControls()
+{
+    pbCancel = place(new QPushButton(tr_("Cancel")), this, QStringLiteral("pbCancel"), 47, 236, 100, 20, 13);
+    pbSave = place(new QPushButton(tr_("Save")), this, QStringLiteral("pbSave"), 159, 236, 100, 20, 13);
+    pbSave->setDefault(true);
+    pbCancel->setAutoDefault(false);
+    gbCategorie = place(new QGroupBox(tr_("Category")), this, QStringLiteral("gbCategorie"), 20, 14, 239, 90);
+    rbCategorieAccept = place(new QRadioButton(tr_("Accept from sender")), gbCategorie,
+                              QStringLiteral("rbCategorieAccept"), 39, 41, 200, 20, 11);
+    rbCategorieDefault =
+        place(new QRadioButton, gbCategorie, QStringLiteral("rbCategorieDefault"), 39, 65, 18, 20, 11);
+    pmCategory = place(new QComboBox, gbCategorie, QStringLiteral("pmCategory"), 59, 66, 180, 20, 11);
+    gbTheme = place(new QGroupBox(tr_("Theme")), this, QStringLiteral("gbTheme"), 22, 117, 237, 90);
+    rbThemeAccept = place(new QRadioButton(tr_("Accept from sender")), gbTheme,
+                          QStringLiteral("rbThemeAccept"), 39, 144, 200, 20, 11);
+    rbThemeDefault = place(new QRadioButton, gbTheme, QStringLiteral("rbThemeDefault"), 39, 168, 18, 20, 11);
+    pmTheme = place(new QComboBox, gbTheme, QStringLiteral("pmTheme"), 59, 169, 180, 20, 11);
+    rbCategorieDefault->setAccessibleName(tr_("Category"));
+    rbThemeDefault->setAccessibleName(tr_("Theme"));
+    QWidget::setTabOrder(pbCancel, pbSave);
+}
+
+void wContactDefaults::wireControls()
+{
+    const auto guarded = [this](const char *tag, void (wContactDefaults::*handler)()) {
+        return [this, tag, handler] {
+            gApp::gAppGuard(QStringLiteral("wContactDefaults/E/") + QString::fromLatin1(tag),
+                            [&] { (this->*handler)(); });
+        };
+    };
+    connect(rbCategorieAccept, &QRadioButton::clicked, this,
+            guarded("rbCategorieAccept_Action", &wContactDefaults::rbCategorieAccept_Action));
+    connect(rbCategorieDefault, &QRadioButton::clicked, this,
+            guarded("rbCategorieDefault_Action", &wContactDefaults::rbCategorieDefault_Action));
+    connect(rbThemeAccept, &QRadioButton::clicked, this,
+            guarded("rbThemeAccept_Action", &wContactDefaults::rbThemeAccept_Action));
+    connect(rbThemeDefault, &QRadioButton::clicked, this,
+            guarded("rbThemeDefault_Action", &wContactDefaults::rbThemeDefault_Action));
+    connect(pbCancel, &QPushButton::clicked, this,
+            guarded("pbCancel_Action", &wContactDefaults::pbCancel_Action));
+    connect(pbSave, &QPushButton::clicked, this, guarded("pbSave_Action", &wContactDefaults::pbSave_Action));
+    auto *close = new QShortcut(QKeySequence::Close, this);
+    connect(close, &QShortcut::activated, this, &QDialog::reject);
+}
+
+void wContactDefaults::Event_Open()
+{
+    deps::winInfoAppend(QStringLiteral("wContactDefaults"));
+    doLoadCategories();
+    doLoadThemes();
+    const bool acceptCategory = deps::pref().DefaultCategory == QLatin1String("@");
+    rbCategorieAccept->setChecked(acceptCategory);
+    rbCategorieDefault->setChecked(!acceptCategory);
+    pmCategory->setEnabled(!acceptCategory);
+    const bool acceptTheme = deps::pref().DefaultTheme == QLatin1String("@");
+    rbThemeAccept->setChecked(acceptTheme);
+    rbThemeDefault->setChecked(!acceptTheme);
+    pmTheme->setEnabled(!acceptTheme);
+}
+
+void wContactDefaults::showOn(QWidget *opener)
+{
+    if (opener && parentWidget() != opener)
+        setParent(opener, Qt::Sheet);
+    setWindowModality(Qt::WindowModal);
+    open();
+}
+
+void wContactDefaults::doLoadCategories()
+{
+    fill(pmCategory, deps::categories, deps::pref().DefaultCategory);
+}
+
+void wContactDefaults::doLoadThemes()
+{
+    deps::createDefaultTheme();
+    fill(pmTheme, deps::themeNames().split(QChar(4), Qt::SkipEmptyParts), deps::pref().DefaultTheme);
+}
+
+// The radio buttons only change the dialog; Save writes the preferences.
+void wContactDefaults::rbCategorieAccept_Action()
+{
+    pmCategory->setEnabled(false);
+}
+
+void wContactDefaults::rbCategorieDefault_Action()
+{
+    pmCategory->setEnabled(true);
+}
+
+void wContactDefaults::rbThemeAccept_Action()
+{
+    pmTheme->setEnabled(false);
+}
+
+void wContactDefaults::rbThemeDefault_Action()
+{
+    pmTheme->setEnabled(true);
+}
+
+void wContactDefaults::pbCancel_Action()
+{
+    reject();
+}
+
+void wContactDefaults::pbSave_Action()
+{
+    deps::pref().DefaultCategory =
+        rbCategorieAccept->isChecked() ? QStringLiteral("@") : pmCategory->currentText();
+    deps::pref().DefaultTheme = rbThemeAccept->isChecked() ? QStringLiteral("@") : pmTheme->currentText();
+    deps::prefSave();
+    accept();
+}
