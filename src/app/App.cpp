@@ -7,6 +7,8 @@
 #include "archive/wNoteArchive.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "contacts/gAbbreviations.h"
+#include "contacts/gContacts.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/gTheme.h"
 #include "notes/zOrovGlobals.h"
@@ -57,6 +59,18 @@ void App::Event_Open()
     runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
     runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
     runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
+    runStep(QStringLiteral("gContacts.ContactsLoad"), [] {
+        gContacts::ContactsInit();
+        gContacts::ContactsLoad();
+    });
+    runStep(QStringLiteral("gContacts.UserGroupsLoad"), [] {
+        gContacts::UserGroupsInit();
+        gContacts::UserGroupsLoad();
+    });
+    runStep(QStringLiteral("gAbbreviations.gAbbrLoad"), [] {
+        gAbbreviations::gAbbrInit();
+        gAbbreviations::gAbbrLoad();
+    });
     runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
     bool quitDuringInit = false;

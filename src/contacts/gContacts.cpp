@@ -3,7 +3,7 @@
 #include "app/BundleResources.h"
 #include "app/gApp.h"
 #include "common/gPreferences.h"
-#include "contacts/ContactsDeps.h"
+#include "common/cPreferences.h"
 #include "contacts/cContactsNotifier.h"
 #include "contacts/cUnreadableFile.h"
 #include "contacts/gContacts_p.h"
@@ -96,11 +96,11 @@ void ContactsAdd(const Contact &given)
     if (contact.AcceptTheme)
         contact.Theme.clear();
     else if (contact.Theme.isEmpty())
-        contact.Theme = deps::pref().DefaultTheme;
+        contact.Theme = gPreferences::gPref().DefaultTheme;
     if (contact.AcceptCategory)
         contact.Category.clear();
     else if (contact.Category.isEmpty())
-        contact.Category = deps::pref().DefaultCategory;
+        contact.Category = gPreferences::gPref().DefaultCategory;
     state().contacts.push_back(std::move(contact));
 }
 

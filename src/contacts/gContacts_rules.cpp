@@ -1,7 +1,10 @@
 #include "contacts/gContacts.h"
 
 #include "app/gApp.h"
-#include "contacts/ContactsDeps.h"
+#include "notes/gTheme.h"
+#include "notes/cThemes.h"
+#include "common/gPreferences.h"
+#include "common/cPreferences.h"
 #include "contacts/gContacts_p.h"
 
 namespace gContacts {
@@ -122,12 +125,12 @@ void ContactsSetLastSendMethod(const QString &target, qint32 method)
 
 bool ContactsGetDefaultCategoryAccept()
 {
-    return deps::pref().DefaultCategory == QLatin1String("@");
+    return gPreferences::gPref().DefaultCategory == QLatin1String("@");
 }
 
 bool ContactsGetDefaultThemeAccept()
 {
-    return deps::pref().DefaultTheme == QLatin1String("@");
+    return gPreferences::gPref().DefaultTheme == QLatin1String("@");
 }
 
 ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &note)
@@ -162,9 +165,9 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
 
     QString ownName;
     switch (transport) {
-    case Transport::LocalNetwork: ownName = deps::pref().BonjourName; break;
-    case Transport::Server: ownName = deps::pref().UserName; break;
-    case Transport::SubServer: ownName = deps::pref().SubServerUserName; break;
+    case Transport::LocalNetwork: ownName = gPreferences::gPref().BonjourName; break;
+    case Transport::Server: ownName = gPreferences::gPref().UserName; break;
+    case Transport::SubServer: ownName = gPreferences::gPref().SubServerUserName; break;
     }
 
     if (sameText(note.sender, ownName)) {
@@ -174,7 +177,7 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
             decision.theme = localisedDefault();
         } else {
             decision.theme = beforeFirstDot(theme) + QLatin1Char('.') + note.sender;
-            deps::themeUnpack(decision.theme, note.packedTheme);
+            gTheme::ThemeUnpack(decision.theme, note.packedTheme);
         }
     } else {
         decision.theme = orDefault(ContactsGetSpecialTheme(note.sender));

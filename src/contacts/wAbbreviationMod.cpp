@@ -2,6 +2,7 @@
 
 #include "app/gApp.h"
 #include "contacts/ContactsDeps.h"
+#include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 
 #include <QLabel>
@@ -44,7 +45,7 @@ wAbbreviationMod *wAbbreviationMod::instance()
 {
     if (!theDialog()) {
         theDialog() = new wAbbreviationMod;
-        deps::winInfoAppend(QStringLiteral("wAbbreviationMod"));
+        gWindow::gWinInfoAppend(QStringLiteral("wAbbreviationMod"));
     }
     return theDialog();
 }
@@ -60,7 +61,7 @@ wAbbreviationMod::wAbbreviationMod(QWidget *parent) : QDialog(parent)
 
 wAbbreviationMod::~wAbbreviationMod()
 {
-    deps::winInfoRemove(QStringLiteral("wAbbreviationMod"));
+    gWindow::gWinInfoRemove(QStringLiteral("wAbbreviationMod"));
 }
 
 void wAbbreviationMod::CreateControls()

@@ -2,6 +2,11 @@
 
 #include "app/gApp.h"
 #include "contacts/ContactsDeps.h"
+#include "notes/gTheme.h"
+#include "notes/cThemes.h"
+#include "common/gWindow.h"
+#include "common/gPreferences.h"
+#include "common/cPreferences.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -75,7 +80,7 @@ wContactDefaults::wContactDefaults(QWidget *parent) : QDialog(parent)
 
 wContactDefaults::~wContactDefaults()
 {
-    deps::winInfoRemove(QStringLiteral("wContactDefaults"));
+    gWindow::gWinInfoRemove(QStringLiteral("wContactDefaults"));
 }
 
 void wContactDefaults::CreateControls()
@@ -125,14 +130,14 @@ void wContactDefaults::wireControls()
 
 void wContactDefaults::Event_Open()
 {
-    deps::winInfoAppend(QStringLiteral("wContactDefaults"));
+    gWindow::gWinInfoAppend(QStringLiteral("wContactDefaults"));
     doLoadCategories();
     doLoadThemes();
-    const bool acceptCategory = deps::pref().DefaultCategory == QLatin1String("@");
+    const bool acceptCategory = gPreferences::gPref().DefaultCategory == QLatin1String("@");
     rbCategorieAccept->setChecked(acceptCategory);
     rbCategorieDefault->setChecked(!acceptCategory);
     pmCategory->setEnabled(!acceptCategory);
-    const bool acceptTheme = deps::pref().DefaultTheme == QLatin1String("@");
+    const bool acceptTheme = gPreferences::gPref().DefaultTheme == QLatin1String("@");
     rbThemeAccept->setChecked(acceptTheme);
     rbThemeDefault->setChecked(!acceptTheme);
     pmTheme->setEnabled(!acceptTheme);
@@ -148,13 +153,15 @@ void wContactDefaults::showOn(QWidget *opener)
 
 void wContactDefaults::doLoadCategories()
 {
-    fill(pmCategory, deps::categories, deps::pref().DefaultCategory);
+    fill(pmCategory, deps::categories, gPreferences::gPref().DefaultCategory);
 }
 
 void wContactDefaults::doLoadThemes()
 {
-    deps::createDefaultTheme();
-    fill(pmTheme, deps::themeNames().split(QChar(4), Qt::SkipEmptyParts), deps::pref().DefaultTheme);
+    const std::shared_ptr<cThemes> themes = gTheme::Themes();
+    if (themes)
+        themes->CreateDefaultTheme();
+    fill(pmTheme, (themes ? themes->GetThemeNames() : QString()).split(QChar(4), Qt::SkipEmptyParts), gPreferences::gPref().DefaultTheme);
 }
 
 // The radio buttons only change the dialog; Save writes the preferences.
@@ -185,9 +192,9 @@ void wContactDefaults::pbCancel_Action()
 
 void wContactDefaults::pbSave_Action()
 {
-    deps::pref().DefaultCategory =
+    gPreferences::gPref().DefaultCategory =
         rbCategorieAccept->isChecked() ? QStringLiteral("@") : pmCategory->currentText();
-    deps::pref().DefaultTheme = rbThemeAccept->isChecked() ? QStringLiteral("@") : pmTheme->currentText();
-    deps::prefSave();
+    gPreferences::gPref().DefaultTheme = rbThemeAccept->isChecked() ? QStringLiteral("@") : pmTheme->currentText();
+    gPreferences::gPrefSave();
     accept();
 }

@@ -4,6 +4,11 @@
 #include "app/gApp.h"
 #include "app/gInternet.h"
 #include "contacts/ContactsDeps.h"
+#include "notes/gTheme.h"
+#include "notes/cThemes.h"
+#include "common/gWindow.h"
+#include "common/gPreferences.h"
+#include "common/cPreferences.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/gContacts.h"
 #include "net/gServer.h"
@@ -193,7 +198,7 @@ wContactMod::wContactMod(QWidget *parent) : QDialog(parent)
 
 wContactMod::~wContactMod()
 {
-    deps::winInfoRemove(QStringLiteral("wContactMod"));
+    gWindow::gWinInfoRemove(QStringLiteral("wContactMod"));
 }
 
 void wContactMod::Layout()
@@ -342,7 +347,7 @@ void wContactMod::wireControls()
 
 void wContactMod::Event_Open()
 {
-    deps::winInfoAppend(QStringLiteral("wContactMod"));
+    gWindow::gWinInfoAppend(QStringLiteral("wContactMod"));
     doLoadListGroupsNo();
     doLoadCategories();
     doLoadThemes();
@@ -421,11 +426,13 @@ void wContactMod::doLoadCategories()
 void wContactMod::doLoadThemes()
 {
     pmTheme->clear();
-    deps::createDefaultTheme();
+    const std::shared_ptr<cThemes> themes = gTheme::Themes();
+    if (themes)
+        themes->CreateDefaultTheme();
     const QString localisedDefault = gApp::gAppLocalizeGet(QStringLiteral("Default"));
     pmTheme->addItem(localisedDefault);
     pmTheme->insertSeparator(1);
-    const QStringList names = deps::themeNames().split(QChar(4), Qt::SkipEmptyParts);
+    const QStringList names = (themes ? themes->GetThemeNames() : QString()).split(QChar(4), Qt::SkipEmptyParts);
     for (const QString &name : names) {
         if (name.compare(localisedDefault, Qt::CaseInsensitive) != 0)
             pmTheme->addItem(name);
@@ -445,10 +452,10 @@ void wContactMod::Init()
         doPopupCategory(QString());
         cbAcceptCategory->setChecked(gContacts::ContactsGetDefaultCategoryAccept());
         if (!cbAcceptCategory->isChecked())
-            doPopupCategory(deps::pref().DefaultCategory);
+            doPopupCategory(gPreferences::gPref().DefaultCategory);
         cbAcceptTheme->setChecked(gContacts::ContactsGetDefaultThemeAccept());
         if (!cbAcceptTheme->isChecked())
-            doPopupTheme(deps::pref().DefaultTheme);
+            doPopupTheme(gPreferences::gPref().DefaultTheme);
         lbListGroupsYes->clear();
         efUser->setEnabled(true);
     } else {
@@ -557,7 +564,7 @@ void wContactMod::cbAcceptCategory_Action()
     if (accept)
         pmCategory->setCurrentIndex(-1);
     else
-        doPopupCategory(deps::pref().DefaultCategory);
+        doPopupCategory(gPreferences::gPref().DefaultCategory);
 }
 
 void wContactMod::cbAcceptTheme_Action()
@@ -568,7 +575,7 @@ void wContactMod::cbAcceptTheme_Action()
     if (accept)
         pmTheme->setCurrentIndex(-1);
     else
-        doPopupTheme(deps::pref().DefaultTheme);
+        doPopupTheme(gPreferences::gPref().DefaultTheme);
 }
 
 void wContactMod::bbApplyCategory_Action()

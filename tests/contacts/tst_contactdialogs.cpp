@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 
 #include "common/gPreferences.h"
-#include "contacts/ContactsDeps.h"
+#include "common/cPreferences.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/gAbbreviations.h"
 #include "contacts/gContacts.h"
@@ -137,8 +137,8 @@ void tst_ContactDialogs::init()
     gContacts::UserGroupsInit();
     gAbbreviations::gAbbrInit();
     gContacts::detail::keysReset();
-    deps::pref().DefaultCategory = QStringLiteral("Default");
-    deps::pref().DefaultTheme = QStringLiteral("Default");
+    gPreferences::gPref().DefaultCategory = QStringLiteral("Default");
+    gPreferences::gPref().DefaultTheme = QStringLiteral("Default");
     deps::winInfo.clear();
     deps::prefSaves = 0;
 }
@@ -176,8 +176,8 @@ void tst_ContactDialogs::newContactInit()
     QFETCH(QString, defaultCategory);
     QFETCH(QString, defaultTheme);
     QFETCH(bool, accepts);
-    deps::pref().DefaultCategory = defaultCategory;
-    deps::pref().DefaultTheme = defaultTheme;
+    gPreferences::gPref().DefaultCategory = defaultCategory;
+    gPreferences::gPref().DefaultTheme = defaultTheme;
     FakeSend send;
     wContactMod *editor = wContactMod::instance();
     QCOMPARE(deps::winInfo, QStringList{"wContactMod"});
@@ -412,8 +412,8 @@ void tst_ContactDialogs::droppingGroups()
 
 void tst_ContactDialogs::defaultsCancelWritesNothing()
 {
-    deps::pref().DefaultCategory = QStringLiteral("@");
-    deps::pref().DefaultTheme = QStringLiteral("Blue");
+    gPreferences::gPref().DefaultCategory = QStringLiteral("@");
+    gPreferences::gPref().DefaultTheme = QStringLiteral("Blue");
     wContactDefaults *dialog = wContactDefaults::instance();
     QVERIFY(dialog->rbCategorieAccept->isChecked());
     QVERIFY(!dialog->pmCategory->isEnabled());
@@ -423,23 +423,23 @@ void tst_ContactDialogs::defaultsCancelWritesNothing()
     dialog->rbThemeAccept->click();
     QVERIFY(dialog->pmCategory->isEnabled());
     dialog->pbCancel->click();
-    QCOMPARE(deps::pref().DefaultCategory, QStringLiteral("@"));
-    QCOMPARE(deps::pref().DefaultTheme, QStringLiteral("Blue"));
+    QCOMPARE(gPreferences::gPref().DefaultCategory, QStringLiteral("@"));
+    QCOMPARE(gPreferences::gPref().DefaultTheme, QStringLiteral("Blue"));
     QCOMPARE(deps::prefSaves, 0);
 }
 
 void tst_ContactDialogs::defaultsSaveWritesBoth()
 {
-    deps::pref().DefaultCategory = QStringLiteral("Gone");
-    deps::pref().DefaultTheme = QStringLiteral("@");
+    gPreferences::gPref().DefaultCategory = QStringLiteral("Gone");
+    gPreferences::gPref().DefaultTheme = QStringLiteral("@");
     wContactDefaults *dialog = wContactDefaults::instance();
     QVERIFY(dialog->rbCategorieDefault->isChecked());
     QCOMPARE(dialog->pmCategory->currentIndex(), -1);
     dialog->rbThemeDefault->click();
     dialog->pmTheme->setCurrentIndex(dialog->pmTheme->findText(QStringLiteral("Yellow")));
     dialog->pbSave->click();
-    QCOMPARE(deps::pref().DefaultCategory, QString()); // no entry chosen
-    QCOMPARE(deps::pref().DefaultTheme, QStringLiteral("Yellow"));
+    QCOMPARE(gPreferences::gPref().DefaultCategory, QString()); // no entry chosen
+    QCOMPARE(gPreferences::gPref().DefaultTheme, QStringLiteral("Yellow"));
     QCOMPARE(deps::prefSaves, 1);
 }
 

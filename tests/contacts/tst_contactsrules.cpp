@@ -1,9 +1,11 @@
 #include "QuilletTest.h"
 
 #include "common/gPreferences.h"
-#include "contacts/ContactsDeps.h"
+#include "common/cPreferences.h"
 #include "contacts/gContacts.h"
 #include "contacts/gContacts_p.h"
+#include "notes/cThemes.h"
+#include "notes/gTheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +18,8 @@ namespace {
 
 void setDefaults(const QString &category, const QString &theme)
 {
-    deps::pref().DefaultCategory = category;
-    deps::pref().DefaultTheme = theme;
+    gPreferences::gPref().DefaultCategory = category;
+    gPreferences::gPref().DefaultTheme = theme;
 }
 
 void addContact(const QString &user, bool black, bool acceptCategory, bool acceptTheme,
@@ -60,10 +62,11 @@ void tst_ContactsRules::init()
     gContacts::ContactsInit();
     gContacts::detail::keysReset();
     setDefaults(QStringLiteral("Default"), QStringLiteral("Default"));
-    deps::pref().BonjourName = QStringLiteral("me");
-    deps::pref().UserName = QStringLiteral("me-online");
-    deps::pref().SubServerUserName = QStringLiteral("me-sub");
-    deps::unpacked.clear();
+    gPreferences::gPref().BonjourName = QStringLiteral("me");
+    gPreferences::gPref().UserName = QStringLiteral("me-online");
+    gPreferences::gPref().SubServerUserName = QStringLiteral("me-sub");
+    gTheme::ThemeRelease();
+    gTheme::ThemeInit();
 }
 
 void tst_ContactsRules::emptyStoreAnswers()
@@ -303,6 +306,11 @@ void tst_ContactsRules::receiveRules()
     }
     const int before = gContacts::ContactsCount();
 
+    // "PACK" stands for a real packed theme.
+    if (packed == QLatin1String("PACK"))
+        packed = gTheme::ThemePack(gApp::gAppLocalizeGet(QStringLiteral("Default")));
+    QVERIFY(!packed.contains(QLatin1String("PACK")));
+    const int themesBefore = int(gTheme::Themes()->themeNamesInOrder().size());
     const auto decision =
         gContacts::ContactsReceiveRules(Transport(transport), {sender, sentCategory, sentTheme, packed});
     QTEST(decision.refused, "refused");
@@ -326,10 +334,14 @@ void tst_ContactsRules::receiveRules()
         QTEST(decision.theme, "theme");
     }
     QTEST(decision.categoryToAdd, "categoryToAdd");
-    if (unpackedAs.isEmpty())
-        QVERIFY(deps::unpacked.isEmpty());
-    else
-        QCOMPARE(deps::unpacked.front(), unpackedAs + QStringLiteral("=") + packed);
+    const int themesAfter = int(gTheme::Themes()->themeNamesInOrder().size());
+    if (unpackedAs.isEmpty()) {
+        QCOMPARE(themesAfter, themesBefore);
+    } else {
+        QCOMPARE(themesAfter, themesBefore + 1);
+        QVERIFY(gTheme::Themes()->Exists(unpackedAs));
+        QCOMPARE(gTheme::ThemePack(unpackedAs), packed);
+    }
 }
 
 void tst_ContactsRules::replaceAllKeepsSenderArrivedMeanwhile()

@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 
 #include "common/gPreferences.h"
-#include "contacts/ContactsDeps.h"
+#include "common/cPreferences.h"
 #include "contacts/cContactsNotifier.h"
 #include "contacts/gAbbreviations.h"
 #include "contacts/gContacts.h"
@@ -40,8 +40,8 @@ QByteArray readBytes(const QString &name)
 
 void setDefaults(const QString &category, const QString &theme)
 {
-    deps::pref().DefaultCategory = category;
-    deps::pref().DefaultTheme = theme;
+    gPreferences::gPref().DefaultCategory = category;
+    gPreferences::gPref().DefaultTheme = theme;
 }
 
 // A user id no earlier run has put into the shared test keyring.

@@ -3,9 +3,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
-// The small icons of the contact editor (shared with the send window's toolbar).
+// The padlock and invalid-address icons of the contact editor (the channel icons it shows are the
+// toolbar's).
 namespace {
 
 QPainter *begin(QImage &image, QPainter &painter)
@@ -13,94 +13,6 @@ QPainter *begin(QImage &image, QPainter &painter)
     painter.begin(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     return &painter;
-}
-
-// A server tower: a dark steel case with two drive bays and a green light.
-QImage serverIcon()
-{
-    QImage image = newArgbImage(16, 16);
-    QPainter p;
-    begin(image, p);
-    QLinearGradient body(3, 0, 13, 0);
-    body.setColorAt(0, QColor(70, 78, 92));
-    body.setColorAt(0.5, QColor(120, 130, 146));
-    body.setColorAt(1, QColor(60, 66, 78));
-    p.setPen(QPen(QColor(35, 40, 48), 1));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(3.5, 0.5, 9, 15), 1.5, 1.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 34, 40));
-    p.drawRect(QRectF(5, 3, 6, 1.5));
-    p.drawRect(QRectF(5, 6, 6, 1.5));
-    p.setBrush(QColor(190, 198, 210));
-    p.drawRect(QRectF(5, 9.5, 6, 0.8));
-    QRadialGradient light(8, 12.5, 1.6);
-    light.setColorAt(0, QColor(190, 255, 170));
-    light.setColorAt(1, QColor(40, 170, 60));
-    p.setBrush(light);
-    p.drawEllipse(QPointF(8, 12.5), 1.4, 1.4);
-    p.end();
-    return image;
-}
-
-// A closed envelope with its flap.
-QImage mailIcon()
-{
-    QImage image = newArgbImage(16, 16);
-    QPainter p;
-    begin(image, p);
-    QLinearGradient paper(0, 3, 0, 13);
-    paper.setColorAt(0, QColor(255, 255, 255));
-    paper.setColorAt(1, QColor(222, 228, 236));
-    p.setPen(QPen(QColor(90, 104, 128), 1));
-    p.setBrush(paper);
-    p.drawRoundedRect(QRectF(0.5, 3.5, 15, 10), 1, 1);
-    QPainterPath flap;
-    flap.moveTo(1, 4);
-    flap.lineTo(8, 9.5);
-    flap.lineTo(15, 4);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(flap);
-    p.setPen(QPen(QColor(160, 170, 188), 1));
-    p.drawLine(QPointF(1.5, 13), QPointF(6, 8.5));
-    p.drawLine(QPointF(14.5, 13), QPointF(10, 8.5));
-    p.end();
-    return image;
-}
-
-// A mobile phone with a speech bubble.
-QImage smsIcon()
-{
-    QImage image = newArgbImage(16, 16);
-    QPainter p;
-    begin(image, p);
-    QLinearGradient body(1, 0, 9, 0);
-    body.setColorAt(0, QColor(50, 54, 62));
-    body.setColorAt(1, QColor(95, 102, 114));
-    p.setPen(QPen(QColor(25, 28, 32), 1));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(1.5, 3.5, 7, 12), 1.5, 1.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(140, 200, 240));
-    p.drawRect(QRectF(3, 5, 4, 5));
-    p.setBrush(QColor(200, 205, 212));
-    p.drawEllipse(QPointF(5, 12.8), 0.9, 0.9);
-    QPainterPath bubble;
-    bubble.addRoundedRect(QRectF(7.5, 0.5, 8, 6), 2, 2);
-    QPainterPath tail;
-    tail.moveTo(9, 6);
-    tail.lineTo(8, 8.5);
-    tail.lineTo(11, 6);
-    bubble = bubble.united(tail);
-    p.setPen(QPen(QColor(40, 120, 40), 1));
-    p.setBrush(QColor(120, 210, 110));
-    p.drawPath(bubble);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    for (int i = 0; i < 3; ++i)
-        p.drawEllipse(QPointF(9.6 + i * 1.9, 3.5), 0.6, 0.6);
-    p.end();
-    return image;
 }
 
 // A golden padlock.
@@ -158,9 +70,6 @@ QImage invalidLeftIcon()
 
 void drawContactIcons(ArtContext &context)
 {
-    context.savePng(QStringLiteral("tbiconserver.png"), serverIcon());
-    context.savePng(QStringLiteral("tbiconmail.png"), mailIcon());
-    context.savePng(QStringLiteral("tbiconsms.png"), smsIcon());
     context.savePng(QStringLiteral("encryptedsmall.png"), padlockIcon());
     context.savePng(QStringLiteral("iconinvaliddataleft.png"), invalidLeftIcon());
 }
