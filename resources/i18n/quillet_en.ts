@@ -196,5 +196,106 @@
         <source>The notes file ^0 could not be copied to your desktop, so it was left in place. Quillet will now quit.</source>
         <translation>Quillet could not put a copy of “^0” on your desktop, so the file was left where it is, untouched. Quillet will now quit; move or repair the file and start Quillet again.</translation>
     </message>
+    <!-- Contacts, groups and abbreviations -->
+    <message>
+        <source>Contacts</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Username</translation>
+    </message>
+    <message>
+        <source>Emailaddress</source>
+        <translation>Emailaddress</translation>
+    </message>
+    <message>
+        <source>Cellphone</source>
+        <translation>Cellphone</translation>
+    </message>
+    <message>
+        <source>Visible in menu</source>
+        <translation>Visible in menu</translation>
+    </message>
+    <message>
+        <source>Classified</source>
+        <translation>Classified</translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Security</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>Blacklist</source>
+        <translation>Blacklist</translation>
+    </message>
+    <message>
+        <source>Encryption Key</source>
+        <translation>Encryption Key</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>Accept from sender</source>
+        <translation>Accept from sender</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbreviation</source>
+        <translation>Abbreviation</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>The file &quot;^0&quot; could not be read.</source>
+        <translation>The file &quot;^0&quot; could not be read.</translation>
+    </message>
+    <message>
+        <source>A copy of it was kept as &quot;^0&quot; before it was replaced.</source>
+        <translation>A copy of it was kept as &quot;^0&quot; before it was replaced.</translation>
+    </message>
+    <message>
+        <source>It was left as it is, since no copy of it could be kept: ^0</source>
+        <translation>It was left as it is, since no copy of it could be kept: ^0</translation>
+    </message>
+    <message>
+        <source>No keyring is available.</source>
+        <translation>No keyring is available.</translation>
+    </message>
+    <message>
+        <source>The encryption keys of your contacts are kept only until Quillet quits. Start the desktop&apos;s keyring service to keep them.</source>
+        <translation>The encryption keys of your contacts are kept only until Quillet quits. Start the desktop&apos;s keyring service to keep them.</translation>
+    </message>
 </context>
 </TS>

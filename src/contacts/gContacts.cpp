@@ -2,12 +2,12 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
-#include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
 #include "contacts/cContactsNotifier.h"
 #include "contacts/cUnreadableFile.h"
 #include "contacts/gContacts_p.h"
-#include "common/gXml.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -5,19 +5,11 @@
 #include "platform/SecretStore.h"
 
 #include <QHash>
-#include <QMutex>
-#include <QSemaphore>
 #include <QSet>
-#include <QThread>
-
-#include <memory>
 
 namespace gContacts::detail {
 
 namespace {
-
-// A keyring that does not answer within this time is taken as having failed for that key.
-constexpr int kKeyringWaitMs = 3000;
 
 const QString kService = QStringLiteral("Quillet");
 
@@ -43,37 +35,6 @@ KeyState &keys()
     return s;
 }
 
-// The keyring's jobs run on their own thread with its own event loop, so waiting for an answer
-// never runs this thread's timers and sockets in the middle of a load or save.
-class KeyringThread final : public QThread
-{
-public:
-    KeyringThread()
-    {
-        setObjectName(QStringLiteral("contact keys"));
-        start();
-        m_context.moveToThread(this);
-    }
-    ~KeyringThread() override
-    {
-        quit();
-        wait();
-    }
-    QObject *context() { return &m_context; }
-
-protected:
-    void run() override { exec(); }
-
-private:
-    QObject m_context;
-};
-
-KeyringThread &keyringThread()
-{
-    static KeyringThread thread;
-    return thread;
-}
-
 enum class Op
 {
     Read,
@@ -81,46 +42,17 @@ enum class Op
     Delete
 };
 
+// The keyring answers through the shared adapter, which every user of the keyring must share: the
+// keyring library keeps per-thread state, so all calls stay on this thread.
 SecretStore::Result call(Op op, const QString &lowerUser, const QString &secret = QString())
 {
     const QString account = accountFor(lowerUser);
-    // Without a keyring the store answers from memory at once: no thread needed.
-    if (SecretStore::inMemoryOnly() || !SecretStore::available()) {
-        switch (op) {
-        case Op::Read: return SecretStore::readSecretBlocking(kService, account);
-        case Op::Write: return SecretStore::writeSecretBlocking(kService, account, secret);
-        case Op::Delete: return SecretStore::deleteSecretBlocking(kService, account);
-        }
+    switch (op) {
+    case Op::Read: return SecretStore::readSecretBlocking(kService, account);
+    case Op::Write: return SecretStore::writeSecretBlocking(kService, account, secret);
+    case Op::Delete: break;
     }
-
-    struct Shared
-    {
-        QSemaphore done;
-        QMutex mutex;
-        SecretStore::Result result;
-    };
-    auto shared = std::make_shared<Shared>();
-    QObject *context = keyringThread().context();
-    QMetaObject::invokeMethod(context, [op, account, secret, shared] {
-        auto finished = [shared](const SecretStore::Result &result) {
-            QMutexLocker lock(&shared->mutex);
-            shared->result = result;
-            shared->done.release();
-        };
-        switch (op) {
-        case Op::Read: SecretStore::readSecret(kService, account, nullptr, finished); break;
-        case Op::Write: SecretStore::writeSecret(kService, account, secret, nullptr, finished); break;
-        case Op::Delete: SecretStore::deleteSecret(kService, account, nullptr, finished); break;
-        }
-    });
-    if (!shared->done.tryAcquire(1, kKeyringWaitMs)) {
-        SecretStore::Result timedOut;
-        timedOut.status = SecretStore::Status::Failed;
-        timedOut.errorText = QStringLiteral("The keyring did not answer in time.");
-        return timedOut;
-    }
-    QMutexLocker lock(&shared->mutex);
-    return shared->result;
+    return SecretStore::deleteSecretBlocking(kService, account);
 }
 
 // Tells the user once that keys are kept for this run only.
@@ -157,17 +89,25 @@ void learn(const QString &lower)
 bool keysAfterLoad(std::vector<Contact> &contacts)
 {
     KeyState &s = keys();
+    // First note what the file holds; the keyring is asked only afterwards, since its answer may
+    // take a moment in which other work runs.
     bool clearKeysFound = false;
-    for (Contact &contact : contacts) {
+    QStringList toLearn;
+    for (const Contact &contact : contacts) {
         const QString lower = contact.User.toLower();
         if (!contact.Key.isEmpty()) {
             if (!s.clearInFile.contains(lower))
                 s.clearInFile.insert(lower, contact.Key);
             clearKeysFound = true;
-            continue;
+        } else if (!toLearn.contains(lower)) {
+            toLearn << lower;
         }
+    }
+    for (const QString &lower : std::as_const(toLearn))
         learn(lower);
-        contact.Key = s.known.value(lower);
+    for (Contact &contact : contacts) {
+        if (contact.Key.isEmpty())
+            contact.Key = s.known.value(contact.User.toLower());
     }
     return clearKeysFound && !SecretStore::inMemoryOnly();
 }

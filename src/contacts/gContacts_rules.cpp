@@ -1,11 +1,11 @@
 #include "contacts/gContacts.h"
 
 #include "app/gApp.h"
-#include "notes/gTheme.h"
-#include "notes/cThemes.h"
-#include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "common/gPreferences.h"
 #include "contacts/gContacts_p.h"
+#include "notes/cThemes.h"
+#include "notes/gTheme.h"
 
 namespace gContacts {
 

@@ -1,7 +1,6 @@
 #include "contacts/wAbbreviationMod.h"
 
 #include "app/gApp.h"
-#include "contacts/ContactsDeps.h"
 #include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 

@@ -1,12 +1,11 @@
 #include "contacts/wContactDefaults.h"
 
 #include "app/gApp.h"
-#include "contacts/ContactsDeps.h"
-#include "notes/gTheme.h"
-#include "notes/cThemes.h"
-#include "common/gWindow.h"
-#include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "notes/cThemes.h"
+#include "notes/gTheme.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -153,7 +152,7 @@ void wContactDefaults::showOn(QWidget *opener)
 
 void wContactDefaults::doLoadCategories()
 {
-    fill(pmCategory, deps::categories, gPreferences::gPref().DefaultCategory);
+    fill(pmCategory, QStringList(), gPreferences::gPref().DefaultCategory);
 }
 
 void wContactDefaults::doLoadThemes()
@@ -161,7 +160,8 @@ void wContactDefaults::doLoadThemes()
     const std::shared_ptr<cThemes> themes = gTheme::Themes();
     if (themes)
         themes->CreateDefaultTheme();
-    fill(pmTheme, (themes ? themes->GetThemeNames() : QString()).split(QChar(4), Qt::SkipEmptyParts), gPreferences::gPref().DefaultTheme);
+    fill(pmTheme, (themes ? themes->GetThemeNames() : QString()).split(QChar(4), Qt::SkipEmptyParts),
+         gPreferences::gPref().DefaultTheme);
 }
 
 // The radio buttons only change the dialog; Save writes the preferences.
@@ -194,7 +194,8 @@ void wContactDefaults::pbSave_Action()
 {
     gPreferences::gPref().DefaultCategory =
         rbCategorieAccept->isChecked() ? QStringLiteral("@") : pmCategory->currentText();
-    gPreferences::gPref().DefaultTheme = rbThemeAccept->isChecked() ? QStringLiteral("@") : pmTheme->currentText();
+    gPreferences::gPref().DefaultTheme =
+        rbThemeAccept->isChecked() ? QStringLiteral("@") : pmTheme->currentText();
     gPreferences::gPrefSave();
     accept();
 }

@@ -3,15 +3,15 @@
 #include "app/BundleResources.h"
 #include "app/gApp.h"
 #include "app/gInternet.h"
-#include "contacts/ContactsDeps.h"
-#include "notes/gTheme.h"
-#include "notes/cThemes.h"
-#include "common/gWindow.h"
-#include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/gContacts.h"
 #include "net/gServer.h"
+#include "notes/cThemes.h"
+#include "notes/gTheme.h"
+#include "notes/zOrovGlobals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -419,7 +419,6 @@ void wContactMod::doLoadCategories()
     const QString localisedDefault = gApp::gAppLocalizeGet(QStringLiteral("Default"));
     pmCategory->addItem(localisedDefault);
     pmCategory->insertSeparator(1);
-    pmCategory->addItems(deps::categories);
     pmCategory->setCurrentIndex(-1);
 }
 
@@ -432,7 +431,8 @@ void wContactMod::doLoadThemes()
     const QString localisedDefault = gApp::gAppLocalizeGet(QStringLiteral("Default"));
     pmTheme->addItem(localisedDefault);
     pmTheme->insertSeparator(1);
-    const QStringList names = (themes ? themes->GetThemeNames() : QString()).split(QChar(4), Qt::SkipEmptyParts);
+    const QStringList names =
+        (themes ? themes->GetThemeNames() : QString()).split(QChar(4), Qt::SkipEmptyParts);
     for (const QString &name : names) {
         if (name.compare(localisedDefault, Qt::CaseInsensitive) != 0)
             pmTheme->addItem(name);
@@ -581,13 +581,13 @@ void wContactMod::cbAcceptTheme_Action()
 void wContactMod::bbApplyCategory_Action()
 {
     if (!pmCategory->currentText().isEmpty())
-        deps::zOrovContactCategory(efUser->text(), pmCategory->currentText());
+        zOrovGlobals::zOrovContactCategory(efUser->text(), pmCategory->currentText());
 }
 
 void wContactMod::bbApplyTheme_Action()
 {
     if (!pmTheme->currentText().isEmpty())
-        deps::zOrovContactTheme(efUser->text(), pmTheme->currentText());
+        zOrovGlobals::zOrovContactTheme(efUser->text(), pmTheme->currentText());
 }
 
 void wContactMod::pbCancel_Action()

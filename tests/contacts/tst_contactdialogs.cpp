@@ -9,6 +9,8 @@
 #include "contacts/wAbbreviationMod.h"
 #include "contacts/wContactDefaults.h"
 #include "contacts/wContactMod.h"
+#include "common/gWindow.h"
+#include "notes/gTheme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -139,8 +141,8 @@ void tst_ContactDialogs::init()
     gContacts::detail::keysReset();
     gPreferences::gPref().DefaultCategory = QStringLiteral("Default");
     gPreferences::gPref().DefaultTheme = QStringLiteral("Default");
-    deps::winInfo.clear();
-    deps::prefSaves = 0;
+    gTheme::ThemeRelease();
+    gTheme::ThemeInit();
 }
 
 void tst_ContactDialogs::cleanup()
@@ -160,9 +162,9 @@ void tst_ContactDialogs::newContactInit_data()
     QTest::newRow("keep-senders") << "@"
                                   << "@" << true << ""
                                   << "";
-    QTest::newRow("listed-names") << "Work"
-                                  << "blue" << false << "Work"
-                                  << "Blue";
+    QTest::newRow("listed-theme-any-case") << "Default"
+                                           << "ocean" << false << "Default"
+                                           << "Ocean";
     QTest::newRow("localised-default-is-first-entry") << "Default"
                                                       << "Default" << false << "Default"
                                                       << "Default";
@@ -180,7 +182,7 @@ void tst_ContactDialogs::newContactInit()
     gPreferences::gPref().DefaultTheme = defaultTheme;
     FakeSend send;
     wContactMod *editor = wContactMod::instance();
-    QCOMPARE(deps::winInfo, QStringList{"wContactMod"});
+    QCOMPARE(gWindow::gWinType().count(QStringLiteral("wContactMod")), 1);
     editor->showOn(&send.window);
     editor->selectedRow = -1;
     editor->setConnectedTo(&send);
@@ -193,14 +195,13 @@ void tst_ContactDialogs::newContactInit()
     QTEST(editor->pmCategory->currentText(), "category");
     QTEST(editor->pmTheme->currentText(), "theme");
     QCOMPARE(editor->lbListGroupsYes->count(), 0);
-    // The theme menu lists the default theme once, first; the category menu lists it twice.
+    // The theme menu lists the default theme once, first.
     QCOMPARE(editor->pmTheme->itemText(0), QStringLiteral("Default"));
     int defaults = 0;
     for (int i = 0; i < editor->pmTheme->count(); ++i)
         defaults += editor->pmTheme->itemText(i).compare(QStringLiteral("default"), Qt::CaseInsensitive) == 0;
     QCOMPARE(defaults, 1);
-    QCOMPARE(editor->pmCategory->findText(QStringLiteral("Default"), Qt::MatchExactly), 0);
-    QCOMPARE(editor->pmCategory->itemText(2), QStringLiteral("Default"));
+    QCOMPARE(editor->pmCategory->itemText(0), QStringLiteral("Default"));
 }
 
 void tst_ContactDialogs::existingContactInit()
@@ -413,19 +414,25 @@ void tst_ContactDialogs::droppingGroups()
 void tst_ContactDialogs::defaultsCancelWritesNothing()
 {
     gPreferences::gPref().DefaultCategory = QStringLiteral("@");
-    gPreferences::gPref().DefaultTheme = QStringLiteral("Blue");
+    gPreferences::gPref().DefaultTheme = QStringLiteral("ocean");
+    QVERIFY(gPreferences::gPrefSave());
     wContactDefaults *dialog = wContactDefaults::instance();
+    QCOMPARE(gWindow::gWinType().count(QStringLiteral("wContactDefaults")), 1);
     QVERIFY(dialog->rbCategorieAccept->isChecked());
     QVERIFY(!dialog->pmCategory->isEnabled());
     QVERIFY(dialog->rbThemeDefault->isChecked());
-    QCOMPARE(dialog->pmTheme->currentText(), QStringLiteral("Blue"));
+    QVERIFY(dialog->pmTheme->isEnabled());
+    QCOMPARE(dialog->pmTheme->currentText(), QStringLiteral("Ocean"));
     dialog->rbCategorieDefault->click();
     dialog->rbThemeAccept->click();
     QVERIFY(dialog->pmCategory->isEnabled());
+    QVERIFY(!dialog->pmTheme->isEnabled());
     dialog->pbCancel->click();
     QCOMPARE(gPreferences::gPref().DefaultCategory, QStringLiteral("@"));
-    QCOMPARE(gPreferences::gPref().DefaultTheme, QStringLiteral("Blue"));
-    QCOMPARE(deps::prefSaves, 0);
+    QCOMPARE(gPreferences::gPref().DefaultTheme, QStringLiteral("ocean"));
+    gPreferences::gPrefInit(); // what the file holds
+    QCOMPARE(gPreferences::gPref().DefaultCategory, QStringLiteral("@"));
+    QCOMPARE(gPreferences::gPref().DefaultTheme, QStringLiteral("ocean"));
 }
 
 void tst_ContactDialogs::defaultsSaveWritesBoth()
@@ -435,12 +442,16 @@ void tst_ContactDialogs::defaultsSaveWritesBoth()
     wContactDefaults *dialog = wContactDefaults::instance();
     QVERIFY(dialog->rbCategorieDefault->isChecked());
     QCOMPARE(dialog->pmCategory->currentIndex(), -1);
+    QVERIFY(dialog->rbThemeAccept->isChecked());
     dialog->rbThemeDefault->click();
-    dialog->pmTheme->setCurrentIndex(dialog->pmTheme->findText(QStringLiteral("Yellow")));
+    dialog->pmTheme->setCurrentIndex(dialog->pmTheme->findText(QStringLiteral("Lime")));
     dialog->pbSave->click();
     QCOMPARE(gPreferences::gPref().DefaultCategory, QString()); // no entry chosen
-    QCOMPARE(gPreferences::gPref().DefaultTheme, QStringLiteral("Yellow"));
-    QCOMPARE(deps::prefSaves, 1);
+    QCOMPARE(gPreferences::gPref().DefaultTheme, QStringLiteral("Lime"));
+    gPreferences::gPrefInit();
+    QCOMPARE(gPreferences::gPref().DefaultTheme, QStringLiteral("Lime"));
+    // An empty choice reads back as the localised "Default".
+    QCOMPARE(gPreferences::gPref().DefaultCategory, gApp::gAppLocalizeGet(QStringLiteral("Default")));
 }
 
 void tst_ContactDialogs::abbreviationAddWithEmptyFields()
@@ -467,7 +478,7 @@ void tst_ContactDialogs::abbreviationEditTicksInactiveRow()
                              {false, QStringLiteral("b"), QStringLiteral("2")}};
     options.selected = 1;
     wAbbreviationMod *dialog = wAbbreviationMod::instance();
-    QCOMPARE(deps::winInfo.count(QStringLiteral("wAbbreviationMod")), 1);
+    QCOMPARE(gWindow::gWinType().count(QStringLiteral("wAbbreviationMod")), 1);
     dialog->showOn(&options.window);
     dialog->selectedRow = 1;
     dialog->setConnectedTo(&options);
@@ -481,7 +492,7 @@ void tst_ContactDialogs::abbreviationEditTicksInactiveRow()
     QVERIFY(options.abbreviations[1].Active);
     QCOMPARE(options.abbreviations[1].Abbr, QStringLiteral("two\nlines"));
     QVERIFY(waitFor([&] { return guard.isNull(); }));
-    QCOMPARE(deps::winInfo.count(QStringLiteral("wAbbreviationMod")), 0);
+    QCOMPARE(gWindow::gWinType().count(QStringLiteral("wAbbreviationMod")), 0);
 }
 
 void tst_ContactDialogs::abbreviationCancelWritesNothing()

@@ -308,7 +308,7 @@ void tst_ContactsRules::receiveRules()
 
     // "PACK" stands for a real packed theme.
     if (packed == QLatin1String("PACK"))
-        packed = gTheme::ThemePack(gApp::gAppLocalizeGet(QStringLiteral("Default")));
+        packed = gTheme::ThemePack(QStringLiteral("Ocean"));
     QVERIFY(!packed.contains(QLatin1String("PACK")));
     const int themesBefore = int(gTheme::Themes()->themeNamesInOrder().size());
     const auto decision =
