@@ -83,9 +83,7 @@ void App::Event_Open()
     runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gArchiveOpen"), [] {
         gArchive::gArchiveOpen();
-        ConnectionPoints::points().showArchive = [] {
-            wNoteArchive::showWindow();
-        };
+        ConnectionPoints::points().showArchive = [] { wNoteArchive::showWindow(); };
     });
     runStep(QStringLiteral("signup and version flags"), [] {
         gApp::gAppSetDidSignup(false);
