@@ -37,7 +37,7 @@ void cPressButton::makeMenu()
     });
 }
 
-void cPressButton::openHandling()
+void cPressButton::ReInit()
 {
     makeMenu();
     IsDown = false;
@@ -47,10 +47,10 @@ void cPressButton::openHandling()
 void cPressButton::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The state was set up in the constructor, so what the owner set before showing survives.
     if (!m_opened) {
         m_opened = true;
-        MouseOver = false;
-        openHandling();
+        emit Open();
     }
 }
 
@@ -64,11 +64,6 @@ void cPressButton::Change(bool value)
 {
     IsDown = value;
     update();
-}
-
-void cPressButton::ReInit()
-{
-    openHandling();
 }
 
 void cPressButton::Press()

@@ -62,7 +62,6 @@ protected:
     virtual bool staysDown() const = 0;
     virtual bool pressPutsUp() const = 0;
     virtual void paintFace(QPainter &painter) = 0;
-    virtual void openHandling();
 
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
