@@ -48,12 +48,12 @@ HISearchField::HISearchField(QWidget *parent)
     setPlaceholderText(QStringLiteral("Descriptive Text"));
     m_searchAction = new QAction(magnifierIcon(), QString(), this);
     m_searchAction->setObjectName(QStringLiteral("searchAction"));
-    m_searchAction->setVisible(false);
     addAction(m_searchAction, QLineEdit::LeadingPosition);
+    m_searchAction->setVisible(false); // after adding, so the button beside the text follows it
     m_cancelAction = new QAction(cancelIcon(), QString(), this);
     m_cancelAction->setObjectName(QStringLiteral("cancelAction"));
-    m_cancelAction->setVisible(false);
     addAction(m_cancelAction, QLineEdit::TrailingPosition);
+    m_cancelAction->setVisible(false);
 
     connect(m_searchAction, &QAction::triggered, this, [this] { popUpMenu(); });
     connect(m_cancelAction, &QAction::triggered, this, [this] { emit Cancel(); });

@@ -17,7 +17,8 @@ struct ButtonEvents
     explicit ButtonEvents(cPressButton *button)
     {
         QObject::connect(button, &cPressButton::PressingStart, button, [this] { names << "PressingStart"; });
-        QObject::connect(button, &cPressButton::PressingCancel, button, [this] { names << "PressingCancel"; });
+        QObject::connect(button, &cPressButton::PressingCancel, button,
+                         [this] { names << "PressingCancel"; });
         QObject::connect(button, &cPressButton::Pressed, button, [this] { names << "Pressed"; });
         QObject::connect(button, &cPressButton::MouseEnter, button, [this] { names << "MouseEnter"; });
         QObject::connect(button, &cPressButton::MouseExit, button, [this] { names << "MouseExit"; });
@@ -31,8 +32,8 @@ struct ButtonEvents
 
 inline void sendMouse(QWidget *widget, QEvent::Type type, const QPointF &at, Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                      Qt::NoModifier);
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -56,38 +57,17 @@ inline void gesture(QWidget *widget, const QString &steps)
     const qreal w = widget->width();
     for (const QChar step : steps) {
         switch (step.unicode()) {
-        case 'e':
-            enter(widget);
-            break;
-        case 'l':
-            leave(widget);
-            break;
-        case 'p':
-            sendMouse(widget, QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton);
-            break;
-        case 'r':
-            sendMouse(widget, QEvent::MouseButtonRelease, QPointF(5, 5), Qt::NoButton);
-            break;
-        case 'W':
-            sendMouse(widget, QEvent::MouseButtonRelease, QPointF(w, 5), Qt::NoButton);
-            break;
-        case 'X':
-            sendMouse(widget, QEvent::MouseButtonRelease, QPointF(w + 1, 5), Qt::NoButton);
-            break;
-        case 'M':
-            sendMouse(widget, QEvent::MouseButtonRelease, QPointF(-1, 5), Qt::NoButton);
-            break;
-        case 'o':
-            sendMouse(widget, QEvent::MouseMove, QPointF(-5, 5), Qt::LeftButton);
-            break;
-        case 'i':
-            sendMouse(widget, QEvent::MouseMove, QPointF(5, 5), Qt::LeftButton);
-            break;
-        case 'O':
-            sendMouse(widget, QEvent::MouseButtonRelease, QPointF(-5, 5), Qt::NoButton);
-            break;
-        default:
-            break;
+        case 'e': enter(widget); break;
+        case 'l': leave(widget); break;
+        case 'p': sendMouse(widget, QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton); break;
+        case 'r': sendMouse(widget, QEvent::MouseButtonRelease, QPointF(5, 5), Qt::NoButton); break;
+        case 'W': sendMouse(widget, QEvent::MouseButtonRelease, QPointF(w, 5), Qt::NoButton); break;
+        case 'X': sendMouse(widget, QEvent::MouseButtonRelease, QPointF(w + 1, 5), Qt::NoButton); break;
+        case 'M': sendMouse(widget, QEvent::MouseButtonRelease, QPointF(-1, 5), Qt::NoButton); break;
+        case 'o': sendMouse(widget, QEvent::MouseMove, QPointF(-5, 5), Qt::LeftButton); break;
+        case 'i': sendMouse(widget, QEvent::MouseMove, QPointF(5, 5), Qt::LeftButton); break;
+        case 'O': sendMouse(widget, QEvent::MouseButtonRelease, QPointF(-5, 5), Qt::NoButton); break;
+        default: break;
         }
     }
 }

@@ -20,7 +20,8 @@ QImage frameOf(const QString &strip, int index, const QSize &size)
     frame.fill(Qt::transparent);
     QPainter painter(&frame);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect source = QRect(0, index * size.height(), size.width(), size.height()).intersected(picture.rect());
+    const QRect source =
+        QRect(0, index * size.height(), size.width(), size.height()).intersected(picture.rect());
     painter.drawImage(QPoint(0, 0), picture, source);
     return frame;
 }

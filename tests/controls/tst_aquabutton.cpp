@@ -55,10 +55,13 @@ void tst_AquaButton::clicks_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<bool>("down");
 
-    QTest::newRow("release-at-width-is-inside") << false << "pW" << QStringList{"PressingStart", "Pressed"} << false;
-    QTest::newRow("one-pixel-further-cancels") << false << "pX" << QStringList{"PressingStart", "PressingCancel"} << false;
+    QTest::newRow("release-at-width-is-inside")
+        << false << "pW" << QStringList{"PressingStart", "Pressed"} << false;
+    QTest::newRow("one-pixel-further-cancels")
+        << false << "pX" << QStringList{"PressingStart", "PressingCancel"} << false;
     QTest::newRow("solid-first-click") << true << "pr" << QStringList{"PressingStart", "Pressed"} << true;
-    QTest::newRow("solid-second-click-cancels-only") << true << "prpr" << QStringList{"PressingStart", "Pressed", "PressingCancel"} << false;
+    QTest::newRow("solid-second-click-cancels-only")
+        << true << "prpr" << QStringList{"PressingStart", "Pressed", "PressingCancel"} << false;
 }
 
 void tst_AquaButton::clicks()
@@ -99,8 +102,8 @@ void tst_AquaButton::iconOnlyWhereFaceIsOpaque()
     for (const bool enabled : {true, false}) {
         button.IsEnabled = enabled;
         const QImage shown = button.renderedFace();
-        QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);     // no face there: no icon either
-        QVERIFY(qAlpha(icon.pixel(8, 8)) == 255);   // the icon covers the middle
+        QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);        // no face there: no icon either
+        QVERIFY(qAlpha(icon.pixel(8, 8)) == 255);      // the icon covers the middle
         QCOMPARE(shown.pixel(8, 8), icon.pixel(8, 8)); // and shows on the face, also disabled
         QCOMPARE(qAlpha(shown.pixel(8, 8)), qAlpha(face.pixel(8, 8)));
     }

@@ -33,7 +33,8 @@ QImage facesOf(const QSize &size, const QStringList &pictures)
 
 bool sameImage(const QImage &a, const QImage &b)
 {
-    return a.convertToFormat(QImage::Format_ARGB32_Premultiplied) == b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return a.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+           b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // A bevel button in a small shown window.
@@ -60,12 +61,13 @@ struct ChooserAnswer
     int calls = 0;
     explicit ChooserAnswer(std::optional<QColor> answer)
     {
-        previous = gColorChooser::setHandler([this, answer](const QColor &, QWidget *, const QString &prompt) {
-            ++calls;
-            if (prompt != "Colors")
-                return std::optional<QColor>();
-            return answer;
-        });
+        previous =
+            gColorChooser::setHandler([this, answer](const QColor &, QWidget *, const QString &prompt) {
+                ++calls;
+                if (prompt != "Colors")
+                    return std::optional<QColor>();
+                return answer;
+            });
     }
     ~ChooserAnswer() { gColorChooser::setHandler(previous); }
 };
@@ -105,20 +107,34 @@ void tst_BevelButton::stateMachine_data()
     QTest::addColumn<bool>("down");
 
     const QString E = "MouseEnter", S = "PressingStart", C = "PressingCancel", P = "Pressed", X = "MouseExit";
-    QTest::newRow("plain-click") << "" << "epr" << QStringList{E, S, P} << false;
-    QTest::newRow("plain-release-at-width-is-inside") << "" << "epW" << QStringList{E, S, P} << false;
-    QTest::newRow("plain-release-one-further") << "" << "epX" << QStringList{E, S, C} << false;
-    QTest::newRow("plain-release-at-minus-1") << "" << "epM" << QStringList{E, S, C} << false;
-    QTest::newRow("plain-drag-out-release-outside") << "" << "epoOl" << QStringList{E, S, C, X, C} << false;
-    QTest::newRow("plain-drag-out-and-back") << "" << "epoir" << QStringList{E, S, C, X, E} << false;
-    QTest::newRow("plain-stray-release") << "" << "er" << QStringList{E} << false;
-    QTest::newRow("solid-click-stays-down") << "solid" << "epr" << QStringList{E, S, P} << true;
-    QTest::newRow("solid-clicked-twice") << "solid" << "eprpr" << QStringList{E, S, P, S, P} << true;
-    QTest::newRow("solid-drag-out-keeps-press") << "solid" << "epoi" << QStringList{E, S, X, E} << true;
-    QTest::newRow("solid-release-outside") << "solid" << "epoOl" << QStringList{E, S, X, C} << false;
-    QTest::newRow("toggle-solid-clicked-twice") << "toggle solid" << "eprpr" << QStringList{E, S, P, C} << false;
-    QTest::newRow("toggle-solid-release-outside") << "toggle solid" << "eprpM" << QStringList{E, S, P, C, C} << false;
-    QTest::newRow("colorpanel-click") << "colorpanel" << "epr" << QStringList{E, S, P} << false;
+    QTest::newRow("plain-click") << ""
+                                 << "epr" << QStringList{E, S, P} << false;
+    QTest::newRow("plain-release-at-width-is-inside") << ""
+                                                      << "epW" << QStringList{E, S, P} << false;
+    QTest::newRow("plain-release-one-further") << ""
+                                               << "epX" << QStringList{E, S, C} << false;
+    QTest::newRow("plain-release-at-minus-1") << ""
+                                              << "epM" << QStringList{E, S, C} << false;
+    QTest::newRow("plain-drag-out-release-outside") << ""
+                                                    << "epoOl" << QStringList{E, S, C, X, C} << false;
+    QTest::newRow("plain-drag-out-and-back") << ""
+                                             << "epoir" << QStringList{E, S, C, X, E} << false;
+    QTest::newRow("plain-stray-release") << ""
+                                         << "er" << QStringList{E} << false;
+    QTest::newRow("solid-click-stays-down") << "solid"
+                                            << "epr" << QStringList{E, S, P} << true;
+    QTest::newRow("solid-clicked-twice") << "solid"
+                                         << "eprpr" << QStringList{E, S, P, S, P} << true;
+    QTest::newRow("solid-drag-out-keeps-press") << "solid"
+                                                << "epoi" << QStringList{E, S, X, E} << true;
+    QTest::newRow("solid-release-outside") << "solid"
+                                           << "epoOl" << QStringList{E, S, X, C} << false;
+    QTest::newRow("toggle-solid-clicked-twice") << "toggle solid"
+                                                << "eprpr" << QStringList{E, S, P, C} << false;
+    QTest::newRow("toggle-solid-release-outside") << "toggle solid"
+                                                  << "eprpM" << QStringList{E, S, P, C, C} << false;
+    QTest::newRow("colorpanel-click") << "colorpanel"
+                                      << "epr" << QStringList{E, S, P} << false;
 }
 
 void tst_BevelButton::stateMachine()
@@ -208,7 +224,8 @@ void tst_BevelButton::menuChoice_data()
     QTest::addColumn<QStringList>("events");
 
     QTest::newRow("choice-inside") << true << QPoint(5, 5) << QStringList{"PressingStart", "MenuChanged"};
-    QTest::newRow("choice-released-outside") << true << QPoint(100, 100) << QStringList{"PressingStart", "PressingCancel", "MenuChanged"};
+    QTest::newRow("choice-released-outside")
+        << true << QPoint(100, 100) << QStringList{"PressingStart", "PressingCancel", "MenuChanged"};
     QTest::newRow("dismissed") << false << QPoint(5, 5) << QStringList{"PressingStart"};
 }
 
@@ -278,25 +295,33 @@ void tst_BevelButton::faces_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("pictures");
 
-    QTest::newRow("20-disabled-and-down") << 20 << 0 << "dp" << QSize(23, 22) << QStringList{"silverbuttonadddisabled.png"};
-    QTest::newRow("20-over-shows-idle") << 20 << 0 << "o" << QSize(23, 22) << QStringList{"silverbuttonaddidle.png"};
-    QTest::newRow("23-down") << 23 << 0 << "p" << QSize(29, 22) << QStringList{"silverbuttonactionpressed.png"};
-    QTest::newRow("50-down-under-pointer") << 50 << 0 << "po" << QSize(41, 19) << QStringList{"keyshiftpressed.png"};
+    QTest::newRow("20-disabled-and-down")
+        << 20 << 0 << "dp" << QSize(23, 22) << QStringList{"silverbuttonadddisabled.png"};
+    QTest::newRow("20-over-shows-idle")
+        << 20 << 0 << "o" << QSize(23, 22) << QStringList{"silverbuttonaddidle.png"};
+    QTest::newRow("23-down") << 23 << 0 << "p" << QSize(29, 22)
+                             << QStringList{"silverbuttonactionpressed.png"};
+    QTest::newRow("50-down-under-pointer")
+        << 50 << 0 << "po" << QSize(41, 19) << QStringList{"keyshiftpressed.png"};
     QTest::newRow("53-up") << 53 << 0 << "" << QSize(41, 19) << QStringList{"keycommand.png"};
     QTest::newRow("1-disabled-nothing") << 1 << 0 << "d" << QSize(40, 20) << QStringList{};
     QTest::newRow("3-down") << 3 << 0 << "p" << QSize(40, 20) << QStringList{"aquabuttonfontstyledark.png"};
     QTest::newRow("4-disabled-nothing") << 4 << 0 << "d" << QSize(40, 20) << QStringList{};
-    QTest::newRow("210-over-own-picture") << 210 << 0 << "o" << QSize(14, 14) << QStringList{"windowtriplecloseover.png"};
-    QTest::newRow("120-0-desktop") << 120 << 0 << "" << QSize(40, 20) << QStringList{"aquamenusenddesktop.png"};
+    QTest::newRow("210-over-own-picture")
+        << 210 << 0 << "o" << QSize(14, 14) << QStringList{"windowtriplecloseover.png"};
+    QTest::newRow("120-0-desktop") << 120 << 0 << "" << QSize(40, 20)
+                                   << QStringList{"aquamenusenddesktop.png"};
     QTest::newRow("120-minus-1") << 120 << -1 << "d" << QSize(40, 20) << QStringList{"aquamenusend.png"};
     QTest::newRow("120-6-nothing") << 120 << 6 << "" << QSize(40, 20) << QStringList{};
-    QTest::newRow("140-0-bare-segment") << 140 << 0 << "" << QSize(40, 23) << QStringList{"tbnormalsmall.png"};
+    QTest::newRow("140-0-bare-segment")
+        << 140 << 0 << "" << QSize(40, 23) << QStringList{"tbnormalsmall.png"};
     QTest::newRow("160-0-nothing") << 160 << 0 << "" << QSize(16, 16) << QStringList{};
     QTest::newRow("160-1-plus") << 160 << 1 << "p" << QSize(16, 16) << QStringList{"tbrowplus.png"};
     QTest::newRow("0-nothing") << 0 << 0 << "" << QSize(20, 20) << QStringList{};
     QTest::newRow("5-nothing") << 5 << 0 << "p" << QSize(20, 20) << QStringList{};
     QTest::newRow("13-nothing") << 13 << 0 << "o" << QSize(20, 20) << QStringList{};
-    QTest::newRow("90-disabled-same-picture") << 90 << 0 << "d" << QSize(40, 20) << QStringList{"aquamenurecipient.png"};
+    QTest::newRow("90-disabled-same-picture")
+        << 90 << 0 << "d" << QSize(40, 20) << QStringList{"aquamenurecipient.png"};
 }
 
 void tst_BevelButton::faces()
@@ -402,7 +427,8 @@ void tst_BevelButton::cuttedString()
     QFont font("DejaVu Sans");
     font.setPixelSize(11);
     const QFontMetrics metrics(font);
-    const int width = widthFrom == 0 ? metrics.horizontalAdvance(text) + 20 : metrics.horizontalAdvance(text.left(widthFrom)) + 1;
+    const int width = widthFrom == 0 ? metrics.horizontalAdvance(text) + 20
+                                     : metrics.horizontalAdvance(text.left(widthFrom)) + 1;
     QTEST(cAquaBevelButton::CuttedString(metrics, width, text, margin), "expected");
 }
 
@@ -410,7 +436,9 @@ void tst_BevelButton::colorIcon()
 {
     const QImage white = cPressButton::colorSwatch(Qt::white);
     QCOMPARE(white.size(), QSize(17, 14));
-    auto value = [&white](int x, int y) { return white.pixelColor(x, y).valueF(); };
+    auto value = [&white](int x, int y) {
+        return white.pixelColor(x, y).valueF();
+    };
     QVERIFY(qAbs(value(0, 0) - 0.8) < 0.01);
     QVERIFY(qAbs(value(16, 13) - 0.8) < 0.01);
     QVERIFY(qAbs(value(8, 0) - 0.9) < 0.01);

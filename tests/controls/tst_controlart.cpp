@@ -27,8 +27,9 @@ QHash<QString, QSize> expectedSizes()
     for (const char *name : {"font", "fontsize", "fontstyle", "fontcolor", "doccolor", "theme", "group"})
         for (const char *variant : {"", "dark"})
             sizes.insert(QString("aquabutton%1%2.png").arg(name, variant), QSize(40, 20));
-    const QHash<QString, int> silverWidths{{"add", 23}, {"reload", 23}, {"remove", 22}, {"duplicate", 22}, {"action", 29},
-                                           {"cancel", 22}, {"group", 22}, {"sort", 22}, {"stop", 22}, {"send", 22}};
+    const QHash<QString, int> silverWidths{{"add", 23},    {"reload", 23}, {"remove", 22}, {"duplicate", 22},
+                                           {"action", 29}, {"cancel", 22}, {"group", 22},  {"sort", 22},
+                                           {"stop", 22},   {"send", 22}};
     for (auto it = silverWidths.cbegin(); it != silverWidths.cend(); ++it)
         for (const char *state : {"idle", "pressed", "disabled"})
             sizes.insert(QString("silverbutton%1%2.png").arg(it.key(), state), QSize(it.value(), 22));
@@ -37,7 +38,8 @@ QHash<QString, QSize> expectedSizes()
             sizes.insert(QString("key%1%2.png").arg(key, variant), QSize(41, 19));
     for (const char *state : {"normal", "press", "inactive", "roll"})
         sizes.insert(QString("tb%1small.png").arg(state), QSize(40, 23));
-    for (const char *icon : {"desktop", "server", "bonjour", "sms", "mail", "self", "info", "account", "send"})
+    for (const char *icon :
+         {"desktop", "server", "bonjour", "sms", "mail", "self", "info", "account", "send"})
         sizes.insert(QString("tbicon%1.png").arg(icon), QSize(16, 16));
     sizes.insert("spinning.png", QSize(48, 576));
     sizes.insert("dotwhite.png", QSize(16, 16));
@@ -55,17 +57,59 @@ QHash<QString, QSize> expectedSizes()
 QStringList allControlPictures()
 {
     QStringList names = expectedSizes().keys();
-    const char *more[] = {"sendlocalidle", "sendlocalpressed", "sendserverselfidle", "sendserverselfpressed", "sendserveridle",
-                          "sendserverpressed", "sendbonjouridle", "sendbonjourpressed", "sendmailidle", "sendmailpressed",
-                          "sendsmsidle", "sendsmspressed", "nsdesktop", "nsdesktopsel", "nslocal", "nslocalsel", "nsqls",
-                          "nsqlssel", "nssms", "nssmssel", "nsmail", "nsmailsel", "widgetclosebox", "widgetcloseboxpressed",
-                          "switchsendnormal", "switchsendpressed", "switchsenddisabled", "switchcancelnormal",
-                          "switchcancelpressed", "switchcanceldisabled", "windowtripleclosenormal", "windowtriplecloseover",
-                          "windowtripleclosepressed", "windowtripleinactive", "aquamenurecipient", "aquamenucategory",
-                          "aquamenutheme", "aquamenusend", "aquamenusenddesktop", "aquamenusendbonjour", "aquamenusendserver",
-                          "aquamenusendserverself", "aquamenusendsms", "aquamenusendmail", "tbrowplus", "tbrowminus",
-                          "glasstab", "glassbuttonleftclicked", "glassbuttonmiddleclicked", "glassbuttonrightclicked",
-                          "tbnormalsmallmenu", "tbpresssmallmenu", "tbinactivesmallmenu"};
+    const char *more[] = {"sendlocalidle",
+                          "sendlocalpressed",
+                          "sendserverselfidle",
+                          "sendserverselfpressed",
+                          "sendserveridle",
+                          "sendserverpressed",
+                          "sendbonjouridle",
+                          "sendbonjourpressed",
+                          "sendmailidle",
+                          "sendmailpressed",
+                          "sendsmsidle",
+                          "sendsmspressed",
+                          "nsdesktop",
+                          "nsdesktopsel",
+                          "nslocal",
+                          "nslocalsel",
+                          "nsqls",
+                          "nsqlssel",
+                          "nssms",
+                          "nssmssel",
+                          "nsmail",
+                          "nsmailsel",
+                          "widgetclosebox",
+                          "widgetcloseboxpressed",
+                          "switchsendnormal",
+                          "switchsendpressed",
+                          "switchsenddisabled",
+                          "switchcancelnormal",
+                          "switchcancelpressed",
+                          "switchcanceldisabled",
+                          "windowtripleclosenormal",
+                          "windowtriplecloseover",
+                          "windowtripleclosepressed",
+                          "windowtripleinactive",
+                          "aquamenurecipient",
+                          "aquamenucategory",
+                          "aquamenutheme",
+                          "aquamenusend",
+                          "aquamenusenddesktop",
+                          "aquamenusendbonjour",
+                          "aquamenusendserver",
+                          "aquamenusendserverself",
+                          "aquamenusendsms",
+                          "aquamenusendmail",
+                          "tbrowplus",
+                          "tbrowminus",
+                          "glasstab",
+                          "glassbuttonleftclicked",
+                          "glassbuttonmiddleclicked",
+                          "glassbuttonrightclicked",
+                          "tbnormalsmallmenu",
+                          "tbpresssmallmenu",
+                          "tbinactivesmallmenu"};
     for (const char *name : more)
         names << QString("%1.png").arg(name);
     for (const char *state : {"normal", "press", "inactive"})

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 
 using namespace QuilletTest;
 
@@ -254,11 +255,21 @@ void tst_MenuSearch::returnAcceptsAndCancelKeepsText()
     field.SetCancelButton(true);
     field.show();
     QVERIFY(QTest::qWaitForWindowExposed(&field));
-    QVERIFY(!field.cancelAction()->isVisible()); // nothing to cancel in an empty field
+    // Nothing to cancel in an empty field: no button shows.
+    auto cancelShown = [&field] {
+        const auto buttons = field.findChildren<QToolButton *>();
+        for (QToolButton *button : buttons)
+            if (button->defaultAction() == field.cancelAction())
+                return button->isVisibleTo(&field);
+        return false;
+    };
+    QVERIFY(!field.cancelAction()->isVisible());
+    QVERIFY(!cancelShown());
     QSignalSpy accepted(&field, &HISearchField::TextAccepted);
     QSignalSpy cancelled(&field, &HISearchField::Cancel);
     QTest::keyClicks(&field, "note");
     QVERIFY(field.cancelAction()->isVisible());
+    QVERIFY(cancelShown());
     QTest::keyClick(&field, Qt::Key_Return);
     QCOMPARE(accepted.count(), 1);
     field.cancelAction()->trigger();
