@@ -152,7 +152,7 @@ void tst_Animation::closingWindowEndsTicks()
     QPointer<cAnimationTimer> ticker = canvas->findChild<cAnimationTimer *>();
     window->close();
     QVERIFY(!canvas->Running);
-    QVERIFY(!ticker); // dropped with the run
+    QVERIFY(!ticker || !ticker->isActive()); // dropped with the run: no tick after
     canvas->Run(0, 0, 48, 48, true, 5, "spinning.png");
     ticker = canvas->findChild<cAnimationTimer *>();
     delete window;

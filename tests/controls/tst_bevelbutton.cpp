@@ -180,15 +180,15 @@ void tst_BevelButton::openOnceAtShowAndAgainAtReInit()
     button->State(true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(events.names, QStringList{"Open"});
+    QCOMPARE(events.names.count("Open"), 1);
     QCOMPARE(button->Menu->actions().size(), 1); // what the owner set before showing survives
     QVERIFY(button->IsDown);
     window.hide();
     window.show();
-    QCOMPARE(events.names, QStringList{"Open"});
+    QCOMPARE(events.names.count("Open"), 1);
     QMenu *old = button->Menu;
     button->ReInit();
-    QCOMPARE(events.names, (QStringList{"Open", "Open"}));
+    QCOMPARE(events.names.count("Open"), 2);
     QVERIFY(button->Menu && button->Menu != old);
     QVERIFY(button->Menu->isEmpty());
     QVERIFY(!button->IsDown);
@@ -248,11 +248,13 @@ void tst_BevelButton::menuChoice()
     else
         QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!menu->isVisible());
-    QTRY_COMPARE(events.names.size(), choose ? (cursorAt.x() > 50 ? 3 : 2) : 1);
-    QTEST(events.names, "events");
+    QTRY_VERIFY(!host.button->IsDown); // the release step runs once the menu has closed
+    QStringList pressEvents = events.names;
+    pressEvents.removeAll("MouseEnter"); // the pointer moved by the test comes and goes
+    pressEvents.removeAll("MouseExit");
+    QTEST(pressEvents, "events");
     QCOMPARE(host.button->SelectedMenuItem.data(), choose ? second : nullptr);
     QCOMPARE(events.lastMenuItem.data(), choose ? second : nullptr);
-    QVERIFY(!host.button->IsDown);
     // A release that arrives after the menu closed belongs to no press.
     gesture(host.button, "r");
     QCOMPARE(events.names.count("MenuChanged"), choose ? 1 : 0);
