@@ -2,6 +2,7 @@
 
 #include "ButtonEvents.h"
 #include "common/gGraph.h"
+#include "common/gWindow.h"
 #include "controls/cAquaBevelButton.h"
 #include "controls/gColorChooser.h"
 
@@ -94,6 +95,8 @@ private slots:
     void swatchFollowsIconColor();
     void centredCaption();
     void tabCaptionOnlyInUpFace();
+    void stripFaceStretches();
+    void addressBoxCaptionCut();
     void cuttedString_data();
     void cuttedString();
     void colorIcon();
@@ -406,6 +409,42 @@ void tst_BevelButton::tabCaptionOnlyInUpFace()
     QVERIFY(face("Tab", false, false) != face("", false, false));
     QVERIFY(face("Tab", true, false) == face("", true, false));
     QVERIFY(face("Tab", false, true) == face("", false, true));
+}
+
+void tst_BevelButton::stripFaceStretches()
+{
+    cAquaBevelButton button;
+    button.resize(200, 30);
+    button.Type = 93;
+    button.IsEnabled = false; // the same slice in every face
+    QImage expected = blank(QSize(200, 30));
+    {
+        QPainter painter(&expected);
+        painter.drawImage(QRect(0, 0, 200, 30), gGraph::gGraphBundlePNG2Picture("silverfill.png", 0),
+                          QRect(0, 0, 1, 21));
+    }
+    QVERIFY(sameImage(button.renderedFace(), expected));
+}
+
+void tst_BevelButton::addressBoxCaptionCut()
+{
+    // The long caption shows as its cut form, and a caption that fits shows whole.
+    auto face = [](const QString &caption) {
+        cAquaBevelButton button;
+        button.resize(120, 18);
+        button.Type = 111;
+        button.IsEnabled = true;
+        button.Caption = caption;
+        return button.renderedFace();
+    };
+    const QString longCaption = "Somebody with a rather long name";
+    QFont font(gWindow::gPrefScreenFont());
+    font.setPixelSize(11);
+    const QString cut = cAquaBevelButton::CuttedString(QFontMetrics(font), 120, longCaption, 30);
+    QVERIFY(cut.endsWith("..."));
+    QVERIFY(cut.size() < longCaption.size());
+    QVERIFY(sameImage(face(longCaption), face(cut)));
+    QVERIFY(!sameImage(face("Ann"), face("Ann...")));
 }
 
 void tst_BevelButton::cuttedString_data()
