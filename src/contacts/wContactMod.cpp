@@ -5,6 +5,7 @@
 #include "app/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gLBoxDelegate.h"
 #include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/gContacts.h"
@@ -116,13 +117,28 @@ private:
     std::function<void(const QMimeData *)> m_dropped;
 };
 
+// A one-column list with its heading row above it, in the rectangle the layout gives the list.
 void setUpGroupList(QListWidget *list, const QString &heading)
 {
-    setPixelFont(list, 11);
+    QWidget *box = list->parentWidget();
+    const QRect area = list->geometry();
+    constexpr int headingHeight = 18;
+    auto *title = new QLabel(heading, box);
+    title->setObjectName(list->objectName() + QStringLiteral("Heading"));
+    title->setGeometry(area.x(), area.y(), area.width(), headingHeight);
+    title->setIndent(4);
+    title->setAutoFillBackground(true);
+    title->setFrameShape(QFrame::StyledPanel);
+    list->setGeometry(area.x(), area.y() + headingHeight - 1, area.width(),
+                      area.height() - headingHeight + 1);
+    QFont font(gWindow::gPrefScreenFont());
+    font.setPixelSize(11);
+    list->setFont(font);
+    title->setFont(font);
+    list->setItemDelegate(new gLBoxDelegate(list));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setToolTip(heading);
     list->setAccessibleName(heading);
 }
 
