@@ -5,6 +5,7 @@
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "common/gXml.h"
 
 #include <algorithm>
@@ -209,7 +210,7 @@ ThemeElement cThemes::appendTheme(const QString &name, bool asDefault)
     pugi::xml_node node = xthemes.append_child("theme");
     ThemeElement element(xml, node);
     element.setAttribute(QStringLiteral("name"), name);
-    const QString screenFont = QStringLiteral("Lucida Grande"); // PENDING gWindow::gPrefScreenFont
+    const QString screenFont = gWindow::gPrefScreenFont();
     for (const Start &start : kStartValues) {
         const char *value = asDefault && start.defaultValue ? start.defaultValue : start.newValue;
         element.setAttribute(QString::fromLatin1(start.attribute),

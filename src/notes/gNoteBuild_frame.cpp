@@ -4,6 +4,8 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
+#include "common/gGraph.h"
+#include "common/gWindow.h"
 #include "notes/cNote.h"
 #include "notes/cTheme.h"
 #include "notes/gNoteBuild_p.h"
@@ -23,36 +25,10 @@ const QString kZeroDate = QStringLiteral("0000-00-00 00:00:00");
 
 QImage resourcePicture(const QString &name, int kind)
 {
-    const QImage found = BundleResources::picture(name);
-    if (found.isNull())
+    // A missing picture is told apart here: the builders draw a stand-in shape for some of them.
+    if (BundleResources::resourcePath(name).isEmpty())
         return {};
-    switch (kind) {
-    case 1: {
-        // The colours alone, kept true under partial transparency.
-        QImage colours = found.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < colours.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(colours.scanLine(y));
-            for (int x = 0; x < colours.width(); ++x)
-                line[x] |= 0xff000000u;
-        }
-        return colours.convertToFormat(QImage::Format_RGB32);
-    }
-    case 2: {
-        // The transparency as a grey picture: white where clear, black where opaque.
-        const QImage source = found.convertToFormat(QImage::Format_ARGB32);
-        QImage grey(source.size(), QImage::Format_RGB32);
-        for (int y = 0; y < source.height(); ++y) {
-            const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-            auto *out = reinterpret_cast<QRgb *>(grey.scanLine(y));
-            for (int x = 0; x < source.width(); ++x) {
-                const int g = 255 - qAlpha(in[x]);
-                out[x] = qRgb(g, g, g);
-            }
-        }
-        return grey;
-    }
-    default: return found.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
+    return gGraph::gGraphBundlePNG2Picture(name, kind);
 }
 
 PictureSource &pictureSource()
@@ -172,44 +148,20 @@ void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, 
     p.fillPath(ring, colour);
 }
 
-namespace {
-
-void clearOutside(QImage &image, const QPainterPath &keep)
+void clearOutsideRoundRect(QImage &image, const QRect &r, int arc)
 {
-    QPainterPath outside;
-    outside.addRect(QRectF(image.rect()).adjusted(-1, -1, 1, 1));
-    outside = outside.subtracted(keep);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
-    p.fillPath(outside, Qt::black);
+    gGraph::ClearInvertedRoundRect(image, r.x(), r.y(), r.width(), r.height(), arc, arc);
 }
 
-} // namespace
-
-void clearOutsideRoundRect(QImage &image, const QRectF &r, double arc)
+void clearOutsideRoundRectDouble(QImage &image, const QRect &r, int arc)
 {
-    clearOutside(image, roundRect(r, arc, arc));
-}
-
-void clearOutsideRoundRectDouble(QImage &image, const QRectF &r, double arc)
-{
-    QPainterPath keep = roundRect(r, arc, arc);
-    keep.addPath(roundRect(QRectF(r.x(), image.height() - r.height(), r.width(), r.height()), arc, arc));
-    keep.setFillRule(Qt::WindingFill);
-    clearOutside(image, keep.simplified());
+    gGraph::ClearInvertedRoundRectDouble(image, r.x(), r.y(), r.width(), r.height(), arc, arc);
 }
 
 void fillGradient(QImage &image, const QColor &top, const QColor &bottom)
 {
-    const int h = image.height();
     QPainter p(&image);
-    for (int i = 0; i < h; ++i) {
-        auto blend = [&](int a, int b) { return h > 0 ? int(double(a) * (h - i) / h + double(b) * i / h) : a; };
-        p.fillRect(0, i, image.width(), 1,
-                   QColor(blend(top.red(), bottom.red()), blend(top.green(), bottom.green()),
-                          blend(top.blue(), bottom.blue())));
-    }
+    gGraph::gGraphFillGradient(p, top, bottom);
 }
 
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
@@ -235,42 +187,28 @@ void drawPicture(QPainter &p, int x, int y, const QImage &picture)
 
 QFont pixelFont(const QString &family, int size, bool bold, bool italic)
 {
-    QFont font(family);
-    font.setPixelSize(std::max(1, size));
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(false);
-    return font;
+    return gGraph::gGraphFont(family, std::max(1, size), bold, italic, false);
 }
 
 QString screenFont()
 {
-    return QStringLiteral("Lucida Grande");
+    return gWindow::gPrefScreenFont();
 }
 
 QString dateText(const QString &sqlDateTime)
 {
-    const QDateTime when = QDateTime::fromString(sqlDateTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!when.isValid())
-        return QStringLiteral("-");
-    const QLocale locale;
-    QString dateFormat = locale.dateFormat(QLocale::LongFormat);
-    dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM")).replace(QStringLiteral("dddd"), QStringLiteral("ddd"));
-    return locale.toString(when.date(), dateFormat) + QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat);
+    return gWindow::gDate2Local(sqlDateTime, 13);
 }
 
 int maxCharInWidth(int width, const QString &text, const QFont &font)
 {
-    const QFontMetrics metrics(font);
-    qsizetype n = text.size();
-    while (n > 1 && metrics.horizontalAdvance(text.left(n)) >= width)
-        --n;
-    return int(std::max<qsizetype>(1, n));
+    return gGraph::gGraphMaxCharInWidth(width, text, font.family(), font.pixelSize(), font.bold(), font.italic(),
+                                        font.underline());
 }
 
 int fontHeight(const QFont &font)
 {
-    return QFontMetrics(font).height();
+    return gGraph::gGraphFontHeight(font.family(), font.pixelSize(), font.bold(), font.italic(), font.underline());
 }
 
 } // namespace detail

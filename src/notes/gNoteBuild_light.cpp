@@ -67,7 +67,7 @@ QImage gNoteBuild_CreateReflectionMac(int w, int h, int c)
             row[x] = sheen(step(255, 102, n, big));
         }
     }
-    detail::clearOutsideRoundRect(light, QRectF(0, 0, w, big), c);
+    detail::clearOutsideRoundRect(light, QRect(0, 0, w, big), c);
     return light;
 }
 
@@ -93,7 +93,7 @@ QImage gNoteBuild_CreateReflectionTop(int w, int h, int c)
         }
     }
     p.end();
-    detail::clearOutsideRoundRect(light, QRectF(0, 0, w, h), c);
+    detail::clearOutsideRoundRect(light, QRect(0, 0, w, h), c);
     return light;
 }
 
@@ -117,7 +117,7 @@ QImage gNoteBuild_CreateReflectionTopBig(int w, int h, int c)
             row[x] = sheen(step(204, 136, n, a));
         }
     }
-    detail::clearOutsideRoundRect(light, QRectF(0, 0, w, a), c);
+    detail::clearOutsideRoundRect(light, QRect(0, 0, w, a), c);
     return light;
 }
 
@@ -148,7 +148,7 @@ QImage gNoteBuild_CreateReflectionCurve(int w, int h, int c)
     p.setBrush(Qt::transparent);
     p.drawEllipse(QRectF(-w - 5, -5, 2.0 * w + 10, 2.0 * h + 10));
     p.end();
-    detail::clearOutsideRoundRect(light, QRectF(0, 0, w, h), c);
+    detail::clearOutsideRoundRect(light, QRect(0, 0, w, h), c);
     return light;
 }
 
@@ -176,7 +176,7 @@ QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
             row[x] = sheen(step(221, 170, n, 30));
         }
     }
-    detail::clearOutsideRoundRectDouble(light, QRectF(0, 0, w, 30), c);
+    detail::clearOutsideRoundRectDouble(light, QRect(0, 0, w, 30), c);
     return light;
 }
 

@@ -25,9 +25,9 @@ void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &col
 // The outline of a rounded rectangle with an n-pixel pen: the n pixels just inside it.
 void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour);
 // Alpha 0 outside one or two rounded rectangles of an ARGB picture.
-void clearOutsideRoundRect(QImage &image, const QRectF &r, double arc);
-void clearOutsideRoundRectDouble(QImage &image, const QRectF &r, double arc);
-// The vertical two-colour blend of the old helper, one row at a time, into area of image.
+void clearOutsideRoundRect(QImage &image, const QRect &r, int arc);
+void clearOutsideRoundRectDouble(QImage &image, const QRect &r, int arc);
+// The vertical two-colour blend over the whole image.
 void fillGradient(QImage &image, const QColor &top, const QColor &bottom);
 // An aliased 1-pixel line, both end points drawn.
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour);

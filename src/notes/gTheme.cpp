@@ -2,6 +2,8 @@
 
 #include "app/gApp.h"
 #include "common/gPreferences.h"
+#include "common/gSND.h"
+#include "common/gXml.h"
 #include "notes/cThemes.h"
 
 #include <QFile>
@@ -40,8 +42,6 @@ ThemeElement themeOrDefault(const cThemes &store, const QString &themeName)
     return store.GetTheme(name);
 }
 
-// The sound player of the shared helpers takes over here once it is in the program.
-void playSound(const QString &) {}
 
 } // namespace
 
@@ -80,14 +80,8 @@ void ThemePlaySound(const QString &themeName)
     const ThemeElement theme = themeOrDefault(*store, themeName);
     if (!theme)
         return;
-    const QString play = theme.attribute(QStringLiteral("stickyplaysound"));
-    static const QString yes[] = {QStringLiteral("1"), QStringLiteral("Y"), QStringLiteral("True")};
-    for (const QString &y : yes) {
-        if (play.compare(y, Qt::CaseInsensitive) == 0) {
-            playSound(theme.attribute(QStringLiteral("stickysound")));
-            return;
-        }
-    }
+    if (gXml::gXmlToBoolean(theme.attribute(QStringLiteral("stickyplaysound"))))
+        gSND::PlaySystemSound(theme.attribute(QStringLiteral("stickysound")));
 }
 
 void ThemeRestore(const QString &setName)

@@ -4,6 +4,7 @@
 #include "app/gApp.h"
 #include "notes/cThemes.h"
 #include "app/Exceptions.h"
+#include "common/gSND.h"
 #include "common/gXml.h"
 
 namespace gTheme {
@@ -57,6 +58,9 @@ QString safeSound(const QString &received)
 {
     if (received.isEmpty() || received == QLatin1String("Built-in") ||
         received == gApp::gAppLocalizeGet(QStringLiteral("Not in use")))
+        return received;
+    // A name the sound player finds among the system sounds; anything else could name a path.
+    if (gSND::gSNDResolve(received).kind == gSND::Sound::Kind::File)
         return received;
     return QStringLiteral("Built-in");
 }

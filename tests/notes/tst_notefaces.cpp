@@ -2,6 +2,7 @@
 
 #include "FaceSheet.h"
 #include "app/BundleResources.h"
+#include "common/gWindow.h"
 #include "notes/cNote.h"
 #include "notes/cTheme.h"
 #include "notes/cThemeExample.h"
@@ -132,6 +133,7 @@ void tst_NoteFaces::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     gApp::gAppLocalize();
+    gWindow::gWinInit();
 }
 
 void tst_NoteFaces::cleanup()

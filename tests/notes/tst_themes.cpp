@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 
+#include "common/gSND.h"
 #include "notes/cTheme.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
@@ -105,6 +106,8 @@ private slots:
     void createThemeKeepsOnlyWhatXmlHolds();
     void createDefaultThemeLeavesAnExistingFileAlone();
     void fieldsFallBackToDefault();
+    void playSound_data();
+    void playSound();
     void restoreTrashesTheOldFile();
     void handleOutlivesTheStore();
     void noThemesElementAnswersEmpty();
@@ -272,6 +275,33 @@ void tst_Themes::fieldsFallBackToDefault()
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Missing"), QStringLiteral("headeralarmshow")), QString());
     gTheme::Themes()->DeleteTheme(QStringLiteral("Default"));
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Missing"), QStringLiteral("bodyfontsize")), QString());
+}
+
+void tst_Themes::playSound_data()
+{
+    QTest::addColumn<QString>("play");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("played");
+    QTest::newRow("Y-plays") << "Y" << "Work" << 1;
+    QTest::newRow("False-silent") << "False" << "Work" << 0;
+    QTest::newRow("unknown-falls-back-to-default") << "Y" << "Nobody" << 0;
+}
+
+void tst_Themes::playSound()
+{
+    QFETCH(QString, play);
+    QFETCH(QString, theme);
+    QFETCH(int, played);
+    writeFile(themesFile(), themesDocument({"Work"}).replace("stickyplaysound=\"True\"",
+                                                             QByteArray("stickyplaysound=\"" + play.toUtf8() + "\"")));
+    gTheme::ThemeInit();
+    QList<gSND::Sound> sounds;
+    const gSND::Player previous = gSND::gSNDSetPlayer([&](const gSND::Sound &sound) { sounds << sound; });
+    gTheme::ThemePlaySound(theme);
+    gSND::gSNDSetPlayer(previous);
+    QCOMPARE(int(sounds.size()), played);
+    if (played)
+        QCOMPARE(int(sounds.first().kind), int(gSND::Sound::Kind::BuiltIn));
 }
 
 void tst_Themes::restoreTrashesTheOldFile()
@@ -524,7 +554,11 @@ void tst_Themes::unpackKeepsReceivedValuesSafe()
         const char *name;
         const char *sound;
     } cases[] = {{"Up", "../../x"}, {"Abs", "/tmp/a.aiff"}, {"Unlisted", "NoSuchSoundAnywhere"},
-                 {"Builtin", "Built-in"}, {"Empty", ""}};
+                 {"Builtin", "Built-in"}, {"Empty", ""}, {"Listed", "bell"}};
+    // A sound this computer has: the theme keeps its name.
+    const QString sounds = home().path() + QStringLiteral("/.local/share/sounds/freedesktop/stereo");
+    QDir().mkpath(sounds);
+    writeFile(sounds + QStringLiteral("/bell.oga"), "OggS");
     for (const auto &c : cases) {
         QStringList fields = fullFields();
         fields[pathField] = themesFile(); // a real local file
@@ -534,7 +568,8 @@ void tst_Themes::unpackKeepsReceivedValuesSafe()
         const QString name = QString::fromLatin1(c.name);
         QVERIFY2(gTheme::Themes()->Exists(name), c.name);
         QCOMPARE(gTheme::ThemeGetField(name, QStringLiteral("stickypicturepath")), QString());
-        const QString expectedSound = qstrlen(c.sound) == 0 || qstrcmp(c.sound, "Built-in") == 0
+        const QString expectedSound = qstrlen(c.sound) == 0 || qstrcmp(c.sound, "Built-in") == 0 ||
+                                              qstrcmp(c.sound, "bell") == 0
                                           ? QString::fromUtf8(c.sound)
                                           : QStringLiteral("Built-in");
         QCOMPARE(gTheme::ThemeGetField(name, QStringLiteral("stickysound")), expectedSound);

@@ -1,6 +1,7 @@
 #include "FaceSheet.h"
 
 #include "app/gApp.h"
+#include "common/gWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     gApp::gAppInitResources();
+    gApp::gAppLocalize();
+    gWindow::gWinInit();
     const QStringList args = app.arguments();
     const QString out = args.size() > 1 ? args.at(1) : QDir::currentPath();
     QDir().mkpath(out);
