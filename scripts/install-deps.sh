@@ -10,7 +10,7 @@ packages=(
     libpugixml-dev libssl-dev libcurl4-openssl-dev zlib1g-dev qtkeychain-qt6-dev libavahi-compat-libdnssd-dev
     libxcb1-dev libxcb-keysyms1-dev
     # run
-    avahi-daemon dbus gnome-keyring
+    avahi-daemon dbus gnome-keyring sound-theme-freedesktop gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     # test
     avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssh-server openssh-client
     sqlite3 libsqlite3-dev desktop-file-utils xdotool trayer
