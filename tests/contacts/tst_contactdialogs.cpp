@@ -123,6 +123,7 @@ private slots:
     void keyFieldPastes();
     void leavingFieldsFillsEmptyName();
     void droppingGroups();
+    void closeWindowWritesNothing();
 
     void defaultsCancelWritesNothing();
     void defaultsSaveWritesBoth();
@@ -409,6 +410,26 @@ void tst_ContactDialogs::droppingGroups()
     editor->lbListGroupsYes->setCurrentRow(1);
     editor->bbRemoveGroup_Action();
     QCOMPARE(rows(editor->lbListGroupsYes), (QStringList{"Alpha", "Gamma", "Work"}));
+}
+
+void tst_ContactDialogs::closeWindowWritesNothing()
+{
+    FakeOptions options;
+    options.contacts.emplace_back();
+    options.window.show();
+    wContactMod *editor = wContactMod::instance();
+    editor->showOn(&options.window);
+    editor->selectedRow = 0;
+    editor->setConnectedTo(&options);
+    editor->Init();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->efName->setText(QStringLiteral("changed"));
+    QPointer<QDialog> guard(editor);
+    QTest::keySequence(editor, QKeySequence::Close);
+    QVERIFY(waitFor([&] { return guard.isNull(); }));
+    QCOMPARE(options.contactSaves, 0);
+    QVERIFY(options.contacts.front().Name.isEmpty());
+    QCOMPARE(gWindow::gWinType().count(QStringLiteral("wContactMod")), 0);
 }
 
 void tst_ContactDialogs::defaultsCancelWritesNothing()
