@@ -371,7 +371,13 @@ bool cPreferences::Load()
             m_firstStart = true;
             source.clear();
             gXml::gXmlLoadText(doc, BundleResources::defaultprefs());
-            gXml::gXmlSaveFile(doc, file);
+            try {
+                gXml::gXmlSaveFile(doc, file);
+            } catch (const gXml::XmlFailure &failure) {
+                // The defaults still serve this run; the next save tries again.
+                ok = false;
+                gXml::gXmlAlert(failure, QStringLiteral("cPreferences/Load"));
+            }
         } else {
             gXml::gXmlLoadFile(doc, file);
         }

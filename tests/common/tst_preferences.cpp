@@ -83,6 +83,7 @@ private slots:
     void unknownElementDropped();
     void controlCharacters();
     void firstStart();
+    void firstStartUnwritable();
     void leftoverCopy();
     void unreadableFile();
     void saveFailureKeepsOldFile();
@@ -340,6 +341,22 @@ void tst_preferences::firstStart()
     gPreferences::gPrefInit();
     QVERIFY(!gPreferences::gPrefFirstStart());
     QCOMPARE(m_alerts.count(), 0);
+}
+
+void tst_preferences::firstStartUnwritable()
+{
+    const QString folder = gPreferences::gPrefDataFolder();
+    QVERIFY(QDir().mkpath(folder));
+    if (QProcess::execute("chattr", {"+i", folder}) != 0)
+        QSKIP("chattr +i is not permitted here");
+    gPreferences::gPrefInit();
+    QProcess::execute("chattr", {"-i", folder});
+    QCOMPARE(m_alerts.count(), 1);
+    QVERIFY(m_alerts.alerts().at(0).message.endsWith(" cPreferences/Load"));
+    // The built-in defaults still serve this run.
+    QCOMPARE(gPreferences::gPref().AlarmDefaultSound, QString("Built-in"));
+    QVERIFY(gPreferences::gPref().CheckServerManual);
+    QVERIFY(gPreferences::gPrefFirstStart());
 }
 
 void tst_preferences::leftoverCopy()
