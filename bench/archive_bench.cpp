@@ -7,7 +7,8 @@
 #include "archive/cArchiveListModel.h"
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
-#include "archive/wNoteArchive_deps.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
 
 #include <sqlite3.h>
 
@@ -175,7 +176,7 @@ int main(int argc, char **argv)
     makeArchive();
     gArchive::gArchiveOpen();
 
-    archivePrefs().setType(QStringLiteral("Received"));
+    gPreferences::gPref().ArchiveType = QStringLiteral("Received");
     wNoteArchive *window = wNoteArchive::accessor();
     window->tmLoadFolder->stop();
 

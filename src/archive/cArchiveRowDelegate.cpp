@@ -2,7 +2,8 @@
 
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
-#include "archive/wNoteArchive_deps.h"
+#include "common/gLBox.h"
+#include "common/gWindow.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -19,12 +20,15 @@ void cArchiveRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                                 const QModelIndex &index) const
 {
     painter->save();
-    archivePaintRowBackground(painter, option, index);
+    const bool active =
+        option.state.testFlag(QStyle::State_Active) && option.state.testFlag(QStyle::State_Enabled);
+    gLBox::LBoxBackgroundPaint(*painter, option.rect, index.row(), option.state.testFlag(QStyle::State_Selected),
+                               active);
 
     const QRect cell = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool deleted = !index.data(cArchiveListModel::DeletedRole).toString().isEmpty();
-    const QString family = archiveScreenFont();
+    const QString family = gWindow::gPrefScreenFont();
     const auto font = [&](int pixels, bool bold) {
         QFont f(family);
         f.setPixelSize(pixels);

@@ -5,7 +5,15 @@
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
-#include "archive/wNoteArchive_deps.h"
+#include "common/cItems.h"
+#include "common/cPreferences.h"
+#include "common/gGraph.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "controls/HISearchField.h"
+#include "controls/MacMenu.h"
+#include "controls/WindowToolbar.h"
+#include "controls/cAquaBevelButton.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -24,8 +32,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +65,11 @@ QFont pixelFont(const QString &family, int pixels, bool bold = false)
         font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
+}
+
+cPreferences &prefs()
+{
+    return gPreferences::gPref();
 }
 
 } // namespace
@@ -106,7 +117,7 @@ void wNoteArchive::CreateControls()
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setMinimumSize(680, kContentHeight);
     m_content->installEventFilter(this);
-    const QString screenFont = archiveScreenFont();
+    const QString screenFont = gWindow::gPrefScreenFont();
 
     const auto place = [this](QWidget *widget, const char *name, QRect rect, bool left, bool top, bool right,
                               bool bottom) {
@@ -141,22 +152,26 @@ void wNoteArchive::CreateControls()
     m_heading->setFrameShape(QFrame::StyledPanel);
     place(m_heading, "lbListHeading", QRect(19, 48, 200, 21), true, true, false, false);
 
-    abbAdd = makePictureButton(m_content, 20);
-    setPictureButtonEnabled(abbAdd, false);
-    place(abbAdd, "abbAdd", QRect(48, 438, 23, 22), true, false, false, true);
-    abbDelete = makePictureButton(m_content, 21);
-    setPictureButtonEnabled(abbDelete, true);
-    place(abbDelete, "abbDelete", QRect(71, 438, 23, 22), true, false, false, true);
-    abbReload = makePictureButton(m_content, 22);
-    setPictureButtonEnabled(abbReload, true);
-    place(abbReload, "abbReload", QRect(19, 438, 23, 22), true, false, false, true);
+    const auto pictureButton = [&](const char *name, int type, bool enabled, QRect rect) {
+        auto *button = new cAquaBevelButton(m_content);
+        button->Type = type;
+        button->IsEnabled = enabled;
+        button->setFocusPolicy(Qt::NoFocus);
+        place(button, name, rect, true, false, false, true);
+        return button;
+    };
+    // abbAdd is drawn disabled and does nothing.
+    abbAdd = pictureButton("abbAdd", 20, false, QRect(48, 438, 23, 22));
+    abbDelete = pictureButton("abbDelete", 21, true, QRect(71, 438, 23, 22));
+    abbReload = pictureButton("abbReload", 22, true, QRect(19, 438, 23, 22));
 
     tmLoadFolder = new QTimer(this);
     tmLoadFolder->setObjectName(QStringLiteral("tmLoadFolder"));
     tmLoadFolder->setInterval(1000);
     tmLoadFolder->setSingleShot(true);
 
-    stItems = makeItemsLabel(m_content, lbList);
+    stItems = new cItems(m_content);
+    stItems->ConnectedWith = lbList;
     stItems->setFont(pixelFont(screenFont, 9));
     stItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(stItems, "stItems", QRect(131, 432, 86, 11), true, false, false, true);
@@ -167,10 +182,10 @@ void wNoteArchive::CreateControls()
     caDB->hide();
     place(caDB, "caDB", QRect(103, 441, 16, 16), true, false, false, true);
 
-    hisSearch = makeSearchField(m_content);
+    hisSearch = new HISearchField(m_content);
     place(hisSearch, "hisSearch", QRect(19, 14, 199, 22), true, true, false, false);
 
-    tb = new QToolBar(this);
+    tb = new WindowToolbar(this);
     tb->setObjectName(QStringLiteral("tb"));
     tb->setMovable(false);
     tb->setFloatable(false);
@@ -211,12 +226,10 @@ void wNoteArchive::CreateControls()
     efNote->setPalette(palette);
     place(efNote, "efNote", QRect(257, 136, 404, 261), true, true, true, true);
 
-    abbSize = makePictureButton(m_content, 2, true);
-    setPictureButtonEnabled(abbSize, true);
-    place(abbSize, "abbSize", QRect(296, 409, 40, 20), true, false, false, true);
-    abbFont = makePictureButton(m_content, 1, true);
-    setPictureButtonEnabled(abbFont, true);
-    place(abbFont, "abbFont", QRect(257, 409, 40, 20), true, false, false, true);
+    abbSize = pictureButton("abbSize", 2, true, QRect(296, 409, 40, 20));
+    abbSize->HasMenu = true;
+    abbFont = pictureButton("abbFont", 1, true, QRect(257, 409, 40, 20));
+    abbFont->HasMenu = true;
 
     const auto sendButton = [&](const char *name, const char *caption, QRect rect) {
         auto *button = new QPushButton(gApp::gAppLocalizeGet(QLatin1String(caption)), m_content);
@@ -244,46 +257,58 @@ void wNoteArchive::CreateControls()
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateItems(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateItems(); });
-    connectPictureButton(abbDelete, this, [this] {
+    connect(abbDelete, &cAquaBevelButton::Pressed, this, [this] {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbDelete_Pressed"), [this] { abbDelete_Pressed(); });
     });
-    connectPictureButton(abbReload, this, [this] {
+    connect(abbReload, &cAquaBevelButton::Pressed, this, [this] {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbReload_Pressed"), [this] { abbReload_Pressed(); });
     });
     connect(tmLoadFolder, &QTimer::timeout, this, [this] {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tmLoadFolder_Action"),
                         [this] { tmLoadFolder_Action(); });
     });
-    connectSearchField(
-        hisSearch, this,
-        SearchHandlers{[this] {
-                           gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_Cancel"),
-                                           [this] { hisSearch_Cancel(); });
-                       },
-                       [this] {
-                           gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextAccepted"),
-                                           [this] { hisSearch_TextAccepted(); });
-                       },
-                       [this] {
-                           gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextChanged"),
-                                           [this] { hisSearch_TextChanged(); });
-                       },
-                       [this](const QString &key) {
-                           bool refused = false;
-                           gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_KeyDown"),
-                                           [&] { refused = hisSearch_KeyDown(key); });
-                           return refused;
-                       }});
-    connect(tb, &QToolBar::actionTriggered, this, [this](QAction *item) {
+    connect(stItems, &cItems::Open, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/stItems_Open"), [this] { stItems_Open(); });
+    });
+    connect(hisSearch, &HISearchField::Open, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_Open"), [this] { hisSearch_Open(); });
+    });
+    connect(hisSearch, &HISearchField::Cancel, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_Cancel"), [this] { hisSearch_Cancel(); });
+    });
+    connect(hisSearch, &HISearchField::MenuItemSelected, this, [this](MacMenu *, int index) {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_MenuItemSelected"),
+                        [&] { hisSearch_MenuItemSelected(index); });
+    });
+    connect(hisSearch, &HISearchField::TextAccepted, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextAccepted"), [this] { hisSearch_TextAccepted(); });
+    });
+    connect(hisSearch, &HISearchField::TextChanged, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextChanged"), [this] { hisSearch_TextChanged(); });
+    });
+    hisSearch->setKeyDownHandler([this](const QString &key) {
+        bool refused = false;
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_KeyDown"), [&] { refused = hisSearch_KeyDown(key); });
+        return refused;
+    });
+    connect(tb, &WindowToolbar::Open, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tb_Open"), [this] { tb_Open(); });
+    });
+    connect(tb, &WindowToolbar::Action, this, [this](QAction *item) {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tb_Action"), [&] { tb_Action(item); });
     });
-    connectMenuButton(abbSize, this, [this](QAction *item) {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbSize_MenuChanged"),
-                        [&] { abbSize_MenuChanged(item); });
+    connect(abbSize, &cAquaBevelButton::MenuChanged, this, [this](QAction *item) {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbSize_MenuChanged"), [&] { abbSize_MenuChanged(item); });
     });
-    connectMenuButton(abbFont, this, [this](QAction *item) {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbFont_MenuChanged"),
-                        [&] { abbFont_MenuChanged(item); });
+    connect(abbFont, &cAquaBevelButton::MenuChanged, this, [this](QAction *item) {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbFont_MenuChanged"), [&] { abbFont_MenuChanged(item); });
+    });
+    // The buttons make their (empty) menus when they open; the window fills them then.
+    connect(abbFont, &cAquaBevelButton::Open, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbFont_Open"), [this] { fillFontMenu(); });
+    });
+    connect(abbSize, &cAquaBevelButton::Open, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbSize_Open"), [this] { fillSizeMenu(); });
     });
     connect(pbSend2Local, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/pbSend2Local_Action"),
@@ -312,50 +337,6 @@ void wNoteArchive::CreateControls()
     closeWithShift->setShortcutContext(Qt::WindowShortcut);
     connect(closeWithShift, &QAction::triggered, this, [this] { _miCloseWindow_Action(); });
     addAction(closeWithShift);
-
-    // ---- the controls' own opening ----
-    // Toolbar: the three folder buttons, one pressed at a time, then the closing spacer.
-    m_folders = new QActionGroup(this);
-    m_folders->setExclusive(true);
-    QAction **buttons[] = {&tbLocalButton, &tbReceivedButton, &tbSentButton};
-    for (int i = 0; i < 3; ++i) {
-        auto *action = new QAction(gApp::gAppLocalizeGet(QLatin1String(kFolders[i].name)), this);
-        action->setObjectName(QLatin1String(kFolders[i].name));
-        action->setData(QLatin1String(kFolders[i].name));
-        action->setIcon(QIcon(QPixmap::fromImage(archivePicture(QLatin1String(kFolders[i].picture)))));
-        action->setCheckable(true);
-        m_folders->addAction(action);
-        tb->addAction(action);
-        *buttons[i] = action;
-    }
-    auto *spacer = new QWidget(tb);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    tb->addWidget(spacer);
-
-    // Search field: cancel button, placeholder, and the menu of fields behind the search icon.
-    m_searchMenu = new QMenu(this);
-    m_searchMenu->setObjectName(QStringLiteral("searchMenu"));
-    m_searchMenu->setFont(pixelFont(screenFont, 11));
-    m_searchFields = new QActionGroup(this);
-    m_searchFields->setExclusive(true);
-    const char *const fields[] = {"Text", "Addressee", "Recipient", "Category", "Date"};
-    for (int i = 0; i < 5; ++i) {
-        QAction *action = m_searchMenu->addAction(gApp::gAppLocalizeGet(QLatin1String(fields[i])));
-        action->setCheckable(true);
-        action->setData(i + 1);
-        m_searchFields->addAction(action);
-    }
-    connect(m_searchMenu, &QMenu::triggered, this, [this](QAction *item) {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_MenuItemSelected"),
-                        [&] { hisSearch_MenuItemSelected(item->data().toInt()); });
-    });
-    setSearchFieldUp(hisSearch, m_searchMenu, gApp::gAppLocalizeGet(QStringLiteral("Search")));
-    m_searchMenu->actions().first()->setChecked(true);
-    m_searchType = gApp::gAppLocalizeGet(QStringLiteral("Text"));
-
-    // Font and size menus (filled by the opening).
-    setButtonMenu(abbFont, new QMenu(this));
-    setButtonMenu(abbSize, new QMenu(this));
 
     const QSize frame(kContentWidth, kContentHeight + tb->sizeHint().height());
     resize(frame);
@@ -396,7 +377,9 @@ void wNoteArchive::layoutContent()
 void wNoteArchive::Event_Open()
 {
     setWindowTitle(gApp::gAppLocalizeGet(windowTitle()));
-    archiveWindowOpened(this);
+    App::instance()->doWindowsMenuAppend(this);
+    gWindow::gWinInfoAppend(QStringLiteral("wNoteArchive"));
+    gWindow::gWinCoordGet(QStringLiteral("notearchive"), this);
 
     // Keep the window on the main screen.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -409,32 +392,81 @@ void wNoteArchive::Event_Open()
         setGeometry(g);
     }
 
-    snapbackpic = archivePicture(QStringLiteral("snapback.png"));
+    snapbackpic = gGraph::gGraphBundlePNG2Picture(QStringLiteral("snapback.png"), 0);
     m_delegate->setSnapback(snapbackpic);
 
-    QMenu *fonts = buttonMenu(abbFont);
-    for (const QString &family : QFontDatabase::families())
-        fonts->addAction(gApp::gAppNewMenuItem(family, QString(), fonts));
+    // A font that is not installed, or a size not on the menu, is still used.
     QFont noteFont = efNote->font();
-    noteFont.setFamily(archivePrefs().font());
-    QMenu *sizes = buttonMenu(abbSize);
-    for (const char *size : kSizes)
-        sizes->addAction(gApp::gAppNewMenuItem(QLatin1String(size), QString(), sizes));
-    if (archivePrefs().fontSize() > 0)
-        noteFont.setPixelSize(archivePrefs().fontSize());
+    noteFont.setFamily(prefs().ArchiveFont);
+    if (prefs().ArchiveFontSize > 0)
+        noteFont.setPixelSize(prefs().ArchiveFontSize);
     efNote->setFont(noteFont);
-    for (QMenu *menu : {fonts, sizes}) {
-        for (QAction *item : menu->actions())
-            item->setCheckable(true);
-    }
 
-    if (archivePrefs().type().isEmpty())
-        archivePrefs().setType(QStringLiteral("Local"));
-    doSetting();
-    setPictureButtonEnabled(abbDelete, false);
+    if (prefs().ArchiveType.isEmpty())
+        prefs().ArchiveType = QStringLiteral("Local");
+    setDeleteEnabled(false);
     updateItems();
     tmLoadFolder->start();
+    // The controls open as the window shows: toolbar, item count, search field, font and size menus.
     show();
+    doSetting();
+}
+
+void wNoteArchive::tb_Open()
+{
+    QAction **buttons[] = {&tbLocalButton, &tbReceivedButton, &tbSentButton};
+    m_folders = new QActionGroup(this);
+    m_folders->setExclusive(true);
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QLatin1String(kFolders[i].name);
+        QAction *button = tb->Append(
+            name, gApp::gAppLocalizeGet(name),
+            QIcon(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QLatin1String(kFolders[i].picture), 0))),
+            WindowToolbar::StyleToggleButton);
+        button->setData(name);
+        m_folders->addAction(button);
+        *buttons[i] = button;
+    }
+    tb->Append(QString(), QString(), QIcon(), WindowToolbar::StyleFlexibleSpace);
+}
+
+void wNoteArchive::stItems_Open()
+{
+    stItems->ConnectedWith = lbList;
+}
+
+void wNoteArchive::hisSearch_Open()
+{
+    hisSearch->SetCancelButton(true);
+    hisSearch->SetDescriptiveText(gApp::gAppLocalizeGet(QStringLiteral("Search")));
+    hisSearch->SetSearchIcon(true);
+    m_searchMenu = std::make_unique<MacMenu>();
+    m_searchMenu->SetTextSize(11);
+    for (const char *field : {"Text", "Addressee", "Recipient", "Category", "Date"})
+        m_searchMenu->Append(gApp::gAppLocalizeGet(QLatin1String(field)));
+    hisSearch->SetMenu(m_searchMenu.get());
+    m_searchMenu->SetChecked(1, true);
+    m_searchType = gApp::gAppLocalizeGet(QStringLiteral("Text"));
+}
+
+void wNoteArchive::fillFontMenu()
+{
+    QMenu *fonts = abbFont->Menu;
+    for (const QString &family : QFontDatabase::families()) {
+        QAction *item = gApp::gAppNewMenuItem(family, QString(), fonts);
+        item->setCheckable(true);
+        fonts->addAction(item);
+    }
+}
+
+void wNoteArchive::fillSizeMenu()
+{
+    QMenu *sizes = abbSize->Menu;
+    for (const char *size : kSizes) {
+        QAction *item = gApp::gAppNewMenuItem(QLatin1String(size), QString(), sizes);
+        item->setCheckable(true);
+        sizes->addAction(item);
+    }
 }
 
 void wNoteArchive::closeEvent(QCloseEvent *event)
@@ -453,7 +485,9 @@ void wNoteArchive::Event_Close()
     tmDoSearch->stop();
     m_fill->blockSignals(true);
     m_fill->stop();
-    archiveWindowClosed(this);
+    gWindow::gWinCoordSet(QStringLiteral("notearchive"), this);
+    gWindow::gWinInfoRemove(QStringLiteral("wNoteArchive"));
+    App::instance()->doWindowsMenuRemove(this);
 }
 
 bool wNoteArchive::_miCloseWindow_Action()
@@ -471,7 +505,7 @@ void wNoteArchive::doToolbarAction(const QString &name)
 {
     for (int i = 0; i < 3; ++i) {
         if (name.compare(QLatin1String(kFolders[i].name), Qt::CaseInsensitive) == 0) {
-            archivePrefs().setType(QLatin1String(kFolders[i].type));
+            prefs().ArchiveType = QLatin1String(kFolders[i].type);
             QAction *buttons[] = {tbLocalButton, tbReceivedButton, tbSentButton};
             buttons[i]->setChecked(true);
             break;
@@ -483,7 +517,7 @@ void wNoteArchive::doToolbarAction(const QString &name)
 
 void wNoteArchive::tmLoadFolder_Action()
 {
-    const QString type = archivePrefs().type();
+    const QString type = prefs().ArchiveType;
     if (type == QLatin1String("Local"))
         doToolbarAction(QStringLiteral("Local notes"));
     else if (type == QLatin1String("Sent"))
@@ -497,7 +531,7 @@ void wNoteArchive::abbFont_MenuChanged(QAction *item)
     QFont font = efNote->font();
     font.setFamily(item->text());
     efNote->setFont(font);
-    archivePrefs().setFont(item->text());
+    prefs().ArchiveFont = item->text();
     doSetting();
 }
 
@@ -508,16 +542,16 @@ void wNoteArchive::abbSize_MenuChanged(QAction *item)
     if (size > 0)
         font.setPixelSize(size);
     efNote->setFont(font);
-    archivePrefs().setFontSize(size);
+    prefs().ArchiveFontSize = size;
     doSetting();
 }
 
 void wNoteArchive::doSetting()
 {
-    const QString font = archivePrefs().font();
-    for (QAction *item : buttonMenu(abbFont)->actions())
+    const QString font = prefs().ArchiveFont;
+    for (QAction *item : abbFont->Menu->actions())
         item->setChecked(item->text().compare(font, Qt::CaseInsensitive) == 0);
-    const QString size = QString::number(archivePrefs().fontSize());
-    for (QAction *item : buttonMenu(abbSize)->actions())
+    const QString size = QString::number(prefs().ArchiveFontSize);
+    for (QAction *item : abbSize->Menu->actions())
         item->setChecked(item->text() == size);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -7,21 +9,23 @@
 
 #include "archive/cArchiveFill.h"
 
+class HISearchField;
+class MacMenu;
 class QAction;
 class QActionGroup;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QToolBar;
-class QToolButton;
+class WindowToolbar;
+class cAquaBevelButton;
 class cArchiveListModel;
 class cArchiveRowDelegate;
+class cItems;
 
 // The note archive window: a toolbar of three folders, the folder's entries in a list with a search
 // field above it, and the chosen entry's fields and text beside it. One window at most.
@@ -40,14 +44,14 @@ public:
 
     // ---- controls, in the order they are built ----
     QListView *lbList = nullptr;
-    QToolButton *abbAdd = nullptr;
-    QToolButton *abbDelete = nullptr;
-    QToolButton *abbReload = nullptr;
+    cAquaBevelButton *abbAdd = nullptr;
+    cAquaBevelButton *abbDelete = nullptr;
+    cAquaBevelButton *abbReload = nullptr;
     QTimer *tmLoadFolder = nullptr;
-    QLabel *stItems = nullptr;
+    cItems *stItems = nullptr;
     QProgressBar *caDB = nullptr;
-    QLineEdit *hisSearch = nullptr;
-    QToolBar *tb = nullptr;
+    HISearchField *hisSearch = nullptr;
+    WindowToolbar *tb = nullptr;
     QFrame *tp = nullptr;
     QLabel *StaticText1 = nullptr;
     QLabel *StaticText2 = nullptr;
@@ -62,8 +66,8 @@ public:
     QLabel *StaticText6 = nullptr;
     QLabel *stTo = nullptr;
     QPlainTextEdit *efNote = nullptr;
-    QToolButton *abbSize = nullptr;
-    QToolButton *abbFont = nullptr;
+    cAquaBevelButton *abbSize = nullptr;
+    cAquaBevelButton *abbFont = nullptr;
     QPushButton *pbSend2Local = nullptr;
     QPushButton *pbSend2iPod = nullptr;
     QTimer *tmDoSearch = nullptr;
@@ -80,6 +84,9 @@ public:
     void doToolbarAction(const QString &name);
 
     // ---- handlers ----
+    void tb_Open();
+    void stItems_Open();
+    void hisSearch_Open();
     void abbDelete_Pressed();
     void abbReload_Pressed();
     void tmLoadFolder_Action();
@@ -104,7 +111,7 @@ public:
     QString searchType() const { return m_searchType; }
     QString lastSearchText() const { return searchText; }
     QString heading() const;
-    QMenu *searchMenu() const { return m_searchMenu; }
+    MacMenu *searchMenu() const { return m_searchMenu.get(); }
 
 signals:
     // A fill of the list ended (loaded, searched, stopped or failed).
@@ -126,6 +133,8 @@ private:
     void updateItems();
     void setDeleteEnabled(bool enabled);
     void clearNoteView();
+    void fillFontMenu();
+    void fillSizeMenu();
 
     QString m_searchType;
     QString searchText;
@@ -137,8 +146,7 @@ private:
     cArchiveFill *m_fill = nullptr;
     QWidget *m_content = nullptr;
     QLabel *m_heading = nullptr; // the list's heading row
-    QMenu *m_searchMenu = nullptr;
-    QActionGroup *m_searchFields = nullptr;
+    std::unique_ptr<MacMenu> m_searchMenu;
     QActionGroup *m_folders = nullptr;
     bool m_fillIsSearch = false;
     bool m_closing = false;

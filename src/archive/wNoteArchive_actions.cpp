@@ -4,7 +4,8 @@
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/gArchive.h"
-#include "archive/wNoteArchive_deps.h"
+#include "app/ConnectionPoints.h"
+#include "notes/zOrovGlobals.h"
 
 #include <QLabel>
 #include <QListView>
@@ -91,7 +92,8 @@ void wNoteArchive::pbSend2Local_Action()
         }
     }
     // The note is made whether or not the mark could be stored.
-    archiveCreateDesktopNote(efNote->toPlainText(), stCategory->text());
+    // Mode 1: the new note opens with its options dialog.
+    zOrovGlobals::zOrovCreateDesktopNote(1, efNote->toPlainText(), stCategory->text(), QString());
     update();
 }
 
@@ -99,9 +101,11 @@ void wNoteArchive::pbSend2iPod_Action()
 {
     if (efNote->toPlainText().isEmpty())
         return;
-    if (archiveMusicPlayers() <= 0) {
+    const auto &players = ConnectionPoints::points().iPodVolumes;
+    if (!players || players() <= 0) {
         pbSend2iPod->setEnabled(false);
         return;
     }
-    archiveSaveToMusicPlayer(this, efNote->toPlainText());
+    // The sheet that saves the text on the player comes with the player sync.
+    gApp::gAppLogX(QStringLiteral("Archive: saving to a music player is not available yet."));
 }

@@ -1,19 +1,24 @@
 #include "archive/wNoteArchive.h"
 
+#include "app/ConnectionPoints.h"
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
 #include "archive/gArchive.h"
-#include "archive/wNoteArchive_deps.h"
+#include "common/cItems.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "controls/HISearchField.h"
+#include "controls/MacMenu.h"
+#include "controls/cAquaBevelButton.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QToolButton>
 
 namespace {
 
@@ -35,11 +40,18 @@ FolderTexts folderTexts(const QString &archiveType)
     return {QStringLiteral("Received notes"), QString()};
 }
 
+// Mounted music players; none until the player sync is there.
+int musicPlayers()
+{
+    const auto &count = ConnectionPoints::points().iPodVolumes;
+    return count ? count() : 0;
+}
+
 QString localDate(const QString &stored)
 {
     if (stored.isEmpty() || stored == QLatin1String("0000-00-00 00:00:00"))
         return {};
-    return archiveDate2Local(stored, 13);
+    return gWindow::gDate2Local(stored, 13);
 }
 
 } // namespace
@@ -49,7 +61,7 @@ void wNoteArchive::beginFill()
     lbList->clearSelection();
     lbList->setEnabled(false);
     caDB->show();
-    const FolderTexts texts = folderTexts(archivePrefs().type());
+    const FolderTexts texts = folderTexts(gPreferences::gPref().ArchiveType);
     m_heading->setText(gApp::gAppLocalizeGet(texts.heading));
     m_delegate->setPersonLabel(texts.personLabel.isEmpty() ? QString()
                                                            : gApp::gAppLocalizeGet(texts.personLabel));
@@ -59,7 +71,7 @@ void wNoteArchive::doLoadList()
 {
     beginFill();
     m_fillIsSearch = false;
-    m_fill->startLoad(archivePrefs().type());
+    m_fill->startLoad(gPreferences::gPref().ArchiveType);
     updateItems();
 }
 
@@ -84,7 +96,7 @@ void wNoteArchive::fillFinishedHandler(quint64 generation, bool ok, const QStrin
 
 void wNoteArchive::updateItems()
 {
-    updateItemsLabel(stItems, m_model->rowCount());
+    stItems->Update();
 }
 
 int wNoteArchive::currentRow() const
@@ -99,7 +111,9 @@ int wNoteArchive::currentRow() const
 
 void wNoteArchive::setDeleteEnabled(bool enabled)
 {
-    setPictureButtonEnabled(abbDelete, enabled);
+    abbDelete->IsEnabled = enabled;
+    abbDelete->update();
+    abbAdd->update();
 }
 
 void wNoteArchive::lbList_Change()
@@ -147,7 +161,7 @@ void wNoteArchive::doShowNote(int row)
         stOrigin->setText(query.value(5).toString());
         efNote->setPlainText(gArchive::gArchiveLineBreaks(query.value(6).toString()));
         pbSend2Local->setEnabled(true);
-        pbSend2iPod->setEnabled(archiveMusicPlayers() > 0);
+        pbSend2iPod->setEnabled(musicPlayers() > 0);
     } else {
         // The record is gone (deleted here or elsewhere): show nothing rather than another entry.
         clearNoteView();
@@ -159,7 +173,7 @@ void wNoteArchive::abbReload_Pressed()
 {
     tmDoSearch->stop();
     searchText.clear();
-    setSearchFieldText(hisSearch, QString());
-    setSearchFieldPlaceholder(hisSearch, gApp::gAppLocalizeGet(QStringLiteral("Search")));
+    hisSearch->SetText(QString());
+    hisSearch->SetDescriptiveText(gApp::gAppLocalizeGet(QStringLiteral("Search")));
     doLoadList();
 }

@@ -2,7 +2,13 @@
 
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
-#include "archive/wNoteArchive_deps.h"
+#include "common/cItems.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "controls/HISearchField.h"
+#include "controls/MacMenu.h"
+#include "controls/cAquaBevelButton.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,13 +16,14 @@
 
 void wNoteArchive::hisSearch_MenuItemSelected(int index)
 {
-    const QList<QAction *> items = m_searchMenu->actions();
-    if (index < 1 || index > items.size())
+    if (index < 1 || index > m_searchMenu->Count())
         return;
-    QAction *chosen = items.at(index - 1);
-    setSearchFieldPlaceholder(hisSearch, chosen->text());
-    chosen->setChecked(true); // the group unchecks the others
-    m_searchType = chosen->text();
+    const QString chosen = m_searchMenu->Text(index);
+    hisSearch->SetDescriptiveText(chosen);
+    for (int i = 1; i <= m_searchMenu->Count(); ++i)
+        m_searchMenu->SetChecked(i, false);
+    m_searchMenu->SetChecked(index, true);
+    m_searchType = chosen;
 }
 
 void wNoteArchive::hisSearch_TextChanged()
@@ -42,7 +49,7 @@ bool wNoteArchive::hisSearch_KeyDown(const QString &key)
 
 void wNoteArchive::tmDoSearch_Action()
 {
-    const QString text = searchFieldText(hisSearch);
+    const QString text = hisSearch->Text();
     // Letter case alone makes no new search.
     if (text.compare(searchText, Qt::CaseInsensitive) == 0)
         return;
@@ -64,7 +71,7 @@ void wNoteArchive::doSearch(const QString &text)
     m_fillIsSearch = true;
     m_pendingSearchText = text;
     // The list stays out of the keyboard focus, so typing goes on in the field.
-    m_fill->startSearch(archivePrefs().type(), text, field);
+    m_fill->startSearch(gPreferences::gPref().ArchiveType, text, field);
     updateItems();
 }
 
@@ -73,7 +80,7 @@ void wNoteArchive::hisSearch_Cancel()
     tmDoSearch->stop();
     m_fill->stop();
     searchText.clear();
-    setSearchFieldText(hisSearch, QString());
-    setSearchFieldPlaceholder(hisSearch, gApp::gAppLocalizeGet(QStringLiteral("Search")));
+    hisSearch->SetText(QString());
+    hisSearch->SetDescriptiveText(gApp::gAppLocalizeGet(QStringLiteral("Search")));
     tmLoadFolder->start();
 }

@@ -6,7 +6,10 @@
 #include "archive/cArchiveRowDelegate.h"
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
-#include "archive/wNoteArchive_deps.h"
+#include "common/cItems.h"
+#include "controls/HISearchField.h"
+#include "controls/MacMenu.h"
+#include "controls/cAquaBevelButton.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "notes/NoteWindowBase.h"
@@ -106,9 +109,7 @@ QStringList column(const wNoteArchive *w, int role)
 
 QLineEdit *searchEdit(wNoteArchive *w)
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(w->hisSearch))
-        return edit;
-    return w->hisSearch->findChild<QLineEdit *>();
+    return w->hisSearch;
 }
 
 void closeWindow()
@@ -123,7 +124,7 @@ void closeWindow()
 wNoteArchive *openOn(const QString &type)
 {
     closeWindow();
-    archivePrefs().setType(type);
+    gPreferences::gPref().ArchiveType = type;
     wNoteArchive *w = wNoteArchive::accessor();
     QSignalSpy filled(w, &wNoteArchive::fillFinished);
     if (!filled.wait(5000))
@@ -466,13 +467,13 @@ void tst_ArchiveWindow::sizeMenuStoresAndChecks()
 {
     wNoteArchive *w = openOn("Local");
     QVERIFY(w);
-    QMenu *sizes = buttonMenu(w->abbSize);
+    QMenu *sizes = w->abbSize->Menu;
     QStringList texts;
     for (QAction *item : sizes->actions())
         texts << item->text();
     QCOMPARE(texts, QStringList({"8", "9", "10", "11", "13", "15", "18"}));
     w->abbSize_MenuChanged(sizes->actions().at(4));
-    QCOMPARE(archivePrefs().fontSize(), 13);
+    QCOMPARE(gPreferences::gPref().ArchiveFontSize, 13);
     QCOMPARE(w->efNote->font().pixelSize(), 13);
     for (QAction *item : sizes->actions())
         QCOMPARE(item->isChecked(), item->text() == "13");
@@ -482,14 +483,14 @@ void tst_ArchiveWindow::sizeMenuStoresAndChecks()
     w = openOn("Local");
     QVERIFY(w);
     QCOMPARE(w->efNote->font().pixelSize(), 13);
-    QVERIFY(buttonMenu(w->abbSize)->actions().at(4)->isChecked());
+    QVERIFY(w->abbSize->Menu->actions().at(4)->isChecked());
 }
 
 void tst_ArchiveWindow::damagedArchiveTypeShowsReceived()
 {
     wNoteArchive *w = openOn("Bogus");
     QVERIFY(w);
-    QCOMPARE(archivePrefs().type(), QString("Received"));
+    QCOMPARE(gPreferences::gPref().ArchiveType, QString("Received"));
     QVERIFY(w->tbReceivedButton->isChecked());
     QCOMPARE(w->model()->rowCount(), 3);
 }
@@ -526,11 +527,11 @@ void tst_ArchiveWindow::search()
     w->hisSearch_MenuItemSelected(field);
     if (pattern.isEmpty()) {
         // An emptied field searches with the empty pattern.
-        setSearchFieldText(w->hisSearch, "zzz");
+        w->hisSearch->SetText("zzz");
         w->tmDoSearch_Action();
         QVERIFY(waitFill(w));
     }
-    setSearchFieldText(w->hisSearch, pattern);
+    w->hisSearch->SetText(pattern);
     w->tmDoSearch_Action();
     QVERIFY(waitFill(w));
     QCOMPARE(column(w, cArchiveListModel::KeyRole), keys);
@@ -569,7 +570,7 @@ void tst_ArchiveWindow::cancelBringsFolderBack()
     QVERIFY(w);
     w->hisSearch_MenuItemSelected(4);
     QCOMPARE(searchEdit(w)->placeholderText(), QString("Category"));
-    setSearchFieldText(w->hisSearch, "Family");
+    w->hisSearch->SetText("Family");
     w->tmDoSearch_Action();
     QVERIFY(waitFill(w));
     QCOMPARE(w->model()->rowCount(), 1);
@@ -578,11 +579,12 @@ void tst_ArchiveWindow::cancelBringsFolderBack()
     QCOMPARE(searchEdit(w)->text(), QString());
     QCOMPARE(searchEdit(w)->placeholderText(), QString("Search"));
     QCOMPARE(w->searchType(), QString("Category"));
-    QVERIFY(w->searchMenu()->actions().at(3)->isChecked());
+    QVERIFY(w->searchMenu()->Checked(4));
+    QVERIFY(!w->searchMenu()->Checked(1));
     QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 3, 3000);
 
     // The same text searches again after a cancel.
-    setSearchFieldText(w->hisSearch, "Family");
+    w->hisSearch->SetText("Family");
     w->tmDoSearch_Action();
     QVERIFY(waitFill(w));
     QCOMPARE(w->model()->rowCount(), 1);
@@ -595,7 +597,7 @@ void tst_ArchiveWindow::folderSwitchDuringLongSearch()
     QVERIFY(w);
     QCOMPARE(w->model()->rowCount(), 20003);
 
-    setSearchFieldText(w->hisSearch, "o");
+    w->hisSearch->SetText("o");
     w->tmDoSearch_Action();
     QVERIFY(w->fill()->isRunning());
     QTRY_VERIFY(w->model()->rowCount() > 0); // the search is under way
@@ -613,7 +615,7 @@ void tst_ArchiveWindow::closingDuringLongSearch()
     writeArchive(standardRecords(), 20000);
     wNoteArchive *w = openOn("Received");
     QVERIFY(w);
-    setSearchFieldText(w->hisSearch, "bulk");
+    w->hisSearch->SetText("bulk");
     w->tmDoSearch_Action();
     QVERIFY(w->fill()->isRunning());
     w->close();
