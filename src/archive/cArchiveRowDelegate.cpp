@@ -22,8 +22,8 @@ void cArchiveRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->save();
     const bool active =
         option.state.testFlag(QStyle::State_Active) && option.state.testFlag(QStyle::State_Enabled);
-    gLBox::LBoxBackgroundPaint(*painter, option.rect, index.row(), option.state.testFlag(QStyle::State_Selected),
-                               active);
+    gLBox::LBoxBackgroundPaint(*painter, option.rect, index.row(),
+                               option.state.testFlag(QStyle::State_Selected), active);
 
     const QRect cell = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);

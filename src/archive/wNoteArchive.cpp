@@ -267,12 +267,6 @@ void wNoteArchive::CreateControls()
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tmLoadFolder_Action"),
                         [this] { tmLoadFolder_Action(); });
     });
-    connect(stItems, &cItems::Open, this, [this] {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/stItems_Open"), [this] { stItems_Open(); });
-    });
-    connect(hisSearch, &HISearchField::Open, this, [this] {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_Open"), [this] { hisSearch_Open(); });
-    });
     connect(hisSearch, &HISearchField::Cancel, this, [this] {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_Cancel"), [this] { hisSearch_Cancel(); });
     });
@@ -281,27 +275,29 @@ void wNoteArchive::CreateControls()
                         [&] { hisSearch_MenuItemSelected(index); });
     });
     connect(hisSearch, &HISearchField::TextAccepted, this, [this] {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextAccepted"), [this] { hisSearch_TextAccepted(); });
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextAccepted"),
+                        [this] { hisSearch_TextAccepted(); });
     });
     connect(hisSearch, &HISearchField::TextChanged, this, [this] {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextChanged"), [this] { hisSearch_TextChanged(); });
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_TextChanged"),
+                        [this] { hisSearch_TextChanged(); });
     });
     hisSearch->setKeyDownHandler([this](const QString &key) {
         bool refused = false;
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_KeyDown"), [&] { refused = hisSearch_KeyDown(key); });
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_KeyDown"),
+                        [&] { refused = hisSearch_KeyDown(key); });
         return refused;
-    });
-    connect(tb, &WindowToolbar::Open, this, [this] {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tb_Open"), [this] { tb_Open(); });
     });
     connect(tb, &WindowToolbar::Action, this, [this](QAction *item) {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/tb_Action"), [&] { tb_Action(item); });
     });
     connect(abbSize, &cAquaBevelButton::MenuChanged, this, [this](QAction *item) {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbSize_MenuChanged"), [&] { abbSize_MenuChanged(item); });
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbSize_MenuChanged"),
+                        [&] { abbSize_MenuChanged(item); });
     });
     connect(abbFont, &cAquaBevelButton::MenuChanged, this, [this](QAction *item) {
-        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbFont_MenuChanged"), [&] { abbFont_MenuChanged(item); });
+        gApp::gAppGuard(QStringLiteral("wNoteArchive/E/abbFont_MenuChanged"),
+                        [&] { abbFont_MenuChanged(item); });
     });
     // The buttons make their (empty) menus when they open; the window fills them then.
     connect(abbFont, &cAquaBevelButton::Open, this, [this] {
@@ -338,9 +334,15 @@ void wNoteArchive::CreateControls()
     connect(closeWithShift, &QAction::triggered, this, [this] { _miCloseWindow_Action(); });
     addAction(closeWithShift);
 
-    const QSize frame(kContentWidth, kContentHeight + tb->sizeHint().height());
-    resize(frame);
-    setMinimumSize(680, kContentHeight + tb->sizeHint().height());
+    // The controls' own opening, before the window's.
+    tb_Open();
+    stItems_Open();
+    hisSearch_Open();
+
+    // The built size is the content area's; the menu bar and the toolbar come on top of it.
+    const int chrome = layout->menuBar()->sizeHint().height() + tb->sizeHint().height();
+    resize(kContentWidth, kContentHeight + chrome);
+    setMinimumSize(680, kContentHeight + chrome);
     setMaximumSize(32000, 32000);
 }
 
@@ -397,7 +399,8 @@ void wNoteArchive::Event_Open()
 
     // A font that is not installed, or a size not on the menu, is still used.
     QFont noteFont = efNote->font();
-    noteFont.setFamily(prefs().ArchiveFont);
+    if (!prefs().ArchiveFont.isEmpty())
+        noteFont.setFamily(prefs().ArchiveFont);
     if (prefs().ArchiveFontSize > 0)
         noteFont.setPixelSize(prefs().ArchiveFontSize);
     efNote->setFont(noteFont);
@@ -407,7 +410,7 @@ void wNoteArchive::Event_Open()
     setDeleteEnabled(false);
     updateItems();
     tmLoadFolder->start();
-    // The controls open as the window shows: toolbar, item count, search field, font and size menus.
+    // The font and size buttons make their menus as they show; the window fills them then.
     show();
     doSetting();
 }

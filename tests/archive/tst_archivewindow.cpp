@@ -272,12 +272,12 @@ void tst_ArchiveWindow::frameRememberedOnMainScreen()
     QFETCH(QPoint, opened);
     wNoteArchive *w = openOn("Local");
     QVERIFY(w);
-    w->setGeometry(QRect(left, QSize(700, 560)));
+    w->setGeometry(QRect(left, QSize(720, 600)));
     closeWindow();
     w = openOn("Local");
     QVERIFY(w);
     QCOMPARE(w->geometry().topLeft(), opened);
-    QCOMPARE(w->size(), QSize(700, 560));
+    QCOMPARE(w->size(), QSize(720, 600));
 }
 
 void tst_ArchiveWindow::menuCommandOpensAndCommandWCloses_data()
