@@ -1,5 +1,7 @@
 #include "common/FileIO.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +47,10 @@ ReadResult readFileBounded(const QString &path, qint64 maxBytes)
         result.error = QStringLiteral("The file is larger than %1 bytes.").arg(maxBytes);
         return result;
     }
-    result.data = file.read(maxBytes + 1);
+    // A plain file is read at its size (one byte more shows a file that grew past the limit); asking
+    // for the whole limit would have the buffer allocated at the limit first.
+    const qint64 want = file.isSequential() || file.size() == 0 ? maxBytes + 1 : std::min(file.size(), maxBytes) + 1;
+    result.data = file.read(want);
     if (result.data.size() > maxBytes) {
         result.status = ReadStatus::TooLarge;
         result.data.clear();

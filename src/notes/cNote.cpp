@@ -10,11 +10,48 @@
 
 #include <QByteArray>
 
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <limits>
+
 namespace {
 
-QString attributeText(const pugi::xml_node &node, const char *name)
+// The attributes of a note element, in the order they are written.
+enum Field {
+    fId, fFrom, fMessage, fDateCreated, fDateModified, fPriority, fCategory, fOrigin, fType, fCoordinates,
+    fOnServer, fIsNew, fTheme, fFiles, fManual, fManualFont, fManualFontSize, fManualFontBold,
+    fManualFontItalic, fManualFontColor, fCollapsed, fAlarmActive, fAlarmSendAppToFront, fAlarmDate,
+    fAlarmCategory, fAlarmTheme, fAlarmSound, fAlarmAnimation, fLocked, kFieldCount
+};
+
+const char *const kFieldNames[kFieldCount] = {
+    "id", "from", "message", "datecreated", "datemodified", "priority", "category", "origin", "type",
+    "coordinates", "onserver", "isnew", "theme", "files", "manual", "manualfont", "manualfontsize",
+    "manualfontbold", "manualfontitalic", "manualfontcolor", "collapsed", "alarmactive",
+    "alarmsendapptofront", "alarmdate", "alarmcategory", "alarmtheme", "alarmsound", "alarmanimation",
+    "locked"};
+
+// The field of an attribute name, trying the expected one first; -1 for a name that is not ours.
+int fieldOf(const char *name, int expected)
 {
-    return QString::fromUtf8(node.attribute(name).value());
+    if (expected < kFieldCount && std::strcmp(kFieldNames[expected], name) == 0)
+        return expected;
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (std::strcmp(kFieldNames[field], name) == 0)
+            return field;
+    }
+    return -1;
+}
+
+// The alarm date of an attribute text. The zero date, by far the most common, skips the conversion.
+QDateTime dateOf(const char *value)
+{
+    if (!value || value[0] == '\0' || std::strncmp(value, "0000", 4) == 0) {
+        static const QDateTime zero = gXml::gXmlToDate(QString());
+        return zero;
+    }
+    return gXml::gXmlToDate(QString::fromUtf8(value));
 }
 
 // Sets an attribute, keeping its place when the element has it already and appending it otherwise,
@@ -32,6 +69,31 @@ void setAttribute(pugi::xml_node &node, const char *name, const QString &value)
 void setTextAttribute(pugi::xml_node &node, const char *name, const QString &value)
 {
     setAttribute(node, name, gXml::gXmlCleanup(value));
+}
+
+// The bytes of a Base64 text. Notes files hold one-line Base64, which OpenSSL decodes many times
+// faster than Qt; anything else (line breaks, missing padding) takes Qt's lenient decoder.
+QByteArray decodeBase64(const char *text)
+{
+    const size_t length = std::strlen(text);
+    if (length == 0)
+        return {};
+    if (length % 4 == 0 && length <= size_t(std::numeric_limits<int>::max())) {
+        QByteArray bytes(qsizetype(length / 4 * 3), Qt::Uninitialized);
+        const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(bytes.data()),
+                                            reinterpret_cast<const unsigned char *>(text), int(length));
+        if (decoded >= 0) {
+            // The decoder counts the padding as zero bytes.
+            int padding = 0;
+            if (text[length - 1] == '=')
+                ++padding;
+            if (text[length - 2] == '=')
+                ++padding;
+            bytes.truncate(decoded - padding);
+            return bytes;
+        }
+    }
+    return QByteArray::fromBase64(QByteArray::fromRawData(text, qsizetype(length)));
 }
 
 QString lineFeedsOnly(const QString &text)
@@ -108,37 +170,53 @@ void cNote::Load()
     if (!Note)
         return;
 
-    ID = attributeText(Note, "id");
-    From = attributeText(Note, "from");
-    Message = lineFeedsOnly(QString::fromUtf8(QByteArray::fromBase64(Note.attribute("message").value())));
-    DateCreated = attributeText(Note, "datecreated");
-    DateModified = attributeText(Note, "datemodified");
-    Priority = gXml::gXmlToInteger(attributeText(Note, "priority"));
-    Category = attributeText(Note, "category");
-    Origin = attributeText(Note, "origin");
-    Type = attributeText(Note, "type");
-    Coordinates = attributeText(Note, "coordinates");
-    OnServer = gXml::gXmlToBoolean(attributeText(Note, "onserver"));
-    IsNew = gXml::gXmlToBoolean(attributeText(Note, "isnew"));
-    Theme = attributeText(Note, "theme");
-    Files = attributeText(Note, "files");
-    Manual = gXml::gXmlToBoolean(attributeText(Note, "manual"));
-    if (Manual) {
-        ManualFont = attributeText(Note, "manualfont");
-        ManualFontSize = gXml::gXmlToInteger(attributeText(Note, "manualfontsize"));
-        ManualFontBold = gXml::gXmlToBoolean(attributeText(Note, "manualfontbold"));
-        ManualFontItalic = gXml::gXmlToBoolean(attributeText(Note, "manualfontitalic"));
-        ManualFontColor = gXml::gXmlToColor(attributeText(Note, "manualfontcolor"));
+    // One pass over the element's attributes; they usually come in the order of writing, so the
+    // next expected name is tried first. An attribute the element lacks reads as the empty text.
+    const char *values[kFieldCount] = {};
+    int expected = 0;
+    for (pugi::xml_attribute attribute = Note.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const int field = fieldOf(attribute.name(), expected);
+        if (field < 0)
+            continue;
+        if (!values[field])
+            values[field] = attribute.value(); // the first of two equal names counts
+        expected = field + 1;
     }
-    Collapsed = gXml::gXmlToBoolean(attributeText(Note, "collapsed"));
-    AlarmActive = gXml::gXmlToBoolean(attributeText(Note, "alarmactive"));
-    AlarmSendAppToFront = gXml::gXmlToBoolean(attributeText(Note, "alarmsendapptofront"));
-    AlarmDate = gXml::gXmlToDate(attributeText(Note, "alarmdate"));
-    AlarmCategory = attributeText(Note, "alarmcategory");
-    AlarmTheme = attributeText(Note, "alarmtheme");
-    AlarmSound = attributeText(Note, "alarmsound");
-    AlarmAnimation = gXml::gXmlToInteger(attributeText(Note, "alarmanimation"));
-    Locked = gXml::gXmlToBoolean(attributeText(Note, "locked"));
+    const auto text = [&values](Field field) { return values[field] ? QString::fromUtf8(values[field]) : QString(); };
+    const auto flag = [&text](Field field) { return gXml::gXmlToBoolean(text(field)); };
+    const auto number = [&text](Field field) { return gXml::gXmlToInteger(text(field)); };
+
+    ID = text(fId);
+    From = text(fFrom);
+    Message = lineFeedsOnly(QString::fromUtf8(decodeBase64(values[fMessage] ? values[fMessage] : "")));
+    DateCreated = text(fDateCreated);
+    DateModified = text(fDateModified);
+    Priority = number(fPriority);
+    Category = text(fCategory);
+    Origin = text(fOrigin);
+    Type = text(fType);
+    Coordinates = text(fCoordinates);
+    OnServer = flag(fOnServer);
+    IsNew = flag(fIsNew);
+    Theme = text(fTheme);
+    Files = text(fFiles);
+    Manual = flag(fManual);
+    if (Manual) {
+        ManualFont = text(fManualFont);
+        ManualFontSize = number(fManualFontSize);
+        ManualFontBold = flag(fManualFontBold);
+        ManualFontItalic = flag(fManualFontItalic);
+        ManualFontColor = gXml::gXmlToColor(text(fManualFontColor));
+    }
+    Collapsed = flag(fCollapsed);
+    AlarmActive = flag(fAlarmActive);
+    AlarmSendAppToFront = flag(fAlarmSendAppToFront);
+    AlarmDate = dateOf(values[fAlarmDate]);
+    AlarmCategory = text(fAlarmCategory);
+    AlarmTheme = text(fAlarmTheme);
+    AlarmSound = text(fAlarmSound);
+    AlarmAnimation = number(fAlarmAnimation);
+    Locked = flag(fLocked);
 
     // Without a themes store (not loaded yet) there is nothing to compare with.
     const std::shared_ptr<cThemes> themes = gTheme::Themes();

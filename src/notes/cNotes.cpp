@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // A notes file beyond this is not one of ours.
@@ -81,6 +83,35 @@ void cNotes::unbindAll()
         record->Note = pugi::xml_node();
 }
 
+void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
+{
+    // The document is parsed in place in the bytes read, which then live as long as it does: a large
+    // notes file is neither copied nor held twice.
+    FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+    switch (read.status) {
+    case FileIO::ReadStatus::Ok:
+        break;
+    case FileIO::ReadStatus::Missing:
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 1,
+                               QStringLiteral("The file \"%1\" does not exist.").arg(File));
+    case FileIO::ReadStatus::TooLarge:
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 2, read.error);
+    case FileIO::ReadStatus::Unreadable:
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 3, read.error);
+    }
+    buffer = std::move(read.data);
+    const pugi::xml_parse_result result =
+        doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()),
+                                pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+    if (!result)
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(result.status),
+                               QString::fromUtf8(result.description())
+                                   + QStringLiteral(" (at byte %1)").arg(qint64(result.offset)));
+    if (!doc.document_element())
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(pugi::status_no_document_element),
+                               QStringLiteral("No document element found"));
+}
+
 bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 {
     unbindAll();
@@ -118,8 +149,10 @@ void cNotes::Load()
                 return;
         }
         auto doc = std::make_unique<pugi::xml_document>();
-        gXml::gXmlLoadFile(*doc, File, kMaxNotesFileBytes);
+        QByteArray buffer;
+        readFile(*doc, buffer);
         adoptDocument(std::move(doc));
+        m_documentText = std::move(buffer); // the old document is gone; its buffer may go too
     } catch (const gXml::XmlFailure &failure) {
         // An unreadable file is never written over; the note manager sets it aside.
         unbindAll();
@@ -135,10 +168,12 @@ void cNotes::Load()
 QByteArray cNotes::documentBytes() const
 {
     ByteWriter writer;
-    writer.bytes.reserve(1024);
+    // Room for what the last write needed, so a large file is not copied while it grows.
+    writer.bytes.reserve(std::max<qsizetype>(m_lastDocumentSize + m_lastDocumentSize / 8, 4096));
     writer.bytes.append(kDeclaration);
     if (Doc)
         Doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    m_lastDocumentSize = writer.bytes.size();
     return writer.bytes;
 }
 

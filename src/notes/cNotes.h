@@ -68,11 +68,13 @@ public:
     NoteLock BusyArray{"BusyArray"};
 
 private:
-    bool parse(const QByteArray &bytes);
+    void readFile(pugi::xml_document &doc, QByteArray &buffer);
     bool adoptDocument(std::unique_ptr<pugi::xml_document> doc);
     void unbindAll();
     void removeElement(pugi::xml_node element);
 
+    QByteArray m_documentText; // the buffer the document was parsed in
+    mutable qsizetype m_lastDocumentSize = 0;
     bool m_readFailed = false;
     bool m_askedForFile = false;
     bool m_saveFailureShown = false;

@@ -2,9 +2,11 @@
 
 #include "app/App.h"
 #include "app/gApp.h"
+#include "common/gWindow.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QSignalBlocker>
@@ -64,7 +66,8 @@ void wSearch::CreateControls()
     QFont font = efSearch->font();
     font.setPixelSize(13);
     efSearch->setFont(font);
-    // Cut, copy, paste and select all are the field's own keys; every change of the text searches.
+    efSearch->installEventFilter(this);
+    // Every change of the text searches, typed, pasted, cut or deleted.
     connect(efSearch, &QLineEdit::textChanged, this, [this] {
         gApp::gAppGuard(QStringLiteral("wSearch/efSearch/TextChange"), [this] { efSearch_TextChange(); });
     });
@@ -81,6 +84,10 @@ void wSearch::Event_Open()
 {
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Search"), QStringLiteral("localizable")));
     App::instance()->doWindowsMenuAppend(this);
+    gWindow::gWinInfoAppend(QStringLiteral("wSearch"));
+    // Only the remembered place counts; the size is fixed.
+    gWindow::gWinCoordGet(QStringLiteral("search"), this);
+    setFixedSize(kWidth, kHeight);
     // Showing the last search text is not a new search.
     const QSignalBlocker blocker(efSearch);
     efSearch->setText(zOrovGlobals::zOrovSearchValue());
@@ -88,7 +95,26 @@ void wSearch::Event_Open()
 
 void wSearch::Event_Close()
 {
+    gWindow::gWinCoordSet(QStringLiteral("search"), this);
+    gWindow::gWinInfoRemove(QStringLiteral("wSearch"));
     App::instance()->doWindowsMenuRemove(this);
+}
+
+bool wSearch::efSearch_KeyDown(QKeyEvent *event)
+{
+    return gWindow::TextFieldCommandKey(efSearch, event);
+}
+
+bool wSearch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == efSearch && event->type() == QEvent::KeyPress) {
+        bool handled = false;
+        gApp::gAppGuard(QStringLiteral("wSearch/efSearch/KeyDown"),
+                        [&] { handled = efSearch_KeyDown(static_cast<QKeyEvent *>(event)); });
+        if (handled)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void wSearch::closeEvent(QCloseEvent *event)

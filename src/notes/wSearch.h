@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
 class QLineEdit;
 
 // The find window: one field whose every change searches the open notes for its text.
@@ -18,12 +19,15 @@ public:
     QLineEdit *efSearch = nullptr;
 
     void efSearch_TextChange();
+    // Command-A, -C, -V and -X; true when the key was handled.
+    bool efSearch_KeyDown(QKeyEvent *event);
     // The Search commands go on to the application's own handlers.
     bool _miSearchSearch_Action() { return false; }
     bool _miSearchNext_Action() { return false; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     wSearch();

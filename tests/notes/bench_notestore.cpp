@@ -29,7 +29,7 @@ using namespace QuilletTest;
 namespace {
 
 constexpr int kNotes = 5000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 // The fastest of several runs, in nanoseconds.
 qint64 best(const std::function<void()> &work)

@@ -11,10 +11,12 @@
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
+#include "notes/wSearch.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QSqlQuery>
 
@@ -146,6 +148,7 @@ private slots:
     void resetThemeStepsProgressBar();
     void contactRestyle();
     void search();
+    void findWindow();
 
     void scripting_data();
     void scripting();
@@ -738,6 +741,41 @@ void tst_NoteManager::search()
     setZOrovSearchValue("");
     zOrovSearchFirst();
     QCOMPARE(shown(), QList<int>());
+}
+
+void tst_NoteManager::findWindow()
+{
+    const auto message = [](const char *text) { return QString(" message=\"%1\"").arg(QString(QByteArray(text).toBase64())); };
+    startWith(QByteArray("<note id=\"1000000000001\"") + message("nothing").toUtf8() + "/>" +
+              "<note id=\"1000000000002\"" + message("abc").toUtf8() + "/>");
+    for (FakeWindow *w : fakes())
+        w->hide();
+
+    QPointer<wSearch> window = wSearch::open();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Search"));
+    QCOMPARE(window->size(), QSize(200, 30));
+    QVERIFY(window->efSearch->text().isEmpty());
+    QCOMPARE(wSearch::open(), window.data()); // one find window
+
+    QTest::keyClicks(window->efSearch, "a.c");
+    QCOMPARE(zOrovSearchValue(), QStringLiteral("a.c"));
+    QVERIFY(!fakes().at(0)->isVisible());
+    QVERIFY(fakes().at(1)->isVisible());
+
+    window->move(150, 160);
+    const QPoint place = window->pos();
+    window->close();
+    QTRY_VERIFY(!window);
+    fakes().at(1)->hide();
+
+    window = wSearch::open();
+    QCOMPARE(window->efSearch->text(), QStringLiteral("a.c"));
+    QVERIFY(!fakes().at(1)->isVisible()); // showing the remembered text does not search
+    QCOMPARE(window->pos(), place);
+    QCOMPARE(window->size(), QSize(200, 30));
+    window->close();
+    QTRY_VERIFY(!window);
 }
 
 void tst_NoteManager::scripting_data()
