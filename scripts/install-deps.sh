@@ -13,7 +13,7 @@ packages=(
     avahi-daemon dbus gnome-keyring sound-theme-freedesktop gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     # test
     avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssh-server openssh-client
-    sqlite3 libsqlite3-dev desktop-file-utils xdotool trayer
+    fonts-dejavu-core sqlite3 libsqlite3-dev desktop-file-utils xdotool trayer
 )
 
 missing=()
