@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -40,12 +41,9 @@ State &state()
 const char *operationName(Operation operation)
 {
     switch (operation) {
-    case Operation::Read:
-        return "read";
-    case Operation::Write:
-        return "write";
-    case Operation::Delete:
-        return "delete";
+    case Operation::Read: return "read";
+    case Operation::Write: return "write";
+    case Operation::Delete: return "delete";
     }
     return "?";
 }
@@ -93,12 +91,8 @@ Result runInMemory(Operation operation, const QString &service, const QString &a
             result.secret = found.value();
         break;
     }
-    case Operation::Write:
-        memory.insert(key, secret);
-        break;
-    case Operation::Delete:
-        memory.remove(key);
-        break;
+    case Operation::Write: memory.insert(key, secret); break;
+    case Operation::Delete: memory.remove(key); break;
     }
     return result;
 }
@@ -129,18 +123,14 @@ void start(Operation operation, const QString &service, const QString &account, 
 
     QKeychain::Job *job = nullptr;
     switch (operation) {
-    case Operation::Read:
-        job = new QKeychain::ReadPasswordJob(service);
-        break;
+    case Operation::Read: job = new QKeychain::ReadPasswordJob(service); break;
     case Operation::Write: {
         auto *write = new QKeychain::WritePasswordJob(service);
         write->setTextData(secret);
         job = write;
         break;
     }
-    case Operation::Delete:
-        job = new QKeychain::DeletePasswordJob(service);
-        break;
+    case Operation::Delete: job = new QKeychain::DeletePasswordJob(service); break;
     }
     job->setAutoDelete(true);
     // A secret must never land in a plain settings file.
@@ -180,6 +170,9 @@ void start(Operation operation, const QString &service, const QString &account, 
     job->start();
 }
 
+// How long a blocking call waits for the keyring.
+constexpr int kBlockingLimitMs = 3000;
+
 Result runBlocking(Operation operation, const QString &service, const QString &account, const QString &secret)
 {
     if (useMemory())
@@ -192,8 +185,21 @@ Result runBlocking(Operation operation, const QString &service, const QString &a
         finished = true;
         loop.quit();
     });
-    if (!finished)
+    if (!finished) {
+        // A keyring that does not answer must not hang the caller: give up after a while. The
+        // job's late answer is dropped, since its context (the loop) is gone by then.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(kBlockingLimitMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!finished) {
+            qCWarning(lcPlatform, "keyring %s of %s/%s did not answer within %d ms", operationName(operation),
+                      qUtf8Printable(service), qUtf8Printable(account), kBlockingLimitMs);
+            out.status = Status::Failed;
+            out.errorText = QStringLiteral("The keyring did not answer in time.");
+        }
+    }
     return out;
 }
 
