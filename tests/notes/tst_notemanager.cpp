@@ -15,6 +15,7 @@
 #include "notes/zOrovGlobals.h"
 
 #include <QDir>
+#include <QCursor>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -136,6 +137,8 @@ private slots:
     void deleteAllClosesWindows();
     void desktopNotesInOneSecondGetDifferentIds();
     void loadOneOpensOptionsInModeOne();
+    void pointerAtTenPixelsStillGivesAPlace();
+    void startupStopsWhenNotesStayUnreadable();
     void archiveByOrigin();
 
     void synchronize_data();
@@ -556,6 +559,33 @@ void tst_NoteManager::loadOneOpensOptionsInModeOne()
     pugi::xml_document foreign;
     zOrovLoadOne(foreign.append_child("note"), "x", 0);
     QCOMPARE(fakes().size(), 1);
+}
+
+void tst_NoteManager::pointerAtTenPixelsStillGivesAPlace()
+{
+    startWith({});
+    QCursor::setPos(10, 35);
+    if (QCursor::pos() != QPoint(10, 35))
+        QSKIP("this platform does not move the pointer");
+    zOrovCreateDesktopNote(0, "here", "", "");
+    // 0 would read as "no position"; the note starts at 1 instead.
+    QCOMPARE(fakes().first()->Note->Coordinates, QStringLiteral("1,25,0,0"));
+}
+
+void tst_NoteManager::startupStopsWhenNotesStayUnreadable()
+{
+    writeFile(notesPath(), "not a notes file");
+    writeFile(home().desktopFolder(), "a plain file where the Desktop folder should be");
+    gPreferences::gPref().LocalPath = notesPath();
+    AlertSink alerts;
+    App *app = App::instance();
+    app->Event_Open();
+    QVERIFY(!app->ProgramStarted);
+    QVERIFY(app->GoingToQuit);
+    QCOMPARE(app->stepsRun().last(), QStringLiteral("quit"));
+    QCOMPARE(readFile(notesPath()), QByteArray("not a notes file"));
+    QFile::remove(home().desktopFolder());
+    app->GoingToQuit = false;
 }
 
 void tst_NoteManager::archiveByOrigin()
