@@ -11,6 +11,7 @@
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
+#include "notes/gTheme.h"
 #include "notes/wSearch.h"
 #include "notes/zOrovGlobals.h"
 
@@ -178,6 +179,7 @@ void tst_NoteManager::init()
 {
     zOrovCloseAll();
     zOrovReset();
+    gTheme::ThemeRelease(); // every theme name counts until a themes store is loaded
     QDir(documents()).removeRecursively();
     QDir(home().desktopFolder()).removeRecursively();
     QDir().mkpath(documents());
