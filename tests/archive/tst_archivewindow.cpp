@@ -165,7 +165,7 @@ private slots:
     void menuCommandOpensAndCommandWCloses();
     void sharedKeyShowDeleteRestore();
     void putBackMakesDesktopNotes();
-    void deleteFailureMarksNothing();
+    void failedChangesMarkNothing();
     void openFailureEndsWithUsableList();
     void sizeMenuStoresAndChecks();
     void damagedArchiveTypeShowsReceived();
@@ -420,10 +420,13 @@ void tst_ArchiveWindow::putBackMakesDesktopNotes()
     zOrovGlobals::zOrovReset();
 }
 
-void tst_ArchiveWindow::deleteFailureMarksNothing()
+void tst_ArchiveWindow::failedChangesMarkNothing()
 {
     wNoteArchive *w = openOn("Sent");
     QVERIFY(w);
+    select(w, {1});
+    QCOMPARE(w->efNote->toPlainText(), QString("to dora"));
+    // Another program takes the table away while the entry is on show.
     {
         QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
         other.setDatabaseName(gArchive::gArchivePath());
@@ -435,9 +438,14 @@ void tst_ArchiveWindow::deleteFailureMarksNothing()
     QSqlDatabase::removeDatabase("other");
 
     AlertSink alerts;
+    w->pbSend2Local_Action();
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(column(w, cArchiveListModel::RestoredRole), QStringList({"0", "0"}));
+
     select(w, {0, 1});
     w->abbDelete_Pressed();
-    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.count(), 2);
+    QVERIFY(alerts.alerts().last().explanation.contains("notesent"));
     QCOMPARE(column(w, cArchiveListModel::DeletedRole), QStringList({"", ""}));
 }
 
