@@ -98,7 +98,7 @@ struct ReceiveDecision
     bool refused = false; // blacklisted sender: make no note
     QString category;
     QString theme;
-    // A category the sender's note brings that the categories store must learn (empty: none).
+    // The category the sender's note brought that was passed to the categories store (empty: none).
     QString categoryToAdd;
     bool senderAdded = false;
 };

@@ -4,6 +4,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts_p.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
@@ -157,6 +158,8 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
 
     const bool acceptCategory = ContactsGetAcceptCategory(note.sender);
     if (acceptCategory) {
+        // A category the store does not know yet is learnt from the note.
+        CategoriesGlobals::CategoriesCheckAdd(category);
         decision.categoryToAdd = category;
         decision.category = category;
     } else {
