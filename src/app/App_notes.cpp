@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kMaxCategoryItems = 999;
 
-const char *const kFixedShowItems[] = {"miShowNotesAll", "miShowNotesNone", "miShowNotesNew", "miShowNotesAlarm"};
+const char *const kFixedShowItems[] = {"miShowNotesAll", "miShowNotesNone", "miShowNotesNew",
+                                       "miShowNotesAlarm"};
 
 // Checks the one fixed Show item (none for a null name) and unchecks the others.
 void markFixedShowItem(const char *checked)
@@ -112,8 +113,8 @@ void App::doWindowsMenuAppend(QWidget *) {}
 void App::doWindowsMenuRemove(QWidget *) {}
 void App::doWindowsMenuUpdate(QWidget *) {}
 
-bool App::scriptingSend(const QString &netw, const QString &user, const QString &theme, const QString &category,
-                        const QString &archive, const QString &text)
+bool App::scriptingSend(const QString &netw, const QString &user, const QString &theme,
+                        const QString &category, const QString &archive, const QString &text)
 {
     if (!zOrovGlobals::iNotes())
         return false;

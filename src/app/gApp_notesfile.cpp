@@ -43,8 +43,8 @@ void gAppNewNoteFile()
 
 void gAppOpenNoteFile()
 {
-    const QString file =
-        QFileDialog::getOpenFileName(nullptr, gAppLocalizeGet(QStringLiteral("Open Quillet file")), startFolder());
+    const QString file = QFileDialog::getOpenFileName(
+        nullptr, gAppLocalizeGet(QStringLiteral("Open Quillet file")), startFolder());
     if (!file.isEmpty())
         switchTo(file);
 }

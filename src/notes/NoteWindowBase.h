@@ -13,6 +13,7 @@ class cNote;
 class NoteWindowBase : public QWidget
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteWindowBase)
 
 public:
     explicit NoteWindowBase(QWidget *parent = nullptr);

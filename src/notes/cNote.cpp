@@ -18,19 +18,69 @@
 namespace {
 
 // The attributes of a note element, in the order they are written.
-enum Field {
-    fId, fFrom, fMessage, fDateCreated, fDateModified, fPriority, fCategory, fOrigin, fType, fCoordinates,
-    fOnServer, fIsNew, fTheme, fFiles, fManual, fManualFont, fManualFontSize, fManualFontBold,
-    fManualFontItalic, fManualFontColor, fCollapsed, fAlarmActive, fAlarmSendAppToFront, fAlarmDate,
-    fAlarmCategory, fAlarmTheme, fAlarmSound, fAlarmAnimation, fLocked, kFieldCount
+enum Field
+{
+    fId,
+    fFrom,
+    fMessage,
+    fDateCreated,
+    fDateModified,
+    fPriority,
+    fCategory,
+    fOrigin,
+    fType,
+    fCoordinates,
+    fOnServer,
+    fIsNew,
+    fTheme,
+    fFiles,
+    fManual,
+    fManualFont,
+    fManualFontSize,
+    fManualFontBold,
+    fManualFontItalic,
+    fManualFontColor,
+    fCollapsed,
+    fAlarmActive,
+    fAlarmSendAppToFront,
+    fAlarmDate,
+    fAlarmCategory,
+    fAlarmTheme,
+    fAlarmSound,
+    fAlarmAnimation,
+    fLocked,
+    kFieldCount
 };
 
-const char *const kFieldNames[kFieldCount] = {
-    "id", "from", "message", "datecreated", "datemodified", "priority", "category", "origin", "type",
-    "coordinates", "onserver", "isnew", "theme", "files", "manual", "manualfont", "manualfontsize",
-    "manualfontbold", "manualfontitalic", "manualfontcolor", "collapsed", "alarmactive",
-    "alarmsendapptofront", "alarmdate", "alarmcategory", "alarmtheme", "alarmsound", "alarmanimation",
-    "locked"};
+const char *const kFieldNames[kFieldCount] = {"id",
+                                              "from",
+                                              "message",
+                                              "datecreated",
+                                              "datemodified",
+                                              "priority",
+                                              "category",
+                                              "origin",
+                                              "type",
+                                              "coordinates",
+                                              "onserver",
+                                              "isnew",
+                                              "theme",
+                                              "files",
+                                              "manual",
+                                              "manualfont",
+                                              "manualfontsize",
+                                              "manualfontbold",
+                                              "manualfontitalic",
+                                              "manualfontcolor",
+                                              "collapsed",
+                                              "alarmactive",
+                                              "alarmsendapptofront",
+                                              "alarmdate",
+                                              "alarmcategory",
+                                              "alarmtheme",
+                                              "alarmsound",
+                                              "alarmanimation",
+                                              "locked"};
 
 // The field of an attribute name, trying the expected one first; -1 for a name that is not ours.
 int fieldOf(const char *name, int expected)
@@ -68,7 +118,7 @@ void setAttribute(pugi::xml_node &node, const char *name, const QString &value)
 // unreadable.
 void setTextAttribute(pugi::xml_node &node, const char *name, const QString &value)
 {
-    setAttribute(node, name, gXml::gXmlCleanup(value));
+    setAttribute(node, name, gXml::gXmlStripInvalid(value));
 }
 
 // The bytes of a Base64 text. Notes files hold one-line Base64, which OpenSSL decodes many times
@@ -156,8 +206,8 @@ void cNote::Save()
     setAttribute(Note, "collapsed", gXml::gXmlFromBoolean(Collapsed));
     setAttribute(Note, "alarmactive", gXml::gXmlFromBoolean(AlarmActive));
     setAttribute(Note, "alarmsendapptofront", gXml::gXmlFromBoolean(AlarmSendAppToFront));
-    setAttribute(Note, "alarmdate", AlarmDate.isValid() ? gXml::gXmlFromDate(AlarmDate)
-                                                        : QStringLiteral("0000-00-00 00:00:00"));
+    setAttribute(Note, "alarmdate",
+                 AlarmDate.isValid() ? gXml::gXmlFromDate(AlarmDate) : QStringLiteral("0000-00-00 00:00:00"));
     setTextAttribute(Note, "alarmcategory", AlarmCategory);
     setTextAttribute(Note, "alarmtheme", AlarmTheme);
     setTextAttribute(Note, "alarmsound", AlarmSound);
@@ -174,7 +224,8 @@ void cNote::Load()
     // next expected name is tried first. An attribute the element lacks reads as the empty text.
     const char *values[kFieldCount] = {};
     int expected = 0;
-    for (pugi::xml_attribute attribute = Note.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    for (pugi::xml_attribute attribute = Note.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
         const int field = fieldOf(attribute.name(), expected);
         if (field < 0)
             continue;
@@ -182,9 +233,15 @@ void cNote::Load()
             values[field] = attribute.value(); // the first of two equal names counts
         expected = field + 1;
     }
-    const auto text = [&values](Field field) { return values[field] ? QString::fromUtf8(values[field]) : QString(); };
-    const auto flag = [&text](Field field) { return gXml::gXmlToBoolean(text(field)); };
-    const auto number = [&text](Field field) { return gXml::gXmlToInteger(text(field)); };
+    const auto text = [&values](Field field) {
+        return values[field] ? QString::fromUtf8(values[field]) : QString();
+    };
+    const auto flag = [&text](Field field) {
+        return gXml::gXmlToBoolean(text(field));
+    };
+    const auto number = [&text](Field field) {
+        return gXml::gXmlToInteger(text(field));
+    };
 
     ID = text(fId);
     From = text(fFrom);

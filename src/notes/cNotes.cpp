@@ -89,13 +89,11 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
     // notes file is neither copied nor held twice.
     FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
     switch (read.status) {
-    case FileIO::ReadStatus::Ok:
-        break;
+    case FileIO::ReadStatus::Ok: break;
     case FileIO::ReadStatus::Missing:
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 1,
                                QStringLiteral("The file \"%1\" does not exist.").arg(File));
-    case FileIO::ReadStatus::TooLarge:
-        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 2, read.error);
+    case FileIO::ReadStatus::TooLarge: throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 2, read.error);
     case FileIO::ReadStatus::Unreadable:
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 3, read.error);
     }
@@ -105,8 +103,8 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
                                 pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (!result)
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(result.status),
-                               QString::fromUtf8(result.description())
-                                   + QStringLiteral(" (at byte %1)").arg(qint64(result.offset)));
+                               QString::fromUtf8(result.description()) +
+                                   QStringLiteral(" (at byte %1)").arg(qint64(result.offset)));
     if (!doc.document_element())
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(pugi::status_no_document_element),
                                QStringLiteral("No document element found"));

@@ -76,7 +76,8 @@ void wSearch::CreateControls()
 void wSearch::AddMenuHandlers()
 {
     App *app = App::instance();
-    app->bindWindowHandler(this, QStringLiteral("miSearchSearch"), [this] { return _miSearchSearch_Action(); });
+    app->bindWindowHandler(this, QStringLiteral("miSearchSearch"),
+                           [this] { return _miSearchSearch_Action(); });
     app->bindWindowHandler(this, QStringLiteral("miSearchNext"), [this] { return _miSearchNext_Action(); });
 }
 

@@ -16,8 +16,7 @@ bool sameText(const QString &a, const QString &b)
 }
 
 // Sets every window's visibility by rule, walking the windows in list order.
-template <typename Rule>
-void showWhere(Rule rule)
+template <typename Rule> void showWhere(Rule rule)
 {
     zOrovDimOverlayOff(false);
     NoteLock::Walk walk(zOrovWindowSemaphore());
@@ -92,9 +91,9 @@ void zOrovShowOnlyAlarm()
 void zOrovShowOnlyCategories(const QString &list)
 {
     showWhere([&list](const NoteWindowBase &window) {
-        return window.Note
-               && list.contains(QStringLiteral("@@") + window.Note->Category + QStringLiteral("@@"),
-                                Qt::CaseInsensitive);
+        return window.Note &&
+               list.contains(QStringLiteral("@@") + window.Note->Category + QStringLiteral("@@"),
+                             Qt::CaseInsensitive);
     });
 }
 

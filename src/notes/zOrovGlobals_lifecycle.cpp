@@ -66,17 +66,19 @@ void zOrovCreateDesktopNote(int mode, const QString &message, const QString &cat
 
     pugi::xml_node element = notes->CreateNote(gPreferences::gPref().UserName);
     setAttribute(element, "id", id);
-    setAttribute(element, "from", gApp::gAppLocalizeGet(QStringLiteral("Desktop"), QStringLiteral("localizable")));
+    setAttribute(element, "from",
+                 gApp::gAppLocalizeGet(QStringLiteral("Desktop"), QStringLiteral("localizable")));
     setAttribute(element, "message", QString::fromLatin1(cNote::cleanMessage(message).toUtf8().toBase64()));
     setAttribute(element, "datecreated", gXml::gXmlFromDate(now));
     setAttribute(element, "datemodified", QStringLiteral("0000-00-00 00:00:00"));
     setAttribute(element, "priority", QStringLiteral("0"));
-    setAttribute(element, "category", gXml::gXmlStripInvalid(category.isEmpty() ? localizedDefault() : category));
+    setAttribute(element, "category",
+                 gXml::gXmlStripInvalid(category.isEmpty() ? localizedDefault() : category));
     setAttribute(element, "origin", QStringLiteral("H"));
     setAttribute(element, "type", QStringLiteral("0"));
-    setAttribute(element, "coordinates", QStringLiteral("%1,%2,0,0")
-                                             .arg(pointerCoordinate(pointer.x()))
-                                             .arg(pointerCoordinate(pointer.y())));
+    setAttribute(
+        element, "coordinates",
+        QStringLiteral("%1,%2,0,0").arg(pointerCoordinate(pointer.x())).arg(pointerCoordinate(pointer.y())));
     setAttribute(element, "onserver", QStringLiteral("False"));
     setAttribute(element, "isnew", QStringLiteral("True"));
     setAttribute(element, "theme", gXml::gXmlStripInvalid(theme.isEmpty() ? localizedDefault() : theme));
@@ -123,8 +125,8 @@ void zOrovDeleteOne(const QString &id, bool animate)
             const QList<QPointer<NoteWindowBase>> windows = zOrovWindows();
             if (windows.size() > 1 && record->DisplaySortID > 0) {
                 for (const QPointer<NoteWindowBase> &window : windows) {
-                    if (window && window != target && window->Note
-                        && window->Note->DisplaySortID == record->DisplaySortID - 1) {
+                    if (window && window != target && window->Note &&
+                        window->Note->DisplaySortID == record->DisplaySortID - 1) {
                         window->show();
                         window->raise();
                         break;
@@ -177,15 +179,15 @@ bool zOrov2Archive(const std::shared_ptr<cNote> &note)
     QString table;
     if (note->Origin.compare(QStringLiteral("H"), Qt::CaseInsensitive) == 0)
         table = QString::fromLatin1(gArchive::kTableLocal);
-    else if (note->Origin.compare(QStringLiteral("R"), Qt::CaseInsensitive) == 0
-             || note->Origin.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0
-             || note->Origin.compare(QStringLiteral("L"), Qt::CaseInsensitive) == 0)
+    else if (note->Origin.compare(QStringLiteral("R"), Qt::CaseInsensitive) == 0 ||
+             note->Origin.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0 ||
+             note->Origin.compare(QStringLiteral("L"), Qt::CaseInsensitive) == 0)
         table = QString::fromLatin1(gArchive::kTableReceived);
     else
         return false;
-    const gArchive::Stored stored =
-        gArchive::gArchiveNewRecord(table, note->From, QString(), note->Message, note->DateCreated, note->DateModified,
-                                    note->Theme, note->Category, note->Origin, note->Type, QStringLiteral("0"));
+    const gArchive::Stored stored = gArchive::gArchiveNewRecord(
+        table, note->From, QString(), note->Message, note->DateCreated, note->DateModified, note->Theme,
+        note->Category, note->Origin, note->Type, QStringLiteral("0"));
     // The user asked for it: a note that could not be stored stays, and the user is told why.
     if (!stored.stored)
         gArchive::gArchiveAlertNotStored(stored);

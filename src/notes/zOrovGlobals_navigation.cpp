@@ -53,8 +53,10 @@ QStringList layerKeys(const QList<QPointer<NoteWindowBase>> &windows)
     for (const QPointer<NoteWindowBase> &window : windows) {
         if (!window || !window->Note)
             continue;
-        const QString layer = QString(window->Layer + QString(kLayerWidth, QLatin1Char(' '))).left(kLayerWidth);
-        keys << layer + QLatin1Char('.') + QStringLiteral("%1").arg(window->Note->DisplaySortID, 6, 10, QLatin1Char('0'));
+        const QString layer =
+            QString(window->Layer + QString(kLayerWidth, QLatin1Char(' '))).left(kLayerWidth);
+        keys << layer + QLatin1Char('.') +
+                    QStringLiteral("%1").arg(window->Note->DisplaySortID, 6, 10, QLatin1Char('0'));
     }
     std::sort(keys.begin(), keys.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });

@@ -11,8 +11,7 @@ namespace zOrovGlobals {
 namespace {
 
 // Sets one field of every note from user and redraws it; saves the store afterwards.
-template <typename Set>
-void restyleContact(const QString &user, Set set)
+template <typename Set> void restyleContact(const QString &user, Set set)
 {
     {
         NoteLock::Walk walk(zOrovWindowSemaphore());

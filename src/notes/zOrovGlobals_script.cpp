@@ -26,11 +26,12 @@ QString withoutSeparators(QString text)
     return text;
 }
 
-QString putnoteValue(const QString &recipient, const QString &wire, const QString &theme, const QString &category,
-                     const QString &checksum)
+QString putnoteValue(const QString &recipient, const QString &wire, const QString &theme,
+                     const QString &category, const QString &checksum)
 {
     const QString zero = QStringLiteral("0000-00-00 00:00:00");
-    return QStringList{recipient, wire, theme, category, checksum, gTheme::ThemePack(theme), zero, zero, QString()}
+    return QStringList{recipient, wire, theme,    category, checksum, gTheme::ThemePack(theme),
+                       zero,      zero, QString()}
         .join(kFieldSeparator);
 }
 
@@ -49,12 +50,12 @@ void zOrovSendByAppleScript(const QString &network, const QString &user, const Q
     bool delivered = false;
     if (network.compare(QStringLiteral("qls"), Qt::CaseInsensitive) == 0) {
         const QString wire = gServer::iServerCryptEncode(text, recipient);
-        delivered = gServer::iServerCommandPut(QStringLiteral("putnote"),
-                                               putnoteValue(recipient, wire, themeName, categoryName, checksum));
+        delivered = gServer::iServerCommandPut(
+            QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum));
     } else if (network.compare(QStringLiteral("qlss"), Qt::CaseInsensitive) == 0) {
         const QString wire = gServer::iServerCryptEncode(text, recipient);
-        delivered = gQLSSServer::gQLSServerCommandPut(QStringLiteral("putnote"),
-                                                      putnoteValue(recipient, wire, themeName, categoryName, checksum));
+        delivered = gQLSSServer::gQLSServerCommandPut(
+            QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum));
     } else if (network.compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
         zOrovCreateDesktopNote(0, text, categoryName, themeName);
         delivered = true;

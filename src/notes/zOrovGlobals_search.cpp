@@ -19,8 +19,8 @@ QPointer<NoteWindowBase> &lastHit()
 
 bool matches(const cNote &note, const QRegularExpression &pattern)
 {
-    for (const QString *field : {&note.Message, &note.From, &note.Category, &note.Theme, &note.DateCreated,
-                                 &note.DateModified}) {
+    for (const QString *field :
+         {&note.Message, &note.From, &note.Category, &note.Theme, &note.DateCreated, &note.DateModified}) {
         if (pattern.match(*field).hasMatch())
             return true;
     }

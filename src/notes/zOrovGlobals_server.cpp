@@ -37,7 +37,8 @@ bool hasOrigin(const QString &id, const QString &origin)
 NoteWindowBase *windowOf(const QString &id, const QString &origin)
 {
     for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-        if (window && window->Note && sameText(window->Note->ID, id) && sameText(window->Note->Origin, origin))
+        if (window && window->Note && sameText(window->Note->ID, id) &&
+            sameText(window->Note->Origin, origin))
             return window;
     }
     return nullptr;
@@ -72,7 +73,9 @@ void zOrovSynchronizeOne(const QString &record, const QString &origin)
 {
     zOrovDimOverlayOff(false);
     const QStringList fields = record.split(QChar(4));
-    const auto field = [&fields](int index) { return index < fields.size() ? fields.at(index) : QString(); };
+    const auto field = [&fields](int index) {
+        return index < fields.size() ? fields.at(index) : QString();
+    };
 
     NoteLock::Walk walk(zOrovWindowSemaphore());
     NoteWindowBase *window = windowOf(field(0), origin);

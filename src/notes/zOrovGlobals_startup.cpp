@@ -38,15 +38,16 @@ QString documentsFolder()
 // Copies file into folder as "<name> (<counter>)". An item of that name is never overwritten.
 void copyNumbered(const QString &file, const QString &folder, qint32 counter)
 {
-    const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(" (")
-                           + QString::number(counter) + QLatin1Char(')');
+    const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(" (") +
+                           QString::number(counter) + QLatin1Char(')');
     if (QFileInfo::exists(target)) {
         gApp::gAppLogX(QStringLiteral("zOrovBackup: ") + target + QStringLiteral(" exists; no copy made"));
         return;
     }
     QDir().mkpath(folder);
     if (!QFile::copy(file, target))
-        gApp::gAppLogX(QStringLiteral("zOrovBackup: could not copy ") + file + QStringLiteral(" to ") + target);
+        gApp::gAppLogX(QStringLiteral("zOrovBackup: could not copy ") + file + QStringLiteral(" to ") +
+                       target);
 }
 
 void makeStore()
@@ -64,8 +65,8 @@ bool setAside(const QString &file)
         return true; // nothing on disk to keep
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     QDir().mkpath(desktop);
-    const QString copy = desktop + QLatin1Char('/') + QFileInfo(file).fileName()
-                         + QString::number(TotalSeconds::fromDateTime(zOrovNow()));
+    const QString copy = desktop + QLatin1Char('/') + QFileInfo(file).fileName() +
+                         QString::number(TotalSeconds::fromDateTime(zOrovNow()));
     const bool copied = QFile::copy(file, copy) && QFileInfo(copy).size() == QFileInfo(file).size();
     if (!copied) {
         gApp::gAppLogX(QStringLiteral("zOrovInit: could not copy ") + file + QStringLiteral(" to ") + copy);
@@ -73,8 +74,9 @@ bool setAside(const QString &file)
         request.icon = gAlert::Icon::Critical;
         request.message = gApp::gAppLocalizeGet(QStringLiteral("Your notes file could not be read."));
         request.explanation =
-            gApp::gAppLocalizeGet(QStringLiteral("The notes file ^0 could not be copied to your desktop, so it was "
-                                                 "left in place. Quillet will now quit."))
+            gApp::gAppLocalizeGet(
+                QStringLiteral("The notes file ^0 could not be copied to your desktop, so it was "
+                               "left in place. Quillet will now quit."))
                 .replace(QStringLiteral("^0"), file);
         gAlert::show(request);
         return false;
@@ -111,7 +113,9 @@ void zOrovBackup()
 
 void zOrovInit()
 {
-    ConnectionPoints::points().showSearch = [] { wSearch::open(); };
+    ConnectionPoints::points().showSearch = [] {
+        wSearch::open();
+    };
     zOrovMagneticInit();
     gOverlayWindow::gDragOverlayInit();
 
@@ -170,7 +174,8 @@ void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode)
         const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
         NoteLock::Walk busy(notes->BusyArray);
         for (const std::shared_ptr<cNote> &record : records) {
-            const bool match = element ? record->Note == element : record->ID.compare(id, Qt::CaseInsensitive) == 0;
+            const bool match =
+                element ? record->Note == element : record->ID.compare(id, Qt::CaseInsensitive) == 0;
             if (match) {
                 zOrovNewWindow(record, mode);
                 break;

@@ -86,7 +86,8 @@ QList<FakeWindow *> fakes()
 
 QByteArray noteXml(const QString &id, const QString &extra = {})
 {
-    return QStringLiteral("<note id=\"%1\" message=\"%2\" origin=\"H\" theme=\"Default\" category=\"Default\"%3/>")
+    return QStringLiteral(
+               "<note id=\"%1\" message=\"%2\" origin=\"H\" theme=\"Default\" category=\"Default\"%3/>")
         .arg(id, QString::fromLatin1(QString("text of " + id).toUtf8().toBase64()), extra)
         .toUtf8();
 }
@@ -306,7 +307,8 @@ void tst_NoteManager::unreadableFileSetAside()
     AlertSink alerts;
     zOrovInit();
     QCOMPARE(alerts.count(), 1);
-    const QString copy = home().desktopFolder() + "/Quillets" + QString::number(TotalSeconds::fromDateTime(m_now));
+    const QString copy =
+        home().desktopFolder() + "/Quillets" + QString::number(TotalSeconds::fromDateTime(m_now));
     QCOMPARE(readFile(copy), QByteArray("not a notes file"));
     QVERIFY(iNotes() && iNotes()->Root);
     QCOMPARE(fakes().size(), 3); // the welcome notes in a fresh file
@@ -384,7 +386,8 @@ void tst_NoteManager::setCategoryAppliesFilter()
 
 void tst_NoteManager::collapseAllWithNestedRepositionFinishes()
 {
-    startWith(noteXml("1000000000001") + noteXml("1000000000002") + noteXml("1000000000003", " collapsed=\"True\""));
+    startWith(noteXml("1000000000001") + noteXml("1000000000002") +
+              noteXml("1000000000003", " collapsed=\"True\""));
     fakes().at(0)->repositionOnCollapse = true;
     fakes().at(1)->sticky = QStringLiteral("EMPTY");
     zOrovCollapseAll();
@@ -418,18 +421,36 @@ void tst_NoteManager::navigation_data()
     QTest::addColumn<int>("expected"); // -1: nothing comes forward
 
     const QString layers = "Alpha:0,Alpha:1,Beta:2,Beta:3,Beta:4,Gamma:5";
-    QTest::newRow("next-layer-from-alpha") << "nextLayer" << "Alpha" << layers << 2;
-    QTest::newRow("next-layer-from-gamma-wraps") << "nextLayer" << "Gamma" << layers << 0;
-    QTest::newRow("next-layer-case-ignored") << "nextLayer" << "beta" << layers << 5;
-    QTest::newRow("previous-layer-from-gamma") << "previousLayer" << "Gamma" << layers << 4;
-    QTest::newRow("previous-layer-from-beta") << "previousLayer" << "Beta" << layers << 1;
-    QTest::newRow("previous-layer-from-alpha-wraps") << "previousLayer" << "Alpha" << layers << 5;
-    QTest::newRow("next-wraps") << "next" << "2" << "A:0,A:1,A:2" << 0;
-    QTest::newRow("previous-wraps") << "previous" << "0" << "A:0,A:1,A:2" << 2;
-    QTest::newRow("next-unknown-id") << "next" << "nobody" << "A:0,A:1,A:2" << 1;
-    QTest::newRow("one-window") << "next" << "0" << "A:0" << 0;
-    QTest::newRow("one-window-layer") << "previousLayer" << "A" << "A:0" << 0;
-    QTest::newRow("stale-numbers") << "next" << "0" << "A:0,A:7,A:8" << -1;
+    QTest::newRow("next-layer-from-alpha") << "nextLayer"
+                                           << "Alpha" << layers << 2;
+    QTest::newRow("next-layer-from-gamma-wraps") << "nextLayer"
+                                                 << "Gamma" << layers << 0;
+    QTest::newRow("next-layer-case-ignored") << "nextLayer"
+                                             << "beta" << layers << 5;
+    QTest::newRow("previous-layer-from-gamma") << "previousLayer"
+                                               << "Gamma" << layers << 4;
+    QTest::newRow("previous-layer-from-beta") << "previousLayer"
+                                              << "Beta" << layers << 1;
+    QTest::newRow("previous-layer-from-alpha-wraps") << "previousLayer"
+                                                     << "Alpha" << layers << 5;
+    QTest::newRow("next-wraps") << "next"
+                                << "2"
+                                << "A:0,A:1,A:2" << 0;
+    QTest::newRow("previous-wraps") << "previous"
+                                    << "0"
+                                    << "A:0,A:1,A:2" << 2;
+    QTest::newRow("next-unknown-id") << "next"
+                                     << "nobody"
+                                     << "A:0,A:1,A:2" << 1;
+    QTest::newRow("one-window") << "next"
+                                << "0"
+                                << "A:0" << 0;
+    QTest::newRow("one-window-layer") << "previousLayer"
+                                      << "A"
+                                      << "A:0" << 0;
+    QTest::newRow("stale-numbers") << "next"
+                                   << "0"
+                                   << "A:0,A:7,A:8" << -1;
 }
 
 void tst_NoteManager::navigation()
@@ -594,8 +615,8 @@ void tst_NoteManager::archiveByOrigin()
 {
     gArchive::gArchiveOpen();
     QVERIFY(gArchive::gArchiveIsOpen());
-    const QList<QPair<QString, QString>> rows = {{"H", "notelocal"}, {"R", "notereceived"}, {"S", "notereceived"},
-                                                 {"L", "notereceived"}, {"X", ""}};
+    const QList<QPair<QString, QString>> rows = {
+        {"H", "notelocal"}, {"R", "notereceived"}, {"S", "notereceived"}, {"L", "notereceived"}, {"X", ""}};
     for (const auto &[origin, table] : rows) {
         auto note = std::make_shared<cNote>();
         note->Origin = origin;
@@ -629,17 +650,38 @@ void tst_NoteManager::synchronize_data()
     QTest::addColumn<QString>("alarm");
 
     const QString wire = QString::fromLatin1(QByteArray("new text").toBase64());
-    QTest::newRow("id-only") << QStringList{"0042"} << 0 << "" << "" << "Old" << "Cat" << "0000-00-00 00:00:00";
+    QTest::newRow("id-only") << QStringList{"0042"} << 0 << ""
+                             << ""
+                             << "Old"
+                             << "Cat"
+                             << "0000-00-00 00:00:00";
     QTest::newRow("four-fields") << QStringList{"0042", "7", "2025-01-02 03:04:05", wire} << 7
-                                 << "2025-01-02 03:04:05" << "new text" << "Old" << "Cat" << "0000-00-00 00:00:00";
-    QTest::newRow("five-fields") << QStringList{"0042", "7", "m", wire, "Blue"} << 7 << "m" << "new text" << "Blue"
-                                 << "Cat" << "0000-00-00 00:00:00";
-    QTest::newRow("six-fields") << QStringList{"0042", "7", "m", wire, "Blue", "Work"} << 7 << "m" << "new text"
-                                << "Blue" << "Work" << "0000-00-00 00:00:00";
-    QTest::newRow("seven-fields") << QStringList{"0042", "7", "m", wire, "Blue", "Work", "2026-05-06 07:08:09"} << 7
-                                  << "m" << "new text" << "Blue" << "Work" << "2026-05-06 07:08:09";
-    QTest::newRow("priority-letters") << QStringList{"0042", "abc", "m", wire} << 0 << "m" << "new text" << "Old"
-                                      << "Cat" << "0000-00-00 00:00:00";
+                                 << "2025-01-02 03:04:05"
+                                 << "new text"
+                                 << "Old"
+                                 << "Cat"
+                                 << "0000-00-00 00:00:00";
+    QTest::newRow("five-fields") << QStringList{"0042", "7", "m", wire, "Blue"} << 7 << "m"
+                                 << "new text"
+                                 << "Blue"
+                                 << "Cat"
+                                 << "0000-00-00 00:00:00";
+    QTest::newRow("six-fields") << QStringList{"0042", "7", "m", wire, "Blue", "Work"} << 7 << "m"
+                                << "new text"
+                                << "Blue"
+                                << "Work"
+                                << "0000-00-00 00:00:00";
+    QTest::newRow("seven-fields")
+        << QStringList{"0042", "7", "m", wire, "Blue", "Work", "2026-05-06 07:08:09"} << 7 << "m"
+        << "new text"
+        << "Blue"
+        << "Work"
+        << "2026-05-06 07:08:09";
+    QTest::newRow("priority-letters") << QStringList{"0042", "abc", "m", wire} << 0 << "m"
+                                      << "new text"
+                                      << "Old"
+                                      << "Cat"
+                                      << "0000-00-00 00:00:00";
 }
 
 void tst_NoteManager::synchronize()
@@ -652,8 +694,8 @@ void tst_NoteManager::synchronize()
     QFETCH(QString, category);
     QFETCH(QString, alarm);
 
-    startWith(noteXml("0042", " origin=\"S\" theme=\"Old\" category=\"Cat\" priority=\"3\"").replace(
-        "origin=\"H\" theme=\"Default\" category=\"Default\" ", ""));
+    startWith(noteXml("0042", " origin=\"S\" theme=\"Old\" category=\"Cat\" priority=\"3\"")
+                  .replace("origin=\"H\" theme=\"Default\" category=\"Default\" ", ""));
     zOrovSynchronizeOne(fields.join(QChar(4)), "S");
     const cNote &note = *fakes().first()->Note;
     QCOMPARE(note.Priority, priority);
@@ -710,10 +752,12 @@ void tst_NoteManager::crcGetFollowsText()
 void tst_NoteManager::resetThemeStepsProgressBar()
 {
     startWith(noteXml("1000000000001", " theme=\"Blue\"").replace("theme=\"Default\" ", "") +
-              noteXml("1000000000002") + noteXml("1000000000003", " theme=\"BLUE\"").replace("theme=\"Default\" ", ""));
+              noteXml("1000000000002") +
+              noteXml("1000000000003", " theme=\"BLUE\"").replace("theme=\"Default\" ", ""));
     QProgressBar bar;
     QList<QPair<int, int>> steps; // value, maximum
-    connect(&bar, &QProgressBar::valueChanged, &bar, [&](int value) { steps << qMakePair(value, bar.maximum()); });
+    connect(&bar, &QProgressBar::valueChanged, &bar,
+            [&](int value) { steps << qMakePair(value, bar.maximum()); });
     zOrovResetTheme("blue", &bar, true);
     QCOMPARE(steps, (QList<QPair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
     QCOMPARE(bar.maximum(), 0);
@@ -735,10 +779,12 @@ void tst_NoteManager::contactRestyle()
 
 void tst_NoteManager::search()
 {
-    const auto message = [](const char *text) { return QString(" message=\"%1\"").arg(QString(QByteArray(text).toBase64())); };
+    const auto message = [](const char *text) {
+        return QString(" message=\"%1\"").arg(QString(QByteArray(text).toBase64()));
+    };
     startWith(QByteArray("<note id=\"1000000000001\"") + message("nothing here").toUtf8() + "/>" +
-              "<note id=\"1000000000002\"" + message("abc").toUtf8() + "/>" +
-              "<note id=\"1000000000003\"" + message("xyz abc").toUtf8() + "/>");
+              "<note id=\"1000000000002\"" + message("abc").toUtf8() + "/>" + "<note id=\"1000000000003\"" +
+              message("xyz abc").toUtf8() + "/>");
     const auto shown = [] {
         QList<int> result;
         for (int i = 0; i < fakes().size(); ++i) {
@@ -777,7 +823,9 @@ void tst_NoteManager::search()
 
 void tst_NoteManager::findWindow()
 {
-    const auto message = [](const char *text) { return QString(" message=\"%1\"").arg(QString(QByteArray(text).toBase64())); };
+    const auto message = [](const char *text) {
+        return QString(" message=\"%1\"").arg(QString(QByteArray(text).toBase64()));
+    };
     startWith(QByteArray("<note id=\"1000000000001\"") + message("nothing").toUtf8() + "/>" +
               "<note id=\"1000000000002\"" + message("abc").toUtf8() + "/>");
     for (FakeWindow *w : fakes())
@@ -820,14 +868,30 @@ void tst_NoteManager::scripting_data()
     QTest::addColumn<QString>("subServerRecipient");
     QTest::addColumn<bool>("archived");
 
-    QTest::newRow("desktop-any-case") << "DeskTop" << "yes" << false << 1 << "" << "" << true;
-    QTest::newRow("qls-with-account") << "qls" << "YES" << true << 0 << "Zoe" << "" << true;
-    QTest::newRow("qls-without-account") << "qls" << "yes" << false << 0 << "" << "" << false;
-    QTest::newRow("qlss-with-name") << "QLSS" << "yes" << true << 0 << "" << "Zoe" << true;
-    QTest::newRow("self-own-name") << "self" << "no" << true << 0 << "Me" << "" << false;
-    QTest::newRow("self-without-account") << "self" << "yes" << false << 0 << "" << "" << false;
-    QTest::newRow("empty-network") << "" << "yes" << true << 0 << "" << "" << false;
-    QTest::newRow("unknown-network") << "fax" << "yes" << true << 0 << "" << "" << false;
+    QTest::newRow("desktop-any-case") << "DeskTop"
+                                      << "yes" << false << 1 << ""
+                                      << "" << true;
+    QTest::newRow("qls-with-account") << "qls"
+                                      << "YES" << true << 0 << "Zoe"
+                                      << "" << true;
+    QTest::newRow("qls-without-account") << "qls"
+                                         << "yes" << false << 0 << ""
+                                         << "" << false;
+    QTest::newRow("qlss-with-name") << "QLSS"
+                                    << "yes" << true << 0 << ""
+                                    << "Zoe" << true;
+    QTest::newRow("self-own-name") << "self"
+                                   << "no" << true << 0 << "Me"
+                                   << "" << false;
+    QTest::newRow("self-without-account") << "self"
+                                          << "yes" << false << 0 << ""
+                                          << "" << false;
+    QTest::newRow("empty-network") << ""
+                                   << "yes" << true << 0 << ""
+                                   << "" << false;
+    QTest::newRow("unknown-network") << "fax"
+                                     << "yes" << true << 0 << ""
+                                     << "" << false;
 }
 
 void tst_NoteManager::scripting()
@@ -859,7 +923,8 @@ void tst_NoteManager::scripting()
     };
     QCOMPARE(recipientOf(gServer::iServerStackCommandValue()), serverRecipient);
     QCOMPARE(recipientOf(gQLSSServer::gQLSServerStackCommandValue()), subServerRecipient);
-    for (const QStringList &values : {gServer::iServerStackCommandValue(), gQLSSServer::gQLSServerStackCommandValue()}) {
+    for (const QStringList &values :
+         {gServer::iServerStackCommandValue(), gQLSSServer::gQLSServerStackCommandValue()}) {
         if (values.isEmpty())
             continue;
         const QStringList fields = values.first().split(QChar(4));

@@ -60,7 +60,8 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 QByteArray noteElement(const QByteArray &id, const QByteArray &extra = {})
 {
-    return "<note id=\"" + id + "\" message=\"" + QByteArray("text of " + id).toBase64() + "\"" + extra + "/>";
+    return "<note id=\"" + id + "\" message=\"" + QByteArray("text of " + id).toBase64() + "\"" + extra +
+           "/>";
 }
 
 } // namespace
@@ -140,15 +141,19 @@ void tst_NoteStore::recordValues_data()
     QTest::newRow("bool-N-false") << QByteArray("onserver") << QByteArray("N") << "False";
     QTest::newRow("bool-empty-false") << QByteArray("locked") << QByteArray("") << "False";
     QTest::newRow("bool-yes-false") << QByteArray("manual") << QByteArray("yes") << "False";
-    QTest::newRow("alarmdate-empty-zero") << QByteArray("alarmdate") << QByteArray("") << "0000-00-00 00:00:00";
-    QTest::newRow("alarmdate-1903-zero") << QByteArray("alarmdate") << QByteArray("1903-12-31 23:59:59")
-                                         << "0000-00-00 00:00:00";
+    QTest::newRow("alarmdate-empty-zero")
+        << QByteArray("alarmdate") << QByteArray("") << "0000-00-00 00:00:00";
+    QTest::newRow("alarmdate-1903-zero")
+        << QByteArray("alarmdate") << QByteArray("1903-12-31 23:59:59") << "0000-00-00 00:00:00";
     QTest::newRow("alarmdate-kept") << QByteArray("alarmdate") << QByteArray("2024-02-29 13:05:09")
                                     << "2024-02-29 13:05:09";
     QTest::newRow("priority-leading-number") << QByteArray("priority") << QByteArray("12abc") << "12";
     QTest::newRow("priority-letters-zero") << QByteArray("priority") << QByteArray("abc") << "0";
     QTest::newRow("coordinates-empty-kept") << QByteArray("coordinates") << QByteArray("") << "";
-    QTest::newRow("theme-utf8") << QByteArray("theme") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e") << "Grüße";
+    QTest::newRow("theme-utf8") << QByteArray("theme")
+                                << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                              "e")
+                                << "Grüße";
 }
 
 void tst_NoteStore::recordValues()
@@ -165,11 +170,11 @@ void tst_NoteStore::recordValues()
 
 void tst_NoteStore::newElementAttributeOrder()
 {
-    const QStringList plain = {"id", "from", "message", "datecreated", "datemodified", "priority",
-                               "category", "origin", "type", "coordinates", "onserver", "isnew",
-                               "theme", "files", "manual", "collapsed", "alarmactive",
-                               "alarmsendapptofront", "alarmdate", "alarmcategory", "alarmtheme",
-                               "alarmsound", "alarmanimation", "locked"};
+    const QStringList plain = {
+        "id",        "from",          "message",    "datecreated", "datemodified",   "priority",
+        "category",  "origin",        "type",       "coordinates", "onserver",       "isnew",
+        "theme",     "files",         "manual",     "collapsed",   "alarmactive",    "alarmsendapptofront",
+        "alarmdate", "alarmcategory", "alarmtheme", "alarmsound",  "alarmanimation", "locked"};
     BoundNote note;
     note.record.Save();
     QCOMPARE(note.attributeNames(), plain);
@@ -231,10 +236,14 @@ void tst_NoteStore::checksum_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "000000000000000";
-    QTest::newRow("abc") << "abc" << "000001497598152";
-    QTest::newRow("umlauts-utf8") << "Grüße" << "000001093960656";
-    QTest::newRow("negative-crc") << "Hello" << "-000000259046039";
+    QTest::newRow("empty") << ""
+                           << "000000000000000";
+    QTest::newRow("abc") << "abc"
+                         << "000001497598152";
+    QTest::newRow("umlauts-utf8") << "Grüße"
+                                  << "000001093960656";
+    QTest::newRow("negative-crc") << "Hello"
+                                  << "-000000259046039";
 }
 
 void tst_NoteStore::checksum()
@@ -269,7 +278,8 @@ void tst_NoteStore::firstContentFromDefaultNotes()
     const QByteArray text = BundleResources::bytes("defaultnotes.txt");
     QVERIFY(doc.load_buffer(text.constData(), size_t(text.size())));
     for (pugi::xml_node note : doc.document_element().child("notes").children())
-        QVERIFY(!QString::fromUtf8(note.attribute("message").value()).contains("default", Qt::CaseInsensitive));
+        QVERIFY(
+            !QString::fromUtf8(note.attribute("message").value()).contains("default", Qt::CaseInsensitive));
 }
 
 void tst_NoteStore::firstContentWithoutResource()
@@ -284,7 +294,8 @@ void tst_NoteStore::firstContentWithoutResource()
 
     QVERIFY(store.Root);
     QCOMPARE(store.NoteArray.size(), 0);
-    QCOMPARE(readBytes(notesPath()), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes/></root>"));
+    QCOMPARE(readBytes(notesPath()),
+             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes/></root>"));
 }
 
 void tst_NoteStore::unreadableFile_data()
@@ -312,8 +323,8 @@ void tst_NoteStore::unreadableFile()
 
 void tst_NoteStore::lastNotesElementWins()
 {
-    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes><notes>"
-                                + noteElement("1000000000002") + "</notes></root>");
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes><notes>" +
+                                noteElement("1000000000002") + "</notes></root>");
     cNotes store;
     store.Load();
     QCOMPARE(store.NoteArray.size(), 1);
@@ -346,8 +357,8 @@ void tst_NoteStore::noteIDs_data()
 {
     QTest::addColumn<QByteArray>("notes");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("server-local-server") << noteElement("012") + noteElement("1000000000001") + noteElement("077")
-                                         << "12.77";
+    QTest::newRow("server-local-server")
+        << noteElement("012") + noteElement("1000000000001") + noteElement("077") << "12.77";
     QTest::newRow("none") << noteElement("1000000000001") + noteElement("2000000000001") << "";
     QTest::newRow("server-last-no-trailing-dot") << noteElement("05") + noteElement("1000000000001") << "5";
     QTest::newRow("zero-left-out") << noteElement("0") + noteElement("00") + noteElement("034") << "34";
@@ -365,8 +376,8 @@ void tst_NoteStore::noteIDs()
 
 void tst_NoteStore::lookUpIgnoresCaseAndTakesLast()
 {
-    writeBytes(notesPath(), "<root><notes>" + noteElement("ABC", " from=\"first\"")
-                                + noteElement("abc", " from=\"second\"") + "</notes></root>");
+    writeBytes(notesPath(), "<root><notes>" + noteElement("ABC", " from=\"first\"") +
+                                noteElement("abc", " from=\"second\"") + "</notes></root>");
     cNotes store;
     store.Load();
     QVERIFY(store.NoteExists("aBc"));
@@ -383,8 +394,8 @@ void tst_NoteStore::lookUpIgnoresCaseAndTakesLast()
 
 void tst_NoteStore::removedRecordIsUnbound()
 {
-    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000002")
-                                + "</notes></root>");
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000002") +
+                                "</notes></root>");
     cNotes store;
     store.Load();
     std::shared_ptr<cNote> held = store.GetNote("1000000000001");
@@ -405,8 +416,8 @@ void tst_NoteStore::removedRecordIsUnbound()
 
 void tst_NoteStore::deleteRecordRemovesItsOwnElement()
 {
-    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001", " from=\"first\"")
-                                + noteElement("1000000000001", " from=\"second\"") + "</notes></root>");
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001", " from=\"first\"") +
+                                noteElement("1000000000001", " from=\"second\"") + "</notes></root>");
     cNotes store;
     store.Load();
     std::shared_ptr<cNote> first = store.NoteArray.first();
@@ -450,6 +461,7 @@ void tst_NoteStore::controlCharacterInSenderKeepsFileReadable()
     QCOMPARE(alerts.count(), 0);
     QVERIFY(again.Root);
     QCOMPARE(again.GetNote("1000000000009")->From, QStringLiteral("Anne"));
+    QCOMPARE(again.GetNote("1000000000009")->Category, QStringLiteral("Work"));
 }
 
 void tst_NoteStore::putNoteRefusesForeignElement()
@@ -510,7 +522,9 @@ void tst_NoteStore::cancelledSaveDialogWritesNothing()
     int asked = 0;
     zOrovGlobals::zOrovSetSaveFileChooser([&asked](const QString &name) {
         ++asked;
-        [&] { QCOMPARE(name, QStringLiteral("Quillets")); }();
+        [&] {
+            QCOMPARE(name, QStringLiteral("Quillets"));
+        }();
         return QString();
     });
     cNotes store;
