@@ -5,6 +5,7 @@
 #include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
+#include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "contacts/gAbbreviations.h"
@@ -83,7 +84,9 @@ void App::Event_Open()
     runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gArchiveOpen"), [] {
         gArchive::gArchiveOpen();
-        ConnectionPoints::points().showArchive = [] { wNoteArchive::showWindow(); };
+        ConnectionPoints::points().showArchive = [] {
+            wNoteArchive::showWindow();
+        };
     });
     runStep(QStringLiteral("signup and version flags"), [] {
         gApp::gAppSetDidSignup(false);
@@ -96,6 +99,19 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; });
     runStep(QStringLiteral("quit signals"), [this] { QuitSignals::install(this, [this] { doQuit(); }); });
+    runStep(QStringLiteral("welcome"), [] {
+        // Only at the very first start, and only for a user without an online account: the
+        // identifier read as a number from its beginning is 0 ("", "0", "00", "abc").
+        if (!gPreferences::gPrefFirstStart())
+            return;
+        const QString id = gPreferences::gPref().NetworkID;
+        qsizetype digits = 0;
+        while (digits < id.size() && id.at(digits).isDigit())
+            ++digits;
+        if (id.left(digits).toULongLong() != 0)
+            return;
+        gApp::gAppOpenHelp();
+    });
     runStep(QStringLiteral("App.ColorPanel"), [this] {
         if (!ColorPanel) {
             ColorPanel = new cCocoaColorPanel;

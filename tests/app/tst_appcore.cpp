@@ -40,6 +40,7 @@ private slots:
     void textResourceReadOncePerRun();
 
     void startupMakesDataFolderAndReadsDebugFlag();
+    void helpOpensOnlyAtFirstStart();
     void failingStepDoesNotStopStartup();
     void quitRunsItsStepsAndClosesWindows();
     void unhandledExceptionKeepsRunning();
@@ -266,25 +267,12 @@ void tst_AppCore::resourcesFoundByHistoricNames()
     QVERIFY(BundleResources::picture(QStringLiteral("nosuchpicture.pct")).isNull());
 }
 
-// Stands in for the desktop's viewer: records what the program asks it to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 void tst_AppCore::helpOpensThePdfInTheViewer()
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    const bool opened = gApp::gAppOpenHelp();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QVERIFY(opened);
-    QCOMPARE(catcher.urls.size(), 1);
-    const QString path = catcher.urls.first().toLocalFile();
+    clearOpenedUrls();
+    QVERIFY(gApp::gAppOpenHelp());
+    QCOMPARE(openedUrls().size(), 1);
+    const QString path = openedUrls().first().toLocalFile();
     QVERIFY(path.endsWith(QStringLiteral("/help.pdf")));
     QFile pdf(path);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
@@ -318,6 +306,22 @@ void tst_AppCore::startupMakesDataFolderAndReadsDebugFlag()
     QDir(home().dataFolder() + "/debug").removeRecursively();
     App::instance()->Event_Open();
     QVERIFY(!gApp::gAppDebug());
+}
+
+void tst_AppCore::helpOpensOnlyAtFirstStart()
+{
+    QDir(home().dataFolder()).removeRecursively();
+    clearOpenedUrls();
+    App::instance()->Event_Open();
+    QCOMPARE(openedUrls().size(), 1);
+    QVERIFY(openedUrls().first().toLocalFile().endsWith(QStringLiteral("help.pdf")));
+    const QStringList steps = App::instance()->stepsRun();
+    QVERIFY(steps.indexOf("gPrefSave") < steps.indexOf("welcome"));
+
+    // The preferences file now exists: a later start is not the first one.
+    clearOpenedUrls();
+    App::instance()->Event_Open();
+    QVERIFY(openedUrls().isEmpty());
 }
 
 void tst_AppCore::failingStepDoesNotStopStartup()

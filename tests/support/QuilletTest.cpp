@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -88,6 +89,41 @@ QString readText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
+namespace {
+
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+UrlSink *urlSink()
+{
+    static UrlSink *sink = new UrlSink;
+    return sink;
+}
+
+} // namespace
+
+void installUrlSink()
+{
+    for (const char *scheme : {"file", "http", "https", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), urlSink(), "open");
+}
+
+QList<QUrl> openedUrls()
+{
+    return urlSink()->urls;
+}
+
+void clearOpenedUrls()
+{
+    urlSink()->urls.clear();
+}
+
 TempHome &home()
 {
     static TempHome instance;
@@ -95,3 +131,5 @@ TempHome &home()
 }
 
 } // namespace QuilletTest
+
+#include "QuilletTest.moc"

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,12 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 10000);
 // Reads a whole text file; empty when missing.
 QString readText(const QString &path);
 
+// No test may start the desktop's viewer, browser or mail program: every URL the program asks the
+// desktop to open is recorded here instead (installed by QUILLET_TEST_MAIN).
+void installUrlSink();
+QList<QUrl> openedUrls();
+void clearOpenedUrls();
+
 // The test home of the running test program.
 TempHome &home();
 
@@ -68,6 +75,7 @@ TempHome &home();
         QuilletTest::home();                                                                                 \
         QuilletApplication app(argc, argv);                                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        QuilletTest::installUrlSink();                                                                       \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \
