@@ -11,6 +11,8 @@
 #include "contacts/gAbbreviations.h"
 #include "contacts/gContacts.h"
 #include "controls/cCocoaColorPanel.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/gLayers.h"
 #include "notes/gTheme.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
@@ -59,6 +61,10 @@ void App::Event_Open()
     runStep(QStringLiteral("gPrefInit"), [] { gPreferences::gPrefInit(); });
     runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
     runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
+    runStep(QStringLiteral("gLayersLoad"), [] {
+        gLayers::gLayersInit();
+        gLayers::gLayersLoad();
+    });
     runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
     runStep(QStringLiteral("gContacts.ContactsLoad"), [] {
         gContacts::ContactsInit();
@@ -67,6 +73,12 @@ void App::Event_Open()
     runStep(QStringLiteral("gContacts.UserGroupsLoad"), [] {
         gContacts::UserGroupsInit();
         gContacts::UserGroupsLoad();
+    });
+    runStep(QStringLiteral("CategoriesLoad"), [this] {
+        CategoriesGlobals::CategoriesInit();
+        ConnectionPoints::points().CategoriesName = [] { return CategoriesGlobals::CategoriesName(); };
+        CategoriesGlobals::CategoriesSetMenuRebuild([this] { doBuildCategoriesMenu(); });
+        CategoriesGlobals::CategoriesLoad();
     });
     runStep(QStringLiteral("gAbbreviations.gAbbrLoad"), [] {
         gAbbreviations::gAbbrInit();

@@ -1,12 +1,255 @@
 #include "notes/CategoriesGlobals.h"
 
-namespace CategoriesGlobals {
+#include "app/BundleResources.h"
+#include "app/gApp.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "common/gXml.h"
+#include "notes/gLayers.h"
 
-bool CategoriesExists(const QString &)
+#include <QFile>
+#include <QFileInfo>
+
+namespace CategoriesGlobals {
+namespace {
+
+struct State
 {
-    return true;
+    QStringList names;
+    QStringList layers;
+    QList<bool> sync;
+    std::function<void()> menuRebuild;
+    std::function<void()> optionsRefresh;
+    std::optional<QString> defaultText;
+    bool unreadable = false; // the last load could not read the existing file
+};
+
+State &state()
+{
+    static State s;
+    return s;
 }
 
-void CategoriesCheckAdd(const QString &) {}
+bool sameName(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+QString localizedDefault()
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("Default"));
+}
+
+void rebuildMenu()
+{
+    if (state().menuRebuild)
+        state().menuRebuild();
+}
+
+void keepUnreadable(const QString &path)
+{
+    State &s = state();
+    if (!s.unreadable)
+        return;
+    if (QFileInfo::exists(path)) {
+        const QString aside = path + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        if (!QFile::rename(path, aside))
+            throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 0,
+                                   QStringLiteral("The unreadable file could not be set aside as ") + aside);
+    }
+    s.unreadable = false;
+}
+
+} // namespace
+
+const QStringList &CategoriesName()
+{
+    return state().names;
+}
+
+const QStringList &CategoriesLayer()
+{
+    return state().layers;
+}
+
+const QList<bool> &CategoriesSync()
+{
+    return state().sync;
+}
+
+void CategoriesReplaceAll(const QStringList &names, const QStringList &layers, const QList<bool> &sync)
+{
+    State &s = state();
+    s.names = names;
+    s.layers.clear();
+    s.sync.clear();
+    for (int i = 0; i < names.size(); ++i) {
+        s.layers << (i < layers.size() ? layers.at(i) : QString());
+        s.sync << (i < sync.size() ? sync.at(i) : false);
+    }
+}
+
+void CategoriesSetSync(int row, bool on)
+{
+    if (row >= 0 && row < state().sync.size())
+        state().sync[row] = on;
+}
+
+QString CategoriesPath()
+{
+    return gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletCategories");
+}
+
+void CategoriesInit()
+{
+    State &s = state();
+    s.names.clear();
+    s.layers.clear();
+    s.sync.clear();
+}
+
+void CategoriesLoad()
+{
+    gPreferences::gPrefCheckFolder();
+    State &s = state();
+    const QString path = CategoriesPath();
+    pugi::xml_document doc;
+    try {
+        if (!QFileInfo::exists(path)) {
+            QString text = s.defaultText ? *s.defaultText : BundleResources::defaultcategories();
+            text.replace(QStringLiteral("Default"), localizedDefault(), Qt::CaseInsensitive);
+            pugi::xml_document fresh;
+            gXml::gXmlLoadText(fresh, text);
+            gXml::gXmlSaveFile(fresh, path);
+        }
+    } catch (const gXml::XmlFailure &failure) {
+        gXml::gXmlAlert(failure, QStringLiteral("gCategories/Note/L"));
+        return;
+    }
+    try {
+        gXml::gXmlLoadFile(doc, path);
+    } catch (const gXml::XmlFailure &failure) {
+        s.unreadable = QFileInfo::exists(path);
+        gXml::gXmlAlert(failure, QStringLiteral("gCategories/Note/L"));
+        return;
+    }
+    s.unreadable = false;
+    const pugi::xml_node root = doc.document_element();
+    pugi::xml_node list;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element &&
+            sameName(gXml::fromPugi(child.name()), QStringLiteral("categories")))
+            list = child; // the last one wins
+    }
+    QStringList names;
+    QStringList layers;
+    QList<bool> sync;
+    for (pugi::xml_node row = list.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        names << gXml::fromPugi(row.attribute("name").value());
+        layers << gXml::fromPugi(row.attribute("layer").value());
+        sync << gXml::gXmlToBoolean(gXml::fromPugi(row.attribute("sync").value()));
+    }
+    s.names = names;
+    s.layers = layers;
+    s.sync = sync;
+    rebuildMenu();
+}
+
+void CategoriesSave()
+{
+    State &s = state();
+    try {
+        pugi::xml_document doc;
+        pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("root"));
+        pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("categories"));
+        for (int i = 0; i < s.names.size(); ++i) {
+            pugi::xml_node row = gXml::gXmlAppendElement(list, QStringLiteral("category"));
+            gXml::gXmlSetAttribute(row, QStringLiteral("name"), gXml::gXmlCleanup(s.names.at(i)));
+            gXml::gXmlSetAttribute(row, QStringLiteral("layer"), gXml::gXmlCleanup(s.layers.value(i)));
+            gXml::gXmlSetAttribute(row, QStringLiteral("sync"), gXml::gXmlFromBoolean(s.sync.value(i)));
+        }
+        gPreferences::gPrefCheckFolder();
+        const QString path = CategoriesPath();
+        keepUnreadable(path);
+        gXml::gXmlSaveFile(doc, path);
+    } catch (const gXml::XmlFailure &failure) {
+        gXml::gXmlAlert(failure, QStringLiteral("gCategories/Note/S"));
+        return;
+    }
+    rebuildMenu();
+}
+
+QString CategoriesCleanName(const QString &name)
+{
+    return gXml::gXmlStripInvalid(gXml::gXmlCleanup(name));
+}
+
+QString CategoriesCheckAdd(const QString &name)
+{
+    const QString clean = CategoriesCleanName(name);
+    State &s = state();
+    for (const QString &row : std::as_const(s.names)) {
+        if (sameName(row, clean))
+            return clean;
+    }
+    s.names << clean;
+    s.layers << localizedDefault();
+    s.sync << false;
+    CategoriesSave();
+    if (gWindow::gWinInfoIsWindowOpen(QStringLiteral("wOptions")) && s.optionsRefresh)
+        s.optionsRefresh();
+    return clean;
+}
+
+QString CategoriesGetLayer(const QString &category)
+{
+    const State &s = state();
+    QString answer;
+    for (int i = 0; i < s.names.size(); ++i) {
+        if (sameName(s.names.at(i), category))
+            answer = s.layers.value(i); // the last matching row wins
+    }
+    if (!gLayers::gLayersExists(answer))
+        answer = localizedDefault();
+    return answer;
+}
+
+bool CategoriesExists(const QString &name)
+{
+    for (const QString &row : std::as_const(state().names)) {
+        if (sameName(row, name))
+            return true;
+    }
+    return false;
+}
+
+bool CategoriesGetSync(const QString &name)
+{
+    const State &s = state();
+    bool answer = false;
+    for (int i = 0; i < s.names.size(); ++i) {
+        if (sameName(s.names.at(i), name))
+            answer = s.sync.value(i);
+    }
+    return answer;
+}
+
+void CategoriesSetMenuRebuild(std::function<void()> rebuild)
+{
+    state().menuRebuild = std::move(rebuild);
+}
+
+void CategoriesSetOptionsRefresh(std::function<void()> refresh)
+{
+    state().optionsRefresh = std::move(refresh);
+}
+
+void CategoriesSetDefaultText(std::optional<QString> text)
+{
+    state().defaultText = std::move(text);
+}
 
 } // namespace CategoriesGlobals

@@ -91,9 +91,8 @@ void zOrovSynchronizeOne(const QString &record, const QString &origin)
     if (fields.size() >= 5)
         note.Theme = cleanName(field(4));
     if (fields.size() >= 6) {
-        const QString category = cleanName(field(5));
-        CategoriesGlobals::CategoriesCheckAdd(category);
-        note.Category = category;
+        // The note carries the name exactly as the categories store keeps it.
+        note.Category = CategoriesGlobals::CategoriesCheckAdd(cleanName(field(5)));
     }
     if (fields.size() >= 7)
         note.AlarmDate = gXml::gXmlToDate(field(6));

@@ -8,6 +8,7 @@
 #include "common/gPreferences.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
@@ -189,6 +190,9 @@ void tst_NoteManager::init()
     gPreferences::gPref().NoteShow = QStringLiteral("##1##");
     gPreferences::gPref().DefaultTheme = QStringLiteral("Default");
     gPreferences::gPref().DefaultCategory = QStringLiteral("Default");
+    // The categories the notes of these tests carry.
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work", "Cat"}, {}, {});
     zOrovSetWindowFactory([] { return new FakeWindow; });
     zOrovSetClock([this] { return m_now; });
     zOrovSetSaveFileChooser([](const QString &) { return QString(); });

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+
+class QScreen;
+
+// The screens as the note placement numbers them: screen 0 is the primary screen, screens 1 and up
+// are the others in the system's order. Rectangles are in Qt's global coordinates: the full size
+// is the screen's geometry, the available area what panels and docks leave free.
+namespace Screens {
+
+int count();
+// Full rectangle and available area of screen n; an index that names no screen gives screen 0's.
+QRect geometry(int n);
+QRect available(int n);
+// The screen holding the point, else the one nearest to it (distance to its rectangle).
+int screenAt(const QPoint &point);
+// Whether the rectangle meets any screen.
+bool meetsAnyScreen(const QRect &rect);
+
+// Emits changed() when a screen comes, goes or changes its geometry (one object per program).
+class Watcher final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Watcher)
+
+public:
+    static Watcher *instance();
+
+signals:
+    void changed();
+
+private:
+    Watcher();
+    void watch(QScreen *screen);
+};
+
+} // namespace Screens
