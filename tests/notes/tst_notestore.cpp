@@ -3,6 +3,7 @@
 #include "app/BundleResources.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
@@ -119,6 +120,9 @@ void tst_NoteStore::init()
     QFile::remove(notesPath());
     gPreferences::gPref().DefaultTheme = QStringLiteral("Default");
     gPreferences::gPref().DefaultCategory = QStringLiteral("Default");
+    // The categories the notes of these tests carry.
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work"}, {}, {});
 }
 
 void tst_NoteStore::cleanup()
