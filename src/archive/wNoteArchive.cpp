@@ -335,6 +335,7 @@ void wNoteArchive::CreateControls()
     addAction(closeWithShift);
 
     // The controls' own opening, before the window's.
+    lbList_Open();
     tb_Open();
     stItems_Open();
     hisSearch_Open();

@@ -84,6 +84,7 @@ public:
     void doToolbarAction(const QString &name);
 
     // ---- handlers ----
+    void lbList_Open();
     void tb_Open();
     void stItems_Open();
     void hisSearch_Open();

@@ -56,6 +56,14 @@ QString localDate(const QString &stored)
 
 } // namespace
 
+void wNoteArchive::lbList_Open()
+{
+    // The heading names the folder on show; a damaged folder value leaves it empty until a load.
+    const QString type = gPreferences::gPref().ArchiveType;
+    const FolderTexts texts = folderTexts(type);
+    m_heading->setText(texts.personLabel.isEmpty() ? QString() : gApp::gAppLocalizeGet(texts.heading));
+}
+
 void wNoteArchive::beginFill()
 {
     lbList->clearSelection();

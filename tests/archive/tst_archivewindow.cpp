@@ -176,6 +176,7 @@ private slots:
     void cancelBringsFolderBack();
     void folderSwitchDuringLongSearch();
     void closingDuringLongSearch();
+    void archivingDuringLongLoad();
 };
 
 void tst_ArchiveWindow::initTestCase()
@@ -631,6 +632,33 @@ void tst_ArchiveWindow::closingDuringLongSearch()
     // The connection can close now: no statement is left on it.
     gArchive::gArchiveClose();
     QVERIFY(!gArchive::gArchiveIsOpen());
+}
+
+void tst_ArchiveWindow::archivingDuringLongLoad()
+{
+    writeArchive(standardRecords(), 60000);
+    wNoteArchive *w = openOn("Local");
+    QVERIFY(w);
+    QSignalSpy firstSlice(w->model(), &QAbstractItemModel::rowsInserted);
+    w->doToolbarAction("Received notes");
+    QVERIFY(firstSlice.wait());
+    QVERIFY(w->fill()->isRunning());
+    // A note archived meanwhile (same connection, the load's statement open) is stored at once.
+    const gArchive::Stored stored = gArchive::gArchiveNewRecord(
+        "notelocal", "me", "", "archived during a load", "", "", "", "", "H", "0", "0");
+    QVERIFY2(stored.stored, qPrintable(stored.error));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(gArchive::gArchivePath());
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec("SELECT count(*) FROM notelocal"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 3);
+    }
+    QSqlDatabase::removeDatabase("other");
+    QVERIFY(waitFill(w));
+    QCOMPARE(w->model()->rowCount(), 60003);
 }
 
 QUILLET_TEST_MAIN(tst_ArchiveWindow)
