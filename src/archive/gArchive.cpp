@@ -173,6 +173,7 @@ bool openConnection(QString *error)
     if (!ok) {
         QSqlDatabase::removeDatabase(kConnection);
         gApp::gAppLogX(QStringLiteral("Archive: cannot open %1: %2").arg(gArchivePath(), *error));
+        qCWarning(lcArchive) << "cannot open" << gArchivePath() << *error;
         return false;
     }
     state().open = true;
@@ -306,6 +307,7 @@ Stored gArchiveNewRecord(const QString &table, const QString &from, const QStrin
     if (target.isEmpty()) {
         result.error = QStringLiteral("unknown archive table");
         gApp::gAppLogX(QStringLiteral("Archive: refused to store into an unknown table."));
+        qCWarning(lcArchive) << "refused to store into an unknown table";
         return result;
     }
     if (!state().open) {
@@ -323,6 +325,7 @@ Stored gArchiveNewRecord(const QString &table, const QString &from, const QStrin
     if (!query.exec()) {
         result.error = sqlError(query.lastError());
         gApp::gAppLogX(QStringLiteral("Archive: insert into %1 failed: %2").arg(target, result.error));
+        qCWarning(lcArchive) << "insert into" << target << "failed:" << result.error;
         return result;
     }
     result.stored = true;
