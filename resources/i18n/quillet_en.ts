@@ -297,5 +297,98 @@
         <source>The encryption keys of your contacts are kept only until Quillet quits. Start the desktop&apos;s keyring service to keep them.</source>
         <translation>The encryption keys of your contacts are kept only until Quillet quits. Start the desktop&apos;s keyring service to keep them.</translation>
     </message>
+    <!-- Note window -->
+    <message>
+        <source>Files</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>Select URL...</source>
+        <translation>Select URL...</translation>
+    </message>
+    <message>
+        <source>Delete note</source>
+        <translation>Delete note</translation>
+    </message>
+    <message>
+        <source>You are going to delete this note. Only when you choose to archive, it&apos;s recoverable.</source>
+        <translation>You are going to delete this note. Only when you choose to archive, it&apos;s recoverable.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>Delete...</source>
+        <translation>Delete...</translation>
+    </message>
+    <message>
+        <source>Trash</source>
+        <translation>Trash</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Edit...</translation>
+    </message>
+    <message>
+        <source>Reply...</source>
+        <translation>Reply...</translation>
+    </message>
+    <message>
+        <source>Reply and delete...</source>
+        <translation>Reply and delete...</translation>
+    </message>
+    <message>
+        <source>Forward...</source>
+        <translation>Forward...</translation>
+    </message>
+    <message>
+        <source>To iPod...</source>
+        <translation>To iPod...</translation>
+    </message>
+    <message>
+        <source>Alarm...</source>
+        <translation>Alarm...</translation>
+    </message>
+    <message>
+        <source>Print...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Lock</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Expand</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation>Collapse</translation>
+    </message>
+    <message>
+        <source>Make local</source>
+        <translation>Make local</translation>
+    </message>
+    <message>
+        <source>Remove files</source>
+        <translation>Remove files</translation>
+    </message>
+    <message>
+        <source>The note could not be archived, so it was not deleted.</source>
+        <translation>The note could not be archived, so it was not deleted.</translation>
+    </message>
 </context>
 </TS>

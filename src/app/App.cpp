@@ -14,6 +14,7 @@
 #include "notes/CategoriesGlobals.h"
 #include "notes/gLayers.h"
 #include "notes/gTheme.h"
+#include "notes/wNote.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
 
@@ -84,6 +85,7 @@ void App::Event_Open()
         gAbbreviations::gAbbrInit();
         gAbbreviations::gAbbrLoad();
     });
+    runStep(QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); });
     runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
     bool quitDuringInit = false;

@@ -2,6 +2,10 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace gQLSSServer {
 
@@ -43,6 +47,35 @@ QStringList gQLSServerStackCommandValue()
 void gQLSServerStackClear()
 {
     queue() = Queue();
+}
+
+namespace {
+bool &soundNewNotes()
+{
+    static bool on = false;
+    return on;
+}
+} // namespace
+
+void gQLSServerDeleteNote(const QString &id)
+{
+    if (zOrovGlobals::zOrovIsSubServerNote(id)) {
+        gQLSServerCommandPut(QStringLiteral("deletenote"), id);
+        QTimer::singleShot(5000, qApp, [] {
+            gQLSServerCommandPut(QStringLiteral("getnotes"), gPreferences::gPrefAllNotesAgain());
+        });
+    }
+    zOrovGlobals::zOrovDeleteOne(id, true);
+}
+
+bool gQLSServerSoundNewNotes()
+{
+    return soundNewNotes();
+}
+
+void gQLSServerSetSoundNewNotes(bool on)
+{
+    soundNewNotes() = on;
 }
 
 } // namespace gQLSSServer

@@ -2,6 +2,10 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace gServer {
 
@@ -71,6 +75,34 @@ bool iServerNotAllowedInEncryptKey(const QString &key)
         return false;
     const ushort code = key.front().unicode();
     return (code >= 1 && code <= 7) || (code >= 10 && code <= 27) || code == 127;
+}
+
+namespace {
+bool &soundNewNotes()
+{
+    static bool on = false;
+    return on;
+}
+} // namespace
+
+void iServerDeleteNote(const QString &id)
+{
+    if (zOrovGlobals::zOrovIsServerNote(id)) {
+        iServerCommandPut(QStringLiteral("deletenote"), id);
+        QTimer::singleShot(5000, qApp,
+                           [] { iServerCommandPut(QStringLiteral("getnotes"), gPreferences::gPrefAllNotesAgain()); });
+    }
+    zOrovGlobals::zOrovDeleteOne(id, true);
+}
+
+bool iServerSoundNewNotes()
+{
+    return soundNewNotes();
+}
+
+void iServerSetSoundNewNotes(bool on)
+{
+    soundNewNotes() = on;
 }
 
 } // namespace gServer

@@ -25,5 +25,12 @@ void iServerStackClear();
 // The key filter of encryption-key fields: true (refuse the key) for a single character with code
 // 1 to 7, 10 to 27 or 127; Backspace (8), Tab (9), the arrows (28 to 31) and printable keys pass.
 bool iServerNotAllowedInEncryptKey(const QString &key);
+// Deletes a note here (animated); a note the store holds as an online server note is also queued for
+// deletion there, and new notes are asked for 5 seconds later.
+void iServerDeleteNote(const QString &id);
+// True only while the client opens the window of a note it has just received (the note's own sound
+// may then play).
+bool iServerSoundNewNotes();
+void iServerSetSoundNewNotes(bool on);
 
 } // namespace gServer

@@ -1,0 +1,275 @@
+// The note window's construction, its controls, opening, activation and closing, and the three
+// menu commands it handles itself.
+#include "notes/wNote.h"
+
+#include "app/App.h"
+#include "app/MenuEN.h"
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "controls/cAnimationCanvas.h"
+#include "notes/cNote.h"
+#include "notes/gNoteBuild.h"
+#include "notes/zOrovGlobals.h"
+#include "platform/NoteWindowSystem.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantAnimation>
+
+namespace {
+
+const QString kTagPaint = QStringLiteral("wNote/E/Paint");
+
+// How often the open notes look whether a compositor came or went.
+constexpr int kCompositorCheckMs = 2000;
+
+} // namespace
+
+wNoteServices &wNoteHooks()
+{
+    static wNoteServices services = [] {
+        wNoteServices s;
+        s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        s.beep = [] { QApplication::beep(); };
+        s.now = [] { return QDateTime::currentDateTime(); };
+        s.compositorRunning = [] { return NoteWindowSystem::compositorRunning(); };
+        s.buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool entered) {
+            gNoteBuild::gNoteBuildFace(face, mask, theme, note, entered);
+        };
+        return s;
+    }();
+    return services;
+}
+
+// ---- construction ----
+
+wNote::wNote(QWidget *parent) : NoteWindowBase(parent)
+{
+    // Layout: a frameless tool window out of the task bar, painted per pixel where a compositor
+    // shows it, its own menu bar being the shared one.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(180, 180);
+    setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Note")));
+    MenuEN::instance()->attachToFramelessWindow(this);
+
+    // Controls, in their creation order.
+    tmAlarm = new QTimer(this);
+    tmAlarm->setObjectName(QStringLiteral("tmAlarm"));
+    tmAlarm->setInterval(15000);
+    tmAlarmShake = new QTimer(this);
+    tmAlarmShake->setObjectName(QStringLiteral("tmAlarmShake"));
+    tmAlarmShake->setInterval(1000);
+    tmFlip = new QTimer(this);
+    tmFlip->setObjectName(QStringLiteral("tmFlip"));
+    tmFlip->setInterval(5);
+    tmFlip->setSingleShot(true);
+    for (int i = 0; i < int(cvFileBlock.size()); ++i) {
+        cvFileBlock[i] = new wNoteFileBlock(this, i);
+        cvFileBlock[i]->setGeometry(20 + 14 * i, 147, 10, 10);
+        cvFileBlock[i]->hide();
+    }
+    AnimationCanvas = new cAnimationCanvas(this);
+    AnimationCanvas->setObjectName(QStringLiteral("AnimationCanvas"));
+    AnimationCanvas->setGeometry(20, 23, 20, 20);
+    AnimationCanvas->hide();
+    cvNote = new wNoteCanvas(this);
+    cvNote->setGeometry(20, 55, 80, 80);
+    cvNote->lower();
+
+    connect(tmAlarm, &QTimer::timeout, this,
+            [this] { gApp::gAppGuard(QStringLiteral("wNote/E/tmAlarm"), [this] { tmAlarm_Action(); }); });
+    connect(tmAlarmShake, &QTimer::timeout, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNote/E/tmAlarmShake"), [this] { tmAlarmShake_Action(); });
+    });
+    connect(tmFlip, &QTimer::timeout, this,
+            [this] { gApp::gAppGuard(QStringLiteral("wNote/E/tmFlip"), [this] { tmFlip_Action(); }); });
+
+    AddMenuHandlers();
+    Event_Open();
+}
+
+wNote::~wNote() = default;
+
+void wNote::AddMenuHandlers()
+{
+    App *app = App::instance();
+    app->bindWindowHandler(this, QStringLiteral("EditCopy"), [this] { return _EditCopy_Action(); });
+    app->bindWindowHandler(this, QStringLiteral("EditPaste"), [this] { return _EditPaste_Action(); });
+    app->bindWindowHandler(this, QStringLiteral("miPrint"), [this] { return _miPrint_Action(); });
+}
+
+void wNote::Event_Open()
+{
+    transparent = 0;
+    afterinit = false;
+    NoteOptionsOpened = false;
+    Alarming = false;
+    displayside = 0;
+    App::instance()->doWindowsMenuAppend(this);
+    setGeometry(0, 0, 0, 0);
+    Theme = cTheme();
+    m_composited = wNoteHooks().compositorRunning ? wNoteHooks().compositorRunning() : true;
+    if (wNoteHooks().newEvents)
+        Events = wNoteHooks().newEvents(this);
+    NoteWindowSystem::keepOffTaskbar(this);
+}
+
+void wNote::wNoteInit()
+{
+    zOrovGlobals::zOrovSetWindowFactory([] { return new wNote; });
+    // A compositor that starts or stops switches every open note between per-pixel transparency
+    // and the hard-edged mask.
+    static QPointer<QTimer> watch;
+    if (!watch) {
+        watch = new QTimer(qApp);
+        watch->setInterval(kCompositorCheckMs);
+        QObject::connect(watch, &QTimer::timeout, qApp, [] {
+            gApp::gAppGuard(QStringLiteral("wNote/M/CompositorWatch"), [] {
+                const bool running = wNoteHooks().compositorRunning ? wNoteHooks().compositorRunning() : true;
+                for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
+                    if (auto *note = qobject_cast<wNote *>(window.data()); note && note->composited() != running)
+                        note->setComposited(running);
+                }
+            });
+        });
+        watch->start();
+    }
+}
+
+// ---- activation and closing ----
+
+void wNote::changeEvent(QEvent *event)
+{
+    NoteWindowBase::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        gApp::gAppGuard(QStringLiteral("wNote/E/Activate"), [this] { Event_Activate(); });
+    else
+        gApp::gAppGuard(QStringLiteral("wNote/E/Deactivate"), [this] { Event_Deactivate(); });
+}
+
+void wNote::Event_Activate()
+{
+    // Bringing the whole program forward belongs to the application's own activation: per click
+    // on a note it would raise every note.
+    if (App::instance()->ProgramStarted) {
+        if (zOrovGlobals::zOrovActivationViaMenu() || gPreferences::gPref().VisualNoteMarking)
+            zOrovGlobals::zOrovDimOverlayOn(this);
+    }
+    zOrovGlobals::setZOrovActivationViaMenu(false);
+    gApp::gAppNotifyKill();
+}
+
+void wNote::Event_Deactivate()
+{
+    zOrovGlobals::zOrovDimOverlayOff(true);
+}
+
+void wNote::closeEvent(QCloseEvent *event)
+{
+    gApp::gAppGuard(QStringLiteral("wNote/E/Close"), [this] { Event_Close(); });
+    event->accept();
+}
+
+void wNote::Event_Close()
+{
+    if (AnimationCanvas->Running)
+        AnimationCanvas->Stop();
+    tmAlarm->stop();
+    tmAlarmShake->stop();
+    if (NoteOptionsOpened && NoteOptions)
+        NoteOptions->close();
+    if (Note2iPodOpened && Note2iPod)
+        Note2iPod->close();
+    zOrovGlobals::zOrovDimOverlayOff(false);
+    App::instance()->doWindowsMenuRemove(this);
+}
+
+bool wNote::focusNextPrevChild(bool)
+{
+    // Tab and Shift+Tab are note commands, not focus moves.
+    return false;
+}
+
+// ---- menu commands ----
+
+bool wNote::_EditCopy_Action()
+{
+    if (Note)
+        QApplication::clipboard()->setText(Note->Message);
+    return true;
+}
+
+bool wNote::_miPrint_Action()
+{
+    if (Note && wNoteHooks().gPrintNote)
+        wNoteHooks().gPrintNote(Note);
+    return true;
+}
+
+// ---- the canvases ----
+
+wNoteCanvas::wNoteCanvas(wNote *window) : QWidget(window), m_window(window)
+{
+    setObjectName(QStringLiteral("cvNote"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void wNoteCanvas::paintEvent(QPaintEvent *)
+{
+    gApp::gAppGuard(QStringLiteral("wNote/E/cvNote_Paint"), [this] {
+        QPainter g(this);
+        m_window->cvNote_Paint(g);
+    });
+}
+
+wNoteFileBlock::wNoteFileBlock(wNote *window, int index) : QWidget(window), m_window(window), m_index(index)
+{
+    setObjectName(QStringLiteral("cvFileBlock"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void wNoteFileBlock::paintEvent(QPaintEvent *)
+{
+    gApp::gAppGuard(QStringLiteral("wNote/E/cvFileBlock_Paint"), [this] {
+        QPainter g(this);
+        m_window->cvFileBlock_Paint(this, g);
+    });
+}
+
+void wNoteFileBlock::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    gApp::gAppGuard(QStringLiteral("wNote/E/cvFileBlock_MouseDown"), [&] {
+        const QPoint p = event->position().toPoint();
+        m_pressed = m_window->cvFileBlock_MouseDown(this, p.x(), p.y());
+    });
+    event->accept();
+}
+
+void wNoteFileBlock::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    gApp::gAppGuard(QStringLiteral("wNote/E/cvFileBlock_MouseUp"), [&] {
+        const QPoint p = event->position().toPoint();
+        m_window->cvFileBlock_MouseUp(this, p.x(), p.y());
+    });
+}

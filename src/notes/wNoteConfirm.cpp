@@ -1,0 +1,133 @@
+#include "notes/wNoteConfirm.h"
+
+#include "app/gApp.h"
+#include "common/gGraph.h"
+#include "notes/wNote.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
+}
+
+// The caution picture at its own size.
+class CautionCanvas final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter g(this);
+        g.drawImage(QPoint(0, 0), gGraph::gGraphBundlePNG2Picture(QStringLiteral("iconattention64.png"), 0));
+    }
+};
+
+// The blue strip along the sheet's left edge.
+class ColourStrip final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter g(this);
+        QLinearGradient blend(0, 0, width(), 0);
+        blend.setColorAt(0, QColor(0, 128, 255));
+        blend.setColorAt(1, QColor(0, 104, 208));
+        g.fillRect(rect(), blend);
+    }
+};
+
+QPushButton *button(QWidget *parent, const char *name, const char *caption, int left)
+{
+    auto *b = new QPushButton(localized(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(left, 103, 100, 20);
+    QFont font = b->font();
+    font.setPixelSize(11);
+    b->setFont(font);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QRect &frame, int size, bool bold)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(frame);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont font = l->font();
+    font.setPixelSize(size);
+    font.setBold(bold);
+    l->setFont(font);
+    l->setStyleSheet(QStringLiteral("color: black"));
+    return l;
+}
+
+} // namespace
+
+wNoteConfirm::wNoteConfirm(wNote *note) : QDialog(note), parentNote(note)
+{
+    // The sheet keeps the record: the answer acts on it even after the window has gone.
+    m_note = note ? note->Note : nullptr;
+    setFixedSize(406, 143);
+    setWindowTitle(QString());
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(209, 215, 226));
+    setPalette(palette);
+
+    // Controls in their tab order.
+    pbDELETE = button(this, "pbDELETE", "Delete", 179);
+    stQuestion = label(this, "stQuestion", QRect(120, 19, 266, 23), 12, true);
+    pbCancel = button(this, "pbCancel", "Cancel", 44);
+    pbARCHIVE = button(this, "pbARCHIVE", "Archive", 286);
+    pbARCHIVE->setDefault(true);
+    stExplain = label(this, "stExplain", QRect(120, 42, 266, 43), 10, false);
+    ciCaution = new CautionCanvas(this);
+    ciCaution->setObjectName(QStringLiteral("ciCaution"));
+    ciCaution->setGeometry(44, 19, 64, 64);
+    cvCol = new ColourStrip(this);
+    cvCol->setObjectName(QStringLiteral("cvCol"));
+    cvCol->setGeometry(0, -1, 32, 145);
+    wireControls();
+}
+
+void wNoteConfirm::wireControls()
+{
+    connect(pbDELETE, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbDELETE"), [this] { pbDELETE_Action(); }); });
+    connect(pbCancel, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbCancel"), [this] { pbCancel_Action(); }); });
+    connect(pbARCHIVE, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbARCHIVE"), [this] { pbARCHIVE_Action(); }); });
+}
+
+void wNoteConfirm::pbCancel_Action()
+{
+    reject();
+}
+
+void wNoteConfirm::pbDELETE_Action()
+{
+    const std::shared_ptr<cNote> note = m_note;
+    accept();
+    wNote::removeNote(note, false, parentWidget());
+}
+
+void wNoteConfirm::pbARCHIVE_Action()
+{
+    const std::shared_ptr<cNote> note = m_note;
+    accept();
+    wNote::removeNote(note, true, parentWidget());
+}

@@ -1,0 +1,155 @@
+// The note's alarm: arming, the check every second, one ring, the shake, and the reset.
+#include "notes/wNote.h"
+
+#include "app/App.h"
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gSND.h"
+#include "common/gXml.h"
+#include "controls/cAnimationCanvas.h"
+#include "notes/cNote.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QTimer>
+
+namespace {
+
+bool same(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QDateTime now()
+{
+    return wNoteHooks().now ? wNoteHooks().now() : QDateTime::currentDateTime();
+}
+
+// Due from the start of its second on: the stored date texts compare to the second.
+bool isDue(const QDateTime &alarm, const QDateTime &moment)
+{
+    return gXml::gXmlFromDate(alarm) <= gXml::gXmlFromDate(moment);
+}
+
+QString notInUse()
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("Not in use"), QStringLiteral("localizable"));
+}
+
+// An alarm's category, theme or sound that asks for something.
+bool isSet(const QString &value)
+{
+    return !value.isEmpty() && !sameText(value, notInUse());
+}
+
+} // namespace
+
+void wNote::DoSetAlarm(bool redraw)
+{
+    const QDateTime moment = now();
+    if (Note->AlarmActive) {
+        tmAlarm->setInterval(1000);
+        tmAlarm->start();
+    } else {
+        tmAlarm->stop();
+        tmAlarmShake->stop();
+        AnimationCanvas->Stop();
+    }
+    Alarming = isDue(Note->AlarmDate, moment);
+    if (same(gPreferences::gPref().NoteShow, "##4##"))
+        setVisible(Note->AlarmActive && Alarming);
+    if (redraw)
+        DoRedraw();
+}
+
+void wNote::tmAlarm_Action()
+{
+    if (!isDue(Note->AlarmDate, now()))
+        return;
+    Alarming = true;
+    DoDrawFrontSide(0, 0);
+    DoAlarm();
+    const int seconds = gPreferences::gPref().NoteCheckAlarmTime;
+    tmAlarm->setInterval((seconds > 0 ? seconds : 20) * 1000);
+}
+
+void wNote::DoAlarm()
+{
+    if (NoteOptionsOpened)
+        return;
+    if (same(gPreferences::gPref().NoteShow, "##4##"))
+        setVisible(Note->AlarmActive && Alarming);
+    if (Note->AlarmSendAppToFront)
+        App::instance()->bringToFront(1);
+
+    if (isSet(Note->AlarmCategory) && !sameText(Note->AlarmCategory, Note->Category)) {
+        Note->IsNew = false;
+        Note->Category = Note->AlarmCategory;
+        Note->Save();
+        DoRedraw();
+        zOrovGlobals::zOrovSort();
+        Alarming = false;
+    }
+    if (isSet(Note->AlarmTheme) && !sameText(Note->AlarmTheme, Note->Theme)) {
+        Note->IsNew = false;
+        Note->Theme = Note->AlarmTheme;
+        Note->Save();
+        DoRedraw();
+        zOrovGlobals::zOrovSort();
+        Alarming = false;
+    }
+    if (isSet(Note->AlarmSound)) {
+        Note->IsNew = false;
+        gSND::PlaySystemSound(Note->AlarmSound);
+    }
+
+    Note->IsNew = false;
+    switch (Note->AlarmAnimation) {
+    case 2:
+        shakewiggle = 0;
+        shakeorigx = x();
+        tmAlarmShake->setInterval(30);
+        tmAlarmShake->start();
+        break;
+    case 3:
+        if (!AnimationCanvas->Running)
+            AnimationCanvas->Run(int(width() / 2.0 - 24), int(height() / 2.0 - 24), 48, 48, true, 60,
+                                 QStringLiteral("spinning.png"));
+        break;
+    default:
+        // "Pointing", and no choice at all: the dot in the top right corner blinks.
+        if (!AnimationCanvas->Running)
+            AnimationCanvas->Run(width() - 20, 4, 16, 16, false, 750, QStringLiteral("dotwhite.png"));
+        break;
+    }
+}
+
+void wNote::tmAlarmShake_Action()
+{
+    if (shakewiggle > 7) {
+        tmAlarmShake->stop();
+        move(shakeorigx, y());
+        return;
+    }
+    move(shakewiggle % 2 == 0 ? shakeorigx - 15 : shakeorigx + 15, y());
+    ++shakewiggle;
+}
+
+void wNote::DoResetAlarm()
+{
+    Note->AlarmActive = false;
+    tmAlarm->stop();
+    tmAlarmShake->stop();
+    AnimationCanvas->Stop();
+    Alarming = false;
+    CalcTotalHeight = 0;
+    DoRedraw();
+    DoRepos();
+    if (same(gPreferences::gPref().NoteShow, "##4##"))
+        setVisible(Note->AlarmActive && Alarming);
+}

@@ -1,0 +1,457 @@
+// The note's theme, height, face and window image, the window paint, and the flip.
+#include "notes/wNote.h"
+
+#include "app/App.h"
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gGraph.h"
+#include "common/gWindow.h"
+#include "common/gXml.h"
+#include "contacts/gContacts.h"
+#include "controls/cAnimationCanvas.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
+#include "notes/cNote.h"
+#include "notes/cThemes.h"
+#include "notes/gNoteBuild.h"
+#include "notes/gTheme.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QBitmap>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace {
+
+// A puzzle picture is only read when it is a plain file of a sane size.
+constexpr qint64 kMaxPuzzleBytes = 64LL * 1024 * 1024;
+constexpr int kFlipMs = 400;
+
+QString localized(const char *key)
+{
+    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
+}
+
+bool same(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// A theme picture decoded once per path and modification time: every note of a puzzle theme
+// shows a piece of the same picture.
+QImage puzzlePicture(const QString &path)
+{
+    struct Entry
+    {
+        QDateTime modified;
+        QImage image;
+    };
+    static QHash<QString, Entry> cache;
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    // A FIFO or device would block or never end; a huge file is not a picture anyone placed.
+    if (!info.exists() || !info.isFile() || !info.isReadable() || info.size() > kMaxPuzzleBytes)
+        return {};
+    const auto it = cache.constFind(info.absoluteFilePath());
+    if (it != cache.cend() && it->modified == info.lastModified())
+        return it->image;
+    QImageReader reader(info.absoluteFilePath());
+    reader.setAllocationLimit(256);
+    QImage image = reader.read();
+    if (!image.isNull())
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    cache.insert(info.absoluteFilePath(), Entry{info.lastModified(), image});
+    return image;
+}
+
+} // namespace
+
+// ---- theme ----
+
+void wNote::DoLoadTheme()
+{
+    CalcTotalHeight = 0;
+    const wNoteServices &hooks = wNoteHooks();
+    Layer = hooks.CategoriesGetLayer ? hooks.CategoriesGetLayer(Note->Category) : localized("Default");
+    if (Note->Theme.isEmpty()) {
+        Note->Theme = gContacts::ContactsGetSpecialTheme(Note->From);
+        if (Note->Theme.isEmpty())
+            Note->Theme = localized("Default");
+    }
+    if (Note->Category.isEmpty())
+        Note->Category = localized("Default");
+    const std::shared_ptr<cThemes> themes = gTheme::Themes();
+    if (themes && themes->ThemeNameNotInUse(Note->Theme))
+        Note->Theme = localized("Default");
+    Theme.Load(Note->Theme);
+
+    backgroundpicture = QImage();
+    if (same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect && !Theme.stickypicturepath.isEmpty())
+        backgroundpicture = puzzlePicture(Theme.stickypicturepath);
+
+    if (Note->Manual) {
+        Theme.bodyfont = Note->ManualFont;
+        Theme.bodyfontsize = Note->ManualFontSize;
+        Theme.bodyfontbold = Note->ManualFontBold;
+        Theme.bodyfontitalic = Note->ManualFontItalic;
+        Theme.bodyfontcolor = Note->ManualFontColor;
+    }
+
+    // The sound of a note that a server client is opening right now.
+    if (gServer::iServerSoundNewNotes() || gQLSSServer::gQLSServerSoundNewNotes()) {
+        const QString notInUse = localized("Not in use");
+        const cPreferences &pref = gPreferences::gPref();
+        const bool server = same(Note->Origin, "S") || same(Note->Origin, "L");
+        const bool local = same(Note->Origin, "R");
+        if ((server && pref.NotifyNewServerSound == notInUse) || (local && pref.NotifyNewBonjourSound == notInUse)) {
+            gTheme::ThemePlaySound(Note->Theme);
+        }
+    }
+}
+
+// ---- height ----
+
+void wNote::DoCalcHeight()
+{
+    FileBlocks = Note->Files.isEmpty() ? 0 : int(Note->Files.split(QLatin1Char(',')).size());
+    const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
+    auto field = [&](int i) { return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0; };
+    // Left and top stay as written: a "0" there marks a note still waiting to be placed.
+    const QString left = fields.value(0);
+    const QString top = fields.value(1);
+    int width = field(2);
+    if (width < 1)
+        width = Theme.stickydefwidth;
+    if (width < 60)
+        width = 60;
+    if (Note->Collapsed) {
+        CalcHeaderHeight = 0;
+        CalcMainHeight = 0;
+        CalcTotalHeight = 24;
+    } else {
+        width = std::min(width, 2560);
+        CalcHeaderHeight = gNoteBuild::gNoteBuild_HeaderHeight(&Theme, Note.get());
+        CalcMainHeight = gNoteBuild::gNoteBuild_BodyHeight(Theme, *Note, width);
+        CalcTotalHeight = CalcHeaderHeight + CalcMainHeight + 40 * FileBlocks + 16;
+        if (same(Theme.stickytype, "Leopard"))
+            CalcTotalHeight += 18;
+    }
+    Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(left, top).arg(width).arg(CalcTotalHeight);
+}
+
+// ---- face ----
+
+QRect wNote::availableScreen() const
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+void wNote::buildFace()
+{
+    // A sticky type outside the seventeen leaves face and mask blank.
+    if (wNoteHooks().buildFace)
+        wNoteHooks().buildFace(winpic, winpicmask, Theme, *Note, MouseIsEntered);
+}
+
+void wNote::DoDrawFrontSide(int dx, int dy)
+{
+    if (m_building) {
+        // Asked again from inside a build: run once more when this one is done.
+        m_rebuildPending = true;
+        return;
+    }
+    m_building = true;
+    struct Release
+    {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_building};
+
+    if (AnimationCanvas->Running)
+        AnimationCanvas->show();
+    for (wNoteFileBlock *block : cvFileBlock) {
+        if (block->y() != 0)
+            block->show();
+    }
+    cvNote->show();
+
+    const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
+    auto field = [&](int i) { return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0; };
+    int width = field(2);
+    int height = field(3);
+    if (Note->Collapsed) {
+        height = 24;
+        dx = 0;
+        dy = 0;
+    }
+    const QRect avail = availableScreen();
+    dw = std::min(std::max(width + dx, 60), avail.width());
+    dh = std::min(std::max(height + dy, 24), avail.height());
+
+    winpic = gNoteBuild::gNoteBuild_NewFace(dw, dh);
+    winpicmask = gNoteBuild::gNoteBuild_NewMask(dw, dh);
+    buildFace();
+    if (Note->Collapsed) {
+        // The disclosure mark at the left end of the strip, half see-through.
+        QPainter p(&winpicmask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(144, 144, 144));
+        const QPointF triangle[] = {{16, 10}, {12, 16}, {8, 10}};
+        p.drawPolygon(triangle, 3);
+    }
+    makeOverlay();
+    m_building = false;
+
+    DoSmoothResize(dw, dh);
+    cvNote->setGeometry(0, 0, this->width(), this->height());
+    cvNote->lower();
+    refresh();
+
+    if (m_rebuildPending) {
+        m_rebuildPending = false;
+        DoDrawFrontSide(0, 0);
+    }
+}
+
+void wNote::makeOverlay()
+{
+    // The face with the mask's darkness as its opacity: black opaque, white clear.
+    overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
+    const int w = overlaypic.width();
+    const int h = overlaypic.height();
+
+    if (m_composited) {
+        m_maskRegion = QRegion();
+        clearMask();
+        // Only a puzzle face is refilled later; the others live on in the overlay alone.
+        if (!(same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)) {
+            winpic = QImage();
+            winpicmask = QImage();
+        }
+        return;
+    }
+
+    // Without a compositor the clear parts are cut away and the rest is painted opaque.
+    QImage bits(w, h, QImage::Format_MonoLSB);
+    bits.setColor(0, qRgb(255, 255, 255));
+    bits.setColor(1, qRgb(0, 0, 0));
+    bits.fill(0);
+    bool any = false;
+    for (int y = 0; y < h; ++y) {
+        const QRgb *out = reinterpret_cast<const QRgb *>(overlaypic.constScanLine(y));
+        uchar *line = bits.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(out[x]) > 0) {
+                line[x >> 3] |= uchar(1 << (x & 7));
+                any = true;
+            }
+        }
+    }
+    if (any) {
+        m_maskRegion = QRegion(QBitmap::fromImage(bits));
+    } else if (same(Theme.stickytype, "Empty")) {
+        // An empty note out of the pointer's reach would vanish, and could never be hovered again.
+        m_maskRegion = QRegion(QRect(10, CalcHeaderHeight, std::max(w - 20, 1),
+                                     std::max(std::min(CalcMainHeight, h - CalcHeaderHeight), 16)));
+    } else {
+        m_maskRegion = QRegion();
+    }
+    if (m_maskRegion.isEmpty())
+        setMask(QRegion(-1, -1, 1, 1));
+    else
+        setMask(m_maskRegion);
+}
+
+void wNote::setComposited(bool on)
+{
+    if (m_composited == on)
+        return;
+    m_composited = on;
+    if (on)
+        clearMask();
+    if (Note && afterinit)
+        DoDrawFrontSide(0, 0);
+}
+
+void wNote::DoPuzzlePlace()
+{
+    if (backgroundpicture.isNull() || winpic.isNull() || winpicmask.isNull())
+        return;
+    winpic.fill(Qt::black);
+    {
+        QPainter p(&winpic);
+        p.drawImage(QPoint(0, 0), backgroundpicture, QRect(x(), y(), width(), height()));
+    }
+    applyShadow(Theme.stickyshadow);
+    makeOverlay();
+    refresh();
+}
+
+void wNote::DoRedraw()
+{
+    zOrovGlobals::zOrovDimOverlayOff(true);
+    DoLoadTheme();
+    if (CalcTotalHeight == 0)
+        DoCalcHeight();
+    DoDrawFrontSide(0, 0);
+    DoSavePos();
+    applyShadow(false);
+    refresh();
+    applyShadow(Theme.stickyshadow);
+    DoPositioningFileBlocks();
+    refresh();
+}
+
+void wNote::applyShadow(bool on)
+{
+    // No window system here lets an application switch a window's shadow; the flag is kept.
+    m_hasShadow = on;
+    static bool told = false;
+    if (on && !told) {
+        told = true;
+        gApp::gAppLogX(QStringLiteral("wNote: window shadows are left to the window manager"));
+    }
+}
+
+void wNote::refresh()
+{
+    update();
+    cvNote->update();
+}
+
+// ---- back side and flip ----
+
+void wNote::DoDrawBackSide()
+{
+    // The back side shows the face unchanged.
+}
+
+void wNote::tmFlip_Action()
+{
+    zOrovGlobals::zOrovDimOverlayOff(true);
+    refresh();
+    m_flipImage = grab().toImage();
+    if (displayside == 0)
+        DoDrawBackSide();
+    else
+        DoDrawFrontSide(0, 0);
+    if (!m_flip) {
+        m_flip = new QVariantAnimation(this);
+        m_flip->setStartValue(0.0);
+        m_flip->setEndValue(1.0);
+        m_flip->setDuration(kFlipMs);
+        connect(m_flip, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(m_flip, &QVariantAnimation::finished, this, [this] {
+            m_flipImage = QImage();
+            refresh();
+        });
+    }
+    m_flip->stop();
+    m_flip->start();
+    displayside = displayside == 0 ? 1 : 0;
+    refresh();
+}
+
+// ---- painting ----
+
+double wNote::opacityFor(int transparency)
+{
+    return 1.0 - std::clamp(transparency, 0, 90) / 100.0;
+}
+
+double wNote::themeOpacity() const
+{
+    if (same(Theme.stickytype, "Glass") && displayside == 0)
+        return 1.0;
+    return opacityFor(Theme.stickytransparancy);
+}
+
+bool wNote::gripShown() const
+{
+    if (!Note || Note->Collapsed || Note->Locked || !Theme.stickyresizable || !drawresizer)
+        return false;
+    return !gPreferences::gPref().WindowCommandDrag
+           || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+void wNote::paintEvent(QPaintEvent *)
+{
+    gApp::gAppGuard(QStringLiteral("wNote/E/Paint"), [this] {
+        QPainter g(this);
+        g.setCompositionMode(QPainter::CompositionMode_Source);
+        if (overlaypic.isNull()) {
+            g.fillRect(rect(), Qt::transparent);
+            return;
+        }
+        if (m_flip && m_flip->state() == QAbstractAnimation::Running && !m_flipImage.isNull()) {
+            // The note turns about its vertical middle: the old face narrows, the new one widens.
+            const double v = m_flip->currentValue().toDouble();
+            const double scale = v < 0.5 ? 1.0 - 2.0 * v : 2.0 * v - 1.0;
+            const QImage &shown = v < 0.5 ? m_flipImage : overlaypic;
+            g.fillRect(rect(), Qt::transparent);
+            const int w = std::max(1, int(width() * scale));
+            g.drawImage(QRect((width() - w) / 2, 0, w, height()), shown);
+        } else if (m_composited) {
+            g.fillRect(rect(), Qt::transparent);
+            g.drawImage(QPoint(0, 0), overlaypic);
+        } else {
+            // Opaque under the mask: the face as drawn, or the theme colour for an empty note.
+            g.fillRect(rect(), Theme.stickycolor);
+            if (!winpic.isNull())
+                g.drawImage(QPoint(0, 0), winpic);
+        }
+        const double opacity = themeOpacity();
+        if (!qFuzzyCompare(windowOpacity(), opacity))
+            setWindowOpacity(opacity);
+
+        if (gripShown()) {
+            g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            g.setPen(QPen(Theme.bodyfontcolor, 1));
+            const int w = width();
+            const int h = height();
+            for (int d : {16, 13, 10})
+                g.drawLine(w - d, h - 2, w - 2, h - d);
+        }
+    });
+}
+
+void wNote::cvNote_Paint(QPainter &g)
+{
+    if (!Note)
+        return;
+    if (Note->Locked)
+        Note->IsNew = false;
+    if (Note->Collapsed) {
+        QFont font(gWindow::gPrefScreenFont());
+        font.setPixelSize(11);
+        g.setFont(font);
+        g.setPen(Theme.bodyfontcolor);
+        QString part = Note->Message.left(200);
+        const qsizetype lineEnd = part.indexOf(QLatin1Char('\n'));
+        if (lineEnd >= 0)
+            part = part.left(lineEnd);
+        const int n = part.isEmpty()
+                          ? 0
+                          : gGraph::gGraphMaxCharInWidth(cvNote->width() - 40, part, font.family(), 11);
+        g.drawText(QPoint(20, 11 + 5), Note->Message.left(n));
+        if (Note->IsNew)
+            g.drawImage(QPoint(cvNote->width() - 20, 4), gGraph::gGraphBundlePNG2Picture(QStringLiteral("dotblue.png"), 0));
+        if (Note->Locked)
+            g.drawImage(QPoint(cvNote->width() - 20, 4), gGraph::gGraphBundlePNG2Picture(QStringLiteral("lock.png"), 0));
+        return;
+    }
+    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width());
+}

@@ -1,0 +1,1416 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "archive/gArchive.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gSND.h"
+#include "common/gWindow.h"
+#include "common/gXml.h"
+#include "contacts/gContacts.h"
+#include "controls/cAnimationCanvas.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/cThemes.h"
+#include "notes/gNoteBuild.h"
+#include "notes/gTheme.h"
+#include "notes/wNote.h"
+#include "notes/wNoteConfirm.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QTimer>
+
+using namespace QuilletTest;
+
+namespace {
+
+// A face every sticky type gets in these tests: the theme colour inside, a 10-pixel square cut
+// away at the top-left corner.
+void fixtureFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &, bool entered)
+{
+    face.fill(theme.stickycolor);
+    mask.fill(Qt::black);
+    QPainter p(&mask);
+    p.fillRect(0, 0, 10, 10, Qt::white);
+    if (theme.stickytype.compare(QStringLiteral("Empty"), Qt::CaseInsensitive) == 0 && !entered)
+        mask.fill(Qt::white);
+}
+
+// The note options dialog as far as the note window fills it.
+QDialog *fakeOptions(wNote *)
+{
+    auto *dialog = new QDialog;
+    auto *text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("efNote"));
+    auto *active = new QCheckBox(dialog);
+    active->setObjectName(QStringLiteral("cbAlarmActive"));
+    for (const char *name : {"pmCategory", "pmTheme", "pmSound"}) {
+        auto *menu = new QComboBox(dialog);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->addItems({QStringLiteral("Not in use"), QStringLiteral("-"), QStringLiteral("Work"),
+                        QStringLiteral("Home")});
+    }
+    auto *animation = new QComboBox(dialog);
+    animation->setObjectName(QStringLiteral("pmAnimation"));
+    animation->addItems({QStringLiteral("Not in use"), QStringLiteral("-"), QStringLiteral("Shake"),
+                         QStringLiteral("Spinning"), QStringLiteral("Pointing")});
+    auto *from = new QLabel(dialog);
+    from->setObjectName(QStringLiteral("stFrom"));
+    return dialog;
+}
+
+QMimeData *filesDrop(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList tagsOf(QMenu *menu)
+{
+    QStringList tags;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            tags << QStringLiteral("-");
+        else if (action->menu())
+            tags << QStringLiteral("[") + action->menu()->title() + QStringLiteral("]");
+        else
+            tags << action->data().toString();
+    }
+    return tags;
+}
+
+} // namespace
+
+class tst_NoteWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void construction();
+    void size_data();
+    void size();
+    void place_data();
+    void place();
+    void frameStoredOnlyOnceStarted();
+    void resetTop_data();
+    void resetTop();
+    void menuTitle_data();
+    void menuTitle();
+    void theme_data();
+    void theme();
+    void manualFontStaysInWindow();
+    void image();
+    void opacity_data();
+    void opacity();
+    void grip_data();
+    void grip();
+    void mouseCorner();
+    void collapsedClick_data();
+    void collapsedClick();
+    void unreadDot_data();
+    void unreadDot();
+    void modifierPressNotTaken();
+    void doubleClick();
+    void hoverRebuildsEmptyOnly();
+    void keys_data();
+    void keys();
+    void nudgesAddUp();
+    void menuTags_data();
+    void menuTags();
+    void categoryReport_data();
+    void categoryReport();
+    void drops_data();
+    void drops();
+    void removeFileBlock_data();
+    void removeFileBlock();
+    void fileBlockClicks();
+    void foreignReferenceOpensNothing();
+    void blockTops();
+    void links_data();
+    void links();
+    void linkOpening_data();
+    void linkOpening();
+    void alarmDue();
+    void alarmRepeatsAndBlocks();
+    void alarmSwitch_data();
+    void alarmSwitch();
+    void alarmAnimation_data();
+    void alarmAnimation();
+    void shake();
+    void resetAlarm();
+    void staleAlarmDate_data();
+    void staleAlarmDate();
+    void sheet_data();
+    void sheet();
+    void archiveFailureKeepsNote_data();
+    void archiveFailureKeepsNote();
+    void copy();
+    void paste_data();
+    void paste();
+    void flip();
+
+private:
+    // Starts the note manager on a notes file holding one note with these attributes; returns
+    // its window.
+    wNote *open(const QString &attributes, const QString &message = QStringLiteral("first line\nsecond"));
+    QString documents() const { return home().documentsFolder(); }
+    QString notesPath() const { return documents() + QStringLiteral("/Quillets"); }
+    bool storeHas(const QString &id) const;
+
+    QDateTime m_now = QDateTime(QDate(2025, 3, 4), QTime(10, 0, 0));
+    int m_beeps = 0;
+    QList<QUrl> m_opened;
+    QStringList m_sounds;
+    int m_unreadChanges = 0;
+    QString m_layerType = QStringLiteral("0");
+    int m_builds = 0;
+    AlertSink m_alerts; // no test may wait on a dialog
+};
+
+void tst_NoteWindow::initTestCase()
+{
+    gApp::gAppLocalize();
+    gTheme::ThemeInit();
+}
+
+void tst_NoteWindow::init()
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    QDir(documents()).removeRecursively();
+    QDir().mkpath(documents());
+    gArchive::gArchiveClose();
+    gArchive::gArchiveOpen();
+    gPreferences::gPref() = cPreferences();
+    gPreferences::gPref().NoteShow = QStringLiteral("##1##");
+    gPreferences::gPref().NoteCheckAlarmTime = 20;
+    gPreferences::gPref().NetworkID = QStringLiteral("42");
+    gPreferences::gPref().SubServerUserName = QStringLiteral("me");
+    App::instance()->ProgramStarted = true;
+    gServer::iServerStackClear();
+    gQLSSServer::gQLSServerStackClear();
+    m_beeps = 0;
+    m_opened.clear();
+    m_sounds.clear();
+    m_unreadChanges = 0;
+    m_layerType = QStringLiteral("0");
+    m_builds = 0;
+
+    wNoteServices &hooks = wNoteHooks();
+    hooks.buildFace = [this](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool entered) {
+        ++m_builds;
+        fixtureFace(face, mask, theme, note, entered);
+    };
+    hooks.gLayersType = [this](const QString &) { return m_layerType; };
+    hooks.newNoteOptions = fakeOptions;
+    hooks.beep = [this] { ++m_beeps; };
+    hooks.openUrl = [this](const QUrl &url) {
+        m_opened << url;
+        return true;
+    };
+    gSND::gSNDSetPlayer([this](const gSND::Sound &sound) {
+        m_sounds << (sound.kind == gSND::Sound::Kind::BuiltIn ? QStringLiteral("Built-in") : sound.path);
+    });
+    hooks.now = [this] { return m_now; };
+    hooks.compositorRunning = [] { return true; };
+    gContacts::ContactsInit();
+    zOrovGlobals::zOrovSetUnreadChangedHook([this] { ++m_unreadChanges; });
+    zOrovGlobals::zOrovSetWindowFactory([] { return new wNote; });
+}
+
+void tst_NoteWindow::cleanup()
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    gArchive::gArchiveClose();
+    gSND::gSNDSetPlayer({});
+    App::instance()->ProgramStarted = false;
+}
+
+wNote *tst_NoteWindow::open(const QString &attributes, const QString &message)
+{
+    const QString note = QStringLiteral("<note id=\"1000000000001\" message=\"%1\" theme=\"Default\" "
+                                        "category=\"Default\" from=\"Anna\" %2/>")
+                             .arg(QString::fromLatin1(message.toUtf8().toBase64()), attributes);
+    writeFile(notesPath(), ("<root><notes>" + note + "</notes></root>").toUtf8());
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    const auto windows = zOrovGlobals::zOrovWindows();
+    if (windows.isEmpty())
+        return nullptr;
+    return qobject_cast<wNote *>(windows.constFirst().data());
+}
+
+bool tst_NoteWindow::storeHas(const QString &id) const
+{
+    cNotes *notes = zOrovGlobals::iNotes();
+    if (!notes)
+        return false;
+    for (const auto &record : notes->NoteArray) {
+        if (record->ID == id)
+            return true;
+    }
+    return false;
+}
+
+// ---- construction and size ----
+
+void tst_NoteWindow::construction()
+{
+    wNote window;
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(window.windowFlags().testFlag(Qt::Tool));
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.tmAlarm->isActive());
+    QVERIFY(!window.tmAlarmShake->isActive());
+    QVERIFY(!window.tmFlip->isActive());
+    QCOMPARE(window.tmFlip->interval(), 5);
+    QCOMPARE(window.displayside, 0);
+    QCOMPARE(int(window.findChildren<wNoteFileBlock *>(QStringLiteral("cvFileBlock")).size()), 8);
+    QVERIFY(!window.AnimationCanvas->Running);
+    QVERIFY(window.cvNote->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+void tst_NoteWindow::size_data()
+{
+    QTest::addColumn<QString>("coordinates");
+    QTest::addColumn<bool>("collapsed");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("width"); // -1: the theme's default width
+    QTest::addColumn<int>("extra"); // height beyond header, text and 16; -1: a collapsed strip
+    QTest::newRow("width-0-takes-default") << "100,200,0,0" << false << 0 << "" << -1 << 0;
+    QTest::newRow("width-30-becomes-60") << "100,200,30,0" << false << 0 << "" << 60 << 0;
+    QTest::newRow("width-3000-expanded") << "100,200,3000,0" << false << 0 << "" << 2560 << 0;
+    QTest::newRow("width-3000-collapsed-kept") << "100,200,3000,0" << true << 0 << "" << 3000 << -1;
+    QTest::newRow("three-files-add-120") << "100,200,180,0" << false << 3 << "" << 180 << 120;
+    QTest::newRow("leopard-adds-18") << "100,200,180,0" << false << 0 << "Leopard" << 180 << 18;
+}
+
+void tst_NoteWindow::size()
+{
+    QFETCH(QString, coordinates);
+    QFETCH(bool, collapsed);
+    QFETCH(int, files);
+    QFETCH(QString, type);
+    QFETCH(int, width);
+    QFETCH(int, extra);
+    QStringList references;
+    for (int i = 0; i < files; ++i)
+        references << wNote::makeReference(QStringLiteral("/file%1").arg(i));
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Message = QStringLiteral("one\ntwo");
+    window.Note->Coordinates = coordinates;
+    window.Note->Collapsed = collapsed;
+    window.Note->Files = references.join(QLatin1Char(','));
+    window.Note->Theme = QStringLiteral("Default");
+    window.DoLoadTheme();
+    if (!type.isEmpty())
+        window.Theme.stickytype = type;
+    window.DoCalcHeight();
+    const QStringList fields = window.Note->Coordinates.split(QLatin1Char(','));
+    const int stored = fields.value(2).toInt();
+    QCOMPARE(stored, width < 0 ? window.Theme.stickydefwidth : width);
+    const int text = gNoteBuild::gNoteBuild_HeaderHeight(&window.Theme, window.Note.get())
+                     + gNoteBuild::gNoteBuild_BodyHeight(window.Theme, *window.Note, stored) + 16;
+    QCOMPARE(fields.value(3).toInt(), extra < 0 ? 24 : text + extra);
+    window.DoDrawFrontSide(0, 0);
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    QCOMPARE(window.width(), std::min(stored, screenWidth));
+    QCOMPARE(window.height(), fields.value(3).toInt());
+
+    // A collapsed strip ignores drag changes; others never go under 60 by 24.
+    window.DoDrawFrontSide(collapsed ? 50 : -5000, collapsed ? 50 : -5000);
+    QCOMPARE(window.height(), 24);
+    QCOMPARE(window.width(), collapsed ? std::min(3000, screenWidth) : 60);
+}
+
+// ---- place ----
+
+void tst_NoteWindow::place_data()
+{
+    QTest::addColumn<QString>("coordinates");
+    QTest::addColumn<bool>("parked"); // waits above the screen
+    QTest::addColumn<QPoint>("placed");
+    QTest::addColumn<QPoint>("saved");
+    QTest::newRow("left-0") << "0,350,180,64" << true << QPoint() << QPoint();
+    QTest::newRow("top-0") << "120,0,180,64" << true << QPoint() << QPoint();
+    QTest::newRow("left-00-is-not-0") << "00,350,180,64" << false << QPoint(0, 350) << QPoint(0, 350);
+    QTest::newRow("non-numeric") << "x,y,180,64" << false << QPoint(0, 0) << QPoint(0, 22);
+    QTest::newRow("off-left-and-high") << "-20,5,180,64" << false << QPoint(-20, 5) << QPoint(0, 22);
+}
+
+void tst_NoteWindow::place()
+{
+    QFETCH(QString, coordinates);
+    QFETCH(bool, parked);
+    QFETCH(QPoint, placed);
+    QFETCH(QPoint, saved);
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Message = QStringLiteral("one\ntwo");
+    window.Note->Coordinates = coordinates;
+    window.DoFirstShow();
+    if (parked) {
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.pos(), QPoint(avail.width() - window.width() - 50, -window.height()));
+        return;
+    }
+    QCOMPARE(window.pos(), placed);
+    window.DoSavePos();
+    QCOMPARE(window.pos(), saved);
+    QVERIFY(window.Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(saved.x()).arg(saved.y())));
+}
+
+void tst_NoteWindow::frameStoredOnlyOnceStarted()
+{
+    App::instance()->ProgramStarted = false;
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,64\""));
+    QVERIFY(window);
+    const QString before = window->Note->Coordinates;
+    window->move(400, 300);
+    QCOMPARE(window->Note->Coordinates, before);
+
+    // A hidden window's pending move never reaches the record.
+    App::instance()->ProgramStarted = true;
+    window->hide();
+    window->move(500, 5);
+    QCOMPARE(window->Note->Coordinates, before);
+
+    window->show();
+    window->move(410, 310);
+    QVERIFY(window->Note->Coordinates.startsWith(QStringLiteral("410,310,")));
+}
+
+void tst_NoteWindow::resetTop_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("after");
+    QTest::newRow("top-8") << 8 << 30;
+    QTest::newRow("top-10") << 10 << 30;
+    QTest::newRow("top-11") << 11 << 22; // kept by the reset, then kept below the menu bar
+    QTest::newRow("top-40") << 40 << 40;
+}
+
+void tst_NoteWindow::resetTop()
+{
+    QFETCH(int, top);
+    QFETCH(int, after);
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Coordinates = QStringLiteral("100,40,300,0");
+    window.Note->Manual = true;
+    window.Note->ManualFontSize = 30;
+    window.DoFirstShow();
+    window.move(100, top);
+    window.DoReset();
+    QCOMPARE(window.y(), after);
+    QVERIFY(!window.Note->Manual);
+    QCOMPARE(window.width(), std::max(window.Theme.stickydefwidth, 60));
+}
+
+void tst_NoteWindow::menuTitle_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("short-text-gets-dots") << "hi" << "Note, Anna, hi...";
+    QTest::newRow("line-feed-joined") << "one\ntwo" << "Note, Anna, one - two...";
+    QTest::newRow("forty-of-a-hundred") << QString(100, QLatin1Char('x')) << "Note, Anna, " + QString(40, QLatin1Char('x')) + "...";
+}
+
+void tst_NoteWindow::menuTitle()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+    QCOMPARE(wNote::menuTitle(QStringLiteral("Anna"), message), title);
+}
+
+// ---- theme ----
+
+void tst_NoteWindow::theme_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("contactTheme");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("empty-takes-senders") << "" << "Ocean" << "Ocean";
+    QTest::newRow("empty-without-sender-theme") << "" << "" << "Default";
+    QTest::newRow("unknown-becomes-default") << "No such theme" << "" << "Default";
+    QTest::newRow("case-only-difference-kept") << "DEFAULT" << "" << "DEFAULT";
+}
+
+void tst_NoteWindow::theme()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, contactTheme);
+    QFETCH(QString, result);
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Theme = contactTheme;
+    gContacts::ContactsAdd(bob);
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->From = QStringLiteral("Bob");
+    window.Note->Theme = theme;
+    window.Note->Category.clear();
+    window.DoLoadTheme();
+    QCOMPARE(window.Note->Theme, result);
+    QCOMPARE(window.Note->Category, QStringLiteral("Default"));
+}
+
+void tst_NoteWindow::manualFontStaysInWindow()
+{
+    wNote mine;
+    mine.Note = std::make_shared<cNote>();
+    mine.Note->Theme = QStringLiteral("Default");
+    mine.Note->Manual = true;
+    mine.Note->ManualFont = QStringLiteral("Courier");
+    mine.Note->ManualFontSize = 31;
+    mine.DoLoadTheme();
+    wNote other;
+    other.Note = std::make_shared<cNote>();
+    other.Note->Theme = QStringLiteral("Default");
+    other.DoLoadTheme();
+    QCOMPARE(mine.Theme.bodyfontsize, 31);
+    QCOMPARE(mine.Theme.bodyfont, QStringLiteral("Courier"));
+    QVERIFY(other.Theme.bodyfontsize != 31);
+    QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Default"), QStringLiteral("bodyfontsize")).toInt(),
+             other.Theme.bodyfontsize);
+}
+
+// ---- image ----
+
+void tst_NoteWindow::image()
+{
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Coordinates = QStringLiteral("100,100,180,0");
+    window.Note->Message = QStringLiteral("text");
+    window.DoFirstShow();
+    QImage image = window.overlayImage();
+    QCOMPARE(qAlpha(image.pixel(60, 30)), 255);
+    QCOMPARE(qAlpha(image.pixel(3, 3)), 0);
+
+    // The collapsed strip's disclosure mark lets half of the desktop through.
+    window.DoNoteCollapse();
+    image = window.overlayImage();
+    QCOMPARE(image.height(), 24);
+    QCOMPARE(qAlpha(image.pixel(12, 12)), 255 - 144);
+
+    // Without a compositor the same points are in or out of the window's shape.
+    window.setComposited(false);
+    QVERIFY(window.maskRegion().contains(QPoint(12, 12)));
+    QVERIFY(window.maskRegion().contains(QPoint(60, 20)));
+    QVERIFY(!window.maskRegion().contains(QPoint(3, 3)));
+    window.setComposited(true);
+    QVERIFY(window.maskRegion().isEmpty());
+
+    // An empty note out of the pointer's reach keeps its text rectangle hoverable.
+    wNote empty;
+    empty.Note = std::make_shared<cNote>();
+    empty.Note->Coordinates = QStringLiteral("100,100,180,0");
+    empty.Note->Message = QStringLiteral("text");
+    empty.DoFirstShow();
+    empty.Theme.stickytype = QStringLiteral("Empty");
+    empty.setComposited(false);
+    const QRect text(10, empty.CalcHeaderHeight, empty.width() - 20,
+                     std::max(std::min(empty.CalcMainHeight, empty.height() - empty.CalcHeaderHeight), 16));
+    QCOMPARE(empty.maskRegion().boundingRect(), text);
+
+    // A paint before any image is built draws nothing.
+    wNote bare;
+    QImage canvas(50, 50, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    bare.render(&canvas);
+    QCOMPARE(qAlpha(canvas.pixel(25, 25)), 0);
+}
+
+void tst_NoteWindow::opacity_data()
+{
+    QTest::addColumn<int>("transparency");
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("below-0") << -40 << 1.0;
+    QTest::newRow("0") << 0 << 1.0;
+    QTest::newRow("20") << 20 << 0.8;
+    QTest::newRow("90") << 90 << 0.1;
+    QTest::newRow("above-90") << 120 << 0.1;
+}
+
+void tst_NoteWindow::opacity()
+{
+    QFETCH(int, transparency);
+    QFETCH(double, opacity);
+    QCOMPARE(wNote::opacityFor(transparency), opacity);
+    wNote window;
+    window.Theme.stickytransparancy = transparency;
+    window.Theme.stickytype = QStringLiteral("Aqua");
+    QCOMPARE(window.themeOpacity(), opacity);
+    window.Theme.stickytype = QStringLiteral("glass");
+    QCOMPARE(window.themeOpacity(), 1.0);
+}
+
+void tst_NoteWindow::grip_data()
+{
+    QTest::addColumn<bool>("collapsed");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("resizable");
+    QTest::addColumn<bool>("inCorner");
+    QTest::addColumn<bool>("commandDrag");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("all-hold") << false << false << true << true << false << true;
+    QTest::newRow("collapsed") << true << false << true << true << false << false;
+    QTest::newRow("locked") << false << true << true << true << false << false;
+    QTest::newRow("not-resizable") << false << false << false << true << false << false;
+    QTest::newRow("not-in-corner") << false << false << true << false << false << false;
+    QTest::newRow("command-drag-without-ctrl") << false << false << true << true << true << false;
+}
+
+void tst_NoteWindow::grip()
+{
+    QFETCH(bool, collapsed);
+    QFETCH(bool, locked);
+    QFETCH(bool, resizable);
+    QFETCH(bool, inCorner);
+    QFETCH(bool, commandDrag);
+    QFETCH(bool, shown);
+    gPreferences::gPref().WindowCommandDrag = commandDrag;
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Collapsed = collapsed;
+    window.Note->Locked = locked;
+    window.Theme.stickyresizable = resizable;
+    window.drawresizer = inCorner;
+    QCOMPARE(window.gripShown(), shown);
+}
+
+// ---- mouse ----
+
+void tst_NoteWindow::mouseCorner()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    const int w = window->width();
+    const int h = window->height();
+    window->Event_MouseMove(w - 12, h - 12);
+    QVERIFY(window->drawresizer);
+    window->Event_MouseMove(w - 13, h - 12);
+    QVERIFY(!window->drawresizer);
+    window->Event_MouseMove(w - 12, h - 13);
+    QVERIFY(!window->drawresizer);
+}
+
+void tst_NoteWindow::collapsedClick_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("expands");
+    QTest::newRow("x-20") << 20 << true;
+    QTest::newRow("x-21") << 21 << false;
+}
+
+void tst_NoteWindow::collapsedClick()
+{
+    QFETCH(int, x);
+    QFETCH(bool, expands);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" collapsed=\"True\""));
+    QVERIFY(window);
+    QVERIFY(window->Event_MouseDown(x, 12, Qt::NoModifier));
+    QCOMPARE(!window->Note->Collapsed, expands);
+    QCOMPARE(window->height() > 24, expands);
+}
+
+void tst_NoteWindow::unreadDot_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("all-notes") << "##1##" << true;
+    QTest::newRow("unread-only-hides") << "##3##" << false;
+}
+
+void tst_NoteWindow::unreadDot()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, visible);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" isnew=\"True\""));
+    QVERIFY(window);
+    gPreferences::gPref().NoteShow = filter;
+    const int changes = m_unreadChanges;
+    window->Event_MouseDown(window->width() - 20, 8, Qt::NoModifier); // beside the dot
+    QVERIFY(window->Note->IsNew);
+    window->Event_MouseDown(window->width() - 8, 8, Qt::NoModifier);
+    QVERIFY(!window->Note->IsNew);
+    QCOMPARE(m_unreadChanges, changes + 1);
+    QCOMPARE(window->Note->Note.attribute("isnew").value(), "False");
+    QCOMPARE(window->isVisible(), visible);
+}
+
+void tst_NoteWindow::modifierPressNotTaken()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    for (Qt::KeyboardModifier modifier :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+        QVERIFY(!window->Event_MouseDown(60, 40, modifier));
+    QVERIFY(window->Event_MouseDown(60, 40, Qt::NoModifier));
+}
+
+void tst_NoteWindow::doubleClick()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    window->move(300, 200);
+    window->Event_MouseUp(50, 40, Qt::NoModifier);
+    QCOMPARE(window->Note->Coordinates, QStringLiteral("300,200,%1,%2").arg(window->width()).arg(window->height()));
+    QVERIFY(!window->NoteOptionsOpened);
+    window->Event_MouseUp(56, 40, Qt::NoModifier); // 6 pixels away: a new first click
+    QVERIFY(!window->NoteOptionsOpened);
+    window->Event_MouseUp(51, 45, Qt::NoModifier); // 5 pixels from the last
+    QVERIFY(window->NoteOptionsOpened);
+    window->NoteOptions->reject();
+    QVERIFY(!window->NoteOptionsOpened);
+    window->Event_MouseUp(52, 44, Qt::NoModifier); // a third release opens it again
+    QVERIFY(window->NoteOptionsOpened);
+}
+
+void tst_NoteWindow::hoverRebuildsEmptyOnly()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    int builds = m_builds;
+    window->Event_MouseEnter();
+    window->Event_MouseExit();
+    QCOMPARE(m_builds, builds);
+    window->Theme.stickytype = QStringLiteral("Empty");
+    gTheme::Themes()->GetTheme(QStringLiteral("Default")).setAttribute(QStringLiteral("stickytype"),
+                                                                       QStringLiteral("Empty"));
+    builds = m_builds;
+    window->Event_MouseEnter();
+    QVERIFY(window->MouseIsEntered);
+    QCOMPARE(m_builds, builds + 1);
+    window->Event_MouseExit();
+    QCOMPARE(m_builds, builds + 2);
+    gTheme::ThemeInit();
+}
+
+// ---- keys ----
+
+void tst_NoteWindow::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("effect"); // what the note looks like afterwards
+    const int ctrl = Qt::ControlModifier;
+    const int alt = Qt::AltModifier;
+    const int shift = Qt::ShiftModifier;
+    const int meta = Qt::MetaModifier;
+    QTest::newRow("shift-tab") << int(Qt::Key_Backtab) << shift << "H" << false << true << "kept";
+    QTest::newRow("meta-left-is-left") << int(Qt::Key_Left) << meta << "H" << false << true << "kept";
+    QTest::newRow("shift-arrow-not-taken") << int(Qt::Key_Left) << shift << "H" << false << false << "kept";
+    QTest::newRow("ctrl-shift-d-not-taken") << int(Qt::Key_D) << (ctrl | shift) << "S" << false << false << "kept";
+    QTest::newRow("locked-ctrl-backspace") << int(Qt::Key_Backspace) << ctrl << "H" << true << true << "kept";
+    QTest::newRow("locked-ctrl-d") << int(Qt::Key_D) << ctrl << "S" << true << true << "kept";
+    QTest::newRow("locked-ctrl-y") << int(Qt::Key_Y) << ctrl << "H" << true << true << "kept";
+    QTest::newRow("ctrl-d-server") << int(Qt::Key_D) << ctrl << "S" << false << true << "made-local";
+    QTest::newRow("ctrl-d-subserver") << int(Qt::Key_D) << ctrl << "L" << false << true << "made-local";
+    QTest::newRow("ctrl-d-here") << int(Qt::Key_D) << ctrl << "H" << false << true << "kept";
+    QTest::newRow("ctrl-d-network") << int(Qt::Key_D) << ctrl << "R" << false << true << "kept";
+    QTest::newRow("ctrl-period") << int(Qt::Key_Period) << ctrl << "H" << false << true << "unread";
+    QTest::newRow("ctrl-j") << int(Qt::Key_J) << ctrl << "H" << false << true << "locked";
+    QTest::newRow("ctrl-backspace-deletes") << int(Qt::Key_Backspace) << ctrl << "H" << false << true << "gone";
+    QTest::newRow("ctrl-alt-r-here-not-taken") << int(Qt::Key_R) << (ctrl | alt) << "H" << false << false << "kept";
+    QTest::newRow("alt-up-at-22") << int(Qt::Key_Up) << alt << "H" << false << true << "top-22";
+    QTest::newRow("alt-shift-down-locked-moves") << int(Qt::Key_Down) << (alt | shift) << "H" << true << true << "top-32";
+}
+
+void tst_NoteWindow::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, origin);
+    QFETCH(bool, locked);
+    QFETCH(bool, taken);
+    QFETCH(QString, effect);
+    wNote *window = open(QStringLiteral("coordinates=\"300,22,180,0\" origin=\"%1\" onserver=\"True\" locked=\"%2\"")
+                             .arg(origin, locked ? QStringLiteral("True") : QStringLiteral("False")));
+    QVERIFY(window);
+    QPointer<wNote> guard(window);
+    const int changes = m_unreadChanges;
+    QCOMPARE(window->Event_KeyDown(key, Qt::KeyboardModifiers(modifiers)), taken);
+    if (effect == QLatin1String("gone")) {
+        QTRY_VERIFY(!storeHas(QStringLiteral("1000000000001")));
+        QTRY_VERIFY(!guard);
+        return;
+    }
+    QVERIFY(guard);
+    QVERIFY(storeHas(QStringLiteral("1000000000001")));
+    const QStringList queued = gServer::iServerStackCommand() + gQLSSServer::gQLSServerStackCommand();
+    if (effect == QLatin1String("made-local")) {
+        QCOMPARE(queued, QStringList{QStringLiteral("deletenote")});
+        const QStringList values = gServer::iServerStackCommandValue() + gQLSSServer::gQLSServerStackCommandValue();
+        QCOMPARE(values, QStringList{QStringLiteral("1000000000001")});
+        QCOMPARE(window->Note->Origin, QStringLiteral("H"));
+        return;
+    }
+    QVERIFY(queued.isEmpty());
+    QCOMPARE(window->Note->Origin, origin);
+    if (effect == QLatin1String("unread")) {
+        QVERIFY(window->Note->IsNew);
+        QCOMPARE(m_unreadChanges, changes + 1);
+        QVERIFY(window->Event_KeyDown(key, Qt::KeyboardModifiers(modifiers)));
+        QVERIFY(!window->Note->IsNew);
+    } else if (effect == QLatin1String("locked")) {
+        QVERIFY(window->Note->Locked);
+        QCOMPARE(window->lockingx, window->x());
+    } else if (effect.startsWith(QLatin1String("top-"))) {
+        // The slide takes its time; the record follows when it has ended.
+        QTRY_COMPARE(window->y(), effect.mid(4).toInt());
+        QTRY_COMPARE(window->Note->Coordinates.section(QLatin1Char(','), 1, 1), effect.mid(4));
+    }
+}
+
+void tst_NoteWindow::nudgesAddUp()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    window->move(300, 200);
+    // The steps asked for while a slide runs start from where it will end.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(window->Event_KeyDown(Qt::Key_Right, Qt::AltModifier));
+    QTRY_COMPARE(window->pos(), QPoint(303, 200));
+    QTRY_VERIFY(window->Note->Coordinates.startsWith(QStringLiteral("303,200,")));
+}
+
+// ---- contextual menu ----
+
+void tst_NoteWindow::menuTags_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("iPods");
+    QTest::addColumn<QStringList>("tags");
+    const QString file = wNote::makeReference(QStringLiteral("/tmp/x.txt"));
+    const QStringList common = {"-", "Edit", "Reply", "Reply and delete", "Forward", "-", "Alarm", "Print", "Lock",
+                                "Reset", "Collapse"};
+    const QStringList unlocked = QStringList{"-", "Delete", "Archive", "Trash"} + common;
+    QTest::newRow("plain") << "" << "text" << 0 << unlocked;
+    QTest::newRow("locked") << "locked=\"True\"" << "text" << 0
+                            << QStringList{"-", "Edit", "Reply", "Forward", "-", "Alarm", "Print", "Unlock", "Reset",
+                                           "Collapse"};
+    QTest::newRow("files") << QStringLiteral("files=\"%1\"").arg(file) << "text" << 0
+                           << QStringList{"[Files]"} + unlocked + QStringList{"Remove files"};
+    QTest::newRow("links") << "" << "see https://example.org/x" << 0 << QStringList{"[Select URL...]"} + unlocked;
+    QTest::newRow("scheme-less-link-still-menu") << "" << "see gopher://host" << 0
+                                                 << QStringList{"[Select URL...]"} + unlocked;
+    QTest::newRow("on-server") << "onserver=\"True\" origin=\"S\"" << "text" << 0
+                               << unlocked + QStringList{"Make local"};
+    QTest::newRow("collapsed") << "collapsed=\"True\"" << "text" << 0
+                               << QStringList{"-", "Delete", "Archive", "Trash", "-", "Edit", "Reply",
+                                              "Reply and delete", "Forward", "-", "Alarm", "Print", "Lock", "Reset",
+                                              "Expand"};
+    QStringList withIPod = unlocked;
+    withIPod.insert(withIPod.indexOf(QStringLiteral("Forward")) + 1, QStringLiteral("To iPod"));
+    QTest::newRow("ipod-connected") << "" << "text" << 1 << withIPod;
+}
+
+void tst_NoteWindow::menuTags()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, message);
+    QFETCH(int, iPods);
+    QFETCH(QStringList, tags);
+    ConnectionPoints::points().iPodVolumes = [iPods] { return iPods; };
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" ") + attributes, message);
+    QVERIFY(window);
+    QMenu menu;
+    QVERIFY(window->Event_ConstructContextualMenu(&menu));
+    QCOMPARE(tagsOf(&menu), tags);
+    ConnectionPoints::points().iPodVolumes = {};
+
+    // An "Empty" note offers neither Collapse nor Expand.
+    window->Theme.stickytype = QStringLiteral("Empty");
+    QMenu again;
+    window->Event_ConstructContextualMenu(&again);
+    QVERIFY(!tagsOf(&again).contains(QStringLiteral("Collapse")));
+    QVERIFY(!tagsOf(&again).contains(QStringLiteral("Expand")));
+}
+
+void tst_NoteWindow::categoryReport_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("onServer");
+    QTest::addColumn<QStringList>("server");
+    QTest::addColumn<QStringList>("subServer");
+    const QString value = QStringLiteral("1000000000001") + QChar(4) + QStringLiteral("Default") + QChar(4)
+                          + QStringLiteral("Workshop");
+    QTest::newRow("server-note") << "S" << true << QStringList{value} << QStringList{};
+    QTest::newRow("subserver-note") << "L" << true << QStringList{} << QStringList{value};
+    QTest::newRow("server-note-not-on-server") << "S" << false << QStringList{} << QStringList{};
+    QTest::newRow("note-made-here") << "H" << true << QStringList{} << QStringList{};
+}
+
+void tst_NoteWindow::categoryReport()
+{
+    QFETCH(QString, origin);
+    QFETCH(bool, onServer);
+    QFETCH(QStringList, server);
+    QFETCH(QStringList, subServer);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" origin=\"%1\" onserver=\"%2\"")
+                             .arg(origin, onServer ? QStringLiteral("True") : QStringLiteral("False")));
+    QVERIFY(window);
+    QAction item(QStringLiteral("Work") + QChar(4) + QStringLiteral("shop"));
+    item.setData(QStringLiteral("CMCategories"));
+    QVERIFY(window->Event_ContextualMenuAction(&item));
+    QCOMPARE(gServer::iServerStackCommandValue(), server);
+    QCOMPARE(gQLSSServer::gQLSServerStackCommandValue(), subServer);
+}
+
+// ---- files ----
+
+void tst_NoteWindow::drops_data()
+{
+    QTest::addColumn<QStringList>("names");   // files made in the home, dropped together
+    QTest::addColumn<int>("before");          // files already attached
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("first") << QStringList{"a.txt"} << 0 << 1 << 0;
+    QTest::newRow("second") << QStringList{"b.txt"} << 1 << 2 << 0;
+    QTest::newRow("three-at-once-takes-first") << QStringList{"a.txt", "b.txt", "c.txt"} << 0 << 1 << 0;
+    QTest::newRow("dot-app-bundle") << QStringList{"Tool.APP"} << 0 << 0 << 0;
+    QTest::newRow("desktop-entry") << QStringList{"run.desktop"} << 0 << 0 << 0;
+    QTest::newRow("executable-script") << QStringList{"run.sh"} << 0 << 0 << 0;
+    QTest::newRow("eighth-accepted") << QStringList{"h.txt"} << 7 << 8 << 0;
+    QTest::newRow("ninth-beeps") << QStringList{"i.txt"} << 8 << 8 << 1;
+    QTest::newRow("text-only") << QStringList{} << 0 << 0 << 0;
+}
+
+void tst_NoteWindow::drops()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, beeps);
+    const QString folder = home().path() + QStringLiteral("/drops");
+    writeFile(folder + "/a.txt", "a");
+    writeFile(folder + "/b.txt", "b");
+    writeFile(folder + "/c.txt", "c");
+    writeFile(folder + "/h.txt", "h");
+    writeFile(folder + "/i.txt", "i");
+    writeFile(folder + "/Tool.APP", "not really");
+    writeFile(folder + "/run.desktop", "[Desktop Entry]\nType=Application\nExec=true\n");
+    writeFile(folder + "/run.sh", "#!/bin/sh\ntrue\n", true);
+    QStringList attached;
+    for (int i = 0; i < before; ++i)
+        attached << wNote::makeReference(folder + QStringLiteral("/old%1").arg(i));
+    wNote *window =
+        open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1\"").arg(attached.join(QLatin1Char(','))));
+    QVERIFY(window);
+    const int height = window->height();
+    QStringList paths;
+    for (const QString &name : names)
+        paths << folder + QLatin1Char('/') + name;
+    std::unique_ptr<QMimeData> data(filesDrop(paths));
+    if (names.isEmpty())
+        data->setText(QStringLiteral("just text"));
+    window->Event_DropObject(data.get());
+    const QStringList files = window->Note->Files.isEmpty() ? QStringList() : window->Note->Files.split(QLatin1Char(','));
+    QCOMPARE(int(files.size()), after);
+    QCOMPARE(m_beeps, beeps);
+    QCOMPARE(window->height(), height + 40 * (after - before));
+    if (after > before) {
+        QCOMPARE(wNote::resolveReference(files.constLast()), paths.constFirst());
+        QVERIFY(readFile(notesPath()).contains(files.constLast().toLatin1())); // written at once
+    }
+}
+
+void tst_NoteWindow::removeFileBlock_data()
+{
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("middle") << "a,b,c" << 1 << "a,c";
+    QTest::newRow("only") << "a" << 0 << "";
+    QTest::newRow("with-empty-fields") << "a,,c" << 2 << "a,";
+    QTest::newRow("leading-empty") << ",b,c" << 1 << "c";
+}
+
+void tst_NoteWindow::removeFileBlock()
+{
+    QFETCH(QString, files);
+    QFETCH(int, index);
+    QFETCH(QString, result);
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Files = files;
+    window.DoRemoveFileBlock(index);
+    QCOMPARE(window.Note->Files, result);
+}
+
+void tst_NoteWindow::fileBlockClicks()
+{
+    const QString path = home().path() + QStringLiteral("/blocks/doc.txt");
+    writeFile(path, "doc");
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1,%1\"")
+                             .arg(wNote::makeReference(path)));
+    QVERIFY(window);
+    const int height = window->height();
+    // A press beside the mark waits for its release, which opens the file.
+    QVERIFY(window->cvFileBlock_MouseDown(window->cvFileBlock[0], 13, 5));
+    window->cvFileBlock_MouseUp(window->cvFileBlock[0], 13, 5);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    // The mark detaches it.
+    QVERIFY(!window->cvFileBlock_MouseDown(window->cvFileBlock[1], 12, 12));
+    QCOMPARE(window->Note->Files, wNote::makeReference(path));
+    QCOMPARE(window->height(), height - 40);
+
+    // A file that became a program since it was attached is refused when opened.
+    writeFile(path, "#!/bin/sh\n", true);
+    window->DoOpenFileBlock(0);
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_beeps, 1);
+}
+
+void tst_NoteWindow::foreignReferenceOpensNothing()
+{
+    // Save information of another system: alias bytes, no path.
+    const QString alias = QString::fromLatin1(QByteArray("\0\0\x01\x12" "alis\0" "Macintosh HD", 20).toBase64());
+    QCOMPARE(wNote::resolveReference(alias), QString());
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1\"").arg(alias));
+    QVERIFY(window);
+    window->DoOpenFileBlock(0);
+    QVERIFY(m_opened.isEmpty());
+    QImage block(window->cvFileBlock[0]->size(), QImage::Format_ARGB32_Premultiplied);
+    block.fill(Qt::transparent);
+    QPainter g(&block);
+    window->cvFileBlock_Paint(window->cvFileBlock[0], g); // draws "?" and the not-found picture
+    g.end();
+    QVERIFY(qAlpha(block.pixel(20, 15)) > 0);
+    std::unique_ptr<QMenu> menu(window->DoBuildMenuFB());
+    QVERIFY(menu->actions().isEmpty());
+}
+
+void tst_NoteWindow::blockTops()
+{
+    const QString refs = QStringList{wNote::makeReference(QStringLiteral("/a")), wNote::makeReference(QStringLiteral("/b")),
+                                     wNote::makeReference(QStringLiteral("/c"))}
+                             .join(QLatin1Char(','));
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1\"").arg(refs));
+    QVERIFY(window);
+    const int text = window->CalcHeaderHeight + window->CalcMainHeight;
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(window->cvFileBlock[i]->geometry(), QRect(10, text + 10 + 40 * i, window->width() - 20, 40));
+    for (int i = 3; i < 8; ++i)
+        QCOMPARE(window->cvFileBlock[i]->geometry().size(), QSize(0, 0));
+}
+
+// ---- links ----
+
+void tst_NoteWindow::links_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("links");
+    QTest::newRow("angle-brackets") << "see <http://a.org/x>" << QStringList{"http://a.org/x"};
+    QTest::newRow("capitals-kept") << "HTTP://A.ORG" << QStringList{"HTTP://A.ORG"};
+    QTest::newRow("trailing-comma-kept") << "http://a.org, then" << QStringList{"http://a.org,"};
+    QTest::newRow("parenthesis-before") << "(http://a.org)" << QStringList{};
+    QTest::newRow("at-the-very-end") << "go http://a.org" << QStringList{"http://a.org"};
+    QTest::newRow("tab-and-line-feed") << "http://a.org\tftp://b.org\nmailto:x@y.z" << QStringList{"http://a.org", "ftp://b.org", "mailto:x@y.z"};
+    QTest::newRow("other-scheme") << "gopher://a.org" << QStringList{};
+    QTest::newRow("https-once") << "https://a.org" << QStringList{"https://a.org"};
+    QTest::newRow("repeats-kept") << "smb://s smb://s" << QStringList{"smb://s", "smb://s"};
+}
+
+void tst_NoteWindow::links()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, links);
+    QCOMPARE(wNote::linksIn(text), links);
+}
+
+void tst_NoteWindow::linkOpening_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("web") << "https://example.org/a?b=c" << true;
+    QTest::newRow("mail") << "mailto:someone@example.org" << true;
+    QTest::newRow("file-scheme") << "file:///etc/passwd" << false;
+    QTest::newRow("space-broken") << "http://exa mple.org" << false;
+    QTest::newRow("bad-percent") << "http://example.org/%zz" << false;
+}
+
+void tst_NoteWindow::linkOpening()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, opens);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    QAction item(word);
+    item.setData(QStringLiteral("CMURL"));
+    window->Event_ContextualMenuAction(&item);
+    QCOMPARE(m_opened.size(), opens ? 1 : 0);
+}
+
+// ---- alarm ----
+
+void tst_NoteWindow::alarmDue()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"True\" "
+                                        "alarmdate=\"2025-03-04 10:00:00\""));
+    QVERIFY(window);
+    m_now = QDateTime(QDate(2025, 3, 4), QTime(9, 59, 59));
+    window->DoSetAlarm(false);
+    QVERIFY(!window->Alarming);
+    QVERIFY(window->tmAlarm->isActive());
+    QCOMPARE(window->tmAlarm->interval(), 1000);
+    window->tmAlarm_Action();
+    QVERIFY(!window->Alarming);
+    m_now = QDateTime(QDate(2025, 3, 4), QTime(10, 0, 0));
+    window->tmAlarm_Action();
+    QVERIFY(window->Alarming);
+}
+
+void tst_NoteWindow::alarmRepeatsAndBlocks()
+{
+    gPreferences::gPref().NoteCheckAlarmTime = 7;
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"True\" "
+                                        "alarmdate=\"2025-03-04 09:00:00\" alarmsound=\"Built-in\""));
+    QVERIFY(window);
+    window->tmAlarm_Action();
+    QCOMPARE(window->tmAlarm->interval(), 7000);
+    QCOMPARE(m_sounds, QStringList{QStringLiteral("Built-in")});
+    window->NoteOptionsOpened = true;
+    window->DoAlarm();
+    QCOMPARE(m_sounds.size(), 1);
+}
+
+void tst_NoteWindow::alarmSwitch_data()
+{
+    QTest::addColumn<QString>("alarmCategory");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("other-case-no-switch") << "work" << "Work" << false;
+    QTest::newRow("not-in-use") << "Not in use" << "Work" << false;
+    QTest::newRow("empty") << "" << "Work" << false;
+    QTest::newRow("new-category") << "Home" << "Work" << true;
+}
+
+void tst_NoteWindow::alarmSwitch()
+{
+    QFETCH(QString, alarmCategory);
+    QFETCH(QString, category);
+    QFETCH(bool, switched);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"True\" alarmcategory=\"%1\" "
+                                        "alarmdate=\"2025-03-04 09:00:00\"")
+                             .arg(alarmCategory));
+    QVERIFY(window);
+    window->Note->Category = category;
+    window->tmAlarm_Action();
+    QCOMPARE(window->Note->Category, switched ? alarmCategory : category);
+    QCOMPARE(window->Alarming, !switched);
+}
+
+void tst_NoteWindow::alarmAnimation_data()
+{
+    QTest::addColumn<int>("animation");
+    QTest::addColumn<QSize>("canvas"); // empty: no canvas, a shake
+    QTest::newRow("0-blinks-dot") << 0 << QSize(16, 16);
+    QTest::newRow("2-shakes") << 2 << QSize();
+    QTest::newRow("3-spins") << 3 << QSize(48, 48);
+    QTest::newRow("4-points") << 4 << QSize(16, 16);
+}
+
+void tst_NoteWindow::alarmAnimation()
+{
+    QFETCH(int, animation);
+    QFETCH(QSize, canvas);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"True\" isnew=\"True\" "
+                                        "alarmdate=\"2025-03-04 09:00:00\" alarmanimation=\"%1\"")
+                             .arg(animation));
+    QVERIFY(window);
+    window->tmAlarm_Action();
+    QVERIFY(!window->Note->IsNew);
+    QCOMPARE(window->AnimationCanvas->Running, canvas.isValid());
+    QCOMPARE(window->tmAlarmShake->isActive(), !canvas.isValid());
+    if (!canvas.isValid())
+        return;
+    QCOMPARE(window->AnimationCanvas->size(), canvas);
+    // A later ring leaves the running animation alone.
+    window->AnimationCanvas->move(1, 1);
+    window->tmAlarm_Action();
+    QCOMPARE(window->AnimationCanvas->pos(), QPoint(1, 1));
+}
+
+void tst_NoteWindow::shake()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" alarmactive=\"True\" "
+                                        "alarmdate=\"2025-03-04 09:00:00\" alarmanimation=\"2\""));
+    QVERIFY(window);
+    window->move(100, 200);
+    window->DoAlarm();
+    QCOMPARE(window->tmAlarmShake->interval(), 30);
+    QList<int> lefts;
+    for (int i = 0; i < 9; ++i) {
+        window->tmAlarmShake_Action();
+        lefts << window->x();
+    }
+    QCOMPARE(lefts, (QList<int>{85, 115, 85, 115, 85, 115, 85, 115, 100}));
+    QVERIFY(!window->tmAlarmShake->isActive());
+}
+
+void tst_NoteWindow::resetAlarm()
+{
+    gPreferences::gPref().NoteShow = QStringLiteral("##4##");
+    m_layerType = QStringLiteral("1");
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" alarmactive=\"True\" "
+                                        "alarmdate=\"2025-03-04 09:00:00\" alarmanimation=\"3\""));
+    QVERIFY(window);
+    window->show();
+    window->tmAlarm_Action();
+    QVERIFY(window->AnimationCanvas->Running);
+    QVERIFY(window->Event_KeyDown(Qt::Key_BracketRight, Qt::ControlModifier));
+    QVERIFY(!window->Note->AlarmActive);
+    QVERIFY(!window->Alarming);
+    QVERIFY(!window->tmAlarm->isActive());
+    QVERIFY(!window->AnimationCanvas->Running);
+    QVERIFY(!window->isVisible());
+    QVERIFY(readFile(notesPath()).contains("alarmactive=\"False\"")); // re-placed, so saved
+}
+
+void tst_NoteWindow::staleAlarmDate_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("unknownSound");
+    QTest::newRow("inactive-past-moves") << false << "2025-03-04 09:59:59" << "2025-03-04 10:01:00" << "";
+    QTest::newRow("inactive-now-kept") << false << "2025-03-04 10:00:00" << "2025-03-04 10:00:00" << "";
+    QTest::newRow("active-past-kept") << true << "2025-03-01 08:00:00" << "2025-03-01 08:00:00" << "";
+    QTest::newRow("unknown-sound-row-0") << false << "2025-03-05 10:00:00" << "2025-03-05 10:00:00" << "Gong";
+}
+
+void tst_NoteWindow::staleAlarmDate()
+{
+    QFETCH(bool, active);
+    QFETCH(QString, date);
+    QFETCH(QString, after);
+    QFETCH(QString, unknownSound);
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" alarmactive=\"%1\" alarmdate=\"%2\" "
+                                        "alarmsound=\"%3\" alarmcategory=\"home\" alarmanimation=\"9\"")
+                             .arg(active ? QStringLiteral("True") : QStringLiteral("False"), date, unknownSound));
+    QVERIFY(window);
+    window->DoShowNoteOptions(1);
+    QVERIFY(window->NoteOptionsOpened);
+    QVERIFY(!window->tmAlarm->isActive());
+    QCOMPARE(gXml::gXmlFromDate(window->Note->AlarmDate), after);
+    QDialog *dialog = window->NoteOptions;
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("pmSound"))->currentIndex(), 0);
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("pmCategory"))->currentText(), QStringLiteral("Home"));
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("pmAnimation"))->currentIndex(), 0);
+    QCOMPARE(dialog->findChild<QCheckBox *>(QStringLiteral("cbAlarmActive"))->isChecked(), active);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("stFrom"))->text(), QStringLiteral("Anna"));
+    dialog->reject(); // Cancel keeps the moved date
+    QCOMPARE(gXml::gXmlFromDate(window->Note->AlarmDate), after);
+}
+
+// ---- delete sheet ----
+
+void tst_NoteWindow::sheet_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("answer"); // "cancel", "escape", "delete", "return"
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("archived"); // table that got a row, empty for none
+    QTest::addColumn<QStringList>("server");
+    QTest::addColumn<QStringList>("subServer");
+    const QStringList deleteNote{QStringLiteral("deletenote")};
+    QTest::newRow("cancel") << "H" << "cancel" << true << "" << QStringList{} << QStringList{};
+    QTest::newRow("escape") << "H" << "escape" << true << "" << QStringList{} << QStringList{};
+    QTest::newRow("delete-here") << "H" << "delete" << false << "" << QStringList{} << QStringList{};
+    QTest::newRow("return-archives") << "H" << "return" << false << "notelocal" << QStringList{} << QStringList{};
+    QTest::newRow("lower-case-server") << "s" << "return" << false << "notereceived" << deleteNote << QStringList{};
+    QTest::newRow("lower-case-subserver") << "l" << "delete" << false << "" << QStringList{} << deleteNote;
+}
+
+void tst_NoteWindow::sheet()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, answer);
+    QFETCH(bool, kept);
+    QFETCH(QString, archived);
+    QFETCH(QStringList, server);
+    QFETCH(QStringList, subServer);
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" origin=\"%1\"").arg(origin));
+    QVERIFY(window);
+    window->show();
+    window->DoAsk2Delete();
+    auto *sheet = window->findChild<wNoteConfirm *>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->size(), QSize(406, 143));
+    if (answer == QLatin1String("cancel"))
+        sheet->pbCancel->click();
+    else if (answer == QLatin1String("escape"))
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    else if (answer == QLatin1String("delete"))
+        sheet->pbDELETE->click();
+    else
+        QTest::keyClick(sheet, Qt::Key_Return);
+    if (kept) {
+        QVERIFY(storeHas(QStringLiteral("1000000000001")));
+    } else {
+        QTRY_VERIFY(!storeHas(QStringLiteral("1000000000001")));
+    }
+    QCOMPARE(gServer::iServerStackCommand(), server);
+    QCOMPARE(gQLSSServer::gQLSServerStackCommand(), subServer);
+    int rows = 0;
+    if (!archived.isEmpty() && gArchive::gArchiveIsOpen()) {
+        QSqlQuery query(gArchive::ArchiveDB());
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + archived));
+        QVERIFY(query.next());
+        rows = query.value(0).toInt();
+    }
+    QCOMPARE(rows, archived.isEmpty() ? 0 : 1);
+}
+
+void tst_NoteWindow::archiveFailureKeepsNote_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("archiveBroken");
+    QTest::newRow("unknown-origin") << "X" << false;
+    QTest::newRow("archive-unwritable") << "H" << true;
+}
+
+void tst_NoteWindow::archiveFailureKeepsNote()
+{
+    QFETCH(QString, origin);
+    QFETCH(bool, archiveBroken);
+    AlertSink alerts;
+    if (archiveBroken) {
+        gArchive::gArchiveClose();
+        QDir().mkpath(gArchive::gArchivePath()); // a folder where the database file belongs
+    }
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" origin=\"%1\"").arg(origin));
+    QVERIFY(window);
+    QVERIFY(window->Event_KeyDown(Qt::Key_Y, Qt::ControlModifier));
+    QVERIFY(storeHas(QStringLiteral("1000000000001")));
+    QVERIFY(zOrovGlobals::zOrovWindows().contains(window));
+    QVERIFY(gServer::iServerStackCommand().isEmpty());
+    QVERIFY(alerts.count() >= 1);
+    QCOMPARE(alerts.alerts().constLast().message, QStringLiteral("The note could not be archived, so it was not deleted."));
+    if (archiveBroken)
+        QDir(gArchive::gArchivePath()).removeRecursively();
+}
+
+// ---- clipboard ----
+
+void tst_NoteWindow::copy()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\""), QString());
+    QVERIFY(window);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QVERIFY(window->_EditCopy_Action());
+    QCOMPARE(QApplication::clipboard()->text(), QString());
+}
+
+void tst_NoteWindow::paste_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::newRow("abc-into-xy") << "xy" << "abc" << "xy\nabc" << 3 << 3;
+    QTest::newRow("crlf-converted") << "xy" << "a\r\nb" << "xy\na\nb" << 3 << 3;
+    QTest::newRow("into-empty-note") << "" << "abc" << "\nabc" << 1 << 3;
+    QTest::newRow("image-does-nothing") << "xy" << "" << "" << -1 << -1;
+}
+
+void tst_NoteWindow::paste()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\""), message);
+    QVERIFY(window);
+    if (clipboard.isEmpty()) {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QApplication::clipboard()->setImage(picture);
+    } else {
+        QApplication::clipboard()->setText(clipboard);
+    }
+    QVERIFY(window->_EditPaste_Action());
+    if (start < 0) {
+        QVERIFY(!window->NoteOptions);
+        QVERIFY(!window->NoteOptionsOpened);
+        return;
+    }
+    auto *edit = window->NoteOptions->findChild<QPlainTextEdit *>(QStringLiteral("efNote"));
+    QCOMPARE(edit->toPlainText(), text);
+    QCOMPARE(edit->textCursor().selectionStart(), start);
+    QCOMPARE(edit->textCursor().selectionEnd() - edit->textCursor().selectionStart(), length);
+    window->NoteOptions->reject();
+    QCOMPARE(window->Note->Message, message); // Cancel keeps the text
+}
+
+void tst_NoteWindow::flip()
+{
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\""));
+    QVERIFY(window);
+    const QImage front = window->overlayImage();
+    window->tmFlip_Action();
+    QCOMPARE(window->displayside, 1);
+    QCOMPARE(window->overlayImage(), front); // the back shows the face unchanged
+    window->tmFlip_Action();
+    QCOMPARE(window->displayside, 0);
+    QVERIFY(!window->tmFlip->isActive());
+}
+
+QUILLET_TEST_MAIN(tst_NoteWindow)
+#include "tst_notewindow.moc"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Looks at real note windows on an X server: starts quillet under Xvfb (1280x800x24, no window
+# manager, a patterned root) with prepared notes, once without a compositor (the hard-edged mask)
+# and once with xcompmgr (per-pixel alpha), screenshots the root each time and checks that a cut
+# corner of a note shows the root pattern while the inside of its face does not.
+#
+#   tools/look/notewindow_look.sh <build folder> [screenshot folder]
+#
+# Needs: Xvfb, xsetroot (x11-xserver-utils), xcompmgr, import and convert (imagemagick), xwininfo.
+set -euo pipefail
+
+build=$(cd "${1:?usage: notewindow_look.sh <build folder> [screenshot folder]}" && pwd)
+out=${2:-$build/look}
+program=$build/src/quillet
+[ -x "$program" ] || program=$build/quillet
+[ -x "$program" ] || { echo "no quillet program in $build" >&2; exit 2; }
+mkdir -p "$out"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- the X server ----
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 20 display <&"$fd" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$display
+xsetroot -mod 8 8 -fg '#2a6f97' -bg '#f2e8cf'
+
+# ---- the notes ----
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_CACHE_HOME=$work/home/.cache XDG_DOCUMENTS_DIR=$work/home/Documents
+mkdir -p "$HOME/Documents" "$HOME/Desktop" "$XDG_CONFIG_HOME"
+printf 'attached\n' >"$HOME/Documents/plan.txt"
+b64() { printf '%s' "$1" | base64 -w0; }
+note() { # id theme left top message extra-attributes
+    printf '<note id="%s" from="Look" message="%s" theme="%s" category="Default" origin="H" type="0" coordinates="%s,%s,180,0" %s/>\n' \
+        "$1" "$(b64 "$5")" "$2" "$3" "$4" "$6"
+}
+files=$(b64 "$HOME/Documents/plan.txt")
+{
+    echo '<?xml version="1.0" encoding="UTF-8"?><root><notes>'
+    note 1000000000001 Default 60 60 $'Aqua note\nsecond line\nthird line' ''
+    note 1000000000002 Notepaper 300 60 $'Notepaper\nruled lines' ''
+    note 1000000000003 Glass 540 60 $'Glass note\nsee-through' ''
+    note 1000000000004 Paper 780 60 $'Paper note\nwith grain' ''
+    note 1000000000005 Empty 1020 60 $'Empty note\nonly text' ''
+    note 1000000000006 Default 60 420 $'Collapsed note title' 'collapsed="True"'
+    note 1000000000007 Ocean 300 420 $'Locked and unread' 'locked="True" isnew="True"'
+    note 1000000000008 Lime 540 420 $'With a file' "files=\"$files\""
+    note 1000000000009 Sunset 780 420 $'Ringing alarm' 'alarmactive="True" alarmdate="2001-01-01 00:00:00" alarmanimation="3"'
+    echo '</notes></root>'
+} >"$HOME/Documents/Quillets"
+
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+
+# ---- one run ----
+shoot() { # name
+    local name=$1
+    import -window root "$out/$name-background.png"
+    QT_QPA_PLATFORM=xcb dbus-run-session -- "$program" >"$work/$name.log" 2>&1 &
+    local pid=$!
+    pids+=($pid)
+    # Wait until the notes are on the screen (every note window is titled "Note, ...").
+    local tries=0
+    until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -ge 9 ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 300 ] || { echo "$name: the notes did not appear" >&2; cat "$work/$name.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    sleep 1.5 # let the windows paint and the spinner turn
+    import -window root "$out/$name.png"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+
+    # The Aqua note at (60, 60): its rounded corner is cut, its inside is face.
+    local corner inside background_corner background_inside
+    corner=$(pixel "$out/$name.png" 61 61)
+    background_corner=$(pixel "$out/$name-background.png" 61 61)
+    inside=$(pixel "$out/$name.png" 150 95)
+    background_inside=$(pixel "$out/$name-background.png" 150 95)
+    echo "$name: corner $corner (root $background_corner), inside $inside (root $background_inside)"
+    [ "$corner" = "$background_corner" ] || { echo "$name: the cut corner does not show the root" >&2; exit 1; }
+    [ "$inside" != "$background_inside" ] || { echo "$name: the face does not cover the root" >&2; exit 1; }
+}
+
+shoot masked
+xcompmgr -n >"$work/xcompmgr.log" 2>&1 &
+pids+=($!)
+until xwininfo -root -tree >/dev/null 2>&1; do sleep 0.1; done
+sleep 0.5
+shoot composited
+echo "screenshots in $out"
