@@ -29,7 +29,8 @@ bool sameText(const char *a, const QString &b)
 
 struct ByteWriter final : pugi::xml_writer
 {
-    QByteArray bytes;
+    explicit ByteWriter(QByteArray &target) : bytes(target) {}
+    QByteArray &bytes;
     void write(const void *data, size_t size) override
     {
         bytes.append(static_cast<const char *>(data), qsizetype(size));
@@ -163,16 +164,21 @@ void cNotes::Load()
     }
 }
 
-QByteArray cNotes::documentBytes() const
+void cNotes::writeDocument(QByteArray &bytes) const
 {
-    ByteWriter writer;
-    // Room for what the last write needed, so a large file is not copied while it grows.
-    writer.bytes.reserve(std::max<qsizetype>(m_lastDocumentSize + m_lastDocumentSize / 8, 4096));
-    writer.bytes.append(kDeclaration);
+    bytes.resize(0); // keeps the room a buffer already has
+    bytes.reserve(std::max<qsizetype>(bytes.capacity(), 4096));
+    bytes.append(kDeclaration);
+    ByteWriter writer(bytes);
     if (Doc)
         Doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    m_lastDocumentSize = writer.bytes.size();
-    return writer.bytes;
+}
+
+QByteArray cNotes::documentBytes() const
+{
+    QByteArray bytes;
+    writeDocument(bytes);
+    return bytes;
 }
 
 void cNotes::Save()
@@ -192,7 +198,10 @@ void cNotes::Save()
         zOrovGlobals::setINotesLastFileInUse(chosen);
         gPreferences::gPref().LocalPath = chosen;
     }
-    const QString error = FileIO::writeFileAtomically(File, documentBytes());
+    // The text is made in a buffer kept from save to save: a large notes file is saved at every
+    // change, and a fresh buffer would be grown and paged in each time.
+    writeDocument(m_saveBuffer);
+    const QString error = FileIO::writeFileAtomically(File, m_saveBuffer);
     if (error.isEmpty()) {
         m_saveFailureShown = false;
         return;

@@ -69,12 +69,13 @@ public:
 
 private:
     void readFile(pugi::xml_document &doc, QByteArray &buffer);
+    void writeDocument(QByteArray &bytes) const;
     bool adoptDocument(std::unique_ptr<pugi::xml_document> doc);
     void unbindAll();
     void removeElement(pugi::xml_node element);
 
     QByteArray m_documentText; // the buffer the document was parsed in
-    mutable qsizetype m_lastDocumentSize = 0;
+    QByteArray m_saveBuffer;
     bool m_readFailed = false;
     bool m_askedForFile = false;
     bool m_saveFailureShown = false;
