@@ -158,10 +158,10 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
 
     const bool acceptCategory = ContactsGetAcceptCategory(note.sender);
     if (acceptCategory) {
-        // A category the store does not know yet is learnt from the note.
-        CategoriesGlobals::CategoriesCheckAdd(category);
+        // A category the store does not know yet is learnt from the note; the note carries the
+        // name as the store keeps it.
         decision.categoryToAdd = category;
-        decision.category = category;
+        decision.category = CategoriesGlobals::CategoriesCheckAdd(category);
     } else {
         decision.category = orDefault(ContactsGetSpecialCategory(note.sender));
     }

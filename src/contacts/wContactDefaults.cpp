@@ -4,6 +4,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
@@ -152,7 +153,7 @@ void wContactDefaults::showOn(QWidget *opener)
 
 void wContactDefaults::doLoadCategories()
 {
-    fill(pmCategory, QStringList(), gPreferences::gPref().DefaultCategory);
+    fill(pmCategory, CategoriesGlobals::CategoriesName(), gPreferences::gPref().DefaultCategory);
 }
 
 void wContactDefaults::doLoadThemes()

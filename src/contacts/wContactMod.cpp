@@ -10,6 +10,7 @@
 #include "contacts/cContactsHosts.h"
 #include "contacts/gContacts.h"
 #include "net/gServer.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 #include "notes/zOrovGlobals.h"
@@ -435,6 +436,7 @@ void wContactMod::doLoadCategories()
     const QString localisedDefault = gApp::gAppLocalizeGet(QStringLiteral("Default"));
     pmCategory->addItem(localisedDefault);
     pmCategory->insertSeparator(1);
+    pmCategory->addItems(CategoriesGlobals::CategoriesName());
     pmCategory->setCurrentIndex(-1);
 }
 

@@ -10,6 +10,7 @@
 #include "contacts/wContactDefaults.h"
 #include "contacts/wContactMod.h"
 #include "common/gWindow.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/gTheme.h"
 
 #include <QApplication>
@@ -144,6 +145,9 @@ void tst_ContactDialogs::init()
     gPreferences::gPref().DefaultTheme = QStringLiteral("Default");
     gTheme::ThemeRelease();
     gTheme::ThemeInit();
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesLoad();
+    CategoriesGlobals::CategoriesCheckAdd(QStringLiteral("Work"));
 }
 
 void tst_ContactDialogs::cleanup()
@@ -196,13 +200,15 @@ void tst_ContactDialogs::newContactInit()
     QTEST(editor->pmCategory->currentText(), "category");
     QTEST(editor->pmTheme->currentText(), "theme");
     QCOMPARE(editor->lbListGroupsYes->count(), 0);
-    // The theme menu lists the default theme once, first.
+    // The theme menu lists the default theme once, first; the category menu lists it twice.
     QCOMPARE(editor->pmTheme->itemText(0), QStringLiteral("Default"));
     int defaults = 0;
     for (int i = 0; i < editor->pmTheme->count(); ++i)
         defaults += editor->pmTheme->itemText(i).compare(QStringLiteral("default"), Qt::CaseInsensitive) == 0;
     QCOMPARE(defaults, 1);
     QCOMPARE(editor->pmCategory->itemText(0), QStringLiteral("Default"));
+    QCOMPARE(editor->pmCategory->itemText(2), QStringLiteral("Default"));
+    QCOMPARE(editor->pmCategory->itemText(3), QStringLiteral("Work"));
 }
 
 void tst_ContactDialogs::existingContactInit()
@@ -464,6 +470,7 @@ void tst_ContactDialogs::defaultsSaveWritesBoth()
     QVERIFY(dialog->rbCategorieDefault->isChecked());
     QCOMPARE(dialog->pmCategory->currentIndex(), -1);
     QVERIFY(dialog->rbThemeAccept->isChecked());
+    QCOMPARE(dialog->pmCategory->count(), 2); // the categories store's names
     dialog->rbThemeDefault->click();
     dialog->pmTheme->setCurrentIndex(dialog->pmTheme->findText(QStringLiteral("Lime")));
     dialog->pbSave->click();

@@ -4,6 +4,7 @@
 #include "common/cPreferences.h"
 #include "contacts/gContacts.h"
 #include "contacts/gContacts_p.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
@@ -67,6 +68,8 @@ void tst_ContactsRules::init()
     gPreferences::gPref().SubServerUserName = QStringLiteral("me-sub");
     gTheme::ThemeRelease();
     gTheme::ThemeInit();
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesLoad();
 }
 
 void tst_ContactsRules::emptyStoreAnswers()
@@ -334,6 +337,9 @@ void tst_ContactsRules::receiveRules()
         QTEST(decision.theme, "theme");
     }
     QTEST(decision.categoryToAdd, "categoryToAdd");
+    // The sent category reaches the categories store only from a sender who accepts categories.
+    QCOMPARE(CategoriesGlobals::CategoriesExists(QStringLiteral("Work")),
+             decision.categoryToAdd == QLatin1String("Work"));
     const int themesAfter = int(gTheme::Themes()->themeNamesInOrder().size());
     if (unpackedAs.isEmpty()) {
         QCOMPARE(themesAfter, themesBefore);
