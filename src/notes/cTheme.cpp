@@ -4,7 +4,6 @@
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
-
 namespace {
 
 using gXml::gXmlToBoolean;
@@ -16,24 +15,42 @@ using gXml::gXmlToInteger;
 const QStringList &cTheme::attributeNames()
 {
     static const QStringList names = {
-        QStringLiteral("stickytype"),           QStringLiteral("stickyresizable"),
-        QStringLiteral("stickydefwidth"),       QStringLiteral("stickycolor"),
-        QStringLiteral("stickycolortop"),       QStringLiteral("stickycolorbottom"),
-        QStringLiteral("stickybrightness"),     QStringLiteral("stickypuzzleeffect"),
-        QStringLiteral("stickyscalewidth"),     QStringLiteral("stickyscaleheight"),
-        QStringLiteral("stickypicturepath"),    QStringLiteral("stickyshadow"),
-        QStringLiteral("stickytransparancy"),   QStringLiteral("stickyplaysound"),
-        QStringLiteral("stickysound"),          QStringLiteral("stickytornedges"),
-        QStringLiteral("stickyborder"),         QStringLiteral("stickybordercolor"),
-        QStringLiteral("stickylighteffect"),    QStringLiteral("bodyfont"),
-        QStringLiteral("bodyfontsize"),         QStringLiteral("bodyfontbold"),
-        QStringLiteral("bodyfontitalic"),       QStringLiteral("bodyfontcolor"),
-        QStringLiteral("headershow"),           QStringLiteral("headerrecipientshow"),
-        QStringLiteral("headerrecipientcolor"), QStringLiteral("headerdatecreatedshow"),
-        QStringLiteral("headerdatecreatedcolor"), QStringLiteral("headerdatemodifiedshow"),
-        QStringLiteral("headerdatemodifiedcolor"), QStringLiteral("headericonshow"),
-        QStringLiteral("headeralarmshow"),      QStringLiteral("headerseparatorshow"),
-        QStringLiteral("headerseparatortype"),  QStringLiteral("stickylighteffecttype"),
+        QStringLiteral("stickytype"),
+        QStringLiteral("stickyresizable"),
+        QStringLiteral("stickydefwidth"),
+        QStringLiteral("stickycolor"),
+        QStringLiteral("stickycolortop"),
+        QStringLiteral("stickycolorbottom"),
+        QStringLiteral("stickybrightness"),
+        QStringLiteral("stickypuzzleeffect"),
+        QStringLiteral("stickyscalewidth"),
+        QStringLiteral("stickyscaleheight"),
+        QStringLiteral("stickypicturepath"),
+        QStringLiteral("stickyshadow"),
+        QStringLiteral("stickytransparancy"),
+        QStringLiteral("stickyplaysound"),
+        QStringLiteral("stickysound"),
+        QStringLiteral("stickytornedges"),
+        QStringLiteral("stickyborder"),
+        QStringLiteral("stickybordercolor"),
+        QStringLiteral("stickylighteffect"),
+        QStringLiteral("bodyfont"),
+        QStringLiteral("bodyfontsize"),
+        QStringLiteral("bodyfontbold"),
+        QStringLiteral("bodyfontitalic"),
+        QStringLiteral("bodyfontcolor"),
+        QStringLiteral("headershow"),
+        QStringLiteral("headerrecipientshow"),
+        QStringLiteral("headerrecipientcolor"),
+        QStringLiteral("headerdatecreatedshow"),
+        QStringLiteral("headerdatecreatedcolor"),
+        QStringLiteral("headerdatemodifiedshow"),
+        QStringLiteral("headerdatemodifiedcolor"),
+        QStringLiteral("headericonshow"),
+        QStringLiteral("headeralarmshow"),
+        QStringLiteral("headerseparatorshow"),
+        QStringLiteral("headerseparatortype"),
+        QStringLiteral("stickylighteffecttype"),
     };
     return names;
 }

@@ -112,8 +112,7 @@ void parseEmpty(pugi::xml_document &document)
 
 ThemeElement::ThemeElement(std::shared_ptr<pugi::xml_document> document, pugi::xml_node node)
     : m_document(std::move(document)), m_node(node)
-{
-}
+{}
 
 QString ThemeElement::attribute(const QString &name) const
 {
@@ -149,7 +148,8 @@ QString cThemes::setResourceName(const QString &setName)
     static const char *const sets[] = {"Aqua", "Bevel", "Border", "Candy", "Color"};
     for (const char *set : sets) {
         if (setName.compare(QLatin1String(set), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("defaultthemes") + QString::fromLatin1(set).toLower() + QStringLiteral(".txt");
+            return QStringLiteral("defaultthemes") + QString::fromLatin1(set).toLower() +
+                   QStringLiteral(".txt");
     }
     return {};
 }
@@ -180,7 +180,8 @@ void cThemes::Save()
     ensureDeclaration(*xml);
     const QString error = FileIO::writeFileAtomically(themesFilePath(), gXml::gXmlToBytes(*xml, false));
     if (!error.isEmpty())
-        gXml::gXmlException(gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error), QStringLiteral("cTheme/S"));
+        gXml::gXmlException(gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error),
+                            QStringLiteral("cTheme/S"));
 }
 
 pugi::xml_node cThemes::firstMatch(const QString &name) const
@@ -310,9 +311,11 @@ void cThemes::Load(const QString &setName)
             const bool movedAside = QFile::rename(path, aside);
             QString message = failure.Message();
             if (movedAside)
-                message += QLatin1Char('\n') + gApp::gAppLocalizeGet(QStringLiteral("The file was kept as ^0."))
-                                                   .replace(QStringLiteral("^0"), aside);
-            gXml::gXmlAlert(gXml::XmlFailure(failure.kind(), failure.ErrorNumber(), message), QStringLiteral("cTheme/L"));
+                message +=
+                    QLatin1Char('\n') + gApp::gAppLocalizeGet(QStringLiteral("The file was kept as ^0."))
+                                            .replace(QStringLiteral("^0"), aside);
+            gXml::gXmlAlert(gXml::XmlFailure(failure.kind(), failure.ErrorNumber(), message),
+                            QStringLiteral("cTheme/L"));
             // Without a copy aside the file stays untouched: this run works on the set in memory.
             m_writable = movedAside;
             Create(setName);

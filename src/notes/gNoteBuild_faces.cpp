@@ -65,7 +65,8 @@ void gNoteBuildAqua(QImage &face, QImage &mask, const cTheme &theme, const cNote
         p.drawImage(mask.width() - 8, 0, right);
         p.drawImage(0, mask.height() - 8, bottom);
         if (!bottom.isNull())
-            p.drawImage(QRect(mask.width() - 8, mask.height() - 8, 8, 8), bottom, QRect(bottom.width() - 8, 0, 8, 8));
+            p.drawImage(QRect(mask.width() - 8, mask.height() - 8, 8, 8), bottom,
+                        QRect(bottom.width() - 8, 0, 8, 8));
     }
     separator(mask, theme, note, h);
 }
@@ -79,7 +80,9 @@ void gNoteBuildColor(QImage &face, QImage &mask, const cTheme &theme, const cNot
     if (hue < 0)
         hue = 0;
     // A saturation below 0 is no colour at all: it counts as 0.
-    auto shade = [&](double less) { return QColor::fromHsvF(hue, std::max(0.0, saturation - less), value); };
+    auto shade = [&](double less) {
+        return QColor::fromHsvF(hue, std::max(0.0, saturation - less), value);
+    };
     const struct
     {
         QRectF rect;

@@ -32,7 +32,8 @@ void opaqueOutline(QImage &mask, const QString &missing)
     detail::fillRoundRect(mask, QRectF(0, 0, mask.width(), mask.height()), 24, Qt::black);
 }
 
-void ballFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, const QString &ball, int grey)
+void ballFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, const QString &ball,
+              int grey)
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();

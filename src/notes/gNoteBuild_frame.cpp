@@ -43,7 +43,10 @@ bool isType(const cTheme &theme, const char *type)
 }
 
 // Header visibility conditions 2 to 5.
-bool senderShown(const cTheme &t, const cNote &n) { return t.headerrecipientshow && !n.From.isEmpty(); }
+bool senderShown(const cTheme &t, const cNote &n)
+{
+    return t.headerrecipientshow && !n.From.isEmpty();
+}
 bool createdShown(const cTheme &t, const cNote &n)
 {
     return t.headerdatecreatedshow && n.DateCreated.compare(kZeroDate, Qt::CaseInsensitive) != 0;
@@ -52,12 +55,15 @@ bool modifiedShown(const cTheme &t, const cNote &n)
 {
     return t.headerdatemodifiedshow && n.DateModified.compare(kZeroDate, Qt::CaseInsensitive) != 0;
 }
-bool alarmShown(const cTheme &t, const cNote &n) { return t.headeralarmshow && n.AlarmActive; }
+bool alarmShown(const cTheme &t, const cNote &n)
+{
+    return t.headeralarmshow && n.AlarmActive;
+}
 
 bool headerShows(const cTheme &t, const cNote &n)
 {
-    return t.headershow &&
-           (t.headericonshow || senderShown(t, n) || createdShown(t, n) || modifiedShown(t, n) || alarmShown(t, n));
+    return t.headershow && (t.headericonshow || senderShown(t, n) || createdShown(t, n) ||
+                            modifiedShown(t, n) || alarmShown(t, n));
 }
 
 QFont bodyFont(const cTheme &theme)
@@ -202,13 +208,14 @@ QString dateText(const QString &sqlDateTime)
 
 int maxCharInWidth(int width, const QString &text, const QFont &font)
 {
-    return gGraph::gGraphMaxCharInWidth(width, text, font.family(), font.pixelSize(), font.bold(), font.italic(),
-                                        font.underline());
+    return gGraph::gGraphMaxCharInWidth(width, text, font.family(), font.pixelSize(), font.bold(),
+                                        font.italic(), font.underline());
 }
 
 int fontHeight(const QFont &font)
 {
-    return gGraph::gGraphFontHeight(font.family(), font.pixelSize(), font.bold(), font.italic(), font.underline());
+    return gGraph::gGraphFontHeight(font.family(), font.pixelSize(), font.bold(), font.italic(),
+                                    font.underline());
 }
 
 } // namespace detail
@@ -223,12 +230,15 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
         const char *type;
         Builder builder;
     } table[] = {
-        {"Aqua", gNoteBuildAqua},         {"Bevel", gNoteBuildBevel},     {"Border", gNoteBuildBorder},
-        {"Button", gNoteBuildButton},     {"Candy", gNoteBuildCandy},     {"Color", gNoteBuildColor},
-        {"Emboss", gNoteBuildEmboss},     {"Empty", nullptr},             {"Glass", gNoteBuildGlass},
-        {"Imprint", gNoteBuildImprint},   {"Leopard", gNoteBuildLeopard}, {"List", gNoteBuildList},
-        {"Note", gNoteBuildNotepaper},    {"Paper", gNoteBuildPaper},     {"Picture", gNoteBuildPicture},
-        {"Socks", gNoteBuildSocks},       {"Stripes", gNoteBuildStripes},
+        {"Aqua", gNoteBuildAqua},       {"Bevel", gNoteBuildBevel},
+        {"Border", gNoteBuildBorder},   {"Button", gNoteBuildButton},
+        {"Candy", gNoteBuildCandy},     {"Color", gNoteBuildColor},
+        {"Emboss", gNoteBuildEmboss},   {"Empty", nullptr},
+        {"Glass", gNoteBuildGlass},     {"Imprint", gNoteBuildImprint},
+        {"Leopard", gNoteBuildLeopard}, {"List", gNoteBuildList},
+        {"Note", gNoteBuildNotepaper},  {"Paper", gNoteBuildPaper},
+        {"Picture", gNoteBuildPicture}, {"Socks", gNoteBuildSocks},
+        {"Stripes", gNoteBuildStripes},
     };
     for (const auto &row : table) {
         if (!isType(theme, row.type))
@@ -320,20 +330,23 @@ HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width
         if (senderShown(theme, note)) {
             y += 14;
             layout.senderBaseline = y;
-            layout.senderChars = detail::maxCharInWidth(width - x0 + 10, note.From.left(200),
-                                                        detail::pixelFont(detail::screenFont(), 13, false, false));
+            layout.senderChars =
+                detail::maxCharInWidth(width - x0 + 10, note.From.left(200),
+                                       detail::pixelFont(detail::screenFont(), 13, false, false));
             y += 2;
         }
         const QFont small = detail::pixelFont(detail::screenFont(), 9, false, false);
         if (createdShown(theme, note)) {
             y += 10;
             layout.createdBaseline = y;
-            layout.createdChars = detail::maxCharInWidth(width - x0 + 10, detail::dateText(note.DateCreated), small);
+            layout.createdChars =
+                detail::maxCharInWidth(width - x0 + 10, detail::dateText(note.DateCreated), small);
         }
         if (modifiedShown(theme, note)) {
             y += 10;
             layout.modifiedBaseline = y;
-            layout.modifiedChars = detail::maxCharInWidth(width - x0 + 10, detail::dateText(note.DateModified), small);
+            layout.modifiedChars =
+                detail::maxCharInWidth(width - x0 + 10, detail::dateText(note.DateModified), small);
         }
         if (alarmShown(theme, note)) {
             y += 5;
@@ -381,7 +394,8 @@ void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bo
     if (layout.createdBaseline >= 0) {
         g.setFont(small);
         g.setPen(theme.headerdatecreatedcolor);
-        g.drawText(QPointF(x0, layout.createdBaseline), detail::dateText(note.DateCreated).left(layout.createdChars));
+        g.drawText(QPointF(x0, layout.createdBaseline),
+                   detail::dateText(note.DateCreated).left(layout.createdChars));
     }
     if (layout.modifiedBaseline >= 0) {
         g.setFont(small);
@@ -390,8 +404,10 @@ void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bo
                    detail::dateText(note.DateModified).left(layout.modifiedChars));
     }
     if (layout.alarmTop >= 0) {
-        const QString black = alarming ? QStringLiteral("alarmblack.png") : QStringLiteral("alarmblackset.png");
-        const QString white = alarming ? QStringLiteral("alarmwhite.png") : QStringLiteral("alarmwhiteset.png");
+        const QString black =
+            alarming ? QStringLiteral("alarmblack.png") : QStringLiteral("alarmblackset.png");
+        const QString white =
+            alarming ? QStringLiteral("alarmwhite.png") : QStringLiteral("alarmwhiteset.png");
         detail::drawPicture(g, x0 - 7, layout.alarmTop, detail::picture(black, 0));
         detail::drawPicture(g, x0 - 6, layout.alarmTop, detail::picture(white, 0));
     }

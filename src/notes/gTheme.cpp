@@ -42,7 +42,6 @@ ThemeElement themeOrDefault(const cThemes &store, const QString &themeName)
     return store.GetTheme(name);
 }
 
-
 } // namespace
 
 std::shared_ptr<cThemes> Themes()

@@ -45,8 +45,8 @@ bool decodeLines(const QString &packed, QByteArray &plain)
     if (QString::fromLatin1(base64) != packed)
         return false; // characters outside Latin-1 are not Base64 either
     base64.replace("\r", "").replace("\n", "");
-    const auto result =
-        QByteArray::fromBase64Encoding(base64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto result = QByteArray::fromBase64Encoding(base64, QByteArray::Base64Encoding |
+                                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         return false;
     plain = result.decoded;
@@ -70,24 +70,42 @@ QString safeSound(const QString &received)
 const QStringList &packedAttributeNames()
 {
     static const QStringList names = {
-        QStringLiteral("stickytype"),           QStringLiteral("stickycolor"),
-        QStringLiteral("stickypicturepath"),    QStringLiteral("stickyshadow"),
-        QStringLiteral("stickytransparancy"),   QStringLiteral("stickypuzzleeffect"),
-        QStringLiteral("stickyresizable"),      QStringLiteral("stickyscalewidth"),
-        QStringLiteral("stickyscaleheight"),    QStringLiteral("stickycolortop"),
-        QStringLiteral("stickycolorbottom"),    QStringLiteral("stickydefwidth"),
-        QStringLiteral("stickytornedges"),      QStringLiteral("stickyborder"),
-        QStringLiteral("stickybordercolor"),    QStringLiteral("stickyplaysound"),
-        QStringLiteral("stickysound"),          QStringLiteral("stickylighteffect"),
-        QStringLiteral("stickylighteffecttype"), QStringLiteral("stickybrightness"),
-        QStringLiteral("bodyfont"),             QStringLiteral("bodyfontsize"),
-        QStringLiteral("bodyfontbold"),         QStringLiteral("bodyfontitalic"),
-        QStringLiteral("bodyfontcolor"),        QStringLiteral("headershow"),
-        QStringLiteral("headericonshow"),       QStringLiteral("headerrecipientshow"),
-        QStringLiteral("headerrecipientcolor"), QStringLiteral("headerdatecreatedshow"),
-        QStringLiteral("headerdatecreatedcolor"), QStringLiteral("headerdatemodifiedshow"),
-        QStringLiteral("headerdatemodifiedcolor"), QStringLiteral("headeralarmshow"),
-        QStringLiteral("headerseparatorshow"),  QStringLiteral("headerseparatortype"),
+        QStringLiteral("stickytype"),
+        QStringLiteral("stickycolor"),
+        QStringLiteral("stickypicturepath"),
+        QStringLiteral("stickyshadow"),
+        QStringLiteral("stickytransparancy"),
+        QStringLiteral("stickypuzzleeffect"),
+        QStringLiteral("stickyresizable"),
+        QStringLiteral("stickyscalewidth"),
+        QStringLiteral("stickyscaleheight"),
+        QStringLiteral("stickycolortop"),
+        QStringLiteral("stickycolorbottom"),
+        QStringLiteral("stickydefwidth"),
+        QStringLiteral("stickytornedges"),
+        QStringLiteral("stickyborder"),
+        QStringLiteral("stickybordercolor"),
+        QStringLiteral("stickyplaysound"),
+        QStringLiteral("stickysound"),
+        QStringLiteral("stickylighteffect"),
+        QStringLiteral("stickylighteffecttype"),
+        QStringLiteral("stickybrightness"),
+        QStringLiteral("bodyfont"),
+        QStringLiteral("bodyfontsize"),
+        QStringLiteral("bodyfontbold"),
+        QStringLiteral("bodyfontitalic"),
+        QStringLiteral("bodyfontcolor"),
+        QStringLiteral("headershow"),
+        QStringLiteral("headericonshow"),
+        QStringLiteral("headerrecipientshow"),
+        QStringLiteral("headerrecipientcolor"),
+        QStringLiteral("headerdatecreatedshow"),
+        QStringLiteral("headerdatecreatedcolor"),
+        QStringLiteral("headerdatemodifiedshow"),
+        QStringLiteral("headerdatemodifiedcolor"),
+        QStringLiteral("headeralarmshow"),
+        QStringLiteral("headerseparatorshow"),
+        QStringLiteral("headerseparatortype"),
     };
     return names;
 }

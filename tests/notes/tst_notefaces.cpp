@@ -203,8 +203,8 @@ void tst_NoteFaces::headerRows()
     if (setup == QLatin1String("origin"))
         note.Origin = QStringLiteral("X");
     const HeaderLayout layout = gNoteBuild_Layout(theme, note, 200);
-    QCOMPARE(QList<int>({layout.senderBaseline, layout.createdBaseline, layout.modifiedBaseline, layout.alarmTop,
-                         layout.bodyBaseline, layout.x0}),
+    QCOMPARE(QList<int>({layout.senderBaseline, layout.createdBaseline, layout.modifiedBaseline,
+                         layout.alarmTop, layout.bodyBaseline, layout.x0}),
              rows);
     QCOMPARE(layout.originIcon.isEmpty(), setup != QLatin1String("all") && setup != QLatin1String("icon"));
 }
@@ -309,57 +309,99 @@ void tst_NoteFaces::faces_data()
     QTest::addColumn<QColor>("expected");
 
     const QSize s(160, 100);
-    auto g = [](int v) { return QColor(v, v, v); };
-    QTest::newRow("border-0") << "Border" << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(127);
-    QTest::newRow("border--40") << "Border" << "transparency=-40" << s << false << "mask" << QPoint(80, 50) << g(77);
-    QTest::newRow("border-90") << "Border" << "transparency=90" << s << false << "mask" << QPoint(80, 50) << g(241);
-    QTest::newRow("border-1000") << "Border" << "transparency=1000" << s << false << "mask" << QPoint(80, 50) << g(255);
-    QTest::newRow("border-rim") << "Border" << "border;transparency=90" << s << false << "mask" << QPoint(80, 1) << g(0);
-    QTest::newRow("candy-0") << "Candy" << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(0);
-    QTest::newRow("candy-30") << "Candy" << "transparency=30" << s << false << "mask" << QPoint(80, 50) << g(85);
-    QTest::newRow("candy-45") << "Candy" << "transparency=45" << s << false << "mask" << QPoint(80, 50) << g(127);
-    QTest::newRow("candy-90") << "Candy" << "transparency=90" << s << false << "mask" << QPoint(80, 50) << g(255);
-    QTest::newRow("candy--40") << "Candy" << "transparency=-40" << s << false << "mask" << QPoint(80, 50) << g(0);
-    QTest::newRow("bevel") << "Bevel" << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(51);
-    QTest::newRow("paper-corner") << "Paper" << "" << s << false << "mask" << QPoint(0, 0) << g(0);
-    QTest::newRow("paper-last") << "Paper" << "" << s << false << "mask" << QPoint(159, 99) << g(0);
-    QTest::newRow("paper-inside") << "Paper" << "" << s << false << "mask" << QPoint(1, 1) << g(127);
-    QTest::newRow("list-collapsed-11") << "List" << "" << QSize(160, 25) << true << "face" << QPoint(5, 11)
-                                       << QColor(200, 60, 40);
-    QTest::newRow("list-collapsed-12") << "List" << "" << QSize(160, 25) << true << "face" << QPoint(5, 12)
-                                       << QColor(0, 96, 192);
-    QTest::newRow("list-collapsed-23") << "List" << "" << QSize(160, 25) << true << "face" << QPoint(5, 23)
-                                       << QColor(0, 96, 192);
-    QTest::newRow("list-collapsed-24") << "List" << "" << QSize(160, 25) << true << "face" << QPoint(5, 24)
-                                       << QColor(200, 60, 40);
-    QTest::newRow("list-before-14") << "List" << "" << s << false << "face" << QPoint(20, 13) << QColor(200, 60, 40);
-    QTest::newRow("list-stripe-14") << "List" << "" << s << false << "face" << QPoint(20, 14) << QColor(0, 96, 192);
-    QTest::newRow("list-notch") << "List" << "" << s << false << "mask" << QPoint(0, 20) << g(255);
-    QTest::newRow("list-no-notch-small-font") << "List" << "size=5" << s << false << "mask" << QPoint(0, 17) << g(0);
-    QTest::newRow("stripes-0") << "Stripes" << "" << s << false << "face" << QPoint(50, 0) << g(240);
-    QTest::newRow("stripes-1") << "Stripes" << "" << s << false << "face" << QPoint(50, 1) << g(240);
-    QTest::newRow("stripes-2") << "Stripes" << "" << s << false << "face" << QPoint(50, 2) << g(236);
-    QTest::newRow("stripes-3") << "Stripes" << "" << s << false << "face" << QPoint(50, 3) << g(236);
-    QTest::newRow("note-rule-20") << "Note" << "" << QSize(160, 41) << false << "face" << QPoint(0, 20)
+    auto g = [](int v) {
+        return QColor(v, v, v);
+    };
+    QTest::newRow("border-0") << "Border"
+                              << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(127);
+    QTest::newRow("border--40") << "Border"
+                                << "transparency=-40" << s << false << "mask" << QPoint(80, 50) << g(77);
+    QTest::newRow("border-90") << "Border"
+                               << "transparency=90" << s << false << "mask" << QPoint(80, 50) << g(241);
+    QTest::newRow("border-1000") << "Border"
+                                 << "transparency=1000" << s << false << "mask" << QPoint(80, 50) << g(255);
+    QTest::newRow("border-rim") << "Border"
+                                << "border;transparency=90" << s << false << "mask" << QPoint(80, 1) << g(0);
+    QTest::newRow("candy-0") << "Candy"
+                             << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(0);
+    QTest::newRow("candy-30") << "Candy"
+                              << "transparency=30" << s << false << "mask" << QPoint(80, 50) << g(85);
+    QTest::newRow("candy-45") << "Candy"
+                              << "transparency=45" << s << false << "mask" << QPoint(80, 50) << g(127);
+    QTest::newRow("candy-90") << "Candy"
+                              << "transparency=90" << s << false << "mask" << QPoint(80, 50) << g(255);
+    QTest::newRow("candy--40") << "Candy"
+                               << "transparency=-40" << s << false << "mask" << QPoint(80, 50) << g(0);
+    QTest::newRow("bevel") << "Bevel"
+                           << "transparency=0" << s << false << "mask" << QPoint(80, 50) << g(51);
+    QTest::newRow("paper-corner") << "Paper"
+                                  << "" << s << false << "mask" << QPoint(0, 0) << g(0);
+    QTest::newRow("paper-last") << "Paper"
+                                << "" << s << false << "mask" << QPoint(159, 99) << g(0);
+    QTest::newRow("paper-inside") << "Paper"
+                                  << "" << s << false << "mask" << QPoint(1, 1) << g(127);
+    QTest::newRow("list-collapsed-11")
+        << "List"
+        << "" << QSize(160, 25) << true << "face" << QPoint(5, 11) << QColor(200, 60, 40);
+    QTest::newRow("list-collapsed-12")
+        << "List"
+        << "" << QSize(160, 25) << true << "face" << QPoint(5, 12) << QColor(0, 96, 192);
+    QTest::newRow("list-collapsed-23")
+        << "List"
+        << "" << QSize(160, 25) << true << "face" << QPoint(5, 23) << QColor(0, 96, 192);
+    QTest::newRow("list-collapsed-24")
+        << "List"
+        << "" << QSize(160, 25) << true << "face" << QPoint(5, 24) << QColor(200, 60, 40);
+    QTest::newRow("list-before-14") << "List"
+                                    << "" << s << false << "face" << QPoint(20, 13) << QColor(200, 60, 40);
+    QTest::newRow("list-stripe-14") << "List"
+                                    << "" << s << false << "face" << QPoint(20, 14) << QColor(0, 96, 192);
+    QTest::newRow("list-notch") << "List"
+                                << "" << s << false << "mask" << QPoint(0, 20) << g(255);
+    QTest::newRow("list-no-notch-small-font") << "List"
+                                              << "size=5" << s << false << "mask" << QPoint(0, 17) << g(0);
+    QTest::newRow("stripes-0") << "Stripes"
+                               << "" << s << false << "face" << QPoint(50, 0) << g(240);
+    QTest::newRow("stripes-1") << "Stripes"
+                               << "" << s << false << "face" << QPoint(50, 1) << g(240);
+    QTest::newRow("stripes-2") << "Stripes"
+                               << "" << s << false << "face" << QPoint(50, 2) << g(236);
+    QTest::newRow("stripes-3") << "Stripes"
+                               << "" << s << false << "face" << QPoint(50, 3) << g(236);
+    QTest::newRow("note-rule-20") << "Note"
+                                  << "" << QSize(160, 41) << false << "face" << QPoint(0, 20)
                                   << QColor(0x37, 0x75, 0xd7);
-    QTest::newRow("note-rule-40") << "Note" << "" << QSize(160, 41) << false << "face" << QPoint(0, 40)
+    QTest::newRow("note-rule-40") << "Note"
+                                  << "" << QSize(160, 41) << false << "face" << QPoint(0, 40)
                                   << QColor(0x37, 0x75, 0xd7);
-    QTest::newRow("note-no-rule-low") << "Note" << "" << QSize(160, 20) << false << "face" << QPoint(100, 18)
-                                      << g(255);
-    QTest::newRow("note-margin") << "Note" << "" << QSize(160, 41) << false << "face" << QPoint(5, 0)
+    QTest::newRow("note-no-rule-low") << "Note"
+                                      << "" << QSize(160, 20) << false << "face" << QPoint(100, 18) << g(255);
+    QTest::newRow("note-margin") << "Note"
+                                 << "" << QSize(160, 41) << false << "face" << QPoint(5, 0)
                                  << QColor(255, 0, 0);
-    QTest::newRow("empty-clear") << "Empty" << "" << s << false << "mask" << QPoint(80, 50) << g(255);
-    QTest::newRow("empty-hovered") << "Empty" << "hover" << s << false << "mask" << QPoint(80, 50) << g(187);
-    QTest::newRow("empty-hovered-corner") << "Empty" << "hover" << s << false << "mask" << QPoint(0, 0) << g(255);
-    QTest::newRow("aqua-centre") << "Aqua" << "" << s << false << "mask" << QPoint(80, 50) << g(0);
-    QTest::newRow("aqua-edge") << "Aqua" << "" << s << false << "mask" << QPoint(80, 0) << g(0);
-    QTest::newRow("aqua-corner") << "Aqua" << "" << s << false << "mask" << QPoint(0, 0) << g(255);
-    QTest::newRow("aqua-top-colour") << "Aqua" << "" << s << false << "face" << QPoint(80, 0) << QColor(0, 128, 255);
-    QTest::newRow("leopard-dark-line") << "Leopard" << "header" << s << false << "face" << QPoint(80, 34) << g(64);
-    QTest::newRow("color-low-saturation") << "Color" << "pale" << s << false << "face" << QPoint(1, 50)
-                                          << QColor::fromHsvF(0.5, 0.0, 0.8);
-    QTest::newRow("unknown-type") << "Marble" << "" << s << false << "mask" << QPoint(80, 50) << g(255);
-    QTest::newRow("unknown-type-face") << "Marble" << "" << s << false << "face" << QPoint(80, 50) << g(255);
+    QTest::newRow("empty-clear") << "Empty"
+                                 << "" << s << false << "mask" << QPoint(80, 50) << g(255);
+    QTest::newRow("empty-hovered") << "Empty"
+                                   << "hover" << s << false << "mask" << QPoint(80, 50) << g(187);
+    QTest::newRow("empty-hovered-corner") << "Empty"
+                                          << "hover" << s << false << "mask" << QPoint(0, 0) << g(255);
+    QTest::newRow("aqua-centre") << "Aqua"
+                                 << "" << s << false << "mask" << QPoint(80, 50) << g(0);
+    QTest::newRow("aqua-edge") << "Aqua"
+                               << "" << s << false << "mask" << QPoint(80, 0) << g(0);
+    QTest::newRow("aqua-corner") << "Aqua"
+                                 << "" << s << false << "mask" << QPoint(0, 0) << g(255);
+    QTest::newRow("aqua-top-colour") << "Aqua"
+                                     << "" << s << false << "face" << QPoint(80, 0) << QColor(0, 128, 255);
+    QTest::newRow("leopard-dark-line") << "Leopard"
+                                       << "header" << s << false << "face" << QPoint(80, 34) << g(64);
+    QTest::newRow("color-low-saturation")
+        << "Color"
+        << "pale" << s << false << "face" << QPoint(1, 50) << QColor::fromHsvF(0.5, 0.0, 0.8);
+    QTest::newRow("unknown-type") << "Marble"
+                                  << "" << s << false << "mask" << QPoint(80, 50) << g(255);
+    QTest::newRow("unknown-type-face") << "Marble"
+                                       << "" << s << false << "face" << QPoint(80, 50) << g(255);
 }
 
 void tst_NoteFaces::faces()
@@ -390,7 +432,8 @@ void tst_NoteFaces::faces()
             theme.stickycolor = QColor::fromHsvF(0.5, 0.1, 0.8);
     }
     const Built b = build(theme, note, size.width(), size.height(), hovered);
-    const QColor actual = QColor(picture == QLatin1String("mask") ? b.mask.pixel(point) : b.face.pixel(point));
+    const QColor actual =
+        QColor(picture == QLatin1String("mask") ? b.mask.pixel(point) : b.face.pixel(point));
     if (type == QLatin1String("Color")) {
         // The rim is a paler shade, never black.
         QVERIFY2(actual.value() > 150, qPrintable(actual.name()));
@@ -576,17 +619,38 @@ void tst_NoteFaces::resourcePictureSizes()
         const char *name;
         QSize size;
     } pictures[] = {
-        {"reflectionleft.png", {40, 36}},     {"reflectionmid.png", {8, 36}},    {"reflectionright.png", {40, 36}},
-        {"xtorntop.png", {2560, 8}},          {"xtornbottom.png", {2560, 8}},    {"xtornleft.png", {8, 4096}},
-        {"xtornright.png", {8, 4096}},        {"paper.png", {128, 128}},         {"xglass.png", {41, 41}},
-        {"ximprint.pct", {41, 41}},           {"xcandy.png", {33, 33}},          {"xbevel.png", {33, 33}},
-        {"xbutton.pct", {41, 41}},            {"socks.png", {32, 32}},           {"xembosstopleft.pct", {12, 12}},
-        {"xembosstopright.pct", {12, 12}},    {"xembossbottomleft.pct", {12, 12}}, {"xembossbottomright.pct", {12, 12}},
-        {"xembosstop.pct", {1, 12}},          {"xembossbottom.pct", {1, 12}},    {"xembossleft.pct", {12, 1}},
-        {"xembossright.pct", {12, 1}},        {"tbicondesktop.png", {16, 16}},   {"tbiconserver.png", {16, 16}},
-        {"tbiconbonjour.png", {16, 16}},      {"tbiconsubserver.png", {16, 16}}, {"alarmblack.png", {12, 10}},
-        {"alarmwhite.png", {12, 10}},         {"alarmblackset.png", {12, 10}},   {"alarmwhiteset.png", {12, 10}},
-        {"dotblue.png", {16, 16}},            {"lock.png", {16, 16}},
+        {"reflectionleft.png", {40, 36}},
+        {"reflectionmid.png", {8, 36}},
+        {"reflectionright.png", {40, 36}},
+        {"xtorntop.png", {2560, 8}},
+        {"xtornbottom.png", {2560, 8}},
+        {"xtornleft.png", {8, 4096}},
+        {"xtornright.png", {8, 4096}},
+        {"paper.png", {128, 128}},
+        {"xglass.png", {41, 41}},
+        {"ximprint.pct", {41, 41}},
+        {"xcandy.png", {33, 33}},
+        {"xbevel.png", {33, 33}},
+        {"xbutton.pct", {41, 41}},
+        {"socks.png", {32, 32}},
+        {"xembosstopleft.pct", {12, 12}},
+        {"xembosstopright.pct", {12, 12}},
+        {"xembossbottomleft.pct", {12, 12}},
+        {"xembossbottomright.pct", {12, 12}},
+        {"xembosstop.pct", {1, 12}},
+        {"xembossbottom.pct", {1, 12}},
+        {"xembossleft.pct", {12, 1}},
+        {"xembossright.pct", {12, 1}},
+        {"tbicondesktop.png", {16, 16}},
+        {"tbiconserver.png", {16, 16}},
+        {"tbiconbonjour.png", {16, 16}},
+        {"tbiconsubserver.png", {16, 16}},
+        {"alarmblack.png", {12, 10}},
+        {"alarmwhite.png", {12, 10}},
+        {"alarmblackset.png", {12, 10}},
+        {"alarmwhiteset.png", {12, 10}},
+        {"dotblue.png", {16, 16}},
+        {"lock.png", {16, 16}},
     };
     for (const auto &picture : pictures) {
         const QImage image = BundleResources::picture(QString::fromLatin1(picture.name));
@@ -621,8 +685,9 @@ void tst_NoteFaces::builtInSets()
     const QByteArray text = BundleResources::bytes(resource);
     pugi::xml_document doc;
     QVERIFY(doc.load_buffer(text.constData(), size_t(text.size())));
-    static const QStringList types = {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass",
-                                      "Imprint", "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"};
+    static const QStringList types = {"Aqua",   "Bevel", "Border",  "Button",  "Candy",   "Color",
+                                      "Emboss", "Empty", "Glass",   "Imprint", "Leopard", "List",
+                                      "Note",   "Paper", "Picture", "Socks",   "Stripes"};
     QStringList names;
     QSet<QString> typesSeen;
     const QImage backdrop = FaceSheet::backdrop(FaceSheet::kCellWidth, FaceSheet::kCellHeight);
@@ -631,10 +696,12 @@ void tst_NoteFaces::builtInSets()
         names << name;
         QVERIFY2(!name.contains(QLatin1Char('.')), qPrintable(name));
         for (const QString &attribute : cTheme::attributeNames())
-            QVERIFY2(node.attribute(attribute.toUtf8().constData()), qPrintable(name + QLatin1Char(' ') + attribute));
+            QVERIFY2(node.attribute(attribute.toUtf8().constData()),
+                     qPrintable(name + QLatin1Char(' ') + attribute));
         cTheme theme;
         for (const QString &attribute : cTheme::attributeNames())
-            theme.setField(attribute, QString::fromUtf8(node.attribute(attribute.toUtf8().constData()).value()));
+            theme.setField(attribute,
+                           QString::fromUtf8(node.attribute(attribute.toUtf8().constData()).value()));
         QVERIFY2(types.contains(theme.stickytype), qPrintable(name));
         typesSeen.insert(theme.stickytype);
         const int low = theme.stickytype == QLatin1String("Border") ? -40 : 0;
@@ -716,8 +783,8 @@ void tst_NoteFaces::preview()
 
 void tst_NoteFaces::faceSheetMatchesItsSignature()
 {
-    const QString out = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR", QDir::tempPath()) +
-                        QStringLiteral("/facesheet-out");
+    const QString out =
+        qEnvironmentVariable("QUILLET_TEST_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/facesheet-out");
     QDir().mkpath(out);
     const QList<FaceSheet::Cell> cells = FaceSheet::renderCells(out);
     QCOMPARE(cells.size(), 27);
@@ -727,8 +794,8 @@ void tst_NoteFaces::faceSheetMatchesItsSignature()
     if (!comparison.problems.isEmpty()) {
         FaceSheet::composeSheet(cells).save(out + QStringLiteral("/facesheet.png"));
         comparison.difference.save(out + QStringLiteral("/facesheet-difference.png"));
-        QFAIL(qPrintable(comparison.problems.join(QStringLiteral("; ")) + QStringLiteral(" (pictures in ") + out +
-                         QLatin1Char(')')));
+        QFAIL(qPrintable(comparison.problems.join(QStringLiteral("; ")) + QStringLiteral(" (pictures in ") +
+                         out + QLatin1Char(')')));
     }
 }
 

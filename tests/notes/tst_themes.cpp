@@ -160,10 +160,12 @@ void tst_Themes::loadChoosesFileOrSet_data()
     QTest::addColumn<QStringList>("mustHave");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("first-start-aqua") << QByteArray() << "aqua" << QStringList{"Default", "Lemon", "Glass"} << 22;
+    QTest::newRow("first-start-aqua")
+        << QByteArray() << "aqua" << QStringList{"Default", "Lemon", "Glass"} << 22;
     QTest::newRow("first-start-candy") << QByteArray() << "CANDY" << QStringList{"Default", "Mint"} << 6;
     QTest::newRow("unknown-set-empty") << QByteArray() << "Marble" << QStringList() << 0;
-    QTest::newRow("file-present-set-ignored") << themesDocument({"Work"}) << "Aqua" << QStringList{"Work"} << 1;
+    QTest::newRow("file-present-set-ignored")
+        << themesDocument({"Work"}) << "Aqua" << QStringList{"Work"} << 1;
 }
 
 void tst_Themes::loadChoosesFileOrSet()
@@ -202,7 +204,8 @@ void tst_Themes::namesSortedAndMatchedIgnoringCase()
     QVERIFY(store.ThemeNameNotInUse(QStringLiteral("Mi")));
     QCOMPARE(store.GetTheme(QStringLiteral("MID")).attribute(QStringLiteral("name")), QStringLiteral("Mid"));
     QVERIFY(store.GetThemeAsString(QStringLiteral("nothing")).isEmpty());
-    QVERIFY(store.GetThemeAsString(QStringLiteral("zeta")).startsWith(QStringLiteral("<theme name=\"Zeta\"")));
+    QVERIFY(
+        store.GetThemeAsString(QStringLiteral("zeta")).startsWith(QStringLiteral("<theme name=\"Zeta\"")));
 }
 
 void tst_Themes::duplicateNamesTakeTheFirst()
@@ -228,8 +231,8 @@ void tst_Themes::createThemeKeepsOnlyWhatXmlHolds()
     writeFile(themesFile(), themesDocument({"Work"}));
     cThemes store;
     store.Load(QStringLiteral("Aqua"));
-    const QString name = QStringLiteral("a") + QChar(1) + QStringLiteral("b") + QChar(9) + QStringLiteral("c") +
-                         QChar(11) + QStringLiteral("d");
+    const QString name = QStringLiteral("a") + QChar(1) + QStringLiteral("b") + QChar(9) +
+                         QStringLiteral("c") + QChar(11) + QStringLiteral("d");
     const ThemeElement created = store.CreateTheme(name);
     const QString expected = QStringLiteral("ab") + QChar(9) + QStringLiteral("cd");
     QCOMPARE(created.attribute(QStringLiteral("name")), expected);
@@ -270,8 +273,10 @@ void tst_Themes::fieldsFallBackToDefault()
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Work"), QStringLiteral("bodyfontsize")), QString());
     writeFile(themesFile(), themesDocument({"Work"}));
     gTheme::ThemeInit();
-    QCOMPARE(gTheme::ThemeGetField(QStringLiteral("work"), QStringLiteral("bodyfontsize")), QStringLiteral("13"));
-    QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Missing"), QStringLiteral("bodyfontsize")), QStringLiteral("11"));
+    QCOMPARE(gTheme::ThemeGetField(QStringLiteral("work"), QStringLiteral("bodyfontsize")),
+             QStringLiteral("13"));
+    QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Missing"), QStringLiteral("bodyfontsize")),
+             QStringLiteral("11"));
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Missing"), QStringLiteral("headeralarmshow")), QString());
     gTheme::Themes()->DeleteTheme(QStringLiteral("Default"));
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Missing"), QStringLiteral("bodyfontsize")), QString());
@@ -282,9 +287,12 @@ void tst_Themes::playSound_data()
     QTest::addColumn<QString>("play");
     QTest::addColumn<QString>("theme");
     QTest::addColumn<int>("played");
-    QTest::newRow("Y-plays") << "Y" << "Work" << 1;
-    QTest::newRow("False-silent") << "False" << "Work" << 0;
-    QTest::newRow("unknown-falls-back-to-default") << "Y" << "Nobody" << 0;
+    QTest::newRow("Y-plays") << "Y"
+                             << "Work" << 1;
+    QTest::newRow("False-silent") << "False"
+                                  << "Work" << 0;
+    QTest::newRow("unknown-falls-back-to-default") << "Y"
+                                                   << "Nobody" << 0;
 }
 
 void tst_Themes::playSound()
@@ -292,8 +300,9 @@ void tst_Themes::playSound()
     QFETCH(QString, play);
     QFETCH(QString, theme);
     QFETCH(int, played);
-    writeFile(themesFile(), themesDocument({"Work"}).replace("stickyplaysound=\"True\"",
-                                                             QByteArray("stickyplaysound=\"" + play.toUtf8() + "\"")));
+    writeFile(themesFile(),
+              themesDocument({"Work"}).replace("stickyplaysound=\"True\"",
+                                               QByteArray("stickyplaysound=\"" + play.toUtf8() + "\"")));
     gTheme::ThemeInit();
     QList<gSND::Sound> sounds;
     const gSND::Player previous = gSND::gSNDSetPlayer([&](const gSND::Sound &sound) { sounds << sound; });
@@ -378,8 +387,9 @@ void tst_Themes::failedWriteKeepsTheOldFile()
     const QString folder = home().dataFolder();
     if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), folder, folder}) != 0)
         QSKIP("bind mounts need root");
-    const bool readOnly = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"),
-                                                                      QStringLiteral("remount,bind,ro"), folder}) == 0;
+    const bool readOnly =
+        QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}) == 0;
     if (readOnly) {
         gTheme::Themes()->CreateTheme(QStringLiteral("New"));
         gTheme::Themes()->DeleteTheme(QStringLiteral("Work"));
@@ -398,24 +408,32 @@ void tst_Themes::recordLoad_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("width-zero") << "stickytype=\"Aqua\" stickydefwidth=\"0\"" << "stickydefwidth" << QVariant(160);
-    QTest::newRow("width-negative") << "stickytype=\"Aqua\" stickydefwidth=\"-5\"" << "stickydefwidth" << QVariant(160);
-    QTest::newRow("width-empty") << "stickytype=\"Aqua\" stickydefwidth=\"\"" << "stickydefwidth" << QVariant(160);
-    QTest::newRow("width-text") << "stickytype=\"Aqua\" stickydefwidth=\"abc\"" << "stickydefwidth" << QVariant(160);
-    QTest::newRow("width-one") << "stickytype=\"Aqua\" stickydefwidth=\"1\"" << "stickydefwidth" << QVariant(1);
-    QTest::newRow("resizable-Y") << "stickyresizable=\"Y\"" << "stickyresizable" << QVariant(true);
-    QTest::newRow("resizable-yes") << "stickyresizable=\"yes\"" << "stickyresizable" << QVariant(false);
-    QTest::newRow("colour-two-fields") << "stickytype=\"Aqua\" stickycolor=\"12,34\"" << "stickycolor"
-                                       << QVariant(QColor(12, 34, 0));
-    QTest::newRow("fixup-Note") << "stickytype=\"Note\" stickycolor=\"255,0,0\"" << "stickycolor"
-                                << QVariant(QColor(255, 255, 255));
-    QTest::newRow("fixup-empty-lower") << "stickytype=\"empty\" stickycolor=\"255,0,0\"" << "stickycolor"
-                                       << QVariant(QColor(255, 255, 255));
-    QTest::newRow("fixup-Imprint") << "stickytype=\"Imprint\" stickycolor=\"255,0,0\"" << "stickycolor"
-                                   << QVariant(QColor(0, 0, 0));
-    QTest::newRow("missing-separator-type") << "stickytype=\"Aqua\"" << "headerseparatortype" << QVariant(QString());
-    QTest::newRow("relative-path-is-none") << "stickypicturepath=\"pic.png\"" << "stickypicturepath"
-                                           << QVariant(QString());
+    QTest::newRow("width-zero") << "stickytype=\"Aqua\" stickydefwidth=\"0\""
+                                << "stickydefwidth" << QVariant(160);
+    QTest::newRow("width-negative") << "stickytype=\"Aqua\" stickydefwidth=\"-5\""
+                                    << "stickydefwidth" << QVariant(160);
+    QTest::newRow("width-empty") << "stickytype=\"Aqua\" stickydefwidth=\"\""
+                                 << "stickydefwidth" << QVariant(160);
+    QTest::newRow("width-text") << "stickytype=\"Aqua\" stickydefwidth=\"abc\""
+                                << "stickydefwidth" << QVariant(160);
+    QTest::newRow("width-one") << "stickytype=\"Aqua\" stickydefwidth=\"1\""
+                               << "stickydefwidth" << QVariant(1);
+    QTest::newRow("resizable-Y") << "stickyresizable=\"Y\""
+                                 << "stickyresizable" << QVariant(true);
+    QTest::newRow("resizable-yes") << "stickyresizable=\"yes\""
+                                   << "stickyresizable" << QVariant(false);
+    QTest::newRow("colour-two-fields") << "stickytype=\"Aqua\" stickycolor=\"12,34\""
+                                       << "stickycolor" << QVariant(QColor(12, 34, 0));
+    QTest::newRow("fixup-Note") << "stickytype=\"Note\" stickycolor=\"255,0,0\""
+                                << "stickycolor" << QVariant(QColor(255, 255, 255));
+    QTest::newRow("fixup-empty-lower") << "stickytype=\"empty\" stickycolor=\"255,0,0\""
+                                       << "stickycolor" << QVariant(QColor(255, 255, 255));
+    QTest::newRow("fixup-Imprint") << "stickytype=\"Imprint\" stickycolor=\"255,0,0\""
+                                   << "stickycolor" << QVariant(QColor(0, 0, 0));
+    QTest::newRow("missing-separator-type") << "stickytype=\"Aqua\""
+                                            << "headerseparatortype" << QVariant(QString());
+    QTest::newRow("relative-path-is-none") << "stickypicturepath=\"pic.png\""
+                                           << "stickypicturepath" << QVariant(QString());
 }
 
 void tst_Themes::recordLoad()
@@ -553,8 +571,8 @@ void tst_Themes::unpackKeepsReceivedValuesSafe()
     {
         const char *name;
         const char *sound;
-    } cases[] = {{"Up", "../../x"}, {"Abs", "/tmp/a.aiff"}, {"Unlisted", "NoSuchSoundAnywhere"},
-                 {"Builtin", "Built-in"}, {"Empty", ""}, {"Listed", "bell"}};
+    } cases[] = {{"Up", "../../x"},       {"Abs", "/tmp/a.aiff"}, {"Unlisted", "NoSuchSoundAnywhere"},
+                 {"Builtin", "Built-in"}, {"Empty", ""},          {"Listed", "bell"}};
     // A sound this computer has: the theme keeps its name.
     const QString sounds = home().path() + QStringLiteral("/.local/share/sounds/freedesktop/stereo");
     QDir().mkpath(sounds);
@@ -568,10 +586,10 @@ void tst_Themes::unpackKeepsReceivedValuesSafe()
         const QString name = QString::fromLatin1(c.name);
         QVERIFY2(gTheme::Themes()->Exists(name), c.name);
         QCOMPARE(gTheme::ThemeGetField(name, QStringLiteral("stickypicturepath")), QString());
-        const QString expectedSound = qstrlen(c.sound) == 0 || qstrcmp(c.sound, "Built-in") == 0 ||
-                                              qstrcmp(c.sound, "bell") == 0
-                                          ? QString::fromUtf8(c.sound)
-                                          : QStringLiteral("Built-in");
+        const QString expectedSound =
+            qstrlen(c.sound) == 0 || qstrcmp(c.sound, "Built-in") == 0 || qstrcmp(c.sound, "bell") == 0
+                ? QString::fromUtf8(c.sound)
+                : QStringLiteral("Built-in");
         QCOMPARE(gTheme::ThemeGetField(name, QStringLiteral("stickysound")), expectedSound);
         QCOMPARE(gTheme::ThemeGetField(name, QStringLiteral("bodyfont")), QStringLiteral("SansFont"));
     }
@@ -592,7 +610,8 @@ void tst_Themes::packRemovesSeparators()
     const QStringList fields = decodePacked(packed);
     QCOMPARE(fields.size(), 37);
     QCOMPARE(fields.first(), QStringLiteral("3500"));
-    QCOMPARE(fields.at(gTheme::packedAttributeNames().indexOf(QStringLiteral("bodyfont")) + 1), QStringLiteral("abc"));
+    QCOMPARE(fields.at(gTheme::packedAttributeNames().indexOf(QStringLiteral("bodyfont")) + 1),
+             QStringLiteral("abc"));
     QCOMPARE(fields.at(35), QString()); // headeralarmshow is absent
     // An unknown name packs the default theme; no default at all packs nothing.
     QCOMPARE(gTheme::ThemePack(QStringLiteral("Nobody")), gTheme::ThemePack(QStringLiteral("Default")));
@@ -604,8 +623,9 @@ void tst_Themes::packRoundTripIntoFreshStore()
 {
     writeFile(themesFile(), themesDocument({"Work"}, QStringLiteral(" stickytornedges=\"True\"")));
     gTheme::ThemeInit();
-    gTheme::Themes()->GetTheme(QStringLiteral("Work")).setAttribute(QStringLiteral("stickypicturepath"),
-                                                                    QStringLiteral("/home/bob/pic.png"));
+    gTheme::Themes()
+        ->GetTheme(QStringLiteral("Work"))
+        .setAttribute(QStringLiteral("stickypicturepath"), QStringLiteral("/home/bob/pic.png"));
     const QString packed = gTheme::ThemePack(QStringLiteral("Work"));
     QVERIFY(packed.contains(QLatin1Char('\n')));
 
@@ -618,7 +638,8 @@ void tst_Themes::packRoundTripIntoFreshStore()
         QCOMPARE(gTheme::Themes()->GetTheme(QStringLiteral("Work.Bob")).attribute(attribute),
                  decodePacked(packed).at(gTheme::packedAttributeNames().indexOf(attribute) + 1));
     }
-    QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Work.Bob"), QStringLiteral("stickypicturepath")), QString());
+    QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Work.Bob"), QStringLiteral("stickypicturepath")),
+             QString());
     QVERIFY(fileBytes(themesFile()).contains("name=\"Work.Bob\""));
 }
 

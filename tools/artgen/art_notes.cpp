@@ -204,8 +204,12 @@ void drawPaper(ArtContext &ctx)
         const double fx = x * cells / n, fy = y * cells / n;
         const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
         const double tx = fx - x0, ty = fy - y0;
-        auto at = [&](int i, int j) { return v[size_t(((j % cells + cells) % cells) * cells + (i % cells + cells) % cells)]; };
-        auto smooth = [](double t) { return t * t * (3 - 2 * t); };
+        auto at = [&](int i, int j) {
+            return v[size_t(((j % cells + cells) % cells) * cells + (i % cells + cells) % cells)];
+        };
+        auto smooth = [](double t) {
+            return t * t * (3 - 2 * t);
+        };
         const double sx = smooth(tx), sy = smooth(ty);
         const double a = at(x0, y0) * (1 - sx) + at(x0 + 1, y0) * sx;
         const double b = at(x0, y0 + 1) * (1 - sx) + at(x0 + 1, y0 + 1) * sx;
@@ -215,8 +219,8 @@ void drawPaper(ArtContext &ctx)
     std::normal_distribution<double> speck(0, 1);
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x)
-            level[size_t(y * n + x)] = 9 + 10 * sample(fine, cellsA, x, y) + 8 * sample(coarse, cellsB, x, y) +
-                                       1.6 * speck(rng);
+            level[size_t(y * n + x)] =
+                9 + 10 * sample(fine, cellsA, x, y) + 8 * sample(coarse, cellsB, x, y) + 1.6 * speck(rng);
     }
     // Faint fibres: short curved strokes that wrap around the tile's edges.
     for (int f = 0; f < 26; ++f) {
@@ -233,8 +237,9 @@ void drawPaper(ArtContext &ctx)
             cell = std::min(40.0, cell + strength);
         }
     }
-    ctx.savePng(QStringLiteral("paper.png"),
-                greyImage(n, n, [&](int x, int y) { return std::clamp(level[size_t(y * n + x)], 0.0, 40.0); }));
+    ctx.savePng(QStringLiteral("paper.png"), greyImage(n, n, [&](int x, int y) {
+                    return std::clamp(level[size_t(y * n + x)], 0.0, 40.0);
+                }));
 }
 
 // ---- ball pictures ----
@@ -242,7 +247,8 @@ void drawPaper(ArtContext &ctx)
 void drawGlass(ArtContext &ctx)
 {
     constexpr double size = 41, r = 12;
-    ctx.savePng(QStringLiteral("xglass.png"), colourWithAlpha(41, 41, QColor(240, 246, 252), [](int x, int y) {
+    ctx.savePng(QStringLiteral("xglass.png"),
+                colourWithAlpha(41, 41, QColor(240, 246, 252), [](int x, int y) {
                     const double cover = roundedCoverage(x, y, size, r);
                     if (cover <= 0)
                         return 0.0;
@@ -371,10 +377,12 @@ void drawEmboss(ArtContext &ctx)
     ctx.savePng(QStringLiteral("xembosstopright.png"), corner(0, 12, 0, 1));
     ctx.savePng(QStringLiteral("xembossbottomleft.png"), corner(12, 0, 1, 0));
     ctx.savePng(QStringLiteral("xembossbottomright.png"), corner(0, 0, 0, 0));
-    ctx.savePng(QStringLiteral("xembosstop.png"), greyImage(1, 12, [](int, int y) { return embossLevel(y + 0.5, 1); }));
+    ctx.savePng(QStringLiteral("xembosstop.png"),
+                greyImage(1, 12, [](int, int y) { return embossLevel(y + 0.5, 1); }));
     ctx.savePng(QStringLiteral("xembossbottom.png"),
                 greyImage(1, 12, [](int, int y) { return embossLevel(11.5 - y, 0); }));
-    ctx.savePng(QStringLiteral("xembossleft.png"), greyImage(12, 1, [](int x, int) { return embossLevel(x + 0.5, 1); }));
+    ctx.savePng(QStringLiteral("xembossleft.png"),
+                greyImage(12, 1, [](int x, int) { return embossLevel(x + 0.5, 1); }));
     ctx.savePng(QStringLiteral("xembossright.png"),
                 greyImage(12, 1, [](int x, int) { return embossLevel(11.5 - x, 0); }));
 }
@@ -450,7 +458,8 @@ QImage bell(bool ringing, bool white)
     if (ringing) {
         // Short arcs on both sides: the bell is ringing.
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(white ? QColor(255, 255, 255) : QColor(0, 0, 0, 210), 0.9, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(
+            QPen(white ? QColor(255, 255, 255) : QColor(0, 0, 0, 210), 0.9, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(-1.2, 2.0, 4, 5), 120 * 16, 120 * 16);
         p.drawArc(QRectF(9.2, 2.6, 4, 5), -60 * 16, 120 * 16);
     }

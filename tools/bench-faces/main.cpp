@@ -104,7 +104,8 @@ int main(int argc, char **argv)
             const double t = medianMicros([&] { faceOf(c.second, note, size.width(), size.height()); });
             const bool met = t <= limit * b;
             allMet = allMet && met;
-            std::printf("  %-14s %9.0f us  %5.2f x B%s\n", qPrintable(c.first), t, t / b, met ? "" : "  MISSED");
+            std::printf("  %-14s %9.0f us  %5.2f x B%s\n", qPrintable(c.first), t, t / b,
+                        met ? "" : "  MISSED");
         }
     }
 

@@ -23,14 +23,15 @@ constexpr int kBlock = 10;
 QRect cellRect(int index)
 {
     const int col = index % kColumns, row = index / kColumns;
-    return QRect(kMargin + col * (kCellWidth + kMargin), kMargin + kLabel + row * (kCellHeight + kMargin + kLabel),
-                 kCellWidth, kCellHeight);
+    return QRect(kMargin + col * (kCellWidth + kMargin),
+                 kMargin + kLabel + row * (kCellHeight + kMargin + kLabel), kCellWidth, kCellHeight);
 }
 
 QSize sheetSize(int cells)
 {
     const int rows = (cells + kColumns - 1) / kColumns;
-    return QSize(kMargin + kColumns * (kCellWidth + kMargin), kMargin + rows * (kCellHeight + kMargin + kLabel));
+    return QSize(kMargin + kColumns * (kCellWidth + kMargin),
+                 kMargin + rows * (kCellHeight + kMargin + kLabel));
 }
 
 // The face drawn through the dispatch, as a note window composes it, with header and text.
@@ -92,7 +93,8 @@ QList<QPair<QString, cTheme>> setThemes(const QString &resource)
     for (pugi::xml_node node : doc.document_element().child("themes").children("theme")) {
         cTheme theme;
         for (const QString &attribute : cTheme::attributeNames())
-            theme.setField(attribute, QString::fromUtf8(node.attribute(attribute.toUtf8().constData()).value()));
+            theme.setField(attribute,
+                           QString::fromUtf8(node.attribute(attribute.toUtf8().constData()).value()));
         themes.append({QString::fromUtf8(node.attribute("name").value()), theme});
     }
     return themes;
@@ -106,7 +108,8 @@ cNote sampleNote()
     note.DateModified = QStringLiteral("2026-03-15 17:02:10");
     note.AlarmActive = true;
     note.Origin = QStringLiteral("H");
-    note.Message = QStringLiteral("Bring the blue folder to the meeting, and call Sam about Friday's train times.");
+    note.Message =
+        QStringLiteral("Bring the blue folder to the meeting, and call Sam about Friday's train times.");
     note.IsNew = true;
     note.Locked = true;
     return note;
@@ -157,13 +160,15 @@ QList<Cell> renderCells(const QString &pictureFolder)
     byType.insert(QStringLiteral("picture"), picture);
 
     const cNote note = sampleNote();
-    static const char *const types[] = {"Aqua",  "Bevel",   "Border",  "Button", "Candy", "Color",
-                                        "Emboss", "Empty",  "Glass",   "Imprint", "Leopard", "List",
-                                        "Note",  "Paper",   "Picture", "Socks",  "Stripes"};
+    static const char *const types[] = {"Aqua",   "Bevel", "Border",  "Button",  "Candy",   "Color",
+                                        "Emboss", "Empty", "Glass",   "Imprint", "Leopard", "List",
+                                        "Note",   "Paper", "Picture", "Socks",   "Stripes"};
     for (const char *type : types)
-        cells.append({QString::fromLatin1(type), previewFace(byType.value(QString::fromLatin1(type).toLower()), note)});
+        cells.append({QString::fromLatin1(type),
+                      previewFace(byType.value(QString::fromLatin1(type).toLower()), note)});
 
-    cells.append({QStringLiteral("Empty hovered"), dispatchFace(byType.value(QStringLiteral("empty")), note, true)});
+    cells.append(
+        {QStringLiteral("Empty hovered"), dispatchFace(byType.value(QStringLiteral("empty")), note, true)});
     cTheme torn = aqua;
     torn.stickytornedges = true;
     cells.append({QStringLiteral("Aqua torn"), dispatchFace(torn, note, false)});
@@ -175,9 +180,10 @@ QList<Cell> renderCells(const QString &pictureFolder)
     cNote collapsed = note;
     collapsed.Collapsed = true;
     cells.append({QStringLiteral("Aqua collapsed"), dispatchFace(aqua, collapsed, false, 24)});
-    cells.append({QStringLiteral("List collapsed"), dispatchFace(byType.value(QStringLiteral("list")), collapsed, false, 25)});
-    cells.append(
-        {QStringLiteral("Leopard collapsed"), dispatchFace(byType.value(QStringLiteral("leopard")), collapsed, false, 24)});
+    cells.append({QStringLiteral("List collapsed"),
+                  dispatchFace(byType.value(QStringLiteral("list")), collapsed, false, 25)});
+    cells.append({QStringLiteral("Leopard collapsed"),
+                  dispatchFace(byType.value(QStringLiteral("leopard")), collapsed, false, 24)});
     return cells;
 }
 
@@ -192,7 +198,8 @@ QImage composeSheet(const QList<Cell> &cells)
     for (int i = 0; i < cells.size(); ++i) {
         const QRect r = cellRect(i);
         p.setPen(QColor(255, 255, 255, 230));
-        p.drawText(QRect(r.x(), r.y() - kLabel, r.width(), kLabel), Qt::AlignLeft | Qt::AlignVCenter, cells.at(i).name);
+        p.drawText(QRect(r.x(), r.y() - kLabel, r.width(), kLabel), Qt::AlignLeft | Qt::AlignVCenter,
+                   cells.at(i).name);
         p.drawImage(r.topLeft(), cells.at(i).face);
     }
     return sheet;
@@ -279,15 +286,20 @@ Comparison compare(const QString &expected, const QList<Cell> &cells)
     comparison.difference = sheet;
     QPainter p(&comparison.difference);
     if (before.size() != now.size())
-        comparison.problems << QStringLiteral("the sheet has %1 cells, the signature %2").arg(now.size()).arg(before.size());
+        comparison.problems
+            << QStringLiteral("the sheet has %1 cells, the signature %2").arg(now.size()).arg(before.size());
     for (int i = 0; i < std::min(before.size(), now.size()); ++i) {
         const CellSignature &a = before.at(i), &b = now.at(i);
         if (a.name != b.name) {
-            comparison.problems << QStringLiteral("cell %1 is %2, the signature has %3").arg(i).arg(b.name, a.name);
+            comparison.problems
+                << QStringLiteral("cell %1 is %2, the signature has %3").arg(i).arg(b.name, a.name);
             continue;
         }
         if (std::abs(a.coverage - b.coverage) > 5)
-            comparison.problems << QStringLiteral("%1: coverage %2 % instead of %3 %").arg(b.name).arg(b.coverage).arg(a.coverage);
+            comparison.problems << QStringLiteral("%1: coverage %2 % instead of %3 %")
+                                       .arg(b.name)
+                                       .arg(b.coverage)
+                                       .arg(a.coverage);
         int moved = 0;
         const QRect r = cellRect(i);
         const int perRow = kCellWidth / kBlock;
@@ -297,12 +309,14 @@ Comparison compare(const QString &expected, const QList<Cell> &cells)
                                         std::abs(qBlue(x) - qBlue(y))});
             if (delta > 24) {
                 ++moved;
-                p.fillRect(QRect(r.x() + (k % perRow) * kBlock, r.y() + (k / perRow) * kBlock, kBlock, kBlock),
-                           QColor(255, 0, 0, 150));
+                p.fillRect(
+                    QRect(r.x() + (k % perRow) * kBlock, r.y() + (k / perRow) * kBlock, kBlock, kBlock),
+                    QColor(255, 0, 0, 150));
             }
         }
         if (moved * 10 > b.blocks.size())
-            comparison.problems << QStringLiteral("%1: %2 of %3 blocks moved").arg(b.name).arg(moved).arg(b.blocks.size());
+            comparison.problems
+                << QStringLiteral("%1: %2 of %3 blocks moved").arg(b.name).arg(moved).arg(b.blocks.size());
     }
     return comparison;
 }

@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     FaceSheet::composeSheet(cells).save(out + QStringLiteral("/facesheet.png"));
     if (args.contains(QStringLiteral("--update"))) {
         QSaveFile file(QStringLiteral(QUILLET_FACESHEET_SIGNATURE));
-        if (!file.open(QIODevice::WriteOnly) || file.write(FaceSheet::signature(cells).toUtf8()) < 0 || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(FaceSheet::signature(cells).toUtf8()) < 0 ||
+            !file.commit()) {
             std::fprintf(stderr, "facesheet: could not write the signature\n");
             return 1;
         }
