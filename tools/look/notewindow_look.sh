@@ -18,14 +18,14 @@ mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # ---- the X server ----
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 20 display <&"$fd" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$display
@@ -62,7 +62,8 @@ pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 shoot() { # name
     local name=$1
     import -window root "$out/$name-background.png"
-    QT_QPA_PLATFORM=xcb dbus-run-session -- "$program" >"$work/$name.log" 2>&1 &
+    # In a session of its own, so the program and its bus end together.
+    QT_QPA_PLATFORM=xcb setsid dbus-run-session -- "$program" >"$work/$name.log" 2>&1 &
     local pid=$!
     pids+=($pid)
     # Wait until the notes are on the screen (every note window is titled "Note, ...").
@@ -72,26 +73,38 @@ shoot() { # name
         [ $tries -lt 300 ] || { echo "$name: the notes did not appear" >&2; cat "$work/$name.log" >&2; exit 1; }
         sleep 0.1
     done
-    sleep 1.5 # let the windows paint and the spinner turn
+    # Wait until the first note has painted its face.
+    tries=0
+    until import -window root "$out/$name.png" &&
+        [ "$(pixel "$out/$name.png" 150 95)" != "$(pixel "$out/$name-background.png" 150 95)" ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 100 ] || break
+        sleep 0.1
+    done
+    sleep 1.5 # the alarm's first check comes a second after the window shows
     import -window root "$out/$name.png"
-    kill "$pid" 2>/dev/null || true
+    kill -- "-$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -eq 0 ]; do sleep 0.1; done
 
-    # The Aqua note at (60, 60): its rounded corner is cut, its inside is face.
-    local corner inside background_corner background_inside
+    # The Aqua note at (60, 60): its rounded corner is cut, its inside is face. The root's pattern
+    # repeats every 8 pixels, so (5, 5) and (6, 7), away from every note, show what the root
+    # shows at the corner (61, 61) and at the inside point (150, 95).
+    local corner inside root_corner root_inside
     corner=$(pixel "$out/$name.png" 61 61)
-    background_corner=$(pixel "$out/$name-background.png" 61 61)
+    root_corner=$(pixel "$out/$name.png" 5 5)
     inside=$(pixel "$out/$name.png" 150 95)
-    background_inside=$(pixel "$out/$name-background.png" 150 95)
-    echo "$name: corner $corner (root $background_corner), inside $inside (root $background_inside)"
-    [ "$corner" = "$background_corner" ] || { echo "$name: the cut corner does not show the root" >&2; exit 1; }
-    [ "$inside" != "$background_inside" ] || { echo "$name: the face does not cover the root" >&2; exit 1; }
+    root_inside=$(pixel "$out/$name.png" 6 7)
+    echo "$name: corner $corner (root $root_corner), inside $inside (root $root_inside)"
+    [ "$corner" = "$root_corner" ] || { echo "$name: the cut corner does not show the root" >&2; exit 1; }
+    [ "$inside" != "$root_inside" ] || { echo "$name: the face does not cover the root" >&2; exit 1; }
 }
 
 shoot masked
 xcompmgr -n >"$work/xcompmgr.log" 2>&1 &
 pids+=($!)
-until xwininfo -root -tree >/dev/null 2>&1; do sleep 0.1; done
+# xcompmgr takes the compositing selection as it starts; give it a moment, then check it still runs.
 sleep 0.5
+kill -0 "${pids[-1]}" 2>/dev/null || { echo "xcompmgr did not start" >&2; cat "$work/xcompmgr.log" >&2; exit 1; }
 shoot composited
 echo "screenshots in $out"
