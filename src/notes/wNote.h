@@ -82,8 +82,6 @@ private:
 struct wNoteServices
 {
     // ---- placement, layers, categories (placement area) ----
-    std::function<QString(const QString &category)> CategoriesGetLayer;
-    std::function<QString(const QString &layer)> gLayersType;
     std::function<QMenu *(const QString &current)> gCMBuildCategories;
     std::function<QMenu *(const QString &current)> gCMBuildThemes;
     std::function<void(const std::shared_ptr<cNote> &)> gPrintNote;

@@ -5,6 +5,7 @@
 #include "app/gApp.h"
 #include "common/gGraph.h"
 #include "notes/cNote.h"
+#include "notes/gLayers.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QDragEnterEvent>
@@ -244,7 +245,7 @@ bool wNote::cvFileBlock_MouseDown(wNoteFileBlock *block, int x, int y)
         DoRemoveFileBlock(block->Index());
         CalcTotalHeight = 0;
         DoRedraw();
-        const QString type = wNoteHooks().gLayersType ? wNoteHooks().gLayersType(Layer) : QString();
+        const QString type = gLayers::gLayersType(Layer);
         if (type == QLatin1String("1") || type == QLatin1String("2"))
             zOrovGlobals::zOrovReposition();
         return false;

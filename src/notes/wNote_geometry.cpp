@@ -7,6 +7,7 @@
 #include "common/gWindow.h"
 #include "common/gXml.h"
 #include "notes/cNote.h"
+#include "notes/gLayers.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QMoveEvent>
@@ -111,7 +112,7 @@ void wNote::DoLockUnlock()
 
 void wNote::DoRepos()
 {
-    const QString type = wNoteHooks().gLayersType ? wNoteHooks().gLayersType(Layer) : QStringLiteral("0");
+    const QString type = gLayers::gLayersType(Layer);
     if (type == QLatin1String("1") || type == QLatin1String("2"))
         zOrovGlobals::zOrovReposition();
 }

@@ -12,6 +12,7 @@
 #include "controls/cAnimationCanvas.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/cNote.h"
 #include "notes/cThemes.h"
 #include "notes/gNoteBuild.h"
@@ -82,8 +83,7 @@ QImage puzzlePicture(const QString &path)
 void wNote::DoLoadTheme()
 {
     CalcTotalHeight = 0;
-    const wNoteServices &hooks = wNoteHooks();
-    Layer = hooks.CategoriesGetLayer ? hooks.CategoriesGetLayer(Note->Category) : localized("Default");
+    Layer = CategoriesGlobals::CategoriesGetLayer(Note->Category);
     if (Note->Theme.isEmpty()) {
         Note->Theme = gContacts::ContactsGetSpecialTheme(Note->From);
         if (Note->Theme.isEmpty())

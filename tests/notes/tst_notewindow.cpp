@@ -12,9 +12,11 @@
 #include "controls/cAnimationCanvas.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/cThemes.h"
+#include "notes/gLayers.h"
 #include "notes/gNoteBuild.h"
 #include "notes/gTheme.h"
 #include "notes/wNote.h"
@@ -205,7 +207,6 @@ private:
     QList<QUrl> m_opened;
     QStringList m_sounds;
     int m_unreadChanges = 0;
-    QString m_layerType = QStringLiteral("0");
     int m_builds = 0;
     AlertSink m_alerts; // no test may wait on a dialog
 };
@@ -236,7 +237,6 @@ void tst_NoteWindow::init()
     m_opened.clear();
     m_sounds.clear();
     m_unreadChanges = 0;
-    m_layerType = QStringLiteral("0");
     m_builds = 0;
 
     wNoteServices &hooks = wNoteHooks();
@@ -244,7 +244,8 @@ void tst_NoteWindow::init()
         ++m_builds;
         fixtureFace(face, mask, theme, note, entered);
     };
-    hooks.gLayersType = [this](const QString &) { return m_layerType; };
+    gLayers::gLayersInit();
+    CategoriesGlobals::CategoriesInit();
     hooks.newNoteOptions = fakeOptions;
     hooks.beep = [this] { ++m_beeps; };
     hooks.openUrl = [this](const QUrl &url) {
@@ -1205,7 +1206,12 @@ void tst_NoteWindow::shake()
 void tst_NoteWindow::resetAlarm()
 {
     gPreferences::gPref().NoteShow = QStringLiteral("##4##");
-    m_layerType = QStringLiteral("1");
+    // The note's layer fills its area, so a note that changes size makes the notes move.
+    gLayers::LayerTable fill;
+    fill.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                 QStringLiteral("0"), QStringLiteral("22"), QStringLiteral("800"), QStringLiteral("578"),
+                 QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("H")});
+    gLayers::gLayersReplaceAll(fill);
     wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" alarmactive=\"True\" "
                                         "alarmdate=\"2025-03-04 09:00:00\" alarmanimation=\"3\""));
     QVERIFY(window);
