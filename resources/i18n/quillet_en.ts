@@ -390,5 +390,86 @@
         <source>The note could not be archived, so it was not deleted.</source>
         <translation>The note could not be archived, so it was not deleted.</translation>
     </message>
+    <!-- Note options -->
+    <message>
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Modified</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>Send program to front</source>
+        <translation>Send program to front</translation>
+    </message>
+    <message>
+        <source>Change to category</source>
+        <translation>Change to category</translation>
+    </message>
+    <message>
+        <source>Change to theme</source>
+        <translation>Change to theme</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>Animation</source>
+        <translation>Animation</translation>
+    </message>
+    <message>
+        <source>Alarming at</source>
+        <translation>Alarming at</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Ignore colors while editing</source>
+        <translation>Ignore colors while editing</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>Shake</source>
+        <translation>Shake</translation>
+    </message>
+    <message>
+        <source>Spinning</source>
+        <translation>Spinning</translation>
+    </message>
+    <message>
+        <source>Pointing</source>
+        <translation>Pointing</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <source>WARNING: This note is not decrypted with the right encryption key!</source>
+        <translation>WARNING: This note is not decrypted with the right encryption key!</translation>
+    </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@
 #include "notes/gLayers.h"
 #include "notes/gTheme.h"
 #include "notes/wNote.h"
+#include "notes/wNoteOptions.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
 
@@ -86,6 +87,7 @@ void App::Event_Open()
         gAbbreviations::gAbbrLoad();
     });
     runStep(QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); });
+    runStep(QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); });
     runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
     bool quitDuringInit = false;
