@@ -1,6 +1,8 @@
 // Making, deleting and archiving single notes, and emptying the store.
 #include "notes/zOrovGlobals.h"
 
+#include "notes/zOrovGlobals_detail.h"
+
 #include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "common/cPreferences.h"
@@ -14,25 +16,6 @@
 #include <QHash>
 
 namespace zOrovGlobals {
-
-namespace detail {
-QList<QPointer<NoteWindowBase>> &windowList();
-
-// Deletions whose window is still shrinking or poofing, by lower-case identifier. Each entry
-// finishes its deletion when called (once).
-QHash<QString, std::shared_ptr<std::function<void()>>> &pendingDeletes()
-{
-    static QHash<QString, std::shared_ptr<std::function<void()>>> pending;
-    return pending;
-}
-
-void finishPendingDeletes()
-{
-    const auto pending = pendingDeletes().values();
-    for (const auto &finish : pending)
-        (*finish)();
-}
-} // namespace detail
 
 namespace {
 

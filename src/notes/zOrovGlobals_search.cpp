@@ -1,6 +1,8 @@
 // Finding the first note that matches the find window's text, and going on to the next one.
 #include "notes/zOrovGlobals.h"
 
+#include "notes/zOrovGlobals_detail.h"
+
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
@@ -13,8 +15,7 @@ namespace {
 
 QPointer<NoteWindowBase> &lastHit()
 {
-    static QPointer<NoteWindowBase> hit;
-    return hit;
+    return detail::lastSearchHit();
 }
 
 bool matches(const cNote &note, const QRegularExpression &pattern)

@@ -1,6 +1,8 @@
 // Start-up: backup, loading the notes file (and setting an unreadable one aside), opening windows.
 #include "notes/zOrovGlobals.h"
 
+#include "notes/zOrovGlobals_detail.h"
+
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
 #include "app/gAlert.h"
@@ -21,12 +23,6 @@
 #include <QStandardPaths>
 
 namespace zOrovGlobals {
-
-namespace detail {
-std::unique_ptr<cNotes> &notesSlot();
-QList<QPointer<NoteWindowBase>> &windowList();
-NoteWindowBase *makeWindow();
-} // namespace detail
 
 namespace {
 

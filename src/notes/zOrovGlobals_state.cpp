@@ -1,12 +1,15 @@
 // The note manager's state, its seams, identifiers and checksum, and saving and closing.
 #include "notes/zOrovGlobals.h"
 
+#include "notes/zOrovGlobals_detail.h"
+
 #include "common/TotalSeconds.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 
 #include <QFileDialog>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <zlib.h>
@@ -28,6 +31,8 @@ struct State
     std::function<void()> unreadChanged;
     Clock clock;
     SaveFileChooser chooser;
+    QHash<QString, std::shared_ptr<std::function<void()>>> pendingDeletes;
+    QPointer<NoteWindowBase> lastSearchHit;
 };
 
 State &state()
@@ -56,7 +61,22 @@ NoteWindowBase *makeWindow()
     return state().factory ? state().factory() : nullptr;
 }
 
-void finishPendingDeletes();
+QHash<QString, std::shared_ptr<std::function<void()>>> &pendingDeletes()
+{
+    return state().pendingDeletes;
+}
+
+void finishPendingDeletes()
+{
+    const auto pending = state().pendingDeletes.values();
+    for (const auto &finish : pending)
+        (*finish)();
+}
+
+QPointer<NoteWindowBase> &lastSearchHit()
+{
+    return state().lastSearchHit;
+}
 
 } // namespace detail
 
@@ -118,6 +138,8 @@ void zOrovReset()
     s.notes.reset();
     s.windows.clear();
     s.lastFileInUse.clear();
+    s.pendingDeletes.clear();
+    s.lastSearchHit = nullptr;
 }
 
 void zOrovSetWindowFactory(WindowFactory factory)
