@@ -84,7 +84,7 @@ void waitForPaints(PaintCounter &counter, int count)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-int runWorkload(const QString &which, int count)
+int runWorkload(const QString &which, int count, int height)
 {
     PaintCounter counter;
     qApp->installEventFilter(&counter);
@@ -126,7 +126,7 @@ int runWorkload(const QString &which, int count)
         open.start();
         for (int i = 0; i < count; ++i) {
             auto window = std::make_unique<BareWindow>();
-            window->setGeometry(30 + (i % 40) * 25, 30 + (i / 40) * 25, 180, 80);
+            window->setGeometry(30 + (i % 40) * 25, 30 + (i / 40) * 25, 180, height);
             window->show();
             windows << window.get();
             bare.push_back(std::move(window));
@@ -142,18 +142,18 @@ int runWorkload(const QString &which, int count)
         window->repaint();
     const double repaintMs = double(repaint.nsecsElapsed()) / 1e6;
 
-    std::printf("windows=%lld painted=%lld open_ms=%.3f rss_kib=%ld repaint_ms=%.3f\n",
+    std::printf("windows=%lld painted=%lld open_ms=%.3f rss_kib=%ld repaint_ms=%.3f height=%d\n",
                 static_cast<long long>(windows.size()), static_cast<long long>(counter.painted.size()), openMs,
-                after - before, repaintMs);
+                after - before, repaintMs, windows.isEmpty() ? 0 : windows.constFirst()->height());
     return 0;
 }
 
 struct Result
 {
-    double windows = 0, openMs = 0, rssKiB = 0, repaintMs = 0;
+    double windows = 0, openMs = 0, rssKiB = 0, repaintMs = 0, height = 0;
 };
 
-Result runChild(const QString &program, const QString &which, int count)
+Result runChild(const QString &program, const QString &which, int count, int height)
 {
     QProcess child;
     QTemporaryDir home;
@@ -166,7 +166,7 @@ Result runChild(const QString &program, const QString &which, int count)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {QStringLiteral("--workload"), which, QString::number(count)});
+    child.start(program, {QStringLiteral("--workload"), which, QString::number(count), QString::number(height)});
     child.waitForFinished(-1);
     Result r;
     for (const QByteArray &field : child.readAllStandardOutput().trimmed().split(' ')) {
@@ -182,6 +182,8 @@ Result runChild(const QString &program, const QString &which, int count)
             r.rssKiB = v;
         else if (kv.at(0) == "repaint_ms")
             r.repaintMs = v;
+        else if (kv.at(0) == "height")
+            r.height = v;
     }
     return r;
 }
@@ -194,13 +196,15 @@ int main(int argc, char **argv)
         QuilletApplication app(argc, argv);
         gApp::gAppInitResources();
         const int count = argc >= 4 ? QByteArray(argv[3]).toInt() : 1000;
-        return runWorkload(QString::fromLatin1(argv[2]), count);
+        const int height = argc >= 5 ? QByteArray(argv[4]).toInt() : 80;
+        return runWorkload(QString::fromLatin1(argv[2]), count, height);
     }
     QCoreApplication app(argc, argv);
     const int count = argc >= 2 ? QByteArray(argv[1]).toInt() : 1000;
     const QString program = QCoreApplication::applicationFilePath();
-    const Result a = runChild(program, QStringLiteral("a"), count);
-    const Result b = runChild(program, QStringLiteral("b"), count);
+    // The bare windows take the notes' size.
+    const Result a = runChild(program, QStringLiteral("a"), count, 0);
+    const Result b = runChild(program, QStringLiteral("b"), count, int(a.height));
     if (a.windows < 1 || b.windows < 1) {
         std::fprintf(stderr, "a workload opened no windows\n");
         return 1;
