@@ -187,17 +187,19 @@ QList<Cell> renderCells(const QString &pictureFolder)
     return cells;
 }
 
-QImage composeSheet(const QList<Cell> &cells)
+QImage composeSheet(const QList<Cell> &cells, bool lightDesktop)
 {
     const QSize size = sheetSize(int(cells.size()));
     QImage sheet = backdrop(size.width(), size.height());
+    if (lightDesktop)
+        sheet.fill(QColor(236, 236, 232));
     QPainter p(&sheet);
     QFont label(QStringLiteral("DejaVu Sans"));
     label.setPixelSize(11);
     p.setFont(label);
     for (int i = 0; i < cells.size(); ++i) {
         const QRect r = cellRect(i);
-        p.setPen(QColor(255, 255, 255, 230));
+        p.setPen(lightDesktop ? QColor(40, 40, 40) : QColor(255, 255, 255, 230));
         p.drawText(QRect(r.x(), r.y() - kLabel, r.width(), kLabel), Qt::AlignLeft | Qt::AlignVCenter,
                    cells.at(i).name);
         p.drawImage(r.topLeft(), cells.at(i).face);

@@ -30,7 +30,8 @@ QImage backdrop(int width, int height);
 
 // Renders every cell; pictureFolder receives the generated picture of the "Picture" theme.
 QList<Cell> renderCells(const QString &pictureFolder);
-QImage composeSheet(const QList<Cell> &cells);
+// The sheet over the backdrop, or over a plain light desktop to judge the faces there too.
+QImage composeSheet(const QList<Cell> &cells, bool lightDesktop = false);
 // Per cell: its name, the share of opaque pixels and the mean colour of each 10 x 10 block.
 QString signature(const QList<Cell> &cells);
 

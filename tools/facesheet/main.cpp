@@ -12,7 +12,8 @@
 #include <cstdio>
 
 // Usage: facesheet OUTDIR [--update]
-// Draws the sheet of note faces into OUTDIR/facesheet.png; --update also rewrites the committed
+// Draws the sheet of note faces into OUTDIR/facesheet.png (and over a light desktop into
+// facesheet-light.png); --update also rewrites the committed
 // signature, to be committed after looking at the sheet.
 int main(int argc, char **argv)
 {
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     const QList<FaceSheet::Cell> cells = FaceSheet::renderCells(out);
     FaceSheet::composeSheet(cells).save(out + QStringLiteral("/facesheet.png"));
+    FaceSheet::composeSheet(cells, true).save(out + QStringLiteral("/facesheet-light.png"));
     if (args.contains(QStringLiteral("--update"))) {
         QSaveFile file(QStringLiteral(QUILLET_FACESHEET_SIGNATURE));
         if (!file.open(QIODevice::WriteOnly) || file.write(FaceSheet::signature(cells).toUtf8()) < 0 ||
