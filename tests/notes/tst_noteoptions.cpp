@@ -23,6 +23,7 @@
 #include "notes/zOrovGlobals.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,8 @@ private slots:
     void cleanup();
 
     void layoutSmoke();
+    void roads_data();
+    void roads();
     void save_data();
     void save();
     void waysOut_data();
@@ -277,6 +280,51 @@ void tst_NoteOptions::layoutSmoke()
     if (!shot.isEmpty()) {
         dialog->efNote->setFocus();
         QVERIFY(dialog->grab().save(shot));
+    }
+}
+
+// ---- the roads in ----
+
+void tst_NoteOptions::roads_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("ctrl-e") << "ctrl-e";
+    QTest::newRow("paste-appends-and-selects") << "paste";
+    QTest::newRow("new-note-in-options-mode") << "new-note";
+}
+
+void tst_NoteOptions::roads()
+{
+    QFETCH(QString, road);
+    wNote *window = open(QString(), QStringLiteral("first"));
+    QVERIFY(window);
+    if (road == QLatin1String("ctrl-e")) {
+        QVERIFY(window->Event_KeyDown(Qt::Key_E, Qt::ControlModifier));
+    } else if (road == QLatin1String("paste")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted\r\nline"));
+        window->_EditPaste_Action();
+    } else {
+        zOrovGlobals::zOrovCreateDesktopNote(1, QStringLiteral("made"), QStringLiteral("Work"), QString());
+        const auto windows = zOrovGlobals::zOrovWindows();
+        QCOMPARE(windows.size(), 2);
+        window = qobject_cast<wNote *>(windows.constLast().data());
+        QVERIFY(window);
+    }
+    auto *dialog = qobject_cast<wNoteOptions *>(window->NoteOptions.data());
+    QVERIFY(dialog);
+    QVERIFY(window->NoteOptionsOpened);
+    QCOMPARE(dialog->parentNote.data(), window);
+    QVERIFY(!dialog->startup);
+    QCOMPARE(dialog->originalText, window->Note->Message);
+    if (road == QLatin1String("paste")) {
+        QCOMPARE(dialog->editedText(), QStringLiteral("first\npasted\nline"));
+        QCOMPARE(dialog->efNote->textCursor().selectedText(), QStringLiteral("pasted") + QChar::ParagraphSeparator
+                                                                   + QStringLiteral("line"));
+        QCOMPARE(dialog->stChar->text(), QString::number(4096 - 17));
+        dialog->pbOK->click();
+        QCOMPARE(window->Note->Message, QStringLiteral("first\npasted\nline"));
+    } else {
+        QCOMPARE(dialog->editedText(), window->Note->Message);
     }
 }
 
