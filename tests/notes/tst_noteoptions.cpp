@@ -11,6 +11,7 @@
 #include "controls/DateFieldYlm.h"
 #include "controls/TimeFieldYlm.h"
 #include "controls/cAquaBevelButton.h"
+#include "controls/gColorChooser.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
 #include "notes/CategoriesGlobals.h"
@@ -753,6 +754,17 @@ void tst_NoteOptions::fontMenus()
     QVERIFY(dialog->efNote->font().bold() && dialog->efNote->font().italic());
     emit dialog->aqmFontStyle->MenuChanged(styles.at(0));
     QCOMPARE(checkedOf(dialog->aqmFontStyle->Menu), QStringList{"Normal"});
+
+    // The colour button: a cancelled picker keeps the colour, a chosen one takes it; both redo the preview.
+    std::optional<QColor> answer;
+    const gColorChooser::Handler previous =
+        gColorChooser::setHandler([&answer](const QColor &, QWidget *, const QString &) { return answer; });
+    QTest::mouseClick(dialog->aqmFontColor, Qt::LeftButton);
+    QCOMPARE(dialog->pendingFontColor(), QColor(1, 2, 3));
+    answer = QColor(9, 99, 199);
+    QTest::mouseClick(dialog->aqmFontColor, Qt::LeftButton);
+    QCOMPARE(dialog->pendingFontColor(), QColor(9, 99, 199));
+    gColorChooser::setHandler(previous);
 
     // A theme chosen with manual on replaces the font values.
     choose(dialog->pmCurrentTheme, rowOf(dialog->pmCurrentTheme, QStringLiteral("Lemon")));
