@@ -91,7 +91,14 @@ wNoteOptions::wNoteOptions(QWidget *parent) : QDialog(parent)
     Event_Open();
 }
 
-wNoteOptions::~wNoteOptions() = default;
+wNoteOptions::~wNoteOptions()
+{
+    // Nothing may reach the handlers below while the window's base classes are torn down.
+    if (m_noteWatched)
+        m_noteWatched->removeEventFilter(this);
+    delete Events;
+    Events = nullptr;
+}
 
 void wNoteOptions::wNoteOptionsInit()
 {
@@ -342,9 +349,10 @@ void wNoteOptions::Event_Open()
 
 void wNoteOptions::setParentNoteObject(QObject *note)
 {
-    if (parentNote)
-        parentNote->removeEventFilter(this);
+    if (m_noteWatched)
+        m_noteWatched->removeEventFilter(this);
     parentNote = qobject_cast<wNote *>(note);
+    m_noteWatched = parentNote.data();
     if (parentNote) {
         parentNote->installEventFilter(this);
         m_noteLastPos = parentNote->pos();
@@ -632,16 +640,17 @@ void wNoteOptions::mouseReleaseEvent(QMouseEvent *event)
 
 bool wNoteOptions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (parentNote && watched == parentNote.data() && event->type() == QEvent::Move) {
+    const bool fromNote = m_noteWatched && watched == m_noteWatched.data();
+    if (fromNote && event->type() == QEvent::Move) {
         // The sheet goes with its note.
-        const QPoint now = parentNote->pos();
+        const QPoint now = static_cast<QWidget *>(watched)->pos();
         const QPoint delta = now - m_noteLastPos;
         m_noteLastPos = now;
         if (isVisible() && !delta.isNull())
             move(pos() + delta);
         return false;
     }
-    if (parentNote && watched == parentNote.data() && event->type() == QEvent::Close) {
+    if (fromNote && event->type() == QEvent::Close) {
         // The note window closes: the dialog goes with it, without Save or Cancel.
         closeWithoutCommit();
         return false;

@@ -66,6 +66,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QPointer<QObject> m_watched; // the dialog, compared as a plain object (it may be half destroyed)
     QPointF m_lastGlobal;
     bool m_tracking = false;
 };
@@ -221,5 +222,6 @@ private:
     std::array<QLabel *, 11> m_st{};
     bool m_ended = false;    // Save or the cancel steps ran, or the note window took the dialog away
     QPoint m_noteLastPos;    // where the note window stood at its last move
+    QPointer<QObject> m_noteWatched; // parentNote as a plain object, for events during its destruction
     QColor m_background = QColor(255, 255, 255);
 };

@@ -12,13 +12,14 @@
 
 void cCarbonNoteOptionsEvents::Listen(wNoteOptions *dialog)
 {
+    m_watched = dialog;
     if (dialog)
         dialog->installEventFilter(this);
 }
 
 bool cCarbonNoteOptionsEvents::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != Connection.data())
+    if (!m_watched || watched != m_watched.data())
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
