@@ -25,6 +25,8 @@ public:
 
     // The sticky type of the window's theme ("Empty" windows are never collapsed).
     virtual QString stickytype() const = 0;
+    // Whether the note's options dialog is open (placement leaves such a window where it is).
+    virtual bool optionsOpened() const { return false; }
 
     virtual void DoFirstShow() = 0;
     virtual void DoRedraw() = 0;

@@ -5,12 +5,15 @@
 #include <pugixml.hpp>
 
 #include <QDateTime>
+#include <QImage>
+#include <QRect>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QProgressBar;
 class cNote;
@@ -133,14 +136,62 @@ void zOrovSearchFirst();
 void zOrovSearchNext();
 
 // ---- placement and highlight ----
+// A placement pass over all notes: sorted by layer and sort key, numbered (DisplaySortID) and moved
+// into their layers' areas. force: every placed window is set, saved and filtered again even where
+// it does not move.
 void zOrovPosition(bool force);
+// A forced pass, then the notes file is saved.
 void zOrovReposition();
 void zOrovShowOrNot(NoteWindowBase *window);
+// Slides a newly opened window down to top 60 (the next pass moves it on).
+void zOrovDropDown(NoteWindowBase *window);
+// Slides still to come, and the one under way, are finished at once (set and saved).
+void zOrovSlidesFinish();
+bool zOrovSlidesPending();
+// Passes asked for while a batch is held run once when the last batch ends: forced when any asked
+// for force, followed by a save when any was a zOrovReposition.
+class PlacementBatch final
+{
+public:
+    PlacementBatch();
+    ~PlacementBatch();
+    PlacementBatch(const PlacementBatch &) = delete;
+    PlacementBatch &operator=(const PlacementBatch &) = delete;
+    static bool active();
+};
+// Windows that lie on no screen after a screen went away or moved come back onto the main screen.
+void zOrovScreensChanged();
+void zOrovWatchScreens();
+// Seams: the seed of Random layers (nullopt: a fresh one per pass); a call for every window a pass
+// moves, saves and filters.
+void zOrovSetPlacementSeed(std::optional<quint32> seed);
+void zOrovSetPlacementHook(std::function<void(NoteWindowBase *)> hook);
+
+// The highlight: a frame around the note just activated or found, for 3 s, then fading out.
 void zOrovDimOverlayOn(NoteWindowBase *window);
 void zOrovDimOverlayOff(bool fade);
-void zOrovDropDown(NoteWindowBase *window);
+// The frame's picture for an overlay of width x height: black square for "Stripes", "Paper" and
+// "List", white rounded otherwise; grey g lets (255 - g) / 255 of the colour through.
+QImage zOrovDimOverlayFrame(const QString &stickytype, int width, int height, int grey);
+QWidget *zOrovDimOverlayWindow(); // the frame's overlay while one shows
+QString zOrovDimOverlayInfo();    // sticky type, left, top, width, height of the highlighted note
+// Whether this window got its frame less than milliseconds ago (a press that arrives right after
+// the activation that framed the note must not end the frame).
+bool zOrovDimOverlayJustShown(const QWidget *window, int milliseconds = 300);
+void zOrovSetDimFadeHook(std::function<void(int grey)> hook);
 // Plays the poof effect with its top-left corner at x, y and calls done when it has ended.
 void zOrovPoof(int x, int y, const std::function<void()> &done);
+void zOrovSetPoofHook(std::function<void(int frame, const QImage &picture)> hook);
+
+// Magnetic snapping (the field is a picture of the main screen holding the other notes' outlines).
 void zOrovMagneticInit();
+void zOrovMagneticFieldClean();
+void zOrovMagneticFieldDraw(const QString &id);
+void zOrovMagnetic(NoteWindowBase *window);
+bool zOrovMagneticFieldsOK();
+void setZOrovMagneticFieldsOK(bool ok);
+const QImage &zOrovMagneticFields();
+// Where a window at rect (field coordinates) snaps to with reach P.
+QPoint zOrovMagneticSnap(const QImage &field, const QRect &window, int P, bool paperFace);
 
 } // namespace zOrovGlobals

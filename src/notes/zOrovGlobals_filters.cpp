@@ -149,6 +149,8 @@ int zOrovHowManyUnread()
 
 void zOrovCollapseAll()
 {
+    // The passes that each window's change asks for run once, at the end.
+    PlacementBatch batch;
     zOrovDimOverlayOff(false);
     {
         NoteLock::Walk walk(zOrovWindowSemaphore());
@@ -165,6 +167,8 @@ void zOrovCollapseAll()
 
 void zOrovExpandAll()
 {
+    // The passes that each window's change asks for run once, at the end.
+    PlacementBatch batch;
     {
         NoteLock::Walk walk(zOrovWindowSemaphore());
         for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
@@ -177,6 +181,8 @@ void zOrovExpandAll()
 
 void zOrovResetAll()
 {
+    // The passes that each window's change asks for run once, at the end.
+    PlacementBatch batch;
     zOrovDimOverlayOff(false);
     {
         NoteLock::Walk walk(zOrovWindowSemaphore());

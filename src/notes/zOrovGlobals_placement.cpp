@@ -1,27 +1,260 @@
-// Placement, highlight and the window effects. Until the layers place notes, placing only numbers
-// the notes in window order and moves nothing, and the effects do nothing.
+// Placement: every note window stands in the area of its category's layer, in rows or columns,
+// diagonally, at random or where its user left it. One pass sorts all notes by layer and sort key,
+// numbers them, and moves the windows; slides play one after another from a queue.
 #include "notes/zOrovGlobals.h"
 
+#include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "common/gXml.h"
+#include "notes/CategoriesGlobals.h"
 #include "notes/NoteWindowBase.h"
+#include "notes/cLayerPlacer.h"
 #include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/gLayers.h"
+#include "platform/Screens.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <optional>
 
 namespace zOrovGlobals {
+namespace {
 
-void zOrovPosition(bool)
+struct Slide
 {
-    NoteLock::Walk walk(zOrovWindowSemaphore());
-    qint32 number = 0;
-    for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-        if (window && window->Note)
-            window->Note->DisplaySortID = number++;
+    QPointer<NoteWindowBase> window;
+    QRect target;
+};
+
+struct Placement
+{
+    int batchDepth = 0;
+    bool pending = false;
+    bool pendingForce = false;
+    bool pendingSave = false;
+    std::deque<Slide> slides;
+    std::optional<Slide> running;
+    quint64 slideGeneration = 0;
+    std::optional<quint32> seed;
+    std::function<void(NoteWindowBase *)> touchHook;
+    QList<QRect> knownScreens;
+    bool screensWatched = false;
+};
+
+Placement &placement()
+{
+    static Placement p;
+    return p;
+}
+
+QString fieldOf(const QString &text, int index)
+{
+    return text.section(QLatin1Char(','), index, index);
+}
+
+// The stored size of a note: fields 3 and 4 of its coordinates.
+QSize storedSize(const cNote &note)
+{
+    return QSize(gXml::gXmlToInteger(fieldOf(note.Coordinates, 2)),
+                 gXml::gXmlToInteger(fieldOf(note.Coordinates, 3)));
+}
+
+void stopSlideOf(NoteWindowBase *window)
+{
+    // gWindow::SmoothMovement animates the geometry; stopping it never runs its end callback.
+    const QList<QPropertyAnimation *> animations =
+        window->findChildren<QPropertyAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QPropertyAnimation *animation : animations) {
+        if (animation->targetObject() == window && animation->propertyName() == "geometry") {
+            animation->setObjectName(QString());
+            animation->stop();
+            animation->deleteLater();
+        }
     }
+}
+
+void playNextSlide()
+{
+    Placement &p = placement();
+    if (p.running)
+        return;
+    while (!p.slides.empty()) {
+        Slide slide = p.slides.front();
+        p.slides.pop_front();
+        if (!slide.window)
+            continue;
+        p.running = slide;
+        const quint64 generation = ++p.slideGeneration;
+        QPointer<NoteWindowBase> window = slide.window;
+        gWindow::SmoothMovement(window, slide.target.x(), slide.target.y(), slide.target.width(),
+                                slide.target.height(), [window, generation] {
+                                    Placement &state = placement();
+                                    if (state.slideGeneration != generation)
+                                        return; // completed at once meanwhile
+                                    state.running.reset();
+                                    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Slide"), [&] {
+                                        if (window)
+                                            window->DoSavePos();
+                                    });
+                                    QTimer::singleShot(0, qApp, [] { playNextSlide(); });
+                                });
+        return;
+    }
+}
+
+void queueSlide(NoteWindowBase *window, const QRect &target)
+{
+    placement().slides.push_back(Slide{window, target});
+    playNextSlide();
+}
+
+// Moves (or queues the slide of) one window and refreshes what it stores and shows.
+void setWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
+{
+    if (!force && window->geometry().topLeft() == at)
+        return;
+    const cPreferences &prefs = gPreferences::gPref();
+    if (prefs.WindowDrop && !prefs.WindowDropNew && window->isVisible()) {
+        queueSlide(window, QRect(at, window->size()));
+    } else {
+        window->setGeometry(QRect(at, window->size()));
+        window->DoSavePos();
+    }
+    zOrovShowOrNot(window);
+    if (placement().touchHook)
+        placement().touchHook(window);
+}
+
+void runPass(bool force)
+{
+    zOrovSlidesFinish();
+    cNotes *notes = iNotes();
+    if (!notes)
+        return;
+    NoteLock::Walk busy(notes->BusyArray);
+    const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
+
+    // The windows by note identifier (letter case ignored); a window whose options dialog is open
+    // keeps its place, so the next window of that note, if any, answers.
+    QHash<QString, NoteWindowBase *> windows;
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
+        windows.reserve(list.size());
+        // Walked from the end, so the first window of a note in list order is the one kept.
+        for (auto it = list.crbegin(); it != list.crend(); ++it) {
+            const QPointer<NoteWindowBase> &window = *it;
+            if (window && window->Note && !window->optionsOpened())
+                windows.insert(window->Note->ID.toCaseFolded(), window.data());
+        }
+    }
+
+    // Layer rows looked up once per layer name.
+    QHash<QString, QString> layerNames;  // category (folded) -> layer name as the table spells it
+    QHash<QString, QString> layerParams; // layer name (folded) -> layer row
+    QList<cLayerPlacer::SortKey> keys;
+    keys.reserve(records.size());
+    for (int index = 0; index < records.size(); ++index) {
+        const cNote &note = *records.at(index);
+        const QString folded = note.Category.toCaseFolded();
+        auto name = layerNames.constFind(folded);
+        if (name == layerNames.constEnd()) {
+            const QString layer = CategoriesGlobals::CategoriesGetLayer(note.Category);
+            const int row = gLayers::gLayersRow(layer);
+            name = layerNames.insert(folded, row >= 0 ? gLayers::Layers().LayersDesc.at(row) : layer);
+        }
+        const QString layerKey = name.value().toCaseFolded();
+        auto param = layerParams.constFind(layerKey);
+        if (param == layerParams.constEnd())
+            param = layerParams.insert(layerKey, gLayers::gLayersParam(name.value()));
+        keys << cLayerPlacer::makeKey(name.value(), cLayerPlacer::Area::fromRow(param.value()).sort, note,
+                                      index);
+    }
+    std::stable_sort(keys.begin(), keys.end(), cLayerPlacer::keyLess);
+
+    QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
+    std::optional<cLayerPlacer> placer;
+    QString currentLayer;
+    for (int j = 0; j < keys.size(); ++j) {
+        const cLayerPlacer::SortKey &key = keys.at(j);
+        cNote &note = *records.at(key.index);
+        note.DisplaySortID = j;
+        const QString layerKey = key.layer.toCaseFolded();
+        if (!placer || layerKey != currentLayer) {
+            currentLayer = layerKey;
+            placer.emplace(cLayerPlacer::Area::fromRow(layerParams.value(layerKey)), &random);
+        }
+        NoteWindowBase *window = windows.value(note.ID.toCaseFolded());
+        const QSize size = storedSize(note);
+        const QPoint current = window ? window->geometry().topLeft()
+                                      : QPoint(gXml::gXmlToInteger(fieldOf(note.Coordinates, 0)),
+                                               gXml::gXmlToInteger(fieldOf(note.Coordinates, 1)));
+        const std::optional<QPoint> at = placer->place(size.width(), size.height(), current);
+        if (at && window)
+            setWindowPos(window, *at, force);
+    }
+}
+
+} // namespace
+
+// ---- batches ----
+
+PlacementBatch::PlacementBatch()
+{
+    ++placement().batchDepth;
+}
+
+PlacementBatch::~PlacementBatch()
+{
+    Placement &p = placement();
+    if (--p.batchDepth > 0 || !p.pending)
+        return;
+    const bool force = p.pendingForce;
+    const bool save = p.pendingSave;
+    p.pending = p.pendingForce = p.pendingSave = false;
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/PlacementBatch"), [force, save] {
+        runPass(force);
+        if (save)
+            zOrovSave();
+    });
+}
+
+bool PlacementBatch::active()
+{
+    return placement().batchDepth > 0;
+}
+
+// ---- passes ----
+
+void zOrovPosition(bool force)
+{
+    Placement &p = placement();
+    if (p.batchDepth > 0) {
+        p.pending = true;
+        p.pendingForce = p.pendingForce || force;
+        return;
+    }
+    runPass(force);
 }
 
 void zOrovReposition()
 {
-    zOrovPosition(true);
+    Placement &p = placement();
+    if (p.batchDepth > 0) {
+        p.pending = true;
+        p.pendingForce = true;
+        p.pendingSave = true;
+        return;
+    }
+    runPass(true);
     zOrovSave();
 }
 
@@ -31,18 +264,93 @@ void zOrovShowOrNot(NoteWindowBase *window)
         window->setVisible(zOrovPassesFilter(*window, gPreferences::gPref().NoteShow));
 }
 
-void zOrovDimOverlayOn(NoteWindowBase *) {}
-
-void zOrovDimOverlayOff(bool) {}
-
-void zOrovDropDown(NoteWindowBase *) {}
-
-void zOrovPoof(int, int, const std::function<void()> &done)
+void zOrovDropDown(NoteWindowBase *window)
 {
-    if (done)
-        done();
+    if (window)
+        queueSlide(window, QRect(window->x(), 60, window->width(), window->height()));
 }
 
-void zOrovMagneticInit() {}
+void zOrovSlidesFinish()
+{
+    Placement &p = placement();
+    ++p.slideGeneration; // callbacks of slides under way no longer count
+    std::deque<Slide> pending;
+    if (p.running)
+        pending.push_back(*p.running);
+    p.running.reset();
+    for (const Slide &slide : p.slides)
+        pending.push_back(slide);
+    p.slides.clear();
+    for (const Slide &slide : pending) {
+        if (!slide.window)
+            continue;
+        stopSlideOf(slide.window);
+        slide.window->setGeometry(slide.target);
+        slide.window->DoSavePos();
+    }
+}
+
+bool zOrovSlidesPending()
+{
+    return placement().running.has_value() || !placement().slides.empty();
+}
+
+void zOrovSetPlacementSeed(std::optional<quint32> seed)
+{
+    placement().seed = seed;
+}
+
+void zOrovSetPlacementHook(std::function<void(NoteWindowBase *)> hook)
+{
+    placement().touchHook = std::move(hook);
+}
+
+// ---- screens ----
+
+void zOrovScreensChanged()
+{
+    Placement &p = placement();
+    const QList<QRect> before = p.knownScreens;
+    p.knownScreens.clear();
+    for (int i = 0; i < Screens::count(); ++i)
+        p.knownScreens << Screens::geometry(i);
+    const QRect area = Screens::available(0);
+    bool moved = false;
+    const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
+    for (const QPointer<NoteWindowBase> &window : list) {
+        if (!window || Screens::meetsAnyScreen(window->geometry()))
+            continue;
+        // Keep the note's place on its screen where that fits on the main one, else its corner.
+        QPoint offset(20, 20);
+        for (const QRect &screen : before) {
+            if (screen.contains(window->geometry().center())) {
+                offset = window->geometry().topLeft() - screen.topLeft();
+                break;
+            }
+        }
+        QRect target(area.topLeft() + offset, window->size());
+        if (!area.contains(target))
+            target.moveTopLeft(area.topLeft() + QPoint(20, 20));
+        window->setGeometry(target);
+        window->DoSavePos();
+        moved = true;
+    }
+    if (moved)
+        zOrovPosition(false);
+}
+
+void zOrovWatchScreens()
+{
+    Placement &p = placement();
+    p.knownScreens.clear();
+    for (int i = 0; i < Screens::count(); ++i)
+        p.knownScreens << Screens::geometry(i);
+    if (p.screensWatched)
+        return;
+    p.screensWatched = true;
+    QObject::connect(Screens::Watcher::instance(), &Screens::Watcher::changed, qApp, [] {
+        gApp::gAppGuard(QStringLiteral("zOrovGlobals/E/ScreensChanged"), [] { zOrovScreensChanged(); });
+    });
+}
 
 } // namespace zOrovGlobals

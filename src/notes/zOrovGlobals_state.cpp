@@ -216,6 +216,7 @@ void zOrovSave()
 
 void zOrovSaveAll()
 {
+    zOrovSlidesFinish(); // windows still sliding store where they end
     cNotes *notes = iNotes();
     if (!notes)
         return;

@@ -9,6 +9,7 @@
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
 #include "notes/CategoriesGlobals.h"
+#include "notes/gLayers.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
@@ -193,6 +194,10 @@ void tst_NoteManager::init()
     // The categories the notes of these tests carry.
     CategoriesGlobals::CategoriesInit();
     CategoriesGlobals::CategoriesReplaceAll({"Default", "Work", "Cat"}, {}, {});
+    // Their layer places nothing: the windows stay where the manager puts them.
+    gLayers::LayerTable layers;
+    layers.append({"Default", "0", "3"});
+    gLayers::gLayersReplaceAll(layers);
     zOrovSetWindowFactory([] { return new FakeWindow; });
     zOrovSetClock([this] { return m_now; });
     zOrovSetSaveFileChooser([](const QString &) { return QString(); });
@@ -512,7 +517,7 @@ void tst_NoteManager::deleteBringsPreviousForward()
 
     zOrovDeleteOne(id, true);
 
-    QCOMPARE(fakes().size(), 4);
+    QTRY_COMPARE(fakes().size(), 4); // after the poof
     QVERIFY(!fakes().contains(gone.data()));
     QVERIFY(!iNotes()->NoteExists(id));
     QVERIFY(!readFile(notesPath()).contains(id.toUtf8()));

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QPoint>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <optional>
+
+class cNote;
+
+// The arithmetic of one layer in a placement pass: where each of the layer's notes goes, one note
+// after the other in sort order. Pure: it reads no window and moves nothing, so tables can test it.
+class cLayerPlacer
+{
+public:
+    enum Mode
+    {
+        Random = 0,
+        Fill = 1,
+        Stagger = 2,
+        Free = 3
+    };
+
+    // The layer's values as a layer row gives them (ten fields split at the character with code 4:
+    // screen, type, sort, coordleft, coordtop, coordwidth, coordheight, betweenhor, betweenver,
+    // sortfilltype). Texts without a leading number count as 0.
+    struct Area
+    {
+        int type = 0;
+        int sort = 0;
+        qint64 L = 0;
+        qint64 T = 0;
+        qint64 R = 0;
+        qint64 B = 0;
+        qint64 gh = 0;
+        qint64 gv = 0;
+        bool rows = false; // "H" fills rows, anything else columns
+
+        static Area fromRow(const QString &layerRow);
+    };
+
+    // random: the pass's generator, drawn from by Random layers (not owned).
+    cLayerPlacer(const Area &area, QRandomGenerator *random);
+
+    // A note's place in the pass's order: its layer's name as the layer table spells it, its sort
+    // field in the form of the layer's sort code, and its index in the store.
+    struct SortKey
+    {
+        QString layer;
+        QString field;
+        int index = 0;
+    };
+    static SortKey makeKey(const QString &layer, int sortCode, const cNote &note, int index);
+    // Layer name with its comma, then the field, both ignoring letter case; then the store index.
+    static bool keyLess(const SortKey &a, const SortKey &b);
+
+    // The place of the layer's next note of stored size w x h standing at current; nothing for a
+    // mode that places nothing (Free and unknown codes). Positions stay within +-32767.
+    std::optional<QPoint> place(qint64 w, qint64 h, const QPoint &current);
+
+    // Notes placed so far in this layer.
+    int placed() const { return m_n; }
+
+    static constexpr qint64 kCoordinateLimit = 32767;
+
+private:
+    std::optional<QPoint> fill(qint64 w, qint64 h);
+    std::optional<QPoint> stagger(qint64 w, qint64 h);
+    std::optional<QPoint> random(qint64 w, qint64 h, const QPoint &current);
+    static QPoint clamped(qint64 x, qint64 y);
+
+    Area m_area;
+    QRandomGenerator *m_random;
+    int m_n = 0;
+    qint64 m_x = 0;
+    qint64 m_y = 0;
+    qint64 m_px = 0;
+    qint64 m_py = 0;
+    qint64 m_pw = 0;
+    qint64 m_ph = 0;
+    qint64 m_rowH = 0;
+    qint64 m_colW = 0;
+    qint64 m_k = 0;
+};

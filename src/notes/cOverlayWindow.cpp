@@ -1,0 +1,109 @@
+#include "notes/cOverlayWindow.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QPainter>
+
+namespace {
+
+std::function<bool()> &compositorCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+} // namespace
+
+cOverlayWindow::cOverlayWindow(const QRect &geometry)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                           Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(geometry);
+    // HideOnSuspend: out of sight while another program is in front.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            hide();
+        else if (m_wanted)
+            show();
+    });
+}
+
+cOverlayWindow::~cOverlayWindow() = default;
+
+void cOverlayWindow::setCompositorCheck(std::function<bool()> check)
+{
+    compositorCheck() = std::move(check);
+}
+
+bool cOverlayWindow::compositorRunning()
+{
+    return compositorCheck() ? compositorCheck()() : true;
+}
+
+QRegion cOverlayWindow::opaqueRegion(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    const QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
+    // The mask bitmap: set where any colour comes through.
+    QImage bits(alpha.size(), QImage::Format_Mono);
+    bits.fill(0);
+    for (int y = 0; y < alpha.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(alpha.constScanLine(y));
+        for (int x = 0; x < alpha.width(); ++x) {
+            if (qAlpha(line[x]) > 0)
+                bits.setPixel(x, y, 1);
+        }
+    }
+    return QRegion(QBitmap::fromImage(bits));
+}
+
+void cOverlayWindow::setPicture(const QImage &picture, const QRegion &shapeWithoutCompositor)
+{
+    m_picture = picture;
+    if (!compositorRunning())
+        m_shape = shapeWithoutCompositor.isEmpty() ? opaqueRegion(picture) : shapeWithoutCompositor;
+    applyShape();
+    update();
+}
+
+void cOverlayWindow::applyShape()
+{
+    // With a compositor the transparent pixels let the desktop through by themselves; without one
+    // the window is cut to its shape, so it never covers what lies around the drawing.
+    if (compositorRunning()) {
+        clearMask();
+        return;
+    }
+    QRegion shape = m_shape;
+    if (shape.isEmpty())
+        shape = QRegion(0, 0, 1, 1); // an empty mask would show the whole window
+    setMask(shape);
+}
+
+void cOverlayWindow::showOverlay()
+{
+    // Shown now; hidden when the program stops being the active one (applicationStateChanged).
+    m_wanted = true;
+    show();
+}
+
+void cOverlayWindow::hideOverlay()
+{
+    m_wanted = false;
+    hide();
+}
+
+void cOverlayWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    if (!m_picture.isNull())
+        painter.drawImage(0, 0, m_picture);
+}

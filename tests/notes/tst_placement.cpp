@@ -1,0 +1,627 @@
+#include "QuilletTest.h"
+#include "PlacementTestSupport.h"
+
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cDragOverlay.h"
+#include "notes/cLayerPlacer.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/cOverlayWindow.h"
+#include "notes/gLayers.h"
+#include "notes/gOverlayWindow.h"
+#include "notes/zOrovGlobals.h"
+#include "platform/Screens.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+
+using namespace QuilletTest;
+using namespace zOrovGlobals;
+
+namespace {
+
+// A note window as placement sees it: it keeps the size of its record and stores where it stands.
+class PlaceWindow final : public NoteWindowBase
+{
+public:
+    QString sticky = QStringLiteral("Classic");
+    bool options = false;
+    int saves = 0;
+
+    PlaceWindow() { setWindowFlag(Qt::FramelessWindowHint); }
+    QString stickytype() const override { return sticky; }
+    bool optionsOpened() const override { return options; }
+    void DoFirstShow() override
+    {
+        const QStringList parts = Note->Coordinates.split(QLatin1Char(','));
+        setGeometry(parts.value(0).toInt(), parts.value(1).toInt(), std::max(parts.value(2).toInt(), 1),
+                    std::max(parts.value(3).toInt(), 1));
+    }
+    void DoRedraw() override {}
+    void DoSavePos() override
+    {
+        ++saves;
+        Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
+        Note->Save();
+    }
+    void DoShowNoteOptions(int) override {}
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+QList<PlaceWindow *> windows()
+{
+    QList<PlaceWindow *> result;
+    for (const QPointer<NoteWindowBase> &w : zOrovWindows())
+        result << static_cast<PlaceWindow *>(w.data());
+    return result;
+}
+
+const QChar kSep(4);
+
+QString row(const QStringList &fields)
+{
+    return fields.join(kSep);
+}
+
+// A field with one other note outlined as a non-"Paper" face draws it: black one pixel outside,
+// 0x111111 inside.
+QImage fieldWith(const QRect &neighbour, bool onBorder = false)
+{
+    QImage field(200, 200, QImage::Format_RGB32);
+    field.fill(QColor(255, 255, 255));
+    QPainter p(&field);
+    const QRect outline = onBorder ? neighbour : neighbour.adjusted(-1, -1, 1, 1);
+    p.fillRect(outline, QColor(0, 0, 0));
+    p.fillRect(outline.adjusted(1, 1, -1, -1), QColor(0x11, 0x11, 0x11));
+    return field;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<QPoint>)
+Q_DECLARE_METATYPE(QList<QSize>)
+
+class tst_Placement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void arithmetic_data();
+    void arithmetic();
+    void randomKeepsInsideAndPlacesOutside();
+    void keyOrder_data();
+    void keyOrder();
+
+    void forcedAndUnforcedPasses();
+    void slotsKeptForOptionsAndHiddenNotes();
+    void batchRunsOnePass();
+    void windowsOffEveryScreenComeBack();
+    void defaultRowFollowsPrimaryScreen();
+
+    void snapping_data();
+    void snapping();
+    void fieldLeavesOutDraggedAndHidden();
+
+    void highlightFrame_data();
+    void highlightFrame();
+    void secondHighlightReplacesWithoutFade();
+    void fadeSteps();
+    void poofPlaysFiveFrames();
+    void resizeOutline();
+
+private:
+    QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
+    void startWith(const QStringList &notes);
+    GermanNames m_names;
+};
+
+void tst_Placement::initTestCase()
+{
+    gApp::gAppLocalize();
+    gWindow::SmoothMovementSetEnabled(false);
+}
+
+void tst_Placement::init()
+{
+    zOrovCloseAll();
+    zOrovReset();
+    QDir(home().documentsFolder()).removeRecursively();
+    QDir().mkpath(home().documentsFolder());
+    gPreferences::gPref() = cPreferences();
+    gPreferences::gPref().NoteShow = QStringLiteral("##1##");
+    gPreferences::gPref().DefaultCategory = QStringLiteral("Home");
+    gLayers::LayerTable layers;
+    layers.append({"Rows", "0", "1", "0", "20", "40", "400", "250", "1", "1", "H"});
+    layers.append({"Loose", "0", "3", "0", "0", "0", "100", "100", "0", "0", "V"});
+    layers.append({"Default", "0", "1", "0", "20", "40", "700", "500", "1", "1", "V"});
+    gLayers::gLayersReplaceAll(layers);
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side"}, {"Rows", "rows", "Loose"}, {});
+    zOrovSetWindowFactory([] { return new PlaceWindow; });
+    zOrovSetPlacementHook({});
+    zOrovSetPlacementSeed(7);
+}
+
+void tst_Placement::cleanup()
+{
+    zOrovDimOverlayOff(false);
+    zOrovSetDimFadeHook({});
+    zOrovSetPoofHook({});
+    zOrovSetPlacementHook({});
+    zOrovCloseAll();
+    zOrovReset();
+}
+
+void tst_Placement::startWith(const QStringList &notes)
+{
+    QFile file(notesPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(("<root><notes>" + notes.join(QString()) + "</notes></root>").toUtf8());
+    file.close();
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovInit();
+}
+
+// ---- arithmetic ----
+
+void tst_Placement::arithmetic_data()
+{
+    QTest::addColumn<QString>("layerRow");
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QList<QPoint>>("places");
+
+    const QList<QSize> six(6, QSize(160, 100));
+    QTest::newRow("fill-rows-five-and-a-sixth")
+        << row({"0", "1", "0", "20", "40", "400", "250", "1", "1", "H"}) << six
+        << QList<QPoint>{{20, 40}, {181, 40}, {20, 141}, {181, 141}, {30, 50}, {191, 50}};
+    QTest::newRow("fill-columns-five")
+        << row({"0", "1", "0", "20", "40", "400", "250", "1", "1", "V"}) << six.mid(0, 5)
+        << QList<QPoint>{{20, 40}, {20, 141}, {181, 40}, {181, 141}, {30, 50}};
+    QTest::newRow("ends-exactly-on-the-right-edge")
+        << row({"0", "1", "0", "0", "0", "320", "100", "0", "0", "H"}) << QList<QSize>(2, QSize(160, 100))
+        << QList<QPoint>{{0, 0}, {160, 0}};
+    QTest::newRow("area-of-nothing") << row({"0", "1", "0", "5", "5", "0", "0", "1", "1", "H"})
+                                     << QList<QSize>(3, QSize(50, 50))
+                                     << QList<QPoint>{{5, 5}, {15, 15}, {25, 25}};
+    QTest::newRow("stagger-restarts-right")
+        << row({"0", "2", "0", "0", "0", "100", "1000", "5", "5", "V"}) << QList<QSize>(6, QSize(50, 50))
+        << QList<QPoint>{{0, 0}, {15, 15}, {30, 30}, {45, 45}, {100, 0}, {200, 0}};
+    QTest::newRow("stagger-restarts-at-the-bottom")
+        << row({"0", "2", "0", "0", "0", "1000", "100", "5", "5", "V"}) << QList<QSize>(6, QSize(50, 50))
+        << QList<QPoint>{{0, 0}, {15, 15}, {30, 30}, {45, 45}, {100, 0}, {115, 15}};
+    QTest::newRow("free-places-nothing") << row({"0", "3", "0", "0", "0", "100", "100", "0", "0", "V"})
+                                         << QList<QSize>(2, QSize(50, 50)) << QList<QPoint>{};
+    QTest::newRow("huge-area-values-clamped")
+        << row({"0", "1", "0", "99999999999", "-99999999999", "10", "10", "0", "0", "H"})
+        << QList<QSize>(1, QSize(5, 5)) << QList<QPoint>{{32767, -32767}};
+}
+
+void tst_Placement::arithmetic()
+{
+    QFETCH(QString, layerRow);
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QList<QPoint>, places);
+    QRandomGenerator random(1);
+    cLayerPlacer placer(cLayerPlacer::Area::fromRow(layerRow), &random);
+    QList<QPoint> got;
+    for (const QSize &size : sizes) {
+        if (const auto at = placer.place(size.width(), size.height(), QPoint()))
+            got << *at;
+    }
+    QCOMPARE(got, places);
+}
+
+void tst_Placement::randomKeepsInsideAndPlacesOutside()
+{
+    const auto area =
+        cLayerPlacer::Area::fromRow(row({"0", "0", "0", "100", "100", "300", "200", "0", "0", "V"}));
+    QRandomGenerator random(42);
+    cLayerPlacer placer(area, &random);
+    QCOMPARE(placer.place(50, 50, QPoint(150, 120)), std::optional<QPoint>(QPoint(150, 120)));
+    for (int i = 0; i < 50; ++i) {
+        const auto at = placer.place(50, 40, QPoint(-500, 900));
+        QVERIFY(at);
+        QVERIFY(QRect(100, 100, 300, 200).contains(QRect(*at, QSize(50, 40))));
+    }
+    // Larger than the area: the bounds meet at the corner.
+    QCOMPARE(placer.place(900, 900, QPoint(0, 0)), std::optional<QPoint>(QPoint(100, 100)));
+    QCOMPARE(placer.placed(), 52);
+    // The same seed draws the same places.
+    QRandomGenerator a(3), b(3);
+    cLayerPlacer pa(area, &a), pb(area, &b);
+    QCOMPARE(pa.place(10, 10, QPoint(0, 0)), pb.place(10, 10, QPoint(0, 0)));
+}
+
+void tst_Placement::keyOrder_data()
+{
+    QTest::addColumn<int>("sort");
+    QTest::addColumn<QStringList>("layers");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QList<int>>("order"); // store indexes in sorted order
+
+    QTest::newRow("prefix-category-first")
+        << 1 << QStringList{"L", "L"} << QStringList{"Work 2", "Work"} << QList<int>{1, 0};
+    QTest::newRow("zero-date-first") << 0 << QStringList{"L", "L"}
+                                     << QStringList{"2020-01-01 00:00:00", "0000-00-00 00:00:00"}
+                                     << QList<int>{1, 0};
+    QTest::newRow("ties-by-store-index")
+        << 2 << QStringList{"L", "L", "L"} << QStringList{"b", "a", "b"} << QList<int>{1, 0, 2};
+    QTest::newRow("commas-in-fields-and-layers") << 2 << QStringList{"Work, late", "Work", "Work, late"}
+                                                 << QStringList{"x,9", "a", "x,1"} << QList<int>{1, 2, 0};
+    QTest::newRow("letter-case-grouped")
+        << 4 << QStringList{"work", "Other", "Work"} << QStringList{"b", "a", "a"} << QList<int>{1, 2, 0};
+}
+
+void tst_Placement::keyOrder()
+{
+    QFETCH(int, sort);
+    QFETCH(QStringList, layers);
+    QFETCH(QStringList, fields);
+    QFETCH(QList<int>, order);
+    QList<cLayerPlacer::SortKey> keys;
+    for (int i = 0; i < layers.size(); ++i) {
+        cNote note;
+        note.DateCreated = note.Category = note.From = note.Theme = fields.at(i);
+        keys << cLayerPlacer::makeKey(layers.at(i), sort, note, i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), cLayerPlacer::keyLess);
+    QList<int> got;
+    for (const auto &key : keys)
+        got << key.index;
+    QCOMPARE(got, order);
+}
+
+// ---- passes over real windows ----
+
+void tst_Placement::forcedAndUnforcedPasses()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:01\"/>",
+               "<note id=\"1000000000002\" category=\"work\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:02\"/>",
+               "<note id=\"1000000000003\" category=\"Side\" coordinates=\"500,300,80,80\"/>",
+               "<note id=\"1000000000004\" category=\"HOME\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:03\"/>"});
+    const QList<PlaceWindow *> w = windows();
+    QCOMPARE(w.size(), 4);
+    // "Home" and "work" share the layer "Rows" (spelt "rows" by one category): one run of rows.
+    QCOMPARE(w.at(0)->pos(), QPoint(20, 40));
+    QCOMPARE(w.at(1)->pos(), QPoint(181, 40));
+    QCOMPARE(w.at(3)->pos(), QPoint(20, 141));
+    QCOMPARE(w.at(2)->pos(), QPoint(500, 300)); // Free: never moved
+    QCOMPARE(w.at(1)->Note->Coordinates, QString("181,40,160,100"));
+    // Layers in name order ("Loose" before "Rows"), then by date.
+    QCOMPARE(w.at(2)->Note->DisplaySortID, 0);
+    QCOMPARE(w.at(0)->Note->DisplaySortID, 1);
+    QCOMPARE(w.at(3)->Note->DisplaySortID, 3);
+
+    QList<NoteWindowBase *> touched;
+    zOrovSetPlacementHook([&touched](NoteWindowBase *window) { touched << window; });
+    zOrovPosition(false);
+    QVERIFY(touched.isEmpty());
+    const int saves = w.at(0)->saves;
+    zOrovPosition(true);
+    QCOMPARE(touched.size(), 3);
+    QVERIFY(!touched.contains(w.at(2)));
+    QCOMPARE(w.at(0)->saves, saves + 1);
+    // A moved window is put back by an unforced pass, and only that one.
+    touched.clear();
+    w.at(1)->move(300, 300);
+    zOrovPosition(false);
+    QCOMPARE(touched, QList<NoteWindowBase *>{w.at(1)});
+    QCOMPARE(w.at(1)->pos(), QPoint(181, 40));
+}
+
+void tst_Placement::slotsKeptForOptionsAndHiddenNotes()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:01\"/>",
+               "<note id=\"1000000000002\" category=\"Work\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:02\"/>",
+               "<note id=\"1000000000003\" category=\"Home\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:03\"/>"});
+    const QList<PlaceWindow *> w = windows();
+    w.at(1)->options = true;
+    w.at(1)->move(600, 500);
+    gPreferences::gPref().NoteShow = QStringLiteral("@@home@@");
+    zOrovPosition(true);
+    QCOMPARE(w.at(1)->pos(), QPoint(600, 500)); // its dialog is open: it stays
+    QCOMPARE(w.at(2)->pos(), QPoint(20, 141));  // and keeps its slot
+    QVERIFY(w.at(0)->isVisible());
+    QVERIFY(w.at(2)->isVisible()); // the filter's category match ignores case
+    w.at(1)->options = false;
+    gPreferences::gPref().NoteShow = QStringLiteral("@@Home@@");
+    zOrovPosition(false);
+    QCOMPARE(w.at(1)->pos(), QPoint(181, 40));
+    QVERIFY(!w.at(1)->isVisible()); // hidden by the filter, still in its slot
+}
+
+void tst_Placement::batchRunsOnePass()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\"/>",
+               "<note id=\"1000000000002\" category=\"Home\" coordinates=\"0,0,160,100\"/>"});
+    int touched = 0;
+    zOrovSetPlacementHook([&touched](NoteWindowBase *) { ++touched; });
+    const QDateTime before = QFileInfo(notesPath()).lastModified();
+    QFile::remove(notesPath());
+    {
+        PlacementBatch batch;
+        for (int i = 0; i < 5; ++i)
+            zOrovReposition();
+        zOrovPosition(false);
+        QCOMPARE(touched, 0);
+        QVERIFY(!QFile::exists(notesPath()));
+    }
+    QCOMPARE(touched, 2);                // one forced pass
+    QVERIFY(QFile::exists(notesPath())); // and one save
+    Q_UNUSED(before);
+    // Without a reposition asked for, a batch ends in an unforced pass and no save.
+    touched = 0;
+    QFile::remove(notesPath());
+    {
+        PlacementBatch batch;
+        zOrovPosition(false);
+    }
+    QCOMPARE(touched, 0);
+    QVERIFY(!QFile::exists(notesPath()));
+}
+
+void tst_Placement::windowsOffEveryScreenComeBack()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"0,0,80,60\"/>"});
+    PlaceWindow *w = windows().first();
+    const QRect area = Screens::available(0);
+    w->move(area.right() + 5000, area.top() + 30);
+    zOrovScreensChanged();
+    QCOMPARE(w->pos(), area.topLeft() + QPoint(20, 20));
+    QCOMPARE(w->Note->Coordinates, QString("%1,%2,80,60").arg(area.left() + 20).arg(area.top() + 20));
+    // A window on a screen stays.
+    w->move(area.topLeft() + QPoint(100, 100));
+    zOrovScreensChanged();
+    QCOMPARE(w->pos(), area.topLeft() + QPoint(100, 100));
+}
+
+void tst_Placement::defaultRowFollowsPrimaryScreen()
+{
+    QDir(home().dataFolder()).removeRecursively();
+    QCoreApplication::installTranslator(&m_names);
+    gLayers::gLayersInit();
+    gLayers::gLayersLoad();
+    QCoreApplication::removeTranslator(&m_names);
+    const QRect full = Screens::geometry(0);
+    const QStringList fields = gLayers::gLayersParam("Standard").split(kSep);
+    QCOMPARE(fields.at(3).toInt(), full.left() + 20);
+    QCOMPARE(fields.at(4).toInt(), full.top() + 40);
+    QCOMPARE(fields.at(5).toInt(), full.width() - 40);
+    const QRect area = Screens::available(0);
+    QCOMPARE(gLayers::gLayersParam("frei").split(kSep).mid(3, 4),
+             (QStringList{QString::number(area.left()), QString::number(area.top()),
+                          QString::number(area.width()), QString::number(area.height())}));
+    QCOMPARE(gLayers::gLayersFallbackRow().split(kSep).at(3).toInt(), full.left() + 20);
+}
+
+// ---- snapping ----
+
+void tst_Placement::snapping_data()
+{
+    QTest::addColumn<QRect>("neighbour");
+    QTest::addColumn<bool>("neighbourOnBorder");
+    QTest::addColumn<QRect>("dragged");
+    QTest::addColumn<int>("power");
+    QTest::addColumn<bool>("paper");
+    QTest::addColumn<QPoint>("result");
+
+    const QRect n(50, 50, 40, 40);
+    QTest::newRow("three-away-ends-touching")
+        << n << false << QRect(93, 50, 30, 30) << 5 << false << QPoint(90, 50);
+    QTest::newRow("paper-face-one-further")
+        << n << false << QRect(93, 50, 30, 30) << 5 << true << QPoint(89, 50);
+    QTest::newRow("paper-neighbour-overlaps")
+        << n << true << QRect(93, 50, 30, 30) << 5 << false << QPoint(89, 50);
+    QTest::newRow("pushed-back-out") << n << false << QRect(88, 50, 30, 30) << 5 << false << QPoint(90, 50);
+    QTest::newRow("right-edge-onto-left-border")
+        << n << false << QRect(16, 50, 30, 30) << 5 << false << QPoint(20, 50);
+    QTest::newRow("corner-both-ways") << n << false << QRect(93, 93, 30, 30) << 5 << false << QPoint(90, 90);
+    QTest::newRow("too-far") << n << false << QRect(96, 50, 30, 30) << 5 << false << QPoint(96, 50);
+    QTest::newRow("top-minus-reach-below-one")
+        << QRect(50, 2, 40, 40) << false << QRect(93, 3, 30, 30) << 5 << false << QPoint(93, 3);
+    QTest::newRow("top-minus-reach-one-outward")
+        << QRect(50, 2, 40, 40) << false << QRect(93, 6, 30, 30) << 5 << false << QPoint(90, 6);
+    QTest::newRow("top-minus-reach-one-no-inward")
+        << QRect(50, 2, 40, 40) << false << QRect(88, 6, 30, 30) << 5 << false << QPoint(88, 6);
+    QTest::newRow("reach-zero-on-the-border")
+        << n << false << QRect(90, 50, 30, 30) << 0 << false << QPoint(90, 50);
+    QTest::newRow("reach-zero-one-off")
+        << n << false << QRect(91, 50, 30, 30) << 0 << false << QPoint(91, 50);
+    QTest::newRow("no-neighbours") << QRect() << false << QRect(93, 50, 30, 30) << 5 << false
+                                   << QPoint(93, 50);
+}
+
+void tst_Placement::snapping()
+{
+    QFETCH(QRect, neighbour);
+    QFETCH(bool, neighbourOnBorder);
+    QFETCH(QRect, dragged);
+    QFETCH(int, power);
+    QFETCH(bool, paper);
+    QFETCH(QPoint, result);
+    QImage field =
+        neighbour.isNull() ? fieldWith(QRect(-10, -10, 1, 1)) : fieldWith(neighbour, neighbourOnBorder);
+    if (neighbour.isNull())
+        field.fill(QColor(255, 255, 255));
+    QCOMPARE(zOrovMagneticSnap(field, dragged, power, paper), result);
+}
+
+void tst_Placement::fieldLeavesOutDraggedAndHidden()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"100,100,80,60\"/>",
+               "<note id=\"1000000000002\" category=\"Side\" coordinates=\"300,100,80,60\"/>",
+               "<note id=\"1000000000003\" category=\"Side\" coordinates=\"100,300,80,60\"/>"});
+    const QList<PlaceWindow *> w = windows();
+    w.at(1)->sticky = QStringLiteral("paper");
+    w.at(2)->hide();
+    QVERIFY(!zOrovMagneticFieldsOK());
+    zOrovMagneticFieldDraw(w.at(0)->Note->ID.toLower());
+    QVERIFY(zOrovMagneticFieldsOK());
+    const QImage &field = zOrovMagneticFields();
+    const QPoint o = Screens::geometry(0).topLeft();
+    const auto at = [&](int x, int y) {
+        return field.pixel(x - o.x(), y - o.y()) & 0xFFFFFF;
+    };
+    QCOMPARE(at(110, 110), 0xFFFFFFu); // the dragged note is not in it
+    QCOMPARE(at(110, 310), 0xFFFFFFu); // nor a hidden one
+    QCOMPARE(at(300, 100), 0x000000u); // a Paper face: outline on its border
+    QCOMPARE(at(301, 101), 0x111111u);
+    QCOMPARE(at(299, 100), 0xFFFFFFu);
+    zOrovMagneticFieldClean();
+    setZOrovMagneticFieldsOK(false);
+    QCOMPARE(at(300, 100), 0xFFFFFFu);
+}
+
+// ---- effects ----
+
+void tst_Placement::highlightFrame_data()
+{
+    QTest::addColumn<QString>("sticky");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<bool>("roundCorner");
+    QTest::newRow("paper-any-case") << "pAPER" << qRgb(0, 0, 0) << false;
+    QTest::newRow("stripes") << "Stripes" << qRgb(0, 0, 0) << false;
+    QTest::newRow("rounded-other") << "Classic" << qRgb(255, 255, 255) << true;
+}
+
+void tst_Placement::highlightFrame()
+{
+    QFETCH(QString, sticky);
+    QFETCH(QRgb, colour);
+    QFETCH(bool, roundCorner);
+    startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"120,80,200,150\"/>"});
+    PlaceWindow *w = windows().first();
+    w->sticky = sticky;
+    zOrovDimOverlayOn(w);
+    QWidget *overlay = zOrovDimOverlayWindow();
+    QVERIFY(overlay);
+    QCOMPARE(overlay->geometry(), QRect(117, 77, 206, 156));
+    QCOMPARE(zOrovDimOverlayInfo(), sticky + ",120,80,200,150");
+    const QImage picture =
+        static_cast<cOverlayWindow *>(overlay)->picture().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(picture.size(), QSize(206, 156));
+    const QColor side = picture.pixelColor(100, 0);
+    QCOMPARE(side.rgb() & 0xFFFFFF, colour & 0xFFFFFF);
+    QVERIFY(qAbs(side.alpha() - (255 - 66)) <= 1);
+    QCOMPARE(picture.pixelColor(100, 1).alpha(), side.alpha()); // 2 pixels wide
+    QCOMPARE(picture.pixelColor(100, 2).alpha(), 0);            // the note itself is not touched
+    QCOMPARE(picture.pixelColor(0, 0).alpha() == 0, roundCorner);
+}
+
+void tst_Placement::secondHighlightReplacesWithoutFade()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"100,100,80,60\"/>",
+               "<note id=\"1000000000002\" category=\"Side\" coordinates=\"300,100,90,70\"/>"});
+    QList<int> steps;
+    zOrovSetDimFadeHook([&steps](int grey) { steps << grey; });
+    zOrovDimOverlayOn(windows().at(0));
+    zOrovDimOverlayOn(windows().at(1));
+    QCOMPARE(zOrovDimOverlayWindow()->geometry(), QRect(297, 97, 96, 76));
+    // Off while fading ends the fade at once, and a new highlight does too.
+    zOrovDimOverlayOff(true);
+    QVERIFY(!steps.isEmpty());
+    zOrovDimOverlayOn(windows().at(0));
+    QCOMPARE(zOrovDimOverlayWindow()->geometry(), QRect(97, 97, 86, 66));
+    const int seen = steps.size();
+    zOrovDimOverlayOff(false);
+    QVERIFY(!zOrovDimOverlayWindow());
+    QTest::qWait(50);
+    QCOMPARE(steps.size(), seen);
+}
+
+void tst_Placement::fadeSteps()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"100,100,80,60\"/>"});
+    QList<int> steps;
+    zOrovSetDimFadeHook([&steps](int grey) { steps << grey; });
+    zOrovDimOverlayOff(true); // nothing to end
+    QVERIFY(steps.isEmpty());
+    zOrovDimOverlayOn(windows().first());
+    zOrovDimOverlayOff(true);
+    QTRY_VERIFY(!zOrovDimOverlayWindow());
+    QList<int> expected;
+    for (int g = 70; g <= 250; g += 5)
+        expected << g;
+    QCOMPARE(steps, expected);
+}
+
+void tst_Placement::poofPlaysFiveFrames()
+{
+    QList<int> frames;
+    QList<QImage> pictures;
+    zOrovSetPoofHook([&](int frame, const QImage &picture) {
+        frames << frame;
+        pictures << picture;
+    });
+    bool done = false;
+    zOrovPoof(40, 50, [&done] { done = true; });
+    QWidget *poof = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == "zOrovPoof")
+            poof = top;
+    }
+    QVERIFY(poof);
+    QCOMPARE(poof->geometry(), QRect(40, 50, 128, 128));
+    QVERIFY(!done);
+    QTRY_VERIFY(done);
+    QCOMPARE(frames, (QList<int>{0, 1, 2, 3, 4}));
+    for (const QImage &picture : pictures)
+        QCOMPARE(picture.size(), QSize(128, 128));
+    // The cloud thins out: the last frame is nearly transparent, the first nearly opaque.
+    const auto densest = [](const QImage &image) {
+        int most = 0;
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < argb.height(); ++y)
+            for (int x = 0; x < argb.width(); ++x)
+                most = std::max(most, qAlpha(argb.pixel(x, y)));
+        return most;
+    };
+    QVERIFY(densest(pictures.at(0)) > 200);
+    QVERIFY(densest(pictures.at(4)) < 64);
+}
+
+void tst_Placement::resizeOutline()
+{
+    gOverlayWindow::gDragOverlayInit();
+    cDragOverlay *outline = gOverlayWindow::gDragOverlay();
+    QVERIFY(outline && !outline->Visible);
+    gOverlayWindow::gDragOverlayCreate(300, 200, 120, 80, QColor(255, 255, 255), true);
+    QVERIFY(outline->Visible);
+    QVERIFY(outline->window()->isVisible());
+    gOverlayWindow::gDragOverlayMove(15, -10);
+    QCOMPARE(outline->window()->geometry(), QRect(300, 200, 135, 70));
+    QImage picture = outline->window()->picture().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(picture.pixelColor(0, 0).alpha(), 0); // rounded corner
+    QVERIFY(qAbs(picture.pixelColor(60, 35).alpha() - 128) <= 1);
+    gOverlayWindow::gDragOverlayCreate(300, 200, 120, 80, QColor(255, 255, 255), false);
+    picture = outline->window()->picture().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(qAbs(picture.pixelColor(0, 0).alpha() - 128) <= 1); // square
+    gOverlayWindow::gDragOverlayDestroy();
+    QVERIFY(!outline->Visible);
+    QVERIFY(!outline->window()->isVisible());
+}
+
+QUILLET_TEST_MAIN(tst_Placement)
+#include "tst_placement.moc"
