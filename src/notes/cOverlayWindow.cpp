@@ -14,8 +14,10 @@ std::function<bool()> &compositorCheck()
 
 } // namespace
 
+// A tool-tip window: above the others, outside the window manager's focus and task bar, and never
+// activated when shown.
 cOverlayWindow::cOverlayWindow(const QRect &geometry)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                            Qt::NoDropShadowWindowHint)
 {

@@ -150,6 +150,7 @@ public:
     wNoteCanvas *cvNote = nullptr;
 
     QString stickytype() const override { return Theme.stickytype; }
+    bool optionsOpened() const override { return NoteOptionsOpened; }
 
     // ---- workers ----
     void DoFirstShow() override;

@@ -246,6 +246,10 @@ void tst_NoteWindow::init()
     };
     gLayers::gLayersInit();
     CategoriesGlobals::CategoriesInit();
+    // The notes stand where the tests open them: their layer places nothing.
+    gLayers::LayerTable layers;
+    layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("3")});
+    gLayers::gLayersReplaceAll(layers);
     hooks.newNoteOptions = fakeOptions;
     hooks.beep = [this] { ++m_beeps; };
     hooks.openUrl = [this](const QUrl &url) {
