@@ -102,7 +102,9 @@ wNoteOptions::~wNoteOptions()
 
 void wNoteOptions::wNoteOptionsInit()
 {
-    wNoteHooks().newNoteOptions = [](wNote *note) -> QDialog * { return new wNoteOptions(note); };
+    wNoteHooks().newNoteOptions = [](wNote *note) -> QDialog * {
+        return new wNoteOptions(note);
+    };
 }
 
 void wNoteOptions::Layout()
@@ -132,15 +134,16 @@ void wNoteOptions::_CreateControls0()
         w->setObjectName(QString::fromLatin1(name));
         w->setGeometry(left, top, width, height);
     };
-    auto label = [this, &place](const char *name, int left, int top, int width, int height, const QString &text,
-                                int size, Qt::Alignment align) {
+    auto label = [this, &place](const char *name, int left, int top, int width, int height,
+                                const QString &text, int size, Qt::Alignment align) {
         auto *l = new QLabel(text, this);
         place(l, name, left, top, width, height);
         sized(l, size);
         l->setAlignment(align | Qt::AlignVCenter);
         return l;
     };
-    auto stMember = [this, &label](int index, int left, int top, int width, int height, const char *key, int size) {
+    auto stMember = [this, &label](int index, int left, int top, int width, int height, const char *key,
+                                   int size) {
         QLabel *l = label("st", left, top, width, height, QString::fromLatin1(key), size, Qt::AlignRight);
         l->setProperty("index", index);
         m_st[size_t(index)] = l;
@@ -167,11 +170,14 @@ void wNoteOptions::_CreateControls0()
 
     cvCol = new wNoteOptionsCanvas(this, [this](QPainter &g) { cvCol_Paint(g); });
     place(cvCol, "cvCol", 0, -1, 32, 682);
-    cvClock = new wNoteOptionsCanvas(this, [this](QPainter &g) { cvIcon_Paint(g, QStringLiteral("round_alarm.png")); });
+    cvClock = new wNoteOptionsCanvas(
+        this, [this](QPainter &g) { cvIcon_Paint(g, QStringLiteral("round_alarm.png")); });
     place(cvClock, "cvClock", 8, 366, 16, 16);
-    cvInfo = new wNoteOptionsCanvas(this, [this](QPainter &g) { cvIcon_Paint(g, QStringLiteral("round_info.png")); });
+    cvInfo = new wNoteOptionsCanvas(
+        this, [this](QPainter &g) { cvIcon_Paint(g, QStringLiteral("round_info.png")); });
     place(cvInfo, "cvInfo", 8, 17, 16, 16);
-    cvText = new wNoteOptionsCanvas(this, [this](QPainter &g) { cvIcon_Paint(g, QStringLiteral("round_note.png")); });
+    cvText = new wNoteOptionsCanvas(
+        this, [this](QPainter &g) { cvIcon_Paint(g, QStringLiteral("round_note.png")); });
     place(cvText, "cvText", 8, 90, 16, 16);
 
     efNote = new QPlainTextEdit(this);
@@ -293,30 +299,43 @@ void wNoteOptions::wireControls()
     };
     efNote->viewport()->installEventFilter(this);
     efNote->installEventFilter(this);
-    connect(efNote, &QPlainTextEdit::textChanged, this, [this, guard] { guard("efNote_TextChange", [this] { efNote_TextChange(); }); });
-    connect(pmSound, &QComboBox::activated, this, [this, guard](int row) { guard("pmSound_Change", [this, row] { pmSound_Change(row); }); });
-    connect(pbOK, &QPushButton::clicked, this, [this, guard] { guard("pbOK_Action", [this] { pbOK_Action(); }); });
-    connect(pbCancel, &QPushButton::clicked, this, [this, guard] { guard("pbCancel_Action", [this] { pbCancel_Action(); }); });
-    connect(aqmFontStyle, &cPressButton::MenuChanged, this,
-            [this, guard](QAction *item) { guard("aqmFontStyle_MenuChanged", [this, item] { aqmFontStyle_MenuChanged(item); }); });
-    connect(aqmFontColor, &cPressButton::Pressed, this, [this, guard] { guard("aqmFontColor_Pressed", [this] { aqmFontColor_Pressed(); }); });
-    connect(aqmFont, &cPressButton::MenuChanged, this,
-            [this, guard](QAction *item) { guard("aqmFont_MenuChanged", [this, item] { aqmFont_MenuChanged(item); }); });
-    connect(aqmFontSize, &cPressButton::MenuChanged, this,
-            [this, guard](QAction *item) { guard("aqmFontSize_MenuChanged", [this, item] { aqmFontSize_MenuChanged(item); }); });
-    connect(cbManualActive, &QCheckBox::clicked, this, [this, guard] { guard("cbManualActive_Action", [this] { cbManualActive_Action(); }); });
+    connect(efNote, &QPlainTextEdit::textChanged, this,
+            [this, guard] { guard("efNote_TextChange", [this] { efNote_TextChange(); }); });
+    connect(pmSound, &QComboBox::activated, this,
+            [this, guard](int row) { guard("pmSound_Change", [this, row] { pmSound_Change(row); }); });
+    connect(pbOK, &QPushButton::clicked, this,
+            [this, guard] { guard("pbOK_Action", [this] { pbOK_Action(); }); });
+    connect(pbCancel, &QPushButton::clicked, this,
+            [this, guard] { guard("pbCancel_Action", [this] { pbCancel_Action(); }); });
+    connect(aqmFontStyle, &cPressButton::MenuChanged, this, [this, guard](QAction *item) {
+        guard("aqmFontStyle_MenuChanged", [this, item] { aqmFontStyle_MenuChanged(item); });
+    });
+    connect(aqmFontColor, &cPressButton::Pressed, this,
+            [this, guard] { guard("aqmFontColor_Pressed", [this] { aqmFontColor_Pressed(); }); });
+    connect(aqmFont, &cPressButton::MenuChanged, this, [this, guard](QAction *item) {
+        guard("aqmFont_MenuChanged", [this, item] { aqmFont_MenuChanged(item); });
+    });
+    connect(aqmFontSize, &cPressButton::MenuChanged, this, [this, guard](QAction *item) {
+        guard("aqmFontSize_MenuChanged", [this, item] { aqmFontSize_MenuChanged(item); });
+    });
+    connect(cbManualActive, &QCheckBox::clicked, this,
+            [this, guard] { guard("cbManualActive_Action", [this] { cbManualActive_Action(); }); });
     connect(cbEditBlackOnWhite, &QCheckBox::clicked, this,
             [this, guard] { guard("cbEditBlackOnWhite_Action", [this] { cbEditBlackOnWhite_Action(); }); });
-    connect(cbAlarmActive, &QCheckBox::toggled, this, [this, guard] { guard("cbAlarmActive_Action", [this] { cbAlarmActive_Action(); }); });
-    connect(pmCurrentCategory, &QComboBox::activated, this,
-            [this, guard](int row) { guard("pmCurrentCategory_Change", [this, row] { pmCurrentCategory_Change(row); }); });
-    connect(pmCurrentTheme, &QComboBox::activated, this,
-            [this, guard](int row) { guard("pmCurrentTheme_Change", [this, row] { pmCurrentTheme_Change(row); }); });
+    connect(cbAlarmActive, &QCheckBox::toggled, this,
+            [this, guard] { guard("cbAlarmActive_Action", [this] { cbAlarmActive_Action(); }); });
+    connect(pmCurrentCategory, &QComboBox::activated, this, [this, guard](int row) {
+        guard("pmCurrentCategory_Change", [this, row] { pmCurrentCategory_Change(row); });
+    });
+    connect(pmCurrentTheme, &QComboBox::activated, this, [this, guard](int row) {
+        guard("pmCurrentTheme_Change", [this, row] { pmCurrentTheme_Change(row); });
+    });
 
     // Close Window is the one menu command a sheet handles.
     auto *closeWindow = new QShortcut(QKeySequence::Close, this);
     closeWindow->setContext(Qt::WindowShortcut);
-    connect(closeWindow, &QShortcut::activated, this, [this, guard] { guard("_miCloseWindow_Action", [this] { _miCloseWindow_Action(); }); });
+    connect(closeWindow, &QShortcut::activated, this,
+            [this, guard] { guard("_miCloseWindow_Action", [this] { _miCloseWindow_Action(); }); });
 }
 
 // ---- opening ----
@@ -455,8 +474,8 @@ void wNoteOptions::doInit()
 void wNoteOptions::doAlarm()
 {
     const bool on = cbAlarmActive->isChecked();
-    for (QWidget *control : std::initializer_list<QWidget *>{tfAlarmDate, tfAlarmTime, cbSendToFront, pmCategory,
-                                                             pmTheme, pmSound, pmAnimation})
+    for (QWidget *control : std::initializer_list<QWidget *>{tfAlarmDate, tfAlarmTime, cbSendToFront,
+                                                             pmCategory, pmTheme, pmSound, pmAnimation})
         control->setEnabled(on);
 }
 
@@ -525,6 +544,22 @@ void wNoteOptions::pbOK_Action()
     updated.AlarmSound = alarmChoice(pmSound);
     updated.AlarmAnimation = pmAnimation->currentIndex() > 1 ? pmAnimation->currentIndex() : 0;
 
+    // The server's copy follows the record as it will be stored.
+    QString command;
+    QString value;
+    const bool online = updated.Origin == QLatin1String("S");
+    if (updated.OnServer && (online || updated.Origin == QLatin1String("L"))) {
+        // A note that could not be decrypted holds the warning, not its text: sending that would
+        // overwrite the encrypted copy on the server.
+        const bool undecrypted =
+            !textChanged &&
+            updated.Message ==
+                loc(QStringLiteral("WARNING: This note is not decrypted with the right encryption key!"));
+        command = undecrypted ? QStringLiteral("changethemegroup") : QStringLiteral("changenote");
+        value = undecrypted ? changeThemeGroupValue(updated)
+                            : changeNoteValue(updated, keyForSender(updated.From), online);
+    }
+
     const cNote before = *record;
     try {
         *record = updated;
@@ -533,17 +568,7 @@ void wNoteOptions::pbOK_Action()
         *record = before;
         throw;
     }
-
-    if (record->OnServer && (record->Origin == QLatin1String("S") || record->Origin == QLatin1String("L"))) {
-        const bool online = record->Origin == QLatin1String("S");
-        // A note that could not be decrypted holds the warning, not its text: sending that would
-        // overwrite the encrypted copy on the server.
-        const bool undecrypted =
-            !textChanged &&
-            record->Message == loc(QStringLiteral("WARNING: This note is not decrypted with the right encryption key!"));
-        const QString command = undecrypted ? QStringLiteral("changethemegroup") : QStringLiteral("changenote");
-        const QString value = undecrypted ? changeThemeGroupValue(*record)
-                                          : changeNoteValue(*record, keyForSender(record->From), online);
+    if (!command.isEmpty()) {
         if (online)
             gServer::iServerCommandPut(command, value);
         else
@@ -663,8 +688,7 @@ bool wNoteOptions::eventFilter(QObject *watched, QEvent *event)
             // A drag that starts in the text selects text.
             draggingOK = false;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -674,7 +698,8 @@ bool wNoteOptions::eventFilter(QObject *watched, QEvent *event)
 
 const std::array<int, 18> &wNoteOptions::fontSizes()
 {
-    static const std::array<int, 18> sizes = {6, 8, 9, 10, 11, 12, 13, 14, 16, 18, 22, 32, 48, 60, 72, 84, 96, 120};
+    static const std::array<int, 18> sizes = {6,  8,  9,  10, 11, 12, 13, 14, 16,
+                                              18, 22, 32, 48, 60, 72, 84, 96, 120};
     return sizes;
 }
 
@@ -688,12 +713,16 @@ QString wNoteOptions::keyForSender(const QString &from)
 
 QString wNoteOptions::changeNoteValue(const cNote &note, const QString &key, bool withAlarm)
 {
-    const QString plain = NoteCrypt::plain(note.Message);
+    QString wire = NoteCrypt::plain(note.Message);
+    if (!key.isEmpty()) {
+        wire = NoteCrypt::encrypt(note.Message, key);
+        // Never fall back to the clear text, and never send an empty one.
+        if (wire.isEmpty())
+            throw RuntimeException(QStringLiteral("the note text could not be encrypted"));
+    }
     QStringList fields;
-    fields << withoutSeparators(note.ID)
-           << (key.isEmpty() ? plain : NoteCrypt::encrypt(note.Message, key))
-           << withoutSeparators(note.Theme) << withoutSeparators(note.Category)
-           << zOrovGlobals::zOrovCRCCalculate(note.Message);
+    fields << withoutSeparators(note.ID) << wire << withoutSeparators(note.Theme)
+           << withoutSeparators(note.Category) << zOrovGlobals::zOrovCRCCalculate(note.Message);
     if (withAlarm) {
         QDateTime alarm = note.AlarmDate;
         alarm.setTime(QTime(alarm.time().hour(), alarm.time().minute(), 0));
@@ -704,7 +733,8 @@ QString wNoteOptions::changeNoteValue(const cNote &note, const QString &key, boo
 
 QString wNoteOptions::changeThemeGroupValue(const cNote &note)
 {
-    return QStringList{withoutSeparators(note.ID), withoutSeparators(note.Theme), withoutSeparators(note.Category)}
+    return QStringList{withoutSeparators(note.ID), withoutSeparators(note.Theme),
+                       withoutSeparators(note.Category)}
         .join(QChar(4));
 }
 

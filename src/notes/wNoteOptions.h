@@ -220,8 +220,8 @@ private:
     QString newTheme;
 
     std::array<QLabel *, 11> m_st{};
-    bool m_ended = false;    // Save or the cancel steps ran, or the note window took the dialog away
-    QPoint m_noteLastPos;    // where the note window stood at its last move
+    bool m_ended = false;            // Save or the cancel steps ran, or the note window took the dialog away
+    QPoint m_noteLastPos;            // where the note window stood at its last move
     QPointer<QObject> m_noteWatched; // parentNote as a plain object, for events during its destruction
     QColor m_background = QColor(255, 255, 255);
 };

@@ -144,14 +144,9 @@ void wNoteOptions::aqmFontStyle_MenuChanged(QAction *item)
         newFontStyleBold = false;
         newFontStyleItalic = false;
         break;
-    case 1:
-        newFontStyleBold = !newFontStyleBold;
-        break;
-    case 2:
-        newFontStyleItalic = !newFontStyleItalic;
-        break;
-    default:
-        return;
+    case 1: newFontStyleBold = !newFontStyleBold; break;
+    case 2: newFontStyleItalic = !newFontStyleItalic; break;
+    default: return;
     }
     doSetting();
 }
@@ -206,7 +201,8 @@ void wNoteOptions::takeThemeFont()
     newFont = gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfont"));
     newFontSize = gXml::gXmlToInteger(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontsize")));
     newFontStyleBold = gXml::gXmlToBoolean(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontbold")));
-    newFontStyleItalic = gXml::gXmlToBoolean(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontitalic")));
+    newFontStyleItalic =
+        gXml::gXmlToBoolean(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontitalic")));
     newFontColor = gXml::gXmlToColor(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontcolor")));
 }
 

@@ -38,11 +38,8 @@ bool cCarbonNoteOptionsEvents::eventFilter(QObject *watched, QEvent *event)
                         [this, delta] { Event_MouseDragged(delta.x(), delta.y()); });
         break;
     }
-    case QEvent::MouseButtonRelease:
-        m_tracking = false;
-        break;
-    default:
-        break;
+    case QEvent::MouseButtonRelease: m_tracking = false; break;
+    default: break;
     }
     return false;
 }

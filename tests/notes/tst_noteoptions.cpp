@@ -124,6 +124,8 @@ private slots:
     void valueBuilder_data();
     void valueBuilder();
     void encryptedValue();
+    void noteCrypt_data();
+    void noteCrypt();
     void alarmMenus_data();
     void alarmMenus();
     void staleAlarm_data();
@@ -159,15 +161,20 @@ void tst_NoteOptions::initTestCase()
     wNoteOptions::wNoteOptionsInit();
     wNoteServices &hooks = wNoteHooks();
     hooks.buildFace = fixtureFace;
-    hooks.compositorRunning = [] { return true; };
-    hooks.now = [this] { return m_now; };
-    hooks.beep = [] {};
+    hooks.compositorRunning = [] {
+        return true;
+    };
+    hooks.now = [this] {
+        return m_now;
+    };
+    hooks.beep = [] {
+    };
     zOrovGlobals::zOrovSetClock([this] { return m_now; });
     zOrovGlobals::zOrovSetWindowFactory([] { return new wNote; });
-    makeTheme(QStringLiteral("Sky"), QStringLiteral("Aqua"), QStringLiteral("120,180,240"), QStringLiteral("Serif"),
-              15, true, QStringLiteral("10,20,30"));
-    makeTheme(QStringLiteral("Wood"), QStringLiteral("Picture"), QStringLiteral("1,2,3"), QStringLiteral("Monospace"),
-              22, false, QStringLiteral("200,0,0"));
+    makeTheme(QStringLiteral("Sky"), QStringLiteral("Aqua"), QStringLiteral("120,180,240"),
+              QStringLiteral("Serif"), 15, true, QStringLiteral("10,20,30"));
+    makeTheme(QStringLiteral("Wood"), QStringLiteral("Picture"), QStringLiteral("1,2,3"),
+              QStringLiteral("Monospace"), 22, false, QStringLiteral("200,0,0"));
     makeTheme(QStringLiteral("Lemon"), QStringLiteral("Color"), QStringLiteral("250,240,100"),
               QStringLiteral("Sans Serif"), 12, false, QStringLiteral("0,0,128"));
 }
@@ -184,9 +191,10 @@ void tst_NoteOptions::init()
     gPreferences::gPref().SubServerUserName = QStringLiteral("me");
     gPreferences::gPref().UserName = QStringLiteral("myself");
     App::instance()->ProgramStarted = true;
-    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Work"), QStringLiteral("Home")},
-                                            {QStringLiteral("Default"), QStringLiteral("Default"), QStringLiteral("Default")},
-                                            {false, false, false});
+    CategoriesGlobals::CategoriesReplaceAll(
+        {QStringLiteral("Default"), QStringLiteral("Work"), QStringLiteral("Home")},
+        {QStringLiteral("Default"), QStringLiteral("Default"), QStringLiteral("Default")},
+        {false, false, false});
     gServer::iServerStackClear();
     gQLSSServer::gQLSServerStackClear();
     gContacts::ContactsInit();
@@ -208,10 +216,11 @@ void tst_NoteOptions::cleanup()
 
 wNote *tst_NoteOptions::open(const QString &attributes, const QString &message)
 {
-    const QString note = QStringLiteral("<note id=\"1000000000001\" message=\"%1\" theme=\"Default\" "
-                                        "category=\"Default\" from=\"Anna\" datemodified=\"2024-01-02 03:04:05\" "
-                                        "coordinates=\"100,120,180,0\" %2/>")
-                             .arg(QString::fromLatin1(message.toUtf8().toBase64()), attributes);
+    const QString note =
+        QStringLiteral("<note id=\"1000000000001\" message=\"%1\" theme=\"Default\" "
+                       "category=\"Default\" from=\"Anna\" datemodified=\"2024-01-02 03:04:05\" "
+                       "coordinates=\"100,120,180,0\" %2/>")
+            .arg(QString::fromLatin1(message.toUtf8().toBase64()), attributes);
     writeFile(notesPath(), ("<root><notes>" + note + "</notes></root>").toUtf8());
     gPreferences::gPref().LocalPath = notesPath();
     zOrovGlobals::zOrovInit();
@@ -242,7 +251,8 @@ void tst_NoteOptions::layoutSmoke()
         QCOMPARE(fresh.size(), QSize(438, 680));
         QCOMPARE(fresh.minimumSize(), QSize(438, 680));
         QCOMPARE(fresh.maximumSize(), QSize(438, 680));
-        for (cAquaBevelButton *button : {fresh.aqmFont, fresh.aqmFontSize, fresh.aqmFontStyle, fresh.aqmFontColor})
+        for (cAquaBevelButton *button :
+             {fresh.aqmFont, fresh.aqmFontSize, fresh.aqmFontStyle, fresh.aqmFontColor})
             QVERIFY(!button->isEnabled());
         QVERIFY(fresh.aqmFontColor->ColorPanel && !fresh.aqmFontColor->HasMenu);
         QVERIFY(fresh.cbEditBlackOnWhite->isChecked());
@@ -250,8 +260,16 @@ void tst_NoteOptions::layoutSmoke()
         QVERIFY(fresh.startup);
         QVERIFY(!fresh.draggingOK);
         QCOMPARE(fresh.findChildren<QLabel *>(QStringLiteral("st")).size(), 11);
-        const QStringList captions = {"From", "Created", "Modified", "Manual", "Category", "Theme",
-                                      "Send program to front", "Change to category", "Change to theme", "Sound",
+        const QStringList captions = {"From",
+                                      "Created",
+                                      "Modified",
+                                      "Manual",
+                                      "Category",
+                                      "Theme",
+                                      "Send program to front",
+                                      "Change to category",
+                                      "Change to theme",
+                                      "Sound",
                                       "Animation"};
         for (int i = 0; i < 11; ++i)
             QCOMPARE(fresh.st(i)->text(), captions.at(i));
@@ -273,8 +291,9 @@ void tst_NoteOptions::layoutSmoke()
     // On the note's top edge, centred on it, moved inside the note's screen.
     const QRect area = window->screen()->availableGeometry();
     QCOMPARE(dialog->y(), std::max(area.top(), std::min(window->y(), area.bottom() + 1 - dialog->height())));
-    QCOMPARE(dialog->x(), std::max(area.left(), std::min(window->x() + (window->width() - dialog->width()) / 2,
-                                                         area.right() + 1 - dialog->width())));
+    QCOMPARE(dialog->x(),
+             std::max(area.left(), std::min(window->x() + (window->width() - dialog->width()) / 2,
+                                            area.right() + 1 - dialog->width())));
     QCOMPARE(dialog->stFrom->text(), QStringLiteral("Anna"));
     QCOMPARE(dialog->stID->text(), QStringLiteral("1000000000001"));
     const QString shot = qEnvironmentVariable("QUILLET_SHOT");
@@ -319,8 +338,8 @@ void tst_NoteOptions::roads()
     QCOMPARE(dialog->originalText, window->Note->Message);
     if (road == QLatin1String("paste")) {
         QCOMPARE(dialog->editedText(), QStringLiteral("first\npasted\nline"));
-        QCOMPARE(dialog->efNote->textCursor().selectedText(), QStringLiteral("pasted") + QChar::ParagraphSeparator
-                                                                   + QStringLiteral("line"));
+        QCOMPARE(dialog->efNote->textCursor().selectedText(),
+                 QStringLiteral("pasted") + QChar::ParagraphSeparator + QStringLiteral("line"));
         QCOMPARE(dialog->stChar->text(), QString::number(4096 - 17));
         dialog->pbOK->click();
         QCOMPARE(window->Note->Message, QStringLiteral("first\npasted\nline"));
@@ -336,33 +355,48 @@ void tst_NoteOptions::save_data()
     QTest::addColumn<QString>("attributes");
     QTest::addColumn<QString>("edit");
     QTest::addColumn<bool>("modified"); // Message and DateModified change
-    QTest::addColumn<QString>("queue");  // "", "S" or "L"
+    QTest::addColumn<QString>("queue"); // "", "S" or "L"
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("fields");
 
     const QString h = QStringLiteral("origin=\"H\" onserver=\"False\"");
     const QString s = QStringLiteral("origin=\"S\" onserver=\"True\"");
-    QTest::newRow("unchanged-text-kept") << h << "none" << false << "" << "" << 0;
-    QTest::newRow("case-only-change-stored") << h << "case" << true << "" << "" << 0;
-    QTest::newRow("5000-chars-cut-and-trimmed") << h << "long" << true << "" << "" << 0;
-    QTest::newRow("emoji-across-4096-kept-whole") << h << "emoji" << true << "" << "" << 0;
-    QTest::newRow("theme-only") << h << "theme" << false << "" << "" << 0;
-    QTest::newRow("category-only") << h << "category" << false << "" << "" << 0;
-    QTest::newRow("font-only") << h << "font" << false << "" << "" << 0;
-    QTest::newRow("alarm-only") << h << "alarm" << false << "" << "" << 0;
-    QTest::newRow("server-note-online-queue") << s << "none" << false << "S" << "changenote" << 6;
-    QTest::newRow("server-note-edited") << s << "case" << true << "S" << "changenote" << 6;
-    QTest::newRow("subserver-note-own-queue") << "origin=\"L\" onserver=\"True\"" << "theme" << false << "L"
+    QTest::newRow("unchanged-text-kept") << h << "none" << false << ""
+                                         << "" << 0;
+    QTest::newRow("case-only-change-stored") << h << "case" << true << ""
+                                             << "" << 0;
+    QTest::newRow("5000-chars-cut-and-trimmed") << h << "long" << true << ""
+                                                << "" << 0;
+    QTest::newRow("emoji-across-4096-kept-whole") << h << "emoji" << true << ""
+                                                  << "" << 0;
+    QTest::newRow("theme-only") << h << "theme" << false << ""
+                                << "" << 0;
+    QTest::newRow("category-only") << h << "category" << false << ""
+                                   << "" << 0;
+    QTest::newRow("font-only") << h << "font" << false << ""
+                               << "" << 0;
+    QTest::newRow("alarm-only") << h << "alarm" << false << ""
+                                << "" << 0;
+    QTest::newRow("server-note-online-queue") << s << "none" << false << "S"
+                                              << "changenote" << 6;
+    QTest::newRow("server-note-edited") << s << "case" << true << "S"
+                                        << "changenote" << 6;
+    QTest::newRow("subserver-note-own-queue") << "origin=\"L\" onserver=\"True\""
+                                              << "theme" << false << "L"
                                               << "changenote" << 5;
-    QTest::newRow("server-origin-not-on-server") << "origin=\"S\" onserver=\"False\"" << "none" << false << ""
+    QTest::newRow("server-origin-not-on-server") << "origin=\"S\" onserver=\"False\""
+                                                 << "none" << false << ""
                                                  << "" << 0;
-    QTest::newRow("here-on-server-flag") << "origin=\"H\" onserver=\"True\"" << "none" << false << "" << ""
-                                         << 0;
-    QTest::newRow("received-on-server-flag") << "origin=\"R\" onserver=\"True\"" << "none" << false << "" << ""
-                                             << 0;
-    QTest::newRow("undecrypted-note-changes-theme-only") << s << "warning" << false << "S" << "changethemegroup"
-                                                         << 3;
-    QTest::newRow("unknown-category-kept") << h << "unknown-category" << false << "" << "" << 0;
+    QTest::newRow("here-on-server-flag") << "origin=\"H\" onserver=\"True\""
+                                         << "none" << false << ""
+                                         << "" << 0;
+    QTest::newRow("received-on-server-flag") << "origin=\"R\" onserver=\"True\""
+                                             << "none" << false << ""
+                                             << "" << 0;
+    QTest::newRow("undecrypted-note-changes-theme-only") << s << "warning" << false << "S"
+                                                         << "changethemegroup" << 3;
+    QTest::newRow("unknown-category-kept") << h << "unknown-category" << false << ""
+                                           << "" << 0;
 }
 
 void tst_NoteOptions::save()
@@ -374,7 +408,8 @@ void tst_NoteOptions::save()
     QFETCH(QString, command);
     QFETCH(int, fields);
 
-    const QString original = edit == QLatin1String("warning") ? kWarning : QStringLiteral("first line\nsecond");
+    const QString original =
+        edit == QLatin1String("warning") ? kWarning : QStringLiteral("first line\nsecond");
     wNote *window = open(attributes + QStringLiteral(" alarmdate=\"2030-05-06 07:08:09\""), original);
     QVERIFY(window);
     const std::shared_ptr<cNote> record = window->Note;
@@ -431,8 +466,9 @@ void tst_NoteOptions::save()
     QCOMPARE(online.size(), queue == QLatin1String("S") ? 1 : 0);
     QCOMPARE(sub.size(), queue == QLatin1String("L") ? 1 : 0);
     if (!queue.isEmpty()) {
-        const QString value = queue == QLatin1String("S") ? gServer::iServerStackCommandValue().constFirst()
-                                                           : gQLSSServer::gQLSServerStackCommandValue().constFirst();
+        const QString value = queue == QLatin1String("S")
+                                  ? gServer::iServerStackCommandValue().constFirst()
+                                  : gQLSSServer::gQLSServerStackCommandValue().constFirst();
         QCOMPARE((queue == QLatin1String("S") ? online : sub).constFirst(), command);
         const QStringList parts = value.split(QChar(4));
         QCOMPARE(parts.size(), fields);
@@ -528,10 +564,11 @@ void tst_NoteOptions::valueBuilder_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<bool>("withAlarm");
     QTest::addColumn<QStringList>("expected"); // fields 1, 3, 4 and, with alarm, 6
-    QTest::newRow("online-six-fields") << "Sky" << "Work" << true
-                                       << QStringList{"1000000000001", "Sky", "Work", "2030-05-06 07:08:00"};
-    QTest::newRow("subserver-five-fields") << "Sky" << "Work" << false
-                                           << QStringList{"1000000000001", "Sky", "Work"};
+    QTest::newRow("online-six-fields")
+        << "Sky"
+        << "Work" << true << QStringList{"1000000000001", "Sky", "Work", "2030-05-06 07:08:00"};
+    QTest::newRow("subserver-five-fields") << "Sky"
+                                           << "Work" << false << QStringList{"1000000000001", "Sky", "Work"};
     QTest::newRow("separator-codes-removed")
         << QStringLiteral("S%1k%2y").arg(QChar(4), QChar(2)) << QStringLiteral("Wo%1rk").arg(QChar(3)) << true
         << QStringList{"1000000000001", "Sky", "Work", "2030-05-06 07:08:00"};
@@ -545,7 +582,8 @@ void tst_NoteOptions::valueBuilder()
     QFETCH(QStringList, expected);
     cNote note;
     note.ID = QStringLiteral("1000000000001");
-    note.Message = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e\nzwei");
+    note.Message = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                     "e\nzwei");
     note.Theme = theme;
     note.Category = category;
     note.AlarmDate = QDateTime(QDate(2030, 5, 6), QTime(7, 8, 59));
@@ -575,7 +613,8 @@ void tst_NoteOptions::encryptedValue()
     gContacts::Contact bert;
     bert.User = QStringLiteral("bert");
     bert.Name = QStringLiteral("Bert");
-    bert.Key = QStringLiteral("k\xC3\xBC" "bert-key");
+    bert.Key = QStringLiteral("k\xC3\xBC"
+                              "bert-key");
     gContacts::ContactsAdd(bert);
     const QString key = wNoteOptions::keyForSender(QStringLiteral("Bert"));
     QCOMPARE(key, bert.Key);
@@ -608,6 +647,44 @@ void tst_NoteOptions::encryptedValue()
     QVERIFY(ok);
 }
 
+void tst_NoteOptions::noteCrypt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("words") << "two\nlines "
+                           << "key"
+                           << "two\nlines ";
+    QTest::newRow("empty-text") << ""
+                                << "key"
+                                << "";
+    QTest::newRow("umlauts-and-emoji") << QString::fromUtf8("\xC3\xA4\xF0\x9F\x98\x80") << "k"
+                                       << QString::fromUtf8("\xC3\xA4\xF0\x9F\x98\x80");
+    QTest::newRow("leading-blanks-lost") << "  x"
+                                         << "key"
+                                         << "x";
+    QTest::newRow("ends-in-check-text")
+        << QString::fromLatin1(NoteCrypt::kCheckText) << "key" << QString::fromLatin1(NoteCrypt::kCheckText);
+}
+
+void tst_NoteOptions::noteCrypt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, decoded);
+    const QString wire = NoteCrypt::encrypt(text, key);
+    QVERIFY(wire.endsWith(QLatin1String("<ENCRYPTED>")));
+    QVERIFY(NoteCrypt::isEncrypted(wire.left(wire.size() - 11) + QStringLiteral("<encrypted>")));
+    QVERIFY(!NoteCrypt::isEncrypted(NoteCrypt::plain(text)));
+    bool ok = false;
+    QCOMPARE(NoteCrypt::decrypt(wire, key, &ok), decoded);
+    QVERIFY(ok);
+    QCOMPARE(NoteCrypt::decrypt(wire, key + QStringLiteral("x"), &ok), QString());
+    QVERIFY(!ok);
+    QCOMPARE(NoteCrypt::decrypt(QStringLiteral("AAAA") + wire, key, &ok), QString()); // damaged
+    QVERIFY(!ok);
+}
+
 // ---- the alarm block ----
 
 void tst_NoteOptions::alarmMenus_data()
@@ -616,17 +693,50 @@ void tst_NoteOptions::alarmMenus_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("category-other-case") << "alarmcategory=\"WORK\"" << "pmCategory" << "Work" << "Work";
-    QTest::newRow("theme-other-case") << "alarmtheme=\"sky\"" << "pmTheme" << "Sky" << "Sky";
-    QTest::newRow("category-unknown") << "alarmcategory=\"Gone\"" << "pmCategory" << "Not in use" << "";
-    QTest::newRow("old-not-in-use") << "alarmtheme=\"NOT IN USE\"" << "pmTheme" << "Not in use" << "";
-    QTest::newRow("empty-sound") << "alarmsound=\"\"" << "pmSound" << "Not in use" << "";
-    QTest::newRow("sound-built-in") << "alarmsound=\"built-in\"" << "pmSound" << "Built-in" << "Built-in";
-    QTest::newRow("animation-none") << "alarmanimation=\"0\"" << "pmAnimation" << "Not in use" << "0";
-    QTest::newRow("animation-shake") << "alarmanimation=\"2\"" << "pmAnimation" << "Shake" << "2";
-    QTest::newRow("animation-spinning") << "alarmanimation=\"3\"" << "pmAnimation" << "Spinning" << "3";
-    QTest::newRow("animation-pointing") << "alarmanimation=\"4\"" << "pmAnimation" << "Pointing" << "4";
-    QTest::newRow("animation-separator-row") << "alarmanimation=\"1\"" << "pmAnimation" << "Not in use" << "0";
+    QTest::newRow("category-other-case") << "alarmcategory=\"WORK\""
+                                         << "pmCategory"
+                                         << "Work"
+                                         << "Work";
+    QTest::newRow("theme-other-case") << "alarmtheme=\"sky\""
+                                      << "pmTheme"
+                                      << "Sky"
+                                      << "Sky";
+    QTest::newRow("category-unknown") << "alarmcategory=\"Gone\""
+                                      << "pmCategory"
+                                      << "Not in use"
+                                      << "";
+    QTest::newRow("old-not-in-use") << "alarmtheme=\"NOT IN USE\""
+                                    << "pmTheme"
+                                    << "Not in use"
+                                    << "";
+    QTest::newRow("empty-sound") << "alarmsound=\"\""
+                                 << "pmSound"
+                                 << "Not in use"
+                                 << "";
+    QTest::newRow("sound-built-in") << "alarmsound=\"built-in\""
+                                    << "pmSound"
+                                    << "Built-in"
+                                    << "Built-in";
+    QTest::newRow("animation-none") << "alarmanimation=\"0\""
+                                    << "pmAnimation"
+                                    << "Not in use"
+                                    << "0";
+    QTest::newRow("animation-shake") << "alarmanimation=\"2\""
+                                     << "pmAnimation"
+                                     << "Shake"
+                                     << "2";
+    QTest::newRow("animation-spinning") << "alarmanimation=\"3\""
+                                        << "pmAnimation"
+                                        << "Spinning"
+                                        << "3";
+    QTest::newRow("animation-pointing") << "alarmanimation=\"4\""
+                                        << "pmAnimation"
+                                        << "Pointing"
+                                        << "4";
+    QTest::newRow("animation-separator-row") << "alarmanimation=\"1\""
+                                             << "pmAnimation"
+                                             << "Not in use"
+                                             << "0";
 }
 
 void tst_NoteOptions::alarmMenus()
@@ -662,9 +772,10 @@ void tst_NoteOptions::staleAlarm_data()
     QTest::addColumn<QString>("attributes");
     QTest::addColumn<QDateTime>("shown");
     const QDateTime now(QDate(2025, 3, 4), QTime(10, 0, 17));
-    QTest::newRow("inactive-past-moves") << "alarmactive=\"False\" alarmdate=\"2025-03-04 10:00:16\""
-                                         << now.addSecs(60);
-    QTest::newRow("inactive-same-second-kept") << "alarmactive=\"False\" alarmdate=\"2025-03-04 10:00:17\"" << now;
+    QTest::newRow("inactive-past-moves")
+        << "alarmactive=\"False\" alarmdate=\"2025-03-04 10:00:16\"" << now.addSecs(60);
+    QTest::newRow("inactive-same-second-kept")
+        << "alarmactive=\"False\" alarmdate=\"2025-03-04 10:00:17\"" << now;
     QTest::newRow("active-past-kept") << "alarmactive=\"True\" alarmdate=\"2020-01-01 00:00:00\""
                                       << QDateTime(QDate(2020, 1, 1), QTime(0, 0));
 }
@@ -696,8 +807,12 @@ void tst_NoteOptions::preview()
     QVERIFY(dialog);
     QVERIFY(dialog->cbEditBlackOnWhite->isChecked());
     QPlainTextEdit *area = dialog->efNote;
-    auto base = [area] { return area->palette().color(QPalette::Base); };
-    auto text = [area] { return area->palette().color(QPalette::Text); };
+    auto base = [area] {
+        return area->palette().color(QPalette::Base);
+    };
+    auto text = [area] {
+        return area->palette().color(QPalette::Text);
+    };
 
     // Black on white for any theme while the box is checked.
     choose(dialog->pmCurrentTheme, rowOf(dialog->pmCurrentTheme, QStringLiteral("Sky")));
@@ -839,7 +954,8 @@ void tst_NoteOptions::textCuts_data()
     QTest::newRow("plain") << "abcdef" << 6 << 3 << "abc";
     QTest::newRow("emoji-counts-once") << ("a" + emoji + "b") << 3 << 2 << ("a" + emoji);
     QTest::newRow("cut-before-emoji") << ("ab" + emoji) << 3 << 2 << "ab";
-    QTest::newRow("lone-surrogate-counts-once") << QString(QChar(0xD83D)) + "x" << 2 << 1 << QString(QChar(0xD83D));
+    QTest::newRow("lone-surrogate-counts-once")
+        << QString(QChar(0xD83D)) + "x" << 2 << 1 << QString(QChar(0xD83D));
 }
 
 void tst_NoteOptions::textCuts()
