@@ -5,6 +5,7 @@
 #include "platform/SecretStore.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace gContacts::detail {
@@ -27,6 +28,9 @@ struct KeyState
     // Keys an old file held in clear that the keyring has not taken yet; they stay in the file.
     QHash<QString, QString> clearInFile;
     bool fallbackTold = false;
+    // A load is filling in the keys: other work that runs while the keyring answers may save the
+    // store, whose contacts don't hold their keys yet, so that save must leave the keyring alone.
+    bool filling = false;
 };
 
 KeyState &keys()
@@ -103,6 +107,8 @@ bool keysAfterLoad(std::vector<Contact> &contacts)
             toLearn << lower;
         }
     }
+    s.filling = true;
+    const auto filled = qScopeGuard([&s] { s.filling = false; });
     for (const QString &lower : std::as_const(toLearn))
         learn(lower);
     for (Contact &contact : contacts) {
@@ -115,6 +121,8 @@ bool keysAfterLoad(std::vector<Contact> &contacts)
 void keysBeforeSave(const std::vector<Contact> &contacts)
 {
     KeyState &s = keys();
+    if (s.filling)
+        return;
     // Per user id, the first non-empty key among its contacts.
     QHash<QString, QString> wanted;
     for (const Contact &contact : contacts) {

@@ -15,7 +15,8 @@ std::vector<Contact> &store();
 // clear. True when clear keys were found that the keyring can now take (the file is to be rewritten).
 bool keysAfterLoad(std::vector<Contact> &contacts);
 // Before a save: makes the keyring hold the first non-empty key of each user id, and removes the
-// entries of user ids that no longer have one.
+// entries of user ids that no longer have one. Does nothing during a load's keyring wait, while the
+// store's keys are not filled in yet.
 void keysBeforeSave(const std::vector<Contact> &contacts);
 // The "key" attribute to write for a contact: always empty, except for a clear key that an old
 // file held and the keyring could not take yet.

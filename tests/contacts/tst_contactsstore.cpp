@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace QuilletTest;
 using gContacts::Contact;
@@ -77,6 +78,7 @@ private slots:
 
     void clearKeyMovesToKeyring();
     void clearedAndDeletedKeysStayGone();
+    void saveDuringLoadKeepsKeys();
     void keysWithoutKeyring();
     void keysWithoutKeyringChild();
 
@@ -276,6 +278,34 @@ void tst_ContactsStore::clearedAndDeletedKeysStayGone()
     const QByteArray file = readBytes(gContacts::ContactsFileName());
     QVERIFY(!file.contains("key-one-abc"));
     QVERIFY(!file.contains("key-two-def"));
+}
+
+void tst_ContactsStore::saveDuringLoadKeepsKeys()
+{
+    const QString keyed = freshUser(QStringLiteral("keyed"));
+    gContacts::ContactsAdd(keyed, false, keyed, QString(), QString(), QStringLiteral("key-kept-ghi"), QString(),
+                           QString(), false, 0, false, false, QString());
+    // Senders the keyring has not been asked about yet: the next load asks it for them.
+    for (const QString &stem : {QStringLiteral("new-a"), QStringLiteral("new-b"), QStringLiteral("new-c")}) {
+        const QString user = freshUser(stem);
+        gContacts::ContactsAdd(user, false, user, QString(), QString(), QString(), QString(), QString(), false,
+                               0, false, false, QString());
+    }
+    QVERIFY(gContacts::ContactsSave());
+
+    // While the load waits for the keyring, other work runs and saves the store (a note from a new
+    // sender, a note sent): it must not take the keys the load has not filled in yet for cleared ones.
+    int savesDuringLoad = 0;
+    QTimer::singleShot(0, [&] {
+        ++savesDuringLoad;
+        gContacts::ContactsSetLastSendMethod(QStringLiteral("nobody"), gContacts::kTypeMail);
+    });
+    gContacts::ContactsLoad();
+    QCOMPARE(savesDuringLoad, 1);
+    QCOMPARE(gContacts::ContactsGetKey(keyed), QStringLiteral("key-kept-ghi"));
+    gContacts::detail::keysReset();
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsGetKey(keyed), QStringLiteral("key-kept-ghi"));
 }
 
 void tst_ContactsStore::keysWithoutKeyring()
