@@ -29,6 +29,9 @@ struct State
     bool keyringSeen = false; // a keyring answered once; not asked again
     bool memoryOnly = false;  // no keyring this run: the in-memory store serves
     bool noticePending = false;
+    // A blocking call gave up on the keyring and its job has not answered since: later blocking
+    // calls give up at once instead of waiting their full time each.
+    bool keyringSilent = false;
     QHash<QPair<QString, QString>, QString> memory;
 };
 
@@ -142,6 +145,7 @@ void start(Operation operation, const QString &service, const QString &account, 
     QObject::connect(
         job, &QKeychain::Job::finished, job,
         [operation, service, account, secret, guard, hadContext, done](QKeychain::Job *finished) {
+            state().keyringSilent = false; // it answers again
             Result result;
             switch (finished->error()) {
             case QKeychain::NoError:
@@ -178,6 +182,12 @@ Result runBlocking(Operation operation, const QString &service, const QString &a
     if (useMemory())
         return runInMemory(operation, service, account, secret);
     Result out;
+    out.errorText = QStringLiteral("The keyring did not answer in time.");
+    if (state().keyringSilent) {
+        qCWarning(lcPlatform, "keyring %s of %s/%s not tried: the keyring has not answered yet",
+                  operationName(operation), qUtf8Printable(service), qUtf8Printable(account));
+        return out;
+    }
     bool finished = false;
     QEventLoop loop;
     start(operation, service, account, secret, &loop, [&](const Result &result) {
@@ -197,7 +207,7 @@ Result runBlocking(Operation operation, const QString &service, const QString &a
             qCWarning(lcPlatform, "keyring %s of %s/%s did not answer within %d ms", operationName(operation),
                       qUtf8Printable(service), qUtf8Printable(account), kBlockingLimitMs);
             out.status = Status::Failed;
-            out.errorText = QStringLiteral("The keyring did not answer in time.");
+            state().keyringSilent = true;
         }
     }
     return out;

@@ -44,7 +44,8 @@ void deleteSecret(const QString &service, const QString &account, QObject *conte
 // Blocking forms for start-up code that cannot go on without the answer. They wait on a local
 // event loop inside the adapter, so the window keeps painting; do not call them from an event
 // handler that may run again meanwhile. After about 3 seconds without an answer they give up with
-// Status::Failed.
+// Status::Failed; until that keyring answers again, later blocking calls give up at once, so a
+// hanging keyring costs one wait, not one per secret.
 Result readSecretBlocking(const QString &service, const QString &account);
 Result writeSecretBlocking(const QString &service, const QString &account, const QString &secret);
 Result deleteSecretBlocking(const QString &service, const QString &account);

@@ -7,7 +7,11 @@
 #include "contacts/gContacts.h"
 #include "contacts/gContacts_p.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -61,6 +65,43 @@ void startAfresh()
     setDefaults(QStringLiteral("Default"), QStringLiteral("Default"));
 }
 
+// Runs one test function of this program again in a child on a session bus of its own, where no
+// keyring service runs. The bus may start no service: one it could start on demand would count as
+// running.
+void runOnPrivateBus(const QString &testFunction)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        QSKIP("dbus-run-session is not installed");
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("session.conf"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLET_NO_KEYRING_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), testFunction});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+}
+
+// A keyring service that takes every call and never answers.
+class SilentKeyring final : public QDBusVirtualObject
+{
+public:
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+    QString introspect(const QString &) const override { return QString(); }
+};
+
 } // namespace
 
 class tst_ContactsStore : public QObject
@@ -81,6 +122,8 @@ private slots:
     void saveDuringLoadKeepsKeys();
     void keysWithoutKeyring();
     void keysWithoutKeyringChild();
+    void hangingKeyring();
+    void hangingKeyringChild();
 
     void groupsLoadSorted_data();
     void groupsLoadSorted();
@@ -310,30 +353,7 @@ void tst_ContactsStore::saveDuringLoadKeepsKeys()
 
 void tst_ContactsStore::keysWithoutKeyring()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
-        QSKIP("dbus-run-session is not installed");
-    // A session bus of its own, where no keyring service runs.
-    // The bus may start no service: a keyring it could start on demand would count as running.
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("session.conf"));
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    file.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLET_NO_KEYRING_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("keysWithoutKeyringChild")});
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    runOnPrivateBus(QStringLiteral("keysWithoutKeyringChild"));
 }
 
 void tst_ContactsStore::keysWithoutKeyringChild()
@@ -358,6 +378,32 @@ void tst_ContactsStore::keysWithoutKeyringChild()
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("new")), QStringLiteral("typed-new-key"));
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("old")), QStringLiteral("old-clear-key"));
     QCOMPARE(alerts.count(), 1);
+}
+
+void tst_ContactsStore::hangingKeyring()
+{
+    runOnPrivateBus(QStringLiteral("hangingKeyringChild"));
+}
+
+void tst_ContactsStore::hangingKeyringChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_NO_KEYRING_CHILD"))
+        QSKIP("runs inside hangingKeyring");
+    SilentKeyring keyring;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+    QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &keyring, QDBusConnection::SubPath));
+    // Start-up with several contacts whose keys are asked for: the keyring's silence costs one wait,
+    // not one per contact.
+    QByteArray contacts = "<contacts>";
+    for (int i = 0; i < 5; ++i)
+        contacts += "<contact user=\"user" + QByteArray::number(i) + "\" name=\"n\"/>";
+    writeFile(gContacts::ContactsFileName(), contacts + "</contacts>");
+    QElapsedTimer clock;
+    clock.start();
+    gContacts::ContactsLoad();
+    QCOMPARE(gContacts::ContactsCount(), 5);
+    QVERIFY2(clock.elapsed() < 6000, QByteArray::number(clock.elapsed()).constData());
 }
 
 void tst_ContactsStore::groupsLoadSorted_data()
