@@ -56,6 +56,11 @@ files=$(b64 "$HOME/Documents/plan.txt")
     echo '</notes></root>'
 } >"$HOME/Documents/Quillets"
 
+# The notes stand where they are written: their layer is a free one.
+mkdir -p "$XDG_CONFIG_HOME/Quillet3"
+echo '<layers><layer description="Default" screen="0" type="3" sort="0" coordleft="0" coordtop="0" coordwidth="1280" coordheight="800" betweenhor="0" betweenver="0" sortfilltype="V"/></layers>' \
+    >"$XDG_CONFIG_HOME/Quillet3/QuilletLayers"
+
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 # ---- one run ----
