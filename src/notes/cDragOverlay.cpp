@@ -7,12 +7,15 @@
 
 #include <algorithm>
 
-cDragOverlay::cDragOverlay() : m_window(std::make_unique<cOverlayWindow>(QRect(0, 0, 1, 1)))
+cDragOverlay::cDragOverlay() : m_window(new cOverlayWindow(QRect(0, 0, 1, 1)))
 {
     m_window->setObjectName(QStringLiteral("gDragOverlay"));
 }
 
-cDragOverlay::~cDragOverlay() = default;
+cDragOverlay::~cDragOverlay()
+{
+    delete m_window.data();
+}
 
 QImage cDragOverlay::outlinePicture(int width, int height, const QColor &color, bool roundEdge)
 {
@@ -34,6 +37,8 @@ QImage cDragOverlay::outlinePicture(int width, int height, const QColor &color, 
 
 void cDragOverlay::DoDraw()
 {
+    if (!m_window)
+        return;
     const int width = std::max(PointWidth, 1);
     const int height = std::max(PointHeight, 1);
     m_window->setGeometry(PointLeft, PointTop, width, height);
@@ -44,16 +49,22 @@ void cDragOverlay::DoDraw()
 
 void cDragOverlay::DoClear()
 {
+    if (!m_window)
+        return;
     m_window->setPicture(QImage());
 }
 
 void cDragOverlay::Show()
 {
+    if (!m_window)
+        return;
     m_window->showOverlay();
 }
 
 void cDragOverlay::Hide()
 {
+    if (!m_window)
+        return;
     m_window->hideOverlay();
     DoClear();
 }

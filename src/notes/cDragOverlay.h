@@ -1,12 +1,11 @@
 #pragma once
 
+#include "notes/cOverlayWindow.h"
+
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QRect>
-
-#include <memory>
-
-class cOverlayWindow;
 
 // The translucent outline shown while a note is resized by its corner: a half-transparent area in
 // FillColor over the rectangle the note will take, with corners of radius 10 unless RoundEdge is
@@ -34,8 +33,8 @@ public:
 
     // The outline's picture for a rectangle of width x height (pure; the tests read it).
     static QImage outlinePicture(int width, int height, const QColor &color, bool roundEdge);
-    cOverlayWindow *window() const { return m_window.get(); }
+    cOverlayWindow *window() const { return m_window.data(); }
 
 private:
-    std::unique_ptr<cOverlayWindow> m_window;
+    QPointer<cOverlayWindow> m_window;
 };

@@ -2,14 +2,13 @@
 
 #include "notes/cDragOverlay.h"
 
-#include <memory>
-
 namespace gOverlayWindow {
 namespace {
 
-std::unique_ptr<cDragOverlay> &outline()
+// Not released at the program's exit: its window goes with the application.
+cDragOverlay *&outline()
 {
-    static std::unique_ptr<cDragOverlay> overlay;
+    static cDragOverlay *overlay = nullptr;
     return overlay;
 }
 
@@ -17,15 +16,15 @@ std::unique_ptr<cDragOverlay> &outline()
 
 void gDragOverlayInit()
 {
-    auto overlay = std::make_unique<cDragOverlay>();
-    overlay->Hide();
-    overlay->Visible = false;
-    outline() = std::move(overlay);
+    delete outline();
+    outline() = new cDragOverlay;
+    outline()->Hide();
+    outline()->Visible = false;
 }
 
 cDragOverlay *gDragOverlay()
 {
-    return outline().get();
+    return outline();
 }
 
 void gDragOverlayCreate(int left, int top, int width, int height, const QColor &color, bool roundEdge)

@@ -6,6 +6,7 @@
 #include "notes/NoteWindowBase.h"
 #include "notes/cOverlayWindow.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,12 +27,14 @@ constexpr int kPoofFrameMs = 83; // 5 ticks of 1/60 s
 constexpr int kPoofFrames = 5;
 constexpr int kPoofSize = 128;
 
+// Held through guarded pointers: the objects belong to the running application (timers are its
+// children), so nothing is left for the program's exit to delete after the application has gone.
 struct Highlight
 {
-    std::unique_ptr<cOverlayWindow> zOrovDimOverlay;
-    std::unique_ptr<QTimer> zOrovDimOverlayTimer;
+    QPointer<cOverlayWindow> zOrovDimOverlay;
+    QPointer<QTimer> zOrovDimOverlayTimer;
     QString zOrovDimOverlayInfo;
-    std::unique_ptr<QTimer> fade; // runs while the frame fades out
+    QPointer<QTimer> fade; // runs while the frame fades out
     int fadeGrey = kFadeFrom;
     QPointer<QWidget> window; // the highlighted note window
     QElapsedTimer shownAt;
@@ -54,15 +57,28 @@ bool squareFrame(const QString &stickytype)
     return false;
 }
 
+// The timer may be the caller: it goes once its signal has returned.
+void dropTimer()
+{
+    Highlight &h = highlight();
+    if (QTimer *timer = h.zOrovDimOverlayTimer.data()) {
+        h.zOrovDimOverlayTimer = nullptr;
+        timer->stop();
+        timer->deleteLater();
+    }
+}
+
 void closeOverlay()
 {
     Highlight &h = highlight();
     // The fade timer may be the caller: let it go once its signal has returned.
-    if (QTimer *fade = h.fade.release()) {
+    if (QTimer *fade = h.fade.data()) {
+        h.fade = nullptr;
         fade->stop();
         fade->deleteLater();
     }
-    h.zOrovDimOverlay.reset();
+    delete h.zOrovDimOverlay.data();
+    h.zOrovDimOverlay = nullptr;
     h.window = nullptr;
 }
 
@@ -125,7 +141,7 @@ QImage zOrovDimOverlayFrame(const QString &stickytype, int width, int height, in
 void zOrovDimOverlayOn(NoteWindowBase *window)
 {
     Highlight &h = highlight();
-    h.zOrovDimOverlayTimer.reset();
+    dropTimer();
     if (!window)
         return;
     const QRect frame = window->geometry();
@@ -134,30 +150,22 @@ void zOrovDimOverlayOn(NoteWindowBase *window)
                             QString::number(frame.width()) + QLatin1Char(',') +
                             QString::number(frame.height());
     closeOverlay(); // an earlier frame goes at once, fading or not
-    h.zOrovDimOverlay = std::make_unique<cOverlayWindow>(frame.adjusted(-3, -3, 3, 3));
+    h.zOrovDimOverlay = new cOverlayWindow(frame.adjusted(-3, -3, 3, 3));
     h.zOrovDimOverlay->setObjectName(QStringLiteral("zOrovDimOverlay"));
     h.window = window;
     h.shownAt.start();
     drawFrame(kFirstGrey);
     h.zOrovDimOverlay->showOverlay();
-    h.zOrovDimOverlayTimer = std::make_unique<QTimer>();
+    h.zOrovDimOverlayTimer = new QTimer(QCoreApplication::instance());
     h.zOrovDimOverlayTimer->setSingleShot(true);
-    QObject::connect(h.zOrovDimOverlayTimer.get(), &QTimer::timeout, [] {
-        // The timer is dropped inside zOrovDimOverlayOff, so let it go after this call.
-        if (QTimer *timer = highlight().zOrovDimOverlayTimer.release())
-            timer->deleteLater();
-        zOrovDimOverlayOff(true);
-    });
+    QObject::connect(h.zOrovDimOverlayTimer.data(), &QTimer::timeout, [] { zOrovDimOverlayOff(true); });
     h.zOrovDimOverlayTimer->start(kHighlightMs);
 }
 
 void zOrovDimOverlayOff(bool fade)
 {
     Highlight &h = highlight();
-    if (QTimer *timer = h.zOrovDimOverlayTimer.release()) {
-        timer->stop();
-        timer->deleteLater();
-    }
+    dropTimer();
     if (!h.zOrovDimOverlay)
         return;
     if (!fade) {
@@ -167,8 +175,8 @@ void zOrovDimOverlayOff(bool fade)
     if (h.fade)
         return; // already fading
     h.fadeGrey = kFadeFrom;
-    h.fade = std::make_unique<QTimer>();
-    QObject::connect(h.fade.get(), &QTimer::timeout, [] { fadeStep(); });
+    h.fade = new QTimer(QCoreApplication::instance());
+    QObject::connect(h.fade.data(), &QTimer::timeout, [] { fadeStep(); });
     fadeStep();
     if (h.fade)
         h.fade->start(kFadeStepMs);
@@ -176,7 +184,7 @@ void zOrovDimOverlayOff(bool fade)
 
 QWidget *zOrovDimOverlayWindow()
 {
-    return highlight().zOrovDimOverlay.get();
+    return highlight().zOrovDimOverlay.data();
 }
 
 QString zOrovDimOverlayInfo()
