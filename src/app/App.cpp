@@ -1,7 +1,10 @@
 #include "app/App.h"
 
+#include "app/CocoaStatusGlobals.h"
 #include "app/cScriptingEntry.h"
 #include "app/ConnectionPoints.h"
+#include "app/cSleepNotification.h"
+#include "app/gBackgroundJob.h"
 #include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
@@ -18,6 +21,7 @@
 #include "notes/wNoteOptions.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
+#include "platform/SleepWatcher.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -61,6 +65,7 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
     runStep(QStringLiteral("gPrefInit"), [] { gPreferences::gPrefInit(); });
+    runStep(QStringLiteral("doInitMenu"), [this] { doInitMenu(); });
     runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
     runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
     runStep(QStringLiteral("gLayersLoad"), [] {
@@ -104,6 +109,14 @@ void App::Event_Open()
             wNoteArchive::showWindow();
         };
     });
+    runStep(QStringLiteral("gAppUpdateDockTileNewNotes"), [] { gApp::gAppUpdateDockTileNewNotes(); });
+    runStep(QStringLiteral("doSetMenus"), [this] { doSetMenus(); });
+    runStep(QStringLiteral("status item"), [] {
+        if (gPreferences::gPref().MenubarIconShow)
+            CocoaStatusGlobals::CocoaStatusMenuArise();
+        if (gPreferences::gPref().MenubarIconShow)
+            CocoaStatusGlobals::CocoaStatusMenuFill();
+    });
     runStep(QStringLiteral("signup and version flags"), [] {
         gApp::gAppSetDidSignup(false);
         gApp::gAppSetNewVersionShowing(false);
@@ -114,6 +127,11 @@ void App::Event_Open()
         gApp::gAppSetListIPused(socket.localAddress().toString());
     });
     runStep(QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; });
+    runStep(QStringLiteral("QLSInfoLoaderInit"), [] { gBackgroundJob::QLSInfoLoaderInit(); });
+    runStep(QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); });
+    runStep(QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); });
+    runStep(QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); });
+    runStep(QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); });
     runStep(QStringLiteral("quit signals"), [this] { QuitSignals::install(this, [this] { doQuit(); }); });
     runStep(QStringLiteral("welcome"), [] {
         // Only at the very first start, and only for a user without an online account: the
@@ -135,6 +153,10 @@ void App::Event_Open()
             connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete ColorPanel; });
         }
         ColorPanel->setContinuous(true);
+    });
+    runStep(QStringLiteral("App.SleepNotification"), [this] {
+        if (!SleepNotification)
+            SleepNotification = new cSleepNotification(new SleepWatcher(this), this);
     });
 
     ProgramStarted = true;
@@ -167,9 +189,12 @@ void App::doQuit()
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
     runStep(QStringLiteral("zOrovSaveAll"), [] { zOrovGlobals::zOrovSaveAll(); });
     runStep(QStringLiteral("zOrovCloseAll"), [] { zOrovGlobals::zOrovCloseAll(); });
+    runStep(QStringLiteral("BackgroundQuit"), [] { gBackgroundJob::BackgroundQuit(); });
     runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
     runStep(QStringLiteral("gWinCoordSave"), [] { gWindow::gWinCoordSave(); });
+    runStep(QStringLiteral("CocoaStatusMenuDie"), [] { CocoaStatusGlobals::CocoaStatusMenuDie(); });
     runStep(QStringLiteral("preferences save"), [] { gPreferences::gPrefSave(); });
+    runStep(QStringLiteral("gAppRestoreDockTile"), [] { gApp::gAppRestoreDockTile(); });
     runStep(QStringLiteral("close windows"), [] {
         // Frontmost first; each window stores its frame as it closes.
         const auto windows = QApplication::topLevelWidgets();

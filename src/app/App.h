@@ -11,6 +11,7 @@
 #include "app/cMenuEnabling.h"
 
 class cCocoaColorPanel;
+class cSleepNotification;
 class cOpenWindows;
 class cScriptingEntry;
 class QWidget;
@@ -30,6 +31,8 @@ public:
     bool ProgramStarted = false;
     // The one shared colour panel, made near the end of start-up.
     QPointer<cCocoaColorPanel> ColorPanel;
+    // The receiver of the system's sleep and power-on messages, made near the end of start-up.
+    QPointer<cSleepNotification> SleepNotification;
 
     // Start-up sequence; runs once when the event loop starts.
     void Event_Open();
@@ -100,6 +103,11 @@ public:
     static bool scriptingSend(const QString &netw, const QString &user, const QString &theme,
                               const QString &category, const QString &archive, const QString &text);
     static bool makeDesktopNote(int mode, const QString &text);
+    static bool makeDesktopNoteAvailable();
+    // Ends the highlight around the active note, without a fade.
+    static void dimOverlayOff();
+    // The note manager's count of unread notes (0 while it is not available).
+    static int unreadCount();
     // The scripting entry on the session bus.
     cScriptingEntry *scriptingEntry() const { return m_scripting; }
 
@@ -121,6 +129,9 @@ private:
     void runStep(const QString &name, const std::function<void()> &step);
 
     void setUpMenus();
+    bool showFixed(const QString &token);
+    // Hides and shows the note windows by a show-notes filter value.
+    static void applyNoteShow(const QString &noteShow);
     cMenuEnabling::State menuState() const;
     // What the shell reads of the preferences and the window registry.
     static bool isRegisteredWindowOpen(const QString &name);

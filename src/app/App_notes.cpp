@@ -1,104 +1,177 @@
-// The commands of the Note menu and the show-notes filter, carried out by the note manager.
+// The commands of the Note menu, the show-notes filter with its category items, and the calls into
+// the note manager.
 #include "app/App.h"
 
 #include "app/ConnectionPoints.h"
 #include "app/MenuEN.h"
+#include "app/MenuLookup.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QAction>
+#include <QScopeGuard>
 
 namespace {
-
-constexpr int kMaxCategoryItems = 999;
 
 const char *const kFixedShowItems[] = {"miShowNotesAll", "miShowNotesNone", "miShowNotesNew",
                                        "miShowNotesAlarm"};
 
-// Checks the one fixed Show item (none for a null name) and unchecks the others.
-void markFixedShowItem(const char *checked)
+// Checks the one fixed Show item named (none for an empty name) and unchecks the others.
+void checkFixedShowItem(const QString &name)
 {
+    for (const char *item : kFixedShowItems) {
+        if (QAction *action = MenuEN::instance()->item(QString::fromLatin1(item)))
+            action->setChecked(name == QLatin1String(item));
+    }
+}
+
+QString fixedItemOfToken(const QString &token)
+{
+    if (token == QLatin1String("##1##"))
+        return QStringLiteral("miShowNotesAll");
+    if (token == QLatin1String("##2##"))
+        return QStringLiteral("miShowNotesNone");
+    if (token == QLatin1String("##3##"))
+        return QStringLiteral("miShowNotesNew");
+    if (token == QLatin1String("##4##"))
+        return QStringLiteral("miShowNotesAlarm");
+    return {};
+}
+
+} // namespace
+
+void App::doInitMenu()
+{
+    m_buildingCategories = false;
+    cPreferences &pref = gPreferences::gPref();
+    if (pref.NoteShow.isEmpty() || pref.NoteShow == QLatin1String("0"))
+        pref.NoteShow = QStringLiteral("##1##");
+    checkFixedShowItem(fixedItemOfToken(pref.NoteShow));
+    if (QAction *templateItem = MenuLookup::miCategoriesMenu(0))
+        templateItem->setVisible(false);
+}
+
+bool App::showFixed(const QString &token)
+{
+    checkFixedShowItem(fixedItemOfToken(token));
+    gPreferences::gPref().NoteShow = token;
+    applyNoteShow(token);
+    return false;
+}
+
+bool App::_miShowNotesAll_Action()
+{
+    return showFixed(QStringLiteral("##1##"));
+}
+
+bool App::_miShowNotesNone_Action()
+{
+    return showFixed(QStringLiteral("##2##"));
+}
+
+bool App::_miShowNotesNew_Action()
+{
+    return showFixed(QStringLiteral("##3##"));
+}
+
+bool App::_miShowNotesAlarm_Action()
+{
+    return showFixed(QStringLiteral("##4##"));
+}
+
+bool App::_miCategoriesMenu_Action(int index)
+{
+    checkFixedShowItem(QString());
     MenuEN *bar = MenuEN::instance();
-    for (const char *name : kFixedShowItems) {
-        if (QAction *action = bar->item(QString::fromLatin1(name))) {
-            action->setCheckable(true);
-            action->setChecked(checked && qstrcmp(name, checked) == 0);
+    if (QAction *chosen = bar->categoryItem(index); chosen && index > 0)
+        chosen->setChecked(!chosen->isChecked());
+    // Every category item is read, however many there are.
+    QString list = QStringLiteral("@@");
+    for (int i = 1; i <= bar->categoryItemCount(); ++i) {
+        const QAction *item = bar->categoryItem(i);
+        if (item && item->isChecked())
+            list += item->text() + QStringLiteral("@@");
+    }
+    gPreferences::gPref().NoteShow = list;
+    applyNoteShow(list);
+    return false;
+}
+
+void App::doBuildCategoriesMenu()
+{
+    // A rebuild already under way (a categories save during a refresh) is not run twice at once.
+    if (m_buildingCategories)
+        return;
+    m_buildingCategories = true;
+    const auto release = qScopeGuard([this] { m_buildingCategories = false; });
+    MenuEN *bar = MenuEN::instance();
+    bar->removeCategoryItems();
+    const auto &names = ConnectionPoints::points().CategoriesName;
+    if (!names)
+        return;
+    const QString filter = gPreferences::gPref().NoteShow;
+    const QStringList categories = names();
+    for (const QString &name : categories) {
+        QAction *item = bar->newCategoryItem();
+        item->setText(name);
+        item->setCheckable(true);
+        item->setChecked(
+            filter.contains(QStringLiteral("@@") + name + QStringLiteral("@@"), Qt::CaseInsensitive));
+        // A name holding "@@" cannot be told apart inside the filter text.
+        if (name.contains(QLatin1String("@@"))) {
+            item->setProperty("AutoEnable", false);
+            item->setEnabled(false);
         }
     }
 }
 
-void showFixed(const char *item, const QString &token, void (*apply)())
-{
-    markFixedShowItem(item);
-    gPreferences::gPref().NoteShow = token;
-    apply();
-}
+// ---- calls into the note manager ----
 
-} // namespace
+void App::applyNoteShow(const QString &noteShow)
+{
+    if (noteShow == QLatin1String("##1##"))
+        zOrovGlobals::zOrovShowAll();
+    else if (noteShow == QLatin1String("##2##"))
+        zOrovGlobals::zOrovShowNone();
+    else if (noteShow == QLatin1String("##3##"))
+        zOrovGlobals::zOrovShowOnlyNew();
+    else if (noteShow == QLatin1String("##4##"))
+        zOrovGlobals::zOrovShowOnlyAlarm();
+    else
+        zOrovGlobals::zOrovShowOnlyCategories(noteShow);
+}
 
 bool App::_miMarkRead_Action()
 {
     zOrovGlobals::zOrovMarkAllRead();
     return false;
 }
-bool App::_miShowNotesAll_Action()
-{
-    showFixed("miShowNotesAll", QStringLiteral("##1##"), zOrovGlobals::zOrovShowAll);
-    return false;
-}
-bool App::_miShowNotesNew_Action()
-{
-    showFixed("miShowNotesNew", QStringLiteral("##3##"), zOrovGlobals::zOrovShowOnlyNew);
-    return false;
-}
-bool App::_miShowNotesNone_Action()
-{
-    showFixed("miShowNotesNone", QStringLiteral("##2##"), zOrovGlobals::zOrovShowNone);
-    return false;
-}
-bool App::_miShowNotesAlarm_Action()
-{
-    showFixed("miShowNotesAlarm", QStringLiteral("##4##"), zOrovGlobals::zOrovShowOnlyAlarm);
-    return false;
-}
-bool App::_miCategoriesMenu_Action(int index)
-{
-    MenuEN *bar = MenuEN::instance();
-    markFixedShowItem(nullptr);
-    if (QAction *chosen = bar->categoryItem(index)) {
-        chosen->setCheckable(true);
-        chosen->setChecked(!chosen->isChecked());
-    }
-    QString list = QStringLiteral("@@");
-    for (int i = 0; i <= kMaxCategoryItems; ++i) {
-        if (QAction *item = bar->categoryItem(i); item && item->isChecked())
-            list += item->text() + QStringLiteral("@@");
-    }
-    gPreferences::gPref().NoteShow = list;
-    zOrovGlobals::zOrovShowOnlyCategories(list);
-    return false;
-}
+
 bool App::_miNewNoteDesktop_Action()
 {
-    zOrovGlobals::zOrovCreateDesktopNote(1, QString(), QString(), QString());
+    makeDesktopNote(1, QString());
     return false;
 }
+
 bool App::_miNoteCollapseAll_Action()
 {
     zOrovGlobals::zOrovCollapseAll();
     return false;
 }
+
 bool App::_miNoteExpandAll_Action()
 {
     zOrovGlobals::zOrovExpandAll();
     return false;
 }
+
 bool App::_miNoteResetAll_Action()
 {
     zOrovGlobals::zOrovResetAll();
     return false;
 }
+
 bool App::_miSearchNext_Action()
 {
     if (!zOrovGlobals::zOrovSearchValue().isEmpty())
@@ -107,11 +180,6 @@ bool App::_miSearchNext_Action()
         ConnectionPoints::points().showSearch();
     return false;
 }
-void App::doInitMenu() {}
-void App::doBuildCategoriesMenu() {}
-void App::doWindowsMenuAppend(QWidget *) {}
-void App::doWindowsMenuRemove(QWidget *) {}
-void App::doWindowsMenuUpdate(QWidget *) {}
 
 bool App::scriptingSend(const QString &netw, const QString &user, const QString &theme,
                         const QString &category, const QString &archive, const QString &text)
@@ -129,3 +197,22 @@ bool App::makeDesktopNote(int mode, const QString &text)
     zOrovGlobals::zOrovCreateDesktopNote(mode, text, QString(), QString());
     return true;
 }
+
+bool App::makeDesktopNoteAvailable()
+{
+    return zOrovGlobals::iNotes() != nullptr;
+}
+
+int App::unreadCount()
+{
+    return zOrovGlobals::iNotes() ? zOrovGlobals::zOrovHowManyUnread() : 0;
+}
+
+void App::dimOverlayOff()
+{
+    zOrovGlobals::zOrovDimOverlayOff(false);
+}
+
+void App::doWindowsMenuAppend(QWidget *) {}
+void App::doWindowsMenuRemove(QWidget *) {}
+void App::doWindowsMenuUpdate(QWidget *) {}

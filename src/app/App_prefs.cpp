@@ -1,6 +1,9 @@
 // What the shell reads of the preferences record and of the open-window registry.
 #include "app/App.h"
 
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+
 bool App::isRegisteredWindowOpen(const QString &name)
 {
     Q_UNUSED(name)
@@ -9,6 +12,6 @@ bool App::isRegisteredWindowOpen(const QString &name)
 
 void App::readAccount(bool &hasAccount, QString &userName)
 {
-    hasAccount = false;
-    userName.clear();
+    hasAccount = gPreferences::gPrefHasAccount();
+    userName = gPreferences::gPref().UserName;
 }

@@ -63,6 +63,8 @@ struct Points
     // ---- local network ----
     std::function<void()> gBonjourInit;
     std::function<void()> gBonjourRegister;
+    // The scheduler's retry of a failed registration: tells the user only once.
+    std::function<void()> gBonjourRegisterRetry;
     std::function<void()> gBonjourUnregister;
     std::function<void()> gBonjourBrowse;
     std::function<bool()> gBonjourRegistered;

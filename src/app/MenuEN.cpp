@@ -216,6 +216,9 @@ QAction *MenuEN::makeItem(const Row &row)
         action->setShortcutContext(Qt::WindowShortcut);
         // An item with auto-enable off stays disabled until the program's enabling turns it on.
         action->setEnabled(row.autoEnable);
+        // The show-notes filter items carry check marks.
+        if (row.parent == QLatin1String("miNoteShow"))
+            action->setCheckable(true);
         wireItem(action);
     }
     return action;

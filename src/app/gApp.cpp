@@ -285,6 +285,11 @@ bool gAppSendWindowAvailable()
     return bool(state().sendWindowOpener);
 }
 
+bool gAppSendApplicationAvailable()
+{
+    return bool(state().sendApplicationOpener);
+}
+
 void gAppSendApplication()
 {
     if (!state().sendApplicationOpener) {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 
+#include <QImage>
 #include <QString>
 
 class QAction;
@@ -73,12 +74,43 @@ bool gAppSendWindowAvailable();
 // Shows the online account page of the server settings window.
 void gAppSendApplication();
 void gAppSetSendApplicationOpener(std::function<void()> opener);
+bool gAppSendApplicationAvailable();
 // Switching the notes file: a new file chosen in a save dialog, or an existing one opened.
 void gAppNewNoteFile();
 void gAppOpenNoteFile();
 
 // A menu action that carries a text tag (QAction::data()).
 QAction *gAppNewMenuItem(const QString &text, const QString &tag, QObject *parent = nullptr);
+
+// ---- unread badge ----
+struct BadgeLayout
+{
+    QString file; // the badge picture; empty for no badge
+    int left = 0; // its left edge on the 128-pixel tile (top edge 0)
+    int centre = 0; // the horizontal centre of the count text
+};
+BadgeLayout gAppBadgeLayout(int count);
+// The 128 x 128 badge image of a count: transparent but for the badge with the count in white.
+QImage gAppBadgeImage(int count);
+// Redraws the unread count on the status item and on launchers that show counts.
+void gAppUpdateDockTileNewNotes();
+// The plain picture again, count hidden (at quit).
+void gAppRestoreDockTile();
+
+// ---- desktop session ----
+// Installs the application event handlers (activation, clicks, volumes).
+void gAppInstallCarbonEvents();
+// Makes the running program the user's login item while start at login is on.
+void gAppOSXLoginItemsAdd();
+void gAppOSXLoginItemsRemoveAll();
+// Registers the global hot key from the preferences while it is on; a new key replaces the old.
+void gAppHotkeyInstall();
+void gAppHotkeyRemove();
+bool gAppHotkeyRegistered();
+// The two launcher switches (take effect at the next start) and whether either is on.
+void gAppDockless(bool on);
+void gAppBackgroundOnly(bool on);
+bool gAppSkipTaskbar();
 
 // Hooks that other areas call and that have no effect here.
 void gAppNotifyAlive(const QString &text);

@@ -1,6 +1,7 @@
 #include "platform/TrayIcon.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -29,6 +30,12 @@ TrayIcon::~TrayIcon() = default;
 bool TrayIcon::available()
 {
     return g_availableForTests || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool TrayIcon::desktopPresent()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 void TrayIcon::setAvailableForTests(bool on)

@@ -19,6 +19,9 @@ public:
     ~TrayIcon() override;
 
     static bool available();
+    // Whether there is a desktop at all to have a tray (not so on the offscreen and minimal
+    // platforms, which show no window to anyone).
+    static bool desktopPresent();
     // Tests build the menu without a tray.
     static void setAvailableForTests(bool on);
 

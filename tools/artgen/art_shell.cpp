@@ -50,11 +50,12 @@ void drawBadges(ArtContext &context)
 }
 
 // A square sticky note with a folded bottom-right corner and a few lines of "writing".
-QImage stickyNote(const QColor &paper, const QColor &shade, const QColor &ink)
+QImage stickyNote(const QColor &paper, const QColor &shade, const QColor &ink, int size = 32)
 {
-    QImage image = newArgbImage(32, 32);
+    QImage image = newArgbImage(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     const qreal l = 3, t = 3, r = 29, b = 29, fold = 8;
     QPainterPath sheet;
     sheet.moveTo(l, t);
@@ -171,6 +172,24 @@ void drawChannelIcons(ArtContext &context)
                     }));
 }
 
+// The program icon: a large yellow note, slightly turned, over a grey one.
+void drawProgramIcon(ArtContext &context)
+{
+    QImage image = newArgbImage(128, 128);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage back = stickyNote(QColor(214, 214, 214), QColor(168, 168, 168), QColor(80, 80, 80), 128);
+    const QImage front = stickyNote(QColor(255, 226, 84), QColor(240, 190, 40), QColor(120, 90, 20), 128);
+    p.translate(64, 64);
+    p.rotate(-8);
+    p.drawImage(QRectF(-58, -58, 104, 104), back);
+    p.rotate(14);
+    p.drawImage(QRectF(-46, -46, 108, 108), front);
+    context.savePng(QStringLiteral("quillet.png"), image);
+}
+
+const ArtRegistrar programIcon("program icon", drawProgramIcon);
 const ArtRegistrar badges("unread badges", drawBadges);
 const ArtRegistrar statusIcons("status item icons", drawStatusIcons);
 const ArtRegistrar channelIcons("contact channel icons", drawChannelIcons);

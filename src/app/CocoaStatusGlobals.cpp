@@ -1,0 +1,286 @@
+#include "app/CocoaStatusGlobals.h"
+
+#include "app/App.h"
+#include "app/BundleResources.h"
+#include "app/ConnectionPoints.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "platform/TrayIcon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+
+namespace CocoaStatusGlobals {
+
+namespace {
+
+struct State
+{
+    QPointer<TrayIcon> item;
+    QPointer<QMenu> menu;
+    QPointer<QMenu> contacts;
+    bool placed = false;
+    int badge = 0;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QIcon icon(const QString &name)
+{
+    const QImage picture = BundleResources::picture(name);
+    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+}
+
+QAction *addItem(QMenu *menu, const QString &key, const QString &table, int tag, bool enabled)
+{
+    QAction *action = menu->addAction(gApp::gAppLocalizeGet(key, table));
+    action->setData(tag);
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, menu, [tag] {
+        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [tag] { CocoaStatusMenuDoItem(tag); });
+    });
+    return action;
+}
+
+void applyIcon()
+{
+    State &s = state();
+    if (!s.item)
+        return;
+    const QString name = gPreferences::gPref().MenubarIconColor ? QStringLiteral("menubariconcolor.tif")
+                                                                : QStringLiteral("menubaricongray.tif");
+    const QImage base = BundleResources::picture(name);
+    if (s.badge < 1 || base.isNull()) {
+        s.item->setIcon(icon(name));
+        return;
+    }
+    // The badge image is drawn for a 128-pixel tile; the picture is scaled up under it.
+    QImage tile = base.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tile);
+    painter.drawImage(0, 0, gApp::gAppBadgeImage(s.badge));
+    painter.end();
+    s.item->setIcon(QIcon(QPixmap::fromImage(tile)));
+}
+
+} // namespace
+
+TrayIcon *CocoaStatusItem()
+{
+    return state().item;
+}
+
+bool CocoaMenuPlaced()
+{
+    return state().placed;
+}
+
+QMenu *CocoaStatusMenu()
+{
+    return state().placed ? state().menu.data() : nullptr;
+}
+
+void CocoaStatusMenuArise(bool tellUser)
+{
+    State &s = state();
+    s.placed = false;
+    delete s.item.data();
+    s.item = new TrayIcon(App::instance());
+    s.placed = TrayIcon::available();
+    if (!s.placed && tellUser && TrayIcon::desktopPresent()) {
+        gAlert::Request request;
+        request.icon = gAlert::Icon::Critical;
+        request.message = QStringLiteral("Incomplete Framework");
+        request.explanation = gApp::gAppLocalizeGet(
+            QStringLiteral("The desktop offers no system tray, so the menu-bar icon cannot be shown. Start a tray or "
+                           "panel that shows status icons, or turn the icon off in the preferences."));
+        gAlert::show(request);
+    }
+}
+
+void CocoaStatusMenuFill()
+{
+    State &s = state();
+    if (!s.placed || !s.item)
+        return;
+    applyIcon();
+    CocoaStatusMenuAddItem();
+    s.item->show();
+    CocoaStatusMenuUpdate();
+}
+
+void CocoaStatusMenuAddItem()
+{
+    State &s = state();
+    if (!s.placed || !s.item)
+        return;
+    const cPreferences &pref = gPreferences::gPref();
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    const bool send = gApp::gAppSendWindowAvailable();
+    const bool account = gPreferences::gPrefHasAccount();
+
+    // Only the current menu's actions live: the old menu goes with its items.
+    if (s.menu)
+        s.menu->deleteLater();
+    auto *menu = new QMenu;
+    menu->setObjectName(QStringLiteral("CocoaStatusMenu"));
+    QAction *contacts = menu->addAction(gApp::gAppLocalizeGet(QStringLiteral("Contacts"), QStringLiteral("menu")));
+    contacts->setObjectName(QStringLiteral("Contacts"));
+    menu->addSeparator();
+    const QString m = QStringLiteral("menu");
+    addItem(menu, QStringLiteral("New note..."), m, 30,
+            send && !(pref.BonjourName.isEmpty() && pref.UserName.isEmpty()));
+    addItem(menu, QStringLiteral("New local note..."), m, 33, send);
+    addItem(menu, QStringLiteral("New desktop note..."), m, 31, App::makeDesktopNoteAvailable());
+    addItem(menu, QStringLiteral("Send SMS..."), m, 32, send);
+    menu->addSeparator();
+    addItem(menu, QStringLiteral("Options..."), m, 102, bool(p.showOptions));
+    addItem(menu, QStringLiteral("Note archive..."), m, 60, bool(p.showArchive));
+    addItem(menu, QStringLiteral("Synchronize with iPod..."), m, 61, false);
+    menu->addSeparator();
+    // Without an online account the sign-up is offered.
+    if (!account)
+        addItem(menu, QStringLiteral("Signup..."), m, 50, gApp::gAppSendApplicationAvailable());
+    addItem(menu, QStringLiteral("Check server"), m, 10, account && bool(p.iServerCheck));
+    addItem(menu, QStringLiteral("Preferences..."), m, 40, bool(p.showPreferences));
+    menu->addSeparator();
+    addItem(menu, QStringLiteral("Quit"), QStringLiteral("localizable"), 99, true);
+    s.menu = menu;
+    s.item->setMenu(menu);
+    CocoaStatusMenuAddItemContact();
+}
+
+void CocoaStatusMenuAddItemContact()
+{
+    State &s = state();
+    if (!s.placed || !s.menu)
+        return;
+    QAction *contacts = s.menu->findChild<QAction *>(QStringLiteral("Contacts"), Qt::FindDirectChildrenOnly);
+    if (!contacts)
+        return;
+    auto *submenu = new QMenu(s.menu);
+    submenu->setObjectName(QStringLiteral("CocoaStatusContacts"));
+    int counter = 0;
+    for (const ContactRow &row : CocoaStatusContacts()) {
+        ++counter;
+        const int tag = 1000 + counter;
+        QAction *action = submenu->addAction(row.name);
+        action->setData(tag);
+        static const char *const letters[] = {",S", ",R", ",C", ",M"};
+        static const char *const icons[] = {"mbariconserver.tif", "mbariconbonjour.tif", "mbariconsms.tif",
+                                            "mbariconmail.tif"};
+        if (row.type >= 0 && row.type <= 3) {
+            action->setProperty("User", QString(row.address + QLatin1String(letters[row.type])));
+            action->setIcon(icon(QLatin1String(icons[row.type])));
+        } else {
+            action->setProperty("User", QString());
+        }
+        QObject::connect(action, &QAction::triggered, submenu, [tag] {
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [tag] { CocoaStatusMenuDoItemContact(tag); });
+        });
+    }
+    QMenu *old = s.contacts;
+    contacts->setMenu(submenu);
+    s.contacts = submenu;
+    if (old)
+        old->deleteLater();
+}
+
+void CocoaStatusMenuUpdate()
+{
+    State &s = state();
+    if (!s.placed || !s.item || !s.menu)
+        return;
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    const auto actions = s.menu->actions();
+    for (QAction *action : actions) {
+        if (action->data().toInt() == 61) {
+            action->setEnabled(p.iPodVolumes && p.iPodVolumes() > 0 && p.showiPodSync);
+            break;
+        }
+    }
+}
+
+void CocoaStatusMenuDoItem(int tag)
+{
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    auto run = [](const std::function<void()> &point) {
+        if (point)
+            point();
+    };
+    switch (tag) {
+    case 30: gApp::gAppSendNewNote(QString(), QStringLiteral("S"), QString(), QString(), 3); break;
+    case 33: gApp::gAppSendNewNote(QString(), QStringLiteral("R"), QString(), QString(), 3); break;
+    case 32: gApp::gAppSendNewNote(QString(), QStringLiteral("C"), QString(), QString(), 3); break;
+    case 31: App::makeDesktopNote(1, QString()); break;
+    case 102: run(p.showOptions); break;
+    case 60: run(p.showArchive); break;
+    case 61: run(p.showiPodSync); break;
+    case 50: gApp::gAppSendApplication(); break;
+    case 40: run(p.showPreferences); break;
+    case 10:
+        gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
+        run(p.iServerCheck);
+        run(p.gQLSServerCheck);
+        return;
+    case 99: App::instance()->doQuit(); return;
+    default: return;
+    }
+    App::instance()->bringToFront(1);
+}
+
+void CocoaStatusMenuDoItemContact(int tag)
+{
+    State &s = state();
+    if (!s.contacts || tag < 1000 || tag > 1999)
+        return;
+    // Tags are looked up in the current submenu only: they never reach a contact of an older one.
+    const auto actions = s.contacts->actions();
+    for (QAction *action : actions) {
+        if (action->data().toInt() != tag)
+            continue;
+        const QString user = action->property("User").toString();
+        const qsizetype comma = user.indexOf(QLatin1Char(','));
+        const QString recipient = comma < 0 ? user : user.left(comma);
+        const QString letter = comma < 0 ? QString() : user.mid(comma + 1);
+        gApp::gAppSendNewNote(recipient, letter, QString(), QString(), 3);
+        App::instance()->bringToFront(1);
+        return;
+    }
+}
+
+void CocoaStatusMenuDie()
+{
+    State &s = state();
+    if (s.item)
+        s.item->hide();
+    s.placed = false;
+}
+
+void CocoaStatusMenuRebuild()
+{
+    CocoaStatusMenuDie();
+    CocoaStatusMenuArise(false);
+    CocoaStatusMenuFill();
+}
+
+QList<ContactRow> CocoaStatusContacts()
+{
+    return {};
+}
+
+void CocoaStatusSetBadge(int count)
+{
+    state().badge = count;
+    applyIcon();
+}
+
+} // namespace CocoaStatusGlobals
