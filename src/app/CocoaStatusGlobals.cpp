@@ -99,9 +99,9 @@ void CocoaStatusMenuArise(bool tellUser)
         gAlert::Request request;
         request.icon = gAlert::Icon::Critical;
         request.message = QStringLiteral("Incomplete Framework");
-        request.explanation = gApp::gAppLocalizeGet(
-            QStringLiteral("The desktop offers no system tray, so the menu-bar icon cannot be shown. Start a tray or "
-                           "panel that shows status icons, or turn the icon off in the preferences."));
+        request.explanation = gApp::gAppLocalizeGet(QStringLiteral(
+            "The desktop offers no system tray, so the menu-bar icon cannot be shown. Start a tray or "
+            "panel that shows status icons, or turn the icon off in the preferences."));
         gAlert::show(request);
     }
 }
@@ -132,7 +132,8 @@ void CocoaStatusMenuAddItem()
         s.menu->deleteLater();
     auto *menu = new QMenu;
     menu->setObjectName(QStringLiteral("CocoaStatusMenu"));
-    QAction *contacts = menu->addAction(gApp::gAppLocalizeGet(QStringLiteral("Contacts"), QStringLiteral("menu")));
+    QAction *contacts =
+        menu->addAction(gApp::gAppLocalizeGet(QStringLiteral("Contacts"), QStringLiteral("menu")));
     contacts->setObjectName(QStringLiteral("Contacts"));
     menu->addSeparator();
     const QString m = QStringLiteral("menu");
@@ -184,7 +185,8 @@ void CocoaStatusMenuAddItemContact()
             action->setProperty("User", QString());
         }
         QObject::connect(action, &QAction::triggered, submenu, [tag] {
-            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [tag] { CocoaStatusMenuDoItemContact(tag); });
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                            [tag] { CocoaStatusMenuDoItemContact(tag); });
         });
     }
     QMenu *old = s.contacts;

@@ -5,7 +5,8 @@
 #include "app/gBackgroundJob.h"
 #include "platform/SleepWatcher.h"
 
-cSleepNotification::cSleepNotification(SleepWatcher *watcher, QObject *parent) : QObject(parent), m_watcher(watcher)
+cSleepNotification::cSleepNotification(SleepWatcher *watcher, QObject *parent)
+    : QObject(parent), m_watcher(watcher)
 {
     setObjectName(QStringLiteral("cSleepNotification"));
     if (m_watcher) {

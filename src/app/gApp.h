@@ -85,8 +85,8 @@ QAction *gAppNewMenuItem(const QString &text, const QString &tag, QObject *paren
 // ---- unread badge ----
 struct BadgeLayout
 {
-    QString file; // the badge picture; empty for no badge
-    int left = 0; // its left edge on the 128-pixel tile (top edge 0)
+    QString file;   // the badge picture; empty for no badge
+    int left = 0;   // its left edge on the 128-pixel tile (top edge 0)
     int centre = 0; // the horizontal centre of the count text
 };
 BadgeLayout gAppBadgeLayout(int count);

@@ -109,7 +109,8 @@ void gAppBackgroundOnly(bool on)
 
 bool gAppSkipTaskbar()
 {
-    return LauncherEntryFile::switchOn("X-Quillet-Dockless") || LauncherEntryFile::switchOn("X-Quillet-BackgroundOnly");
+    return LauncherEntryFile::switchOn("X-Quillet-Dockless") ||
+           LauncherEntryFile::switchOn("X-Quillet-BackgroundOnly");
 }
 
 } // namespace gApp

@@ -6,6 +6,8 @@
 #include "app/MenuLookup.h"
 #include "app/cMenuEnabling.h"
 #include "app/cOpenWindows.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -35,6 +37,14 @@ private slots:
     void dispatch_data();
     void dispatch();
     void editCommandGoesToFocusedField();
+
+    void initMenuRepairsFilter_data();
+    void initMenuRepairsFilter();
+    void showFilterSequences_data();
+    void showFilterSequences();
+    void storedCategoryInOtherCaseTicked();
+    void manyCategoriesRebuiltLeaveNoExtras();
+    void categoryNameWithSeparatorDisabled();
 };
 
 void tst_MenuBar::initTestCase()
@@ -314,6 +324,157 @@ void tst_MenuBar::editCommandGoesToFocusedField()
     field->setSelection(0, 6);
     QVERIFY(App::instance()->dispatchMenuItem("EditClear"));
     QCOMPARE(field->text(), QStringLiteral("world"));
+}
+
+namespace {
+
+QString checkedShowItems()
+{
+    QStringList checked;
+    for (const char *name : {"miShowNotesAll", "miShowNotesNone", "miShowNotesNew", "miShowNotesAlarm"}) {
+        if (MenuEN::instance()->item(name)->isChecked())
+            checked << name;
+    }
+    for (int i = 1; i <= MenuEN::instance()->categoryItemCount(); ++i) {
+        if (MenuLookup::miCategoriesMenu(i)->isChecked())
+            checked << MenuLookup::miCategoriesMenu(i)->text();
+    }
+    return checked.join(',');
+}
+
+} // namespace
+
+void tst_MenuBar::initMenuRepairsFilter_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("empty") << ""
+                           << "##1##"
+                           << "miShowNotesAll";
+    QTest::newRow("zero") << "0"
+                          << "##1##"
+                          << "miShowNotesAll";
+    QTest::newRow("none") << "##2##"
+                          << "##2##"
+                          << "miShowNotesNone";
+    QTest::newRow("alarm") << "##4##"
+                           << "##4##"
+                           << "miShowNotesAlarm";
+    QTest::newRow("list") << "@@Work@@"
+                          << "@@Work@@"
+                          << "";
+}
+
+void tst_MenuBar::initMenuRepairsFilter()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, value);
+    QFETCH(QString, checked);
+    ConnectionPoints::reset();
+    gPreferences::gPref().NoteShow = stored;
+    App::instance()->doInitMenu();
+    App::instance()->doBuildCategoriesMenu();
+    QCOMPARE(gPreferences::gPref().NoteShow, value);
+    QCOMPARE(checkedShowItems(), checked);
+    QVERIFY(!MenuLookup::miCategoriesMenu(0)->isVisible());
+}
+
+void tst_MenuBar::showFilterSequences_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("commands"); // a fixed item's name or "+Work" to toggle a category
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("none") << "##1##" << QStringList{"miShowNotesNone"} << "##2##"
+                          << "miShowNotesNone";
+    QTest::newRow("none-then-all") << "##1##" << QStringList{"miShowNotesNone", "miShowNotesAll"} << "##1##"
+                                   << "miShowNotesAll";
+    QTest::newRow("tick-while-all") << "##1##" << QStringList{"+Work"} << "@@Work@@"
+                                    << "Work";
+    QTest::newRow("two-in-menu-order") << "##1##" << QStringList{"+Home", "+Work"} << "@@Work@@Home@@"
+                                       << "Work,Home";
+    QTest::newRow("untick-last") << "##1##" << QStringList{"+Work", "+Work"} << "@@"
+                                 << "";
+    QTest::newRow("tick-while-alarm") << "##4##" << QStringList{"+Home"} << "@@Home@@"
+                                      << "Home";
+    QTest::newRow("fixed-after-category") << "##1##" << QStringList{"+Home", "miShowNotesNew"} << "##3##"
+                                          << "miShowNotesNew";
+}
+
+void tst_MenuBar::showFilterSequences()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, commands);
+    QFETCH(QString, value);
+    QFETCH(QString, checked);
+    ConnectionPoints::reset();
+    ConnectionPoints::points().CategoriesName = [] {
+        return QStringList{"Work", "Home"};
+    };
+    App *app = App::instance();
+    gPreferences::gPref().NoteShow = start;
+    app->doInitMenu();
+    app->doBuildCategoriesMenu();
+    for (const QString &command : commands) {
+        if (command.startsWith('+')) {
+            const int index = command == "+Work" ? 1 : 2;
+            QCOMPARE(MenuLookup::miCategoriesMenu(index)->text(), command.mid(1));
+            app->dispatchMenuItem("miCategoriesMenu", index);
+        } else {
+            app->dispatchMenuItem(command);
+        }
+    }
+    QCOMPARE(gPreferences::gPref().NoteShow, value);
+    if (checked.contains("miShow") || checked.isEmpty())
+        app->doBuildCategoriesMenu(); // the categories' marks follow the filter at the rebuild
+    QCOMPARE(checkedShowItems(), checked);
+    ConnectionPoints::reset();
+}
+
+void tst_MenuBar::storedCategoryInOtherCaseTicked()
+{
+    ConnectionPoints::points().CategoriesName = [] {
+        return QStringList{"Work", "Home"};
+    };
+    gPreferences::gPref().NoteShow = "@@work@@";
+    App::instance()->doInitMenu();
+    App::instance()->doBuildCategoriesMenu();
+    QCOMPARE(checkedShowItems(), QStringLiteral("Work"));
+    ConnectionPoints::reset();
+}
+
+void tst_MenuBar::manyCategoriesRebuiltLeaveNoExtras()
+{
+    QStringList names;
+    for (int i = 0; i < 1200; ++i)
+        names << QStringLiteral("Category %1").arg(i);
+    ConnectionPoints::points().CategoriesName = [names] {
+        return names;
+    };
+    gPreferences::gPref().NoteShow = "@@Category 1100@@";
+    for (int i = 0; i < 3; ++i)
+        App::instance()->doBuildCategoriesMenu();
+    QCOMPARE(MenuEN::instance()->categoryItemCount(), 1200);
+    QCOMPARE(MenuEN::instance()->menu("miNoteShow")->actions().size(), 4 + 1 + 1 + 1200);
+    QVERIFY(MenuLookup::miCategoriesMenu(1101)->isChecked());
+    // Ticking one past 999 is read back too.
+    App::instance()->dispatchMenuItem("miCategoriesMenu", 1150);
+    QCOMPARE(gPreferences::gPref().NoteShow, QStringLiteral("@@Category 1100@@Category 1149@@"));
+    ConnectionPoints::reset();
+    App::instance()->doBuildCategoriesMenu();
+    QCOMPARE(MenuEN::instance()->categoryItemCount(), 0);
+}
+
+void tst_MenuBar::categoryNameWithSeparatorDisabled()
+{
+    ConnectionPoints::points().CategoriesName = [] {
+        return QStringList{"A@@B", "C"};
+    };
+    App::instance()->doBuildCategoriesMenu();
+    QVERIFY(!MenuLookup::miCategoriesMenu(1)->isEnabled());
+    QVERIFY(MenuLookup::miCategoriesMenu(2)->isEnabled());
+    ConnectionPoints::reset();
 }
 
 QUILLET_TEST_MAIN(tst_MenuBar)

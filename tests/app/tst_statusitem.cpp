@@ -1,0 +1,253 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "app/BundleResources.h"
+#include "app/CocoaStatusGlobals.h"
+#include "app/ConnectionPoints.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "platform/LauncherBadge.h"
+#include "platform/TrayIcon.h"
+
+#include <QAction>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusMessage>
+#include <QMenu>
+
+using namespace QuilletTest;
+
+// The status item's menu and the unread badge.
+class tst_StatusItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void menuFollowsAccount_data();
+    void menuFollowsAccount();
+    void rebuildsKeepOneMenu();
+    void iPodItemFollowsPlayers();
+    void quitRunsTheShutDown();
+
+    void badgeLayout_data();
+    void badgeLayout();
+    void badgeTextStaysOnTheBadge();
+    void launcherEntryCarriesBothProperties();
+
+private:
+    static QAction *byTag(int tag);
+};
+
+void tst_StatusItem::initTestCase()
+{
+    TrayIcon::setAvailableForTests(true);
+    gPreferences::gPrefInit();
+}
+
+void tst_StatusItem::init()
+{
+    ConnectionPoints::reset();
+    gApp::gAppSetSendWindowOpener({});
+}
+
+QAction *tst_StatusItem::byTag(int tag)
+{
+    QMenu *menu = CocoaStatusGlobals::CocoaStatusMenu();
+    if (!menu)
+        return nullptr;
+    const auto actions = menu->actions();
+    for (QAction *action : actions) {
+        if (!action->isSeparator() && action->data().toInt() == tag)
+            return action;
+    }
+    return nullptr;
+}
+
+void tst_StatusItem::menuFollowsAccount_data()
+{
+    QTest::addColumn<QString>("networkID");
+    QTest::addColumn<QString>("bonjourName");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<bool>("signup");
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<bool>("newNote");
+    QTest::newRow("no-account-no-names") << ""
+                                         << ""
+                                         << "" << true << false << false;
+    QTest::newRow("zero-with-bonjour-name") << "0"
+                                            << "Anna"
+                                            << "" << true << false << true;
+    QTest::newRow("double-zero") << "00"
+                                 << ""
+                                 << "anna" << true << false << true;
+    QTest::newRow("account") << "12345"
+                             << ""
+                             << "anna" << false << true << true;
+    QTest::newRow("account-no-names") << "12345"
+                                      << ""
+                                      << "" << false << true << false;
+}
+
+void tst_StatusItem::menuFollowsAccount()
+{
+    QFETCH(QString, networkID);
+    QFETCH(QString, bonjourName);
+    QFETCH(QString, userName);
+    QFETCH(bool, signup);
+    QFETCH(bool, check);
+    QFETCH(bool, newNote);
+    cPreferences &pref = gPreferences::gPref();
+    pref.NetworkID = networkID;
+    pref.BonjourName = bonjourName;
+    pref.UserName = userName;
+    ConnectionPoints::points().iServerCheck = [] {
+    };
+    gApp::gAppSetSendWindowOpener(
+        [](const QString &, const QString &, const QString &, const QString &, int) {});
+    gApp::gAppSetSendApplicationOpener([] {});
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QVERIFY(CocoaStatusGlobals::CocoaMenuPlaced());
+    QCOMPARE(byTag(50) != nullptr, signup);
+    QVERIFY(byTag(10));
+    QCOMPARE(byTag(10)->isEnabled(), check);
+    QCOMPARE(byTag(30)->isEnabled(), newNote);
+    // Items whose window is not connected yet stay disabled.
+    QVERIFY(!byTag(102)->isEnabled());
+    QVERIFY(byTag(99)->isEnabled());
+    gApp::gAppSetSendApplicationOpener({});
+}
+
+void tst_StatusItem::rebuildsKeepOneMenu()
+{
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    const int items = CocoaStatusGlobals::CocoaStatusMenu()->actions().size();
+    QPointer<QMenu> first = CocoaStatusGlobals::CocoaStatusMenu();
+    for (int i = 0; i < 50; ++i)
+        CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QTRY_VERIFY(!first); // the replaced menus go with their actions
+    QCOMPARE(CocoaStatusGlobals::CocoaStatusMenu()->actions().size(), items);
+    const auto menus = qApp->findChildren<QMenu *>("CocoaStatusMenu");
+    QVERIFY(menus.size() <= 1);
+}
+
+void tst_StatusItem::iPodItemFollowsPlayers()
+{
+    int players = 0;
+    ConnectionPoints::points().iPodVolumes = [&] {
+        return players;
+    };
+    ConnectionPoints::points().showiPodSync = [] {
+    };
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QVERIFY(!byTag(61)->isEnabled());
+    players = 1;
+    CocoaStatusGlobals::CocoaStatusMenuUpdate();
+    QVERIFY(byTag(61)->isEnabled());
+}
+
+void tst_StatusItem::quitRunsTheShutDown()
+{
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QSignalSpy quit(App::instance(), &App::quitRequested);
+    byTag(99)->trigger();
+    QCOMPARE(quit.count(), 1);
+    QVERIFY(App::instance()->GoingToQuit);
+    QVERIFY(!CocoaStatusGlobals::CocoaMenuPlaced());
+    App::instance()->GoingToQuit = false;
+}
+
+void tst_StatusItem::badgeLayout_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("centre");
+    QTest::newRow("0") << 0 << "" << 0 << 0;
+    QTest::newRow("1") << 1 << "newnotebadge1&2.png" << 78 << 103;
+    QTest::newRow("99") << 99 << "newnotebadge1&2.png" << 78 << 103;
+    QTest::newRow("100") << 100 << "newnotebadge3.png" << 58 << 93;
+    QTest::newRow("999") << 999 << "newnotebadge3.png" << 58 << 93;
+    QTest::newRow("1000") << 1000 << "newnotebadge4.png" << 48 << 88;
+    QTest::newRow("9999") << 9999 << "newnotebadge4.png" << 48 << 88;
+    QTest::newRow("10000") << 10000 << "newnotebadge5.png" << 38 << 83;
+}
+
+void tst_StatusItem::badgeLayout()
+{
+    QFETCH(int, count);
+    QFETCH(QString, file);
+    QFETCH(int, left);
+    QFETCH(int, centre);
+    const gApp::BadgeLayout layout = gApp::gAppBadgeLayout(count);
+    QCOMPARE(layout.file, file);
+    QCOMPARE(layout.left, left);
+    QCOMPARE(layout.centre, centre);
+    const QImage image = gApp::gAppBadgeImage(count);
+    QCOMPARE(image.size(), QSize(128, 128));
+    if (file.isEmpty()) {
+        QCOMPARE(image.pixelColor(100, 20).alpha(), 0);
+        return;
+    }
+    const QImage badge = BundleResources::picture(file);
+    QVERIFY(!badge.isNull());
+    QCOMPARE(left + badge.width(), 128);                   // each badge reaches the right edge
+    QCOMPARE(image.pixelColor(left + 2, 23).alpha(), 255); // the rim
+    QCOMPARE(image.pixelColor(left - 2, 23).alpha(), 0);
+    // White text pixels near the text centre.
+    bool white = false;
+    for (int x = centre - 6; x <= centre + 6; ++x) {
+        for (int y = 14; y <= 34; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            white = white || (c.red() > 240 && c.green() > 240 && c.blue() > 240 && c.alpha() == 255);
+        }
+    }
+    QVERIFY(white);
+}
+
+void tst_StatusItem::badgeTextStaysOnTheBadge()
+{
+    const QImage image = gApp::gAppBadgeImage(123456789);
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 38; ++x)
+            QVERIFY2(image.pixelColor(x, y).alpha() == 0, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+}
+
+class SignalCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QDBusMessage> messages;
+public slots:
+    void caught(const QDBusMessage &message) { messages << message; }
+};
+
+void tst_StatusItem::launcherEntryCarriesBothProperties()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("no session bus");
+    SignalCatcher catcher;
+    QDBusConnection listener =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tst_statusitem_listener");
+    QVERIFY(listener.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &catcher,
+                             SLOT(caught(QDBusMessage))));
+    LauncherBadge::update(7);
+    LauncherBadge::update(0);
+    QTRY_COMPARE(catcher.messages.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QList<QVariant> args = catcher.messages.at(i).arguments();
+        QCOMPARE(args.at(0).toString(), QStringLiteral("application://quillet.desktop"));
+        const QVariantMap properties = qdbus_cast<QVariantMap>(args.at(1));
+        QCOMPARE(properties.value("count").toLongLong(), i == 0 ? 7 : 0);
+        QCOMPARE(properties.value("count-visible").toBool(), i == 0);
+    }
+    QDBusConnection::disconnectFromBus("tst_statusitem_listener");
+}
+
+QUILLET_TEST_MAIN(tst_StatusItem)
+#include "tst_statusitem.moc"
