@@ -222,8 +222,14 @@ class SignalCatcher : public QObject
     Q_OBJECT
 public:
     QList<QDBusMessage> messages;
+    QString sender;
 public slots:
-    void caught(const QDBusMessage &message) { messages << message; }
+    // Other test programs on the same bus send their own counts.
+    void caught(const QDBusMessage &message)
+    {
+        if (message.service() == sender)
+            messages << message;
+    }
 };
 
 void tst_StatusItem::launcherEntryCarriesBothProperties()
@@ -232,6 +238,7 @@ void tst_StatusItem::launcherEntryCarriesBothProperties()
     if (!bus.isConnected())
         QSKIP("no session bus");
     SignalCatcher catcher;
+    catcher.sender = bus.baseService();
     QDBusConnection listener =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tst_statusitem_listener");
     QVERIFY(listener.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &catcher,
