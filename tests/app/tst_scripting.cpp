@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"
+#include "notes/zOrovGlobals.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
 
@@ -82,6 +83,8 @@ void tst_Scripting::init()
 
 void tst_Scripting::cleanupTestCase()
 {
+    // The start-up above opened the default notes; their highlight goes before the application.
+    zOrovGlobals::zOrovDimOverlayOff(false);
     gApp::gAppSetSendWindowOpener({});
 }
 
