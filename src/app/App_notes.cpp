@@ -212,7 +212,3 @@ void App::dimOverlayOff()
 {
     zOrovGlobals::zOrovDimOverlayOff(false);
 }
-
-void App::doWindowsMenuAppend(QWidget *) {}
-void App::doWindowsMenuRemove(QWidget *) {}
-void App::doWindowsMenuUpdate(QWidget *) {}

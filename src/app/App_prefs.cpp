@@ -3,11 +3,11 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gWindow.h"
 
 bool App::isRegisteredWindowOpen(const QString &name)
 {
-    Q_UNUSED(name)
-    return false;
+    return gWindow::gWinInfoIsWindowOpen(name);
 }
 
 void App::readAccount(bool &hasAccount, QString &userName)

@@ -7,6 +7,8 @@
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "contacts/cContactsNotifier.h"
+#include "contacts/gContacts.h"
 #include "platform/TrayIcon.h"
 
 #include <QAction>
@@ -95,6 +97,15 @@ void CocoaStatusMenuArise(bool tellUser)
     delete s.item.data();
     s.item = new TrayIcon(App::instance());
     s.placed = TrayIcon::available();
+    // The Contacts submenu follows every load and save of the contacts.
+    static bool following = false;
+    if (!following) {
+        following = true;
+        QObject::connect(gContacts::ContactsNotifier(), &cContactsNotifier::changed, App::instance(), [] {
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                            [] { CocoaStatusMenuAddItemContact(); });
+        });
+    }
     if (!s.placed && tellUser && TrayIcon::desktopPresent()) {
         gAlert::Request request;
         request.icon = gAlert::Icon::Critical;
@@ -276,7 +287,21 @@ void CocoaStatusMenuRebuild()
 
 QList<ContactRow> CocoaStatusContacts()
 {
-    return {};
+    QList<ContactRow> rows;
+    for (const gContacts::Contact &contact : gContacts::Contacts()) {
+        if (!contact.InMenuBar)
+            continue;
+        QString address;
+        switch (contact.Type) {
+        case 0:
+        case 1: address = contact.User; break;
+        case 2: address = contact.GSM; break;
+        case 3: address = contact.Emailaddress; break;
+        default: break;
+        }
+        rows << ContactRow{contact.Name, contact.Type, address};
+    }
+    return rows;
 }
 
 void CocoaStatusSetBadge(int count)

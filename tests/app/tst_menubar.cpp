@@ -45,6 +45,8 @@ private slots:
     void storedCategoryInOtherCaseTicked();
     void manyCategoriesRebuiltLeaveNoExtras();
     void categoryNameWithSeparatorDisabled();
+
+    void windowMenuEntries();
 };
 
 void tst_MenuBar::initTestCase()
@@ -475,6 +477,39 @@ void tst_MenuBar::categoryNameWithSeparatorDisabled()
     QVERIFY(!MenuLookup::miCategoriesMenu(1)->isEnabled());
     QVERIFY(MenuLookup::miCategoriesMenu(2)->isEnabled());
     ConnectionPoints::reset();
+}
+
+void tst_MenuBar::windowMenuEntries()
+{
+    App *app = App::instance();
+    QMenu *menu = MenuEN::instance()->menu("WindowMenu");
+    const int fixed = int(menu->actions().size());
+    QCOMPARE(fixed, 3);
+    QWidget first, second;
+    auto *third = new QWidget;
+    first.setWindowTitle("Options");
+    second.setWindowTitle("Options");
+    third->setWindowTitle("Note, Anna: hi");
+    app->doWindowsMenuAppend(&first);
+    app->doWindowsMenuAppend(third);
+    app->doWindowsMenuAppend(&second);
+    QCOMPARE(menu->actions().size(), fixed + 3);
+    // A re-titled note keeps its place.
+    third->setWindowTitle("Note, Anna: hello again");
+    app->doWindowsMenuUpdate(third);
+    QCOMPARE(menu->actions().at(fixed + 1)->text(), QStringLiteral("Note, Anna: hello again"));
+    // Closing one of two equal titles removes only its own entry.
+    app->doWindowsMenuRemove(&first);
+    QCOMPARE(menu->actions().size(), fixed + 2);
+    menu->actions().at(fixed + 1)->trigger();
+    QTRY_VERIFY(second.isVisible());
+    QVERIFY(!first.isVisible());
+    // A window destroyed without its Close step takes its entry along.
+    delete third;
+    QCOMPARE(menu->actions().size(), fixed + 1);
+    app->doWindowsMenuRemove(&first); // nothing left for it: no change
+    app->doWindowsMenuRemove(&second);
+    QCOMPARE(menu->actions().size(), fixed);
 }
 
 QUILLET_TEST_MAIN(tst_MenuBar)

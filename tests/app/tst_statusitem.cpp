@@ -6,6 +6,7 @@
 #include "app/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "contacts/gContacts.h"
 #include "platform/LauncherBadge.h"
 #include "platform/TrayIcon.h"
 
@@ -32,6 +33,7 @@ private slots:
     void rebuildsKeepOneMenu();
     void iPodItemFollowsPlayers();
     void quitRunsTheShutDown();
+    void contactItems();
 
     void badgeLayout_data();
     void badgeLayout();
@@ -158,6 +160,59 @@ void tst_StatusItem::quitRunsTheShutDown()
     QVERIFY(App::instance()->GoingToQuit);
     QVERIFY(!CocoaStatusGlobals::CocoaMenuPlaced());
     App::instance()->GoingToQuit = false;
+}
+
+void tst_StatusItem::contactItems()
+{
+    struct Sent
+    {
+        QString selection, channel;
+    };
+    QList<Sent> sent;
+    gApp::gAppSetSendWindowOpener(
+        [&](const QString &selection, const QString &channel, const QString &, const QString &, int) {
+            sent << Sent{selection, channel};
+        });
+    gContacts::ContactsInit();
+    auto add = [](const QString &name, int type, bool inMenu) {
+        gContacts::Contact c;
+        c.User = name.toLower();
+        c.Name = name;
+        c.GSM = "44770090012" + QString::number(type);
+        c.Emailaddress = name.toLower() + "@example.com";
+        c.Type = type;
+        c.InMenuBar = inMenu;
+        gContacts::ContactsAdd(c);
+    };
+    add("Server", 0, true);
+    add("Hidden", 1, false);
+    add("Local", 1, true);
+    add("Phone", 2, true);
+    add("Mail", 3, true);
+    add("Odd", 7, true);
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QMenu *contacts = CocoaStatusGlobals::CocoaStatusMenu()->actions().first()->menu();
+    QVERIFY(contacts);
+    const QStringList users = {"server,S", "local,R", "447700900122,C", "mail@example.com,M", ""};
+    QCOMPARE(contacts->actions().size(), users.size());
+    for (int i = 0; i < users.size(); ++i) {
+        QAction *item = contacts->actions().at(i);
+        QCOMPARE(item->data().toInt(), 1001 + i);
+        QCOMPARE(item->property("User").toString(), users.at(i));
+        QCOMPARE(item->icon().isNull(), i == 4);
+    }
+    // After the contacts change, a tag reaches the contact now in that place.
+    gContacts::ContactsInit();
+    add("Newcomer", 2, true);
+    QVERIFY(gContacts::ContactsSave());
+    contacts = CocoaStatusGlobals::CocoaStatusMenu()->actions().first()->menu();
+    QCOMPARE(contacts->actions().size(), 1);
+    CocoaStatusGlobals::CocoaStatusMenuDoItemContact(1001);
+    CocoaStatusGlobals::CocoaStatusMenuDoItemContact(1002); // no longer there: nothing
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().selection, QStringLiteral("447700900122"));
+    QCOMPARE(sent.first().channel, QStringLiteral("C"));
+    gApp::gAppSetSendWindowOpener({});
 }
 
 void tst_StatusItem::badgeLayout_data()
