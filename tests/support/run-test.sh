@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs one test program on a session bus of its own with a keyring of its own, so test programs
+# that run side by side never see each other's secrets or bus names. A test that points the session
+# bus at nothing on purpose, or a machine without the tools, runs the program as it is.
+case "${DBUS_SESSION_BUS_ADDRESS:-}" in
+*/nonexistent/*) exec "$@" ;;
+esac
+if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
+    exec "$@"
+fi
+
+private=$(mktemp -d "${TMPDIR:-/tmp}/quillet-test-bus.XXXXXX") || exec "$@"
+mkdir -p "$private/run" "$private/data"
+chmod 700 "$private/run"
+export XDG_RUNTIME_DIR="$private/run" XDG_DATA_HOME="$private/data"
+
+# The program keeps its own XDG folders (the test home); only the keyring's are private here.
+exec dbus-run-session -- sh -c '
+    eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+    export GNOME_KEYRING_CONTROL
+    status=0
+    "$@" || status=$?
+    [ -n "${GNOME_KEYRING_PID:-}" ] && kill "$GNOME_KEYRING_PID" 2>/dev/null
+    rm -rf "$0"
+    exit $status
+' "$private" "$@"
