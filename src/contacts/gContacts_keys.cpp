@@ -72,12 +72,15 @@ void tellFallbackOnce()
                         "desktop's keyring service to keep them.")));
 }
 
-// Reads the keyring entry of one user id once per run.
+// Reads the keyring entry of one user id once per run; one that could not be read is asked for
+// again at the next load, since a keyring slow to start would otherwise leave the contact without
+// its key, and its notes unencrypted, for the whole run.
 void learn(const QString &lower)
 {
     KeyState &s = keys();
-    if (s.known.contains(lower) || s.unknown.contains(lower))
+    if (s.known.contains(lower))
         return;
+    s.unknown.remove(lower);
     const SecretStore::Result result = call(Op::Read, lower);
     tellFallbackOnce();
     if (result.status == SecretStore::Status::Ok)

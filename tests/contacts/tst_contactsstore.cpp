@@ -6,8 +6,10 @@
 #include "contacts/gAbbreviations.h"
 #include "contacts/gContacts.h"
 #include "contacts/gContacts_p.h"
+#include "platform/SecretStore.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
@@ -94,12 +96,34 @@ void runOnPrivateBus(const QString &testFunction)
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
 }
 
-// A keyring service that takes every call and never answers.
+// A keyring service that takes every call and answers none, until told to refuse them all.
 class SilentKeyring final : public QDBusVirtualObject
 {
 public:
-    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+    int calls = 0;
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        ++calls;
+        if (m_refusing)
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused")));
+        else
+            m_waiting << message;
+        return true;
+    }
     QString introspect(const QString &) const override { return QString(); }
+
+    void refuseFromNowOn(const QDBusConnection &connection)
+    {
+        m_refusing = true;
+        for (const QDBusMessage &message : std::as_const(m_waiting))
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused")));
+        m_waiting.clear();
+    }
+
+private:
+    bool m_refusing = false;
+    QList<QDBusMessage> m_waiting;
 };
 
 } // namespace
@@ -404,6 +428,17 @@ void tst_ContactsStore::hangingKeyringChild()
     gContacts::ContactsLoad();
     QCOMPARE(gContacts::ContactsCount(), 5);
     QVERIFY2(clock.elapsed() < 6000, QByteArray::number(clock.elapsed()).constData());
+
+    // Once the keyring answers again, the next load asks again for the keys it could not read, so
+    // a keyring that was slow at start-up does not leave those contacts without keys for the run.
+    keyring.refuseFromNowOn(bus);
+    bool heard = false;
+    SecretStore::readSecret(QStringLiteral("Quillet"), QStringLiteral("probe"), nullptr,
+                            [&heard](const SecretStore::Result &) { heard = true; });
+    QVERIFY(waitFor([&heard] { return heard; }));
+    const int callsBefore = keyring.calls;
+    gContacts::ContactsLoad();
+    QVERIFY(keyring.calls > callsBefore);
 }
 
 void tst_ContactsStore::groupsLoadSorted_data()
