@@ -3,39 +3,22 @@
 #include "app/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
+#include "contacts/gContactsDialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace {
+
+using gContactsDialogs::localized;
+using gContactsDialogs::place;
 
 QPointer<wAbbreviationMod> &theDialog()
 {
     static QPointer<wAbbreviationMod> dialog;
     return dialog;
-}
-
-template <typename T>
-T *place(T *control, QWidget *parent, const QString &name, int left, int top, int width, int height,
-         int pixels = 0)
-{
-    control->setParent(parent);
-    control->setObjectName(name);
-    control->setGeometry(left, top, width, height);
-    if (pixels > 0) {
-        QFont font = control->font();
-        font.setPixelSize(pixels);
-        control->setFont(font);
-    }
-    return control;
-}
-
-QString tr_(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
 }
 
 } // namespace
@@ -69,14 +52,15 @@ void wAbbreviationMod::CreateControls()
     efAbbr = place(new QPlainTextEdit, this, QStringLiteral("efAbbr"), 132, 52, 348, 112, 11);
     efAbbr->setTabChangesFocus(true);
     efAbbr->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_st[0] = place(new QLabel(tr_("Abbreviation")), this, QStringLiteral("st0"), 8, 52, 116, 20, 11);
-    m_st[1] = place(new QLabel(tr_("Description")), this, QStringLiteral("st1"), 8, 20, 116, 20, 11);
+    m_st[0] = place(new QLabel(localized("Abbreviation")), this, QStringLiteral("st0"), 8, 52, 116, 20, 11);
+    m_st[1] = place(new QLabel(localized("Description")), this, QStringLiteral("st1"), 8, 20, 116, 20, 11);
     for (QLabel *label : m_st)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_st[0]->setBuddy(efAbbr);
     m_st[1]->setBuddy(efDesc);
-    pbOK = place(new QPushButton(tr_("OK")), this, QStringLiteral("pbOK"), 380, 180, 100, 20);
-    pbCancel = place(new QPushButton(tr_("Cancel")), this, QStringLiteral("pbCancel"), 269, 180, 100, 20);
+    pbOK = place(new QPushButton(localized("OK")), this, QStringLiteral("pbOK"), 380, 180, 100, 20);
+    pbCancel =
+        place(new QPushButton(localized("Cancel")), this, QStringLiteral("pbCancel"), 269, 180, 100, 20);
     pbOK->setDefault(true);
     pbCancel->setAutoDefault(false);
     QWidget::setTabOrder(efDesc, efAbbr);
@@ -92,16 +76,12 @@ void wAbbreviationMod::wireControls()
     connect(pbCancel, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(QStringLiteral("wAbbreviationMod/E/pbCancel_Action"), [this] { pbCancel_Action(); });
     });
-    auto *close = new QShortcut(QKeySequence::Close, this);
-    connect(close, &QShortcut::activated, this, &QDialog::reject);
+    gContactsDialogs::addCloseWindowShortcut(this);
 }
 
 void wAbbreviationMod::showOn(QWidget *opener)
 {
-    if (opener && parentWidget() != opener)
-        setParent(opener, Qt::Sheet);
-    setWindowModality(Qt::WindowModal);
-    open();
+    gContactsDialogs::showSheet(this, opener);
 }
 
 void wAbbreviationMod::setConnectedTo(cContactsOptionsHost *host)

@@ -4,6 +4,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "contacts/gContactsDialogs.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
@@ -14,35 +15,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 namespace {
+
+using gContactsDialogs::localized;
+using gContactsDialogs::place;
 
 QPointer<wContactDefaults> &theDialog()
 {
     static QPointer<wContactDefaults> dialog;
     return dialog;
-}
-
-template <typename T>
-T *place(T *control, QWidget *container, const QString &name, int left, int top, int width, int height,
-         int pixels = 0)
-{
-    control->setParent(container);
-    control->setObjectName(name);
-    const QPoint origin = container->parentWidget() ? container->pos() : QPoint();
-    control->setGeometry(left - origin.x(), top - origin.y(), width, height);
-    if (pixels > 0) {
-        QFont font = control->font();
-        font.setPixelSize(pixels);
-        control->setFont(font);
-    }
-    return control;
-}
-
-QString tr_(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
 }
 
 // Fills the menu; the last entry equal to current (any case) is selected, none when no entry is.
@@ -85,23 +67,25 @@ wContactDefaults::~wContactDefaults()
 
 void wContactDefaults::CreateControls()
 {
-    pbCancel = place(new QPushButton(tr_("Cancel")), this, QStringLiteral("pbCancel"), 47, 236, 100, 20, 13);
-    pbSave = place(new QPushButton(tr_("Save")), this, QStringLiteral("pbSave"), 159, 236, 100, 20, 13);
+    pbCancel =
+        place(new QPushButton(localized("Cancel")), this, QStringLiteral("pbCancel"), 47, 236, 100, 20, 13);
+    pbSave = place(new QPushButton(localized("Save")), this, QStringLiteral("pbSave"), 159, 236, 100, 20, 13);
     pbSave->setDefault(true);
     pbCancel->setAutoDefault(false);
-    gbCategorie = place(new QGroupBox(tr_("Category")), this, QStringLiteral("gbCategorie"), 20, 14, 239, 90);
-    rbCategorieAccept = place(new QRadioButton(tr_("Accept from sender")), gbCategorie,
+    gbCategorie =
+        place(new QGroupBox(localized("Category")), this, QStringLiteral("gbCategorie"), 20, 14, 239, 90);
+    rbCategorieAccept = place(new QRadioButton(localized("Accept from sender")), gbCategorie,
                               QStringLiteral("rbCategorieAccept"), 39, 41, 200, 20, 11);
     rbCategorieDefault =
         place(new QRadioButton, gbCategorie, QStringLiteral("rbCategorieDefault"), 39, 65, 18, 20, 11);
     pmCategory = place(new QComboBox, gbCategorie, QStringLiteral("pmCategory"), 59, 66, 180, 20, 11);
-    gbTheme = place(new QGroupBox(tr_("Theme")), this, QStringLiteral("gbTheme"), 22, 117, 237, 90);
-    rbThemeAccept = place(new QRadioButton(tr_("Accept from sender")), gbTheme,
+    gbTheme = place(new QGroupBox(localized("Theme")), this, QStringLiteral("gbTheme"), 22, 117, 237, 90);
+    rbThemeAccept = place(new QRadioButton(localized("Accept from sender")), gbTheme,
                           QStringLiteral("rbThemeAccept"), 39, 144, 200, 20, 11);
     rbThemeDefault = place(new QRadioButton, gbTheme, QStringLiteral("rbThemeDefault"), 39, 168, 18, 20, 11);
     pmTheme = place(new QComboBox, gbTheme, QStringLiteral("pmTheme"), 59, 169, 180, 20, 11);
-    rbCategorieDefault->setAccessibleName(tr_("Category"));
-    rbThemeDefault->setAccessibleName(tr_("Theme"));
+    rbCategorieDefault->setAccessibleName(localized("Category"));
+    rbThemeDefault->setAccessibleName(localized("Theme"));
     QWidget::setTabOrder(pbCancel, pbSave);
 }
 
@@ -124,8 +108,7 @@ void wContactDefaults::wireControls()
     connect(pbCancel, &QPushButton::clicked, this,
             guarded("pbCancel_Action", &wContactDefaults::pbCancel_Action));
     connect(pbSave, &QPushButton::clicked, this, guarded("pbSave_Action", &wContactDefaults::pbSave_Action));
-    auto *close = new QShortcut(QKeySequence::Close, this);
-    connect(close, &QShortcut::activated, this, &QDialog::reject);
+    gContactsDialogs::addCloseWindowShortcut(this);
 }
 
 void wContactDefaults::Event_Open()
@@ -145,10 +128,7 @@ void wContactDefaults::Event_Open()
 
 void wContactDefaults::showOn(QWidget *opener)
 {
-    if (opener && parentWidget() != opener)
-        setParent(opener, Qt::Sheet);
-    setWindowModality(Qt::WindowModal);
-    open();
+    gContactsDialogs::showSheet(this, opener);
 }
 
 void wContactDefaults::doLoadCategories()

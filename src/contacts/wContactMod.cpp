@@ -8,6 +8,7 @@
 #include "common/gLBoxDelegate.h"
 #include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
+#include "contacts/gContactsDialogs.h"
 #include "contacts/gContacts.h"
 #include "net/gServer.h"
 #include "notes/CategoriesGlobals.h"
@@ -27,19 +28,16 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace {
+
+using gContactsDialogs::localized;
+using gContactsDialogs::place;
 
 QPointer<wContactMod> &theEditor()
 {
     static QPointer<wContactMod> editor;
     return editor;
-}
-
-QString tr_(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
 }
 
 void setPixelFont(QWidget *widget, int pixels, bool bold = false)
@@ -48,17 +46,6 @@ void setPixelFont(QWidget *widget, int pixels, bool bold = false)
     font.setPixelSize(pixels);
     font.setBold(bold);
     widget->setFont(font);
-}
-
-// Places a control given in window coordinates inside its group box.
-template <typename T>
-T *place(T *control, QWidget *container, const QString &name, int left, int top, int width, int height)
-{
-    control->setParent(container);
-    control->setObjectName(name);
-    const QPoint origin = container->parentWidget() ? container->pos() : QPoint();
-    control->setGeometry(left - origin.x(), top - origin.y(), width, height);
-    return control;
 }
 
 QLabel *icon(QWidget *container, const QString &name, const QString &picture, int left, int top, int size)
@@ -220,14 +207,14 @@ wContactMod::~wContactMod()
 
 void wContactMod::Layout()
 {
-    setWindowTitle(tr_("Contacts"));
+    setWindowTitle(localized("Contacts"));
     setFixedSize(670, 480);
     setSizeGripEnabled(false);
 }
 
 void wContactMod::CreateControls()
 {
-    gbName = place(new QGroupBox(tr_("Name")), this, QStringLiteral("gbName"), 12, 14, 345, 193);
+    gbName = place(new QGroupBox(localized("Name")), this, QStringLiteral("gbName"), 12, 14, 345, 193);
     efName = place(new QLineEdit, gbName, QStringLiteral("efName"), 163, 48, 160, 20);
     efUser = place(new QLineEdit, gbName, QStringLiteral("efUser"), 163, 74, 118, 20);
     efEmailaddress = place(new QLineEdit, gbName, QStringLiteral("efEmailaddress"), 163, 100, 160, 20);
@@ -251,8 +238,8 @@ void wContactMod::CreateControls()
                             {1, gbName, 21, 74, 116, "Username", true},
                             {4, gbName, 21, 153, 134, "Visible in menu", true}};
     for (const Label &l : labels) {
-        m_st[l.index] = place(new QLabel(tr_(l.text)), l.box, QStringLiteral("st%1").arg(l.index), l.left,
-                              l.top, l.width, 20);
+        m_st[l.index] = place(new QLabel(localized(l.text)), l.box, QStringLiteral("st%1").arg(l.index),
+                              l.left, l.top, l.width, 20);
         m_st[l.index]->setAlignment((l.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     ciStop = icon(gbName, QStringLiteral("ciStop"), QStringLiteral("iconinvaliddataleft.png"), 328, 101, 18);
@@ -262,14 +249,14 @@ void wContactMod::CreateControls()
     m_st[3]->setBuddy(efGSM);
     m_st[4]->setBuddy(cbInMenubar);
 
-    gbGroup = place(new QGroupBox(tr_("Group")), this, QStringLiteral("gbGroup"), 12, 220, 345, 193);
+    gbGroup = place(new QGroupBox(localized("Group")), this, QStringLiteral("gbGroup"), 12, 220, 345, 193);
     lbListGroupsYes =
         place(new GroupTargetList([this](const QMimeData *data) { lbListGroupsYes_DropObject(data); }),
               gbGroup, QStringLiteral("lbListGroupsYes"), 28, 250, 150, 126);
-    setUpGroupList(lbListGroupsYes, tr_("Classified"));
+    setUpGroupList(lbListGroupsYes, localized("Classified"));
     lbListGroupsNo =
         place(new GroupSourceList, gbGroup, QStringLiteral("lbListGroupsNo"), 190, 250, 150, 126);
-    setUpGroupList(lbListGroupsNo, tr_("Available"));
+    setUpGroupList(lbListGroupsNo, localized("Available"));
     lbListGroupsNo->setDragEnabled(true);
     lbListGroupsNo->setDragDropMode(QAbstractItemView::DragOnly);
     bbRemoveGroup = place(new QPushButton(QStringLiteral("-")), gbGroup, QStringLiteral("bbRemoveGroup"), 156,
@@ -277,35 +264,40 @@ void wContactMod::CreateControls()
     setPixelFont(bbRemoveGroup, 14, true);
     bbRemoveGroup->setFocusPolicy(Qt::NoFocus);
 
-    gbSecurity = place(new QGroupBox(tr_("Security")), this, QStringLiteral("gbSecurity"), 369, 14, 281, 192);
-    cbBlack = place(new QCheckBox(tr_("Blacklist")), gbSecurity, QStringLiteral("cbBlack"), 386, 46, 215, 20);
+    gbSecurity =
+        place(new QGroupBox(localized("Security")), this, QStringLiteral("gbSecurity"), 369, 14, 281, 192);
+    cbBlack =
+        place(new QCheckBox(localized("Blacklist")), gbSecurity, QStringLiteral("cbBlack"), 386, 46, 215, 20);
     // The key is a secret: shown masked, never in clear.
     efKey = place(new QLineEdit, gbSecurity, QStringLiteral("efKey"), 386, 103, 252, 22);
     efKey->setEchoMode(QLineEdit::Password);
-    m_st[6] = place(new QLabel(tr_("Encryption Key")), gbSecurity, QStringLiteral("st6"), 406, 81, 99, 20);
+    m_st[6] =
+        place(new QLabel(localized("Encryption Key")), gbSecurity, QStringLiteral("st6"), 406, 81, 99, 20);
     m_st[6]->setBuddy(efKey);
     cvEncryptedSign = icon(gbSecurity, QStringLiteral("cvEncryptedSign"),
                            QStringLiteral("encryptedsmall.png"), 386, 83, 16);
 
-    gbPreferences =
-        place(new QGroupBox(tr_("Preferences")), this, QStringLiteral("gbPreferences"), 369, 220, 281, 193);
-    cbAcceptCategory = place(new QCheckBox(tr_("Accept from sender")), gbPreferences,
+    gbPreferences = place(new QGroupBox(localized("Preferences")), this, QStringLiteral("gbPreferences"), 369,
+                          220, 281, 193);
+    cbAcceptCategory = place(new QCheckBox(localized("Accept from sender")), gbPreferences,
                              QStringLiteral("cbAcceptCategory"), 403, 272, 235, 20);
     pmCategory = place(new QComboBox, gbPreferences, QStringLiteral("pmCategory"), 403, 296, 118, 20);
-    bbApplyCategory = place(new QPushButton(tr_("Apply")), gbPreferences, QStringLiteral("bbApplyCategory"),
-                            532, 294, 101, 20);
-    cbAcceptTheme = place(new QCheckBox(tr_("Accept from sender")), gbPreferences,
+    bbApplyCategory = place(new QPushButton(localized("Apply")), gbPreferences,
+                            QStringLiteral("bbApplyCategory"), 532, 294, 101, 20);
+    cbAcceptTheme = place(new QCheckBox(localized("Accept from sender")), gbPreferences,
                           QStringLiteral("cbAcceptTheme"), 403, 354, 230, 20);
     pmTheme = place(new QComboBox, gbPreferences, QStringLiteral("pmTheme"), 403, 378, 118, 20);
-    bbApplyTheme = place(new QPushButton(tr_("Apply")), gbPreferences, QStringLiteral("bbApplyTheme"), 532,
-                         376, 101, 20);
-    m_st[8] = place(new QLabel(tr_("Category")), gbPreferences, QStringLiteral("st8"), 386, 249, 90, 20);
-    m_st[9] = place(new QLabel(tr_("Theme")), gbPreferences, QStringLiteral("st9"), 386, 333, 128, 20);
+    bbApplyTheme = place(new QPushButton(localized("Apply")), gbPreferences, QStringLiteral("bbApplyTheme"),
+                         532, 376, 101, 20);
+    m_st[8] =
+        place(new QLabel(localized("Category")), gbPreferences, QStringLiteral("st8"), 386, 249, 90, 20);
+    m_st[9] = place(new QLabel(localized("Theme")), gbPreferences, QStringLiteral("st9"), 386, 333, 128, 20);
     for (QPushButton *button : {bbApplyCategory, bbApplyTheme})
         button->setFocusPolicy(Qt::NoFocus);
 
-    pbCancel = place(new QPushButton(tr_("Cancel")), this, QStringLiteral("pbCancel"), 438, 440, 100, 20);
-    pbSave = place(new QPushButton(tr_("Save")), this, QStringLiteral("pbSave"), 550, 440, 100, 20);
+    pbCancel =
+        place(new QPushButton(localized("Cancel")), this, QStringLiteral("pbCancel"), 438, 440, 100, 20);
+    pbSave = place(new QPushButton(localized("Save")), this, QStringLiteral("pbSave"), 550, 440, 100, 20);
     pbSave->setDefault(true);
     pbSave->setAutoDefault(true);
     pbCancel->setAutoDefault(false);
@@ -357,9 +349,7 @@ void wContactMod::wireControls()
     connect(pbSave, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(QStringLiteral("wContactMod/E/pbSave_Action"), [this] { pbSave_Action(); });
     });
-    // Close Window closes without saving.
-    auto *close = new QShortcut(QKeySequence::Close, this);
-    connect(close, &QShortcut::activated, this, &QDialog::reject);
+    gContactsDialogs::addCloseWindowShortcut(this);
 }
 
 void wContactMod::Event_Open()
@@ -372,10 +362,7 @@ void wContactMod::Event_Open()
 
 void wContactMod::showOn(QWidget *opener)
 {
-    if (opener && parentWidget() != opener)
-        setParent(opener, Qt::Sheet);
-    setWindowModality(Qt::WindowModal);
-    open();
+    gContactsDialogs::showSheet(this, opener);
 }
 
 void wContactMod::setConnectedTo(cContactsOptionsHost *host)

@@ -350,13 +350,13 @@ void tst_ContactsStore::clearedAndDeletedKeysStayGone()
 void tst_ContactsStore::saveDuringLoadKeepsKeys()
 {
     const QString keyed = freshUser(QStringLiteral("keyed"));
-    gContacts::ContactsAdd(keyed, false, keyed, QString(), QString(), QStringLiteral("key-kept-ghi"), QString(),
-                           QString(), false, 0, false, false, QString());
+    gContacts::ContactsAdd(keyed, false, keyed, QString(), QString(), QStringLiteral("key-kept-ghi"),
+                           QString(), QString(), false, 0, false, false, QString());
     // Senders the keyring has not been asked about yet: the next load asks it for them.
     for (const QString &stem : {QStringLiteral("new-a"), QStringLiteral("new-b"), QStringLiteral("new-c")}) {
         const QString user = freshUser(stem);
-        gContacts::ContactsAdd(user, false, user, QString(), QString(), QString(), QString(), QString(), false,
-                               0, false, false, QString());
+        gContacts::ContactsAdd(user, false, user, QString(), QString(), QString(), QString(), QString(),
+                               false, 0, false, false, QString());
     }
     QVERIFY(gContacts::ContactsSave());
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// What the contact, new-sender defaults and abbreviation dialogs share in building and showing.
+namespace gContactsDialogs {
+
+// The localised text of a caption key (table "localizable").
+QString localized(const char *key);
+
+// Puts a control, given in window coordinates, into its container (the dialog or a group box on
+// it), names it, and sets its text size in pixels when one is given.
+void placeWidget(QWidget *control, QWidget *container, const QString &name, int left, int top, int width,
+                 int height, int pixels = 0);
+template <typename T>
+T *place(T *control, QWidget *container, const QString &name, int left, int top, int width, int height,
+         int pixels = 0)
+{
+    placeWidget(control, container, name, left, top, width, height, pixels);
+    return control;
+}
+
+// Shows the dialog as a sheet on the opener's window, modal to that window only.
+void showSheet(QDialog *dialog, QWidget *opener);
+// The Close Window command (Ctrl+W) closes the dialog without saving.
+void addCloseWindowShortcut(QDialog *dialog);
+
+} // namespace gContactsDialogs
