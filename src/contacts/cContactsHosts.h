@@ -25,8 +25,6 @@ public:
     // Puts the list into the store (gContacts::ContactsReplaceAll) and saves the contacts file.
     virtual void doContactsSave() = 0;
 
-    virtual int abbreviationRowCount() const = 0;
-    virtual int abbreviationSelectedRow() const = 0; // -1 when none
     virtual gAbbreviations::Abbreviation abbreviationRow(int row) const = 0;
     virtual int abbreviationRowAppend() = 0;
     virtual void abbreviationRowSet(int row, const gAbbreviations::Abbreviation &entry) = 0;

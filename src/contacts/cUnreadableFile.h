@@ -9,7 +9,6 @@ class cUnreadableFile
 public:
     void markFailed() { m_failed = true; }
     void clear() { m_failed = false; }
-    bool failed() const { return m_failed; }
     // Copies the unreadable file aside before a save. False when the copy could not be made; the
     // caller must then not overwrite the file.
     bool keepCopyBeforeSave(const QString &path);

@@ -46,10 +46,7 @@ void setAttribute(pugi::xml_node node, const char *name, const QString &value)
     gXml::gXmlSetAttribute(node, QString::fromLatin1(name), gXml::gXmlCleanup(value));
 }
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using detail::sameText;
 
 } // namespace
 
@@ -235,6 +232,11 @@ bool ContactsReplaceAll(const std::vector<Contact> &rows)
     for (const Contact &contact : kept)
         state().contacts.push_back(contact);
     return ContactsSave();
+}
+
+bool detail::sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 std::vector<Contact> &detail::store()

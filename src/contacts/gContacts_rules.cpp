@@ -12,10 +12,7 @@ namespace gContacts {
 
 namespace {
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using detail::sameText;
 
 const Contact *find(const QString &user)
 {

@@ -57,8 +57,6 @@ public:
         firstVisible = top;
     }
     void doContactsSave() override { ++contactSaves; }
-    int abbreviationRowCount() const override { return int(abbreviations.size()); }
-    int abbreviationSelectedRow() const override { return selected; }
     gAbbreviations::Abbreviation abbreviationRow(int row) const override
     {
         return abbreviations.at(size_t(row));
