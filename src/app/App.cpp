@@ -16,6 +16,7 @@
 #include "controls/cCocoaColorPanel.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/gLayers.h"
+#include "notes/gPrint.h"
 #include "notes/gTheme.h"
 #include "notes/wNote.h"
 #include "notes/wNoteOptions.h"
@@ -66,6 +67,10 @@ void App::Event_Open()
     runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
     runStep(QStringLiteral("gPrefInit"), [] { gPreferences::gPrefInit(); });
     runStep(QStringLiteral("doInitMenu"), [this] { doInitMenu(); });
+    runStep(QStringLiteral("gPrintInit"), [] {
+        gPrint::gPrintInit();
+        ConnectionPoints::points().pageSetup = [] { gPrint::gPrintPageSetup(); };
+    });
     runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
     runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
     runStep(QStringLiteral("gLayersLoad"), [] {

@@ -9,7 +9,9 @@
 #include "common/gPreferences.h"
 #include "controls/cAnimationCanvas.h"
 #include "notes/cNote.h"
+#include "notes/gContextualMenus.h"
 #include "notes/gNoteBuild.h"
+#include "notes/gPrint.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/NoteWindowSystem.h"
 
@@ -41,6 +43,9 @@ wNoteServices &wNoteHooks()
         s.beep = [] { QApplication::beep(); };
         s.now = [] { return QDateTime::currentDateTime(); };
         s.compositorRunning = [] { return NoteWindowSystem::compositorRunning(); };
+        s.gCMBuildCategories = [](const QString &current) { return gContextualMenus::gCMBuildCategories(current); };
+        s.gCMBuildThemes = [](const QString &current) { return gContextualMenus::gCMBuildThemes(current); };
+        s.gPrintNote = [](const std::shared_ptr<cNote> &note) { gPrint::gPrintNote(note); };
         s.buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool entered) {
             gNoteBuild::gNoteBuildFace(face, mask, theme, note, entered);
         };

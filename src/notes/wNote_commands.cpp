@@ -8,6 +8,7 @@
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
 #include "notes/cNote.h"
+#include "notes/gContextualMenus.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QContextMenuEvent>
@@ -340,7 +341,8 @@ bool wNote::Event_ContextualMenuAction(QAction *item)
     if (!item || !Note)
         return true;
     const QString tag = item->data().toString();
-    const QString text = item->text();
+    // A category or theme item stands for its stored name, which its shown text may escape.
+    const QString text = gContextualMenus::gCMItemValue(item);
     const wNoteServices &hooks = wNoteHooks();
     auto is = [&](const char *name) { return same(tag, name); };
 
