@@ -842,11 +842,13 @@ void tst_NoteWindow::menuTags_data()
     const QString file = wNote::makeReference(QStringLiteral("/tmp/x.txt"));
     const QStringList common = {"-", "Edit", "Reply", "Reply and delete", "Forward", "-", "Alarm", "Print", "Lock",
                                 "Reset", "Collapse"};
-    const QStringList unlocked = QStringList{"-", "Delete", "Archive", "Trash"} + common;
+    // The category and theme submenus come right after the files and links submenus.
+    const QStringList submenus = {"[Set category...]", "[Set theme...]"};
+    const QStringList unlocked = submenus + QStringList{"-", "Delete", "Archive", "Trash"} + common;
     QTest::newRow("plain") << "" << "text" << 0 << unlocked;
     QTest::newRow("locked") << "locked=\"True\"" << "text" << 0
-                            << QStringList{"-", "Edit", "Reply", "Forward", "-", "Alarm", "Print", "Unlock", "Reset",
-                                           "Collapse"};
+                            << submenus + QStringList{"-", "Edit", "Reply", "Forward", "-", "Alarm", "Print", "Unlock",
+                                                      "Reset", "Collapse"};
     QTest::newRow("files") << QStringLiteral("files=\"%1\"").arg(file) << "text" << 0
                            << QStringList{"[Files]"} + unlocked + QStringList{"Remove files"};
     QTest::newRow("links") << "" << "see https://example.org/x" << 0 << QStringList{"[Select URL...]"} + unlocked;
@@ -855,9 +857,9 @@ void tst_NoteWindow::menuTags_data()
     QTest::newRow("on-server") << "onserver=\"True\" origin=\"S\"" << "text" << 0
                                << unlocked + QStringList{"Make local"};
     QTest::newRow("collapsed") << "collapsed=\"True\"" << "text" << 0
-                               << QStringList{"-", "Delete", "Archive", "Trash", "-", "Edit", "Reply",
-                                              "Reply and delete", "Forward", "-", "Alarm", "Print", "Lock", "Reset",
-                                              "Expand"};
+                               << submenus + QStringList{"-", "Delete", "Archive", "Trash", "-", "Edit", "Reply",
+                                                         "Reply and delete", "Forward", "-", "Alarm", "Print", "Lock",
+                                                         "Reset", "Expand"};
     QStringList withIPod = unlocked;
     withIPod.insert(withIPod.indexOf(QStringLiteral("Forward")) + 1, QStringLiteral("To iPod"));
     QTest::newRow("ipod-connected") << "" << "text" << 1 << withIPod;
