@@ -237,10 +237,8 @@ wNoteCanvas::wNoteCanvas(wNote *window) : QWidget(window), m_window(window)
 
 void wNoteCanvas::paintEvent(QPaintEvent *)
 {
-    gApp::gAppGuard(QStringLiteral("wNote/E/cvNote_Paint"), [this] {
-        QPainter g(this);
-        m_window->cvNote_Paint(g);
-    });
+    // Header and text are drawn into the window image when it is built (wNote::renderText), so a
+    // repaint copies one picture.
 }
 
 wNoteFileBlock::wNoteFileBlock(wNote *window, int index) : QWidget(window), m_window(window), m_index(index)

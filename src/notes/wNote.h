@@ -276,6 +276,9 @@ private:
 
     void buildFace(); // the face builder of the sticky type into winpic / winpicmask
     void makeOverlay();
+    // Draws header and text (cvNote_Paint) into the window image; what it drew depends on textKey().
+    void renderText();
+    quint32 textKey() const;
     void applyShadow(bool on);
     void deleteByOrigin(bool archive);
     void takeOffServer();
@@ -304,6 +307,8 @@ private:
     bool m_savingPos = false;  // a move of our own, not the user's
     bool m_eventsTookPress = false;
     QRegion m_maskRegion;
+    quint32 m_textKey = 0;         // the note state the image's text was drawn for
+    bool m_textRefreshQueued = false;
     QElapsedTimer m_clickClock;
     QPoint m_nudgeTarget;
     bool m_nudging = false;

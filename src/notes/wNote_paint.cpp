@@ -218,6 +218,7 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     DoSmoothResize(dw, dh);
     cvNote->setGeometry(0, 0, this->width(), this->height());
     cvNote->lower();
+    renderText();
     refresh();
 
     if (m_rebuildPending) {
@@ -297,6 +298,7 @@ void wNote::DoPuzzlePlace()
     }
     applyShadow(Theme.stickyshadow);
     makeOverlay();
+    renderText();
     refresh();
 }
 
@@ -330,6 +332,29 @@ void wNote::refresh()
 {
     update();
     cvNote->update();
+}
+
+quint32 wNote::textKey() const
+{
+    if (!Note)
+        return 0;
+    return quint32(Alarming) | quint32(Note->IsNew) << 1 | quint32(Note->Locked) << 2 | quint32(Note->Collapsed) << 3
+           | quint32(Note->AlarmActive) << 4 | 1u << 5;
+}
+
+void wNote::renderText()
+{
+    if (!Note || overlaypic.isNull())
+        return;
+    {
+        QPainter g(&overlaypic);
+        cvNote_Paint(g);
+    }
+    if (!m_composited && !winpic.isNull()) {
+        QPainter g(&winpic);
+        cvNote_Paint(g);
+    }
+    m_textKey = textKey();
 }
 
 // ---- back side and flip ----
@@ -396,6 +421,16 @@ void wNote::paintEvent(QPaintEvent *)
             g.fillRect(rect(), Qt::transparent);
             return;
         }
+        if (m_textKey != textKey() && !m_textRefreshQueued && !m_building) {
+            // The note's state changed without a rebuild (its alarm was silenced, say): the text
+            // in the image is built again once this paint is done.
+            m_textRefreshQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_textRefreshQueued = false;
+                if (Note && !m_building)
+                    DoDrawFrontSide(0, 0);
+            });
+        }
         if (m_flip && m_flip->state() == QAbstractAnimation::Running && !m_flipImage.isNull()) {
             // The note turns about its vertical middle: the old face narrows, the new one widens.
             const double v = m_flip->currentValue().toDouble();
@@ -405,7 +440,8 @@ void wNote::paintEvent(QPaintEvent *)
             const int w = std::max(1, int(width() * scale));
             g.drawImage(QRect((width() - w) / 2, 0, w, height()), shown);
         } else if (m_composited) {
-            g.fillRect(rect(), Qt::transparent);
+            if (overlaypic.size() != size())
+                g.fillRect(rect(), Qt::transparent);
             g.drawImage(QPoint(0, 0), overlaypic);
         } else {
             // Opaque under the mask: the face as drawn, or the theme colour for an empty note.

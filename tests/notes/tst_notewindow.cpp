@@ -1119,6 +1119,13 @@ void tst_NoteWindow::alarmDue()
     m_now = QDateTime(QDate(2025, 3, 4), QTime(10, 0, 0));
     window->tmAlarm_Action();
     QVERIFY(window->Alarming);
+    QCOMPARE(window->m_textKey, window->textKey());
+
+    // Silenced without a rebuild: the ringing header in the window image is drawn again.
+    window->DoShowNoteOptions(0);
+    QVERIFY(!window->Alarming);
+    window->update();
+    QTRY_COMPARE(window->m_textKey, window->textKey());
 }
 
 void tst_NoteWindow::alarmRepeatsAndBlocks()
