@@ -471,5 +471,17 @@
         <source>WARNING: This note is not decrypted with the right encryption key!</source>
         <translation>WARNING: This note is not decrypted with the right encryption key!</translation>
     </message>
+    <message>
+        <source>Save as</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>iPod</source>
+        <translation>iPod</translation>
+    </message>
+    <message>
+        <source>The note could not be saved on the iPod.</source>
+        <translation>The note could not be saved on the iPod.</translation>
+    </message>
 </context>
 </TS>

@@ -23,6 +23,7 @@
 #include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
 #include "platform/SleepWatcher.h"
+#include "sync/wNote2iPod.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -97,6 +98,7 @@ void App::Event_Open()
         gAbbreviations::gAbbrLoad();
     });
     runStep(QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); });
+    runStep(QStringLiteral("wNote2iPodInit"), [] { wNote2iPod::wNote2iPodInit(); });
     runStep(QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); });
     runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.

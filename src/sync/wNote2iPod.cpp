@@ -1,0 +1,179 @@
+#include "sync/wNote2iPod.h"
+
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/FileIO.h"
+#include "notes/wNote.h"
+#include "sync/giPod.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
+}
+
+// The blue strip along the sheet's left edge.
+class ColourStrip final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter g(this);
+        QLinearGradient blend(0, 0, width(), 0);
+        blend.setColorAt(0, QColor(0, 128, 255));
+        blend.setColorAt(1, QColor(0, 104, 208));
+        g.fillRect(rect(), blend);
+    }
+};
+
+bool refused(const QString &text)
+{
+    return text == QLatin1String(":") || text == QLatin1String("/") || text == QLatin1String("\\")
+           || text == QLatin1String(".");
+}
+
+} // namespace
+
+wNote2iPod::wNote2iPod(QWidget *parent) : QDialog(parent)
+{
+    setFixedSize(360, 136);
+    setWindowTitle(QString());
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(209, 215, 226));
+    setPalette(palette);
+
+    efFilename = new QLineEdit(this);
+    efFilename->setObjectName(QStringLiteral("efFilename"));
+    efFilename->setGeometry(200, 46, 140, 20);
+    efFilename->installEventFilter(this);
+    st[0] = new QLabel(localized("Save as"), this);
+    st[0]->setGeometry(70, 46, 118, 20);
+    pbSave = new QPushButton(localized("Save"), this);
+    pbSave->setObjectName(QStringLiteral("pbSave"));
+    pbSave->setGeometry(220, 96, 120, 20);
+    pbSave->setDefault(true);
+    pbSave->setEnabled(false);
+    pbCancel = new QPushButton(localized("Cancel"), this);
+    pbCancel->setObjectName(QStringLiteral("pbCancel"));
+    pbCancel->setGeometry(88, 96, 120, 20);
+    pmVolumes = new QComboBox(this);
+    pmVolumes->setObjectName(QStringLiteral("pmVolumes"));
+    pmVolumes->setGeometry(200, 15, 140, 20);
+    st[1] = new QLabel(localized("iPod"), this);
+    st[1]->setGeometry(70, 14, 118, 20);
+    for (QLabel *label : st) {
+        label->setObjectName(QStringLiteral("st"));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    cvCol = new ColourStrip(this);
+    cvCol->setObjectName(QStringLiteral("cvCol"));
+    cvCol->setGeometry(0, -1, 32, 138);
+    wireControls();
+    Event_Open();
+}
+
+void wNote2iPod::wNote2iPodInit()
+{
+    giPod::iPodInit();
+    wNoteHooks().newNote2iPod = [](wNote *note) -> QDialog * { return new wNote2iPod(note); };
+}
+
+void wNote2iPod::wireControls()
+{
+    connect(efFilename, &QLineEdit::textChanged, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNote2iPod/E/efFilename_TextChange"), [this] { efFilename_TextChange(); });
+    });
+    connect(efFilename, &QLineEdit::editingFinished, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNote2iPod/E/efFilename_LostFocus"), [this] { efFilename_LostFocus(); });
+    });
+    connect(pbSave, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(QStringLiteral("wNote2iPod/E/pbSave"), [this] { pbSave_Action(); }); });
+    connect(pbCancel, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(QStringLiteral("wNote2iPod/E/pbCancel"), [this] { pbCancel_Action(); }); });
+    connect(pmVolumes, &QComboBox::currentIndexChanged, this,
+            [this] { gApp::gAppGuard(QStringLiteral("wNote2iPod/E/pmVolumes"), [this] { pmVolumes_Change(); }); });
+}
+
+void wNote2iPod::Event_Open()
+{
+    initok = false;
+    pbSave->setEnabled(false);
+    pmVolumes->clear();
+    const int volumes = int(giPod::iPodVolumeRoots().size());
+    for (int i = 0; i < volumes; ++i) {
+        if (giPod::iPodIsIPod(i))
+            pmVolumes->addItem(giPod::iPodVolumeText(i));
+    }
+    if (pmVolumes->count() > 0)
+        pmVolumes->setCurrentIndex(0);
+    VolumeRefNum = pmVolumes->count() > 0 ? std::max(giPod::iPodVolumeIndex(pmVolumes->currentText()), 0) : 0;
+    initok = true;
+}
+
+bool wNote2iPod::eventFilter(QObject *watched, QEvent *event)
+{
+    // The four characters that would leave the notes folder or make an extension are not typed.
+    if (watched == efFilename && event->type() == QEvent::KeyPress
+        && refused(static_cast<QKeyEvent *>(event)->text()))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+QString wNote2iPod::cleanName(const QString &name)
+{
+    QString clean = name;
+    for (QChar c : {QChar(u':'), QChar(u'/'), QChar(u'\\'), QChar(u'.')})
+        clean.replace(c, QLatin1Char(' '));
+    return clean;
+}
+
+void wNote2iPod::efFilename_LostFocus()
+{
+    const QString clean = cleanName(efFilename->text());
+    if (clean != efFilename->text())
+        efFilename->setText(clean);
+}
+
+void wNote2iPod::efFilename_TextChange()
+{
+    pbSave->setEnabled(!efFilename->text().isEmpty());
+}
+
+void wNote2iPod::pmVolumes_Change()
+{
+    if (initok)
+        VolumeRefNum = std::max(giPod::iPodVolumeIndex(pmVolumes->currentText()), 0);
+}
+
+void wNote2iPod::pbSave_Action()
+{
+    if (giPod::iPodCheckVolume(VolumeRefNum)) {
+        const QString name = cleanName(efFilename->text());
+        const QString path = QDir(giPod::iPodNotesFolder(VolumeRefNum)).filePath(name);
+        const QString error = FileIO::writeFileAtomically(path, notetext.toUtf8());
+        if (!error.isEmpty()) {
+            gAlert::message(gAlert::Icon::Warning, localized("The note could not be saved on the iPod."), error, this);
+            return;
+        }
+    }
+    accept();
+}
+
+void wNote2iPod::pbCancel_Action()
+{
+    reject();
+}

@@ -1,0 +1,123 @@
+#include "QuilletTest.h"
+
+#include "sync/giPod.h"
+#include "sync/wNote2iPod.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace QuilletTest;
+
+class tst_Note2iPod : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void volumes();
+    void typedName_data();
+    void typedName();
+    void saveWritesTheText();
+    void noIPodWritesNothing();
+
+private:
+    QString volume(const QString &name, bool iPod);
+};
+
+QString tst_Note2iPod::volume(const QString &name, bool iPod)
+{
+    const QString root = home().path() + QStringLiteral("/volumes/") + name;
+    QDir().mkpath(root);
+    if (iPod)
+        QDir().mkpath(root + QStringLiteral("/iPod_Control"));
+    return root;
+}
+
+void tst_Note2iPod::init()
+{
+    QDir(home().path() + QStringLiteral("/volumes")).removeRecursively();
+}
+
+void tst_Note2iPod::cleanup()
+{
+    giPod::iPodSetVolumeRootsForTest({});
+}
+
+void tst_Note2iPod::volumes()
+{
+    giPod::iPodSetVolumeRootsForTest(
+        {volume("system", false), volume("Bob, Music", true), volume("stick", false), volume("pod", true)});
+    QCOMPARE(giPod::iPodVolumes(), 2);
+    QCOMPARE(giPod::iPodVolumeIndex(QStringLiteral("Bob, Music, 1")), 1);
+    wNote2iPod sheet;
+    QCOMPARE(sheet.pmVolumes->count(), 2);
+    QCOMPARE(sheet.VolumeRefNum, 1);
+    sheet.pmVolumes->setCurrentIndex(1);
+    QCOMPARE(sheet.VolumeRefNum, 3);
+    QVERIFY(!sheet.pbSave->isEnabled());
+
+    // The notes folder is made on the first check and found on the next.
+    QVERIFY(giPod::iPodCheckVolume(3));
+    QVERIFY(QFileInfo(giPod::iPodNotesFolder(3)).isDir());
+    QVERIFY(giPod::iPodCheckVolume(3));
+    QVERIFY(!giPod::iPodCheckVolume(2));
+    QVERIFY(!QFileInfo::exists(giPod::iPodNotesFolder(2)));
+}
+
+void tst_Note2iPod::typedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "shopping" << "shopping";
+    QTest::newRow("separators-refused") << "a/b\\c:d.e" << "abcde";
+}
+
+void tst_Note2iPod::typedName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    wNote2iPod sheet;
+    QTest::keyClicks(sheet.efFilename, typed);
+    QCOMPARE(sheet.efFilename->text(), shown);
+    QVERIFY(sheet.pbSave->isEnabled());
+    sheet.efFilename->clear();
+    QVERIFY(!sheet.pbSave->isEnabled());
+    QCOMPARE(wNote2iPod::cleanName(QStringLiteral("../x:y")), QStringLiteral("   x y"));
+}
+
+void tst_Note2iPod::saveWritesTheText()
+{
+    giPod::iPodSetVolumeRootsForTest({volume("system", false), volume("pod", true)});
+    wNote2iPod sheet;
+    sheet.notetext = QStringLiteral("line one\nline two ü");
+    sheet.efFilename->setText(QStringLiteral("../escape.attempt")); // pasted, never lost the focus
+    QSignalSpy closed(&sheet, &QDialog::finished);
+    sheet.pbSave->click();
+    QCOMPARE(closed.count(), 1);
+    const QString written = giPod::iPodNotesFolder(1) + QStringLiteral("/   escape attempt");
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QStringLiteral("line one\nline two ü").toUtf8());
+    QCOMPARE(QDir(giPod::iPodNotesFolder(1)).entryList(QDir::Files).size(), 1);
+}
+
+void tst_Note2iPod::noIPodWritesNothing()
+{
+    giPod::iPodSetVolumeRootsForTest({volume("system", false)});
+    wNote2iPod sheet;
+    QCOMPARE(sheet.pmVolumes->count(), 0);
+    sheet.notetext = QStringLiteral("text");
+    sheet.efFilename->setText(QStringLiteral("name"));
+    QSignalSpy closed(&sheet, &QDialog::finished);
+    sheet.pbSave->click();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!QFileInfo::exists(home().path() + QStringLiteral("/volumes/system/Notes")));
+}
+
+QUILLET_TEST_MAIN(tst_Note2iPod)
+#include "tst_note2ipod.moc"
