@@ -36,14 +36,6 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/ho
 export XDG_CACHE_HOME=$work/home/.cache XDG_DOCUMENTS_DIR=$work/home/Documents
 mkdir -p "$HOME/Documents" "$HOME/Desktop" "$XDG_CONFIG_HOME"
 printf 'attached\n' >"$HOME/Documents/plan.txt"
-# The notes stand where the notes file puts them: their layer places nothing ("3", free).
-mkdir -p "$XDG_CONFIG_HOME/Quillet3"
-cat >"$XDG_CONFIG_HOME/Quillet3/QuilletLayers" <<'LAYERS'
-<?xml version="1.0" encoding="UTF-8"?>
-<layers>
-  <layer description="Default" screen="0" type="3" sort="0" coordleft="0" coordtop="22" coordwidth="1280" coordheight="778" betweenhor="5" betweenver="5" sortfilltype="H"/>
-</layers>
-LAYERS
 b64() { printf '%s' "$1" | base64 -w0; }
 note() { # id theme left top message extra-attributes
     printf '<note id="%s" from="Look" message="%s" theme="%s" category="Default" origin="H" type="0" coordinates="%s,%s,180,0" %s/>\n' \
