@@ -3,6 +3,7 @@
 #include "app/QuilletApplication.h"
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"
+#include "platform/NoteWindowSystem.h"
 #include "platform/ScriptingClient.h"
 
 #include <QTextStream>
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    NoteWindowSystem::choosePlatform();
     QuilletApplication application(argc, argv);
     QTextStream err(stderr);
     const cCommandLine commandLine(QCoreApplication::arguments());

@@ -10,6 +10,11 @@ namespace NoteWindowSystem {
 // beneath. Systems without this test count as composited.
 bool compositorRunning();
 
+// Before the application object exists: a Wayland session that also offers X11 runs the program on
+// X11, because Wayland lets no program place its windows and notes live by their places. An
+// explicit QT_QPA_PLATFORM is left alone.
+void choosePlatform();
+
 // Asks the window manager to list the window in no task bar and no pager. Does nothing where the
 // window system has no such request (said once in the trace log).
 void keepOffTaskbar(QWidget *window);

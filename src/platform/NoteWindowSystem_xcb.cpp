@@ -45,6 +45,13 @@ int defaultScreen()
 
 namespace NoteWindowSystem {
 
+void choosePlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 bool compositorRunning()
 {
     xcb_connection_t *c = connection();

@@ -22,6 +22,7 @@
 #include "notes/wNote.h"
 #include "notes/wNoteConfirm.h"
 #include "notes/zOrovGlobals.h"
+#include "platform/NoteWindowSystem.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -193,6 +194,8 @@ private slots:
     void paste_data();
     void paste();
     void flip();
+    void platformChoice_data();
+    void platformChoice();
 
 private:
     // Starts the note manager on a notes file holding one note with these attributes; returns
@@ -1429,6 +1432,43 @@ void tst_NoteWindow::flip()
     window->tmFlip_Action();
     QCOMPARE(window->displayside, 0);
     QVERIFY(!window->tmFlip->isActive());
+}
+
+void tst_NoteWindow::platformChoice_data()
+{
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::newRow("wayland-with-x11") << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("xcb");
+    QTest::newRow("wayland-only") << QByteArray() << QByteArray("wayland-0") << QByteArray() << QByteArray();
+    QTest::newRow("x11-only") << QByteArray() << QByteArray() << QByteArray(":0") << QByteArray();
+    QTest::newRow("explicit-kept") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0")
+                                   << QByteArray("wayland");
+}
+
+void tst_NoteWindow::platformChoice()
+{
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, chosen);
+    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")};
+    auto set = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("QT_QPA_PLATFORM", platform);
+    set("WAYLAND_DISPLAY", wayland);
+    set("DISPLAY", display);
+    NoteWindowSystem::choosePlatform();
+    const QByteArray result = qgetenv("QT_QPA_PLATFORM");
+    set("QT_QPA_PLATFORM", saved[0]);
+    set("WAYLAND_DISPLAY", saved[1]);
+    set("DISPLAY", saved[2]);
+    QCOMPARE(result, chosen);
 }
 
 QUILLET_TEST_MAIN(tst_NoteWindow)
