@@ -121,6 +121,7 @@ private slots:
     void keyFilter();
     void keyFieldPastes();
     void leavingFieldsFillsEmptyName();
+    void tabbingOutOfFields();
     void droppingGroups();
     void closeWindowWritesNothing();
 
@@ -387,6 +388,30 @@ void tst_ContactDialogs::leavingFieldsFillsEmptyName()
     editor->efKey->setText(QStringLiteral("  k  "));
     editor->efKey_LostFocus();
     QCOMPARE(editor->efKey->text(), QStringLiteral("k"));
+}
+
+void tst_ContactDialogs::tabbingOutOfFields()
+{
+    // The same rules when the user really moves the focus on.
+    FakeSend send;
+    send.window.show();
+    wContactMod *editor = wContactMod::instance();
+    editor->showOn(&send.window);
+    editor->setConnectedTo(&send);
+    editor->Init();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->efUser->setFocus();
+    QVERIFY(waitFor([&] { return editor->efUser->hasFocus(); }));
+    QTest::keyClicks(editor->efUser, QStringLiteral("carol"));
+    QTest::keyClick(editor->efUser, Qt::Key_Tab);
+    QVERIFY(waitFor([&] { return !editor->efUser->hasFocus(); }));
+    QCOMPARE(editor->efName->text(), QStringLiteral("carol"));
+    editor->efKey->setFocus();
+    QVERIFY(waitFor([&] { return editor->efKey->hasFocus(); }));
+    QTest::keyClicks(editor->efKey, QStringLiteral("  spaced  "));
+    editor->cbBlack->setFocus();
+    QVERIFY(waitFor([&] { return !editor->efKey->hasFocus(); }));
+    QCOMPARE(editor->efKey->text(), QStringLiteral("spaced"));
 }
 
 void tst_ContactDialogs::droppingGroups()
