@@ -28,6 +28,8 @@ struct KeyState
     // Keys an old file held in clear that the keyring has not taken yet; they stay in the file.
     QHash<QString, QString> clearInFile;
     bool fallbackTold = false;
+    // The user has been told that the keyring failed; told again only after it has worked since.
+    bool failureTold = false;
     // A load is filling in the keys: other work that runs while the keyring answers may save the
     // store, whose contacts don't hold their keys yet, so that save must leave the keyring alone.
     bool filling = false;
@@ -72,6 +74,29 @@ void tellFallbackOnce()
                         "desktop's keyring service to keep them.")));
 }
 
+// A key the keyring did not take or give is kept for this run only, and a contact whose key could
+// not be read sends without encryption: the user hears of it once, again after the keyring has
+// worked in between.
+void noteOutcome(const SecretStore::Result &result)
+{
+    KeyState &s = keys();
+    if (result.ok() || result.status == SecretStore::Status::NotFound) {
+        s.failureTold = false;
+        return;
+    }
+    if (s.failureTold)
+        return;
+    s.failureTold = true;
+    gAlert::message(
+        gAlert::Icon::Warning,
+        gApp::gAppLocalizeGet(QStringLiteral("The keyring failed to keep your contacts' encryption keys.")),
+        gApp::gAppLocalizeGet(
+            QStringLiteral(
+                "Keys it did not store are kept only until Quillet quits, and notes to contacts whose key it "
+                "did not give are sent without encryption until it does. The keyring said: ^0"))
+            .replace(QStringLiteral("^0"), result.errorText));
+}
+
 // Reads the keyring entry of one user id once per run; one that could not be read is asked for
 // again at the next load, since a keyring slow to start would otherwise leave the contact without
 // its key, and its notes unencrypted, for the whole run.
@@ -83,6 +108,7 @@ void learn(const QString &lower)
     s.unknown.remove(lower);
     const SecretStore::Result result = call(Op::Read, lower);
     tellFallbackOnce();
+    noteOutcome(result);
     if (result.status == SecretStore::Status::Ok)
         s.known.insert(lower, result.secret);
     else if (result.status == SecretStore::Status::NotFound)
@@ -142,6 +168,7 @@ void keysBeforeSave(const std::vector<Contact> &contacts)
             continue;
         const SecretStore::Result result = call(Op::Write, lower, key);
         tellFallbackOnce();
+        noteOutcome(result);
         if (!result.ok())
             continue;
         s.known.insert(lower, key);
@@ -154,6 +181,7 @@ void keysBeforeSave(const std::vector<Contact> &contacts)
         if (s.known.value(lower).isEmpty() || !wanted.value(lower).isEmpty() || s.unknown.contains(lower))
             continue;
         const SecretStore::Result result = call(Op::Delete, lower);
+        noteOutcome(result);
         if (result.ok() || result.status == SecretStore::Status::NotFound)
             s.known.insert(lower, QString());
     }

@@ -148,6 +148,8 @@ private slots:
     void keysWithoutKeyringChild();
     void hangingKeyring();
     void hangingKeyringChild();
+    void refusingKeyring();
+    void refusingKeyringChild();
 
     void groupsLoadSorted_data();
     void groupsLoadSorted();
@@ -413,6 +415,7 @@ void tst_ContactsStore::hangingKeyringChild()
 {
     if (qEnvironmentVariableIsEmpty("QUILLET_NO_KEYRING_CHILD"))
         QSKIP("runs inside hangingKeyring");
+    AlertSink alerts;
     SilentKeyring keyring;
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
@@ -428,6 +431,7 @@ void tst_ContactsStore::hangingKeyringChild()
     gContacts::ContactsLoad();
     QCOMPARE(gContacts::ContactsCount(), 5);
     QVERIFY2(clock.elapsed() < 6000, QByteArray::number(clock.elapsed()).constData());
+    QCOMPARE(alerts.count(), 1); // told once that those contacts have no key for now
 
     // Once the keyring answers again, the next load asks again for the keys it could not read, so
     // a keyring that was slow at start-up does not leave those contacts without keys for the run.
@@ -439,6 +443,34 @@ void tst_ContactsStore::hangingKeyringChild()
     const int callsBefore = keyring.calls;
     gContacts::ContactsLoad();
     QVERIFY(keyring.calls > callsBefore);
+}
+
+void tst_ContactsStore::refusingKeyring()
+{
+    runOnPrivateBus(QStringLiteral("refusingKeyringChild"));
+}
+
+void tst_ContactsStore::refusingKeyringChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_NO_KEYRING_CHILD"))
+        QSKIP("runs inside refusingKeyring");
+    SilentKeyring keyring;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    keyring.refuseFromNowOn(bus);
+    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+    QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &keyring, QDBusConnection::SubPath));
+    AlertSink alerts;
+    gContacts::ContactsAdd(QStringLiteral("typed"), false, QStringLiteral("t"), QString(), QString(),
+                           QStringLiteral("typed-key-refused"), QString(), QString(), false, 0, false, false,
+                           QString());
+    // The save itself succeeds, but the key did not reach the keyring: the user is told, once.
+    QVERIFY(gContacts::ContactsSave());
+    QVERIFY(gContacts::ContactsSave());
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY(alerts.alerts().front().message.contains(QStringLiteral("keyring failed")));
+    QVERIFY(alerts.alerts().front().explanation.endsWith(QStringLiteral("refused")));
+    QVERIFY(!readBytes(gContacts::ContactsFileName()).contains("typed-key-refused"));
+    QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("typed")), QStringLiteral("typed-key-refused"));
 }
 
 void tst_ContactsStore::groupsLoadSorted_data()
