@@ -33,6 +33,21 @@ const QString kTagPaint = QStringLiteral("wNote/E/Paint");
 // How often the open notes look whether a compositor came or went.
 constexpr int kCompositorCheckMs = 2000;
 
+// The compositor state as last seen: asked once, then kept current by the watch in wNoteInit, so
+// opening many notes costs no round trips to the X server.
+int &compositorSeen()
+{
+    static int seen = -1; // -1 not asked yet
+    return seen;
+}
+
+bool compositorState()
+{
+    if (compositorSeen() < 0)
+        compositorSeen() = NoteWindowSystem::compositorRunning() ? 1 : 0;
+    return compositorSeen() == 1;
+}
+
 } // namespace
 
 wNoteServices &wNoteHooks()
@@ -42,7 +57,7 @@ wNoteServices &wNoteHooks()
         s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
         s.beep = [] { QApplication::beep(); };
         s.now = [] { return QDateTime::currentDateTime(); };
-        s.compositorRunning = [] { return NoteWindowSystem::compositorRunning(); };
+        s.compositorRunning = [] { return compositorState(); };
         s.gCMBuildCategories = [](const QString &current) { return gContextualMenus::gCMBuildCategories(current); };
         s.gCMBuildThemes = [](const QString &current) { return gContextualMenus::gCMBuildThemes(current); };
         s.gPrintNote = [](const std::shared_ptr<cNote> &note) { gPrint::gPrintNote(note); };
@@ -143,6 +158,7 @@ void wNote::wNoteInit()
         watch->setInterval(kCompositorCheckMs);
         QObject::connect(watch, &QTimer::timeout, qApp, [] {
             gApp::gAppGuard(QStringLiteral("wNote/M/CompositorWatch"), [] {
+                compositorSeen() = NoteWindowSystem::compositorRunning() ? 1 : 0;
                 const bool running = wNoteHooks().compositorRunning ? wNoteHooks().compositorRunning() : true;
                 for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
                     if (auto *note = qobject_cast<wNote *>(window.data()); note && note->composited() != running)
