@@ -8,6 +8,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "controls/cAnimationCanvas.h"
+#include "notes/cCarbonNoteEvents.h"
 #include "notes/cNote.h"
 #include "notes/gContextualMenus.h"
 #include "notes/gNoteBuild.h"
@@ -61,6 +62,7 @@ wNoteServices &wNoteHooks()
         s.gCMBuildCategories = [](const QString &current) { return gContextualMenus::gCMBuildCategories(current); };
         s.gCMBuildThemes = [](const QString &current) { return gContextualMenus::gCMBuildThemes(current); };
         s.gPrintNote = [](const std::shared_ptr<cNote> &note) { gPrint::gPrintNote(note); };
+        s.newEvents = [](wNote *window) -> NoteEventsBase * { return new cCarbonNoteEvents(window); };
         s.buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool entered) {
             gNoteBuild::gNoteBuildFace(face, mask, theme, note, entered);
         };

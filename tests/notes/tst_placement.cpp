@@ -470,9 +470,15 @@ void tst_Placement::snapping()
 
 void tst_Placement::fieldLeavesOutDraggedAndHidden()
 {
-    startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"100,100,80,60\"/>",
-               "<note id=\"1000000000002\" category=\"Side\" coordinates=\"300,100,80,60\"/>",
-               "<note id=\"1000000000003\" category=\"Side\" coordinates=\"100,300,80,60\"/>"});
+    // On the primary screen, whose corner pixel (0, 0) of the field stands for.
+    const QPoint o = Screens::geometry(0).topLeft();
+    const auto note = [&o](int id, int x, int y) {
+        return QString("<note id=\"100000000000%1\" category=\"Side\" coordinates=\"%2,%3,80,60\"/>")
+            .arg(id)
+            .arg(o.x() + x)
+            .arg(o.y() + y);
+    };
+    startWith({note(1, 100, 100), note(2, 300, 100), note(3, 100, 300)});
     const QList<PlaceWindow *> w = windows();
     w.at(1)->sticky = QStringLiteral("paper");
     w.at(2)->hide();
@@ -480,9 +486,8 @@ void tst_Placement::fieldLeavesOutDraggedAndHidden()
     zOrovMagneticFieldDraw(w.at(0)->Note->ID.toLower());
     QVERIFY(zOrovMagneticFieldsOK());
     const QImage &field = zOrovMagneticFields();
-    const QPoint o = Screens::geometry(0).topLeft();
     const auto at = [&](int x, int y) {
-        return field.pixel(x - o.x(), y - o.y()) & 0xFFFFFF;
+        return field.pixel(x, y) & 0xFFFFFF;
     };
     QCOMPARE(at(110, 110), 0xFFFFFFu); // the dragged note is not in it
     QCOMPARE(at(110, 310), 0xFFFFFFu); // nor a hidden one
