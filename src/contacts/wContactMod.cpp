@@ -250,9 +250,11 @@ void wContactMod::CreateControls()
     m_st[4]->setBuddy(cbInMenubar);
 
     gbGroup = place(new QGroupBox(localized("Group")), this, QStringLiteral("gbGroup"), 12, 220, 345, 193);
-    lbListGroupsYes =
-        place(new GroupTargetList([this](const QMimeData *data) { lbListGroupsYes_DropObject(data); }),
-              gbGroup, QStringLiteral("lbListGroupsYes"), 28, 250, 150, 126);
+    lbListGroupsYes = place(new GroupTargetList([this](const QMimeData *data) {
+                                gApp::gAppGuard(QStringLiteral("wContactMod/E/lbListGroupsYes_DropObject"),
+                                                [&] { lbListGroupsYes_DropObject(data); });
+                            }),
+                            gbGroup, QStringLiteral("lbListGroupsYes"), 28, 250, 150, 126);
     setUpGroupList(lbListGroupsYes, localized("Classified"));
     lbListGroupsNo =
         place(new GroupSourceList, gbGroup, QStringLiteral("lbListGroupsNo"), 190, 250, 150, 126);
