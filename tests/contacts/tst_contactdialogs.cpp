@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -439,6 +440,22 @@ void tst_ContactDialogs::droppingGroups()
     editor->lbListGroupsYes->setCurrentRow(1);
     editor->bbRemoveGroup_Action();
     QCOMPARE(rows(editor->lbListGroupsYes), (QStringList{"Alpha", "Gamma", "Work"}));
+
+    // A row dragged out of "Available" and dropped on "Classified", through the lists' own events.
+    gContacts::UserGroupsSet({QStringLiteral("Club")});
+    QVERIFY(gContacts::UserGroupsSave());
+    editor->doLoadListGroupsNo();
+    QListWidget *available = editor->lbListGroupsNo;
+    std::unique_ptr<QMimeData> dragged(available->model()->mimeData({available->model()->index(0, 0)}));
+    QVERIFY(dragged);
+    QWidget *target = editor->lbListGroupsYes->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QCOMPARE(rows(editor->lbListGroupsYes), (QStringList{"Alpha", "Club", "Gamma", "Work"}));
+    QCOMPARE(rows(available), QStringList{"Club"}); // the dragged row stays
 }
 
 void tst_ContactDialogs::closeWindowWritesNothing()
