@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 cPressButton::cPressButton(QWidget *parent) : QWidget(parent)
 {
@@ -197,8 +198,13 @@ void cPressButton::releaseAt(const QPointF &position)
         return;
     }
     if (ColorPanel) {
-        if (const std::optional<QColor> chosen =
-                gColorChooser::choose(IconColor, window(), QStringLiteral("Colors"))) {
+        // The dialog runs its own event loop, in which this button's window may close and go.
+        const QPointer<cPressButton> self(this);
+        const std::optional<QColor> chosen =
+            gColorChooser::choose(IconColor, window(), QStringLiteral("Colors"));
+        if (!self)
+            return;
+        if (chosen) {
             IconColor = *chosen;
             CreateColorIcon();
             update();

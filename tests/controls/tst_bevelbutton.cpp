@@ -90,6 +90,7 @@ private slots:
     void menuChoice();
     void colorButton_data();
     void colorButton();
+    void colorButtonGoneWhileChoosing();
     void faces_data();
     void faces();
     void swatchFollowsIconColor();
@@ -290,6 +291,27 @@ void tst_BevelButton::colorButton()
     const QColor expected = confirm ? picked : QColor(200, 0, 0);
     QCOMPARE(seenColor, expected);
     QCOMPARE(seenIcon, cPressButton::colorSwatch(expected));
+}
+
+// The colour dialog runs its own event loop, in which the button's window may close and go (a
+// note deleted meanwhile): the release step must not touch the button afterwards.
+void tst_BevelButton::colorButtonGoneWhileChoosing()
+{
+    Host host(4, QSize(40, 20));
+    QPointer<cAquaBevelButton> button = host.button;
+    button->ColorPanel = true;
+    int pressed = 0;
+    connect(button, &cPressButton::Pressed, &host.window, [&] { ++pressed; });
+    const gColorChooser::Handler previous =
+        gColorChooser::setHandler([button](const QColor &, QWidget *, const QString &) {
+            delete button.data();
+            return std::optional<QColor>(QColor(30, 140, 220));
+        });
+    gesture(host.button, "ep");
+    sendMouse(host.button, QEvent::MouseButtonRelease, QPointF(5, 5), Qt::NoButton);
+    gColorChooser::setHandler(previous);
+    QVERIFY(button.isNull());
+    QCOMPARE(pressed, 0);
 }
 
 void tst_BevelButton::faces_data()
