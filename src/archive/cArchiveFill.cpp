@@ -114,9 +114,7 @@ void cArchiveFill::slice()
         m_query = std::make_unique<QSqlQuery>(gArchive::ArchiveDB());
         m_query->setForwardOnly(true);
         if (!m_query->exec(m_statement)) {
-            const QSqlError sqlError = m_query->lastError();
-            finish(false, sqlError.databaseText().isEmpty() ? sqlError.text() : sqlError.databaseText(),
-                   false);
+            finish(false, gArchive::gArchiveErrorText(m_query->lastError()), false);
             return;
         }
         // The statement itself may have used up much of a slice: hand back to the event loop.
@@ -158,7 +156,7 @@ void cArchiveFill::slice()
     m_model->append(std::move(rows));
     const QSqlError error = query.lastError();
     if (error.isValid())
-        finish(false, error.databaseText().isEmpty() ? error.text() : error.databaseText(), false);
+        finish(false, gArchive::gArchiveErrorText(error), false);
     else
         finish(true, QString(), false);
 }

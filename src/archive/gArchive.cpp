@@ -40,12 +40,6 @@ ArchiveState &state()
     return s;
 }
 
-QString sqlError(const QSqlError &error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.trimmed();
-}
-
 // The table constant that equals name exactly; empty for anything else.
 QString knownTable(const QString &name)
 {
@@ -62,7 +56,7 @@ bool exec(QSqlDatabase &db, const QString &statement, QString *error)
     if (query.exec(statement))
         return true;
     if (error)
-        *error = sqlError(query.lastError());
+        *error = gArchiveErrorText(query.lastError());
     return false;
 }
 
@@ -91,7 +85,7 @@ bool migrateTo1(QSqlDatabase &db, QString *error)
     query.prepare(QStringLiteral("INSERT INTO archiveinfo (xkey, xvalue) VALUES ('version', ?)"));
     query.addBindValue(QStringLiteral("1"));
     if (!query.exec()) {
-        *error = sqlError(query.lastError());
+        *error = gArchiveErrorText(query.lastError());
         return false;
     }
     return true;
@@ -113,7 +107,7 @@ bool migrate(QSqlDatabase &db, QString *error)
     }
     for (int step = version; step < kArchiveVersion; ++step) {
         if (!db.transaction()) {
-            *error = sqlError(db.lastError());
+            *error = gArchiveErrorText(db.lastError());
             return false;
         }
         if (!kMigrations[step](db, error)) {
@@ -125,7 +119,7 @@ bool migrate(QSqlDatabase &db, QString *error)
                   error) ||
             !db.commit()) {
             if (error->isEmpty())
-                *error = sqlError(db.lastError());
+                *error = gArchiveErrorText(db.lastError());
             db.rollback();
             return false;
         }
@@ -158,12 +152,12 @@ bool openConnection(QString *error)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(gArchivePath());
         if (!db.open()) {
-            *error = sqlError(db.lastError());
+            *error = gArchiveErrorText(db.lastError());
         } else {
             // SQLite opens any file; the first statement shows whether it is a database.
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                *error = sqlError(probe.lastError());
+                *error = gArchiveErrorText(probe.lastError());
             else
                 ok = gArchiveCreate(db, error) && migrate(db, error);
         }
@@ -228,6 +222,12 @@ QString gArchiveTableOf(const QString &archiveType)
     if (archiveType == QLatin1String("Sent"))
         return QLatin1String(kTableSent);
     return QLatin1String(kTableReceived);
+}
+
+QString gArchiveErrorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
 }
 
 QString gArchiveLineBreaks(const QString &text)
@@ -323,7 +323,7 @@ Stored gArchiveNewRecord(const QString &table, const QString &from, const QStrin
          {result.key, from, to, message, created, modified, theme, category, origin, type, tolocalagain})
         query.addBindValue(value.isNull() ? QStringLiteral("") : value);
     if (!query.exec()) {
-        result.error = sqlError(query.lastError());
+        result.error = gArchiveErrorText(query.lastError());
         gApp::gAppLogX(QStringLiteral("Archive: insert into %1 failed: %2").arg(target, result.error));
         qCWarning(lcArchive) << "insert into" << target << "failed:" << result.error;
         return result;

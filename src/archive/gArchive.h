@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,8 @@ QString gArchiveTableOf(const QString &archiveType);
 QString gArchiveKeyOf(const QDateTime &moment);
 // Texts from the archive with CR or CRLF line ends get LF.
 QString gArchiveLineBreaks(const QString &text);
+// SQLite's own message for a failed statement (the driver's text when SQLite gave none).
+QString gArchiveErrorText(const QSqlError &error);
 
 cArchiveNotifier *gArchiveNotifier();
 

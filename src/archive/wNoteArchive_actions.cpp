@@ -14,15 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
-
-QString sqlText(const QSqlError &error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
-
-} // namespace
-
 void wNoteArchive::abbDelete_Pressed()
 {
     QList<int> rows;
@@ -36,7 +27,7 @@ void wNoteArchive::abbDelete_Pressed()
         QString error;
         bool ok = db.isValid() && db.transaction();
         if (!ok)
-            error = db.isValid() ? sqlText(db.lastError())
+            error = db.isValid() ? gArchive::gArchiveErrorText(db.lastError())
                                  : gApp::gAppLocalizeGet(QStringLiteral("The note archive is not open."));
         if (ok) {
             QSqlQuery query(db);
@@ -47,11 +38,11 @@ void wNoteArchive::abbDelete_Pressed()
                 ok = query.exec();
             }
             if (!ok)
-                error = sqlText(query.lastError());
+                error = gArchive::gArchiveErrorText(query.lastError());
             query.finish();
             if (ok && !db.commit()) {
                 ok = false;
-                error = sqlText(db.lastError());
+                error = gArchive::gArchiveErrorText(db.lastError());
             }
             if (!ok)
                 db.rollback();
@@ -88,7 +79,7 @@ void wNoteArchive::pbSend2Local_Action()
             gAlert::message(
                 gAlert::Icon::Warning,
                 gApp::gAppLocalizeGet(QStringLiteral("The archive entry could not be marked as put back.")),
-                sqlText(query.lastError()), this);
+                gArchive::gArchiveErrorText(query.lastError()), this);
         }
     }
     // The note is made whether or not the mark could be stored.
