@@ -387,6 +387,11 @@ bool cPreferences::Load()
         if (!source.isEmpty() && QFile::exists(source))
             m_unreadableFile = source;
         gXml::gXmlAlert(failure, QStringLiteral("cPreferences/Load"));
+        // The secrets never lived in the file: the keyring still has them for this run.
+        for (const Row &row : Table()) {
+            if (row.read && isSecret(row.form))
+                takeSecret(row, QString());
+        }
     }
     // Repairs run after every load, also a failed one: a record never starts with port 0 or a
     // zero-second alarm timer.

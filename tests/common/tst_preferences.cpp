@@ -92,6 +92,7 @@ private slots:
     void allNotesAgain();
     void secretsLiveInKeyring();
     void clearSecretMovedAtLoad();
+    void unreadableFileKeepsKeyringSecrets();
 
 private:
     AlertSink m_alerts;
@@ -489,6 +490,20 @@ void tst_preferences::clearSecretMovedAtLoad()
     QVERIFY(!readText(prefsPath()).contains("old-clear"));
     QCOMPARE(elementsOf(prefsPath()).size(), 115);
     QCOMPARE(m_alerts.count(), 0);
+}
+
+// The secrets do not live in the file: an unreadable file does not take them away for the run,
+// and the save that replaces the file leaves them in the keyring.
+void tst_preferences::unreadableFileKeepsKeyringSecrets()
+{
+    QVERIFY(SecretStore::writeSecretBlocking("Quillet3", "smtppassword", "from-keyring").ok());
+    writeFile(prefsPath(), "<preferences><smtppassword>");
+    gPreferences::gPrefInit();
+    QCOMPARE(m_alerts.count(), 1);
+    QCOMPARE(gPreferences::gPref().SMTPPassword, QString("from-keyring"));
+    QVERIFY(gPreferences::gPrefSave());
+    QCOMPARE(SecretStore::readSecretBlocking("Quillet3", "smtppassword").secret, QString("from-keyring"));
+    QVERIFY(SecretStore::deleteSecretBlocking("Quillet3", "smtppassword").ok());
 }
 
 QUILLET_TEST_MAIN(tst_preferences)
