@@ -43,14 +43,20 @@ struct Points
     std::function<void()> showSearch;       // wSearch
     std::function<void()> pageSetup;        // gPrint.gPrintPageSetup
 
+    // After the notes file was switched: the open preferences window shows the new path and takes
+    // its values; the open server settings window shows the manual check (each only when open).
+    std::function<void()> preferencesNotesFileChanged;
+    std::function<void()> serverConfigNotesFileChanged;
+
     // ---- online server client ----
     std::function<void()> iServerInit;
     std::function<void()> iServerQuit;
     std::function<void()> iServerCheck;
     std::function<void()> iServerSynchronize;
-    // True while a connection run is under way; and the request that it stop.
+    // True while a connection run is under way; and the request that it stop, which calls back
+    // once the run has ended.
     std::function<bool()> iServerCommunicatorRunning;
-    std::function<void()> iServerStopRun;
+    std::function<void(std::function<void()> ended)> iServerStopRun;
 
     // ---- sub-server client and discovery ----
     std::function<void()> gQLSServerInit;

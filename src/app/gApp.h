@@ -76,8 +76,15 @@ void gAppSendApplication();
 void gAppSetSendApplicationOpener(std::function<void()> opener);
 bool gAppSendApplicationAvailable();
 // Switching the notes file: a new file chosen in a save dialog, or an existing one opened.
+// A chosen file that is not a notes file is refused with a message. A server run under way is
+// asked to stop first; the switch goes on when it has ended or after 120 s.
 void gAppNewNoteFile();
 void gAppOpenNoteFile();
+// The file choosers (tests): (save, start folder) -> chosen path, empty for cancel.
+using NoteFileChooser = std::function<QString(bool save, const QString &startFolder)>;
+void gAppSetNoteFileChooser(NoteFileChooser chooser);
+void gAppSetNoteFileSwitchTimeout(int milliseconds);
+bool gAppNoteFileSwitching();
 
 // A menu action that carries a text tag (QAction::data()).
 QAction *gAppNewMenuItem(const QString &text, const QString &tag, QObject *parent = nullptr);

@@ -1,28 +1,39 @@
 // Switching the notes file in use.
 #include "app/gApp.h"
 
+#include "app/ConnectionPoints.h"
+#include "app/gAlert.h"
+#include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "notes/zOrovGlobals.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <pugixml.hpp>
+
+#include <memory>
 
 namespace gApp {
 
 namespace {
 
-// Saves and closes the notes in use and starts the note manager on file.
-void switchTo(const QString &file)
+struct State
 {
-    zOrovGlobals::zOrovSave();
-    zOrovGlobals::zOrovCloseAll();
-    cPreferences &pref = gPreferences::gPref();
-    pref.LocalPath = QFileInfo(file).absoluteFilePath();
-    pref.CheckServerManual = true;
-    pref.CheckServerAuto = false;
-    zOrovGlobals::zOrovInit();
+    NoteFileChooser chooser;
+    int runTimeoutMs = 120000; // the longest wait for a server run to stop
+    bool switching = false;
+};
+
+State &state()
+{
+    static State s;
+    return s;
 }
 
 QString startFolder()
@@ -31,22 +42,127 @@ QString startFolder()
     return current.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : current;
 }
 
+QString chooseWithDialog(bool save, const QString &start)
+{
+    QFileDialog dialog(nullptr);
+    dialog.setDirectory(QFileInfo(start).isDir() ? start : QFileInfo(start).absolutePath());
+    if (save) {
+        dialog.setWindowTitle(gAppLocalizeGet(QStringLiteral("Create new Quillet file")));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setLabelText(QFileDialog::FileName, gAppLocalizeGet(QStringLiteral("Enter a filename")));
+        // An existing file is not emptied: the note manager loads what it holds.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setWindowTitle(gAppLocalizeGet(QStringLiteral("Open Quillet file")));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setLabelText(QFileDialog::Accept, gAppLocalizeGet(QStringLiteral("Select")));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString choose(bool save)
+{
+    const QString start = startFolder();
+    return state().chooser ? state().chooser(save, start) : chooseWithDialog(save, start);
+}
+
+// A notes file is XML whose root "root" holds "notes". Files carry no type here, so the content is
+// what tells.
+bool isNotesFile(const QString &path)
+{
+    const FileIO::ReadResult read = FileIO::readFileBounded(path);
+    if (!read.ok())
+        return false;
+    pugi::xml_document document;
+    if (!document.load_buffer(read.data.constData(), size_t(read.data.size())))
+        return false;
+    const pugi::xml_node root = document.document_element();
+    return QString::fromUtf8(root.name()).compare(QLatin1String("root"), Qt::CaseInsensitive) == 0 &&
+           root.child("notes");
+}
+
+// Steps 1-6 of the switch: save and close the notes in use, point the preferences at the file,
+// bring the open windows up to date and start the note manager on it.
+void finishSwitch(const QString &file)
+{
+    zOrovGlobals::zOrovSave();
+    zOrovGlobals::zOrovCloseAll();
+    cPreferences &pref = gPreferences::gPref();
+    pref.LocalPath = QFileInfo(file).absoluteFilePath();
+    pref.CheckServerManual = true;
+    pref.CheckServerAuto = false;
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    if (p.preferencesNotesFileChanged)
+        p.preferencesNotesFileChanged();
+    if (p.serverConfigNotesFileChanged)
+        p.serverConfigNotesFileChanged();
+    zOrovGlobals::zOrovInit();
+    state().switching = false;
+}
+
+void switchTo(const QString &file)
+{
+    State &s = state();
+    if (s.switching)
+        return;
+    s.switching = true;
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    // A server run must not import into a store being replaced: it is asked to stop first, and the
+    // switch goes on when it has ended, or after the longest wait.
+    if (!p.iServerStopRun || !p.iServerCommunicatorRunning || !p.iServerCommunicatorRunning()) {
+        finishSwitch(file);
+        return;
+    }
+    auto done = std::make_shared<bool>(false);
+    auto proceed = [file, done] {
+        if (*done)
+            return;
+        *done = true;
+        gAppGuard(QStringLiteral("gApp/M/gAppSwitchNoteFile"), [&file] { finishSwitch(file); });
+    };
+    QTimer::singleShot(s.runTimeoutMs, QCoreApplication::instance(), proceed);
+    p.iServerStopRun(proceed);
+}
+
 } // namespace
+
+void gAppSetNoteFileChooser(NoteFileChooser chooser)
+{
+    state().chooser = std::move(chooser);
+}
+
+void gAppSetNoteFileSwitchTimeout(int milliseconds)
+{
+    state().runTimeoutMs = milliseconds;
+}
+
+bool gAppNoteFileSwitching()
+{
+    return state().switching;
+}
 
 void gAppNewNoteFile()
 {
-    const QString file = QFileDialog::getSaveFileName(
-        nullptr, gAppLocalizeGet(QStringLiteral("Create new Quillet file")), startFolder());
+    const QString file = choose(true);
     if (!file.isEmpty())
         switchTo(file);
 }
 
 void gAppOpenNoteFile()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        nullptr, gAppLocalizeGet(QStringLiteral("Open Quillet file")), startFolder());
-    if (!file.isEmpty())
-        switchTo(file);
+    const QString file = choose(false);
+    if (file.isEmpty())
+        return;
+    if (!isNotesFile(file)) {
+        gAlert::message(gAlert::Icon::Warning,
+                        gAppLocalizeGet(QStringLiteral("This is not a Quillet notes file.")),
+                        gAppLocalizeGet(QStringLiteral("Choose a file that Quillet saved its notes in.")));
+        return;
+    }
+    switchTo(file);
 }
 
 } // namespace gApp
