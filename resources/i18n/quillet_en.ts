@@ -483,5 +483,260 @@
         <source>The note could not be saved on the iPod.</source>
         <translation>The note could not be saved on the iPod.</translation>
     </message>
+    <message>
+        <source>Synchronize with QuilletServer</source>
+        <translation>Synchronize with QuilletServer</translation>
+    </message>
+    <message>
+        <source>Doing this will update all server-based notes currently on the desktop. All Local or Bonjour notes will be untouched.</source>
+        <translation>Doing this will update all server-based notes currently on the desktop. All Local or Bonjour notes will be untouched.</translation>
+    </message>
+    <message>
+        <source>Synchronize</source>
+        <translation>Synchronize</translation>
+    </message>
+    <message>
+        <source>Create new Quillet file</source>
+        <translation>Create new Quillet file</translation>
+    </message>
+    <message>
+        <source>Enter a filename</source>
+        <translation>Enter a filename</translation>
+    </message>
+    <message>
+        <source>Open Quillet file</source>
+        <translation>Open Quillet file</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>The desktop offers no system tray, so the menu-bar icon cannot be shown. Start a tray or panel that shows status icons, or turn the icon off in the preferences.</source>
+        <translation>The desktop offers no system tray, so the menu-bar icon cannot be shown. Start a tray or panel that shows status icons, or turn the icon off in the preferences.</translation>
+    </message>
+    <message>
+        <source>This is not a Quillet notes file.</source>
+        <translation>This is not a Quillet notes file.</translation>
+    </message>
+    <message>
+        <source>Choose a file that Quillet saved its notes in.</source>
+        <translation>Choose a file that Quillet saved its notes in.</translation>
+    </message>
+</context>
+<context>
+    <name>menu</name>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>New note...</source>
+        <translation>New note...</translation>
+    </message>
+    <message>
+        <source>New desktop note...</source>
+        <translation>New desktop note...</translation>
+    </message>
+    <message>
+        <source>Check server</source>
+        <translation>Check server</translation>
+    </message>
+    <message>
+        <source>Synchronize with server...</source>
+        <translation>Synchronize with server...</translation>
+    </message>
+    <message>
+        <source>Synchronize with iPod...</source>
+        <translation>Synchronize with iPod...</translation>
+    </message>
+    <message>
+        <source>Synchronize with iPhone...</source>
+        <translation>Synchronize with iPhone...</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Close window</translation>
+    </message>
+    <message>
+        <source>New file...</source>
+        <translation>New file...</translation>
+    </message>
+    <message>
+        <source>Open file...</source>
+        <translation>Open file...</translation>
+    </message>
+    <message>
+        <source>Page Setup...</source>
+        <translation>Page Setup...</translation>
+    </message>
+    <message>
+        <source>Print...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Website...</source>
+        <translation>Website...</translation>
+    </message>
+    <message>
+        <source>Mail...</source>
+        <translation>Mail...</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferences...</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>Search...</translation>
+    </message>
+    <message>
+        <source>Search next</source>
+        <translation>Search next</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>Mark all as read</source>
+        <translation>Mark all as read</translation>
+    </message>
+    <message>
+        <source>Collapse All</source>
+        <translation>Collapse All</translation>
+    </message>
+    <message>
+        <source>Expand All</source>
+        <translation>Expand All</translation>
+    </message>
+    <message>
+        <source>Reset All</source>
+        <translation>Reset All</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>Options...</translation>
+    </message>
+    <message>
+        <source>Note archive...</source>
+        <translation>Note archive...</translation>
+    </message>
+    <message>
+        <source>Server...</source>
+        <translation>Server...</translation>
+    </message>
+    <message>
+        <source>SMS Gateway...</source>
+        <translation>SMS Gateway...</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Bring all to front</source>
+        <translation>Bring all to front</translation>
+    </message>
+    <message>
+        <source>New local note...</source>
+        <translation>New local note...</translation>
+    </message>
+    <message>
+        <source>Send SMS...</source>
+        <translation>Send SMS...</translation>
+    </message>
+    <message>
+        <source>Contacts</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>Signup...</source>
+        <translation>Signup...</translation>
+    </message>
 </context>
 </TS>
