@@ -1,5 +1,7 @@
 #include "common/gWindow.h"
 
+#include "app/gApp.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -169,7 +171,7 @@ void SmoothMovement(QWidget *window, int left, int top, int width, int height, s
         window->setGeometry(target);
         window->update();
         if (done)
-            done();
+            gApp::gAppGuard(QStringLiteral("gWindow/E/SmoothMovement"), done);
     });
     animation->start();
 }

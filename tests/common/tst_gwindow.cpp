@@ -1,5 +1,8 @@
 #include "QuilletTest.h"
 
+#include "app/Exceptions.h"
+#include "app/gApp.h"
+
 #include "common/cWindowMenuItem.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
@@ -59,6 +62,7 @@ private slots:
     void areaPasteConvertsLineBreaks();
     void smoothMovement();
     void smoothMovementReplaced();
+    void smoothMovementDoneFailureReported();
     void windowMenuItem_data();
     void windowMenuItem();
 
@@ -355,6 +359,28 @@ void tst_gwindow::smoothMovementReplaced()
     QTRY_COMPARE(secondDone, 1);
     QCOMPARE(window.geometry(), QRect(150, 120, 250, 180));
     QCOMPARE(firstDone, 0);
+}
+
+// What runs when a move ends runs from the animation, not from the caller: a failure in it is
+// caught and reported under the move's own tag.
+void tst_gwindow::smoothMovementDoneFailureReported()
+{
+    QWidget window;
+    window.setGeometry(100, 100, 200, 150);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QFile::remove(gApp::gAppDebugLogPath());
+    gApp::gAppSetDebug(true);
+    bool ran = false;
+    gWindow::SmoothMovement(&window, 300, 250, 200, 150, [&] {
+        ran = true;
+        throw NilObjectException(QStringLiteral("no note"));
+    });
+    QTRY_VERIFY(ran);
+    gApp::gAppSetDebug(false);
+    QCOMPARE(window.geometry(), QRect(300, 250, 200, 150));
+    QVERIFY2(readText(gApp::gAppDebugLogPath()).contains("gWindow/E/SmoothMovement"),
+             qPrintable(readText(gApp::gAppDebugLogPath())));
 }
 
 void tst_gwindow::windowMenuItem_data()
