@@ -144,4 +144,5 @@ private:
     QHash<QString, std::function<bool(int)>> m_appHandlers;
     QHash<QWidget *, QHash<QString, std::function<bool()>>> m_windowHandlers;
     bool m_buildingCategories = false; // the guard of the category rebuild
+    bool m_skipTaskbar = false;        // a launcher switch asks to stay out of the task bar
 };

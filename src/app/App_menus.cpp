@@ -8,6 +8,7 @@
 #include "app/cOpenWindows.h"
 #include "app/cScriptingEntry.h"
 #include "app/gApp.h"
+#include "platform/WindowHints.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@ void App::setUpMenus()
         gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { Event_EnableMenuItems(); });
     });
     qApp->installEventFilter(this);
+    m_skipTaskbar = gApp::gAppSkipTaskbar();
     _ApplicationAddMenuHandlers();
 }
 
@@ -213,6 +215,14 @@ void App::doSetMenus()
 
 bool App::eventFilter(QObject *watched, QEvent *event)
 {
+    // The launcher switches, read once at start, keep every window out of the task bar.
+    if (event->type() == QEvent::Show && m_skipTaskbar && watched->isWidgetType()) {
+        auto *window = static_cast<QWidget *>(watched);
+        if (cOpenWindows::isProgramWindow(window) && !window->property("quilletSkipTaskbar").toBool()) {
+            window->setProperty("quilletSkipTaskbar", true);
+            WindowHints::setSkipTaskbar(window);
+        }
+    }
     // A Command-key shortcut is matched against the current enabling: refresh first.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -1,7 +1,9 @@
 #include "QuilletTest.h"
 
 #include "app/BundleResources.h"
+#include "app/App.h"
 #include "platform/HotKey.h"
+#include "platform/LauncherEntryFile.h"
 #include "platform/TrayIcon.h"
 
 #include <QMenu>
@@ -39,6 +41,7 @@ private slots:
     void cleanupTestCase();
     void hotKeyPressReported();
     void reinstallReleasesTheOldKey();
+    void launcherSwitchKeepsWindowsOutOfTheTaskBar();
     void trayIconPlacedWithATray();
 
 private:
@@ -90,6 +93,23 @@ void tst_X11::reinstallReleasesTheOldKey()
     // Another program can grab the old key again now.
     HotKey other;
     QVERIFY(other.registerKey('j', HotKey::Command | HotKey::Shift));
+}
+
+void tst_X11::launcherSwitchKeepsWindowsOutOfTheTaskBar()
+{
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+        QSKIP("xprop is not installed");
+    // The switch was written at an earlier run; this start reads it.
+    QVERIFY(LauncherEntryFile::setSwitch("X-Quillet-Dockless", true));
+    App::instance();
+    QWidget window;
+    window.setWindowTitle("Options");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
+    QVERIFY(xprop.waitForFinished(10000));
+    QVERIFY2(xprop.readAllStandardOutput().contains("_NET_WM_STATE_SKIP_TASKBAR"), "no skip-taskbar state");
 }
 
 void tst_X11::trayIconPlacedWithATray()

@@ -1,0 +1,7 @@
+#include "platform/WindowHints.h"
+
+namespace WindowHints {
+
+void setSkipTaskbar(QWidget *) {}
+
+} // namespace WindowHints
