@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace gAlert {
@@ -18,29 +19,34 @@ Handler &currentHandler()
 
 int showDialog(const Request &request)
 {
-    QMessageBox box(request.parent);
+    // On the heap and watched: the parent window may be closed and deleted while the alert waits,
+    // which takes the box with it.
+    QPointer<QMessageBox> box = new QMessageBox(request.parent);
     switch (request.icon) {
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Information: box->setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box->setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box->setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box->setIcon(QMessageBox::Question); break;
     }
-    box.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Quillet") : request.title);
-    box.setText(request.message);
-    box.setInformativeText(request.explanation);
+    box->setWindowTitle(request.title.isEmpty() ? QStringLiteral("Quillet") : request.title);
+    box->setText(request.message);
+    box->setInformativeText(request.explanation);
     const QStringList captions = request.buttons.isEmpty()
                                      ? QStringList{gApp::gAppLocalizeGet(QStringLiteral("OK"))}
                                      : request.buttons;
     QList<QAbstractButton *> buttons;
     for (int i = 0; i < captions.size(); ++i) {
         const auto role = i == request.cancelButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-        buttons << box.addButton(captions.at(i), role);
+        buttons << box->addButton(captions.at(i), role);
     }
-    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
     if (request.cancelButton >= 0 && request.cancelButton < buttons.size())
-        box.setEscapeButton(buttons.at(request.cancelButton));
-    box.exec();
-    const int chosen = int(buttons.indexOf(box.clickedButton()));
+        box->setEscapeButton(buttons.at(request.cancelButton));
+    box->exec();
+    if (!box)
+        return request.cancelButton; // gone with its parent: nothing was chosen
+    const int chosen = int(buttons.indexOf(box->clickedButton()));
+    delete box;
     return chosen < 0 ? request.cancelButton : chosen;
 }
 

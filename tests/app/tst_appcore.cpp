@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace QuilletTest;
 
@@ -44,6 +45,7 @@ private slots:
     void failingStepDoesNotStopStartup();
     void quitRunsItsStepsAndClosesWindows();
     void unhandledExceptionKeepsRunning();
+    void alertSurvivesItsParentClosing();
 };
 
 void tst_AppCore::initTestCase()
@@ -383,6 +385,22 @@ void tst_AppCore::unhandledExceptionKeepsRunning()
     QVERIFY(!lines.isEmpty());
     QCOMPARE(entryText(lines.first()),
              QStringLiteral("IllegalCastException in App/E/UnhandledException(12)(thrown in an event)"));
+}
+
+void tst_AppCore::alertSurvivesItsParentClosing()
+{
+    // The real dialog, not the sink: its parent window goes away while it waits for an answer.
+    const gAlert::Handler previous = gAlert::setHandler({});
+    auto *parent = new QWidget;
+    parent->show();
+    QTimer::singleShot(50, parent, [parent] { parent->deleteLater(); });
+    gAlert::Request request;
+    request.message = QStringLiteral("The note could not be archived.");
+    request.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    request.cancelButton = 1;
+    request.parent = parent;
+    QCOMPARE(gAlert::show(request), 1);
+    gAlert::setHandler(previous);
 }
 
 QUILLET_TEST_MAIN(tst_AppCore)
