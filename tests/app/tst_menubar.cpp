@@ -4,6 +4,7 @@
 #include "app/ConnectionPoints.h"
 #include "app/MenuEN.h"
 #include "app/MenuLookup.h"
+#include "app/cSleepNotification.h"
 #include "app/cMenuEnabling.h"
 #include "app/cOpenWindows.h"
 #include "common/cPreferences.h"
@@ -47,6 +48,7 @@ private slots:
     void categoryNameWithSeparatorDisabled();
 
     void windowMenuEntries();
+    void startupAndQuitStepsInOrder();
 };
 
 void tst_MenuBar::initTestCase()
@@ -510,6 +512,33 @@ void tst_MenuBar::windowMenuEntries()
     app->doWindowsMenuRemove(&first); // nothing left for it: no change
     app->doWindowsMenuRemove(&second);
     QCOMPARE(menu->actions().size(), fixed);
+}
+
+void tst_MenuBar::startupAndQuitStepsInOrder()
+{
+    AlertSink alerts;
+    App *app = App::instance();
+    app->Event_Open();
+    QVERIFY(app->ProgramStarted);
+    const QStringList steps = app->stepsRun();
+    const QStringList order = {"gPrefInit",         "doInitMenu",           "gWinInit",
+                               "zOrovInit",         "gArchiveOpen",         "gAppUpdateDockTileNewNotes",
+                               "doSetMenus",        "status item",          "GoingToQuit := False",
+                               "QLSInfoLoaderInit", "BackgroundInit",       "gAppInstallCarbonEvents",
+                               "gAppHotkeyInstall", "gAppOSXLoginItemsAdd", "App.SleepNotification"};
+    for (int i = 1; i < order.size(); ++i)
+        QVERIFY2(steps.indexOf(order.at(i - 1)) < steps.indexOf(order.at(i)), qPrintable(order.at(i)));
+    QVERIFY(app->SleepNotification);
+
+    app->doQuit();
+    const QStringList quit = app->stepsRun();
+    const QStringList quitOrder = {"GoingToQuit := True", "zOrovCloseAll",       "BackgroundQuit",
+                                   "gArchiveClose",       "gWinCoordSave",       "CocoaStatusMenuDie",
+                                   "preferences save",    "gAppRestoreDockTile", "close windows"};
+    for (int i = 1; i < quitOrder.size(); ++i)
+        QVERIFY2(quit.indexOf(quitOrder.at(i - 1)) < quit.indexOf(quitOrder.at(i)),
+                 qPrintable(quitOrder.at(i)));
+    app->GoingToQuit = false;
 }
 
 QUILLET_TEST_MAIN(tst_MenuBar)
