@@ -28,32 +28,53 @@ cLayerPlacer::Area cLayerPlacer::Area::fromRow(const QString &layerRow)
 
 cLayerPlacer::cLayerPlacer(const Area &area, QRandomGenerator *random) : m_area(area), m_random(random) {}
 
-cLayerPlacer::SortKey cLayerPlacer::makeKey(const QString &layer, int sortCode, const cNote &note, int index)
+cLayerPlacer::SortKey cLayerPlacer::makeKey(const QString &layer, int sortCode, const cNote &note, int index,
+                                            const QString &layerFolded)
 {
-    const auto padded = [](const QString &field) {
-        return QString(field + QString(40, QLatin1Char(' '))).left(40);
-    };
-    QString field;
+    SortKey key;
+    key.layer = layer;
+    key.index = index;
+    key.layerFolded = layerFolded.isEmpty() ? QString(layer + QLatin1Char(',')).toCaseFolded() : layerFolded;
+    key.padded = true;
     switch (sortCode) {
-    case 0: field = padded(note.DateCreated); break;
-    case 1: field = padded(note.Category); break;
-    case 2: field = padded(note.From); break;
-    case 3: field = note.Origin; break;
-    case 4: field = padded(note.Theme); break;
-    default: field = note.ID; break;
+    case 0: key.field = note.DateCreated; break;
+    case 1: key.field = note.Category; break;
+    case 2: key.field = note.From; break;
+    case 3:
+        key.field = note.Origin;
+        key.padded = false;
+        break;
+    case 4: key.field = note.Theme; break;
+    default:
+        key.field = note.ID;
+        key.padded = false;
+        break;
     }
-    return SortKey{layer, field, index};
+    // Padded: the field filled with blanks to 40 characters and cut there.
+    if (key.padded && key.field.size() > kPadding)
+        key.field.truncate(kPadding);
+    key.fieldFolded = key.field.toCaseFolded();
+    return key;
 }
 
 bool cLayerPlacer::keyLess(const SortKey &a, const SortKey &b)
 {
-    const int layer =
-        QString::compare(a.layer + QLatin1Char(','), b.layer + QLatin1Char(','), Qt::CaseInsensitive);
+    const int layer = QString::compare(a.layerFolded, b.layerFolded);
     if (layer != 0)
         return layer < 0;
-    const int field = QString::compare(a.field, b.field, Qt::CaseInsensitive);
-    if (field != 0)
-        return field < 0;
+    if (a.padded && b.padded) {
+        // As if both were filled with blanks to 40 characters.
+        for (qsizetype i = 0; i < kPadding; ++i) {
+            const QChar ca = i < a.fieldFolded.size() ? a.fieldFolded.at(i) : QLatin1Char(' ');
+            const QChar cb = i < b.fieldFolded.size() ? b.fieldFolded.at(i) : QLatin1Char(' ');
+            if (ca != cb)
+                return ca < cb;
+        }
+    } else {
+        const int field = QString::compare(a.fieldFolded, b.fieldFolded);
+        if (field != 0)
+            return field < 0;
+    }
     return a.index < b.index;
 }
 

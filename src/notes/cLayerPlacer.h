@@ -49,8 +49,15 @@ public:
         QString layer;
         QString field;
         int index = 0;
+        // The layer with its comma and the field, letter case folded, compared as they stand; a
+        // padded field compares as if filled with blanks to 40 characters.
+        QString layerFolded;
+        QString fieldFolded;
+        bool padded = false;
     };
-    static SortKey makeKey(const QString &layer, int sortCode, const cNote &note, int index);
+    // layerFolded: the layer's name with its comma, case folded (made here when not given).
+    static SortKey makeKey(const QString &layer, int sortCode, const cNote &note, int index,
+                           const QString &layerFolded = QString());
     // Layer name with its comma, then the field, both ignoring letter case; then the store index.
     static bool keyLess(const SortKey &a, const SortKey &b);
 
@@ -62,6 +69,7 @@ public:
     int placed() const { return m_n; }
 
     static constexpr qint64 kCoordinateLimit = 32767;
+    static constexpr qsizetype kPadding = 40;
 
 private:
     std::optional<QPoint> fill(qint64 w, qint64 h);

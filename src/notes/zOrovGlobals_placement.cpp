@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 
@@ -55,16 +56,24 @@ Placement &placement()
     return p;
 }
 
-QString fieldOf(const QString &text, int index)
+// The first four numbers of a note's coordinates (left, top, width, height); what is missing or
+// not a number counts as 0.
+std::array<int, 4> coordinatesOf(const QString &text)
 {
-    return text.section(QLatin1Char(','), index, index);
-}
-
-// The stored size of a note: fields 3 and 4 of its coordinates.
-QSize storedSize(const cNote &note)
-{
-    return QSize(gXml::gXmlToInteger(fieldOf(note.Coordinates, 2)),
-                 gXml::gXmlToInteger(fieldOf(note.Coordinates, 3)));
+    std::array<int, 4> values{0, 0, 0, 0};
+    int field = 0;
+    qsizetype start = 0;
+    while (field < 4 && start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char(','), start);
+        if (end < 0)
+            end = text.size();
+        const QStringView part = QStringView(text).mid(start, end - start);
+        bool plain = false;
+        const int value = part.toInt(&plain);
+        values[field++] = plain ? value : gXml::gXmlToInteger(part.toString());
+        start = end + 1;
+    }
+    return values;
 }
 
 void stopSlideOf(NoteWindowBase *window)
@@ -157,26 +166,37 @@ void runPass(bool force)
         }
     }
 
-    // Layer rows looked up once per layer name.
-    QHash<QString, QString> layerNames;  // category (folded) -> layer name as the table spells it
-    QHash<QString, QString> layerParams; // layer name (folded) -> layer row
+    // What a category stands for, looked up once per category text: its layer as the layer
+    // table spells it, and that layer's area.
+    struct Layer
+    {
+        QString name;
+        QString folded; // with its comma, letter case folded (the sort key's first part)
+        cLayerPlacer::Area area;
+    };
+    QHash<QString, std::shared_ptr<const Layer>> byLayer;    // folded layer name -> layer
+    QHash<QString, std::shared_ptr<const Layer>> byCategory; // category as written -> layer
     QList<cLayerPlacer::SortKey> keys;
+    QList<const Layer *> layerOfKey;
     keys.reserve(records.size());
     for (int index = 0; index < records.size(); ++index) {
         const cNote &note = *records.at(index);
-        const QString folded = note.Category.toCaseFolded();
-        auto name = layerNames.constFind(folded);
-        if (name == layerNames.constEnd()) {
-            const QString layer = CategoriesGlobals::CategoriesGetLayer(note.Category);
-            const int row = gLayers::gLayersRow(layer);
-            name = layerNames.insert(folded, row >= 0 ? gLayers::Layers().LayersDesc.at(row) : layer);
+        auto known = byCategory.constFind(note.Category);
+        if (known == byCategory.constEnd()) {
+            const QString asked = CategoriesGlobals::CategoriesGetLayer(note.Category);
+            const int row = gLayers::gLayersRow(asked);
+            const QString name = row >= 0 ? gLayers::Layers().LayersDesc.at(row) : asked;
+            const QString folded = QString(name + QLatin1Char(',')).toCaseFolded();
+            auto layer = byLayer.value(folded);
+            if (!layer) {
+                layer = std::make_shared<const Layer>(
+                    Layer{name, folded, cLayerPlacer::Area::fromRow(gLayers::gLayersParam(name))});
+                byLayer.insert(folded, layer);
+            }
+            known = byCategory.insert(note.Category, layer);
         }
-        const QString layerKey = name.value().toCaseFolded();
-        auto param = layerParams.constFind(layerKey);
-        if (param == layerParams.constEnd())
-            param = layerParams.insert(layerKey, gLayers::gLayersParam(name.value()));
-        keys << cLayerPlacer::makeKey(name.value(), cLayerPlacer::Area::fromRow(param.value()).sort, note,
-                                      index);
+        const Layer &layer = *known.value();
+        keys << cLayerPlacer::makeKey(layer.name, layer.area.sort, note, index, layer.folded);
     }
     std::stable_sort(keys.begin(), keys.end(), cLayerPlacer::keyLess);
 
@@ -187,17 +207,15 @@ void runPass(bool force)
         const cLayerPlacer::SortKey &key = keys.at(j);
         cNote &note = *records.at(key.index);
         note.DisplaySortID = j;
-        const QString layerKey = key.layer.toCaseFolded();
-        if (!placer || layerKey != currentLayer) {
-            currentLayer = layerKey;
-            placer.emplace(cLayerPlacer::Area::fromRow(layerParams.value(layerKey)), &random);
+        if (!placer || key.layerFolded != currentLayer) {
+            currentLayer = key.layerFolded;
+            placer.emplace(byLayer.value(currentLayer)->area, &random);
         }
         NoteWindowBase *window = windows.value(note.ID.toCaseFolded());
-        const QSize size = storedSize(note);
-        const QPoint current = window ? window->geometry().topLeft()
-                                      : QPoint(gXml::gXmlToInteger(fieldOf(note.Coordinates, 0)),
-                                               gXml::gXmlToInteger(fieldOf(note.Coordinates, 1)));
-        const std::optional<QPoint> at = placer->place(size.width(), size.height(), current);
+        const std::array<int, 4> stored = coordinatesOf(note.Coordinates);
+        const QPoint current = window ? window->geometry().topLeft() : QPoint(stored[0], stored[1]);
+        // The stored size, not the window's current one.
+        const std::optional<QPoint> at = placer->place(stored[2], stored[3], current);
         if (at && window)
             setWindowPos(window, *at, force);
     }
