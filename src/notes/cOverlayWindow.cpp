@@ -1,5 +1,7 @@
 #include "notes/cOverlayWindow.h"
 
+#include "platform/NoteWindowSystem.h"
+
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
@@ -26,6 +28,7 @@ cOverlayWindow::cOverlayWindow(const QRect &geometry)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(geometry);
+    m_composited = compositorRunning();
     // HideOnSuspend: out of sight while another program is in front.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
@@ -44,31 +47,21 @@ void cOverlayWindow::setCompositorCheck(std::function<bool()> check)
 
 bool cOverlayWindow::compositorRunning()
 {
-    return compositorCheck() ? compositorCheck()() : true;
+    return compositorCheck() ? compositorCheck()() : NoteWindowSystem::compositorRunning();
 }
 
 QRegion cOverlayWindow::opaqueRegion(const QImage &picture)
 {
     if (picture.isNull())
         return {};
-    const QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
-    // The mask bitmap: set where any colour comes through.
-    QImage bits(alpha.size(), QImage::Format_Mono);
-    bits.fill(0);
-    for (int y = 0; y < alpha.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(alpha.constScanLine(y));
-        for (int x = 0; x < alpha.width(); ++x) {
-            if (qAlpha(line[x]) > 0)
-                bits.setPixel(x, y, 1);
-        }
-    }
-    return QRegion(QBitmap::fromImage(bits));
+    // Set where the picture is at least half opaque.
+    return QRegion(QBitmap::fromImage(picture.createAlphaMask()));
 }
 
 void cOverlayWindow::setPicture(const QImage &picture, const QRegion &shapeWithoutCompositor)
 {
     m_picture = picture;
-    if (!compositorRunning())
+    if (!m_composited)
         m_shape = shapeWithoutCompositor.isEmpty() ? opaqueRegion(picture) : shapeWithoutCompositor;
     applyShape();
     update();
@@ -78,7 +71,7 @@ void cOverlayWindow::applyShape()
 {
     // With a compositor the transparent pixels let the desktop through by themselves; without one
     // the window is cut to its shape, so it never covers what lies around the drawing.
-    if (compositorRunning()) {
+    if (m_composited) {
         clearMask();
         return;
     }

@@ -21,7 +21,7 @@ public:
     ~cOverlayWindow() override;
 
     // The picture (premultiplied ARGB, the window's size) and, for screens without a compositor, the
-    // shape the window is cut to (empty: every pixel that is not fully transparent).
+    // shape the window is cut to (empty: every pixel that is at least half opaque).
     void setPicture(const QImage &picture, const QRegion &shapeWithoutCompositor = QRegion());
     QImage picture() const { return m_picture; }
 
@@ -30,10 +30,11 @@ public:
     void hideOverlay();
     bool wanted() const { return m_wanted; }
 
-    // Whether translucent windows are blended (the note window's check); true until one is set.
+    // Whether translucent windows are blended (the window system's answer unless a check is set);
+    // asked once per overlay, when it is made.
     static void setCompositorCheck(std::function<bool()> check);
     static bool compositorRunning();
-    // The pixels of a picture that are not fully transparent.
+    // The pixels of a picture that are at least half opaque.
     static QRegion opaqueRegion(const QImage &picture);
 
 protected:
@@ -45,4 +46,5 @@ private:
     QImage m_picture;
     QRegion m_shape;
     bool m_wanted = false;
+    bool m_composited = true;
 };
