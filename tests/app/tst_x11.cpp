@@ -2,6 +2,7 @@
 
 #include "app/BundleResources.h"
 #include "app/App.h"
+#include "app/CocoaStatusGlobals.h"
 #include "platform/HotKey.h"
 #include "platform/LauncherEntryFile.h"
 #include "platform/TrayIcon.h"
@@ -42,6 +43,7 @@ private slots:
     void hotKeyPressReported();
     void reinstallReleasesTheOldKey();
     void launcherSwitchKeepsWindowsOutOfTheTaskBar();
+    void noTrayToldOnce();
     void trayIconPlacedWithATray();
 
 private:
@@ -110,6 +112,20 @@ void tst_X11::launcherSwitchKeepsWindowsOutOfTheTaskBar()
     xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
     QVERIFY(xprop.waitForFinished(10000));
     QVERIFY2(xprop.readAllStandardOutput().contains("_NET_WM_STATE_SKIP_TASKBAR"), "no skip-taskbar state");
+}
+
+void tst_X11::noTrayToldOnce()
+{
+    if (TrayIcon::available())
+        QSKIP("a tray is already running");
+    AlertSink alerts;
+    CocoaStatusGlobals::CocoaStatusMenuArise();
+    QVERIFY(!CocoaStatusGlobals::CocoaMenuPlaced());
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.alerts().first().message, QStringLiteral("Incomplete Framework"));
+    // Rebuilds after an account change do not tell again.
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QCOMPARE(alerts.count(), 1);
 }
 
 void tst_X11::trayIconPlacedWithATray()
