@@ -3,6 +3,8 @@
 #include "app/App.h"
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
@@ -40,6 +42,7 @@ private slots:
     void servicesGiveLfTextAndTrue();
     void callBeforeStartupRunsAfterIt();
     void callAfterQuitStartsIsRefused();
+    void sendToOwnDesktop();
     void secondProcessCannotClaimTheName();
     void commandLineParses_data();
     void commandLineParses();
@@ -171,6 +174,23 @@ void tst_Scripting::callBeforeStartupRunsAfterIt()
     QVERIFY(reply.value());
     QCOMPARE(m_sent.size(), 1);
     QCOMPARE(m_sent.first().channel, QStringLiteral("R"));
+}
+
+void tst_Scripting::sendToOwnDesktop()
+{
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    QVERIFY(zOrovGlobals::iNotes());
+    const qsizetype before = zOrovGlobals::iNotes()->NoteArray.size();
+    // The channel is matched without regard to case; the six texts arrive in their order.
+    QDBusPendingReply<> reply =
+        client()->Send("DESKTOP", "", "Default", "Default", "no", "line one\r\nline two");
+    QVERIFY(finished(reply));
+    QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), before + 1);
+    const auto note = zOrovGlobals::iNotes()->NoteArray.last();
+    QCOMPARE(note->Message, QStringLiteral("line one\nline two"));
 }
 
 void tst_Scripting::callAfterQuitStartsIsRefused()
