@@ -531,6 +531,27 @@
         <source>Choose a file that Quillet saved its notes in.</source>
         <translation>Choose a file that Quillet saved its notes in.</translation>
     </message>
+    <!-- Layers, note printing and the note's category and theme submenus -->
+    <message>
+        <source>Free</source>
+        <translation>Free</translation>
+    </message>
+    <message>
+        <source>Date created</source>
+        <translation>Date created</translation>
+    </message>
+    <message>
+        <source>Date modified</source>
+        <translation>Date modified</translation>
+    </message>
+    <message>
+        <source>Set category...</source>
+        <translation>Set category...</translation>
+    </message>
+    <message>
+        <source>Set theme...</source>
+        <translation>Set theme...</translation>
+    </message>
 </context>
 <context>
     <name>menu</name>

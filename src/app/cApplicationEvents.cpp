@@ -3,10 +3,12 @@
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
 #include "app/gApp.h"
+#include "notes/zOrovGlobals.h"
 #include "platform/VolumeWatcher.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QWidget>
 
 cApplicationEvents::cApplicationEvents(QObject *parent) : QObject(parent)
 {
@@ -51,6 +53,11 @@ void cApplicationEvents::Event_VolumeChanged()
 bool cApplicationEvents::eventFilter(QObject *watched, QEvent *event)
 {
     // Seen, not consumed: a press or a drag anywhere ends the highlight at once.
+    // X11 may deliver the activation that framed a note before the press that activated it: such a
+    // press keeps the new frame.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        zOrovGlobals::zOrovDimOverlayJustShown(static_cast<QWidget *>(watched)->window()))
+        return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
         gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { Event_MouseDown(); });
     else if (event->type() == QEvent::MouseMove && watched->isWidgetType() &&

@@ -17,6 +17,7 @@
 #include "platform/Screens.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -119,8 +120,23 @@ void playNextSlide()
     }
 }
 
+// A window that closes while slides are pending first lets them all finish where they end.
+class SlideCloseWatch final : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && zOrovSlidesPending())
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/E/SlideClose"), [] { zOrovSlidesFinish(); });
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void queueSlide(NoteWindowBase *window, const QRect &target)
 {
+    static SlideCloseWatch *watch = new SlideCloseWatch; // lives as long as the program
+    window->removeEventFilter(watch);
+    window->installEventFilter(watch);
     placement().slides.push_back(Slide{window, target});
     playNextSlide();
 }

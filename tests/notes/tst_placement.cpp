@@ -111,6 +111,7 @@ private slots:
     void forcedAndUnforcedPasses();
     void slotsKeptForOptionsAndHiddenNotes();
     void batchRunsOnePass();
+    void slidesPlayInOrderAndFinishOnClose();
     void windowsOffEveryScreenComeBack();
     void defaultRowFollowsPrimaryScreen();
 
@@ -382,6 +383,44 @@ void tst_Placement::batchRunsOnePass()
     QVERIFY(!QFile::exists(notesPath()));
 }
 
+void tst_Placement::slidesPlayInOrderAndFinishOnClose()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:01\"/>",
+               "<note id=\"1000000000002\" category=\"Home\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:02\"/>",
+               "<note id=\"1000000000003\" category=\"Home\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:03\"/>"});
+    const QList<PlaceWindow *> w = windows();
+    for (PlaceWindow *window : w) {
+        window->move(600, 400);
+        window->saves = 0;
+    }
+    gPreferences::gPref().WindowDrop = true;
+    gWindow::SmoothMovementSetEnabled(true);
+    zOrovPosition(false);
+    QVERIFY(zOrovSlidesPending());
+    // One after another, in placement order, each storing its place when it arrives.
+    QTRY_COMPARE(w.at(0)->saves, 1);
+    QCOMPARE(w.at(2)->saves, 0);
+    QCOMPARE(w.at(0)->pos(), QPoint(20, 40));
+    QTRY_COMPARE(w.at(1)->saves, 1);
+    QCOMPARE(w.at(1)->pos(), QPoint(181, 40));
+    // A window that closes now lets the rest finish at once.
+    QVERIFY(zOrovSlidesPending());
+    w.at(0)->close();
+    QVERIFY(!zOrovSlidesPending());
+    QCOMPARE(w.at(2)->pos(), QPoint(20, 141));
+    QCOMPARE(w.at(2)->Note->Coordinates, QString("20,141,160,100"));
+    // A new pass finishes pending slides first, and a drop-down uses the queue too.
+    zOrovDropDown(w.at(1));
+    QVERIFY(zOrovSlidesPending());
+    zOrovSaveAll();
+    QVERIFY(!zOrovSlidesPending());
+    QCOMPARE(w.at(1)->pos(), QPoint(181, 60));
+    gWindow::SmoothMovementSetEnabled(false);
+}
+
 void tst_Placement::windowsOffEveryScreenComeBack()
 {
     startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"0,0,80,60\"/>"});
@@ -544,6 +583,9 @@ void tst_Placement::secondHighlightReplacesWithoutFade()
     zOrovDimOverlayOn(windows().at(0));
     zOrovDimOverlayOn(windows().at(1));
     QCOMPARE(zOrovDimOverlayWindow()->geometry(), QRect(297, 97, 96, 76));
+    // A press that arrives right after the activation does not end the new frame.
+    QVERIFY(zOrovDimOverlayJustShown(windows().at(1)));
+    QVERIFY(!zOrovDimOverlayJustShown(windows().at(0)));
     // Off while fading ends the fade at once, and a new highlight does too.
     zOrovDimOverlayOff(true);
     QVERIFY(!steps.isEmpty());
