@@ -4,6 +4,7 @@
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"
 #include "platform/NoteWindowSystem.h"
+#include "platform/QuitSignals.h"
 #include "platform/ScriptingClient.h"
 
 #include <QTextStream>
@@ -40,6 +41,9 @@ int main(int argc, char **argv)
             });
     }
 
+    // The session ending (SIGTERM, SIGINT, SIGHUP) quits through the shut-down order, also while
+    // start-up still waits in a dialog.
+    QuitSignals::install(app, [app] { app->doQuit(); });
     // The start-up sequence runs once the event loop is up, as every later event does.
     QTimer::singleShot(0, app, &App::Event_Open);
     const int status = application.exec();

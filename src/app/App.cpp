@@ -21,7 +21,6 @@
 #include "notes/wNote.h"
 #include "notes/wNoteOptions.h"
 #include "notes/zOrovGlobals.h"
-#include "platform/QuitSignals.h"
 #include "platform/SleepWatcher.h"
 #include "sync/wNote2iPod.h"
 
@@ -50,6 +49,9 @@ App::App()
 
 void App::runStep(const QString &name, const std::function<void()> &step)
 {
+    // A quit asked for while start-up waits in a dialog ends the start-up there.
+    if (m_quitDuringStart)
+        return;
     m_stepsRun << name;
     // A failing step is reported and the sequence goes on, so the program never stays half started
     // or half stopped.
@@ -60,6 +62,8 @@ void App::Event_Open()
 {
     m_stepsRun.clear();
     ProgramStarted = false;
+    m_startingUp = true;
+    m_quitDuringStart = false;
 
     runStep(QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); });
     runStep(QStringLiteral("debug flag"), [] {
@@ -70,7 +74,9 @@ void App::Event_Open()
     runStep(QStringLiteral("doInitMenu"), [this] { doInitMenu(); });
     runStep(QStringLiteral("gPrintInit"), [] {
         gPrint::gPrintInit();
-        ConnectionPoints::points().pageSetup = [] { gPrint::gPrintPageSetup(); };
+        ConnectionPoints::points().pageSetup = [] {
+            gPrint::gPrintPageSetup();
+        };
     });
     runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
     runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
@@ -89,7 +95,9 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("CategoriesLoad"), [this] {
         CategoriesGlobals::CategoriesInit();
-        ConnectionPoints::points().CategoriesName = [] { return CategoriesGlobals::CategoriesName(); };
+        ConnectionPoints::points().CategoriesName = [] {
+            return CategoriesGlobals::CategoriesName();
+        };
         CategoriesGlobals::CategoriesSetMenuRebuild([this] { doBuildCategoriesMenu(); });
         CategoriesGlobals::CategoriesLoad();
     });
@@ -139,7 +147,6 @@ void App::Event_Open()
     runStep(QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); });
     runStep(QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); });
     runStep(QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); });
-    runStep(QStringLiteral("quit signals"), [this] { QuitSignals::install(this, [this] { doQuit(); }); });
     runStep(QStringLiteral("welcome"), [] {
         // Only at the very first start, and only for a user without an online account: the
         // identifier read as a number from its beginning is 0 ("", "0", "00", "abc").
@@ -166,6 +173,9 @@ void App::Event_Open()
             SleepNotification = new cSleepNotification(new SleepWatcher(this), this);
     });
 
+    m_startingUp = false;
+    if (m_quitDuringStart)
+        return;
     ProgramStarted = true;
     // Calls that reached the scripting entry during start-up run now.
     m_scripting->runHeld();
@@ -214,4 +224,6 @@ void App::doQuit()
         emit quitRequested();
         QCoreApplication::exit(0);
     });
+    if (m_startingUp)
+        m_quitDuringStart = true;
 }

@@ -127,6 +127,8 @@ signals:
 private:
     App();
     void runStep(const QString &name, const std::function<void()> &step);
+    bool m_startingUp = false;
+    bool m_quitDuringStart = false;
 
     void setUpMenus();
     bool showFixed(const QString &token);

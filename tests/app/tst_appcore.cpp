@@ -5,6 +5,9 @@
 #include "app/Exceptions.h"
 #include "app/gInternet.h"
 #include "common/gPreferences.h"
+#include "platform/QuitSignals.h"
+
+#include <csignal>
 
 #include <QDate>
 #include <QDesktopServices>
@@ -46,6 +49,8 @@ private slots:
     void quitRunsItsStepsAndClosesWindows();
     void unhandledExceptionKeepsRunning();
     void alertSurvivesItsParentClosing();
+    void quitDuringStartupEndsIt();
+    void quitSignalRunsTheShutDown();
 };
 
 void tst_AppCore::initTestCase()
@@ -401,6 +406,46 @@ void tst_AppCore::alertSurvivesItsParentClosing()
     request.parent = parent;
     QCOMPARE(gAlert::show(request), 1);
     gAlert::setHandler(previous);
+}
+
+void tst_AppCore::quitDuringStartupEndsIt()
+{
+    // The session ends while start-up waits for the user to answer an alert (here: the data folder
+    // cannot be made): the shut-down runs, and no start-up step runs after it.
+    QDir(home().configFolder()).removeRecursively();
+    {
+        QFile blocker(home().configFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    int alerts = 0;
+    const gAlert::Handler previous = gAlert::setHandler([&alerts](const gAlert::Request &) {
+        if (++alerts == 1)
+            App::instance()->doQuit();
+        return 0;
+    });
+    App::instance()->Event_Open();
+    gAlert::setHandler(previous);
+    QFile::remove(home().configFolder());
+    QVERIFY(QDir().mkpath(home().configFolder()));
+
+    QVERIFY(alerts >= 1);
+    QVERIFY(App::instance()->GoingToQuit);
+    QVERIFY(!App::instance()->ProgramStarted);
+    QCOMPARE(App::instance()->stepsRun().last(), QStringLiteral("quit"));
+
+    // A later start runs whole again.
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    QVERIFY(!App::instance()->GoingToQuit);
+}
+
+void tst_AppCore::quitSignalRunsTheShutDown()
+{
+    int quits = 0;
+    QObject context;
+    QuitSignals::install(&context, [&quits] { ++quits; });
+    ::raise(SIGTERM);
+    QVERIFY(waitFor([&quits] { return quits == 1; }));
 }
 
 QUILLET_TEST_MAIN(tst_AppCore)
