@@ -213,7 +213,8 @@ void App::doQuit()
     runStep(QStringLiteral("preferences save"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gAppRestoreDockTile"), [] { gApp::gAppRestoreDockTile(); });
     runStep(QStringLiteral("close windows"), [] {
-        // Frontmost first; each window stores its frame as it closes.
+        // Qt keeps no stacking order of its own, so windows close in creation order; each one stores
+        // its frame as it closes.
         const auto windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows) {
             if (window->isVisible())
