@@ -6,16 +6,16 @@
 #include <QImage>
 #include <QString>
 
+#include "common/gAppBase.h"
+
 class QAction;
 class QObject;
 
-// Application-wide services: localised texts, the two logs, exception reports, the help document,
+// Application-wide services: the menu re-captioning, the help document, the notes-file switch, the badge,
 // and the small hooks that other areas call.
 namespace gApp {
 
-// ---- debug flag and shared state ----
-bool gAppDebug();
-void gAppSetDebug(bool on);
+// ---- shared state (the debug flag, texts, logs and the guard are in common/gAppBase.h) ----
 bool gAppDidSignup();
 void gAppSetDidSignup(bool on);
 bool gAppNewVersionShowing();
@@ -23,42 +23,12 @@ void gAppSetNewVersionShowing(bool on);
 QString gAppListIPused();
 void gAppSetListIPused(const QString &address);
 
-// ---- resources and localised texts ----
-// Makes the compiled-in resources available; called once by main() and by every test program.
-void gAppInitResources();
+// ---- localised texts ----
 // Start-up step: loads the string tables (and re-captions the menu bar once it exists).
 void gAppLocalize();
-// The localised text of a key. A key beginning "@@" is always looked up in table "code"; a missing
-// or empty value gives the key back; "\n" becomes a line break and "\b" the character 20.
-QString gAppLocalizeGet(const QString &key, const QString &table = QStringLiteral("localizable"));
 // The menu bar registers its re-captioning here; gAppLocalize runs it.
 void gAppSetLocalizeMenu(std::function<void()> localizeMenu);
 void gAppLocalizeMenu();
-
-// ---- logs and exception reports ----
-QString gAppDebugLogPath(); // today's debug log file
-QString gAppTraceLogPath(); // today's trace log file
-void gAppDebugLog(const QString &text);
-void gAppLogX(const QString &text);
-bool gAppRuntimeException(const std::exception &e, const QString &tag);
-// Reports a caught exception under its tag when the debug flag is on; drops it otherwise.
-void gAppReportCaught(const std::exception &e, const QString &tag);
-void gAppReportUnknown(const QString &tag);
-
-// Runs f, catching and reporting whatever it throws under tag. Every event handler, slot and worker
-// that must not let an exception escape runs its body through this. Returns false after a failure.
-template <typename F> bool gAppGuard(const QString &tag, F &&f) noexcept
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception &e) {
-        gAppReportCaught(e, tag);
-    } catch (...) {
-        gAppReportUnknown(tag);
-    }
-    return false;
-}
 
 // ---- services ----
 // Opens help.pdf with the desktop's PDF viewer. Returns false when no copy could be found or opened.

@@ -270,6 +270,8 @@ void wNoteArchive::CreateControls()
     connect(hisSearch, &HISearchField::Cancel, this, [this] {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_Cancel"), [this] { hisSearch_Cancel(); });
     });
+    // The menu items' enabled states are brought up to date before the search menu shows.
+    connect(hisSearch, &HISearchField::MenuAboutToShow, this, [] { App::instance()->doSetMenus(); });
     connect(hisSearch, &HISearchField::MenuItemSelected, this, [this](MacMenu *, int index) {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_MenuItemSelected"),
                         [&] { hisSearch_MenuItemSelected(index); });

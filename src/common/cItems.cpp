@@ -1,7 +1,7 @@
 #include "common/cItems.h"
 
-#include "app/Exceptions.h"
-#include "app/gApp.h"
+#include "common/Exceptions.h"
+#include "common/gAppBase.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>

@@ -1,8 +1,8 @@
 #include "common/cPreferences.h"
 
-#include "app/BundleResources.h"
-#include "app/gAlert.h"
-#include "app/gApp.h"
+#include "common/BundleResources.h"
+#include "common/gAlert.h"
+#include "common/gAppBase.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"

@@ -1,6 +1,6 @@
 #include "common/cWindowMenuItem.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QWidget>

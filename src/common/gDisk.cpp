@@ -1,6 +1,6 @@
 #include "common/gDisk.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 
 #include <QFileInfo>
 

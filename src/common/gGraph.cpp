@@ -1,6 +1,6 @@
 #include "common/gGraph.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "common/gSND.h"
 
-#include "app/BundleResources.h"
-#include "app/gApp.h"
+#include "common/BundleResources.h"
+#include "common/gAppBase.h"
 
 #include <QAudioOutput>
 #include <QComboBox>

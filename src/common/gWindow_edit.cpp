@@ -1,6 +1,6 @@
 #include "common/gWindow.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "common/gXml.h"
 
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "common/FileIO.h"
 #include "common/TotalSeconds.h"
 

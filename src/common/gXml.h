@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Exceptions.h"
+#include "common/Exceptions.h"
 
 #include <QByteArray>
 #include <QColor>

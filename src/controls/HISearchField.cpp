@@ -1,6 +1,5 @@
 #include "controls/HISearchField.h"
 
-#include "app/App.h"
 #include "controls/MacMenu.h"
 
 #include <QAction>
@@ -124,8 +123,7 @@ void HISearchField::SetMenu(const MacMenu *menu)
 {
     m_menu = std::make_unique<MacMenu>(menu ? menu->menu() : nullptr);
     if (QMenu *attached = m_menu->menu()) {
-        // The menu items' enabled states are brought up to date before the menu shows.
-        connect(attached, &QMenu::aboutToShow, m_menu.get(), [] { App::instance()->doSetMenus(); });
+        connect(attached, &QMenu::aboutToShow, m_menu.get(), [this] { emit MenuAboutToShow(); });
         connect(attached, &QMenu::triggered, m_menu.get(), [this, attached](QAction *chosen) {
             int index = 0;
             if (QMenu *holder = MacMenu::holderOf(attached, chosen, &index)) {

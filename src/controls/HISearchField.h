@@ -55,6 +55,8 @@ signals:
     void TextChanged();
     // The menu that holds the chosen item (valid during the signal) and the item's 1-based index.
     void MenuItemSelected(MacMenu *menu, int item);
+    // The attached menu is about to show: the owner brings its items' enabled states up to date.
+    void MenuAboutToShow();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,6 @@
 #include "controls/cCocoaColorPanel.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 #include "controls/cCocoaColorBevel.h"
 
 cCocoaColorPanel::cCocoaColorPanel(QWidget *parent) : QColorDialog(parent)

@@ -1,6 +1,6 @@
 #include "platform/DnsServiceDiscovery.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 #include "platform/PlatformLog.h"
 
 #include <arpa/inet.h>

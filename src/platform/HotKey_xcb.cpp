@@ -1,6 +1,6 @@
 #include "platform/HotKey.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>

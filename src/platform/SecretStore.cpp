@@ -1,6 +1,6 @@
 #include "platform/SecretStore.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 #include "platform/PlatformLog.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "platform/SleepWatcher.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

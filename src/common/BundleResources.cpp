@@ -1,4 +1,4 @@
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 
 #include <QFile>
 #include <QFileInfo>

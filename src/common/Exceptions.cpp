@@ -1,4 +1,4 @@
-#include "app/Exceptions.h"
+#include "common/Exceptions.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

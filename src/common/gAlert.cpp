@@ -1,6 +1,6 @@
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

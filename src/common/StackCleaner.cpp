@@ -1,6 +1,6 @@
-#include "app/StackCleaner.h"
+#include "common/StackCleaner.h"
 
-#include "app/Exceptions.h"
+#include "common/Exceptions.h"
 
 #include <vector>
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <exception>
+
+#include <QString>
+
+// The services every floor of the program uses: the debug flag, the compiled-in resources, the
+// string tables, the two logs, exception reports and the guard. They keep the gApp names, which
+// src/app/gApp.h offers together with the application's own services.
+namespace gApp {
+
+// ---- debug flag ----
+bool gAppDebug();
+void gAppSetDebug(bool on);
+
+// ---- resources and localised texts ----
+// Makes the compiled-in resources available; called once by main() and by every test program.
+void gAppInitResources();
+// Installs the string tables once (English, or the user's language when present).
+void gAppLoadStringTables();
+// The localised text of a key. A key beginning "@@" is always looked up in table "code"; a missing
+// or empty value gives the key back; "\n" becomes a line break and "\b" the character 20.
+QString gAppLocalizeGet(const QString &key, const QString &table = QStringLiteral("localizable"));
+
+// ---- logs and exception reports ----
+QString gAppDebugLogPath(); // today's debug log file
+QString gAppTraceLogPath(); // today's trace log file
+void gAppDebugLog(const QString &text);
+void gAppLogX(const QString &text);
+bool gAppRuntimeException(const std::exception &e, const QString &tag);
+// Reports a caught exception under its tag when the debug flag is on; drops it otherwise.
+void gAppReportCaught(const std::exception &e, const QString &tag);
+void gAppReportUnknown(const QString &tag);
+
+// Runs f, catching and reporting whatever it throws under tag. Every event handler, slot and worker
+// that must not let an exception escape runs its body through this. Returns false after a failure.
+template <typename F> bool gAppGuard(const QString &tag, F &&f) noexcept
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception &e) {
+        gAppReportCaught(e, tag);
+    } catch (...) {
+        gAppReportUnknown(tag);
+    }
+    return false;
+}
+
+} // namespace gApp
