@@ -3,10 +3,10 @@
 #include "app/gApp.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QWidget>
 
 namespace {
@@ -205,6 +205,7 @@ void MenuEN::buildMenu(const QString &topName)
 QAction *MenuEN::makeItem(const Row &row)
 {
     auto *action = new QAction(this);
+    m_items << action;
     action->setObjectName(row.name);
     action->setProperty("AutoEnable", row.autoEnable);
     if (row.caption == QLatin1String("-")) {
@@ -293,6 +294,7 @@ void MenuEN::removeCategoryItems()
         delete action.data();
     }
     m_categoryItems = kept;
+    m_items.removeIf([](const QPointer<QAction> &action) { return action.isNull(); });
 }
 
 int MenuEN::categoryItemCount() const
@@ -344,21 +346,46 @@ QMenuBar *MenuEN::newMenuBar(QWidget *window)
 
 void MenuEN::attachToFramelessWindow(QWidget *window)
 {
-    for (QAction *action : allItems()) {
-        if (!action->menu() && !action->isSeparator())
-            window->addAction(action);
+    if (window)
+        window->installEventFilter(this);
+}
+
+QAction *MenuEN::itemForKey(const QKeyCombination &key) const
+{
+    const QKeySequence pressed(key);
+    QAction *found = nullptr;
+    for (const QPointer<QAction> &action : m_items) {
+        if (!action || !action->isEnabled() || action->shortcut() != pressed)
+            continue;
+        if (found)
+            return nullptr; // ambiguous, as a shortcut map would treat it
+        found = action;
     }
-    auto *popup = new QShortcut(QKeySequence(Qt::Key_F10), window);
-    QPointer<QWidget> target(window);
-    connect(popup, &QShortcut::activated, window, [this, target] {
-        if (!target)
-            return;
-        auto *bar = new QMenu(target);
+    return found;
+}
+
+bool MenuEN::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *window = static_cast<QWidget *>(watched);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) {
+        auto *bar = new QMenu(window);
         bar->setAttribute(Qt::WA_DeleteOnClose);
         for (QMenu *menu : std::as_const(m_topMenus))
             bar->addMenu(menu);
-        bar->popup(target->mapToGlobal(QPoint(0, 0)));
-    });
+        bar->popup(window->mapToGlobal(QPoint(0, 0)));
+        return true;
+    }
+    if (key->key() == 0 || key->key() == Qt::Key_unknown)
+        return false;
+    if (QAction *action = itemForKey(QKeyCombination(modifiers, Qt::Key(key->key())))) {
+        action->trigger();
+        return true;
+    }
+    return false;
 }
 
 void MenuEN::localize()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QKeyCombination>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -56,15 +57,22 @@ public:
 
     // A menu bar for a framed window, holding the shared menus.
     QMenuBar *newMenuBar(QWidget *window);
-    // For a frameless window (a note): the bar's actions become the window's, so their shortcuts
-    // work there, and F10 pops the five menus up at the window.
+    // For a frameless window (a note): the bar's shortcuts work there, and F10 pops the five menus
+    // up at the window. One shared key filter routes the keys, so a window costs the same however
+    // many windows and items there are.
     void attachToFramelessWindow(QWidget *window);
+    // The enabled item whose shortcut is this key, or nullptr (also when two enabled items share
+    // it: an ambiguous key chooses nothing).
+    QAction *itemForKey(const QKeyCombination &key) const;
 
     // Replaces each named item's caption by its text from table "menu".
     void localize();
 
     // Parses "Cmd+N" ("Cmd" is Ctrl here; also "Cmd+," and "Cmd+-").
     static QKeySequence shortcutFromText(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // A chosen item: its name and, for a category entry, its index (else -1).
@@ -86,4 +94,5 @@ private:
     QHash<QString, QMenu *> m_menus; // by menu or submenu title name
     QList<QMenu *> m_topMenus;
     QList<QPointer<QAction>> m_categoryItems; // element 0 is the template
+    QList<QPointer<QAction>> m_items;         // every item made here, for the key look-up
 };

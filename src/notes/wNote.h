@@ -274,6 +274,8 @@ private:
     void DoDrawFrontSide(int dx, int dy);
     void DoDrawBackSide();
 
+    // Whether the note's alarm moment has come (never for a note without an alarm date).
+    bool alarmDueNow() const;
     void buildFace(); // the face builder of the sticky type into winpic / winpicmask
     void makeOverlay();
     // Draws header and text (cvNote_Paint) into the window image; what it drew depends on textKey().

@@ -30,10 +30,12 @@ QDateTime now()
     return wNoteHooks().now ? wNoteHooks().now() : QDateTime::currentDateTime();
 }
 
-// Due from the start of its second on: the stored date texts compare to the second.
+// Due from the start of its second on: the stored date texts compare to the second. A note without
+// an alarm date ("0000-00-00 00:00:00") is never due: it would ring at once and be built twice.
 bool isDue(const QDateTime &alarm, const QDateTime &moment)
 {
-    return gXml::gXmlFromDate(alarm) <= gXml::gXmlFromDate(moment);
+    const QString text = gXml::gXmlFromDate(alarm);
+    return text != gXml::gXmlFromDate(QDateTime()) && text <= gXml::gXmlFromDate(moment);
 }
 
 QString notInUse()
@@ -49,9 +51,13 @@ bool isSet(const QString &value)
 
 } // namespace
 
+bool wNote::alarmDueNow() const
+{
+    return Note && isDue(Note->AlarmDate, now());
+}
+
 void wNote::DoSetAlarm(bool redraw)
 {
-    const QDateTime moment = now();
     if (Note->AlarmActive) {
         tmAlarm->setInterval(1000);
         tmAlarm->start();
@@ -60,7 +66,7 @@ void wNote::DoSetAlarm(bool redraw)
         tmAlarmShake->stop();
         AnimationCanvas->Stop();
     }
-    Alarming = isDue(Note->AlarmDate, moment);
+    Alarming = alarmDueNow();
     if (same(gPreferences::gPref().NoteShow, "##4##"))
         setVisible(Note->AlarmActive && Alarming);
     if (redraw)

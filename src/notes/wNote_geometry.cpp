@@ -30,6 +30,8 @@ void wNote::DoFirstShow()
 {
     DoLoadTheme();
     DoCalcHeight();
+    // The face shows whether the alarm rings: known before it is built, so it is built once.
+    Alarming = alarmDueNow();
     DoDrawFrontSide(0, 0);
     DoPositioningFileBlocks();
     DoPosition();

@@ -47,6 +47,10 @@ private slots:
     void manyCategoriesRebuiltLeaveNoExtras();
     void categoryNameWithSeparatorDisabled();
 
+    void noteWindowKeys_data();
+    void noteWindowKeys();
+    void keyOfTwoEnabledItemsChoosesNone();
+    void f10PopsTheMenusAtANote();
     void windowMenuEntries();
     void startupAndQuitStepsInOrder();
 };
@@ -479,6 +483,99 @@ void tst_MenuBar::categoryNameWithSeparatorDisabled()
     QVERIFY(!MenuLookup::miCategoriesMenu(1)->isEnabled());
     QVERIFY(MenuLookup::miCategoriesMenu(2)->isEnabled());
     ConnectionPoints::reset();
+}
+
+namespace {
+
+// A frameless window like a note, counting the keys that reach it.
+class KeyWindow final : public QWidget
+{
+public:
+    KeyWindow()
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+        setFocusPolicy(Qt::StrongFocus);
+        MenuEN::instance()->attachToFramelessWindow(this);
+    }
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Control)
+            ++keys;
+    }
+};
+
+} // namespace
+
+void tst_MenuBar::noteWindowKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("optionsWindow"); // whether Options... can act (its item enabled)
+    QTest::addColumn<QString>("chosen");     // empty: no item, the window gets the key
+    QTest::newRow("command-key-chooses-item") << int(Qt::Key_L) << int(Qt::ControlModifier) << true << "miOptions";
+    QTest::newRow("show-filter-key") << int(Qt::Key_1) << int(Qt::ControlModifier) << true << "miShowNotesAll";
+    QTest::newRow("disabled-item-not-chosen") << int(Qt::Key_L) << int(Qt::ControlModifier) << false << "";
+    QTest::newRow("plain-letter-reaches-window") << int(Qt::Key_L) << int(Qt::NoModifier) << true << "";
+}
+
+void tst_MenuBar::noteWindowKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, optionsWindow);
+    QFETCH(QString, chosen);
+    int optionsShown = 0;
+    if (optionsWindow)
+        ConnectionPoints::points().showOptions = [&] { ++optionsShown; };
+    MenuLookup::miOptions()->setEnabled(optionsWindow);
+    KeyWindow window;
+    window.show();
+    window.activateWindow();
+    window.setFocus();
+    QTRY_VERIFY(window.hasFocus());
+    QSignalSpy spy(MenuEN::instance(), &MenuEN::itemChosen);
+    QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(spy.count(), chosen.isEmpty() ? 0 : 1);
+    if (!chosen.isEmpty())
+        QCOMPARE(spy.first().first().toString(), chosen);
+    QCOMPARE(window.keys, chosen.isEmpty() ? 1 : 0);
+    QCOMPARE(optionsShown, chosen == QLatin1String("miOptions") ? 1 : 0);
+    ConnectionPoints::reset();
+    MenuLookup::miOptions()->setEnabled(true);
+}
+
+void tst_MenuBar::keyOfTwoEnabledItemsChoosesNone()
+{
+    // New desktop note and Minimize share Command-M: with both enabled the key is ambiguous.
+    QAction *newDesktop = MenuEN::instance()->item("miNewNoteDesktop");
+    QAction *minimize = MenuEN::instance()->item("miMinimize");
+    const bool wereEnabled[] = {newDesktop->isEnabled(), minimize->isEnabled()};
+    newDesktop->setEnabled(true);
+    minimize->setEnabled(true);
+    QCOMPARE(MenuEN::instance()->itemForKey(Qt::CTRL | Qt::Key_M), nullptr);
+    minimize->setEnabled(false);
+    QCOMPARE(MenuEN::instance()->itemForKey(Qt::CTRL | Qt::Key_M), newDesktop);
+    newDesktop->setEnabled(wereEnabled[0]);
+    minimize->setEnabled(wereEnabled[1]);
+}
+
+void tst_MenuBar::f10PopsTheMenusAtANote()
+{
+    KeyWindow window;
+    window.show();
+    window.activateWindow();
+    window.setFocus();
+    QTRY_VERIFY(window.hasFocus());
+    QTest::keyClick(&window, Qt::Key_F10);
+    auto *popup = window.findChild<QMenu *>();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->actions().size(), MenuEN::instance()->menus().size());
+    QCOMPARE(window.keys, 0);
+    popup->close();
 }
 
 void tst_MenuBar::windowMenuEntries()

@@ -177,6 +177,8 @@ private slots:
     void linkOpening_data();
     void linkOpening();
     void alarmDue();
+    void faceBuiltOnceAndDueOnlyWithADate_data();
+    void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
     void alarmSwitch_data();
     void alarmSwitch();
@@ -1241,6 +1243,40 @@ void tst_NoteWindow::resetAlarm()
     QVERIFY(!window->AnimationCanvas->Running);
     QVERIFY(!window->isVisible());
     QVERIFY(readFile(notesPath()).contains("alarmactive=\"False\"")); // re-placed, so saved
+}
+
+void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("no-alarm") << false << "0000-00-00 00:00:00" << false;
+    QTest::newRow("active-without-date") << true << "0000-00-00 00:00:00" << false;
+    QTest::newRow("active-past") << true << "2025-03-04 09:00:00" << true;
+    QTest::newRow("active-future") << true << "2025-03-04 11:00:00" << false;
+}
+
+void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate()
+{
+    QFETCH(bool, active);
+    QFETCH(QString, date);
+    QFETCH(bool, due);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"%1\" alarmdate=\"%2\" "
+                                        "alarmanimation=\"2\" alarmsound=\"Built-in\"")
+                             .arg(active ? QStringLiteral("True") : QStringLiteral("False"), date));
+    QVERIFY(window);
+    QCOMPARE(window->Alarming, due);
+    // Shown and painted: the face stays the one built at opening.
+    window->repaint();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_builds, 1);
+    QCOMPARE(window->m_textKey, window->textKey());
+
+    // The check rings (sound and shake) only for a due alarm.
+    window->tmAlarm_Action();
+    QCOMPARE(window->tmAlarmShake->isActive(), active && due);
+    QCOMPARE(m_sounds.size(), active && due ? 1 : 0);
+    QCOMPARE(window->Alarming, due);
 }
 
 void tst_NoteWindow::staleAlarmDate_data()
