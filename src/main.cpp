@@ -7,6 +7,7 @@
 #include "platform/QuitSignals.h"
 #include "platform/ScriptingClient.h"
 
+#include <QStringList>
 #include <QTextStream>
 #include <QTimer>
 
@@ -14,6 +15,14 @@
 
 int main(int argc, char **argv)
 {
+    // Help needs no display and must not start the program nor reach a running one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (cCommandLine::helpRequested(arguments)) {
+        QTextStream(stdout) << cCommandLine::usage();
+        return 0;
+    }
     NoteWindowSystem::choosePlatform();
     QuilletApplication application(argc, argv);
     QTextStream err(stderr);

@@ -203,7 +203,10 @@ void App::doSetMenus()
     MenuEN *bar = MenuEN::instance();
     const QHash<QString, bool> enabled = cMenuEnabling::enabledItems(menuState());
     for (auto it = enabled.cbegin(); it != enabled.cend(); ++it) {
-        if (QAction *action = bar->item(it.key()))
+        QAction *action = bar->item(it.key());
+        // A submenu's title runs no command of its own, so it is inert already; disabling it
+        // would grey out every item under it.
+        if (action && !action->menu())
             action->setEnabled(it.value());
     }
     // Collapse All and Expand All get their shortcuts from the first application of the rule on.

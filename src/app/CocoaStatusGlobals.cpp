@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/BundleResources.h"
 #include "app/ConnectionPoints.h"
+#include "app/MenuEN.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -163,6 +164,11 @@ void CocoaStatusMenuAddItem()
         addItem(menu, QStringLiteral("Signup..."), m, 50, gApp::gAppSendApplicationAvailable());
     addItem(menu, QStringLiteral("Check server"), m, 10, account && bool(p.iServerCheck));
     addItem(menu, QStringLiteral("Preferences..."), m, 40, bool(p.showPreferences));
+    menu->addSeparator();
+    // The desktop holds no menu bar of the program's own: the tray carries the program's menus, so
+    // every command stays reachable while no note is shown (Note > Show > All after Show > None).
+    for (QMenu *barMenu : MenuEN::instance()->menus())
+        menu->addMenu(barMenu);
     menu->addSeparator();
     addItem(menu, QStringLiteral("Quit"), QStringLiteral("localizable"), 99, true);
     s.menu = menu;

@@ -72,6 +72,45 @@ cCommandLine::cCommandLine(const QStringList &arguments)
     }
 }
 
+bool cCommandLine::helpRequested(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help") || argument == QLatin1String("-?"))
+            return true;
+        // The value of an option that takes one is text, not a switch ("--make-sticky -h").
+        static const QStringList withValue = {
+            QStringLiteral("--netw"), QStringLiteral("--user"),        QStringLiteral("--them"),
+            QStringLiteral("--cate"), QStringLiteral("--arch"),        QStringLiteral("--note"),
+            QStringLiteral("--action"), QStringLiteral("--make-sticky"), QStringLiteral("--send-sticky")};
+        if (withValue.contains(argument))
+            ++i;
+    }
+    return false;
+}
+
+QString cCommandLine::usage()
+{
+    return QStringLiteral(
+        "Usage: quillet [option]\n"
+        "Sticky notes on the desktop. Without an option the program starts, or the running one comes\n"
+        "to the front. Each option below hands its command to the running program (starting it when\n"
+        "none runs) and exits.\n"
+        "\n"
+        "  --make-sticky TEXT       make a desktop note holding TEXT\n"
+        "  --send-sticky TEXT       open the send window holding TEXT\n"
+        "  --send --netw NETWORK [--user USER] [--them THEME] [--cate CATEGORY] [--arch yes]\n"
+        "         --note TEXT       send a note: NETWORK desktop (own desktop), qls (USER on the online\n"
+        "                           server), qlss (USER on the sub-server) or self (own online account);\n"
+        "                           --arch yes keeps a copy among the archive's sent notes\n"
+        "  --action ACTION          new-note, new-local-note, new-desktop-note or send-sms\n"
+        "  -h, --help               show this text and exit\n"
+        "\n"
+        "A TEXT of \"-\" is read from standard input.\n");
+}
+
 int cCommandLine::callRunning(QTextStream &err) const
 {
     const ScriptingClient::Result result = ScriptingClient::call(m_method, m_args);

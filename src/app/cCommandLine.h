@@ -16,6 +16,10 @@ class cCommandLine
 public:
     explicit cCommandLine(const QStringList &arguments);
 
+    // "-h" or "--help" among the arguments: the usage is printed and nothing starts.
+    static bool helpRequested(const QStringList &arguments);
+    static QString usage();
+
     bool hasCommand() const { return !m_method.isEmpty(); }
     QString error() const { return m_error; } // a usage error, empty when the line is fine
     QString method() const { return m_method; }

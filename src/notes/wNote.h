@@ -285,6 +285,8 @@ private:
     void deleteByOrigin(bool archive);
     void takeOffServer();
     void reply(bool andDelete);
+    // Reply on a note made here (or a server note no longer kept there) edits the note itself.
+    bool replyOpensOptions() const;
     void forward();
     void themeAndCategoryReport();
     void nudge(int dx, int dy);

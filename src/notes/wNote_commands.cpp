@@ -234,13 +234,18 @@ QString wNote::replyText() const
     return Note->Message + QStringLiteral("\n-");
 }
 
+bool wNote::replyOpensOptions() const
+{
+    return same(Note->Origin, "H") || ((same(Note->Origin, "S") || same(Note->Origin, "L")) && !Note->OnServer);
+}
+
 void wNote::reply(bool andDelete)
 {
     if (andDelete) {
         gApp::gAppSendNewNote(Note->From, Note->Origin, replyText(), Note->ID, 1);
         return;
     }
-    if (same(Note->Origin, "H") || ((same(Note->Origin, "S") || same(Note->Origin, "L")) && !Note->OnServer)) {
+    if (replyOpensOptions()) {
         DoShowNoteOptions(0);
         return;
     }
@@ -311,10 +316,14 @@ bool wNote::Event_ConstructContextualMenu(QMenu *base)
     }
     base->addSeparator();
     newItem(base, "Edit...", "Edit");
-    newItem(base, "Reply...", "Reply");
+    // Commands that need the send window are offered only where it exists or where they open the
+    // note's own options instead.
+    const bool send = gApp::gAppSendWindowAvailable();
+    newItem(base, "Reply...", "Reply")->setEnabled(send || replyOpensOptions());
     if (!locked)
-        newItem(base, "Reply and delete...", "Reply and delete");
-    newItem(base, "Forward...", "Forward");
+        newItem(base, "Reply and delete...", "Reply and delete")
+            ->setEnabled(send || !(same(Note->Origin, "R") || same(Note->Origin, "S") || same(Note->Origin, "L")));
+    newItem(base, "Forward...", "Forward")->setEnabled(send);
     if (iPodConnected())
         newItem(base, "To iPod...", "To iPod");
     base->addSeparator();

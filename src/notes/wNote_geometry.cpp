@@ -12,6 +12,7 @@
 
 #include <QMoveEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
@@ -203,9 +204,10 @@ void wNote::DoReset()
 
 QString wNote::menuTitle(const QString &from, const QString &message)
 {
-    QString text = message.left(40);
-    text.replace(QLatin1Char('\n'), QStringLiteral(" - "));
-    text.replace(QLatin1Char('\r'), QStringLiteral(" - "));
+    // Lines are joined by " - "; blank lines between them add no empty fields.
+    const QStringList lines =
+        message.left(40).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    const QString text = lines.join(QStringLiteral(" - "));
     return gApp::gAppLocalizeGet(QStringLiteral("Note")) + QStringLiteral(", ") + from + QStringLiteral(", ") + text
            + QStringLiteral("...");
 }

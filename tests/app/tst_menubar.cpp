@@ -1,6 +1,7 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
+#include "app/BundleResources.h"
 #include "app/ConnectionPoints.h"
 #include "app/MenuEN.h"
 #include "app/MenuLookup.h"
@@ -11,10 +12,12 @@
 #include "common/gPreferences.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 
 using namespace QuilletTest;
 
@@ -34,6 +37,7 @@ private slots:
     void enabling_data();
     void enabling();
     void refreshChangesNothingOutsideTheRun();
+    void searchSubmenuReachable();
 
     void dispatch_data();
     void dispatch();
@@ -52,6 +56,8 @@ private slots:
     void keyOfTwoEnabledItemsChoosesNone();
     void f10PopsTheMenusAtANote();
     void windowMenuEntries();
+    void textsNameMenusAsBuilt_data();
+    void textsNameMenusAsBuilt();
     void startupAndQuitStepsInOrder();
 };
 
@@ -278,6 +284,33 @@ void tst_MenuBar::refreshChangesNothingOutsideTheRun()
     QVERIFY(options->isEnabled());
     QCOMPARE(MenuLookup::miNoteCollapseAll()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
     QCOMPARE(MenuLookup::miNoteExpandAll()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    ConnectionPoints::reset();
+}
+
+void tst_MenuBar::searchSubmenuReachable()
+{
+    // The "Search" title stays inert by having no command, not by being disabled: a disabled
+    // submenu title greys out the whole submenu.
+    App *app = App::instance();
+    int shown = 0;
+    ConnectionPoints::points().showSearch = [&] {
+        ++shown;
+    };
+    const bool started = app->ProgramStarted;
+    app->ProgramStarted = true;
+    app->Event_EnableMenuItems();
+    QAction *title = MenuLookup::miSearch();
+    QVERIFY(title->menu());
+    QVERIFY(title->isEnabled());
+    QVERIFY(MenuEN::instance()->menu("EditMenu")->actions().contains(title));
+    QAction *search = MenuLookup::miSearchSearch();
+    QVERIFY(title->menu()->actions().contains(search));
+    QVERIFY(search->isEnabled());
+    search->trigger();
+    QCOMPARE(shown, 1);
+    title->trigger(); // the title itself runs nothing
+    QCOMPARE(shown, 1);
+    app->ProgramStarted = started;
     ConnectionPoints::reset();
 }
 
@@ -636,6 +669,57 @@ void tst_MenuBar::startupAndQuitStepsInOrder()
         QVERIFY2(quit.indexOf(quitOrder.at(i - 1)) < quit.indexOf(quitOrder.at(i)),
                  qPrintable(quitOrder.at(i)));
     app->GoingToQuit = false;
+}
+
+void tst_MenuBar::textsNameMenusAsBuilt_data()
+{
+    // Every menu path the help and the welcome notes name ("Note > Show > All"), as the user reads it.
+    QTest::addColumn<QStringList>("paths");
+    QFile help(QStringLiteral(QUILLET_HELP_HTML));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    QStringList helpPaths;
+    const QString html = QString::fromUtf8(help.readAll());
+    for (const QRegularExpressionMatch &m : QRegularExpression("<b>([^<]*&gt;[^<]*)</b>").globalMatch(html))
+        helpPaths << m.captured(1).replace("&gt;", ">");
+    QTest::newRow("help") << helpPaths;
+
+    QStringList notePaths;
+    const QString notes = BundleResources::text("defaultnotes.txt");
+    for (const QRegularExpressionMatch &m : QRegularExpression("message=\"([^\"]*)\"").globalMatch(notes)) {
+        const QString text = QString::fromUtf8(QByteArray::fromBase64(m.captured(1).toLatin1()));
+        for (const QRegularExpressionMatch &p : QRegularExpression("\"([^\"]* > [^\"]*)\"").globalMatch(text))
+            notePaths << p.captured(1);
+        QVERIFY2(!text.contains(QRegularExpression(" from the \\w+ menu")), qPrintable(text));
+    }
+    QTest::newRow("welcome-notes") << notePaths;
+}
+
+void tst_MenuBar::textsNameMenusAsBuilt()
+{
+    QFETCH(QStringList, paths);
+    QVERIFY(!paths.isEmpty());
+    MenuEN *bar = MenuEN::instance();
+    for (const QString &path : paths) {
+        const QStringList parts = path.split(" > ");
+        QMenu *menu = nullptr;
+        for (QMenu *top : bar->menus()) {
+            if (top->title() == parts.first())
+                menu = top;
+        }
+        QVERIFY2(menu, qPrintable(path));
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            QAction *found = nullptr;
+            for (QAction *action : menu->actions()) {
+                const QString text = action->menu() ? action->menu()->title() : action->text();
+                if (text == parts.at(i))
+                    found = action;
+            }
+            QVERIFY2(found, qPrintable(path));
+            QVERIFY2(i == parts.size() - 1 || found->menu(), qPrintable(path));
+            if (found->menu())
+                menu = found->menu();
+        }
+    }
 }
 
 QUILLET_TEST_MAIN(tst_MenuBar)

@@ -47,6 +47,10 @@ private slots:
     void commandLineParses_data();
     void commandLineParses();
     void sendStickyFromStandardInput();
+    void helpRequested_data();
+    void helpRequested();
+    void helpPrintsUsageAndExits_data();
+    void helpPrintsUsageAndExits();
 
 private:
     OrgQuilletQuilletInterface *client();
@@ -264,6 +268,60 @@ void tst_Scripting::sendStickyFromStandardInput()
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     QCOMPARE(m_sent.size(), 1);
     QCOMPARE(m_sent.first().text, QStringLiteral("from a pipe\nsecond line"));
+}
+
+void tst_Scripting::helpRequested_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::newRow("plain-start") << QStringList{"quillet"} << false;
+    QTest::newRow("long") << QStringList{"quillet", "--help"} << true;
+    QTest::newRow("short") << QStringList{"quillet", "-h"} << true;
+    QTest::newRow("after-a-command") << QStringList{"quillet", "--action", "send-sms", "-h"} << true;
+    QTest::newRow("note-text-that-reads-like-it") << QStringList{"quillet", "--make-sticky", "-h"} << false;
+    QTest::newRow("after-end-of-options") << QStringList{"quillet", "--", "--help"} << false;
+}
+
+void tst_Scripting::helpRequested()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+    QCOMPARE(cCommandLine::helpRequested(arguments), help);
+}
+
+void tst_Scripting::helpPrintsUsageAndExits_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("long") << "--help";
+    QTest::newRow("short") << "-h";
+}
+
+void tst_Scripting::helpPrintsUsageAndExits()
+{
+    QFETCH(QString, option);
+    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
+    if (!QFileInfo::exists(program))
+        QSKIP("the program is not built");
+    // This test program stands in for a running one; and with no display to open, a process that
+    // went on to start would fail.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({option});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_DBUS_SERVICE", m_service);
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    process.setProcessEnvironment(env);
+    process.start();
+    QVERIFY(process.waitForStarted());
+    QVERIFY(waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char *name : {"--make-sticky", "--send-sticky", "--send ", "--action", "--help"})
+        QVERIFY2(out.contains(QLatin1String(name)), name);
+    QVERIFY(m_sent.isEmpty());
 }
 
 QUILLET_TEST_MAIN(tst_Scripting)

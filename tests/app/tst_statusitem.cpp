@@ -4,6 +4,7 @@
 #include "app/BundleResources.h"
 #include "app/CocoaStatusGlobals.h"
 #include "app/ConnectionPoints.h"
+#include "app/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"
@@ -34,6 +35,7 @@ private slots:
     void iPodItemFollowsPlayers();
     void quitRunsTheShutDown();
     void contactItems();
+    void programMenusReachable();
 
     void badgeLayout_data();
     void badgeLayout();
@@ -213,6 +215,40 @@ void tst_StatusItem::contactItems()
     QCOMPARE(sent.first().selection, QStringLiteral("447700900122"));
     QCOMPARE(sent.first().channel, QStringLiteral("C"));
     gApp::gAppSetSendWindowOpener({});
+}
+
+void tst_StatusItem::programMenusReachable()
+{
+    // With every note hidden (Show > None) the tray is the one way back to the notes.
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QMenu *tray = CocoaStatusGlobals::CocoaStatusMenu();
+    QVERIFY(tray);
+    MenuEN *bar = MenuEN::instance();
+    for (QMenu *menu : bar->menus())
+        QVERIFY2(tray->actions().contains(menu->menuAction()), qPrintable(menu->title()));
+    QMenu *note = bar->menu("menuNote");
+    QMenu *show = bar->menu("miNoteShow");
+    QVERIFY(note->actions().contains(show->menuAction()));
+    QAction *all = bar->item("miShowNotesAll");
+    QVERIFY(show->actions().contains(all));
+
+    App *app = App::instance();
+    app->ProgramStarted = true;
+    gPreferences::gPref().NoteShow = "##2##";
+    emit note->aboutToShow(); // the menu refresh as the tray's Note menu opens
+    QVERIFY(show->menuAction()->isEnabled());
+    QVERIFY(all->isEnabled());
+    all->trigger();
+    QCOMPARE(gPreferences::gPref().NoteShow, QStringLiteral("##1##"));
+    app->ProgramStarted = false;
+
+    // Rebuilding the tray menu leaves the program's menus whole.
+    QPointer<QMenu> kept = note;
+    QPointer<QMenu> oldTray = tray;
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QTRY_VERIFY(!oldTray);
+    QVERIFY(kept);
+    QVERIFY(CocoaStatusGlobals::CocoaStatusMenu()->actions().contains(note->menuAction()));
 }
 
 void tst_StatusItem::badgeLayout_data()

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
+#include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -163,6 +164,8 @@ private slots:
     void nudgesAddUp();
     void menuTags_data();
     void menuTags();
+    void sendCommandsNeedTheSendWindow_data();
+    void sendCommandsNeedTheSendWindow();
     void categoryReport_data();
     void categoryReport();
     void drops_data();
@@ -470,6 +473,9 @@ void tst_NoteWindow::menuTitle_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("short-text-gets-dots") << "hi" << "Note, Anna, hi...";
     QTest::newRow("line-feed-joined") << "one\ntwo" << "Note, Anna, one - two...";
+    QTest::newRow("blank-line-one-separator") << "Welcome!\n\nEach note" << "Note, Anna, Welcome! - Each note...";
+    QTest::newRow("crlf-one-separator") << "one\r\ntwo" << "Note, Anna, one - two...";
+    QTest::newRow("leading-line-break-dropped") << "\none" << "Note, Anna, one...";
     QTest::newRow("forty-of-a-hundred") << QString(100, QLatin1Char('x')) << "Note, Anna, " + QString(40, QLatin1Char('x')) + "...";
 }
 
@@ -890,6 +896,54 @@ void tst_NoteWindow::menuTags()
     window->Event_ConstructContextualMenu(&again);
     QVERIFY(!tagsOf(&again).contains(QStringLiteral("Collapse")));
     QVERIFY(!tagsOf(&again).contains(QStringLiteral("Expand")));
+}
+
+void tst_NoteWindow::sendCommandsNeedTheSendWindow_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<bool>("sendWindow");
+    QTest::addColumn<QStringList>("enabled"); // of Reply, Reply and delete, Forward
+    const QString local = QStringLiteral("origin=\"H\"");
+    const QString received = QStringLiteral("origin=\"R\"");
+    const QString kept = QStringLiteral("origin=\"S\" onserver=\"True\"");
+    const QString dropped = QStringLiteral("origin=\"S\" onserver=\"False\"");
+    // Without the send window only what opens the note's own options stays offered.
+    QTest::newRow("local-no-send-window") << local << false << QStringList{"Reply", "Reply and delete"};
+    QTest::newRow("received-no-send-window") << received << false << QStringList{};
+    QTest::newRow("server-kept-no-send-window") << kept << false << QStringList{};
+    QTest::newRow("server-dropped-no-send-window") << dropped << false << QStringList{"Reply"};
+    QTest::newRow("received-send-window")
+        << received << true << QStringList{"Reply", "Reply and delete", "Forward"};
+    QTest::newRow("local-send-window") << local << true << QStringList{"Reply", "Reply and delete", "Forward"};
+}
+
+void tst_NoteWindow::sendCommandsNeedTheSendWindow()
+{
+    QFETCH(QString, attributes);
+    QFETCH(bool, sendWindow);
+    QFETCH(QStringList, enabled);
+    QStringList opened;
+    if (sendWindow)
+        gApp::gAppSetSendWindowOpener(
+            [&](const QString &, const QString &, const QString &, const QString &, int) { opened << "send"; });
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" ") + attributes);
+    QVERIFY(window);
+    QMenu menu;
+    window->Event_ConstructContextualMenu(&menu);
+    QStringList on;
+    for (QAction *action : menu.actions()) {
+        const QString tag = action->data().toString();
+        if ((tag == "Reply" || tag == "Reply and delete" || tag == "Forward") && action->isEnabled())
+            on << tag;
+    }
+    QCOMPARE(on, enabled);
+    if (sendWindow) {
+        QAction forward;
+        forward.setData(QStringLiteral("Forward"));
+        window->Event_ContextualMenuAction(&forward);
+        QCOMPARE(opened, QStringList{"send"});
+    }
+    gApp::gAppSetSendWindowOpener({});
 }
 
 void tst_NoteWindow::categoryReport_data()
