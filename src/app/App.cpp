@@ -145,6 +145,10 @@ void App::Event_Open()
     runStep(QStringLiteral("QLSInfoLoaderInit"), [] { gBackgroundJob::QLSInfoLoaderInit(); });
     runStep(QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); });
     runStep(QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); });
+    runStep(QStringLiteral("giPod.iPodWindowCheck"), [] {
+        if (const auto &check = ConnectionPoints::points().iPodWindowCheck)
+            check();
+    });
     runStep(QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); });
     runStep(QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); });
     runStep(QStringLiteral("welcome"), [] {

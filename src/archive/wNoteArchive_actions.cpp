@@ -1,5 +1,6 @@
 #include "archive/wNoteArchive.h"
 
+#include "sync/wNote2iPod.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
@@ -97,6 +98,9 @@ void wNoteArchive::pbSend2iPod_Action()
         pbSend2iPod->setEnabled(false);
         return;
     }
-    // The sheet that saves the text on the player comes with the player sync.
-    gApp::gAppLogX(QStringLiteral("Archive: saving to a music player is not available yet."));
+    auto *sheet = new wNote2iPod(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->notetext = efNote->toPlainText();
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
 }

@@ -1,19 +1,48 @@
 #include "sync/giPod.h"
 
+#include "app/CocoaStatusGlobals.h"
 #include "app/ConnectionPoints.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "platform/MountedVolumes.h"
+#include "sync/wiPodSync.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace giPod {
 
 namespace {
 
-QStringList &testRoots()
+struct State
 {
-    static QStringList roots;
-    return roots;
+    int volumes = 0;
+    QStringList testRoots;
+    QStringList readOnlyRoots;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QList<MountedVolume> volumeList()
+{
+    if (state().testRoots.isEmpty())
+        return MountedVolumes::list();
+    QList<MountedVolume> volumes;
+    for (const QString &root : std::as_const(state().testRoots)) {
+        MountedVolume volume;
+        volume.root = root;
+        volume.displayName = QFileInfo(root).fileName();
+        const QFileInfo folder(root);
+        volume.accessible =
+            folder.isReadable() && folder.isWritable() && !state().readOnlyRoots.contains(root);
+        volumes << volume;
+    }
+    return volumes;
 }
 
 // A folder passes when it may be read and written.
@@ -23,31 +52,34 @@ bool accessible(const QString &path)
     return info.isDir() && info.isReadable() && info.isWritable();
 }
 
+bool isIPodRoot(const QString &root)
+{
+    return QFileInfo::exists(root + QStringLiteral("/iPod_Control"));
+}
+
 } // namespace
 
 QStringList iPodVolumeRoots()
 {
-    if (!testRoots().isEmpty())
-        return testRoots();
     QStringList roots;
-    const QString system = QStorageInfo::root().rootPath();
-    roots << system;
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady() && volume.rootPath() != system)
-            roots << volume.rootPath();
-    }
+    const auto volumes = volumeList();
+    for (const MountedVolume &volume : volumes)
+        roots << volume.root;
     return roots;
+}
+
+QString iPodVolumeRoot(int index)
+{
+    const QStringList roots = iPodVolumeRoots();
+    return index >= 0 && index < roots.size() ? roots.at(index) : QString();
 }
 
 QString iPodVolumeText(int index)
 {
-    const QStringList roots = iPodVolumeRoots();
-    if (index < 0 || index >= roots.size())
+    const auto volumes = volumeList();
+    if (index < 0 || index >= volumes.size())
         return {};
-    QString name = QStorageInfo(roots.at(index)).displayName();
-    if (name.isEmpty())
-        name = QFileInfo(roots.at(index)).fileName();
-    return name + QStringLiteral(", ") + QString::number(index);
+    return volumes.at(index).displayName + QStringLiteral(", ") + QString::number(index);
 }
 
 int iPodVolumeIndex(const QString &text)
@@ -60,26 +92,29 @@ int iPodVolumeIndex(const QString &text)
     return ok ? index : -1;
 }
 
+int iPodIndexOfRoot(const QString &root)
+{
+    return root.isEmpty() ? -1 : int(iPodVolumeRoots().indexOf(root));
+}
+
 bool iPodIsIPod(int index)
 {
-    const QStringList roots = iPodVolumeRoots();
-    return index >= 0 && index < roots.size() && QFileInfo::exists(roots.at(index) + QStringLiteral("/iPod_Control"));
+    const QString root = iPodVolumeRoot(index);
+    return !root.isEmpty() && isIPodRoot(root);
 }
 
 QString iPodNotesFolder(int index)
 {
-    const QStringList roots = iPodVolumeRoots();
-    if (index < 0 || index >= roots.size())
-        return {};
-    return QDir(roots.at(index)).filePath(QStringLiteral("Notes/Quillet"));
+    const QString root = iPodVolumeRoot(index);
+    return root.isEmpty() ? QString() : QDir(root).filePath(QStringLiteral("Notes/Quillet"));
 }
 
 bool iPodHasAccess(int index)
 {
-    const QStringList roots = iPodVolumeRoots();
-    if (index < 0 || index >= roots.size() || !accessible(roots.at(index)))
+    const auto volumes = volumeList();
+    if (index < 0 || index >= volumes.size() || !volumes.at(index).accessible || !accessible(volumes.at(index).root))
         return false;
-    const QString notes = QDir(roots.at(index)).filePath(QStringLiteral("Notes"));
+    const QString notes = QDir(volumes.at(index).root).filePath(QStringLiteral("Notes"));
     if (!QFileInfo::exists(notes))
         QDir().mkdir(notes);
     if (!accessible(notes))
@@ -95,25 +130,58 @@ bool iPodCheckVolume(int index)
     return iPodIsIPod(index) && iPodHasAccess(index);
 }
 
-int iPodVolumes()
+int iPodCountVolumes()
 {
     int count = 0;
-    const int total = int(iPodVolumeRoots().size());
-    for (int i = 0; i < total; ++i) {
-        if (iPodIsIPod(i))
+    const QStringList roots = iPodVolumeRoots();
+    for (const QString &root : roots) {
+        if (isIPodRoot(root))
             ++count;
     }
     return count;
 }
 
+int iPodVolumes()
+{
+    return state().volumes;
+}
+
+void iPodWindowCheck()
+{
+    state().volumes = iPodCountVolumes();
+    const bool open = gWindow::gWinInfoIsWindowOpen(QStringLiteral("wiPodSync"));
+    if (state().volumes > 0) {
+        if (open) {
+            wiPodSync *window = wiPodSync::accessor();
+            window->doLoadVolumes();
+            window->doLoadList();
+        } else if (gPreferences::gPref().OpenSyncWiniPod) {
+            wiPodSync::showWindow();
+        }
+    } else if (open) {
+        wiPodSync::accessor()->close();
+    }
+    if (gPreferences::gPref().MenubarIconShow)
+        CocoaStatusGlobals::CocoaStatusMenuUpdate();
+}
+
 void iPodSetVolumeRootsForTest(const QStringList &roots)
 {
-    testRoots() = roots;
+    state().testRoots = roots;
+}
+
+void iPodSetReadOnlyRootsForTest(const QStringList &roots)
+{
+    state().readOnlyRoots = roots;
 }
 
 void iPodInit()
 {
-    ConnectionPoints::points().iPodVolumes = [] { return iPodVolumes(); };
+    auto &points = ConnectionPoints::points();
+    points.iPodVolumes = [] { return iPodVolumes(); };
+    points.iPodWindowCheck = [] { iPodWindowCheck(); };
+    points.showiPodSync = [] { wiPodSync::showWindow(); };
+    state().volumes = iPodCountVolumes();
 }
 
 } // namespace giPod

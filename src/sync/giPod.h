@@ -5,17 +5,23 @@
 
 // Music players: which mounted volumes are iPods (a top-level "iPod_Control") and the notes folder
 // "Notes/Quillet" on them. Volumes are named by their place in the list of mounted volumes, the
-// start-up volume first.
+// start-up volume first; the pop-ups also keep each volume's root folder, so a choice still finds
+// its volume after others came or went.
 namespace giPod {
 
-// The number of connected iPods, counted now.
+// The number of connected iPods at the last count of the volume watch.
 int iPodVolumes();
+// Counts them now over all mounted volumes.
+int iPodCountVolumes();
 // The mounted volumes' root folders, the start-up volume first.
 QStringList iPodVolumeRoots();
 // A volume's text in the volume pop-ups: its display name, ", " and its index.
 QString iPodVolumeText(int index);
 // The index a volume text names: the number after its last ", "; -1 for none.
 int iPodVolumeIndex(const QString &text);
+// The index the volume with this root folder has now; -1 when it is no longer mounted.
+int iPodIndexOfRoot(const QString &root);
+QString iPodVolumeRoot(int index);
 bool iPodIsIPod(int index);
 // Makes sure the notes folder of the volume exists; false when it cannot be had.
 bool iPodHasAccess(int index);
@@ -24,10 +30,17 @@ bool iPodCheckVolume(int index);
 // The notes folder of the volume (it may not exist).
 QString iPodNotesFolder(int index);
 
+// The volume watch: recounts the iPods and opens, refreshes or closes the music player notes
+// window with them; the status menu follows. Runs at start-up and at every mount and unmount.
+void iPodWindowCheck();
+
 // Tests name the volumes themselves; an empty list restores the mounted ones.
 void iPodSetVolumeRootsForTest(const QStringList &roots);
+// Tests: volumes that count as read-only.
+void iPodSetReadOnlyRootsForTest(const QStringList &roots);
 
-// Start-up: offers the player count to the menus and the archive window.
+// Start-up: offers the player count, the volume watch and the window to the menus, the status item
+// and the archive window.
 void iPodInit();
 
 } // namespace giPod

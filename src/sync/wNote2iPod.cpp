@@ -3,8 +3,10 @@
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/FileIO.h"
+#include "common/gWindow.h"
 #include "notes/wNote.h"
 #include "sync/giPod.h"
+#include "sync/wiPodSync.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -82,6 +84,8 @@ wNote2iPod::wNote2iPod(QWidget *parent) : QDialog(parent)
     cvCol = new ColourStrip(this);
     cvCol->setObjectName(QStringLiteral("cvCol"));
     cvCol->setGeometry(0, -1, 32, 138);
+    // The sheet is slightly see-through, as the note behind it shows.
+    setWindowOpacity(0.8);
     wireControls();
     Event_Open();
 }
@@ -113,14 +117,16 @@ void wNote2iPod::Event_Open()
     initok = false;
     pbSave->setEnabled(false);
     pmVolumes->clear();
-    const int volumes = int(giPod::iPodVolumeRoots().size());
-    for (int i = 0; i < volumes; ++i) {
+    const QStringList roots = giPod::iPodVolumeRoots();
+    // The start-up volume is offered too when it holds an iPod's folder.
+    for (int i = 0; i < roots.size(); ++i) {
         if (giPod::iPodIsIPod(i))
-            pmVolumes->addItem(giPod::iPodVolumeText(i));
+            pmVolumes->addItem(giPod::iPodVolumeText(i), roots.at(i));
     }
     if (pmVolumes->count() > 0)
         pmVolumes->setCurrentIndex(0);
     VolumeRefNum = pmVolumes->count() > 0 ? std::max(giPod::iPodVolumeIndex(pmVolumes->currentText()), 0) : 0;
+    m_volumeRoot = pmVolumes->currentData().toString();
     initok = true;
 }
 
@@ -155,21 +161,40 @@ void wNote2iPod::efFilename_TextChange()
 
 void wNote2iPod::pmVolumes_Change()
 {
-    if (initok)
+    if (initok) {
         VolumeRefNum = std::max(giPod::iPodVolumeIndex(pmVolumes->currentText()), 0);
+        m_volumeRoot = pmVolumes->currentData().toString();
+    }
 }
 
 void wNote2iPod::pbSave_Action()
 {
-    if (giPod::iPodCheckVolume(VolumeRefNum)) {
-        const QString name = cleanName(efFilename->text());
-        const QString path = QDir(giPod::iPodNotesFolder(VolumeRefNum)).filePath(name);
-        const QString error = FileIO::writeFileAtomically(path, notetext.toUtf8());
-        if (!error.isEmpty()) {
-            gAlert::message(gAlert::Icon::Warning, localized("The note could not be saved on the iPod."), error, this);
-            return;
-        }
+    // The chosen player is followed by its folder, so volumes that came or went meanwhile do not
+    // send the note to another one.
+    if (m_volumeRoot.isEmpty()) {
+        gAlert::message(gAlert::Icon::Warning, localized("No usable iPod is connected."), QString(), this);
+        return;
     }
+    const int index = giPod::iPodIndexOfRoot(m_volumeRoot);
+    if (index < 0) {
+        gAlert::message(gAlert::Icon::Warning, localized("The chosen iPod is no longer connected."),
+                        m_volumeRoot, this);
+        return;
+    }
+    if (!giPod::iPodCheckVolume(index)) {
+        gAlert::message(gAlert::Icon::Warning, localized("No usable iPod is connected."),
+                        localized("The iPod cannot be written to."), this);
+        return;
+    }
+    const QString name = cleanName(efFilename->text());
+    const QString path = QDir(giPod::iPodNotesFolder(index)).filePath(name);
+    const QString error = FileIO::writeFileAtomically(path, notetext.toUtf8());
+    if (!error.isEmpty()) {
+        gAlert::message(gAlert::Icon::Warning, localized("The note could not be saved on the iPod."), error, this);
+        return;
+    }
+    if (gWindow::gWinInfoIsWindowOpen(QStringLiteral("wiPodSync")))
+        wiPodSync::accessor()->doLoadList();
     accept();
 }
 

@@ -54,4 +54,6 @@ private:
     void setParentNoteObject(QObject *note) { parentNote = note; }
     void Event_Open();
     void wireControls();
+
+    QString m_volumeRoot; // the chosen player's root folder
 };

@@ -2,6 +2,9 @@
 
 #include "sync/giPod.h"
 #include "sync/wNote2iPod.h"
+#include "sync/wiPodSync.h"
+
+#include <QStandardItemModel>
 
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +26,9 @@ private slots:
     void typedName_data();
     void typedName();
     void saveWritesTheText();
-    void noIPodWritesNothing();
+    void refusedSaves_data();
+    void refusedSaves();
+    void saveReloadsOpenPlayerWindow();
 
 private:
     QString volume(const QString &name, bool iPod);
@@ -52,7 +57,7 @@ void tst_Note2iPod::volumes()
 {
     giPod::iPodSetVolumeRootsForTest(
         {volume("system", false), volume("Bob, Music", true), volume("stick", false), volume("pod", true)});
-    QCOMPARE(giPod::iPodVolumes(), 2);
+    QCOMPARE(giPod::iPodCountVolumes(), 2);
     QCOMPARE(giPod::iPodVolumeIndex(QStringLiteral("Bob, Music, 1")), 1);
     wNote2iPod sheet;
     QCOMPARE(sheet.pmVolumes->count(), 2);
@@ -106,17 +111,55 @@ void tst_Note2iPod::saveWritesTheText()
     QCOMPARE(QDir(giPod::iPodNotesFolder(1)).entryList(QDir::Files).size(), 1);
 }
 
-void tst_Note2iPod::noIPodWritesNothing()
+void tst_Note2iPod::refusedSaves_data()
 {
-    giPod::iPodSetVolumeRootsForTest({volume("system", false)});
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("no-player") << "none";
+    QTest::newRow("player-unmounted-after-opening") << "unmounted";
+    QTest::newRow("read-only-player") << "readonly";
+    QTest::newRow("name-over-255-bytes") << "longname";
+}
+
+// Each refusal is told, writes nothing and leaves the sheet open for another try.
+void tst_Note2iPod::refusedSaves()
+{
+    QFETCH(QString, fault);
+    const QString system = volume("system", false);
+    const QString pod = volume("pod", fault != QLatin1String("none"));
+    giPod::iPodSetVolumeRootsForTest({system, pod});
+    if (fault == QLatin1String("readonly"))
+        giPod::iPodSetReadOnlyRootsForTest({pod});
+    AlertSink alerts;
     wNote2iPod sheet;
-    QCOMPARE(sheet.pmVolumes->count(), 0);
     sheet.notetext = QStringLiteral("text");
-    sheet.efFilename->setText(QStringLiteral("name"));
+    sheet.efFilename->setText(fault == QLatin1String("longname") ? QString(300, QLatin1Char('n'))
+                                                                  : QStringLiteral("name"));
+    if (fault == QLatin1String("unmounted"))
+        giPod::iPodSetVolumeRootsForTest({system});
     QSignalSpy closed(&sheet, &QDialog::finished);
     sheet.pbSave->click();
-    QCOMPARE(closed.count(), 1);
-    QVERIFY(!QFileInfo::exists(home().path() + QStringLiteral("/volumes/system/Notes")));
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY(QDir(pod + QStringLiteral("/Notes/Quillet")).entryList(QDir::Files).isEmpty());
+    giPod::iPodSetReadOnlyRootsForTest({});
+}
+
+void tst_Note2iPod::saveReloadsOpenPlayerWindow()
+{
+    giPod::iPodSetVolumeRootsForTest({volume("system", false), volume("pod", true)});
+    wiPodSync *window = wiPodSync::accessor();
+    QCOMPARE(window->model()->rowCount(), 0);
+    {
+        wNote2iPod sheet;
+        sheet.notetext = QStringLiteral("hello");
+        sheet.efFilename->setText(QStringLiteral("greeting"));
+        QSignalSpy loaded(window, &wiPodSync::listLoaded);
+        sheet.pbSave->click();
+        QVERIFY(loaded.count() > 0 || loaded.wait());
+    }
+    QCOMPARE(window->model()->rowCount(), 1);
+    QCOMPARE(window->model()->index(0, 0).data(wiPodSync::TextRole).toString(), QStringLiteral("hello"));
+    window->close();
 }
 
 QUILLET_TEST_MAIN(tst_Note2iPod)

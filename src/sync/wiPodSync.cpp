@@ -1,0 +1,517 @@
+#include "sync/wiPodSync.h"
+
+#include "app/App.h"
+#include "app/MenuEN.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/FileIO.h"
+#include "common/cItems.h"
+#include "common/gLBox.h"
+#include "common/gWindow.h"
+#include "controls/cAquaBevelButton.h"
+#include "notes/zOrovGlobals.h"
+#include "sync/giPod.h"
+
+#include <QCloseEvent>
+#include <QCollator>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+Q_LOGGING_CATEGORY(lcPlayerSync, "quillet.sync")
+
+namespace {
+
+constexpr int kContentWidth = 340;
+constexpr int kContentHeight = 420;
+constexpr int kRowHeight = 64;
+// A note file larger than this is no note the program wrote; it is left out.
+constexpr qint64 kMaxNoteFile = 1024 * 1024;
+// One load slice works this long before it lets the event loop run.
+constexpr int kSliceMs = 20;
+constexpr int kFadeSteps = 46;
+
+QPointer<wiPodSync> &theWindow()
+{
+    static QPointer<wiPodSync> window;
+    return window;
+}
+
+QString localized(const char *key)
+{
+    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
+}
+
+QFont pixelFont(int pixels, bool bold = false)
+{
+    QFont font(gWindow::gPrefScreenFont());
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// Paints a row: the list background, "TRASHED" across a deleted row, the name and the text under it.
+class RowDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), kRowHeight};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect cell = option.rect;
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool active = (option.state & QStyle::State_Active) && (option.state & QStyle::State_Enabled);
+        painter->save();
+        gLBox::LBoxBackgroundPaint(*painter, cell, index.row(), selected, active);
+        if (index.data(wiPodSync::DeletedRole).toString() == QLatin1String("deleted")) {
+            painter->setFont(pixelFont(36));
+            painter->setPen(option.palette.color(QPalette::Highlight));
+            const int baseline = cell.height() - (cell.height() - 36) / 2;
+            painter->drawText(cell.left() + 13, cell.top() + baseline, localized("TRASHED"));
+        }
+        painter->setFont(pixelFont(11, true));
+        painter->setPen(selected ? Qt::white : Qt::black);
+        painter->drawText(cell.left() + 5, cell.top() + 15, index.data(Qt::DisplayRole).toString());
+        painter->setFont(pixelFont(9));
+        painter->setPen(selected ? QColor(Qt::white) : QColor(63, 63, 63));
+        const QRect text(cell.left() + 15, cell.top() + 19, std::max(cell.width() - 25, 0), cell.height() - 20);
+        painter->setClipRect(text.intersected(cell));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                          index.data(wiPodSync::TextRole).toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+wiPodSync *wiPodSync::accessor()
+{
+    if (!theWindow()) {
+        auto *window = new wiPodSync;
+        theWindow() = window;
+        gApp::gAppGuard(QStringLiteral("wiPodSync/E/Open"), [window] { window->Event_Open(); });
+    }
+    return theWindow();
+}
+
+bool wiPodSync::isOpen()
+{
+    return !theWindow().isNull();
+}
+
+void wiPodSync::showWindow()
+{
+    wiPodSync *window = accessor();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+wiPodSync::wiPodSync() : QWidget(nullptr, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("wiPodSync"));
+    setWindowTitle(QStringLiteral("iPod Synchronize"));
+    CreateControls();
+}
+
+wiPodSync::~wiPodSync() = default;
+
+void wiPodSync::CreateControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_content = new QWidget(this);
+    m_content->installEventFilter(this);
+    layout->addWidget(m_content, 1);
+
+    auto place = [this](QWidget *widget, const char *name, const QRect &r, bool left, bool top, bool right,
+                        bool bottom) {
+        widget->setObjectName(QString::fromLatin1(name));
+        widget->setGeometry(r);
+        m_anchors.append({widget, r, left, top, right, bottom});
+    };
+
+    m_model = new QStandardItemModel(this);
+    lbList = new QListView(m_content);
+    lbList->setModel(m_model);
+    lbList->setItemDelegate(new RowDelegate(lbList));
+    lbList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lbList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbList->setUniformItemSizes(true);
+    lbList->setFont(pixelFont(11));
+    place(lbList, "lbList", QRect(20, 44, 300, 322), true, true, true, true);
+
+    auto button = [&](const char *name, int type, const QRect &r) {
+        auto *b = new cAquaBevelButton(m_content);
+        b->Type = type;
+        b->IsEnabled = true;
+        b->setFocusPolicy(Qt::NoFocus);
+        place(b, name, r, true, false, false, true);
+        return b;
+    };
+    abbAdd = button("abbAdd", 20, QRect(49, 378, 23, 22));
+    abbDelete = button("abbDelete", 21, QRect(72, 378, 23, 22));
+    abbReload = button("abbReload", 22, QRect(20, 378, 23, 22));
+
+    pgbSearch = new QProgressBar(m_content);
+    pgbSearch->setTextVisible(false);
+    pgbSearch->setRange(0, 100);
+    pgbSearch->setValue(0);
+    pgbSearch->hide();
+    place(pgbSearch, "pgbSearch", QRect(102, 383, 100, 12), true, false, true, true);
+
+    stItems = new cItems(m_content);
+    stItems->setFont(pixelFont(9));
+    stItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    stItems->ConnectedWith = lbList;
+    place(stItems, "stItems", QRect(219, 371, 100, 11), false, false, true, true);
+
+    tmFadeOut = new QTimer(this);
+    tmFadeOut->setObjectName(QStringLiteral("tmFadeOut"));
+    tmFadeOut->setInterval(5);
+
+    pmVolumes = new QComboBox(m_content);
+    pmVolumes->setFont(pixelFont(11));
+    place(pmVolumes, "pmVolumes", QRect(20, 14, 182, 20), true, true, false, false);
+
+    setTabOrder(lbList, pmVolumes);
+
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setSingleShot(true);
+    m_loadTimer->setInterval(0);
+
+    layout->setMenuBar(MenuEN::instance()->newMenuBar(this));
+    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+                                       [this] { return _miCloseWindow_Action(); });
+    wireControls();
+
+    const int chrome = layout->menuBar()->sizeHint().height();
+    resize(kContentWidth, kContentHeight + chrome);
+    setMinimumSize(kContentWidth, kContentHeight + chrome);
+    setMaximumSize(32000, 32000);
+}
+
+void wiPodSync::wireControls()
+{
+    auto guard = [this](const char *tag, void (wiPodSync::*handler)()) {
+        return [this, tag, handler] {
+            gApp::gAppGuard(QStringLiteral("wiPodSync/E/") + QLatin1String(tag), [this, handler] { (this->*handler)(); });
+        };
+    };
+    connect(lbList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            guard("lbList_Change", &wiPodSync::lbList_Change));
+    connect(abbAdd, &cAquaBevelButton::Pressed, this, guard("abbAdd_Pressed", &wiPodSync::abbAdd_Pressed));
+    connect(abbDelete, &cAquaBevelButton::Pressed, this, guard("abbDelete_Pressed", &wiPodSync::abbDelete_Pressed));
+    connect(abbReload, &cAquaBevelButton::Pressed, this, guard("abbReload_Pressed", &wiPodSync::abbReload_Pressed));
+    connect(pmVolumes, &QComboBox::currentIndexChanged, this, guard("pmVolumes_Change", &wiPodSync::pmVolumes_Change));
+    connect(tmFadeOut, &QTimer::timeout, this, guard("tmFadeOut_Action", &wiPodSync::tmFadeOut_Action));
+    connect(m_loadTimer, &QTimer::timeout, this, guard("doLoadList", &wiPodSync::loadSlice));
+}
+
+bool wiPodSync::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        layoutContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void wiPodSync::layoutContent()
+{
+    const int dx = m_content->width() - kContentWidth;
+    const int dy = m_content->height() - kContentHeight;
+    for (const Anchor &a : std::as_const(m_anchors)) {
+        QRect r = a.place;
+        if (a.left && a.right)
+            r.setWidth(r.width() + dx);
+        else if (a.right)
+            r.moveLeft(r.left() + dx);
+        if (a.top && a.bottom)
+            r.setHeight(r.height() + dy);
+        else if (a.bottom)
+            r.moveTop(r.top() + dy);
+        a.widget->setGeometry(r);
+    }
+}
+
+void wiPodSync::Event_Open()
+{
+    initok = false;
+    setWindowTitle(localized("iPod Synchronize"));
+    App::instance()->doWindowsMenuAppend(this);
+    gWindow::gWinInfoAppend(QStringLiteral("wiPodSync"));
+    gWindow::gWinCoordGet(QStringLiteral("ipodsync"), this);
+    setButtonsAvailable(false);
+    doLoadVolumes();
+    doLoadList();
+    initok = true;
+}
+
+void wiPodSync::closeEvent(QCloseEvent *event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        gApp::gAppGuard(QStringLiteral("wiPodSync/E/Close"), [this] { Event_Close(); });
+    }
+    QWidget::closeEvent(event);
+}
+
+void wiPodSync::Event_Close()
+{
+    m_loadTimer->stop();
+    tmFadeOut->stop();
+    m_loading = false;
+    gWindow::gWinCoordSet(QStringLiteral("ipodsync"), this);
+    gWindow::gWinInfoRemove(QStringLiteral("wiPodSync"));
+    App::instance()->doWindowsMenuRemove(this);
+}
+
+bool wiPodSync::_miCloseWindow_Action()
+{
+    close();
+    return true;
+}
+
+void wiPodSync::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            gApp::gAppGuard(QStringLiteral("wiPodSync/E/Activate"), [this] { Event_Activate(); });
+        else
+            gApp::gAppGuard(QStringLiteral("wiPodSync/E/Deactivate"), [this] { Event_Deactivate(); });
+    }
+    QWidget::changeEvent(event);
+}
+
+void wiPodSync::Event_Activate()
+{
+    tmFadeOut->stop();
+    m_fadeStep = 0;
+    setWindowOpacity(1.0);
+}
+
+void wiPodSync::Event_Deactivate()
+{
+    m_fadeStep = 0;
+    tmFadeOut->start();
+}
+
+void wiPodSync::tmFadeOut_Action()
+{
+    // 0 % to 90 % transparency in steps of 2 %.
+    if (isActiveWindow()) {
+        Event_Activate();
+        return;
+    }
+    setWindowOpacity(1.0 - 0.02 * m_fadeStep);
+    if (++m_fadeStep >= kFadeSteps)
+        tmFadeOut->stop();
+}
+
+void wiPodSync::setButtonsAvailable(bool available)
+{
+    for (cAquaBevelButton *b : {abbAdd, abbDelete}) {
+        b->IsEnabled = available;
+        b->update();
+    }
+}
+
+void wiPodSync::doLoadVolumes()
+{
+    const bool wasInit = initok;
+    initok = false;
+    pmVolumes->clear();
+    const QStringList roots = giPod::iPodVolumeRoots();
+    // The start-up volume is never offered here.
+    for (int i = 1; i < roots.size(); ++i) {
+        if (giPod::iPodIsIPod(i))
+            pmVolumes->addItem(giPod::iPodVolumeText(i), roots.at(i));
+    }
+    if (pmVolumes->count() > 0) {
+        pmVolumes->setCurrentIndex(0);
+        VolumeRefNum = std::max(giPod::iPodVolumeIndex(pmVolumes->currentText()), 0);
+        m_volumeRoot = pmVolumes->currentData().toString();
+    } else {
+        m_volumeRoot.clear();
+    }
+    initok = wasInit;
+}
+
+void wiPodSync::pmVolumes_Change()
+{
+    if (!initok)
+        return;
+    VolumeRefNum = std::max(giPod::iPodVolumeIndex(pmVolumes->currentText()), 0);
+    m_volumeRoot = pmVolumes->currentData().toString();
+    doLoadList();
+}
+
+bool wiPodSync::isLoading() const
+{
+    return m_loading;
+}
+
+void wiPodSync::doLoadList()
+{
+    m_loadTimer->stop();
+    m_model->clear();
+    lbList->setEnabled(false);
+    ipodnotes.clear();
+    ipodfiles.clear();
+    ipodenc.clear();
+    m_loadNames.clear();
+    m_loadNext = 0;
+    m_loading = true;
+
+    const int index = giPod::iPodIndexOfRoot(m_volumeRoot);
+    if (index < 0 || !giPod::iPodCheckVolume(index)) {
+        finishLoad();
+        return;
+    }
+    m_loadFolder = giPod::iPodNotesFolder(index);
+    m_loadNames = QDir(m_loadFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                               QDir::Unsorted);
+    pgbSearch->setRange(0, int(m_loadNames.size()));
+    pgbSearch->setValue(0);
+    pgbSearch->show();
+    m_loadTimer->start();
+}
+
+void wiPodSync::loadSlice()
+{
+    if (!m_loading)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_loadNext < m_loadNames.size() && clock.elapsed() < kSliceMs) {
+        const QString name = m_loadNames.at(m_loadNext++);
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = QDir(m_loadFolder).filePath(name);
+        const QFileInfo info(path);
+        // Only plain files: a link may lead off the volume, a FIFO would never end its read.
+        if (info.isSymLink() || !info.isFile()) {
+            qCInfo(lcPlayerSync) << "not a note file, left out:" << name;
+            continue;
+        }
+        if (info.size() > kMaxNoteFile) {
+            qCInfo(lcPlayerSync) << "note file too large, left out:" << name << info.size();
+            continue;
+        }
+        const FileIO::ReadResult read = FileIO::readFileBounded(path, kMaxNoteFile);
+        if (!read.ok()) {
+            qCInfo(lcPlayerSync) << "note file unreadable, left out:" << name << read.error;
+            continue;
+        }
+        QString text = QString::fromUtf8(read.data);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        ipodfiles << path;
+        ipodnotes << text;
+        ipodenc << QString();
+    }
+    pgbSearch->setValue(m_loadNext);
+    if (m_loadNext < m_loadNames.size()) {
+        m_loadTimer->start();
+        return;
+    }
+
+    // Rows in name order, case ignored; each row keeps its own file and text.
+    QList<int> order(ipodfiles.size());
+    std::iota(order.begin(), order.end(), 0);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return collator.compare(QFileInfo(ipodfiles.at(a)).fileName(), QFileInfo(ipodfiles.at(b)).fileName()) < 0;
+    });
+    for (int i : std::as_const(order)) {
+        auto *item = new QStandardItem(QFileInfo(ipodfiles.at(i)).fileName());
+        item->setData(ipodfiles.at(i), FileRole);
+        item->setData(ipodnotes.at(i), TextRole);
+        item->setData(QString(), DeletedRole);
+        item->setEditable(false);
+        m_model->appendRow(item);
+    }
+    finishLoad();
+}
+
+void wiPodSync::finishLoad()
+{
+    m_loading = false;
+    pgbSearch->hide();
+    lbList->setEnabled(true);
+    lbList->clearSelection();
+    lbList->setCurrentIndex(QModelIndex());
+    lbList->viewport()->update();
+    stItems->Update();
+    setButtonsAvailable(false);
+    emit listLoaded();
+}
+
+void wiPodSync::lbList_Change()
+{
+    stItems->Update();
+    const QModelIndexList rows = lbList->selectionModel()->selectedRows();
+    const bool available =
+        !rows.isEmpty() && rows.first().data(DeletedRole).toString() != QLatin1String("deleted");
+    setButtonsAvailable(available);
+}
+
+void wiPodSync::abbAdd_Pressed()
+{
+    const QModelIndexList rows = lbList->selectionModel()->selectedRows();
+    if (!abbAdd->IsEnabled || rows.isEmpty())
+        return;
+    zOrovGlobals::zOrovCreateDesktopNote(0, rows.first().data(TextRole).toString(), QString(), QString());
+    stItems->Update();
+}
+
+void wiPodSync::abbDelete_Pressed()
+{
+    const QModelIndexList rows = lbList->selectionModel()->selectedRows();
+    if (abbDelete->IsEnabled && !rows.isEmpty()) {
+        const QModelIndex row = rows.first();
+        QFile file(row.data(FileRole).toString());
+        if (file.remove()) {
+            m_model->setData(row, QStringLiteral("deleted"), DeletedRole);
+            lbList->clearSelection();
+        } else {
+            gAlert::message(gAlert::Icon::Warning, localized("The note could not be deleted from the iPod."),
+                            file.errorString(), this);
+        }
+        lbList->viewport()->update();
+        stItems->Update();
+    }
+    setButtonsAvailable(false);
+}
+
+void wiPodSync::abbReload_Pressed()
+{
+    doLoadList();
+    setButtonsAvailable(false);
+    stItems->Update();
+}
