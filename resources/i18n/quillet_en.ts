@@ -74,6 +74,19 @@
 </context>
 <context>
     <name>localizable</name>
+    <!-- Local network -->
+    <message>
+        <source>Bonjour registering failed</source>
+        <translation>Local network sharing could not start</translation>
+    </message>
+    <message>
+        <source>The minimum requirements using this protocol are OS X 10.2 and a connection to a local network.</source>
+        <translation>Needs the Avahi daemon (avahi-daemon) and a network connection.</translation>
+    </message>
+    <message>
+        <source>Bonjour Listening Error</source>
+        <translation>Local network error</translation>
+    </message>
     <!-- Note archive -->
     <message>
         <source>Note archive</source>

@@ -14,6 +14,7 @@
 #include "contacts/gAbbreviations.h"
 #include "contacts/gContacts.h"
 #include "controls/cCocoaColorPanel.h"
+#include "net/gBonjour.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/gLayers.h"
 #include "notes/gPrint.h"
@@ -26,8 +27,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpSocket>
 #include <QWidget>
 
 App *App::instance()
@@ -136,12 +135,13 @@ void App::Event_Open()
         gApp::gAppSetDidSignup(false);
         gApp::gAppSetNewVersionShowing(false);
     });
-    runStep(QStringLiteral("own address"), [] {
-        // The local address an unconnected socket reports: the program's own address text.
-        QTcpSocket socket;
-        gApp::gAppSetListIPused(socket.localAddress().toString());
-    });
+    runStep(QStringLiteral("own address"), [] { gApp::gAppSetListIPused(gBonjour::gBonjourOwnAddress()); });
     runStep(QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; });
+    runStep(QStringLiteral("gBonjourInit"), [] {
+        gBonjour::gBonjourConnectPoints();
+        gBonjour::gBonjourInit();
+    });
+    runStep(QStringLiteral("gBonjourRegister"), [] { gBonjour::gBonjourRegister(gBonjour::Cause::Automatic); });
     runStep(QStringLiteral("QLSInfoLoaderInit"), [] { gBackgroundJob::QLSInfoLoaderInit(); });
     runStep(QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); });
     runStep(QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); });
@@ -208,6 +208,7 @@ void App::doQuit()
         return; // a second request while quitting changes nothing
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
+    runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
     runStep(QStringLiteral("zOrovSaveAll"), [] { zOrovGlobals::zOrovSaveAll(); });
     runStep(QStringLiteral("zOrovCloseAll"), [] { zOrovGlobals::zOrovCloseAll(); });
     runStep(QStringLiteral("BackgroundQuit"), [] { gBackgroundJob::BackgroundQuit(); });

@@ -64,15 +64,19 @@ QByteArray encodeText(const QByteArray &bytes)
     return char(bytes.size()) + bytes;
 }
 
-// Other programs may publish several strings; they are joined as they come.
+// Other programs may publish several strings; they are joined with "|" in the order they come.
 QString decodeText(const unsigned char *record, uint16_t length)
 {
     QByteArray bytes;
     int at = 0;
+    bool first = true;
     while (record && at < length) {
         const int part = record[at];
         if (at + 1 + part > length)
             break;
+        if (!first)
+            bytes.append('|');
+        first = false;
         bytes.append(reinterpret_cast<const char *>(record + at + 1), part);
         at += 1 + part;
     }

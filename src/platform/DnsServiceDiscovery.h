@@ -39,8 +39,8 @@ signals:
     void registered(int error, const QString &name);
     void serviceFound(const QString &name, const QString &type, const QString &domain);
     void serviceLost(const QString &name, const QString &type, const QString &domain);
-    // The resolved IPv4 address in dotted form, the port and the TXT text. The host name is the
-    // target host the service runs on.
+    // The resolved IPv4 address in dotted form, the port and the TXT text (several strings joined
+    // by "|"). The host name is the target host the service runs on.
     void resolved(const QString &address, quint16 port, const QString &text, const QString &hostName);
     // The running operation failed (browse or resolve; a registration reports through registered()).
     void failed(int error);

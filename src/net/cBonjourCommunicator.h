@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class cBonjourSender;
+
+// The pool of sender connections, one per note on its way. An ended sender leaves the pool at once.
+class cBonjourCommunicator final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cBonjourCommunicator)
+
+public:
+    explicit cBonjourCommunicator(QObject *parent = nullptr);
+    // Ends every delivery still under way (reported as not answered).
+    ~cBonjourCommunicator() override;
+
+    // Clears the status text and the last result.
+    void Init();
+    // Starts one delivery; returns its number.
+    quint32 Add(const QString &address, qint32 port, const QString &name, const QString &category,
+                const QString &priority, const QString &note, const QString &theme, const QString &reserved,
+                const QString &alarm);
+    int count() const { return int(TC.size()); }
+
+signals:
+    void deliveryEnded(quint32 number, qint32 result);
+
+private:
+    void senderEnded(cBonjourSender *sender, quint32 number, qint32 result);
+
+    std::vector<cBonjourSender *> TC;
+};

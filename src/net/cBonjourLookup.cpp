@@ -1,0 +1,35 @@
+#include "net/cBonjourLookup.h"
+
+#include "app/gApp.h"
+#include "net/gBonjour.h"
+#include "net/gBonjour_p.h"
+#include "platform/DnsServiceDiscovery.h"
+
+cBonjourLookup::cBonjourLookup(const QString &name, const QString &type, const QString &domain, QObject *parent)
+    : QObject(parent), name(name), type(type), domain(domain), m_dns(new DnsServiceDiscovery(this))
+{
+    connect(m_dns, &DnsServiceDiscovery::resolved, this,
+            [this](const QString &address, quint16 port, const QString &text, const QString &) {
+                Event_ServiceLookup(address, port, text);
+            });
+    // A resolve that fails is given up, so the next found report of the name starts a fresh one.
+    connect(m_dns, &DnsServiceDiscovery::failed, this, [this](int) {
+        Failed = true;
+        m_dns->close();
+    });
+}
+
+cBonjourLookup::~cBonjourLookup() = default;
+
+bool cBonjourLookup::Lookup()
+{
+    return m_dns->resolve(name, type, domain);
+}
+
+void cBonjourLookup::Event_ServiceLookup(const QString &ip, quint16 port, const QString &text)
+{
+    gApp::gAppGuard(QStringLiteral("cBonjourLookup/E/ServiceLookup"), [&] {
+        gBonjour::detail::addUser(name, type, domain, ip, port, text);
+    });
+    Ready = true;
+}

@@ -1,0 +1,289 @@
+#include "net/cBonjourPacket.h"
+
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gSND.h"
+#include "common/gXml.h"
+#include "contacts/gContacts.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QDateTime>
+
+namespace {
+
+// Wire order of the elements.
+constexpr const char *kElements[] = {"name", "priority", "category", "theme", "note", "themeattributes", "alarm"};
+constexpr const char *kWireOrder[] = {"name", "category", "theme", "priority", "note", "themeattributes", "alarm"};
+const char *const kZeroDate = "0000-00-00 00:00:00";
+
+std::function<void()> &afterCreateHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Values from the network lose the separators of packed records and what XML cannot hold.
+QString cleanValue(const QString &value)
+{
+    return gXml::gXmlStripInvalid(value);
+}
+
+// A note's line breaks are LF inside the program.
+QString lfText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void setAttribute(pugi::xml_node element, const char *name, const QString &value)
+{
+    gXml::gXmlSetAttribute(element, QString::fromLatin1(name), value);
+}
+
+QString localised(const char *key)
+{
+    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
+}
+
+} // namespace
+
+cBonjourPacket::cBonjourPacket()
+{
+    build();
+}
+
+void cBonjourPacket::build()
+{
+    xml.reset();
+    pugi::xml_node root = xml.append_child("root");
+    for (const char *name : kWireOrder)
+        root.append_child(name).append_child(pugi::node_pcdata);
+}
+
+pugi::xml_node cBonjourPacket::element(const char *name) const
+{
+    return xml.document_element().child(name);
+}
+
+void cBonjourPacket::Load(const QString &name, const QString &category, const QString &priority,
+                          const QString &note, const QString &theme, const QString &themeattributes,
+                          const QString &alarm)
+{
+    const auto set = [this](const char *element, const QByteArray &value) {
+        pugi::xml_node node = this->element(element);
+        if (!node.first_child())
+            node.append_child(pugi::node_pcdata);
+        node.first_child().set_value(value.constData());
+    };
+    set("name", cleanValue(name).toUtf8());
+    set("category", cleanValue(category).toUtf8());
+    set("theme", cleanValue(theme).toUtf8());
+    set("priority", cleanValue(priority).toUtf8());
+    set("note", lfText(note).toUtf8().toBase64());
+    set("themeattributes", cleanValue(themeattributes).toUtf8());
+    set("alarm", cleanValue(alarm).toUtf8());
+}
+
+QByteArray cBonjourPacket::Xml2Packet() const
+{
+    struct Writer final : pugi::xml_writer
+    {
+        QByteArray bytes;
+        void write(const void *data, size_t size) override
+        {
+            bytes.append(static_cast<const char *>(data), qsizetype(size));
+        }
+    } writer;
+    xml.document_element().print(writer, "",
+                                 pugi::format_raw | pugi::format_no_declaration |
+                                     pugi::format_no_empty_element_tags,
+                                 pugi::encoding_utf8);
+    return writer.bytes;
+}
+
+bool cBonjourPacket::Packet2Xml(const QByteArray &text)
+{
+    m_name.clear();
+    m_category.clear();
+    m_theme.clear();
+    m_priority.clear();
+    m_text.clear();
+    m_themeattributes.clear();
+    m_alarm.clear();
+
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result result =
+        parsed.load_buffer(text.constData(), size_t(text.size()),
+                           pugi::parse_default | pugi::parse_comments | pugi::parse_pi, pugi::encoding_utf8);
+    if (!result)
+        return false;
+    // The parser takes several top-level nodes; a request has exactly one.
+    int topLevel = 0;
+    for (pugi::xml_node node = parsed.first_child(); node; node = node.next_sibling())
+        ++topLevel;
+    pugi::xml_node root = parsed.document_element();
+    if (topLevel != 1 || !root)
+        return false;
+
+    // The last element of a name that has content wins; names compare without regard to case.
+    QByteArray values[std::size(kElements)];
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element || !node.first_child())
+            continue;
+        const QByteArray nodeName(node.name());
+        for (size_t i = 0; i < std::size(kElements); ++i) {
+            if (nodeName.compare(kElements[i], Qt::CaseInsensitive) == 0)
+                values[i] = QByteArray(node.first_child().value());
+        }
+    }
+    m_name = cleanValue(QString::fromUtf8(values[0]));
+    m_priority = cleanValue(QString::fromUtf8(values[1]));
+    m_category = cleanValue(QString::fromUtf8(values[2]));
+    m_theme = cleanValue(QString::fromUtf8(values[3]));
+    m_themeattributes = QString::fromUtf8(values[5]);
+    m_alarm = cleanValue(QString::fromUtf8(values[6]));
+    if (m_name.trimmed().isEmpty())
+        return false;
+
+    QByteArray base64 = values[4];
+    base64.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    m_text = lfText(QString::fromUtf8(decoded.decoded));
+
+    // Keep the parsed document as the packet's own.
+    build();
+    Load(m_name, m_category, m_priority, m_text, m_theme, m_themeattributes, m_alarm);
+    return true;
+}
+
+bool cBonjourPacket::SenderOK() const
+{
+    bool ok = false;
+    gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/SenderOK"),
+                    [&] { ok = !gContacts::ContactsIsBlacklisted(m_name); });
+    return ok;
+}
+
+bool cBonjourPacket::isAlarmMoment(const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String(kZeroDate))
+        return false;
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
+{
+    SaveResult outcome = SaveResult::Failed;
+    cNotes *notes = zOrovGlobals::iNotes();
+    pugi::xml_node element;
+    QString id;
+    const bool ran = gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [&] {
+        if (!notes || !notes->Notes)
+            return;
+        const QDateTime now = zOrovGlobals::zOrovNow();
+        gContacts::ReceivedNote received;
+        received.sender = m_name;
+        received.category = m_category;
+        received.theme = m_theme;
+        received.packedTheme = m_themeattributes;
+        const gContacts::ReceiveDecision decision =
+            gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork, received);
+        if (decision.refused) {
+            outcome = SaveResult::Refused;
+            return;
+        }
+        id = zOrovGlobals::zOrovNewNoteID(QStringLiteral("2"), now);
+        const cPreferences &pref = gPreferences::gPref();
+
+        element = notes->CreateNote();
+        setAttribute(element, "id", id);
+        setAttribute(element, "from", m_name);
+        setAttribute(element, "message", QString::fromLatin1(m_text.toUtf8().toBase64()));
+        setAttribute(element, "datecreated", gXml::gXmlFromDate(now));
+        setAttribute(element, "datemodified", QString::fromLatin1(kZeroDate));
+        setAttribute(element, "priority", m_priority);
+        setAttribute(element, "origin", QStringLiteral("R"));
+        setAttribute(element, "type", QStringLiteral("0"));
+        setAttribute(element, "coordinates", QStringLiteral("0,0,0,0"));
+        setAttribute(element, "onserver", QStringLiteral("False"));
+        setAttribute(element, "isnew", QStringLiteral("True"));
+        setAttribute(element, "category", decision.category);
+        setAttribute(element, "theme", decision.theme);
+        setAttribute(element, "collapsed", gXml::gXmlFromBoolean(pref.NewNotesCollapsed));
+        if (isAlarmMoment(m_alarm)) {
+            setAttribute(element, "alarmactive", QStringLiteral("True"));
+            setAttribute(element, "alarmdate", m_alarm);
+            setAttribute(element, "alarmsendapptofront", gXml::gXmlFromBoolean(pref.AlarmSendAppToFront));
+            setAttribute(element, "alarmcategory", pref.AlarmDefaultCategory);
+            setAttribute(element, "alarmtheme", pref.AlarmDefaultTheme);
+            setAttribute(element, "alarmsound", pref.AlarmDefaultSound);
+            setAttribute(element, "alarmanimation", gXml::gXmlFromInteger(pref.AlarmDefaultAnimation));
+        }
+        if (afterCreateHook())
+            afterCreateHook()();
+        // The note manager makes the record, opens its window and saves the store.
+        zOrovGlobals::zOrovLoadOne(element, id, 0);
+        if (notes->GetNote(id))
+            outcome = SaveResult::Stored;
+    });
+    if (outcome == SaveResult::Stored) {
+        if (idOut)
+            *idOut = id;
+        gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] {
+            const cPreferences &pref = gPreferences::gPref();
+            if (!pref.NotifyNewBonjour)
+                return;
+            gApp::gAppNotifyAlive(QString());
+            if (!pref.NotifyNewBonjourSound.isEmpty() && pref.NotifyNewBonjourSound != localised("Not in use"))
+                gSND::PlaySystemSound(pref.NotifyNewBonjourSound);
+        });
+        return outcome;
+    }
+    Q_UNUSED(ran);
+    // Nothing half made stays behind: a record made from the element goes with it, else the element.
+    if (element && notes) {
+        gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [&] {
+            if (const std::shared_ptr<cNote> record = notes->GetNote(id); record && record->Note == element)
+                notes->DeleteRecord(record);
+            else if (notes->Notes)
+                notes->Notes.remove_child(element);
+        });
+    }
+    return outcome;
+}
+
+QByteArray cBonjourPacket::acceptAnswer()
+{
+    return QByteArrayLiteral("<root><result>ok</result></root>");
+}
+
+QByteArray cBonjourPacket::refuseAnswer()
+{
+    return QByteArrayLiteral("<root><result>blacklist</result></root>");
+}
+
+int cBonjourPacket::longestAnswer()
+{
+    return int(refuseAnswer().size());
+}
+
+int cBonjourPacket::answerOf(const QByteArray &received)
+{
+    if (received.compare(acceptAnswer(), Qt::CaseInsensitive) == 0)
+        return 0;
+    if (received.compare(refuseAnswer(), Qt::CaseInsensitive) == 0)
+        return 3;
+    return -1;
+}
+
+void cBonjourPacket::setAfterCreateHook(std::function<void()> hook)
+{
+    afterCreateHook() = std::move(hook);
+}

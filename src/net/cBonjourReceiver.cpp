@@ -1,0 +1,152 @@
+#include "net/cBonjourReceiver.h"
+
+#include "app/gApp.h"
+#include "net/cBonjourEvents.h"
+#include "net/cBonjourPacket.h"
+#include "net/gBonjour.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+const QByteArray kOpen = QByteArrayLiteral("<root>");
+const QByteArray kClose = QByteArrayLiteral("</root>");
+
+bool startsLikeAPacket(const QByteArray &buffer)
+{
+    const qsizetype n = std::min(buffer.size(), kOpen.size());
+    return buffer.first(n).compare(kOpen.first(n), Qt::CaseInsensitive) == 0;
+}
+
+bool endsAPacket(const QByteArray &buffer)
+{
+    return buffer.size() >= kOpen.size() + kClose.size() &&
+           buffer.last(kClose.size()).compare(kClose, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+cBonjourReceiver::cBonjourReceiver(QTcpSocket *socket, QObject *parent) : QObject(parent), m_socket(socket)
+{
+    m_socket->setParent(this);
+    m_address = m_socket->peerAddress().toString();
+    m_lastByte.start();
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, [this] { drop(Closed::Idle); });
+    m_idle.start(gBonjour::limits().idleMs);
+    connect(m_socket, &QTcpSocket::readyRead, this, &cBonjourReceiver::Event_DataAvailable);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_done)
+            drop(Closed::PeerClosed);
+        else
+            finish();
+    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (!m_done)
+            drop(Closed::PeerClosed);
+    });
+}
+
+cBonjourReceiver::~cBonjourReceiver()
+{
+    if (!BufferReceived.isEmpty())
+        emit bufferChanged(-BufferReceived.size());
+}
+
+void cBonjourReceiver::Event_DataAvailable()
+{
+    gApp::gAppGuard(QStringLiteral("cBonjourReceiver/E/DataAvailable"), [this] {
+        if (m_done) {
+            // One request per connection: what follows it is not read.
+            m_socket->skip(m_socket->bytesAvailable());
+            return;
+        }
+        const QByteArray bytes = m_socket->readAll();
+        if (bytes.isEmpty())
+            return;
+        m_lastByte.restart();
+        m_idle.start(gBonjour::limits().idleMs);
+        BufferReceived.append(bytes);
+        emit bufferChanged(bytes.size());
+        if (m_done)
+            return; // the buffer limit closed us
+        if (!startsLikeAPacket(BufferReceived)) {
+            drop(Closed::NotAPacket);
+            return;
+        }
+        if (BufferReceived.size() > gBonjour::limits().maxRequestBytes) {
+            drop(Closed::TooLarge);
+            return;
+        }
+        if (endsAPacket(BufferReceived))
+            DoCommand(BufferReceived);
+    });
+}
+
+void cBonjourReceiver::DoCommand(const QByteArray &text)
+{
+    m_done = true;
+    m_idle.stop();
+    cBonjourPacket packet;
+    if (!packet.Packet2Xml(text)) {
+        drop(Closed::BadPacket);
+        return;
+    }
+    if (!packet.SenderOK()) {
+        answer(cBonjourPacket::refuseAnswer());
+        return;
+    }
+    // The peer hears "ok" only once the note is safely in the store.
+    QString id;
+    switch (packet.Save(&id)) {
+    case cBonjourPacket::SaveResult::Stored:
+        answer(cBonjourPacket::acceptAnswer());
+        emit gBonjour::events()->noteStored(id, packet.name());
+        break;
+    case cBonjourPacket::SaveResult::Refused: answer(cBonjourPacket::refuseAnswer()); break;
+    case cBonjourPacket::SaveResult::Failed: drop(Closed::NotStored); break;
+    }
+}
+
+void cBonjourReceiver::answer(const QByteArray &bytes)
+{
+    if (!BufferReceived.isEmpty()) {
+        emit bufferChanged(-BufferReceived.size());
+        BufferReceived.clear();
+        BufferReceived.squeeze();
+    }
+    m_socket->write(bytes);
+    // Closes once the answer is written; the idle limit ends a peer that never reads it.
+    m_idle.start(gBonjour::limits().idleMs);
+    m_socket->disconnectFromHost();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        finish();
+}
+
+void cBonjourReceiver::drop(Closed reason)
+{
+    if (m_finished)
+        return;
+    m_done = true;
+    m_idle.stop();
+    if (!BufferReceived.isEmpty()) {
+        emit bufferChanged(-BufferReceived.size());
+        BufferReceived.clear();
+        BufferReceived.squeeze();
+    }
+    if (reason != Closed::PeerClosed)
+        emit closedWithoutAnswer(reason, m_address);
+    disconnect(m_socket, nullptr, this, nullptr);
+    m_socket->abort();
+    finish();
+}
+
+void cBonjourReceiver::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_idle.stop();
+    emit gone();
+    deleteLater();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QTcpSocket;
+
+// Serves one incoming connection: collects one request, answers it once and closes. Bytes after
+// the request are ignored.
+class cBonjourReceiver final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cBonjourReceiver)
+
+public:
+    // Why a connection was closed without an answer.
+    enum class Closed
+    {
+        NotAPacket,   // the first bytes are not "<root>"
+        TooLarge,     // the request passed its limit
+        Idle,         // nothing arrived for too long
+        BadPacket,    // not a packet that can be stored
+        NotStored,    // storing failed
+        Crowded,      // the limits of open connections or buffered bytes
+        PeerClosed    // the peer went before the request was whole
+    };
+
+    cBonjourReceiver(QTcpSocket *socket, QObject *parent);
+    ~cBonjourReceiver() override;
+
+    QString peerAddress() const { return m_address; }
+    qint64 buffered() const { return BufferReceived.size(); }
+    qint64 idleMs() const { return m_lastByte.elapsed(); }
+    // Closes at once, for the given reason.
+    void drop(Closed reason);
+
+signals:
+    // The buffer grew or shrank by delta bytes.
+    void bufferChanged(qint64 delta);
+    void closedWithoutAnswer(Closed reason, const QString &address);
+    void gone();
+
+private:
+    void Event_DataAvailable();
+    void DoCommand(const QByteArray &text);
+    void answer(const QByteArray &bytes);
+    void finish();
+
+    QTcpSocket *m_socket = nullptr;
+    QByteArray BufferReceived;
+    QString m_address;
+    QElapsedTimer m_lastByte;
+    QTimer m_idle;
+    bool m_done = false;
+    bool m_finished = false;
+};

@@ -1,0 +1,35 @@
+#include "net/cBonjourRegister.h"
+
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "platform/DnsServiceDiscovery.h"
+
+cBonjourRegister::cBonjourRegister(QObject *parent) : QObject(parent), m_dns(new DnsServiceDiscovery(this))
+{
+    connect(m_dns, &DnsServiceDiscovery::registered, this, &cBonjourRegister::Event_ServiceRegistration);
+}
+
+cBonjourRegister::~cBonjourRegister() = default;
+
+bool cBonjourRegister::Available() const
+{
+    return DnsServiceDiscovery::available();
+}
+
+bool cBonjourRegister::Register(const QString &name, const QString &type, const QString &domain, quint16 port,
+                                const QString &text)
+{
+    return m_dns->registerService(name, type, domain, port, text);
+}
+
+void cBonjourRegister::Event_ServiceRegistration(int error, const QString &name)
+{
+    emit answered(error, name);
+    if (error == 0)
+        return;
+    gApp::gAppGuard(QStringLiteral("cBonjourRegister/E/ServiceRegistration"), [error] {
+        gAlert::message(gAlert::Icon::Warning,
+                        gApp::gAppLocalizeGet(QStringLiteral("Bonjour Listening Error")) + QLatin1Char(' ') +
+                            QString::number(error));
+    });
+}

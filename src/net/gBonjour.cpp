@@ -1,0 +1,432 @@
+#include "net/gBonjour.h"
+
+#include "app/ConnectionPoints.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+#include "net/cBonjourBrowser.h"
+#include "net/cBonjourCommunicator.h"
+#include "net/cBonjourEvents.h"
+#include "net/cBonjourLookup.h"
+#include "net/cBonjourRegister.h"
+#include "net/cBonjourServer.h"
+#include "net/gBonjour_p.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QSysInfo>
+
+#include <memory>
+#include <vector>
+
+namespace gBonjour {
+
+namespace {
+
+// Drops an object that may be inside one of its own signals right now.
+template <typename T> void drop(QPointer<T> &object)
+{
+    if (T *old = object.data()) {
+        object.clear();
+        old->deleteLater();
+    }
+}
+
+struct State
+{
+    QPointer<cBonjourRegister> BonjourRegister;
+    bool BonjourRegistered = false;
+    QPointer<cBonjourBrowser> BonjourBrowser;
+    QStringList BonjourUsers;
+    std::vector<QPointer<cBonjourLookup>> BonjourLookupTable;
+    qint64 BonjourUpdateStamp = 0;
+    QPointer<cBonjourCommunicator> BonjourCommunicator;
+    QPointer<cBonjourServer> BonjourServer;
+    qint32 BonjourError = kDeliveryAccepted;
+    QString BonjourStatus;
+    quint32 lastDelivery = 0;
+    // An automatic attempt's failure was shown and no success came since.
+    bool failureShown = false;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+Limits &theLimits()
+{
+    static Limits l;
+    return l;
+}
+
+qint64 ticks()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed() * 60 / 1000;
+}
+
+// A change of the peer list: the stamp moves on, also for two changes within one tick.
+void stamp()
+{
+    State &s = state();
+    s.BonjourUpdateStamp = std::max(ticks(), s.BonjourUpdateStamp + 1);
+    emit events()->usersChanged();
+}
+
+QString field(const QString &entry, int number)
+{
+    return entry.section(QLatin1Char('|'), number - 1, number - 1);
+}
+
+// A text from the network, fit to stand in a "|"-separated field.
+QString fieldText(const QString &text)
+{
+    QString cleaned = gXml::gXmlStripInvalid(text);
+    cleaned.remove(QLatin1Char('|'));
+    return cleaned;
+}
+
+void gBonjourNotAvailable(Cause cause)
+{
+    State &s = state();
+    if (cause == Cause::Automatic && s.failureShown)
+        return;
+    if (cause == Cause::Automatic)
+        s.failureShown = true;
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourNotAvailable"), [] {
+        gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("Bonjour registering failed")),
+                        gApp::gAppLocalizeGet(QStringLiteral(
+                            "The minimum requirements using this protocol are OS X 10.2 and a connection to a "
+                            "local network.")));
+    });
+}
+
+QString programVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("0") : version;
+}
+
+void emptyLists()
+{
+    State &s = state();
+    for (QPointer<cBonjourLookup> &lookup : s.BonjourLookupTable)
+        drop(lookup);
+    s.BonjourLookupTable.clear();
+    s.BonjourUsers.clear();
+    s.BonjourUpdateStamp = 0;
+    emit events()->usersChanged();
+}
+
+} // namespace
+
+QString serviceType()
+{
+    return QStringLiteral("_quillet._tcp.");
+}
+
+Limits &limits()
+{
+    return theLimits();
+}
+
+cBonjourEvents *events()
+{
+    static cBonjourEvents *object = [] {
+        auto *e = new cBonjourEvents(QCoreApplication::instance());
+        QObject::connect(e, &cBonjourEvents::deliveryEnded, e, [](quint32 number, qint32 result) {
+            // Only the delivery handed over last decides the value the send window polls.
+            if (number == state().lastDelivery)
+                state().BonjourError = result;
+        });
+        return e;
+    }();
+    return object;
+}
+
+void gBonjourInit()
+{
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourInit"), [] {
+        emptyLists();
+        state().BonjourRegistered = false;
+        state().BonjourUpdateStamp = 0;
+    });
+}
+
+void gBonjourRegister(Cause cause)
+{
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourRegister"), [cause] {
+        State &s = state();
+        cPreferences &pref = gPreferences::gPref();
+        if (pref.BonjourName.isEmpty())
+            pref.BonjourActive = false;
+        const QString letter = pref.BonjourActive ? QStringLiteral("Y") : QStringLiteral("N");
+
+        s.BonjourRegistered = false;
+        drop(s.BonjourRegister);
+        s.BonjourRegister = new cBonjourRegister(events());
+        QObject::connect(s.BonjourRegister, &cBonjourRegister::answered, events(),
+                         &cBonjourEvents::registrationAnswered);
+
+        if (!s.BonjourRegister->Available()) {
+            gBonjourNotAvailable(cause);
+        } else {
+            const QString name = pref.BonjourName + QLatin1Char(';') + QSysInfo::machineHostName() +
+                                 QLatin1Char(';') + letter;
+            const QString text = programVersion() + QStringLiteral("|3500");
+            if (s.BonjourRegister->Register(name, serviceType(), QString(), limits().port, text)) {
+                s.BonjourRegistered = true;
+                s.failureShown = false;
+                drop(s.BonjourBrowser);
+                s.BonjourBrowser = new cBonjourBrowser(events());
+                gBonjourBrowse();
+            } else {
+                gBonjourNotAvailable(cause);
+            }
+        }
+
+        if (s.BonjourRegistered) {
+            stamp();
+            drop(s.BonjourCommunicator);
+            s.BonjourCommunicator = new cBonjourCommunicator(events());
+            QObject::connect(s.BonjourCommunicator, &cBonjourCommunicator::deliveryEnded, events(),
+                             &cBonjourEvents::deliveryEnded);
+            s.BonjourCommunicator->Init();
+            gBonjourListen();
+        }
+        gApp::gAppSetListIPused(gBonjourOwnAddress());
+    });
+}
+
+void gBonjourUnregister()
+{
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourUnregister"), [] {
+        State &s = state();
+        drop(s.BonjourCommunicator);
+        if (s.BonjourServer)
+            s.BonjourServer->close();
+        drop(s.BonjourServer);
+        drop(s.BonjourRegister);
+        drop(s.BonjourBrowser);
+        s.BonjourRegistered = false;
+        emptyLists();
+        // Twelve digits: a text that matches no address.
+        gApp::gAppSetListIPused(QStringLiteral("%1").arg(ticks(), 12, 10, QLatin1Char('0')));
+    });
+}
+
+void gBonjourBrowse()
+{
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourBrowse"), [] {
+        State &s = state();
+        if (s.BonjourBrowser)
+            s.BonjourBrowser->Close();
+        // A resolve that never answered must not hold its name off for good.
+        for (QPointer<cBonjourLookup> &lookup : s.BonjourLookupTable)
+            drop(lookup);
+        s.BonjourLookupTable.clear();
+        // Entries whose address is not an IPv4 address go (an address text never blocks a look-up).
+        const qsizetype before = s.BonjourUsers.size();
+        s.BonjourUsers.removeIf([](const QString &entry) {
+            QHostAddress address;
+            return !address.setAddress(field(entry, 4)) || address.protocol() != QAbstractSocket::IPv4Protocol;
+        });
+        if (s.BonjourUsers.size() != before)
+            stamp();
+        if (s.BonjourRegister && s.BonjourBrowser)
+            s.BonjourBrowser->Browse(QStringLiteral("_quillet._tcp"), QString());
+    });
+}
+
+void gBonjourLookup(const QString &name, const QString &type, const QString &domain)
+{
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourLookup"), [&] {
+        State &s = state();
+        auto &table = s.BonjourLookupTable;
+        // Answered and failed resolves leave the table.
+        std::erase_if(table, [](QPointer<cBonjourLookup> &lookup) {
+            if (lookup && !lookup->Ready && !lookup->Failed)
+                return false;
+            drop(lookup);
+            return true;
+        });
+        for (const QPointer<cBonjourLookup> &lookup : table) {
+            if (lookup->name.compare(name, Qt::CaseInsensitive) == 0)
+                return;
+        }
+        if (!s.BonjourRegister)
+            return;
+        auto *lookup = new cBonjourLookup(name, type, domain, events());
+        if (!lookup->Lookup()) {
+            delete lookup;
+            return;
+        }
+        table.emplace_back(lookup);
+    });
+}
+
+void gBonjourListen()
+{
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourListen"), [] {
+        State &s = state();
+        if (!gPreferences::gPref().BonjourActive) {
+            if (s.BonjourServer)
+                s.BonjourServer->close();
+            drop(s.BonjourServer);
+            return;
+        }
+        if (s.BonjourRegistered && !s.BonjourServer)
+            gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourRunListener"), [&s] {
+                s.BonjourServer = new cBonjourServer(events());
+                if (!s.BonjourServer->listen(QHostAddress::AnyIPv4, limits().port)) {
+                    // The listener stays, closed, until the next registration (as a failed one would).
+                    const int code = s.BonjourServer->serverError() == QAbstractSocket::AddressInUseError
+                                         ? 105
+                                         : 100 + int(s.BonjourServer->serverError());
+                    gApp::gAppLogX(QStringLiteral("Local network: cannot listen on port %1: %2")
+                                       .arg(limits().port)
+                                       .arg(s.BonjourServer->errorString()));
+                    gAlert::message(gAlert::Icon::Warning,
+                                    gApp::gAppLocalizeGet(QStringLiteral("Bonjour Listening Error")) +
+                                        QLatin1Char(' ') + QString::number(code));
+                }
+            });
+    });
+}
+
+void gBonjourConnectPoints()
+{
+    ConnectionPoints::Points &p = ConnectionPoints::points();
+    p.gBonjourInit = [] { gBonjourInit(); };
+    p.gBonjourRegister = [] { gBonjourRegister(Cause::Automatic); };
+    p.gBonjourRegisterRetry = [] { gBonjourRegister(Cause::Automatic); };
+    p.gBonjourUnregister = [] { gBonjourUnregister(); };
+    p.gBonjourBrowse = [] { gBonjourBrowse(); };
+    p.gBonjourRegistered = [] { return BonjourRegistered(); };
+}
+
+bool BonjourRegistered()
+{
+    return state().BonjourRegistered;
+}
+
+bool hasRegistration()
+{
+    return !state().BonjourRegister.isNull();
+}
+
+const QStringList &BonjourUsers()
+{
+    return state().BonjourUsers;
+}
+
+qint64 BonjourUpdateStamp()
+{
+    return state().BonjourUpdateStamp;
+}
+
+qint32 BonjourError()
+{
+    return state().BonjourError;
+}
+
+void setBonjourError(qint32 value)
+{
+    state().BonjourError = value;
+}
+
+QString BonjourStatus()
+{
+    return state().BonjourStatus;
+}
+
+bool listening()
+{
+    return state().BonjourServer && state().BonjourServer->isListening();
+}
+
+quint32 gBonjourSend(const QString &address, qint32 port, const QString &name, const QString &category,
+                     const QString &priority, const QString &message, const QString &theme,
+                     const QString &reserved, const QString &alarm)
+{
+    quint32 number = 0;
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourSend"), [&] {
+        State &s = state();
+        if (!s.BonjourCommunicator)
+            return;
+        number = s.BonjourCommunicator->Add(address, port, name, category, priority, message, theme, reserved,
+                                            alarm);
+        s.lastDelivery = number;
+    });
+    return number;
+}
+
+QString gBonjourOwnAddress()
+{
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress &address : addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address.toString();
+    }
+    return QString();
+}
+
+namespace detail {
+
+QString peerEntry(const QString &name, const QString &type, const QString &domain, const QString &ip,
+                  quint16 port, const QString &text)
+{
+    const QStringList parts = name.split(QLatin1Char(';'));
+    const QStringList texts = text.split(QLatin1Char('|'));
+    const auto part = [](const QStringList &list, int index) {
+        return index < list.size() ? fieldText(list.at(index)) : QString();
+    };
+    return QStringList{part(parts, 0),        fieldText(type),   fieldText(domain),
+                       ip,                    QString::number(port), part(texts, 0),
+                       part(texts, 1),        part(parts, 1),    part(parts, 2)}
+        .join(QLatin1Char('|'));
+}
+
+void addUser(const QString &name, const QString &type, const QString &domain, const QString &ip, quint16 port,
+             const QString &text)
+{
+    State &s = state();
+    const QString entry = peerEntry(name, type, domain, ip, port, text);
+    const QString portText = QString::number(port);
+    for (QString &existing : s.BonjourUsers) {
+        if (existing.compare(entry, Qt::CaseInsensitive) == 0)
+            return;
+        if (field(existing, 4) == ip && field(existing, 5) == portText) {
+            existing = entry;
+            stamp();
+            return;
+        }
+    }
+    s.BonjourUsers.append(entry);
+    stamp();
+}
+
+void removeUser(const QString &instanceName)
+{
+    State &s = state();
+    const QString own = fieldText(instanceName.section(QLatin1Char(';'), 0, 0));
+    const qsizetype removed = s.BonjourUsers.removeIf(
+        [&own](const QString &entry) { return field(entry, 1).compare(own, Qt::CaseInsensitive) == 0; });
+    if (removed > 0)
+        stamp();
+}
+
+} // namespace detail
+
+} // namespace gBonjour

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Inside the local-network module: what its DNS-SD classes call.
+namespace gBonjour::detail {
+
+// The peer entry of a resolved instance. Fields from the network lose "|" and the separator and
+// control characters, so a peer cannot shift the fields.
+QString peerEntry(const QString &name, const QString &type, const QString &domain, const QString &ip,
+                  quint16 port, const QString &text);
+// A resolve answered: adds the peer, or replaces the entry of the same address and port.
+void addUser(const QString &name, const QString &type, const QString &domain, const QString &ip, quint16 port,
+             const QString &text);
+// An instance went away: every entry with its own name goes.
+void removeUser(const QString &instanceName);
+
+} // namespace gBonjour::detail

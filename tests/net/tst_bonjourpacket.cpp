@@ -1,0 +1,181 @@
+#include "QuilletTest.h"
+
+#include "net/cBonjourPacket.h"
+
+using namespace QuilletTest;
+
+namespace {
+
+QByteArray request(const QByteArray &inside)
+{
+    return "<root>" + inside + "</root>";
+}
+
+const QByteArray kWhole = request("<name>alice</name><category>Work</category><theme>Yellow</theme>"
+                                  "<priority>2</priority><note>aGk=</note><themeattributes>PACK</themeattributes>"
+                                  "<alarm>2011-05-04 17:30:00</alarm>");
+
+} // namespace
+
+class tst_BonjourPacket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyPacketBytes();
+    void loadedTextIsOneBase64Line();
+    void loadCleansValues();
+    void parses_data();
+    void parses();
+    void badPackets_data();
+    void badPackets();
+    void answers_data();
+    void answers();
+    void alarmMoments_data();
+    void alarmMoments();
+};
+
+void tst_BonjourPacket::emptyPacketBytes()
+{
+    const cBonjourPacket packet;
+    QCOMPARE(packet.Xml2Packet(),
+             QByteArray("<root><name></name><category></category><theme></theme><priority></priority><note></note>"
+                        "<themeattributes></themeattributes><alarm></alarm></root>"));
+}
+
+void tst_BonjourPacket::loadedTextIsOneBase64Line()
+{
+    cBonjourPacket packet;
+    const QString text = QString::fromUtf8("Grüße\nzwei");
+    packet.Load("alice", "Work", QString(), text, "Yellow", "PACK\nED", "2011-05-04 17:30:00");
+    const QByteArray bytes = packet.Xml2Packet();
+    const QByteArray note = bytes.mid(bytes.indexOf("<note>") + 6);
+    const QByteArray base64 = note.left(note.indexOf("</note>"));
+    QVERIFY(!base64.contains('\n'));
+    QCOMPARE(QByteArray::fromBase64(base64), text.toUtf8());
+    QVERIFY(bytes.startsWith("<root><name>alice</name><category>Work</category><theme>Yellow</theme>"
+                             "<priority></priority><note>"));
+    QVERIFY(bytes.endsWith("<themeattributes>PACK\nED</themeattributes><alarm>2011-05-04 17:30:00</alarm></root>"));
+
+    // What was sent reads back the same on the other side.
+    cBonjourPacket received;
+    QVERIFY(received.Packet2Xml(bytes));
+    QCOMPARE(received.text(), text);
+    QCOMPARE(received.name(), QString("alice"));
+    QCOMPARE(received.themeattributes(), QString("PACK\nED"));
+}
+
+void tst_BonjourPacket::loadCleansValues()
+{
+    cBonjourPacket packet;
+    packet.Load(QString("al") + QChar(4) + "ice", QString("Wo") + QChar(3) + "rk", QString(), "a\r\nb\rc",
+                QString("Yel") + QChar(2) + "low", QString(), QString());
+    const QByteArray bytes = packet.Xml2Packet();
+    QVERIFY(bytes.contains("<name>alice</name><category>Work</category><theme>Yellow</theme>"));
+    cBonjourPacket received;
+    QVERIFY(received.Packet2Xml(bytes));
+    QCOMPARE(received.text(), QString("a\nb\nc"));
+}
+
+void tst_BonjourPacket::parses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("values"); // name, category, theme, priority, text, packed, alarm
+
+    const QStringList whole{"alice", "Work", "Yellow", "2", "hi", "PACK", "2011-05-04 17:30:00"};
+    QTest::newRow("whole") << kWhole << whole;
+    QTest::newRow("empty-elements")
+        << request("<name>alice</name><category></category><theme>Yellow</theme><priority/><note>aGk=</note>")
+        << QStringList{"alice", "", "Yellow", "", "hi", "", ""};
+    QTest::newRow("other-order-no-alarm")
+        << request("<note>aGk=</note><priority>2</priority><themeattributes>PACK</themeattributes>"
+                   "<theme>Yellow</theme><category>Work</category><name>alice</name>")
+        << QStringList{"alice", "Work", "Yellow", "2", "hi", "PACK", ""};
+    QTest::newRow("upper-case-name") << request("<NAME>alice</NAME><note>aGk=</note>")
+                                     << QStringList{"alice", "", "", "", "hi", "", ""};
+    QTest::newRow("unknown-element-ignored")
+        << request("<sender>mallory</sender><name>alice</name><note>aGk=</note>")
+        << QStringList{"alice", "", "", "", "hi", "", ""};
+    QTest::newRow("last-name-with-content-wins")
+        << request("<name>alice</name><name>bob</name><name></name><note>aGk=</note>")
+        << QStringList{"bob", "", "", "", "hi", "", ""};
+    QTest::newRow("control-character-removed")
+        << request("<name>alice</name><category>Wo&#4;rk</category><note>aGk=</note>")
+        << QStringList{"alice", "Work", "", "", "hi", "", ""};
+    QTest::newRow("base64-lines-and-crlf-text")
+        << request("<name>alice</name><note>YQ0K\nYg==</note>") << QStringList{"alice", "", "", "", "a\nb", "", ""};
+    QTest::newRow("entities-restored") << request("<name>a&amp;b &lt;c&gt;</name><note></note>")
+                                       << QStringList{"a&b <c>", "", "", "", "", "", ""};
+}
+
+void tst_BonjourPacket::parses()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, values);
+    cBonjourPacket packet;
+    QVERIFY(packet.Packet2Xml(bytes));
+    QCOMPARE(QStringList({packet.name(), packet.category(), packet.theme(), packet.priority(), packet.text(),
+                          packet.themeattributes(), packet.alarm()}),
+             values);
+}
+
+void tst_BonjourPacket::badPackets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("two-roots") << kWhole + request("<name>bob</name>");
+    QTest::newRow("not-well-formed") << request("<name>alice</name><note>aGk=</note") ;
+    QTest::newRow("empty-name") << request("<name></name><note>aGk=</note>");
+    QTest::newRow("blank-name") << request("<name> &#4; </name><note>aGk=</note>");
+    QTest::newRow("no-name") << request("<note>aGk=</note>");
+    QTest::newRow("note-not-base64") << request("<name>alice</name><note>aG*k=</note>");
+    QTest::newRow("empty-text") << QByteArray();
+}
+
+void tst_BonjourPacket::badPackets()
+{
+    QFETCH(QByteArray, bytes);
+    cBonjourPacket packet;
+    QVERIFY(!packet.Packet2Xml(bytes));
+}
+
+void tst_BonjourPacket::answers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("ok") << QByteArray("<root><result>ok</result></root>") << 0;
+    QTest::newRow("OK") << QByteArray("<ROOT><RESULT>OK</RESULT></ROOT>") << 0;
+    QTest::newRow("blacklist") << QByteArray("<root><result>blacklist</result></root>") << 3;
+    QTest::newRow("ok-and-line-feed") << QByteArray("<root><result>ok</result></root>\n") << -1;
+    QTest::newRow("prefix") << QByteArray("<root><result>ok</result>") << -1;
+    QTest::newRow("ok-twice") << QByteArray("<root><result>ok</result></root><root><result>ok</result></root>")
+                              << -1;
+}
+
+void tst_BonjourPacket::answers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, answer);
+    QCOMPARE(cBonjourPacket::answerOf(bytes), answer);
+}
+
+void tst_BonjourPacket::alarmMoments_data()
+{
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<bool>("moment");
+    QTest::newRow("moment") << "2011-05-04 17:30:00" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("zero-date") << "0000-00-00 00:00:00" << false;
+    QTest::newRow("tomorrow") << "tomorrow" << false;
+    QTest::newRow("no-seconds") << "2011-05-04 17:30" << false;
+    QTest::newRow("month-13") << "2011-13-04 17:30:00" << false;
+}
+
+void tst_BonjourPacket::alarmMoments()
+{
+    QFETCH(QString, alarm);
+    QFETCH(bool, moment);
+    QCOMPARE(cBonjourPacket::isAlarmMoment(alarm), moment);
+}
+
+QUILLET_TEST_MAIN(tst_BonjourPacket)
+#include "tst_bonjourpacket.moc"
