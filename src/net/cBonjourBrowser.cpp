@@ -1,6 +1,6 @@
 #include "net/cBonjourBrowser.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 #include "net/gBonjour.h"
 #include "net/gBonjour_p.h"
 #include "platform/DnsServiceDiscovery.h"

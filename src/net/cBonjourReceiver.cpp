@@ -1,6 +1,6 @@
 #include "net/cBonjourReceiver.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 #include "net/cBonjourEvents.h"
 #include "net/cBonjourPacket.h"
 #include "net/gBonjour.h"

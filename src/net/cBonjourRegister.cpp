@@ -1,7 +1,7 @@
 #include "net/cBonjourRegister.h"
 
-#include "app/gAlert.h"
-#include "app/gApp.h"
+#include "common/gAlert.h"
+#include "common/gAppBase.h"
 #include "platform/DnsServiceDiscovery.h"
 
 cBonjourRegister::cBonjourRegister(QObject *parent) : QObject(parent), m_dns(new DnsServiceDiscovery(this))

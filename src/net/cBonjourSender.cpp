@@ -1,6 +1,6 @@
 #include "net/cBonjourSender.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 #include "net/cBonjourCommunicator.h"
 #include "net/cBonjourPacket.h"
 #include "net/gBonjour.h"

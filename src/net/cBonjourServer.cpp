@@ -1,6 +1,6 @@
 #include "net/cBonjourServer.h"
 
-#include "app/gApp.h"
+#include "common/gAppBase.h"
 #include "net/cBonjourReceiver.h"
 #include "net/gBonjour.h"
 

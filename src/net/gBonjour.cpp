@@ -1,8 +1,8 @@
 #include "net/gBonjour.h"
 
 #include "app/ConnectionPoints.h"
-#include "app/gAlert.h"
 #include "app/gApp.h"
+#include "common/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
