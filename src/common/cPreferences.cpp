@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <pugixml.hpp>
 
 namespace {
@@ -69,16 +71,24 @@ void repairSmtpPort(cPreferences &p)
         p.SMTPServerPort = 25;
 }
 
+// Numbers that timers, loops and sizes are made from are kept to what their use can take, so no
+// arithmetic on them overflows whatever the file says.
+template <qint32 cPreferences::*field, qint32 lowest, qint32 highest> void clampTo(cPreferences &p)
+{
+    p.*field = std::clamp(p.*field, lowest, highest);
+}
+
 void repairAlarmTime(cPreferences &p)
 {
-    if (p.NoteCheckAlarmTime == 0)
+    // Seconds of a timer's period: anything below one second is no period, and a day is the most.
+    if (p.NoteCheckAlarmTime < 1)
         p.NoteCheckAlarmTime = 20;
+    p.NoteCheckAlarmTime = std::min(p.NoteCheckAlarmTime, cPreferences::kMaxNoteCheckAlarmTime);
 }
 
 void repairCheckMinutes(cPreferences &p)
 {
-    if (p.CheckServerAutoMinute < 2)
-        p.CheckServerAutoMinute = 2;
+    p.CheckServerAutoMinute = std::clamp(p.CheckServerAutoMinute, 2, cPreferences::kMaxCheckServerAutoMinute);
 }
 
 void repairNoteShow(cPreferences &p)
@@ -192,7 +202,7 @@ const std::vector<cPreferences::Row> &cPreferences::Table()
         {"allowreceiveconfirmation", F::Boolean, &P::AllowReceiveConfirmation, nullptr, true},
         {"archivefolder", F::Path, &P::ArchiveFolder, repairArchiveFolder, true},
         {"archivefont", F::Text, &P::ArchiveFont, nullptr, true},
-        {"archivefontsize", F::Integer, &P::ArchiveFontSize, nullptr, true},
+        {"archivefontsize", F::Integer, &P::ArchiveFontSize, clampTo<&P::ArchiveFontSize, 0, 512>, true},
         {"archivesentnote", F::Boolean, &P::ArchiveSentNote, nullptr, true},
         {"archivesentsms", F::Boolean, &P::ArchiveSentSMS, nullptr, true},
         {"archivesentmail", F::Boolean, &P::ArchiveSentMail, nullptr, true},
@@ -200,7 +210,8 @@ const std::vector<cPreferences::Row> &cPreferences::Table()
         {"backgroundonly", F::Boolean, &P::BackgroundOnly, alwaysFalse<&cPreferences::BackgroundOnly>, false},
         {"backgroundpath", F::Path, &P::BackGroundPath, nullptr, true},
         {"backupnotefilebeforeuse", F::Boolean, &P::BackupNoteFileBeforeUse, nullptr, true},
-        {"backupnotefilecounter", F::Integer, &P::BackupNoteFileCounter, nullptr, true},
+        {"backupnotefilecounter", F::Integer, &P::BackupNoteFileCounter,
+         clampTo<&P::BackupNoteFileCounter, 0, P::kMaxBackupNoteFileCounter>, true},
         {"backupfolder", F::Path, &P::BackupFolder, repairBackupFolder, true},
         {"rendezvousactive", F::Boolean, &P::BonjourActive, nullptr, true},
         {"rendezvousname", F::CleanText, &P::BonjourName, nullptr, true},
@@ -240,7 +251,7 @@ const std::vector<cPreferences::Row> &cPreferences::Table()
         {"localnetwork", F::Boolean, &P::LocalNetwork, nullptr, true},
         {"localpath", F::Path, &P::LocalPath, repairLocalPath, true},
         {"magetic", F::Boolean, &P::Magnetic, alwaysFalse<&cPreferences::Magnetic>, false},
-        {"magneticpower", F::Integer, &P::MagneticPower, nullptr, true},
+        {"magneticpower", F::Integer, &P::MagneticPower, clampTo<&P::MagneticPower, 0, 1000>, true},
         {"menubariconcolor", F::Boolean, &P::MenubarIconColor, nullptr, true},
         {"menubariconshow", F::Boolean, &P::MenubarIconShow, nullptr, true},
         {"name", F::CleanText, &P::Name, nullptr, true},
@@ -259,11 +270,11 @@ const std::vector<cPreferences::Row> &cPreferences::Table()
         {"password", F::CleanSecret, &P::Password, nullptr, true},
         {"pppconnection", F::Boolean, &P::PPPConnection, nullptr, true},
         {"printfont", F::Text, &P::PrintFont, nullptr, true},
-        {"printfontsize", F::Integer, &P::PrintFontSize, nullptr, true},
+        {"printfontsize", F::Integer, &P::PrintFontSize, clampTo<&P::PrintFontSize, 3, 255>, true},
         {"printersetupstring", F::Text, &P::PrinterSetupString, nullptr, true},
         {"saveonserver", F::Boolean, &P::SaveOnServer, nullptr, true},
         {"saveonserverdays", F::Integer, &P::SaveOnServerDays, nullptr, true},
-        {"sendnotefontsize", F::Integer, &P::SendNoteFontSize, nullptr, true},
+        {"sendnotefontsize", F::Integer, &P::SendNoteFontSize, clampTo<&P::SendNoteFontSize, 0, 512>, true},
         {"sendstayopen", F::Boolean, &P::SendStayOpen, nullptr, true},
         {"senduserlistsort", F::Text, &P::SendUserListSort, nullptr, true},
         {"showconnectionstrip", F::Boolean, &P::ShowConnectionStrip, nullptr, true},

@@ -56,6 +56,12 @@ public:
     // the empty text or no file; a missing or empty element leaves that start value.
     static const std::vector<Row> &Table();
 
+    // The largest values the load keeps: a day between alarm checks, a year between server
+    // checks, and a backup number that can still be counted up.
+    static constexpr qint32 kMaxNoteCheckAlarmTime = 86400;
+    static constexpr qint32 kMaxCheckServerAutoMinute = 525600;
+    static constexpr qint32 kMaxBackupNoteFileCounter = 999999999;
+
     // Makes the data folder when it is missing; sets no field.
     cPreferences();
 

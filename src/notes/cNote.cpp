@@ -4,6 +4,7 @@
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "notes/CategoriesGlobals.h"
+#include "notes/cTheme.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 #include "notes/zOrovGlobals.h"
@@ -12,6 +13,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -173,6 +175,20 @@ QString cNote::cleanMessage(const QString &message)
     return result;
 }
 
+QString cNote::clampCoordinates(const QString &coordinates)
+{
+    QStringList fields = coordinates.split(QLatin1Char(','));
+    bool changed = false;
+    for (QString &field : fields) {
+        const qint32 value = gXml::gXmlToInteger(field);
+        if (value > kMaxCoordinate || value < -kMaxCoordinate) {
+            field = QString::number(std::clamp(value, -kMaxCoordinate, kMaxCoordinate));
+            changed = true;
+        }
+    }
+    return changed ? fields.join(QLatin1Char(',')) : coordinates;
+}
+
 void cNote::Save()
 {
     if (!Note)
@@ -252,7 +268,7 @@ void cNote::Load()
     Category = text(fCategory);
     Origin = text(fOrigin);
     Type = text(fType);
-    Coordinates = text(fCoordinates);
+    Coordinates = clampCoordinates(text(fCoordinates));
     OnServer = flag(fOnServer);
     IsNew = flag(fIsNew);
     Theme = text(fTheme);
@@ -260,7 +276,7 @@ void cNote::Load()
     Manual = flag(fManual);
     if (Manual) {
         ManualFont = text(fManualFont);
-        ManualFontSize = number(fManualFontSize);
+        ManualFontSize = cTheme::clampFontSize(number(fManualFontSize));
         ManualFontBold = flag(fManualFontBold);
         ManualFontItalic = flag(fManualFontItalic);
         ManualFontColor = gXml::gXmlToColor(text(fManualFontColor));

@@ -55,4 +55,8 @@ public:
     // Message with the control characters removed that a stored note never keeps (codes 0-8 and
     // 14-31; tab, line and page breaks and carriage return stay).
     static QString cleanMessage(const QString &message);
+    // The coordinates text with every number beyond what a screen can hold (±32767, the range
+    // the placement keeps windows in) brought to that limit; fields within it keep their text.
+    static QString clampCoordinates(const QString &coordinates);
+    static constexpr int kMaxCoordinate = 32767;
 };

@@ -4,6 +4,8 @@
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
+#include <algorithm>
+
 namespace {
 
 using gXml::gXmlToBoolean;
@@ -11,6 +13,11 @@ using gXml::gXmlToColor;
 using gXml::gXmlToInteger;
 
 } // namespace
+
+int cTheme::clampFontSize(int size)
+{
+    return std::clamp(size, kMinFontSize, kMaxFontSize);
+}
 
 const QStringList &cTheme::attributeNames()
 {
@@ -117,6 +124,11 @@ void cTheme::setField(const QString &attribute, const QString &text)
             this->*field.colour = gXmlToColor(text);
         else if (field.path)
             this->*field.path = gXml::gXmlToFolderItem(text);
+        // Sizes are brought into range once, here, so no drawing or layout overflows on them.
+        if (field.integer == &cTheme::bodyfontsize)
+            bodyfontsize = clampFontSize(bodyfontsize);
+        else if (field.integer == &cTheme::stickydefwidth)
+            stickydefwidth = std::min(stickydefwidth, kMaxDefWidth);
         return;
     }
 }

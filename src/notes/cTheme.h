@@ -19,6 +19,15 @@ public:
     // The 36 attribute names in the record's declared order.
     static const QStringList &attributeNames();
 
+    // The smallest and largest body text a note draws, in pixels: the smallest size the menus
+    // offer, and a size that keeps the text's arithmetic far from overflowing.
+    static constexpr int kMinFontSize = 6;
+    static constexpr int kMaxFontSize = 512;
+    // A font size from a file, a peer or a menu brought into that range.
+    static int clampFontSize(int size);
+    // The widest default width a theme may name: what note positions and sizes are kept within.
+    static constexpr int kMaxDefWidth = 32767;
+
     QString stickytype;
     bool stickyresizable = false;
     int stickydefwidth = 0;

@@ -11,6 +11,7 @@
 #include "common/gXml.h"
 #include "controls/cAquaBevelButton.h"
 #include "notes/CategoriesGlobals.h"
+#include "notes/cTheme.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
@@ -199,7 +200,8 @@ void wNoteOptions::cbAlarmActive_Action()
 void wNoteOptions::takeThemeFont()
 {
     newFont = gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfont"));
-    newFontSize = gXml::gXmlToInteger(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontsize")));
+    newFontSize = cTheme::clampFontSize(
+        gXml::gXmlToInteger(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontsize"))));
     newFontStyleBold = gXml::gXmlToBoolean(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontbold")));
     newFontStyleItalic =
         gXml::gXmlToBoolean(gTheme::ThemeGetField(newTheme, QStringLiteral("bodyfontitalic")));

@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace zOrovGlobals {
 
 namespace {
@@ -88,7 +90,10 @@ void zOrovBackup()
     cPreferences &pref = gPreferences::gPref();
     if (!pref.BackupNoteFileBeforeUse)
         return;
-    pref.BackupNoteFileCounter += 1;
+    // The load keeps the counter at most at its highest value; from there numbering starts over.
+    pref.BackupNoteFileCounter = pref.BackupNoteFileCounter >= cPreferences::kMaxBackupNoteFileCounter
+                                     ? 1
+                                     : std::max(pref.BackupNoteFileCounter, 0) + 1;
     if (!pref.BackupFolder.isEmpty() && !QFileInfo(pref.BackupFolder).isDir())
         pref.BackupFolder.clear();
     if (pref.BackupFolder.isEmpty()) {

@@ -231,6 +231,34 @@ void tst_preferences::check_data()
     QTest::newRow("alarm-time-0") << "notecheckalarmtime"
                                   << "0"
                                   << "20";
+    // Numbers that would overflow where they are used are brought into range as they are read.
+    QTest::newRow("alarm-time-negative") << "notecheckalarmtime"
+                                         << "-5"
+                                         << "20";
+    QTest::newRow("alarm-time-overflow") << "notecheckalarmtime"
+                                         << "2147483647"
+                                         << "86400";
+    QTest::newRow("minutes-overflow") << "checkserverautominute"
+                                      << "2147483647"
+                                      << "525600";
+    QTest::newRow("backup-counter-overflow") << "backupnotefilecounter"
+                                             << "2147483647"
+                                             << "999999999";
+    QTest::newRow("backup-counter-negative") << "backupnotefilecounter"
+                                             << "-2147483648"
+                                             << "0";
+    QTest::newRow("backup-counter-kept") << "backupnotefilecounter"
+                                         << "41"
+                                         << "41";
+    QTest::newRow("print-font-size-overflow") << "printfontsize"
+                                              << "4294967296"
+                                              << "255";
+    QTest::newRow("archive-font-size-overflow") << "archivefontsize"
+                                                << "2147483647"
+                                                << "512";
+    QTest::newRow("magnetic-power-overflow") << "magneticpower"
+                                             << "2147483647"
+                                             << "1000";
     QTest::newRow("smtp-server-empty") << "smtpserver"
                                        << ""
                                        << "0.0.0.0";

@@ -243,14 +243,17 @@ void tst_NoteManager::backup_data()
     QTest::addColumn<QString>("backupFolder"); // "" default, "gone" a removed folder
     QTest::addColumn<bool>("localPathGone");
     QTest::addColumn<bool>("existingCopy");
+    QTest::addColumn<int>("counterBefore");
     QTest::addColumn<int>("counterAfter");
     QTest::addColumn<bool>("notesCopied");
 
-    QTest::newRow("off") << false << "" << false << false << 6 << false;
-    QTest::newRow("on-default-folder") << true << "" << false << false << 7 << true;
-    QTest::newRow("on-missing-folder") << true << "gone" << false << false << 7 << true;
-    QTest::newRow("on-deleted-localpath") << true << "" << true << false << 7 << false;
-    QTest::newRow("on-existing-copy-kept") << true << "" << false << true << 7 << false;
+    QTest::newRow("off") << false << "" << false << false << 6 << 6 << false;
+    QTest::newRow("on-default-folder") << true << "" << false << false << 6 << 7 << true;
+    QTest::newRow("on-missing-folder") << true << "gone" << false << false << 6 << 7 << true;
+    QTest::newRow("on-deleted-localpath") << true << "" << true << false << 6 << 7 << false;
+    QTest::newRow("on-existing-copy-kept") << true << "" << false << true << 6 << 7 << false;
+    QTest::newRow("on-highest-counter-starts-over")
+        << true << "" << false << false << cPreferences::kMaxBackupNoteFileCounter << 1 << true;
 }
 
 void tst_NoteManager::backup()
@@ -259,12 +262,13 @@ void tst_NoteManager::backup()
     QFETCH(QString, backupFolder);
     QFETCH(bool, localPathGone);
     QFETCH(bool, existingCopy);
+    QFETCH(int, counterBefore);
     QFETCH(int, counterAfter);
     QFETCH(bool, notesCopied);
 
     cPreferences &pref = gPreferences::gPref();
     pref.BackupNoteFileBeforeUse = on;
-    pref.BackupNoteFileCounter = 6;
+    pref.BackupNoteFileCounter = counterBefore;
     pref.BackupFolder = backupFolder == "gone" ? home().path() + "/removed folder" : QString();
     if (!localPathGone)
         writeFile(notesPath(), "<root><notes/></root>");
@@ -284,11 +288,12 @@ void tst_NoteManager::backup()
     }
     QCOMPARE(pref.BackupFolder, folder);
     QCOMPARE(pref.LocalPath, notesPath());
-    QCOMPARE(readFile(folder + "/Quillet3 Archive (7)"), QByteArray("archive bytes"));
+    const QString number = " (" + QString::number(counterAfter) + ")";
+    QCOMPARE(readFile(folder + "/Quillet3 Archive" + number), QByteArray("archive bytes"));
     if (existingCopy)
-        QCOMPARE(readFile(folder + "/Quillets (7)"), QByteArray("older copy"));
+        QCOMPARE(readFile(folder + "/Quillets" + number), QByteArray("older copy"));
     else
-        QCOMPARE(QFileInfo::exists(folder + "/Quillets (7)"), notesCopied);
+        QCOMPARE(QFileInfo::exists(folder + "/Quillets" + number), notesCopied);
 }
 
 void tst_NoteManager::firstStartOpensWelcomeNotes()

@@ -154,6 +154,12 @@ void tst_NoteStore::recordValues_data()
     QTest::newRow("priority-leading-number") << QByteArray("priority") << QByteArray("12abc") << "12";
     QTest::newRow("priority-letters-zero") << QByteArray("priority") << QByteArray("abc") << "0";
     QTest::newRow("coordinates-empty-kept") << QByteArray("coordinates") << QByteArray("") << "";
+    QTest::newRow("coordinates-in-range-kept")
+        << QByteArray("coordinates") << QByteArray("-32767,0,32767,x") << "-32767,0,32767,x";
+    QTest::newRow("coordinates-overflow")
+        << QByteArray("coordinates") << QByteArray("2147483647,5,4294967296,32768") << "32767,5,32767,32767";
+    QTest::newRow("coordinates-underflow")
+        << QByteArray("coordinates") << QByteArray("-2147483648,-32768,0,0") << "-32767,-32767,0,0";
     QTest::newRow("theme-utf8") << QByteArray("theme")
                                 << QByteArray("Gr\xc3\xbc\xc3\x9f"
                                               "e")

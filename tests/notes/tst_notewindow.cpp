@@ -138,6 +138,9 @@ private slots:
     void size();
     void place_data();
     void place();
+    void outOfRangeNumbers_data();
+    void outOfRangeNumbers();
+    void alarmCheckTimeFromFile();
     void frameStoredOnlyOnceStarted();
     void resetTop_data();
     void resetTop();
@@ -418,6 +421,50 @@ void tst_NoteWindow::place()
     window.DoSavePos();
     QCOMPARE(window.pos(), saved);
     QVERIFY(window.Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(saved.x()).arg(saved.y())));
+}
+
+void tst_NoteWindow::outOfRangeNumbers_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::newRow("coordinates-overflow") << "coordinates=\"2147483647,2147483647,2147483647,2147483647\"";
+    QTest::newRow("coordinates-underflow")
+        << "coordinates=\"-2147483648,-2147483648,-2147483648,-2147483648\"";
+    QTest::newRow("manual-font-size-overflow")
+        << "coordinates=\"300,200,180,0\" manual=\"True\" manualfontsize=\"2147483647\"";
+    QTest::newRow("manual-font-size-zero")
+        << "coordinates=\"300,200,180,0\" manual=\"True\" manualfontsize=\"0\"";
+}
+
+void tst_NoteWindow::outOfRangeNumbers()
+{
+    // Drawn, resized, highlighted and stored without any arithmetic leaving its range (the
+    // sanitizer build stops on the first overflow).
+    QFETCH(QString, attributes);
+    wNote *window = open(attributes);
+    QVERIFY(window);
+    window->DoResize(5, 5);
+    zOrovGlobals::zOrovDimOverlayOn(window);
+    zOrovGlobals::zOrovDimOverlayOff(false);
+    window->DoSavePos();
+    for (const QString &field : window->Note->Coordinates.split(QLatin1Char(',')))
+        QVERIFY2(qAbs(field.toInt()) <= cNote::kMaxCoordinate, qPrintable(window->Note->Coordinates));
+    QVERIFY(window->Theme.bodyfontsize >= cTheme::kMinFontSize);
+    QVERIFY(window->Theme.bodyfontsize <= cTheme::kMaxFontSize);
+}
+
+void tst_NoteWindow::alarmCheckTimeFromFile()
+{
+    // A preferences file asking for an alarm check every 2^31 - 1 seconds: the repeat is a day.
+    writeFile(gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletPrefs"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notecheckalarmtime>2147483647"
+              "</notecheckalarmtime><noteshow>##1##</noteshow></root>");
+    gPreferences::gPrefInit();
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"True\" "
+                                        "alarmdate=\"2025-03-04 10:00:00\""));
+    QVERIFY(window);
+    window->tmAlarm_Action();
+    QVERIFY(window->Alarming);
+    QCOMPARE(window->tmAlarm->interval(), cPreferences::kMaxNoteCheckAlarmTime * 1000);
 }
 
 void tst_NoteWindow::frameStoredOnlyOnceStarted()

@@ -418,6 +418,18 @@ void tst_Themes::recordLoad_data()
                                 << "stickydefwidth" << QVariant(160);
     QTest::newRow("width-one") << "stickytype=\"Aqua\" stickydefwidth=\"1\""
                                << "stickydefwidth" << QVariant(1);
+    QTest::newRow("width-overflow") << "stickytype=\"Aqua\" stickydefwidth=\"2147483647\""
+                                    << "stickydefwidth" << QVariant(32767);
+    QTest::newRow("font-size-overflow") << "stickytype=\"Aqua\" bodyfontsize=\"2147483647\""
+                                        << "bodyfontsize" << QVariant(512);
+    QTest::newRow("font-size-2-pow-32") << "stickytype=\"Aqua\" bodyfontsize=\"4294967296\""
+                                        << "bodyfontsize" << QVariant(512);
+    QTest::newRow("font-size-zero-readable") << "stickytype=\"Aqua\" bodyfontsize=\"0\""
+                                             << "bodyfontsize" << QVariant(6);
+    QTest::newRow("font-size-negative") << "stickytype=\"Aqua\" bodyfontsize=\"-2147483648\""
+                                        << "bodyfontsize" << QVariant(6);
+    QTest::newRow("font-size-kept") << "stickytype=\"Aqua\" bodyfontsize=\"13\""
+                                    << "bodyfontsize" << QVariant(13);
     QTest::newRow("resizable-Y") << "stickyresizable=\"Y\""
                                  << "stickyresizable" << QVariant(true);
     QTest::newRow("resizable-yes") << "stickyresizable=\"yes\""
@@ -449,6 +461,8 @@ void tst_Themes::recordLoad()
     const QVariant actual = [&]() -> QVariant {
         if (field == QLatin1String("stickydefwidth"))
             return record.stickydefwidth;
+        if (field == QLatin1String("bodyfontsize"))
+            return record.bodyfontsize;
         if (field == QLatin1String("stickyresizable"))
             return record.stickyresizable;
         if (field == QLatin1String("stickycolor"))
