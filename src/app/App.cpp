@@ -24,6 +24,7 @@
 #include "notes/zOrovGlobals.h"
 #include "platform/SleepWatcher.h"
 #include "sync/wNote2iPod.h"
+#include "upgrade/gConvert.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -69,7 +70,20 @@ void App::Event_Open()
         gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
     });
     runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
-    runStep(QStringLiteral("gPrefInit"), [] { gPreferences::gPrefInit(); });
+    runStep(QStringLiteral("gPrefInit"), [] {
+        gPreferences::gPrefNewRun();
+        gPreferences::gPrefInit();
+    });
+    runStep(QStringLiteral("gConvert.Convert"), [this] {
+        gConvert::Convert();
+        // Data the upgrade could not finish must not be loaded: the program stops before any store.
+        if (gConvert::ConvertQuit()) {
+            doQuit();
+            return;
+        }
+        if (gConvert::ConvertDone())
+            gPreferences::gPrefInit();
+    });
     runStep(QStringLiteral("doInitMenu"), [this] { doInitMenu(); });
     runStep(QStringLiteral("gPrintInit"), [] {
         gPrint::gPrintInit();

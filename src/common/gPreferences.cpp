@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <optional>
 
 namespace gPreferences {
 
@@ -17,6 +18,7 @@ struct State
 {
     std::unique_ptr<cPreferences> pref;
     QString allNotesAgain = QStringLiteral("N");
+    std::optional<bool> firstStart; // decided by the first load of the run
 };
 
 State &state()
@@ -63,6 +65,8 @@ void gPrefInit()
     auto fresh = std::make_unique<cPreferences>();
     s.pref = std::move(fresh);
     s.pref->Load();
+    if (!s.firstStart)
+        s.firstStart = s.pref->FirstStart();
     s.allNotesAgain = QStringLiteral("N");
 }
 
@@ -73,7 +77,13 @@ bool gPrefSave()
 
 bool gPrefFirstStart()
 {
-    return gPref().FirstStart();
+    const State &s = state();
+    return s.firstStart ? *s.firstStart : gPref().FirstStart();
+}
+
+void gPrefNewRun()
+{
+    state().firstStart.reset();
 }
 
 bool gPrefHasAccount()

@@ -22,9 +22,12 @@ void gPrefInit();
 // Saves gPref to the preferences file. Returns false after a reported failure.
 bool gPrefSave();
 
-// True when the last load found neither "QuilletPrefs" nor a leftover "QuilletPrefsSave": the
-// program starts for the first time for this user.
+// True when the first load of this run found neither "QuilletPrefs" nor a leftover
+// "QuilletPrefsSave": the program starts for the first time for this user. Decided at that load and
+// kept for the run, so a second load (after a data upgrade) does not change it.
 bool gPrefFirstStart();
+// A new run begins (start-up, and tests that start again): the next load decides the first start.
+void gPrefNewRun();
 // The one test whether the user has an online account: the network identifier, trimmed, is a whole
 // number above 0.
 bool gPrefHasAccount();

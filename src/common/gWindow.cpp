@@ -4,6 +4,8 @@
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -166,18 +168,24 @@ void gPrefSetStaggerCounter(int count)
     state().staggerCounter = count;
 }
 
-QPoint WinCenterPosition(const QRect &area, const QSize &size)
+QPoint WinCenterPosition(const QRect &area, const QSize &size, int lift)
 {
     const int left = area.left() + std::max(0, (area.width() - size.width()) / 2);
-    const int top = area.top() + std::max(0, (area.height() - size.height()) / 2);
+    const int spare = std::max(0, area.height() - size.height());
+    const int top = area.top() + std::clamp(spare / 2 - lift, 0, spare);
     return {left, top};
 }
 
-void WinCenter(QWidget *window)
+void WinCenter(QWidget *window, WinArea area, int lift)
 {
     if (!window)
         return;
-    window->move(WinCenterPosition(availableArea(), window->size()));
+    QRect rect = availableArea();
+    if (area == WinArea::Full) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        rect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    }
+    window->move(WinCenterPosition(rect, window->size(), lift));
 }
 
 // ---- frames ----

@@ -44,11 +44,17 @@ QString gPrefScreenFont();
 int gPrefStaggerCounter();
 void gPrefSetStaggerCounter(int count);
 
-// Centres the window inside the primary screen's available area; a window larger than the area
-// starts at the area's top-left.
-void WinCenter(QWidget *window);
-// Where WinCenter puts a window of the size inside the area.
-QPoint WinCenterPosition(const QRect &area, const QSize &size);
+// The part of the primary screen a window is centred in: the area left by panels, or the whole screen.
+enum class WinArea
+{
+    Available,
+    Full
+};
+// Centres the window inside the primary screen's area, lifted by `lift` pixels above the middle,
+// and keeps it wholly inside that area; a window larger than the area starts at its top-left.
+void WinCenter(QWidget *window, WinArea area = WinArea::Available, int lift = 0);
+// Where WinCenter puts a window of the size inside the area (halves round down).
+QPoint WinCenterPosition(const QRect &area, const QSize &size, int lift = 0);
 
 // ---- remembered window frames ("QuilletWindowCoord") ----
 // Keys compare without regard to letter case; of two equal keys the first serves.

@@ -100,6 +100,8 @@ private:
 
 void tst_preferences::init()
 {
+    // Each case is a run of its own.
+    gPreferences::gPrefNewRun();
     QDir(gPreferences::gPrefDataFolder()).removeRecursively();
     m_alerts.clear();
 }
@@ -367,6 +369,10 @@ void tst_preferences::firstStart()
     QCOMPARE(gPreferences::gPref().QLSServerPort, 12300);
     QCOMPARE(gPreferences::gPref().NoteShow, QString("##1##"));
     QCOMPARE(gPreferences::gPref().AlarmDefaultSound, QString("Built-in"));
+    // A second load in the same run keeps the answer; the next run's load finds the file.
+    gPreferences::gPrefInit();
+    QVERIFY(gPreferences::gPrefFirstStart());
+    gPreferences::gPrefNewRun();
     gPreferences::gPrefInit();
     QVERIFY(!gPreferences::gPrefFirstStart());
     QCOMPARE(m_alerts.count(), 0);

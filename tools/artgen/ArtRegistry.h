@@ -34,3 +34,5 @@ const QList<ArtEntry> &artEntries();
 // Helpers shared by the painters.
 QImage newArgbImage(int width, int height);
 QByteArray wavFromSamples(const QList<float> &samples, int sampleRate);
+// The program icon at size x size, transparent around it (drawn by the shell's painters).
+QImage programIconImage(int size);

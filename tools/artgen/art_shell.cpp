@@ -172,21 +172,9 @@ void drawChannelIcons(ArtContext &context)
                     }));
 }
 
-// The program icon: a large yellow note, slightly turned, over a grey one.
 void drawProgramIcon(ArtContext &context)
 {
-    QImage image = newArgbImage(128, 128);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage back = stickyNote(QColor(214, 214, 214), QColor(168, 168, 168), QColor(80, 80, 80), 128);
-    const QImage front = stickyNote(QColor(255, 226, 84), QColor(240, 190, 40), QColor(120, 90, 20), 128);
-    p.translate(64, 64);
-    p.rotate(-8);
-    p.drawImage(QRectF(-58, -58, 104, 104), back);
-    p.rotate(14);
-    p.drawImage(QRectF(-46, -46, 108, 108), front);
-    context.savePng(QStringLiteral("quillet.png"), image);
+    context.savePng(QStringLiteral("quillet.png"), programIconImage(128));
 }
 
 const ArtRegistrar programIcon("program icon", drawProgramIcon);
@@ -195,3 +183,21 @@ const ArtRegistrar statusIcons("status item icons", drawStatusIcons);
 const ArtRegistrar channelIcons("contact channel icons", drawChannelIcons);
 
 } // namespace
+
+// The program icon: a large yellow note, slightly turned, over a grey one.
+QImage programIconImage(int size)
+{
+    QImage image = newArgbImage(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(size / 128.0, size / 128.0);
+    const QImage back = stickyNote(QColor(214, 214, 214), QColor(168, 168, 168), QColor(80, 80, 80), 128);
+    const QImage front = stickyNote(QColor(255, 226, 84), QColor(240, 190, 40), QColor(120, 90, 20), 128);
+    p.translate(64, 64);
+    p.rotate(-8);
+    p.drawImage(QRectF(-58, -58, 104, 104), back);
+    p.rotate(14);
+    p.drawImage(QRectF(-46, -46, 108, 108), front);
+    return image;
+}

@@ -1,0 +1,85 @@
+#include "upgrade/cNotes240.h"
+
+#include "common/FileIO.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The older writer stored messages raw: a literal line break or tab inside an attribute must stay
+// one, so whitespace in attributes is not turned into blanks as the default parse would.
+constexpr unsigned kParseFlags = (pugi::parse_default | pugi::parse_declaration) & ~pugi::parse_wconv_attribute;
+
+// The same bound as the note store's.
+constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
+
+} // namespace
+
+cNotes240::cNotes240()
+    : File(zOrovGlobals::iNotesLastFileInUse())
+{
+}
+
+bool cNotes240::Exists() const
+{
+    return !File.isEmpty() && QFileInfo(File).isFile();
+}
+
+std::optional<gXml::XmlFailure> cNotes240::Load()
+{
+    if (!Exists())
+        return std::nullopt;
+    const FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+    if (!read.ok())
+        return gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, int(read.status),
+                                read.error.isEmpty() ? File : read.error);
+    auto doc = std::make_unique<pugi::xml_document>();
+    const pugi::xml_parse_result result =
+        doc->load_buffer(read.data.constData(), size_t(read.data.size()), kParseFlags, pugi::encoding_auto);
+    if (!result)
+        return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(result.status),
+                                QString::fromUtf8(result.description()) +
+                                    QStringLiteral(" (at byte %1)").arg(qint64(result.offset)));
+    if (!doc->document_element())
+        return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(pugi::status_no_document_element),
+                                QStringLiteral("No document element found"));
+    Doc = std::move(doc);
+    Root = Doc->document_element();
+    Notes = pugi::xml_node();
+    for (pugi::xml_node child = Root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element &&
+            QString::fromUtf8(child.name()).compare(QLatin1String("notes"), Qt::CaseInsensitive) == 0)
+            Notes = child; // the last one counts
+    }
+    CreateNoteArray();
+    return std::nullopt;
+}
+
+void cNotes240::CreateNoteArray()
+{
+    NoteArray.clear();
+    if (!Notes)
+        return;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            PutNote(child);
+    }
+}
+
+void cNotes240::PutNote(pugi::xml_node element)
+{
+    cNote240 record;
+    record.Note = element;
+    NoteArray.push_back(std::move(record));
+}
+
+std::optional<gXml::XmlFailure> cNotes240::Save()
+{
+    if (!Doc || File.isEmpty())
+        return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, QStringLiteral("No notes file to write."));
+    const QString error = FileIO::writeFileAtomically(File, gXml::gXmlToBytes(*Doc, false));
+    if (!error.isEmpty())
+        return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error);
+    return std::nullopt;
+}

@@ -1,0 +1,329 @@
+#include "upgrade/gConvert.h"
+
+#include "app/BuildNumber.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/FileIO.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+#include "notes/zOrovGlobals.h"
+#include "upgrade/cNotes240.h"
+#include "upgrade/wConverting.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace gConvert {
+
+namespace {
+
+struct State
+{
+    bool done = false;
+    bool winIsShowed = false;
+    bool quit = false;
+    PointHook hook;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void point(const QString &name)
+{
+    if (state().hook)
+        state().hook(name);
+}
+
+QString configFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+// The older data files in the order they are taken over; the first three only from 3.0 on.
+constexpr const char *kOlderFiles[] = {"QuilletInfo",       "QuilletWindowCoord",   "QuilletThemes",
+                                       "QuilletAbbreviations", "QuilletCategories", "QuilletContactGroups",
+                                       "QuilletContacts",   "QuilletLayers",        "QuilletPrefs"};
+constexpr int kFirstFileBelow3000 = 3;
+
+// Closes the progress window on every way out of the run.
+struct WindowGuard
+{
+    ~WindowGuard() { ConvertWinClose(); }
+};
+
+QByteArray readMarker(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(4096);
+}
+
+// Copies one older file into the data folder, replacing what is there. Empty on success.
+QString copyFile(const QString &name)
+{
+    const QString source = ConvertOlderFolder() + QLatin1Char('/') + name;
+    const FileIO::ReadResult read = FileIO::readFileBounded(source);
+    if (!read.ok())
+        return read.error.isEmpty() ? QStringLiteral("it could not be read") : read.error;
+    return FileIO::writeFileAtomically(gPreferences::gPrefDataFolder() + QLatin1Char('/') + name, read.data);
+}
+
+void alert(const QString &message, const QString &explanation)
+{
+    gAlert::Request request;
+    request.icon = gAlert::Icon::Warning;
+    request.message = message;
+    request.explanation = explanation;
+    gAlert::show(request);
+}
+
+void tellFilesNotTakenOver(const QStringList &failures)
+{
+    alert(gApp::gAppLocalizeGet(QStringLiteral("Some settings of your older Quillet were not taken over.")),
+          gApp::gAppLocalizeGet(QStringLiteral("These files are still in ^0 and were left as they were:"))
+                  .replace(QStringLiteral("^0"), ConvertOlderFolder()) +
+              QLatin1Char('\n') + failures.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+QString ConvertMarkerPath()
+{
+    return configFolder() + QStringLiteral("/.QLTN");
+}
+
+QString ConvertOlderFolder()
+{
+    return configFolder() + QStringLiteral("/Quillet");
+}
+
+int ConvertVersion(const QByteArray &content)
+{
+    qsizetype end = 0;
+    while (end < content.size() && content.at(end) != '\r' && content.at(end) != '\n')
+        ++end;
+    const QByteArray line = content.left(end).trimmed();
+    if (line.isEmpty() || line.size() > 9)
+        return 0;
+    for (const char c : line) {
+        if (c < '0' || c > '9')
+            return 0;
+    }
+    return line.toInt();
+}
+
+bool ConvertDone()
+{
+    return state().done;
+}
+
+bool ConvertWinIsShowed()
+{
+    return state().winIsShowed;
+}
+
+bool ConvertQuit()
+{
+    return state().quit;
+}
+
+void ConvertSetPointHook(PointHook hook)
+{
+    state().hook = std::move(hook);
+}
+
+void ConvertWinShow()
+{
+    if (state().winIsShowed)
+        return;
+    state().winIsShowed = true;
+    wConverting *window = wConvertingWindow();
+    window->show();
+    window->repaint();
+    // Once, so the notice is drawn before the work goes on; the run itself never waits here.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ConvertWinClose()
+{
+    if (!state().winIsShowed)
+        return;
+    if (wConvertingIsOpen())
+        closeConvertingWindow(wConvertingWindow());
+    state().winIsShowed = false;
+}
+
+bool Convert3004()
+{
+    cPreferences &pref = gPreferences::gPref();
+    const QString standard =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Quillets");
+    if (pref.LocalPath.isEmpty() && QFileInfo::exists(standard))
+        pref.LocalPath = standard;
+    zOrovGlobals::setINotesLastFileInUse(pref.LocalPath);
+
+    cNotes240 notes;
+    if (const auto failure = notes.Load()) {
+        // The file stays as it is; the note store reports it again when it loads it.
+        gXml::gXmlAlert(*failure, QStringLiteral("cNotes/Load"));
+        return true;
+    }
+    if (!notes.Root)
+        return true;
+
+    // Every note is converted in memory first; the file is written once, or not at all.
+    bool changed = false;
+    for (cNote240 &record : notes.NoteArray) {
+        if (cNote240::IsCurrent(record.Note))
+            continue;
+        QString tag = QStringLiteral("cNote/Load");
+        try {
+            record.Load();
+            tag = QStringLiteral("cNote/Save");
+            record.Save();
+        } catch (const gXml::XmlFailure &failure) {
+            gXml::gXmlAlert(failure, tag);
+            alert(gApp::gAppLocalizeGet(QStringLiteral("Your notes could not be converted.")),
+                  gApp::gAppLocalizeGet(QStringLiteral("A note in ^0 could not be read. Nothing was changed. "
+                                                       "Quillet will now quit."))
+                      .replace(QStringLiteral("^0"), notes.File));
+            return false;
+        }
+        changed = true;
+    }
+    if (!changed)
+        return true;
+    if (const auto failure = notes.Save()) {
+        gXml::gXmlAlert(*failure, QStringLiteral("cNotes/Save"));
+        alert(gApp::gAppLocalizeGet(QStringLiteral("Your notes could not be converted.")),
+              gApp::gAppLocalizeGet(QStringLiteral("The notes file ^0 could not be written: ^1 Nothing was "
+                                                   "changed, and Quillet will now quit. Free some disk space "
+                                                   "or make the file writable, then start Quillet again."))
+                  .replace(QStringLiteral("^0"), notes.File)
+                  .replace(QStringLiteral("^1"), failure->Message()));
+        return false;
+    }
+    return true;
+}
+
+void Convert3046()
+{
+    cPreferences &pref = gPreferences::gPref();
+    pref.AllowReceiveConfirmation = true;
+    pref.SendNoteFontSize = 13;
+    pref.DefaultCategoryNew.clear();
+    pref.DefaultThemeNew.clear();
+}
+
+void Convert3070()
+{
+}
+
+void Convert()
+{
+    gPreferences::gPrefCheckFolder();
+    State &s = state();
+    s.done = false;
+    s.winIsShowed = false;
+    s.quit = false;
+    WindowGuard windowGuard;
+
+    const QString markerPath = ConvertMarkerPath();
+    const bool markerExists = QFileInfo::exists(markerPath);
+    const int version = markerExists ? ConvertVersion(readMarker(markerPath)) : 0;
+    if (markerExists && version == 0)
+        gApp::gAppLogX(QStringLiteral("gConvert: the data version marker names no version; no upgrade"));
+
+    // The marker keeps the old version until every step is done: a run cut off is run again.
+    QSaveFile marker(markerPath);
+    const bool markerOpen = marker.open(QIODevice::WriteOnly);
+    const bool needsSteps = version > 0 && version < 3070;
+    if (needsSteps && !markerOpen) {
+        alert(gApp::gAppLocalizeGet(QStringLiteral("The data of your older Quillet was not taken over.")),
+              gApp::gAppLocalizeGet(QStringLiteral("The version file ^0 could not be written: ^1 Quillet goes "
+                                                   "on with the current data."))
+                  .replace(QStringLiteral("^0"), markerPath)
+                  .replace(QStringLiteral("^1"), marker.errorString()));
+        s.done = true;
+        return;
+    }
+
+    bool savePrefs = false;
+    if (needsSteps) {
+        QStringList failures;
+        bool prefsReplaced = false;
+        const int first = version < 3000 ? kFirstFileBelow3000 : 0;
+        for (int i = first; i < int(std::size(kOlderFiles)); ++i) {
+            const QString name = QString::fromLatin1(kOlderFiles[i]);
+            if (!QFileInfo(ConvertOlderFolder() + QLatin1Char('/') + name).isFile())
+                continue;
+            const QString error = copyFile(name);
+            if (!error.isEmpty()) {
+                failures << name + QStringLiteral(": ") + error;
+                gApp::gAppLogX(QStringLiteral("gConvert: ") + name + QStringLiteral(" not taken over: ") + error);
+            } else if (name == QLatin1String("QuilletPrefs")) {
+                prefsReplaced = true;
+            }
+        }
+        if (!failures.isEmpty())
+            tellFilesNotTakenOver(failures);
+        // The values below go into the preferences that were just taken over.
+        if (prefsReplaced)
+            gPreferences::gPrefInit();
+        point(QStringLiteral("copies"));
+    }
+    if (version > 0 && version < 3000) {
+        ConvertWinShow();
+        if (!Convert3004()) {
+            s.quit = true; // the marker is not committed: the next start tries again
+            return;
+        }
+        savePrefs = true;
+        point(QStringLiteral("notes"));
+    }
+    if (version > 0 && version < 3046) {
+        ConvertWinShow();
+        Convert3046();
+        savePrefs = true;
+    }
+    if (version > 0 && version < 3061) {
+        ConvertWinShow();
+        Convert3070();
+    }
+    if (savePrefs) {
+        gPreferences::gPrefSave();
+        point(QStringLiteral("preferences"));
+    }
+    if (version > 0)
+        s.done = true;
+
+    point(QStringLiteral("commit"));
+    const QByteArray text = QByteArray::number(kQuilletBuildNumber) + '\n';
+    const bool written = markerOpen && marker.write(text) == text.size() && marker.commit();
+    if (written)
+        return;
+    const QString reason = marker.errorString();
+    if (!needsSteps) {
+        gApp::gAppLogX(QStringLiteral("gConvert: the data version marker could not be written: ") + reason);
+        return;
+    }
+    // The older files were taken over: a later start must not take them over again on top of what
+    // this run would change, so the program stops here.
+    alert(gApp::gAppLocalizeGet(QStringLiteral("The upgrade of your data could not be finished.")),
+          gApp::gAppLocalizeGet(QStringLiteral("The version file ^0 could not be written: ^1 Quillet will now "
+                                               "quit. Make the folder writable, then start Quillet again."))
+              .replace(QStringLiteral("^0"), markerPath)
+              .replace(QStringLiteral("^1"), reason));
+    s.quit = true;
+}
+
+} // namespace gConvert
