@@ -22,6 +22,9 @@ public:
     std::shared_ptr<cNote> Note; // the record the store holds too
     QString Layer;               // the layer the window is placed in
     bool Alarming = false;       // the note's alarm time has come and it was not reset
+    // Made empty by a New desktop note command with its options open, and not saved with OK yet:
+    // cancelling those options takes the note away again.
+    bool NewUnsaved = false;
 
     // The sticky type of the window's theme ("Empty" windows are never collapsed).
     virtual QString stickytype() const = 0;

@@ -139,8 +139,12 @@ bool cCarbonNoteEvents::Event_MouseUp(const QPointF &)
         if (gLayers::gLayersType(w->Layer) != QLatin1String("3"))
             zOrovGlobals::zOrovReposition();
     }
-    if (w && w->dragmode)
+    if (w && w->dragmode) {
         w->dragmode = false;
+        // Where the user left the note is kept at once, not only at Quit.
+        w->DoSavePos();
+        zOrovGlobals::zOrovSave();
+    }
     zOrovGlobals::setZOrovMagneticFieldsOK(false);
     zOrovGlobals::zOrovMagneticFieldClean();
     return false;

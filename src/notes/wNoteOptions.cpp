@@ -579,6 +579,7 @@ void wNoteOptions::pbOK_Action()
     QPointer<wNote> note = parentNote;
     QDialog::accept();
     if (note) {
+        note->NewUnsaved = false;
         note->NoteOptionsOpened = false;
         note->DoRestorePos();
         note->DoRedraw();
@@ -618,6 +619,14 @@ void wNoteOptions::cancelSteps()
     QDialog::reject();
     if (!note)
         return;
+    if (note->NewUnsaved && note->Note && note->Note->Message.isEmpty()) {
+        // A new empty note that was never saved: Cancel means no note.
+        note->NewUnsaved = false;
+        note->NoteOptionsOpened = false;
+        zOrovGlobals::zOrovDeleteOne(note->Note->ID, false);
+        return;
+    }
+    note->NewUnsaved = false;
     if (note->Note)
         note->Note->Save();
     note->DoSetAlarm(true);

@@ -205,6 +205,7 @@ void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
         if (window->y() < 1 && gPreferences::gPref().WindowDrop)
             zOrovDropDown(window);
     } else if (mode == 1) {
+        window->NewUnsaved = note->Message.isEmpty();
         window->DoShowNoteOptions(0);
     }
 }

@@ -153,6 +153,11 @@ void tst_NoteDrag::moveFollowsThePointer()
     QVERIFY(!w->dragmode);
     QVERIFY(!zOrovGlobals::zOrovMagneticFieldsOK());
     QCOMPARE(m_repositions, 0); // a move is neither clamped nor re-placed
+    // The notes file holds the new place at once.
+    QFile file(notesPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QPoint end = start + QPoint(41, 21);
+    QVERIFY(file.readAll().contains(QString("coordinates=\"%1,%2,").arg(end.x()).arg(end.y()).toUtf8()));
 }
 
 void tst_NoteDrag::cornerOfCollapsedNoteMoves()

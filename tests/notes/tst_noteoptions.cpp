@@ -121,6 +121,8 @@ private slots:
     void waysOut_data();
     void waysOut();
     void noteWindowCloses();
+    void newNoteCancelled_data();
+    void newNoteCancelled();
     void valueBuilder_data();
     void valueBuilder();
     void encryptedValue();
@@ -554,6 +556,62 @@ void tst_NoteOptions::noteWindowCloses()
     QCOMPARE(record->Message, before);
     QVERIFY(gServer::iServerStackCommand().isEmpty());
     QVERIFY(!QFile::exists(notesPath())); // neither Save nor the cancel steps wrote the notes file
+}
+
+void tst_NoteOptions::newNoteCancelled_data()
+{
+    QTest::addColumn<QString>("text");  // the text the new note is made with
+    QTest::addColumn<QString>("way");   // how its first options end
+    QTest::addColumn<bool>("savedFirst"); // saved with OK once, then opened and cancelled
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("empty-cancel-button") << "" << "cancel" << false << false;
+    QTest::newRow("empty-escape") << "" << "escape" << false << false;
+    QTest::newRow("empty-window-manager-close") << "" << "close" << false << false;
+    QTest::newRow("empty-saved-then-cancelled") << "" << "cancel" << true << true;
+    QTest::newRow("with-text-cancelled") << "from the archive" << "cancel" << false << true;
+}
+
+void tst_NoteOptions::newNoteCancelled()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, way);
+    QFETCH(bool, savedFirst);
+    QFETCH(bool, kept);
+    wNote *first = open(QString(), QStringLiteral("first"));
+    QVERIFY(first);
+    zOrovGlobals::zOrovCreateDesktopNote(1, text, QString(), QString());
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), 2);
+    QPointer<wNote> made = qobject_cast<wNote *>(zOrovGlobals::zOrovWindows().constLast().data());
+    QVERIFY(made);
+    const QString id = made->Note->ID;
+    auto *dialog = qobject_cast<wNoteOptions *>(made->NoteOptions.data());
+    QVERIFY(dialog);
+    if (savedFirst) {
+        dialog->pbOK->click();
+        QTRY_VERIFY(!made->NoteOptionsOpened);
+        dialog = options(made);
+        QVERIFY(dialog);
+    }
+    QPointer<wNoteOptions> guard(dialog);
+    dialog->efNote->setPlainText(QStringLiteral("typed, then thought better of it"));
+    if (way == QLatin1String("cancel"))
+        dialog->pbCancel->click();
+    else if (way == QLatin1String("escape"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        dialog->close();
+    QTRY_VERIFY(!guard);
+    if (!kept)
+        QTRY_VERIFY(!made);
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), kept ? 2 : 1);
+    bool stored = false;
+    for (const auto &record : zOrovGlobals::iNotes()->NoteArray)
+        stored = stored || record->ID == id;
+    QCOMPARE(stored, kept);
+    QFile file(notesPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().contains(id.toLatin1()), kept);
+    QVERIFY(first->isVisible()); // the other note is left alone
 }
 
 // ---- the change command's value ----
