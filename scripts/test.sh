@@ -23,4 +23,6 @@ scripts/test-env.sh bash -c "
     ctest --test-dir '$here/build/ci' --output-on-failure -j 8 $*
     echo '== build with AddressSanitizer and UndefinedBehaviorSanitizer =='
     ctest --test-dir '$here/build/asan' --output-on-failure -j 8 $*
+    echo '== start-up with 200 notes against bare windows (a smoke run: prints, never fails) =='
+    '$here/build/ci/bench/bench_startup' --notes 200 --rounds 1 || true
 "
