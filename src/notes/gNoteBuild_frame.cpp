@@ -10,6 +10,8 @@
 #include "notes/cTheme.h"
 #include "notes/gNoteBuild_p.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QLocale>
@@ -266,18 +268,35 @@ QImage gNoteBuild_NewMask(int width, int height)
 
 QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
 {
+    // One pass in integers; most pixels are wholly opaque or wholly clear and take a short way.
     const QImage f = face.convertToFormat(QImage::Format_RGB32);
     const QImage m = mask.convertToFormat(QImage::Format_RGB32);
     QImage out(f.size(), QImage::Format_ARGB32_Premultiplied);
+    const int width = f.width();
+    const int masked = std::min(width, m.width());
+    // x / 255 rounded down, exact for 0..65535.
+    const auto div255 = [](uint x) { return (x + 1 + (x >> 8)) >> 8; };
     for (int y = 0; y < f.height(); ++y) {
         const auto *fl = reinterpret_cast<const QRgb *>(f.constScanLine(y));
-        const auto *ml = y < m.height() ? reinterpret_cast<const QRgb *>(m.constScanLine(y)) : nullptr;
         auto *ol = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < f.width(); ++x) {
-            const int a = ml && x < m.width() ? 255 - qGray(ml[x]) : 0;
-            const QRgb c = fl[x];
-            ol[x] = qRgba(qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255, a);
+        int x = 0;
+        if (y < m.height()) {
+            const auto *ml = reinterpret_cast<const QRgb *>(m.constScanLine(y));
+            for (; x < masked; ++x) {
+                const QRgb g = ml[x];
+                const uint a = 255 - uint((qRed(g) * 11 + qGreen(g) * 16 + qBlue(g) * 5) / 32);
+                const QRgb c = fl[x];
+                if (a == 255)
+                    ol[x] = c | 0xff000000u;
+                else if (a == 0)
+                    ol[x] = 0;
+                else
+                    ol[x] = (a << 24) | (div255(uint(qRed(c)) * a) << 16) | (div255(uint(qGreen(c)) * a) << 8)
+                            | div255(uint(qBlue(c)) * a);
+            }
         }
+        for (; x < width; ++x)
+            ol[x] = 0;
     }
     return out;
 }

@@ -278,6 +278,8 @@ private:
     bool alarmDueNow() const;
     void buildFace(); // the face builder of the sticky type into winpic / winpicmask
     void makeOverlay();
+    // The one picture kept of the note: the overlay with a compositor, the face without one.
+    const QImage &shownPicture() const;
     // Draws header and text (cvNote_Paint) into the window image; what it drew depends on textKey().
     void renderText();
     quint32 textKey() const;

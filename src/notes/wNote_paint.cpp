@@ -229,38 +229,45 @@ void wNote::DoDrawFrontSide(int dx, int dy)
 
 void wNote::makeOverlay()
 {
-    // The face with the mask's darkness as its opacity: black opaque, white clear.
-    overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
-    const int w = overlaypic.width();
-    const int h = overlaypic.height();
-
+    // One picture of the note is kept: the overlay where a compositor shows per-pixel opacity,
+    // the face itself where the window is cut to its shape. Only a puzzle face is refilled later.
+    const bool puzzle = same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect;
     if (m_composited) {
+        // The face with the mask's darkness as its opacity: black opaque, white clear.
+        overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
         m_maskRegion = QRegion();
         clearMask();
-        // Only a puzzle face is refilled later; the others live on in the overlay alone.
-        if (!(same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)) {
+        if (!puzzle) {
             winpic = QImage();
             winpicmask = QImage();
         }
         return;
     }
 
-    // Without a compositor the clear parts are cut away and the rest is painted opaque.
+    // Without a compositor the clear parts are cut away and the rest is painted opaque: a pixel
+    // stays where the mask is not white.
+    overlaypic = QImage();
+    const QImage mask = winpicmask.convertToFormat(QImage::Format_RGB32);
+    const int w = winpic.width();
+    const int h = winpic.height();
     QImage bits(w, h, QImage::Format_MonoLSB);
     bits.setColor(0, qRgb(255, 255, 255));
     bits.setColor(1, qRgb(0, 0, 0));
     bits.fill(0);
     bool any = false;
-    for (int y = 0; y < h; ++y) {
-        const QRgb *out = reinterpret_cast<const QRgb *>(overlaypic.constScanLine(y));
+    const int masked = std::min(w, mask.width());
+    for (int y = 0; y < std::min(h, mask.height()); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
         uchar *line = bits.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            if (qAlpha(out[x]) > 0) {
+        for (int x = 0; x < masked; ++x) {
+            if (qGray(in[x]) < 255) {
                 line[x >> 3] |= uchar(1 << (x & 7));
                 any = true;
             }
         }
     }
+    if (!puzzle)
+        winpicmask = QImage();
     if (any) {
         m_maskRegion = QRegion(QBitmap::fromImage(bits));
     } else if (same(Theme.stickytype, "Empty")) {
@@ -274,6 +281,11 @@ void wNote::makeOverlay()
         setMask(QRegion(-1, -1, 1, 1));
     else
         setMask(m_maskRegion);
+}
+
+const QImage &wNote::shownPicture() const
+{
+    return m_composited ? overlaypic : winpic;
 }
 
 void wNote::setComposited(bool on)
@@ -344,14 +356,11 @@ quint32 wNote::textKey() const
 
 void wNote::renderText()
 {
-    if (!Note || overlaypic.isNull())
+    QImage &picture = m_composited ? overlaypic : winpic;
+    if (!Note || picture.isNull())
         return;
     {
-        QPainter g(&overlaypic);
-        cvNote_Paint(g);
-    }
-    if (!m_composited && !winpic.isNull()) {
-        QPainter g(&winpic);
+        QPainter g(&picture);
         cvNote_Paint(g);
     }
     m_textKey = textKey();
@@ -417,7 +426,7 @@ void wNote::paintEvent(QPaintEvent *)
     gApp::gAppGuard(QStringLiteral("wNote/E/Paint"), [this] {
         QPainter g(this);
         g.setCompositionMode(QPainter::CompositionMode_Source);
-        if (overlaypic.isNull()) {
+        if (shownPicture().isNull()) {
             g.fillRect(rect(), Qt::transparent);
             return;
         }
@@ -435,7 +444,7 @@ void wNote::paintEvent(QPaintEvent *)
             // The note turns about its vertical middle: the old face narrows, the new one widens.
             const double v = m_flip->currentValue().toDouble();
             const double scale = v < 0.5 ? 1.0 - 2.0 * v : 2.0 * v - 1.0;
-            const QImage &shown = v < 0.5 ? m_flipImage : overlaypic;
+            const QImage &shown = v < 0.5 ? m_flipImage : shownPicture();
             g.fillRect(rect(), Qt::transparent);
             const int w = std::max(1, int(width() * scale));
             g.drawImage(QRect((width() - w) / 2, 0, w, height()), shown);

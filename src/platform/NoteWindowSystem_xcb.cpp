@@ -6,7 +6,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -19,17 +21,6 @@ xcb_connection_t *connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t *c, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t result = reply->atom;
-    std::free(reply);
-    return result;
-}
-
 int defaultScreen()
 {
     // The screen number is the part after the dot of DISPLAY (":0.1"); 0 without one.
@@ -40,6 +31,84 @@ int defaultScreen()
         return display.mid(dot + 1).toInt();
     return 0;
 }
+
+// The atoms the note windows use, interned once per connection in one round trip: asked per
+// window they cost three round trips each.
+struct Atoms
+{
+    xcb_connection_t *connection = nullptr;
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
+    xcb_atom_t skipPager = XCB_ATOM_NONE;
+    xcb_atom_t compositor = XCB_ATOM_NONE;
+};
+
+const Atoms &atoms(xcb_connection_t *c)
+{
+    static Atoms cached;
+    if (cached.connection == c)
+        return cached;
+    const QByteArray names[] = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                                "_NET_WM_CM_S" + QByteArray::number(defaultScreen())};
+    xcb_intern_atom_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(names[i].size()), names[i].constData());
+    xcb_atom_t values[4];
+    for (int i = 0; i < 4; ++i) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+    }
+    cached = {c, values[0], values[1], values[2], values[3]};
+    return cached;
+}
+
+void setSkipState(xcb_connection_t *c, QWidget *window, bool mapped)
+{
+    const Atoms &a = atoms(c);
+    if (a.state == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    if (!mapped) {
+        // Before mapping the window manager reads the property itself; Qt keeps what it finds.
+        const xcb_atom_t hints[] = {a.skipTaskbar, a.skipPager};
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, a.state, XCB_ATOM_ATOM, 32, 2, hints);
+    } else {
+        // A mapped window asks the window manager with a client message to the root window.
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = a.state;
+        event.data.data32[0] = 1; // add
+        event.data.data32[1] = a.skipTaskbar;
+        event.data.data32[2] = a.skipPager;
+        event.data.data32[3] = 1; // from a normal application
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(c);
+}
+
+// Sets the state of a window not created yet at its first showing: created then, not mapped yet.
+// Forcing the native window early would make every later move and resize a request of its own.
+class FirstShow final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            watched->removeEventFilter(this);
+            if (xcb_connection_t *c = connection())
+                setSkipState(c, static_cast<QWidget *>(watched), false);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -57,7 +126,7 @@ bool compositorRunning()
     xcb_connection_t *c = connection();
     if (!c)
         return true; // not on X11: Wayland and the others composite
-    const xcb_atom_t selection = atom(c, "_NET_WM_CM_S" + QByteArray::number(defaultScreen()));
+    const xcb_atom_t selection = atoms(c).compositor;
     if (selection == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t *reply =
@@ -79,33 +148,14 @@ void keepOffTaskbar(QWidget *window)
         told = true;
         return;
     }
-    const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = atom(c, "_NET_WM_STATE_SKIP_PAGER");
-    if (state == XCB_ATOM_NONE)
+    if (!window->testAttribute(Qt::WA_WState_Created)) {
+        static QPointer<FirstShow> firstShow;
+        if (!firstShow)
+            firstShow = new FirstShow(qApp);
+        window->installEventFilter(firstShow);
         return;
-    if (!window->isVisible()) {
-        // Before mapping the window manager reads the property itself.
-        const xcb_atom_t atoms[] = {skipTaskbar, skipPager};
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 2, atoms);
-    } else {
-        // A mapped window asks the window manager with a client message to the root window.
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = state;
-        event.data.data32[0] = 1; // add
-        event.data.data32[1] = skipTaskbar;
-        event.data.data32[2] = skipPager;
-        event.data.data32[3] = 1; // from a normal application
-        xcb_send_event(c, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&event));
     }
-    xcb_flush(c);
+    setSkipState(c, window, window->isVisible());
 }
 
 } // namespace NoteWindowSystem

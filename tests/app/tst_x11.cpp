@@ -5,6 +5,7 @@
 #include "app/CocoaStatusGlobals.h"
 #include "platform/HotKey.h"
 #include "platform/LauncherEntryFile.h"
+#include "platform/NoteWindowSystem.h"
 #include "platform/TrayIcon.h"
 
 #include <QMenu>
@@ -43,6 +44,7 @@ private slots:
     void hotKeyPressReported();
     void reinstallReleasesTheOldKey();
     void launcherSwitchKeepsWindowsOutOfTheTaskBar();
+    void noteWindowOffTheTaskBarFromItsFirstShow();
     void noTrayToldOnce();
     void trayIconPlacedWithATray();
 
@@ -112,6 +114,26 @@ void tst_X11::launcherSwitchKeepsWindowsOutOfTheTaskBar()
     xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
     QVERIFY(xprop.waitForFinished(10000));
     QVERIFY2(xprop.readAllStandardOutput().contains("_NET_WM_STATE_SKIP_TASKBAR"), "no skip-taskbar state");
+}
+
+void tst_X11::noteWindowOffTheTaskBarFromItsFirstShow()
+{
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+        QSKIP("xprop is not installed");
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    window.resize(200, 120);
+    NoteWindowSystem::keepOffTaskbar(&window);
+    // Asked before it exists, the window is not made early.
+    QVERIFY(!window.testAttribute(Qt::WA_WState_Created));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
+    QVERIFY(xprop.waitForFinished(10000));
+    const QByteArray state = xprop.readAllStandardOutput();
+    QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER"),
+             state.constData());
 }
 
 void tst_X11::noTrayToldOnce()

@@ -117,6 +117,8 @@ private slots:
 
     void splitBall();
     void lightEffects();
+    void compose_data();
+    void compose();
 
     void resourcePictureSizes();
     void builtInSets_data();
@@ -567,6 +569,33 @@ void tst_NoteFaces::splitBall()
     const QImage sliced = gNoteBuild_SplitBall(even, 40, 40);
     QCOMPARE(sliced.pixel(20, 3), qRgb(10, 20, 30));
     QCOMPARE(gNoteBuild_SplitBall(QImage(), 7, 5).pixel(3, 3), qRgb(255, 255, 255));
+}
+
+void tst_NoteFaces::compose_data()
+{
+    QTest::addColumn<QRgb>("face");
+    QTest::addColumn<QRgb>("mask");
+    QTest::addColumn<QRgb>("expected"); // premultiplied; the mask's darkness is the opacity
+    QTest::newRow("black-mask-opaque") << qRgb(200, 100, 50) << qRgb(0, 0, 0) << qRgba(200, 100, 50, 255);
+    QTest::newRow("white-mask-clear") << qRgb(200, 100, 50) << qRgb(255, 255, 255) << qRgba(0, 0, 0, 0);
+    QTest::newRow("grey-mask-half") << qRgb(200, 100, 50) << qRgb(128, 128, 128) << qRgba(99, 49, 24, 127);
+    QTest::newRow("coloured-mask-by-grey") << qRgb(255, 255, 255) << qRgb(255, 0, 0) << qRgba(168, 168, 168, 168);
+    QTest::newRow("white-face-nearly-clear") << qRgb(255, 255, 255) << qRgb(254, 254, 254) << qRgba(1, 1, 1, 1);
+}
+
+void tst_NoteFaces::compose()
+{
+    QFETCH(QRgb, face);
+    QFETCH(QRgb, mask);
+    QFETCH(QRgb, expected);
+    QImage f(5, 3, QImage::Format_RGB32);
+    f.fill(face);
+    QImage m(4, 3, QImage::Format_RGB32); // one column short: clear there
+    m.fill(mask);
+    const QImage out = gNoteBuild::gNoteBuild_Compose(f, m);
+    QCOMPARE(out.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(out.pixel(2, 1), expected);
+    QCOMPARE(out.pixel(4, 1), qRgba(0, 0, 0, 0));
 }
 
 void tst_NoteFaces::lightEffects()

@@ -183,6 +183,8 @@ private slots:
     void linkOpening_data();
     void linkOpening();
     void alarmDue();
+    void onePictureKept_data();
+    void onePictureKept();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -1344,6 +1346,30 @@ void tst_NoteWindow::resetAlarm()
     QVERIFY(!window->AnimationCanvas->Running);
     QVERIFY(!window->isVisible());
     QVERIFY(readFile(notesPath()).contains("alarmactive=\"False\"")); // re-placed, so saved
+}
+
+void tst_NoteWindow::onePictureKept_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+void tst_NoteWindow::onePictureKept()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] { return composited; };
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    QCOMPARE(window->composited(), composited);
+    const QList<QImage> kept = {window->winpic, window->winpicmask, window->overlayImage()};
+    QCOMPARE(std::count_if(kept.begin(), kept.end(), [](const QImage &i) { return !i.isNull(); }), 1);
+    // What is kept is what the window shows, text included.
+    const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage &picture = composited ? window->overlaypic : window->winpic;
+    QCOMPARE(shown.size(), picture.size());
+    QCOMPARE(shown.pixel(60, 30), picture.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(60, 30));
+    QCOMPARE(window->m_textKey, window->textKey());
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
