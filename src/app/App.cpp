@@ -11,6 +11,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "net/gServer.h"
 #include "contacts/gAbbreviations.h"
 #include "contacts/gContacts.h"
 #include "controls/cCocoaColorPanel.h"
@@ -156,7 +157,11 @@ void App::Event_Open()
         gBonjour::gBonjourInit();
     });
     runStep(QStringLiteral("gBonjourRegister"), [] { gBonjour::gBonjourRegister(gBonjour::Cause::Automatic); });
-    runStep(QStringLiteral("QLSInfoLoaderInit"), [] { gBackgroundJob::QLSInfoLoaderInit(); });
+    runStep(QStringLiteral("QLSInfoLoaderInit"), [] {
+        gServer::iServerInstallPoints();
+        gBackgroundJob::QLSInfoLoaderInit();
+    });
+    runStep(QStringLiteral("iServerInit"), [] { gServer::iServerInit(); });
     runStep(QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); });
     runStep(QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); });
     runStep(QStringLiteral("giPod.iPodWindowCheck"), [] {
@@ -222,6 +227,7 @@ void App::doQuit()
         return; // a second request while quitting changes nothing
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
+    runStep(QStringLiteral("iServerQuit"), [] { gServer::iServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
     runStep(QStringLiteral("zOrovSaveAll"), [] { zOrovGlobals::zOrovSaveAll(); });
     runStep(QStringLiteral("zOrovCloseAll"), [] { zOrovGlobals::zOrovCloseAll(); });

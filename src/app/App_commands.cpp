@@ -46,7 +46,7 @@ bool App::_miCheck_Action()
 {
     const ConnectionPoints::Points &p = ConnectionPoints::points();
     // The online server first, then the sub-server.
-    call(p.iServerCheck, "online server client");
+    call(p.iServerUserCheck ? p.iServerUserCheck : p.iServerCheck, "online server client");
     call(p.gQLSServerCheck, "sub-server client");
     return false;
 }

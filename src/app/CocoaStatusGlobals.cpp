@@ -247,7 +247,7 @@ void CocoaStatusMenuDoItem(int tag)
     case 40: run(p.showPreferences); break;
     case 10:
         gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
-        run(p.iServerCheck);
+        run(p.iServerUserCheck ? p.iServerUserCheck : p.iServerCheck);
         run(p.gQLSServerCheck);
         return;
     case 99: App::instance()->doQuit(); return;

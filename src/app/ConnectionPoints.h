@@ -26,6 +26,11 @@ public:
     virtual QString Version() const = 0;
     virtual int MajorVersion() const = 0;
     virtual int MinorVersion() const = 0;
+    // The online server's address and port (port 0: none given), and the download address of the
+    // current version.
+    virtual QString IPAddress() const { return {}; }
+    virtual int IPPort() const { return 0; }
+    virtual QString DownloadLink() const { return {}; }
 };
 
 struct Points
@@ -52,6 +57,8 @@ struct Points
     std::function<void()> iServerInit;
     std::function<void()> iServerQuit;
     std::function<void()> iServerCheck;
+    // The same when the user chose it (menu, status item): a message shown before may show again.
+    std::function<void()> iServerUserCheck;
     std::function<void()> iServerSynchronize;
     // True while a connection run is under way; and the request that it stop, which calls back
     // once the run has ended.

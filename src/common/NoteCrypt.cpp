@@ -70,7 +70,12 @@ QString decrypt(const QString &wire, const QString &key, bool *ok)
     QByteArray clear;
     if (!run(key, cipher, false, clear))
         return QString();
-    const QString text = QString::fromUtf8(clear.trimmed());
+    // Only the end is trimmed: the check text follows the note, and the note's own leading white
+    // space is part of it.
+    qsizetype end = clear.size();
+    while (end > 0 && QChar::isSpace(uchar(clear.at(end - 1))))
+        --end;
+    const QString text = QString::fromUtf8(clear.left(end));
     const QString tail = QString::fromLatin1(kCheckText).trimmed();
     if (!text.endsWith(tail, Qt::CaseInsensitive))
         return QString();

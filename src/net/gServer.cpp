@@ -1,108 +1,447 @@
 #include "net/gServer.h"
 
+#include "app/ConnectionPoints.h"
+#include "app/cBackgroundJob.h"
+#include "app/gApp.h"
+#include "app/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gXml.h"
+#include "net/ServerCrypt.h"
+#include "net/ServerErrors.h"
+#include "net/cQLSInfoLoader.h"
+#include "net/cServerEngine.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 namespace gServer {
 
 namespace {
 
-struct Queue
+const QChar kSep(4);
+
+ServerProfile onlineProfile()
 {
-    QStringList commands;
-    QStringList values;
+    ServerProfile p;
+    p.module = QStringLiteral("gServer");
+    p.runner = QStringLiteral("cServerCommunicator");
+    p.connector = QStringLiteral("cServerConnector");
+    p.origin = QStringLiteral("S");
+    p.transport = gContacts::Transport::Server;
+    p.gate = [] { return iServerHasAccount(); };
+    p.ownName = [] { return gPreferences::gPref().UserName; };
+    p.addressKnown = [] { return iServerConnectionIsOpen(); };
+    p.address = [] {
+        const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+        return loader ? loader->IPAddress() : QString();
+    };
+    p.port = [] {
+        const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+        const int port = loader ? loader->IPPort() : 0;
+        return port != 0 ? port : int(gPreferences::gPref().QLSServerPort);
+    };
+    p.noConnectionMessage = [] {
+        const bool ppp = gPreferences::gPref().PPPConnection;
+        iServerErrorDialog(
+            gApp::gAppLocalizeGet(ppp ? QStringLiteral("PPP Connect") : QStringLiteral("Internet Connect")),
+            gApp::gAppLocalizeGet(ppp ? QStringLiteral("There is no valid PPP connection to check QuilletServer. "
+                                                       "You have make a connection manually.")
+                                      : QStringLiteral("There is no valid internetconnection to check "
+                                                       "QuilletServer.")));
+    };
+    p.loginPayload = [](int secondsFromGMT) -> QByteArray {
+        const cPreferences &prefs = gPreferences::gPref();
+        QString language = gApp::gAppLocalizeGet(QStringLiteral("Language"));
+        if (language == QLatin1String("Language"))
+            language = QStringLiteral("XX");
+        const QStringList fields = {prefs.NetworkID.trimmed(),
+                                    prefs.UserName,
+                                    prefs.Password,
+                                    QString::number(prefs.SaveOnServerDays),
+                                    QString::number(secondsFromGMT),
+                                    QCoreApplication::applicationVersion() + language + QStringLiteral("3500"),
+                                    QString(),
+                                    gXml::gBoolean2YN(prefs.AllowReceiveConfirmation)};
+        QStringList cleaned;
+        for (const QString &field : fields)
+            cleaned << cServerEngine::cleanValue(field).remove(kSep);
+        return QByteArray("login:3.0=") + cleaned.join(kSep).toUtf8().toBase64();
+    };
+    p.titlePrefix = [] { return QString(); };
+    p.requestVersions = {
+        {QStringLiteral("getnotes"), QStringLiteral("3.0")},
+        {QStringLiteral("putnote"), QStringLiteral("3.0")},
+        {QStringLiteral("deletenote"), QStringLiteral("1")},
+        {QStringLiteral("deleteallnotes"), QStringLiteral("1")},
+        {QStringLiteral("register"), QStringLiteral("1")},
+        {QStringLiteral("deleteallloadednotes"), QStringLiteral("1")},
+        {QStringLiteral("newpassword"), QStringLiteral("1.7")},
+        {QStringLiteral("newcontact"), QStringLiteral("1")},
+        {QStringLiteral("changenote"), QStringLiteral("3.0")},
+        {QStringLiteral("synchronize"), QStringLiteral("3.0")},
+        {QStringLiteral("refreshnote"), QStringLiteral("3.0")},
+        {QStringLiteral("putsms"), QStringLiteral("1.6")},
+        {QStringLiteral("changethemegroup"), QStringLiteral("1.6")},
+        {QStringLiteral("activatesmsvoucher"), QStringLiteral("1.6")},
+    };
+    p.replyKeys = {
+        {QStringLiteral("register:1"), QStringLiteral("register")},
+        {QStringLiteral("login:3.0"), QStringLiteral("login")},
+        {QStringLiteral("smscredits:1.6"), QStringLiteral("smscredits")},
+        {QStringLiteral("activatesmsvoucher:1.6"), QStringLiteral("activatesmsvoucher")},
+        {QStringLiteral("newpassword:1.7"), QStringLiteral("newpassword")},
+        {QStringLiteral("newcontact:1"), QStringLiteral("newcontact")},
+        {QStringLiteral("notecount:1"), QStringLiteral("notecount")},
+        {QStringLiteral("note:3.0"), QStringLiteral("note")},
+        {QStringLiteral("syncnotecount:3.0"), QStringLiteral("syncnotecount")},
+        {QStringLiteral("syncnote:3.0"), QStringLiteral("syncnote")},
+        {QStringLiteral("refreshnote:3.0"), QStringLiteral("refreshnote")},
+        {QStringLiteral("putnote:3.0"), QStringLiteral("putnote")},
+        {QStringLiteral("putsms:1.6"), QStringLiteral("putsms")},
+        {QStringLiteral("changenote:3.0"), QStringLiteral("changenote")},
+        {QStringLiteral("changethemegroup:1.6"), QStringLiteral("changethemegroup")},
+        {QStringLiteral("deletenote:1"), QStringLiteral("deletenote")},
+        {QStringLiteral("deleteallnotes:1"), QStringLiteral("deleteallnotes")},
+        {QStringLiteral("deleteallloadednotes:1"), QStringLiteral("deleteallloadednotes")},
+    };
+    p.loginKey = QStringLiteral("login:3.0");
+    p.creditsKey = QStringLiteral("smscredits:1.6");
+    p.changeNoteFields = 6;
+    return p;
+}
+
+struct State
+{
+    QPointer<cServerEngine> engine;
+    QPointer<QTimer> getNotes;
 };
 
-Queue &queue()
+State &state()
 {
-    static Queue q;
-    return q;
+    static State s;
+    return s;
 }
 
 } // namespace
 
+cServerEngine *iServerEngine()
+{
+    if (!state().engine)
+        state().engine = new cServerEngine(onlineProfile(), QCoreApplication::instance());
+    return state().engine;
+}
+
+void iServerInstallPoints()
+{
+    ConnectionPoints::Points &p = ConnectionPoints::points();
+    p.makeInfoLoader = [] { return std::make_unique<cQLSInfoLoader>(); };
+    p.iServerInit = [] { iServerInit(); };
+    p.iServerQuit = [] { iServerQuit(); };
+    p.iServerCheck = [] { iServerCheck(false); };
+    p.iServerUserCheck = [] { iServerCheck(true); };
+    p.iServerSynchronize = [] { iServerSynchronize(); };
+    p.iServerCommunicatorRunning = [] { return iServerCommunicatorRunning(); };
+    p.iServerStopRun = [](std::function<void()> ended) { iServerStopRun(std::move(ended)); };
+}
+
+// ---- start, stop and prompts ----
+
+void iServerInit()
+{
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerInit"), [] {
+        const cPreferences &prefs = gPreferences::gPref();
+        QStringList startup;
+        if (iServerHasAccount() && prefs.SynchronizeStartup) {
+            startup << QStringLiteral("synchronize");
+            if (prefs.SynchronizeDeletedStartup)
+                startup << QStringLiteral("synchronizedeleted");
+        }
+        iServerEngine()->init(startup);
+    });
+}
+
+void iServerQuit()
+{
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerQuit"), [] { iServerEngine()->quit(); });
+}
+
+void iServerCheck(bool userAsked)
+{
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerCheck"), [userAsked] {
+        if (userAsked)
+            iServerEngine()->userAsked();
+        if (!gBackgroundJob::QLSInfoLoader())
+            gBackgroundJob::QLSInfoLoaderInit();
+        if (ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader())
+            loader->arm(10);
+        if (iServerHasAccount()) {
+            gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
+            iServerCommandPut(QStringLiteral("getnotes"), QString());
+        }
+    });
+}
+
+void iServerSynchronize()
+{
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerSynchronize"), [] {
+        if (iServerHasAccount())
+            iServerCommandPut(QStringLiteral("synchronize"), QString());
+    });
+}
+
+void iServerDeleteAllNotes()
+{
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerDeleteAllNotes"), [] {
+        iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+        zOrovGlobals::zOrovDeleteAll();
+    });
+}
+
+void iServerDeleteNote(const QString &id)
+{
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerDeleteNote"), [&id] {
+        if (zOrovGlobals::zOrovIsServerNote(id)) {
+            iServerCommandPut(QStringLiteral("deletenote"), id);
+            iServerGetNotesCreate();
+        }
+        zOrovGlobals::zOrovDeleteOne(id, true);
+    });
+}
+
+void iServerGetNotesCreate()
+{
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerGetNotesCreate"), [] {
+        delete state().getNotes.data(); // a dropped timer never fires
+        auto *timer = new QTimer(iServerEngine());
+        timer->setSingleShot(true);
+        timer->setInterval(5000);
+        QObject::connect(timer, &QTimer::timeout, timer, [] {
+            gApp::gAppGuard(QStringLiteral("cServerGetNotes/E/Action"), [] {
+                if (iServerHasAccount())
+                    iServerCommandPut(QStringLiteral("getnotes"), QString());
+                if (cBackgroundJob *job = gBackgroundJob::BackgroundJob())
+                    job->PastAutoNoteCheck = gBackgroundJob::now();
+            });
+        });
+        state().getNotes = timer;
+        timer->start();
+    });
+}
+
+// ---- queue ----
+
 bool iServerHasAccount()
 {
-    bool ok = false;
-    const qlonglong id = gPreferences::gPref().NetworkID.trimmed().toLongLong(&ok);
-    return ok && id > 0;
+    return gPreferences::gPrefHasAccount();
 }
 
-QString iServerCryptEncode(const QString &text, const QString &)
+qint64 iServerCommandPut(const QString &command, const QString &value)
 {
-    return QString::fromLatin1(text.toUtf8().toBase64());
+    return iServerEngine()->put(command, value);
 }
 
-QString iServerCryptDecode(const QString &wire, const QString &, bool *ok)
+bool iServerCancel(qint64 ticket)
 {
-    const bool readable = !wire.endsWith(QStringLiteral("<ENCRYPTED>"));
-    if (ok)
-        *ok = readable;
-    return readable ? QString::fromUtf8(QByteArray::fromBase64(wire.toLatin1())) : QString();
+    return iServerEngine()->cancel(ticket);
 }
 
-bool iServerCommandPut(const QString &command, const QString &value)
+void iServerRun()
 {
-    if (!iServerHasAccount())
-        return false;
-    queue().commands << command;
-    queue().values << value;
-    return true;
+    iServerEngine()->run();
+}
+
+int iServerCommandCount()
+{
+    return iServerEngine()->commandCount();
 }
 
 QStringList iServerStackCommand()
 {
-    return queue().commands;
+    return iServerEngine()->stackCommand();
 }
 
 QStringList iServerStackCommandValue()
 {
-    return queue().values;
+    return iServerEngine()->stackCommandValue();
 }
 
 void iServerStackClear()
 {
-    queue() = Queue();
+    iServerEngine()->stackClear();
+}
+
+bool iServerConnectionIsOpen()
+{
+    const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+    return loader && loader->IPOK();
+}
+
+// ---- state ----
+
+int iServerError()
+{
+    return iServerEngine()->error();
+}
+
+void iServerSetError(int code)
+{
+    iServerEngine()->setError(code);
+}
+
+bool iServerRegistering()
+{
+    return iServerEngine()->registering();
+}
+
+void iServerSetRegistering(bool on)
+{
+    iServerEngine()->setRegistering(on);
+}
+
+bool iServerCommunicatorRunning()
+{
+    return iServerEngine()->running();
+}
+
+void iServerStopRun(std::function<void()> ended)
+{
+    iServerEngine()->stopRun(std::move(ended));
+}
+
+QString iServerCommand()
+{
+    return iServerEngine()->command();
+}
+
+int SecondsFromGMT()
+{
+    return iServerEngine()->secondsFromGMT();
+}
+
+#define QUILLET_SERVER_FLAG(name)                                                                             \
+    bool iServer##name()                                                                                      \
+    {                                                                                                         \
+        return iServerEngine()->flag(cServerEngine::name);                                                     \
+    }
+QUILLET_SERVER_FLAG(OKLogin)
+QUILLET_SERVER_FLAG(OKRegister)
+QUILLET_SERVER_FLAG(OKNewPassword)
+QUILLET_SERVER_FLAG(OKNewContact)
+QUILLET_SERVER_FLAG(OKPutNote)
+QUILLET_SERVER_FLAG(OKPutSMS)
+QUILLET_SERVER_FLAG(OKChangeNote)
+QUILLET_SERVER_FLAG(OKChangeThemeGroup)
+QUILLET_SERVER_FLAG(OKRefreshNote)
+QUILLET_SERVER_FLAG(OKDeleteNote)
+QUILLET_SERVER_FLAG(OKDeleteAllNotes)
+QUILLET_SERVER_FLAG(OKDeleteAllLoadedNotes)
+QUILLET_SERVER_FLAG(OKActivateSMSVoucher)
+#undef QUILLET_SERVER_FLAG
+
+// ---- texts ----
+
+QString iServerErrorText(int code)
+{
+    return ServerErrors::text(code);
+}
+
+void iServerErrorDialog(const QString &title, const QString &text)
+{
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerErrorDialog"),
+                    [&] { ServerErrors::dialog(title, text, iServerError()); });
+}
+
+// ---- note texts ----
+
+QString iServerCryptEncode(const QString &text, const QString &recipient)
+{
+    QString out;
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerCryptEncode"),
+                    [&] { out = ServerCrypt::encode(text, recipient, gPreferences::gPref().UserName); });
+    return out;
+}
+
+QString iServerCryptDecode(const QString &wire, const QString &sender, bool *ok)
+{
+    QString out;
+    if (ok)
+        *ok = false;
+    gApp::gAppGuard(QStringLiteral("gServer/M/iServerCryptDecode"),
+                    [&] { out = ServerCrypt::decode(wire, sender, gPreferences::gPref().UserName, ok); });
+    return out;
+}
+
+// ---- import ----
+
+void iServerOpenWindow(const QString &record)
+{
+    iServerEngine()->iServerOpenWindow(record);
+}
+
+void iServerSyncNote(const QString &entry)
+{
+    iServerEngine()->iServerSyncNote(entry);
+}
+
+QString iServerCompleteRefreshNote(const QString &record)
+{
+    return cServerEngine::iServerCompleteRefreshNote(record, SecondsFromGMT());
+}
+
+// ---- field checks ----
+
+namespace {
+ushort keyCode(const QString &key)
+{
+    return key.size() == 1 ? key.front().unicode() : 0;
+}
+} // namespace
+
+bool iServerNotAllowedChar(const QString &key)
+{
+    const ushort code = keyCode(key);
+    return code >= 2 && code <= 4;
+}
+
+bool iServerNotAllowedInUserName(const QString &key)
+{
+    if (key.size() != 1)
+        return false;
+    const ushort c = keyCode(key);
+    return (c >= 1 && c <= 7) || c == 10 || (c >= 14 && c <= 27) || (c >= 32 && c <= 47) ||
+           (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126) || c > 127;
 }
 
 bool iServerNotAllowedInEncryptKey(const QString &key)
 {
-    if (key.size() != 1)
-        return false;
-    const ushort code = key.front().unicode();
-    return (code >= 1 && code <= 7) || (code >= 10 && code <= 27) || code == 127;
+    const ushort c = keyCode(key);
+    return (c >= 1 && c <= 7) || (c >= 10 && c <= 27) || c == 127;
 }
 
-namespace {
-bool &soundNewNotes()
+QString iServerNotAllowedInUserNameFilter(const QString &text)
 {
-    static bool on = false;
-    return on;
-}
-} // namespace
-
-void iServerDeleteNote(const QString &id)
-{
-    if (zOrovGlobals::zOrovIsServerNote(id)) {
-        iServerCommandPut(QStringLiteral("deletenote"), id);
-        QTimer::singleShot(5000, qApp,
-                           [] { iServerCommandPut(QStringLiteral("getnotes"), gPreferences::gPrefAllNotesAgain()); });
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const ushort c = ch.unicode();
+        const bool removed = c <= 47 || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 255);
+        if (!removed)
+            out.append(ch);
     }
-    zOrovGlobals::zOrovDeleteOne(id, true);
+    return out;
 }
 
 bool iServerSoundNewNotes()
 {
-    return soundNewNotes();
+    return iServerEngine()->soundNewNotes();
 }
 
 void iServerSetSoundNewNotes(bool on)
 {
-    soundNewNotes() = on;
+    iServerEngine()->setSoundNewNotes(on);
 }
 
 } // namespace gServer

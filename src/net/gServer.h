@@ -3,31 +3,102 @@
 #include <QString>
 #include <QStringList>
 
-// The online note server client. Until the client is built, commands only wait in the queue and
-// texts travel as plain Base64.
+#include <functional>
+
+class cServerEngine;
+
+// The online note server client. Windows and modules put commands into its queue; a connection run
+// (connect, log in, one request per command, wait for each reply) delivers them in the background.
+// Each put returns a ticket that commandFinished(ticket, ok, code) of iServerEngine() answers once.
 namespace gServer {
 
-// True when an online account is set up: the network identifier, trimmed, is a whole number above 0.
-bool iServerHasAccount();
+// The engine of this client (its signals: commandFinished, runFinished).
+cServerEngine *iServerEngine();
+// Fills the program's connection points of the online server client and the information loader.
+void iServerInstallPoints();
 
-// A note text in wire form for the recipient.
-QString iServerCryptEncode(const QString &text, const QString &recipient);
-// The plain text of a wire text from sender. ok (when given) tells whether the text could be read;
-// when it could not, the result is not the note's text.
-QString iServerCryptDecode(const QString &wire, const QString &sender, bool *ok = nullptr);
-
-// Queues a command for the next connection run, only with an online account. True when queued.
-bool iServerCommandPut(const QString &command, const QString &value);
-QStringList iServerStackCommand();
-QStringList iServerStackCommandValue();
-void iServerStackClear();
-
-// The key filter of encryption-key fields: true (refuse the key) for a single character with code
-// 1 to 7, 10 to 27 or 127; Backspace (8), Tab (9), the arrows (28 to 31) and printable keys pass.
-bool iServerNotAllowedInEncryptKey(const QString &key);
+// ---- start, stop and prompts ----
+void iServerInit();
+void iServerQuit();
+// Reruns the information loader and, with an account, asks for new notes. userAsked: the user
+// chose Check, so a message that was shown before may show again.
+void iServerCheck(bool userAsked = false);
+void iServerSynchronize();
+void iServerDeleteAllNotes();
 // Deletes a note here (animated); a note the store holds as an online server note is also queued for
 // deletion there, and new notes are asked for 5 seconds later.
 void iServerDeleteNote(const QString &id);
+// One "getnotes" 5 seconds from now; an earlier pending one is dropped.
+void iServerGetNotesCreate();
+
+// ---- queue ----
+// True when an online account is set up: the network identifier, trimmed, is a whole number above 0.
+bool iServerHasAccount();
+// Queues a command; the ticket, or 0 when nothing was queued.
+qint64 iServerCommandPut(const QString &command, const QString &value);
+// Takes an unwritten command out of the queue (its ticket is answered false, 0).
+bool iServerCancel(qint64 ticket);
+void iServerRun();
+int iServerCommandCount();
+QStringList iServerStackCommand();
+QStringList iServerStackCommandValue();
+void iServerStackClear();
+// True when the server's address is known; otherwise shows the no-connection message (once until
+// the address was known again or the user asked) and returns false.
+bool iServerConnectionIsOpen();
+
+// ---- state ----
+int iServerError();
+void iServerSetError(int code);
+bool iServerRegistering();
+void iServerSetRegistering(bool on);
+bool iServerCommunicatorRunning();
+// Asks a running run to stop after its command in progress; ended runs once it has ended.
+void iServerStopRun(std::function<void()> ended);
+QString iServerCommand();
+int SecondsFromGMT();
+bool iServerOKLogin();
+bool iServerOKRegister();
+bool iServerOKNewPassword();
+bool iServerOKNewContact();
+bool iServerOKPutNote();
+bool iServerOKPutSMS();
+bool iServerOKChangeNote();
+bool iServerOKChangeThemeGroup();
+bool iServerOKRefreshNote();
+bool iServerOKDeleteNote();
+bool iServerOKDeleteAllNotes();
+bool iServerOKDeleteAllLoadedNotes();
+bool iServerOKActivateSMSVoucher();
+
+// ---- texts ----
+QString iServerErrorText(int code);
+// Shows the server error dialog (two empty texts: the standard choice).
+void iServerErrorDialog(const QString &title, const QString &text);
+
+// ---- note texts ----
+// A note text in wire form for the recipient.
+QString iServerCryptEncode(const QString &text, const QString &recipient);
+// The plain text of a wire text from sender. ok (when given) tells whether the text could be read;
+// when it could not, the result is the warning text, not the note's text.
+QString iServerCryptDecode(const QString &wire, const QString &sender, bool *ok = nullptr);
+
+// ---- import ----
+void iServerOpenWindow(const QString &record);
+void iServerSyncNote(const QString &entry);
+QString iServerCompleteRefreshNote(const QString &record);
+
+// ---- field checks ----
+// True exactly for the frame characters (codes 2, 3, 4).
+bool iServerNotAllowedChar(const QString &key);
+// True for keys a user name may not hold (see the table of codes in the source).
+bool iServerNotAllowedInUserName(const QString &key);
+// The key filter of encryption-key fields: true (refuse the key) for a single character with code
+// 1 to 7, 10 to 27 or 127; Backspace (8), Tab (9), the arrows (28 to 31) and printable keys pass.
+bool iServerNotAllowedInEncryptKey(const QString &key);
+// The text without the characters of codes 0-47, 58-64, 91-96 and 123-255.
+QString iServerNotAllowedInUserNameFilter(const QString &text);
+
 // True only while the client opens the window of a note it has just received (the note's own sound
 // may then play).
 bool iServerSoundNewNotes();

@@ -654,7 +654,7 @@ void tst_MenuBar::startupAndQuitStepsInOrder()
     const QStringList order = {"gPrefInit",         "doInitMenu",           "gWinInit",
                                "zOrovInit",         "gArchiveOpen",         "gAppUpdateDockTileNewNotes",
                                "doSetMenus",        "status item",          "GoingToQuit := False",
-                               "QLSInfoLoaderInit", "BackgroundInit",       "gAppInstallCarbonEvents",
+                               "QLSInfoLoaderInit", "iServerInit", "BackgroundInit",       "gAppInstallCarbonEvents",
                                "gAppHotkeyInstall", "gAppOSXLoginItemsAdd", "App.SleepNotification"};
     for (int i = 1; i < order.size(); ++i)
         QVERIFY2(steps.indexOf(order.at(i - 1)) < steps.indexOf(order.at(i)), qPrintable(order.at(i)));
@@ -662,7 +662,7 @@ void tst_MenuBar::startupAndQuitStepsInOrder()
 
     app->doQuit();
     const QStringList quit = app->stepsRun();
-    const QStringList quitOrder = {"GoingToQuit := True", "zOrovCloseAll",       "BackgroundQuit",
+    const QStringList quitOrder = {"GoingToQuit := True", "iServerQuit", "zOrovCloseAll",       "BackgroundQuit",
                                    "gArchiveClose",       "gWinCoordSave",       "CocoaStatusMenuDie",
                                    "preferences save",    "gAppRestoreDockTile", "close windows"};
     for (int i = 1; i < quitOrder.size(); ++i)

@@ -202,6 +202,9 @@ void tst_NoteManager::init()
     zOrovSetClock([this] { return m_now; });
     zOrovSetSaveFileChooser([](const QString &) { return QString(); });
     setZOrovSearchValue(QString());
+    // A stopped online client keeps what is put and starts no connection run.
+    gServer::iServerInit();
+    gServer::iServerQuit();
     gServer::iServerStackClear();
     gQLSSServer::gQLSServerStackClear();
 }

@@ -197,6 +197,9 @@ void tst_NoteOptions::init()
         {QStringLiteral("Default"), QStringLiteral("Work"), QStringLiteral("Home")},
         {QStringLiteral("Default"), QStringLiteral("Default"), QStringLiteral("Default")},
         {false, false, false});
+    // A stopped online client keeps what is put and starts no connection run.
+    gServer::iServerInit();
+    gServer::iServerQuit();
     gServer::iServerStackClear();
     gQLSSServer::gQLSServerStackClear();
     gContacts::ContactsInit();
@@ -718,9 +721,9 @@ void tst_NoteOptions::noteCrypt_data()
                                 << "";
     QTest::newRow("umlauts-and-emoji") << QString::fromUtf8("\xC3\xA4\xF0\x9F\x98\x80") << "k"
                                        << QString::fromUtf8("\xC3\xA4\xF0\x9F\x98\x80");
-    QTest::newRow("leading-blanks-lost") << "  x"
+    QTest::newRow("leading-blanks-kept") << "  x"
                                          << "key"
-                                         << "x";
+                                         << "  x";
     QTest::newRow("ends-in-check-text")
         << QString::fromLatin1(NoteCrypt::kCheckText) << "key" << QString::fromLatin1(NoteCrypt::kCheckText);
 }

@@ -244,6 +244,9 @@ void tst_NoteWindow::init()
     gPreferences::gPref().NetworkID = QStringLiteral("42");
     gPreferences::gPref().SubServerUserName = QStringLiteral("me");
     App::instance()->ProgramStarted = true;
+    // A stopped online client keeps what is put and starts no connection run.
+    gServer::iServerInit();
+    gServer::iServerQuit();
     gServer::iServerStackClear();
     gQLSSServer::gQLSServerStackClear();
     m_beeps = 0;

@@ -1,0 +1,57 @@
+#include "net/ServerCrypt.h"
+
+#include "app/gApp.h"
+#include "common/NoteCrypt.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+
+namespace ServerCrypt {
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString warningText()
+{
+    return gApp::gAppLocalizeGet(
+        QStringLiteral("WARNING: This note is not decrypted with the right encryption key!"));
+}
+
+QString encode(const QString &text, const QString &recipient, const QString &ownName)
+{
+    const cPreferences &prefs = gPreferences::gPref();
+    QString key;
+    if (sameName(recipient, ownName) && prefs.Encrypt) {
+        key = prefs.EncryptKey; // used as it stands, even when empty
+    } else {
+        key = gContacts::ContactsGetKey(recipient);
+        if (key.isEmpty())
+            return NoteCrypt::plain(text);
+    }
+    return NoteCrypt::encrypt(text, key);
+}
+
+QString decode(const QString &wire, const QString &sender, const QString &ownName, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (!NoteCrypt::isEncrypted(wire))
+        return QString::fromUtf8(QByteArray::fromBase64(wire.toLatin1()));
+    const QString key = sameName(sender, ownName) ? gPreferences::gPref().EncryptKey
+                                                  : gContacts::ContactsGetKey(sender);
+    bool readable = false;
+    QString text;
+    if (sameName(sender, ownName) || !key.isEmpty())
+        text = NoteCrypt::decrypt(wire, key, &readable);
+    if (ok)
+        *ok = readable;
+    return readable ? text : warningText();
+}
+
+} // namespace ServerCrypt

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "contacts/gContacts.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What tells one server client from the other: names, versions, limits and where its settings come
+// from. The engine (cServerEngine) runs either client from one of these.
+struct ServerProfile
+{
+    QString module;    // tag prefix of the module functions ("gServer")
+    QString runner;    // tag prefix of the runner ("cServerCommunicator")
+    QString connector; // tag prefix of the connection ("cServerConnector")
+    QString origin;    // origin letter of the notes this server delivers
+    gContacts::Transport transport = gContacts::Transport::Server;
+
+    // Whether puts are taken at all (an account is set up).
+    std::function<bool()> gate;
+    // The account name this client speaks for (key choice, receive rules).
+    std::function<QString()> ownName;
+    // Where to connect; an empty address or a port outside 1-65535 means no connection.
+    std::function<bool()> addressKnown;
+    std::function<QString()> address;
+    std::function<int()> port;
+    // The message shown when the address is not known.
+    std::function<void()> noConnectionMessage;
+    // The login request's payload (whole, command word included).
+    std::function<QByteArray(int secondsFromGMT)> loginPayload;
+    // The dialog title's prefix.
+    std::function<QString()> titlePrefix;
+
+    // Request versions by command word ("getnotes" -> "3.0").
+    QHash<QString, QString> requestVersions;
+    // Reply keys the dispatcher knows ("login:3.0", ...), with the command they answer.
+    QHash<QString, QString> replyKeys;
+    QString loginKey;      // "login:3.0"
+    QString creditsKey;    // "smscredits:1.6", empty when the server sends none
+    int changeNoteFields = 6;
+
+    // Limits in ticks of 1/60 s.
+    int connectTicks = 600;
+    int loginTicks = 300;
+    int replyTicks = 300;
+    int markTicks = 240;
+    int idleTicks = 360;
+    int disconnectTicks = 300;
+    int stepMilliseconds = 50;
+};

@@ -1,0 +1,240 @@
+#include "net/cQLSInfoLoader.h"
+
+#include "app/gApp.h"
+#include "common/FileIO.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+// The texts, in the order they are fetched.
+const char *const kTexts[] = {"ip.txt", "status.txt", "version.txt", "downloadlink.txt"};
+const char *const kPaths[] = {"/info/350/", "/info/quillet3/"};
+constexpr int kFetchTicks = 900;
+
+bool isHostName(const QString &host)
+{
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    for (const QChar c : host) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                             (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                             (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                             c == QLatin1Char('.');
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+cQLSInfoLoader::cQLSInfoLoader(QObject *parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        gApp::gAppGuard(QStringLiteral("cQLSInfoLoader/E/Action"), [this] { Event_Action(); });
+    });
+}
+
+cQLSInfoLoader::~cQLSInfoLoader()
+{
+    if (m_ping) {
+        m_ping->disconnect(this);
+        m_ping->kill();
+        m_ping->waitForFinished(1000);
+    }
+    if (m_reply)
+        m_reply->abort();
+}
+
+QStringList cQLSInfoLoader::probeAddresses()
+{
+    QStringList out;
+    const QString custom = qEnvironmentVariable("QUILLET_PROBE_ADDRESSES");
+    const QStringList given = custom.isEmpty() ? QStringList{QStringLiteral("9.9.9.9"), QStringLiteral("1.1.1.1"),
+                                                             QStringLiteral("8.8.8.8"),
+                                                             QStringLiteral("208.67.222.222")}
+                                               : custom.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Only IPv4 literals reach the ping command, as arguments.
+    for (const QString &text : given) {
+        QHostAddress address;
+        if (address.setAddress(text.trimmed()) && address.protocol() == QAbstractSocket::IPv4Protocol)
+            out << address.toString();
+    }
+    return out;
+}
+
+QStringList cQLSInfoLoader::baseAddresses()
+{
+    const QStringList custom =
+        qEnvironmentVariable("QUILLET_INFO_BASES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (custom.size() >= 2)
+        return {custom.at(0).trimmed(), custom.at(1).trimmed()};
+    // No real server exists: placeholders that never resolve.
+    return {QStringLiteral("http://www.quillet.invalid"), QStringLiteral("http://quillet-maker.invalid")};
+}
+
+void cQLSInfoLoader::arm(int milliseconds)
+{
+    gApp::gAppGuard(QStringLiteral("cQLSInfoLoader/M/Rerun"), [&] {
+        if (m_running) {
+            m_armedAgain = true; // runs once more after the current run
+            return;
+        }
+        m_timer.start(milliseconds);
+    });
+}
+
+void cQLSInfoLoader::Event_Action()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_probes = probeAddresses();
+    m_bases = baseAddresses();
+    probe(0);
+}
+
+void cQLSInfoLoader::probe(int index)
+{
+    if (index >= m_probes.size()) {
+        finishRun(); // nothing answered: every value stays
+        return;
+    }
+    auto *ping = new QProcess(this);
+    m_ping = ping;
+    ping->setProcessChannelMode(QProcess::MergedChannels);
+    connect(ping, &QProcess::finished, this, [this, ping, index] {
+        const QString output = QString::fromLocal8Bit(ping->readAll());
+        ping->deleteLater();
+        const bool answered = output.contains(QLatin1String("ttl="), Qt::CaseInsensitive) &&
+                              output.contains(QLatin1String("time="), Qt::CaseInsensitive);
+        if (answered)
+            fetch(0);
+        else
+            probe(index + 1);
+    });
+    connect(ping, &QProcess::errorOccurred, this, [this, ping, index](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        ping->deleteLater();
+        probe(index + 1);
+    });
+    ping->start(QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+                                         QStringLiteral("1"), m_probes.at(index)});
+}
+
+void cQLSInfoLoader::fetch(int index)
+{
+    if (index >= int(std::size(kTexts))) {
+        finishRun();
+        return;
+    }
+    fetchFrom(index, 0);
+}
+
+void cQLSInfoLoader::fetchFrom(int index, int site)
+{
+    if (site >= m_bases.size()) {
+        apply(index, QString());
+        fetch(index + 1);
+        return;
+    }
+    QUrl url(m_bases.at(site) + QLatin1String(kPaths[site]) + QLatin1String(kTexts[index]));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(kFetchTicks * m_tickMs));
+    QNetworkReply *reply = m_network.get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, index, site] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->read(64 * 1024) : QByteArray();
+        // Only a good answer counts; an error page is no text.
+        if (status == 200 && !body.isEmpty()) {
+            gApp::gAppGuard(QStringLiteral("cQLSInfoLoader/M/Check"),
+                            [&] { apply(index, QString::fromUtf8(body)); });
+            fetch(index + 1);
+        } else {
+            fetchFrom(index, site + 1);
+        }
+    });
+}
+
+void cQLSInfoLoader::apply(int index, const QString &body)
+{
+    switch (index) {
+    case 0: CheckIP(body); break;
+    case 1: m_Status = body; break;
+    case 2: CheckVersion(body); break;
+    case 3: m_DownloadLink = checkedLink(body); break;
+    default: break;
+    }
+}
+
+cQLSInfoLoader::Address cQLSInfoLoader::parseAddress(const QString &text)
+{
+    Address out;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return out;
+    const QString host = trimmed.section(QLatin1Char(':'), 0, 0).trimmed();
+    const int port = gXml::gXmlToInteger(trimmed.section(QLatin1Char(':'), 1, 1));
+    QHostAddress literal;
+    if ((literal.setAddress(host) || isHostName(host)) && port >= 1 && port <= 65535) {
+        out.host = host;
+        out.port = port;
+        out.ok = true;
+    }
+    return out;
+}
+
+QString cQLSInfoLoader::checkedLink(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QString();
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? text.trimmed() : QString();
+}
+
+void cQLSInfoLoader::CheckIP(const QString &body)
+{
+    Address address = parseAddress(body);
+    if (address.ok && gPreferences::gPref().LocalNetwork)
+        address.host = QStringLiteral("127.0.0.1");
+    // The override file in the data folder wins, also when nothing was fetched.
+    const FileIO::ReadResult file =
+        FileIO::readFileBounded(QDir(gPreferences::gPrefDataFolder()).filePath(QStringLiteral("ip")), 4096);
+    if (file.ok() && !QString::fromUtf8(file.data).trimmed().isEmpty())
+        address = parseAddress(QString::fromUtf8(file.data));
+    m_IPAddress = address.ok ? address.host : QString();
+    m_IPPort = address.ok ? address.port : 0;
+    m_IPOK = address.ok;
+}
+
+void cQLSInfoLoader::CheckVersion(const QString &body)
+{
+    const QString text = body.trimmed();
+    m_Build = gXml::gXmlToInteger(text.section(QLatin1Char(';'), 0, 0));
+    m_Version = text.section(QLatin1Char(';'), 1, 1).trimmed();
+    m_MajorVersion = gXml::gXmlToInteger(m_Version.section(QLatin1Char('.'), 0, 0));
+    m_MinorVersion = gXml::gXmlToInteger(m_Version.section(QLatin1Char('.'), 1, 1));
+    m_BugVersion = gXml::gXmlToInteger(m_Version.section(QLatin1Char('.'), 2, 2));
+}
+
+void cQLSInfoLoader::finishRun()
+{
+    m_running = false;
+    emit finished();
+    if (std::exchange(m_armedAgain, false))
+        m_timer.start(10);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/ConnectionPoints.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QNetworkReply;
+class QProcess;
+
+// Finds out whether the internet can be reached (a ping of the probe addresses) and then loads the
+// online server's address and port, a status text, the current program version and its download
+// link from the product web site, or from the maker's site when the first gives nothing.
+class cQLSInfoLoader final : public QObject, public ConnectionPoints::InfoLoader
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cQLSInfoLoader)
+
+public:
+    explicit cQLSInfoLoader(QObject *parent = nullptr);
+    ~cQLSInfoLoader() override;
+
+    // InfoLoader
+    void arm(int milliseconds) override;
+    bool IPOK() const override { return m_IPOK; }
+    QString Version() const override { return m_Version; }
+    int MajorVersion() const override { return m_MajorVersion; }
+    int MinorVersion() const override { return m_MinorVersion; }
+    QString IPAddress() const override { return m_IPAddress; }
+    int IPPort() const override { return m_IPPort; }
+    QString DownloadLink() const override { return m_DownloadLink; }
+
+    QString Status() const { return m_Status; }
+    int Build() const { return m_Build; }
+    int BugVersion() const { return m_BugVersion; }
+
+    // Arms the loader to run 10 ms from now.
+    void Rerun() { arm(10); }
+    bool isRunning() const { return m_running; }
+
+    // The probe addresses (IPv4 literals; $QUILLET_PROBE_ADDRESSES overrides) and the two base
+    // addresses ($QUILLET_INFO_BASES, two URLs, overrides).
+    static QStringList probeAddresses();
+    static QStringList baseAddresses();
+
+    // Tick length in milliseconds (tests shorten the 15-second fetch limit).
+    void setTickMilliseconds(double ms) { m_tickMs = ms; }
+
+    // Parsing of the texts (also used by tests).
+    struct Address
+    {
+        QString host;
+        int port = 0;
+        bool ok = false;
+    };
+    static Address parseAddress(const QString &text);
+    static QString checkedLink(const QString &text);
+
+signals:
+    void finished();
+
+private:
+    void Event_Action();
+    void probe(int index);
+    void fetch(int index);
+    void fetchFrom(int index, int site);
+    void apply(int index, const QString &body);
+    void CheckIP(const QString &body);
+    void CheckVersion(const QString &body);
+    void finishRun();
+
+    QTimer m_timer;
+    bool m_running = false;
+    bool m_armedAgain = false;
+    double m_tickMs = 1000.0 / 60.0;
+    QStringList m_probes;
+    QStringList m_bases;
+    QNetworkAccessManager m_network;
+    QPointer<QProcess> m_ping;
+    QPointer<QNetworkReply> m_reply;
+
+    bool m_IPOK = false;
+    QString m_IPAddress;
+    int m_IPPort = 0;
+    QString m_Status;
+    QString m_Version;
+    QString m_DownloadLink;
+    int m_Build = 0;
+    int m_MajorVersion = 0;
+    int m_MinorVersion = 0;
+    int m_BugVersion = 0;
+};

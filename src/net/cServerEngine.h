@@ -1,0 +1,224 @@
+#pragma once
+
+#include "net/ServerFrames.h"
+#include "net/ServerProfile.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QTcpSocket;
+
+// One server client: the command queue, the reply flags and error code, the tickets, the runner
+// (one connection run at a time, a state machine stepped by a timer and the socket's signals), the
+// framed connection with its reply handlers, and the import of delivered notes. The online server
+// and the sub-server each run one, from their own profile.
+class cServerEngine final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cServerEngine)
+
+public:
+    // The reply flags; each is set by its reply and cleared when a run starts and when its own
+    // request is written.
+    enum Flag
+    {
+        OKLogin,
+        OKRegister,
+        OKNewPassword,
+        OKNewContact,
+        OKPutNote,
+        OKPutSMS,
+        OKChangeNote,
+        OKChangeThemeGroup,
+        OKRefreshNote,
+        OKDeleteNote,
+        OKDeleteAllNotes,
+        OKDeleteAllLoadedNotes,
+        OKActivateSMSVoucher,
+        FlagCount
+    };
+
+    static constexpr qint64 kNotQueued = 0;
+
+    explicit cServerEngine(ServerProfile profile, QObject *parent = nullptr);
+    ~cServerEngine() override;
+
+    const ServerProfile &profile() const { return m_profile; }
+
+    // ---- start and stop ----
+    // Makes the runner and clears the state; the queue is emptied (its tickets answered 2001).
+    void init(const QStringList &startupCommands);
+    // Ends a run at once, empties the queue, clears the state and drops the runner.
+    void quit();
+    bool hasRunner() const { return m_hasRunner; }
+
+    // ---- queue ----
+    // Queues a command; the ticket, or kNotQueued. Starts a run when one can start.
+    qint64 put(const QString &command, const QString &value);
+    // Starts a run on the next event-loop turn unless one runs or there is no runner.
+    void run();
+    // Takes an unwritten command out of the queue and answers it (false, 0). False when the
+    // command was written already or is unknown.
+    bool cancel(qint64 ticket);
+    QStringList stackCommand() const;
+    QStringList stackCommandValue() const;
+    int commandCount() const { return int(m_queue.size()); }
+    void stackClear();
+
+    // ---- state ----
+    bool flag(Flag f) const { return m_flags[f]; }
+    int error() const { return m_error; }
+    void setError(int code) { m_error = code; }
+    QString command() const { return m_command; }
+    bool running() const { return m_running; }
+    bool registering() const { return m_registering; }
+    void setRegistering(bool on) { m_registering = on; }
+    bool soundNewNotes() const { return m_soundNewNotes; }
+    void setSoundNewNotes(bool on) { m_soundNewNotes = on; }
+    int secondsFromGMT() const { return m_secondsFromGMT; }
+    // True while the run's connection is up (the send window shows it).
+    bool connectorConnected() const;
+    // Sets the run's stop request; ended runs after the run has finished (at once when none runs).
+    void stopRun(std::function<void()> ended);
+    // The user chose Check: the no-connection and login messages may show again.
+    void userAsked();
+
+    // ---- the parts of a run that tests and callers reach directly ----
+    // Handles one received payload as the connection would.
+    void DoCommand(const QByteArray &payload);
+    // Imports one note record; false when it was neither imported readable nor refused.
+    bool iServerOpenWindow(const QString &record);
+    void iServerSyncNote(const QString &entry);
+    static QString iServerCompleteRefreshNote(const QString &record, int secondsFromGMT);
+    // The request payload for a queued command ("" when it has none).
+    QByteArray requestPayload(const QString &command, const QString &value) const;
+    // Removes the frame bytes 2, 3 and 4 from each field of a value and joins the fields again.
+    static QString cleanValue(const QString &value);
+
+    // Tick length in milliseconds (tests shorten it), and the step interval.
+    void setTickMilliseconds(double ms) { m_tickMs = ms; }
+    void setStepMilliseconds(int ms);
+
+signals:
+    void commandFinished(qint64 ticket, bool ok, int code);
+    void runFinished();
+
+private:
+    enum class Phase
+    {
+        Idle,
+        Armed,
+        Connecting,
+        LoginWait,
+        Take,
+        ReplyWait,
+        MarkWait,
+        IdleWait,
+        Disconnecting
+    };
+
+    struct Entry
+    {
+        QString command;
+        QString value;
+        qint64 ticket = 0;
+    };
+
+    struct Written
+    {
+        QString command;
+        qint64 ticket = 0;
+    };
+
+    void putInternal(const QString &command, const QString &value);
+    // run
+    void startRun();
+    void step();
+    void beginConnect();
+    void afterLogin();
+    void takeCommand();
+    void afterReply();
+    void leaveCommandLoop();
+    void beginDisconnect();
+    void finishRun();
+    void endConnection();
+    bool overTicks(const QElapsedTimer &since, int ticks) const;
+    bool connectionUp() const;
+    bool completionHolds() const;
+    void writePayload(const QByteArray &payload);
+    void postLoginDialog();
+    void answer(qint64 ticket, bool ok, int code);
+    void answerLater(qint64 ticket, bool ok, int code);
+    void clearFlags();
+
+    // connection
+    void onReadyRead();
+    void onSocketError();
+    void dispatchPending();
+    void reply(const QString &key, const QString &value);
+    void importNext();
+    void finishBatch();
+    void refreshHeldNote(const QString &value);
+    static bool heldWithOrigin(const QString &id, const QString &origin);
+
+    ServerProfile m_profile;
+    QList<Entry> m_queue;
+    bool m_flags[FlagCount] = {};
+    int m_error = 0;
+    QString m_command;
+    QString m_commandValue;
+    bool m_registering = false;
+    bool m_running = false;
+    bool m_hasRunner = false;
+    bool m_everInit = false;
+    QSet<qint64> m_live; // tickets not answered yet
+    bool m_soundNewNotes = false;
+    bool m_stopThread = false;
+    int m_secondsFromGMT = 0;
+    qint64 m_nextTicket = 1;
+    quint64 m_generation = 0;
+    QList<std::function<void()>> m_stopWaiters;
+
+    // message once-rules
+    bool m_noConnectionShown = false;
+    bool m_loginDialogShown = false;
+
+    // run state
+    Phase m_phase = Phase::Idle;
+    QTimer m_stepTimer;
+    double m_tickMs = 1000.0 / 60.0;
+    QElapsedTimer m_waitStart;    // start of the current wait
+    QElapsedTimer m_commandStart; // T of the command loop
+    QElapsedTimer m_lastTick;     // last activity on the connection
+    QString m_currentCommand;     // the command whose reply is awaited
+    qint64 m_currentTicket = 0;
+    QList<Written> m_written;     // written, not yet answered
+    QList<qint64> m_takenUnwritten;
+    bool m_putWhileClosing = false;
+    bool m_rerunAfterFinish = false;
+
+    // connection
+    QPointer<QTcpSocket> m_socket;
+    bool m_socketGaveUp = false;
+    ServerFrames m_frames;
+    QList<QByteArray> m_pendingPayloads;
+    qint64 m_batchBytes = 0;
+    int NoteCount = 0;
+    QStringList Notes;
+    int SyncNoteCount = 0;
+    QStringList SyncNotes;
+    // batch import
+    QStringList m_importing;
+    bool m_batchClean = true;
+    bool m_importRunning = false;
+};

@@ -1,0 +1,422 @@
+// The connection of a run: requests, received frames, replies and the import of delivered notes.
+#include "net/cServerEngine.h"
+
+#include "app/gApp.h"
+#include "archive/gArchive.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gSND.h"
+#include "common/gXml.h"
+#include "net/ServerCrypt.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QDateTime>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr qint64 kMaxBatchBytes = 64LL * 1024 * 1024;
+const QChar kSep(4);
+
+bool same(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString field(const QStringList &fields, int index)
+{
+    return index < fields.size() ? fields.at(index) : QString();
+}
+
+QString clean(QString text)
+{
+    text.remove(QChar(2));
+    text.remove(QChar(3));
+    text.remove(QChar(4));
+    return text;
+}
+
+// The fields first..last (1-based) of the value, each cleaned, joined.
+QString fieldsOf(const QStringList &fields, int first, int last)
+{
+    QStringList out;
+    for (int i = first; i <= last; ++i)
+        out << clean(field(fields, i - 1));
+    return out.join(kSep);
+}
+
+int socketCode(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::RemoteHostClosedError: return 102;
+    case QAbstractSocket::HostNotFoundError: return 103;
+    case QAbstractSocket::AddressInUseError: return 105;
+    case QAbstractSocket::SocketResourceError: return 108;
+    case QAbstractSocket::ConnectionRefusedError: return -3260;
+    case QAbstractSocket::SocketTimeoutError: return -3259;
+    case QAbstractSocket::NetworkError: return -3250;
+    default: return 106;
+    }
+}
+
+} // namespace
+
+QByteArray cServerEngine::requestPayload(const QString &command, const QString &value) const
+{
+    const QString word = command.toLower();
+    const QString version = m_profile.requestVersions.value(word);
+    if (version.isEmpty())
+        return {};
+    const QString user = clean(m_profile.ownName ? m_profile.ownName() : QString());
+    const QStringList fields = value.split(kSep);
+    QString body;
+    if (word == QLatin1String("getnotes")) {
+        const QString again = gPreferences::gPrefAllNotesAgain();
+        body = user + kSep + clean(again) + kSep +
+               (same(again, QStringLiteral("N")) ? clean(zOrovGlobals::zOrovAlreadyHave()) : QString());
+    } else if (word == QLatin1String("putnote")) {
+        body = user + kSep + fieldsOf(fields, 1, 9);
+    } else if (word == QLatin1String("deletenote") || word == QLatin1String("newcontact")) {
+        body = user + kSep + cleanValue(value);
+    } else if (word == QLatin1String("deleteallnotes") || word == QLatin1String("deleteallloadednotes") ||
+               word == QLatin1String("synchronize")) {
+        body = user;
+    } else if (word == QLatin1String("register")) {
+        body = cleanValue(value);
+    } else if (word == QLatin1String("newpassword")) {
+        body = QString::fromLatin1((user + kSep + cleanValue(value)).toUtf8().toBase64());
+    } else if (word == QLatin1String("changenote")) {
+        body = fieldsOf(fields, 1, m_profile.changeNoteFields);
+    } else if (word == QLatin1String("refreshnote")) {
+        body = fieldsOf(fields, 1, 1);
+    } else if (word == QLatin1String("putsms")) {
+        body = user + kSep + clean(gPreferences::gPref().GSMNumber) + kSep + fieldsOf(fields, 1, 6);
+    } else if (word == QLatin1String("changethemegroup") || word == QLatin1String("activatesmsvoucher")) {
+        body = fieldsOf(fields, 1, 3);
+    } else {
+        return {};
+    }
+    return (word + QLatin1Char(':') + version + QLatin1Char('=') + body).toUtf8();
+}
+
+// ---- receiving ----
+
+void cServerEngine::onReadyRead()
+{
+    gApp::gAppGuard(m_profile.connector + QStringLiteral("/E/DataAvailable"), [this] {
+        if (!m_socket)
+            return;
+        QList<QByteArray> payloads;
+        if (!m_frames.feed(m_socket->readAll(), payloads)) {
+            gApp::gAppLogX(m_profile.connector + QStringLiteral(": frame over the size limit, connection closed"));
+            if (m_error < 200)
+                m_error = 2002;
+            m_socket->abort();
+            step();
+            return;
+        }
+        m_pendingPayloads.append(payloads);
+        dispatchPending();
+    });
+}
+
+void cServerEngine::dispatchPending()
+{
+    // One pass at a time, never re-entered; frames wait while a batch is being imported.
+    while (!m_pendingPayloads.isEmpty() && !m_importRunning)
+        DoCommand(m_pendingPayloads.takeFirst());
+    step();
+}
+
+void cServerEngine::onSocketError()
+{
+    gApp::gAppGuard(m_profile.connector + QStringLiteral("/E/Error"), [this] {
+        if (!m_socket)
+            return;
+        const QAbstractSocket::SocketError error = m_socket->error();
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            m_socket->disconnectFromHost();
+        if (m_error < 200)
+            m_error = socketCode(error);
+        if (m_phase == Phase::Connecting)
+            m_socketGaveUp = true;
+        step();
+    });
+}
+
+void cServerEngine::DoCommand(const QByteArray &payload)
+{
+    gApp::gAppGuard(m_profile.connector + QStringLiteral("/M/DoCommand"), [&] {
+        m_lastTick.start();
+        const QString text = QString::fromUtf8(payload);
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? text : text.left(eq);
+        const QString value = eq < 0 ? text : text.mid(eq + 1);
+        gApp::gAppLogX(m_profile.connector + QStringLiteral(": received ") + key.left(40) + QStringLiteral(" (") +
+                       QString::number(payload.size()) + QStringLiteral(" bytes)"));
+        if (same(key, QStringLiteral("hello")))
+            return;
+        if (same(key, QStringLiteral("error"))) {
+            m_error = gXml::gXmlToInteger(value);
+            answer(m_currentTicket, false, m_error);
+            putInternal(QStringLiteral("disconnect"), QString());
+            m_command = QStringLiteral("ok");
+            return;
+        }
+        const QString lowerKey = key.toLower();
+        if (!m_profile.replyKeys.contains(lowerKey))
+            return;
+        reply(lowerKey, value);
+        if (lowerKey != m_profile.loginKey && lowerKey != m_profile.creditsKey)
+            m_command = QStringLiteral("ok");
+    });
+}
+
+void cServerEngine::reply(const QString &key, const QString &value)
+{
+    const QString command = m_profile.replyKeys.value(key);
+    const bool ok = same(value, QStringLiteral("ok"));
+    // Answers the oldest written, unanswered command of this word.
+    const auto answerWritten = [this](const QString &word, bool result) {
+        for (qsizetype i = 0; i < m_written.size(); ++i) {
+            if (m_written.at(i).command == word) {
+                answer(m_written.takeAt(i).ticket, result, 0);
+                return;
+            }
+        }
+    };
+    if (command == QLatin1String("login")) {
+        m_flags[OKLogin] = ok;
+        NoteCount = 0;
+    } else if (command == QLatin1String("smscredits")) {
+        gPreferences::gPref().SMSCredits = gXml::gXmlToDouble(value);
+    } else if (command == QLatin1String("notecount")) {
+        NoteCount = gXml::gXmlToInteger(value);
+        answerWritten(QStringLiteral("getnotes"), true);
+    } else if (command == QLatin1String("note")) {
+        m_lastTick.start();
+        m_batchBytes += value.size();
+        if (m_batchBytes > kMaxBatchBytes) {
+            gApp::gAppLogX(m_profile.connector + QStringLiteral(": batch over the size limit, connection closed"));
+            Notes.clear();
+            m_batchBytes = 0;
+            if (m_error < 200)
+                m_error = 2002;
+            if (m_socket)
+                m_socket->abort();
+            return;
+        }
+        Notes.append(value);
+        if (--NoteCount > 0)
+            return;
+        // The batch is complete: it leaves the connection and is imported one record per pass.
+        m_importing.append(std::exchange(Notes, {}));
+        m_batchBytes = 0;
+        if (!m_importRunning) {
+            m_importRunning = true;
+            m_batchClean = true;
+            QTimer::singleShot(0, this, [this] { importNext(); });
+        }
+    } else if (command == QLatin1String("syncnotecount")) {
+        SyncNoteCount = gXml::gXmlToInteger(value);
+        answerWritten(QStringLiteral("synchronize"), true);
+    } else if (command == QLatin1String("syncnote")) {
+        m_lastTick.start();
+        SyncNotes.append(value);
+        if (--SyncNoteCount > 0)
+            return;
+        for (const QString &entry : std::exchange(SyncNotes, {}))
+            iServerSyncNote(entry);
+        zOrovGlobals::zOrovDoRefresh();
+        m_lastTick.start();
+    } else if (command == QLatin1String("refreshnote")) {
+        m_lastTick.start();
+        refreshHeldNote(value);
+        m_flags[OKRefreshNote] = true;
+        answerWritten(QStringLiteral("refreshnote"), true);
+        m_lastTick.start();
+    } else {
+        static const QHash<QString, Flag> flags = {
+            {QStringLiteral("register"), OKRegister},
+            {QStringLiteral("newpassword"), OKNewPassword},
+            {QStringLiteral("newcontact"), OKNewContact},
+            {QStringLiteral("putnote"), OKPutNote},
+            {QStringLiteral("putsms"), OKPutSMS},
+            {QStringLiteral("activatesmsvoucher"), OKActivateSMSVoucher},
+            {QStringLiteral("changenote"), OKChangeNote},
+            {QStringLiteral("changethemegroup"), OKChangeThemeGroup},
+            {QStringLiteral("deletenote"), OKDeleteNote},
+            {QStringLiteral("deleteallnotes"), OKDeleteAllNotes},
+            {QStringLiteral("deleteallloadednotes"), OKDeleteAllLoadedNotes},
+        };
+        const auto found = flags.find(command);
+        if (found == flags.end())
+            return;
+        m_flags[found.value()] = ok;
+        answerWritten(command, ok);
+    }
+}
+
+void cServerEngine::refreshHeldNote(const QString &value)
+{
+    // Only a note that came from this server may be rewritten by it (the origin is part of the match).
+    zOrovGlobals::zOrovSynchronizeOne(iServerCompleteRefreshNote(value, m_secondsFromGMT), m_profile.origin);
+    zOrovGlobals::zOrovSave();
+    zOrovGlobals::zOrovPosition(true);
+}
+
+// ---- import ----
+
+void cServerEngine::importNext()
+{
+    gApp::gAppGuard(m_profile.connector + QStringLiteral("/M/ReceiveCommand_note"), [this] {
+        if (m_importing.isEmpty()) {
+            finishBatch();
+            return;
+        }
+        m_lastTick.start();
+        if (!iServerOpenWindow(m_importing.takeFirst()))
+            m_batchClean = false;
+        QTimer::singleShot(0, this, [this] { importNext(); });
+    });
+}
+
+void cServerEngine::finishBatch()
+{
+    m_importRunning = false;
+    m_lastTick.start();
+    zOrovGlobals::zOrovSave();
+    zOrovGlobals::zOrovSetCategory();
+    m_lastTick.start();
+    const cPreferences &prefs = gPreferences::gPref();
+    if (prefs.NotifyNewServer) {
+        gApp::gAppNotifyAlive(QString());
+        if (prefs.NotifyNewServerSound != gApp::gAppLocalizeGet(QStringLiteral("Not in use")))
+            gSND::PlaySystemSound(prefs.NotifyNewServerSound);
+    }
+    // The server keeps its copy unless every note of the batch is readable here (or refused).
+    if (prefs.DeleteAfterLoad && m_batchClean)
+        putInternal(QStringLiteral("deleteallloadednotes"), QString());
+    m_batchClean = true;
+    dispatchPending();
+}
+
+bool cServerEngine::heldWithOrigin(const QString &id, const QString &origin)
+{
+    cNotes *notes = zOrovGlobals::iNotes();
+    if (!notes)
+        return false;
+    const std::shared_ptr<cNote> held = notes->GetNote(id);
+    return held && same(held->Origin, origin);
+}
+
+bool cServerEngine::iServerOpenWindow(const QString &record)
+{
+    bool clean = false;
+    gApp::gAppGuard(m_profile.module + QStringLiteral("/M/iServerOpenWindow"), [&] {
+        cNotes *notes = zOrovGlobals::iNotes();
+        if (!notes || !notes->Notes)
+            return;
+        const QStringList fields = record.split(kSep);
+        const QString id = CategoriesGlobals::CategoriesCleanName(field(fields, 0)).trimmed();
+        const QString sender = CategoriesGlobals::CategoriesCleanName(field(fields, 1));
+        if (id.isEmpty())
+            return;
+        const std::shared_ptr<cNote> held = notes->GetNote(id);
+        if (held && !same(held->Origin, m_profile.origin)) {
+            gApp::gAppLogX(m_profile.module + QStringLiteral(": refused a delivered note whose identifier a note "
+                                                             "of another origin holds"));
+            return;
+        }
+        gContacts::ReceivedNote received;
+        received.sender = sender;
+        received.theme = CategoriesGlobals::CategoriesCleanName(field(fields, 6));
+        received.category = CategoriesGlobals::CategoriesCleanName(field(fields, 7));
+        received.packedTheme = field(fields, 8);
+        const gContacts::ReceiveDecision decision = gContacts::ContactsReceiveRules(m_profile.transport, received);
+        if (decision.refused) {
+            clean = true; // refused by the blacklist: nothing to keep on the server either
+            return;
+        }
+        if (held)
+            zOrovGlobals::zOrovDeleteOne(id, false);
+
+        const QString ownName = m_profile.ownName ? m_profile.ownName() : QString();
+        bool readable = false;
+        QString text = ServerCrypt::decode(field(fields, 5), sender, ownName, &readable);
+        const QStringList parts = text.split(QLatin1Char('@'));
+        if (parts.size() > 2 && same(parts.at(1), QStringLiteral("DELIVERYREPORTOFLOCALNOTEID")))
+            text = QStringLiteral("Delivery report of:\n\n") + gArchive::gArchiveGetInfoDeliveryReport(parts.at(2));
+
+        const cPreferences &prefs = gPreferences::gPref();
+        pugi::xml_node element = notes->CreateNote();
+        const auto set = [&element](const char *name, const QString &value) {
+            gXml::gXmlSetAttribute(element, QString::fromLatin1(name), value);
+        };
+        set("id", id);
+        set("from", sender);
+        set("message", QString::fromLatin1(cNote::cleanMessage(text).toUtf8().toBase64()));
+        set("datecreated", CategoriesGlobals::CategoriesCleanName(field(fields, 3)));
+        set("datemodified", QStringLiteral("0000-00-00 00:00:00"));
+        set("priority", QStringLiteral("0"));
+        set("origin", m_profile.origin);
+        set("type", QStringLiteral("0"));
+        set("coordinates", QStringLiteral("0,0,0,0"));
+        set("onserver", QStringLiteral("True"));
+        set("isnew", QStringLiteral("True"));
+        set("category", decision.category);
+        set("theme", decision.theme);
+        set("collapsed", gXml::gXmlFromBoolean(prefs.NewNotesCollapsed));
+        const QString alarm = field(fields, 9).trimmed();
+        if (!alarm.isEmpty() && alarm != QLatin1String("0000-00-00 00:00:00")) {
+            set("alarmactive", QStringLiteral("True"));
+            set("alarmdate", CategoriesGlobals::CategoriesCleanName(alarm));
+            set("alarmsendapptofront", gXml::gXmlFromBoolean(prefs.AlarmSendAppToFront));
+            set("alarmcategory", prefs.AlarmDefaultCategory);
+            set("alarmtheme", prefs.AlarmDefaultTheme);
+            set("alarmsound", prefs.AlarmDefaultSound);
+            set("alarmanimation", QString::number(prefs.AlarmDefaultAnimation));
+        }
+        m_soundNewNotes = true;
+        zOrovGlobals::zOrovLoadOne(element, id, 0);
+        m_soundNewNotes = false;
+
+        // Restyled here: the server learns the theme and category the note got.
+        const bool own = same(sender, ownName);
+        const bool restyled = !gContacts::ContactsGetAcceptCategory(sender) ||
+                              (!own && !gContacts::ContactsGetAcceptTheme(sender));
+        if (restyled)
+            putInternal(QStringLiteral("changethemegroup"), id + kSep + decision.theme + kSep + decision.category);
+        clean = readable;
+    });
+    return clean;
+}
+
+void cServerEngine::iServerSyncNote(const QString &entry)
+{
+    gApp::gAppGuard(m_profile.module + QStringLiteral("/M/iServerSyncNote"), [&] {
+        const QString id = entry.section(kSep, 0, 0);
+        if (heldWithOrigin(id, m_profile.origin))
+            putInternal(QStringLiteral("refreshnote"), id);
+    });
+}
+
+QString cServerEngine::iServerCompleteRefreshNote(const QString &record, int secondsFromGMT)
+{
+    if (record.isEmpty())
+        return QString();
+    QStringList fields = record.split(kSep);
+    if (fields.size() < 3)
+        return record;
+    const QDateTime utc = QDateTime::fromString(fields.at(2).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The zero date and a damaged text stay as they came.
+    if (!utc.isValid())
+        return record;
+    QDateTime moment(utc.date(), utc.time(), Qt::UTC);
+    moment = moment.addSecs(secondsFromGMT);
+    fields[2] = moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return fields.join(kSep);
+}

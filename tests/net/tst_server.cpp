@@ -1,0 +1,890 @@
+#include "QuilletTest.h"
+#include "TestServer.h"
+
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "app/gBackgroundJob.h"
+#include "common/NoteCrypt.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "net/ServerFrames.h"
+#include "net/cQLSInfoLoader.h"
+#include "net/cServerEngine.h"
+#include "net/gServer.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/gLayers.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+using namespace QuilletTest;
+
+namespace {
+
+const QChar kSep(4);
+
+class FakeWindow final : public NoteWindowBase
+{
+public:
+    QString stickytype() const override { return QStringLiteral("Classic"); }
+    void DoFirstShow() override { resize(150, 100); }
+    void DoRedraw() override { Note->Save(); }
+    void DoSavePos() override { Note->Save(); }
+    void DoShowNoteOptions(int) override {}
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+// The address the loader would have found: the test server's frame port.
+class FixedLoader final : public ConnectionPoints::InfoLoader
+{
+public:
+    explicit FixedLoader(int port) : m_port(port) {}
+    void arm(int) override {}
+    bool IPOK() const override { return m_port != 0; }
+    QString Version() const override { return {}; }
+    int MajorVersion() const override { return 0; }
+    int MinorVersion() const override { return 0; }
+    QString IPAddress() const override { return QStringLiteral("127.0.0.1"); }
+    int IPPort() const override { return m_port; }
+
+private:
+    int m_port;
+};
+
+void useServerAt(int port)
+{
+    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
+    gBackgroundJob::QLSInfoLoaderInit();
+}
+
+QString b64(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+// A state file for the test server: one account per row of (id, user, password), notes for the first.
+QString writeState(const QString &name, const QJsonArray &notesOfFirst, const QJsonArray &more = {})
+{
+    QJsonArray accounts;
+    accounts.append(QJsonObject{{"id", "1001"}, {"user", "alice"}, {"password", "pässwört="}, {"credits", 2},
+                                {"notes", notesOfFirst}});
+    accounts.append(QJsonObject{{"id", "1002"}, {"user", "bob"}, {"password", "bobpw"}, {"notes", more}});
+    const QString path = home().path() + QLatin1Char('/') + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QJsonDocument(QJsonObject{{"accounts", accounts}}).toJson());
+    return path;
+}
+
+QJsonObject serverNote(const QString &id, const QString &from, const QString &wire, const QString &theme = {},
+                       const QString &category = {})
+{
+    return QJsonObject{{"id", id}, {"from", from}, {"message", wire}, {"theme", theme}, {"category", category}};
+}
+
+} // namespace
+
+class tst_Server : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void frames_data();
+    void frames();
+    void frameOverflow();
+    void dispatch_data();
+    void dispatch();
+    void requests_data();
+    void requests();
+    void queue_data();
+    void queue();
+    void crypt_data();
+    void crypt();
+    void cryptWrongKeys();
+    void errorTexts_data();
+    void errorTexts();
+    void fieldChecks_data();
+    void fieldChecks();
+    void refreshTime_data();
+    void refreshTime();
+    void import_data();
+    void import();
+
+    void fetchThree();
+    void ticketsOfPuts_data();
+    void ticketsOfPuts();
+    void wrongPasswordShowsOnce();
+    void silentLogin();
+    void closedPort();
+    void quitMidRun();
+    void synchronizeTwice();
+    void bigFrameCloses();
+    void secretsStayOutOfTheLogs();
+    void noAccountQueuesNothing();
+
+    void loader_data();
+    void loader();
+
+private:
+    void startStore();
+    void startClient(int port);
+    cServerEngine *engine() { return gServer::iServerEngine(); }
+    QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
+    AlertSink m_alerts;
+};
+
+void tst_Server::initTestCase()
+{
+    gApp::gAppLocalize();
+}
+
+void tst_Server::init()
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    QDir().mkpath(home().documentsFolder());
+    QFile::remove(notesPath());
+    gPreferences::gPref() = cPreferences();
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.NoteShow = QStringLiteral("##1##");
+    prefs.DefaultTheme = QStringLiteral("Default");
+    prefs.DefaultCategory = QStringLiteral("Default");
+    prefs.NetworkID = QStringLiteral("1001");
+    prefs.UserName = QStringLiteral("alice");
+    prefs.Password = QStringLiteral("pässwört=");
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work"}, {}, {});
+    gLayers::LayerTable layers;
+    layers.append({"Default", "0", "3"});
+    gLayers::gLayersReplaceAll(layers);
+    gContacts::ContactsInit();
+    zOrovGlobals::zOrovSetWindowFactory([] { return new FakeWindow; });
+    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+    gServer::iServerQuit();
+    engine()->setTickMilliseconds(2);
+    engine()->setStepMilliseconds(5);
+    m_alerts.clear();
+}
+
+void tst_Server::cleanup()
+{
+    gServer::iServerQuit();
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+}
+
+void tst_Server::startStore()
+{
+    QFile file(notesPath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("<root><notes></notes></root>");
+    file.close();
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    QVERIFY(zOrovGlobals::iNotes());
+}
+
+void tst_Server::startClient(int port)
+{
+    useServerAt(port);
+    gServer::iServerInit();
+}
+
+// ---- frames ----
+
+void tst_Server::frames_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("payloads");
+    QTest::addColumn<qsizetype>("rest");
+    QTest::newRow("record-in-two-reads") << QList<QByteArray>{"\x02note:3.0=ab", "cd\x03"}
+                                         << QList<QByteArray>{"note:3.0=abcd"} << qsizetype(0);
+    QTest::newRow("junk-then-greeting") << QList<QByteArray>{"abc\x03\x02hello\x03"} << QList<QByteArray>{"hello"}
+                                        << qsizetype(0);
+    QTest::newRow("no-end-stays") << QList<QByteArray>{"\x02"
+                                                       "abc"}
+                                  << QList<QByteArray>{} << qsizetype(4);
+    QTest::newRow("two-and-a-half") << QList<QByteArray>{"\x02"
+                                                         "a\x03\x02"
+                                                         "b\x03\x02"
+                                                         "c"}
+                                    << QList<QByteArray>{"a", "b"} << qsizetype(2);
+    QTest::newRow("empty-frame") << QList<QByteArray>{"\x02\x03"} << QList<QByteArray>{""} << qsizetype(0);
+    QTest::newRow("byte-2-inside") << QList<QByteArray>{"\x02x\x02y\x03"} << QList<QByteArray>{"x\x02y"}
+                                   << qsizetype(0);
+    QTest::newRow("invalid-utf8-kept") << QList<QByteArray>{"\x02\xff\xfe\x03"} << QList<QByteArray>{"\xff\xfe"}
+                                       << qsizetype(0);
+}
+
+void tst_Server::frames()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<QByteArray>, payloads);
+    QFETCH(qsizetype, rest);
+    ServerFrames cutter;
+    QList<QByteArray> got;
+    for (const QByteArray &chunk : chunks)
+        QVERIFY(cutter.feed(chunk, got));
+    QCOMPARE(got, payloads);
+    QCOMPARE(cutter.pending(), rest);
+}
+
+void tst_Server::frameOverflow()
+{
+    ServerFrames cutter;
+    QList<QByteArray> got;
+    QVERIFY(cutter.feed(QByteArray(ServerFrames::kMaxFrame, 'x'), got));
+    QVERIFY(!cutter.feed(QByteArray(1, 'x'), got)); // 4 MiB + 1 without byte 3
+    QCOMPARE(cutter.pending(), qsizetype(0));
+    QVERIFY(cutter.feed("\x02ok\x03", got));
+    QCOMPARE(got, QList<QByteArray>{"ok"});
+}
+
+// ---- dispatch ----
+
+void tst_Server::dispatch_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("putNote");
+    QTest::addColumn<bool>("login");
+    QTest::newRow("login-capitals") << QByteArray("LOGIN:3.0=ok") << "before" << 0 << false << true;
+    QTest::newRow("OK") << QByteArray("putnote:3.0=OK") << "ok" << 0 << true << false;
+    QTest::newRow("Ok") << QByteArray("putnote:3.0=Ok") << "ok" << 0 << true << false;
+    QTest::newRow("okay") << QByteArray("putnote:3.0=okay") << "ok" << 0 << false << false;
+    QTest::newRow("empty") << QByteArray("putnote:3.0=") << "ok" << 0 << false << false;
+    QTest::newRow("other-version-ignored") << QByteArray("note:3.1=x") << "before" << 0 << false << false;
+    QTest::newRow("error-not-a-number") << QByteArray("error=abc") << "ok" << 0 << false << false;
+    QTest::newRow("error-code") << QByteArray("error=1301") << "ok" << 1301 << false << false;
+    QTest::newRow("credits") << QByteArray("smscredits:1.6=12.5") << "before" << 0 << false << false;
+}
+
+void tst_Server::dispatch()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, state);
+    QFETCH(int, error);
+    QFETCH(bool, putNote);
+    QFETCH(bool, login);
+    ServerProfile profile;
+    profile.gate = [] { return true; };
+    profile.replyKeys = {{QStringLiteral("login:3.0"), QStringLiteral("login")},
+                         {QStringLiteral("putnote:3.0"), QStringLiteral("putnote")},
+                         {QStringLiteral("smscredits:1.6"), QStringLiteral("smscredits")}};
+    profile.loginKey = QStringLiteral("login:3.0");
+    profile.creditsKey = QStringLiteral("smscredits:1.6");
+    cServerEngine client(profile);
+    client.DoCommand("hello"); // nothing
+    QCOMPARE(client.command(), QString());
+    // A state to see whether the reply changes it.
+    client.init({});
+    client.put(QStringLiteral("before"), QString());
+    client.quit();
+    client.DoCommand(payload);
+    QCOMPARE(client.command().isEmpty() ? QStringLiteral("before") : client.command(), state);
+    QCOMPARE(client.error(), error);
+    QCOMPARE(client.flag(cServerEngine::OKPutNote), putNote);
+    QCOMPARE(client.flag(cServerEngine::OKLogin), login);
+    if (payload.startsWith("smscredits"))
+        QCOMPARE(gPreferences::gPref().SMSCredits, 12.5);
+}
+
+// ---- requests as the test server logged them ----
+
+void tst_Server::requests_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("deleteallnotes-bob") << "deleteallnotes" << "" << "bob" << "deleteallnotes:1=bob";
+    QTest::newRow("theme-with-frame-bytes")
+        << "putnote"
+        << QStringLiteral("bob") + kSep + b64("x") + kSep + QStringLiteral("Bl\x02ue\x03") + kSep +
+               QStringLiteral("Work") + kSep + zOrovGlobals::zOrovCRCCalculate(QStringLiteral("x")) + kSep + kSep +
+               QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") + kSep
+        << "alice"
+        << QStringLiteral("putnote:3.0=alice") + kSep + QStringLiteral("bob") + kSep + b64("x") + kSep +
+               QStringLiteral("Blue") + kSep + QStringLiteral("Work") + kSep +
+               zOrovGlobals::zOrovCRCCalculate(QStringLiteral("x")) + kSep + kSep +
+               QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") + kSep;
+}
+
+void tst_Server::requests()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, value);
+    QFETCH(QString, user);
+    QFETCH(QString, frame);
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("requests.json"), {})});
+    gPreferences::gPref().UserName = user;
+    if (user == QLatin1String("bob")) {
+        gPreferences::gPref().NetworkID = QStringLiteral("1002");
+        gPreferences::gPref().Password = QStringLiteral("bobpw");
+    }
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    QVERIFY(gServer::iServerCommandPut(command, value) != 0);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gServer::iServerError(), 0);
+    const QStringList received = server.received();
+    QVERIFY(received.contains(frame));
+    const QJsonObject in = server.events(QStringLiteral("in")).at(1);
+    if (command == QLatin1String("deleteallnotes"))
+        QCOMPARE(in.value(QStringLiteral("bytes")).toInt(), 22);
+    // The login carried the offset, the version ending in "3500" and the password intact.
+    const QJsonObject login = server.events(QStringLiteral("login")).constFirst();
+    QCOMPARE(login.value(QStringLiteral("fields")).toInt(), 8);
+    QVERIFY(login.value(QStringLiteral("version")).toString().endsWith(QLatin1String("3500")));
+    QCOMPARE(login.value(QStringLiteral("password")).toString(), gPreferences::gPref().Password);
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+}
+
+// ---- queue rules ----
+
+void tst_Server::queue_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("put");
+    QTest::addColumn<bool>("registering");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("getnotes-once-behind")
+        << QStringList{"getnotes", "putnote", "getnotes"} << "getnotes" << false << QStringList{"putnote", "getnotes"};
+    QTest::newRow("fetch-moves-behind-a-delete")
+        << QStringList{"getnotes"} << "deletenote" << false << QStringList{"deletenote", "getnotes"};
+    QTest::newRow("disconnect-drops-fetch")
+        << QStringList{"putnote", "getnotes"} << "disconnect" << false << QStringList{"putnote", "disconnect"};
+    QTest::newRow("sign-up-empties") << QStringList{"putnote", "getnotes"} << "register" << true
+                                     << QStringList{"register"};
+}
+
+void tst_Server::queue()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, put);
+    QFETCH(bool, registering);
+    QFETCH(QStringList, after);
+    ServerProfile profile;
+    profile.gate = [] { return true; };
+    cServerEngine client(profile);
+    QCOMPARE(client.put(QStringLiteral("getnotes"), QString()), cServerEngine::kNotQueued); // before init
+    client.init({});
+    client.quit(); // no runner: puts wait
+    for (const QString &command : before)
+        client.put(command, QString());
+    client.setRegistering(registering);
+    client.put(put, QString());
+    QCOMPARE(client.stackCommand(), after);
+}
+
+// ---- encryption ----
+
+void tst_Server::crypt_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("wire");
+    QTest::newRow("hello") << "k" << "Hello" << "87n29xtxDYdnonrbfv7o8D9TIrCXni4eE0fpr4Vk4U8=<ENCRYPTED>";
+    QTest::newRow("empty") << "k" << "" << "cLRZipKt1zxZws3yWpQSSPejwPQdlYnU5t+UKLldXGo=<ENCRYPTED>";
+    QTest::newRow("non-ascii-key") << QStringLiteral("Schlüssel") << QStringLiteral("  Grüße\n")
+                                   << "VwTtppcem7rO4KbHUZg14tVEe18ZIomwrmtxxcECxVkEoFC/9NwSTCGeRYLJfYad<ENCRYPTED>";
+    QTest::newRow("leading-blanks-kept") << "key" << "  x" << "";
+    QTest::newRow("ends-in-check-text") << "key" << QString::fromLatin1(NoteCrypt::kCheckText) << "";
+}
+
+void tst_Server::crypt()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, wire);
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.Encrypt = true;
+    prefs.EncryptKey = key;
+    const QString encoded = gServer::iServerCryptEncode(text, QStringLiteral("ALICE"));
+    if (!wire.isEmpty())
+        QCOMPARE(encoded, wire);
+    bool ok = false;
+    QCOMPARE(gServer::iServerCryptDecode(encoded, QStringLiteral("alice"), &ok), text);
+    QVERIFY(ok);
+    // The marker in small letters counts too; a plain text stays plain.
+    QString lower = encoded;
+    lower.replace(QLatin1String("<ENCRYPTED>"), QLatin1String("<encrypted>"));
+    QVERIFY(gServer::iServerCryptDecode(lower, QStringLiteral("alice"), &ok) == gServer::iServerCryptDecode(encoded, QStringLiteral("alice")));
+    QCOMPARE(gServer::iServerCryptDecode(b64(text), QStringLiteral("alice")), text);
+}
+
+void tst_Server::cryptWrongKeys()
+{
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.Encrypt = true;
+    prefs.EncryptKey = QStringLiteral("right");
+    const QString wire = gServer::iServerCryptEncode(QStringLiteral("secret"), QStringLiteral("alice"));
+    QRandomGenerator random(19);
+    for (int i = 0; i < 2000; ++i) {
+        prefs.EncryptKey = QString::number(random.generate64(), 36);
+        bool ok = true;
+        const QString text = gServer::iServerCryptDecode(wire, QStringLiteral("alice"), &ok);
+        QVERIFY(!ok);
+        QVERIFY(!text.isEmpty());
+        QVERIFY(text.startsWith(QLatin1String("WARNING")));
+    }
+    // Nobody's key for a stranger: the warning.
+    bool ok = true;
+    QVERIFY(gServer::iServerCryptDecode(wire, QStringLiteral("stranger"), &ok).startsWith(QLatin1String("WARNING")));
+    QVERIFY(!ok);
+}
+
+// ---- error texts and field checks ----
+
+void tst_Server::errorTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("timeout") << 2003 << "There was a timeout during communication. [2003]";
+    QTest::newRow("refused") << -3260 << "Connection refused. [-3260]";
+    QTest::newRow("unlisted") << -3265 << "There was an unkown error. [-3265]";
+    QTest::newRow("none") << 0 << " [0]";
+    QTest::newRow("n/a") << 104 << "n/a [104]";
+    QTest::newRow("busy") << 2004 << "Connection not accepted. Server to busy! [2004]";
+    QTest::newRow("permission") << -3212 << "Permission denied. [-3212]";
+}
+
+void tst_Server::errorTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(gServer::iServerErrorText(code), text);
+}
+
+void tst_Server::fieldChecks_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("protocol");
+    QTest::addColumn<bool>("userName");
+    QTest::addColumn<bool>("encryptKey");
+    QTest::newRow("letter") << "a" << false << false << false;
+    QTest::newRow("blank") << " " << false << true << false;
+    QTest::newRow("line-feed") << "\n" << false << true << true;
+    QTest::newRow("return") << "\r" << false << false << true;
+    QTest::newRow("forward-delete") << QString(QChar(127)) << false << false << true;
+    QTest::newRow("accented") << QString(QChar(233)) << false << true << false;
+    QTest::newRow("separator") << QString(QChar(4)) << true << true << true;
+    QTest::newRow("empty") << "" << false << false << false;
+}
+
+void tst_Server::fieldChecks()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, protocol);
+    QFETCH(bool, userName);
+    QFETCH(bool, encryptKey);
+    QCOMPARE(gServer::iServerNotAllowedChar(key), protocol);
+    QCOMPARE(gServer::iServerNotAllowedInUserName(key), userName);
+    QCOMPARE(gServer::iServerNotAllowedInEncryptKey(key), encryptKey);
+    QCOMPARE(gServer::iServerNotAllowedInUserNameFilter(QStringLiteral("a b_c-1 é€!")), QStringLiteral("abc1€"));
+}
+
+void tst_Server::refreshTime_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("expected");
+    const QString id = QStringLiteral("012") + kSep + QStringLiteral("0") + kSep;
+    QTest::newRow("plus-hour") << 3600 << id + QStringLiteral("2024-05-01 01:30:00") + kSep + QStringLiteral("x")
+                               << id + QStringLiteral("2024-05-01 02:30:00") + kSep + QStringLiteral("x");
+    QTest::newRow("west") << -18000 << id + QStringLiteral("2024-05-01 12:00:00")
+                          << id + QStringLiteral("2024-05-01 07:00:00");
+    QTest::newRow("new-year") << 3600 << id + QStringLiteral("2024-12-31 23:30:00")
+                              << id + QStringLiteral("2025-01-01 00:30:00");
+    QTest::newRow("two-fields") << 3600 << QStringLiteral("012") + kSep + QStringLiteral("0")
+                                << QStringLiteral("012") + kSep + QStringLiteral("0");
+    QTest::newRow("zero-date") << 3600 << id + QStringLiteral("0000-00-00 00:00:00")
+                               << id + QStringLiteral("0000-00-00 00:00:00");
+}
+
+void tst_Server::refreshTime()
+{
+    QFETCH(int, offset);
+    QFETCH(QString, record);
+    QFETCH(QString, expected);
+    QCOMPARE(cServerEngine::iServerCompleteRefreshNote(record, offset), expected);
+}
+
+// ---- import ----
+
+void tst_Server::import_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("heldOrigin");
+    QTest::addColumn<bool>("blacklisted");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("imported");
+    const QString id = QStringLiteral("012345678901");
+    const auto rec = [&](const QString &from, const QString &text, const QString &theme, const QString &packed,
+                         const QString &alarm) {
+        return QStringList{id, from, QString(), QStringLiteral("2024-01-01 10:00:00"), QString(), b64(text), theme,
+                           QStringLiteral("Work"), packed, alarm}
+            .join(kSep);
+    };
+    QTest::newRow("own-name-theme") << rec("alice", "hi", "Yellow.x", "", "") << "" << false << "Yellow" << "hi"
+                                    << true;
+    QTest::newRow("new-sender-default") << rec("carol", "hi", "Blue", "", "") << "" << false << "Default" << "hi"
+                                        << true;
+    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false;
+    QTest::newRow("held-S-replaced") << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false
+                                     << "Default" << "new" << true;
+    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false;
+    QTest::newRow("six-fields") << QStringList{id, QStringLiteral("carol"), QString(), QString(), QString(), b64("six")}
+                                       .join(kSep)
+                                << "" << false << "Default" << "six" << true;
+}
+
+void tst_Server::import()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, heldOrigin);
+    QFETCH(bool, blacklisted);
+    QFETCH(QString, theme);
+    QFETCH(QString, text);
+    QFETCH(bool, imported);
+    startStore();
+    if (!heldOrigin.isEmpty()) {
+        QFile file(notesPath());
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write("<root><notes><note id=\"012345678901\" from=\"x\" origin=\"" + heldOrigin.toLatin1() +
+                   "\" message=\"" + QByteArray("old").toBase64() + "\" category=\"Default\" theme=\"Default\"/>"
+                   "</notes></root>");
+        file.close();
+        zOrovGlobals::zOrovCloseAll();
+        zOrovGlobals::zOrovReset();
+        zOrovGlobals::zOrovInit();
+    }
+    if (blacklisted)
+        gContacts::ContactsAdd(QStringLiteral("mallory"), true, QStringLiteral("m"), {}, {}, {}, {}, {}, false, 0,
+                               false, false, {});
+    gServer::iServerInit();
+    gServer::iServerQuit(); // puts wait without a run
+    const bool clean = engine()->iServerOpenWindow(record);
+    QCOMPARE(clean, imported || blacklisted);
+    const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(QStringLiteral("012345678901"));
+    if (blacklisted) {
+        QVERIFY(!note);
+        return;
+    }
+    QVERIFY(note);
+    QCOMPARE(note->Message, text);
+    if (!imported) {
+        QCOMPARE(note->Origin, heldOrigin);
+        return;
+    }
+    QCOMPARE(note->Origin, QStringLiteral("S"));
+    QVERIFY(note->IsNew);
+    QCOMPARE(note->Theme, theme);
+    QCOMPARE(note->AlarmActive, false);
+}
+
+// ---- runs against the test server ----
+
+void tst_Server::fetchThree()
+{
+    QJsonArray notes;
+    for (int i = 1; i <= 3; ++i)
+        notes.append(serverNote(QStringLiteral("0000000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("bob"),
+                                b64(QStringLiteral("note %1").arg(i)), QStringLiteral("Default"),
+                                QStringLiteral("Default")));
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("fetch.json"), notes)});
+    startStore();
+    gPreferences::gPref().DeleteAfterLoad = true;
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gServer::iServerError(), 0);
+    for (int i = 1; i <= 3; ++i) {
+        const auto note = zOrovGlobals::iNotes()->GetNote(QStringLiteral("0000000000%1").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(note);
+        QCOMPARE(note->Message, QStringLiteral("note %1").arg(i));
+        QCOMPARE(note->Origin, QStringLiteral("S"));
+    }
+    QCOMPARE(server.receivedWords().count(QStringLiteral("deleteallloadednotes")), 1);
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+}
+
+void tst_Server::ticketsOfPuts_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("secondOk");
+    QTest::addColumn<int>("secondCode");
+    QTest::newRow("both-ok") << "" << true << 0;
+    QTest::newRow("second-refused") << "reply putnote no" << false << 0;
+    QTest::newRow("unknown-recipient") << "error putnote 1312" << false << 1312;
+}
+
+void tst_Server::ticketsOfPuts()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, secondOk);
+    QFETCH(int, secondCode);
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("puts.json"), {})});
+    startClient(server.port());
+    const auto putNote = [](const QString &text) {
+        return gServer::iServerCommandPut(
+            QStringLiteral("putnote"),
+            QStringList{QStringLiteral("bob"), b64(text), QStringLiteral("Default"), QStringLiteral("Default"),
+                        zOrovGlobals::zOrovCRCCalculate(text), QString(), QStringLiteral("0000-00-00 00:00:00"),
+                        QStringLiteral("0000-00-00 00:00:00"), QString()}
+                .join(kSep));
+    };
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    const qint64 first = putNote(QStringLiteral("one"));
+    QVERIFY(finished.wait(10000));
+    if (!fault.isEmpty()) {
+        server.verb(fault.section(QLatin1Char(' '), 0, 0) == QLatin1String("reply") ? fault : fault);
+        QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
+    }
+    const qint64 second = putNote(QStringLiteral("two"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.at(0).at(0).toLongLong(), first);
+    QCOMPARE(answers.at(0).at(1).toBool(), true);
+    QCOMPARE(answers.at(1).at(0).toLongLong(), second);
+    QCOMPARE(answers.at(1).at(1).toBool(), secondOk);
+    QCOMPARE(answers.at(1).at(2).toInt(), secondCode);
+    QCOMPARE(gServer::iServerOKPutNote(), secondOk);
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+}
+
+void tst_Server::wrongPasswordShowsOnce()
+{
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("pw.json"), {})});
+    gPreferences::gPref().Password = QStringLiteral("wrong");
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gServer::iServerError(), 1113);
+    QTRY_COMPARE(m_alerts.count(), 1);
+    QVERIFY(m_alerts.alerts().at(0).explanation.contains(QLatin1String("[1113]")));
+    // The automatic retry says nothing new; the user's Check shows it again.
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(m_alerts.count(), 1);
+    gServer::iServerCheck(true);
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(m_alerts.count(), 2);
+    QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallnotes")));
+}
+
+void tst_Server::silentLogin()
+{
+    TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
+    startClient(server.port());
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gServer::iServerError(), 2004);
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
+    QCOMPARE(answers.at(0).at(2).toInt(), 2004);
+    QCOMPARE(gServer::iServerStackCommand(), QStringList{QStringLiteral("deleteallnotes")});
+}
+
+void tst_Server::closedPort()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const int port = probe.serverPort();
+    probe.close();
+    startClient(port);
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    const qint64 kept = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    const qint64 cancelled = gServer::iServerCommandPut(QStringLiteral("synchronize"), QString());
+    QVERIFY(gServer::iServerCancel(cancelled));
+    QVERIFY(finished.wait(2000)); // refused at once, not after the connect limit
+    QCOMPARE(gServer::iServerError(), 2001);
+    QCOMPARE(gServer::iServerStackCommand(), QStringList{QStringLiteral("deleteallnotes")});
+    QTRY_COMPARE(answers.count(), 2);
+    QCOMPARE(answers.at(0).at(0).toLongLong(), cancelled);
+    QCOMPARE(answers.at(0).at(2).toInt(), 0);
+    QCOMPARE(answers.at(1).at(0).toLongLong(), kept);
+    QCOMPARE(answers.at(1).at(2).toInt(), 2001);
+}
+
+void tst_Server::quitMidRun()
+{
+    TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
+    startClient(server.port());
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QTRY_VERIFY(gServer::iServerCommunicatorRunning());
+    QTRY_COMPARE(server.events(QStringLiteral("in")).size(), 1); // the login went out
+    gServer::iServerQuit();
+    QVERIFY(!gServer::iServerCommunicatorRunning());
+    QCOMPARE(finished.count(), 1);
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
+    QCOMPARE(answers.at(0).at(2).toInt(), 2001);
+    // Later puts start nothing.
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(!gServer::iServerCommunicatorRunning());
+    QTRY_COMPARE(answers.count(), 2);
+    QCOMPARE(answers.at(1).at(2).toInt(), 2001);
+}
+
+void tst_Server::synchronizeTwice()
+{
+    QJsonArray notes;
+    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("fresh")),
+                            QStringLiteral("Default"), QStringLiteral("Work")));
+    notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("other"))));
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("sync.json"), notes)});
+    QFile file(notesPath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("<root><notes><note id=\"000000000001\" from=\"bob\" origin=\"S\" message=\"" +
+               QByteArray("stale").toBase64() + "\" category=\"Default\" theme=\"Default\"/></notes></root>");
+    file.close();
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerSynchronize();
+    QVERIFY(finished.wait(10000));
+    gServer::iServerSynchronize();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(server.receivedWords().count(QStringLiteral("refreshnote")), 2);
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"))->Message, QStringLiteral("fresh"));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"))->Category, QStringLiteral("Work"));
+}
+
+void tst_Server::bigFrameCloses()
+{
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("big.json"), {}), QStringLiteral("--fault"),
+                       QStringLiteral("big")});
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gServer::iServerError(), 2002);
+}
+
+void tst_Server::secretsStayOutOfTheLogs()
+{
+    QFile::remove(gApp::gAppTraceLogPath());
+    QFile::remove(gApp::gAppDebugLogPath());
+    gApp::gAppSetDebug(true);
+    QJsonArray notes;
+    gPreferences::gPref().EncryptKey = QStringLiteral("KeyText42");
+    gPreferences::gPref().Encrypt = true;
+    notes.append(serverNote(QStringLiteral("000000000009"), QStringLiteral("alice"),
+                            gServer::iServerCryptEncode(QStringLiteral("Decoded words"), QStringLiteral("alice"))));
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("secret.json"), notes)});
+    startStore();
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000009"))->Message, QStringLiteral("Decoded words"));
+    gApp::gAppSetDebug(false);
+    const QString logs = readText(gApp::gAppTraceLogPath()) + readText(gApp::gAppDebugLogPath());
+    QVERIFY(!logs.isEmpty());
+    QVERIFY(!logs.contains(QStringLiteral("pässwört")));
+    QVERIFY(!logs.contains(QStringLiteral("KeyText42")));
+    QVERIFY(!logs.contains(QStringLiteral("Decoded words")));
+    QVERIFY(!logs.contains(server.received().value(0).section(QLatin1Char('='), 1)));
+}
+
+void tst_Server::noAccountQueuesNothing()
+{
+    gPreferences::gPref().NetworkID = QStringLiteral("0");
+    startClient(1);
+    QCOMPARE(gServer::iServerCommandPut(QStringLiteral("getnotes"), QString()), cServerEngine::kNotQueued);
+    QVERIFY(!gServer::iServerCommunicatorRunning());
+    gPreferences::gPref().NetworkID = QStringLiteral("1001");
+    gPreferences::gPref().SynchronizeStartup = true;
+    gPreferences::gPref().SynchronizeDeletedStartup = true;
+    gServer::iServerInit();
+    QCOMPARE(gServer::iServerStackCommand(),
+             (QStringList{QStringLiteral("synchronize"), QStringLiteral("synchronizedeleted")}));
+    QVERIFY(!gServer::iServerCommunicatorRunning());
+}
+
+// ---- information loader ----
+
+void tst_Server::loader_data()
+{
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QStringList>("verbs");
+    QTest::addColumn<bool>("ipok");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("answers") << "127.0.0.1" << QStringList{} << true << "127.0.0.1" << "http://127.0.0.1/quillet.tar.gz";
+    QTest::newRow("error-page-falls-back")
+        << "127.0.0.1" << QStringList{"http 350 404", "httpfile ip.txt 127.0.0.1:4000\\n"} << true << "127.0.0.1"
+        << "http://127.0.0.1/quillet.tar.gz";
+    QTest::newRow("javascript-link") << "127.0.0.1" << QStringList{"httpfile downloadlink.txt javascript:alert(1)"}
+                                     << true << "127.0.0.1" << "";
+    QTest::newRow("bad-address") << "127.0.0.1" << QStringList{"httpfile ip.txt <html>:80"} << false << ""
+                                 << "http://127.0.0.1/quillet.tar.gz";
+    QTest::newRow("no-probe-answers") << "10.250.0.9" << QStringList{} << false << "" << "";
+}
+
+void tst_Server::loader()
+{
+    QFETCH(QString, probe);
+    QFETCH(QStringList, verbs);
+    QFETCH(bool, ipok);
+    QFETCH(QString, address);
+    QFETCH(QString, link);
+    TestServer server;
+    for (const QString &verb : verbs)
+        server.verb(verb);
+    QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), verbs.size());
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
+    qputenv("QUILLET_PROBE_ADDRESSES", probe.toLatin1());
+    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    cQLSInfoLoader loader;
+    QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
+    loader.Rerun();
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(loader.IPOK(), ipok);
+    QCOMPARE(loader.IPAddress(), address);
+    QCOMPARE(loader.DownloadLink(), link);
+    if (ipok && verbs.isEmpty()) {
+        QCOMPARE(loader.IPPort(), server.port());
+        QCOMPARE(loader.Version(), QStringLiteral("3.6.1"));
+        QCOMPARE(loader.MajorVersion(), 3);
+        QCOMPARE(loader.MinorVersion(), 6);
+        QCOMPARE(loader.Build(), 120);
+    }
+    if (verbs.contains(QStringLiteral("http 350 404")))
+        QCOMPARE(loader.IPPort(), 4000);
+}
+
+QUILLET_TEST_MAIN(tst_Server)
+#include "tst_server.moc"
