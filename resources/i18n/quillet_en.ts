@@ -565,6 +565,214 @@
         <source>Set theme...</source>
         <translation>Set theme...</translation>
     </message>
+    <message>
+        <source>Bonjour</source>
+        <translation>Local network</translation>
+    </message>
+    <message>
+        <source>SubServer</source>
+        <translation>Sub-server</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Self</source>
+        <translation>Self</translation>
+    </message>
+    <message>
+        <source>SMS</source>
+        <translation>SMS</translation>
+    </message>
+    <message>
+        <source>Mail</source>
+        <translation>Mail</translation>
+    </message>
+    <message>
+        <source>Put note directly on desktop...</source>
+        <translation>Put the note directly on your desktop...</translation>
+    </message>
+    <message>
+        <source>Using Bonjour on local area network...</source>
+        <translation>Send over the local network...</translation>
+    </message>
+    <message>
+        <source>Using QuilletServer...</source>
+        <translation>Send through the Quillet server...</translation>
+    </message>
+    <message>
+        <source>Sending to myself using QuilletServer...</source>
+        <translation>Send to yourself through the Quillet server...</translation>
+    </message>
+    <message>
+        <source>Sending a SMS...</source>
+        <translation>Send as SMS...</translation>
+    </message>
+    <message>
+        <source>Sending note by email...</source>
+        <translation>Send the note by e-mail...</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Reply</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>Message ID</source>
+        <translation>Message ID</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>Deliver at</source>
+        <translation>Deliver at</translation>
+    </message>
+    <message>
+        <source>Return delivery report</source>
+        <translation>Return delivery report</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy to me</translation>
+    </message>
+    <message>
+        <source>Return message id in mailbox</source>
+        <translation>Return message ID by mail</translation>
+    </message>
+    <message>
+        <source>Fast</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>Slow</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>Abbreviations</source>
+        <translation>Abbreviations</translation>
+    </message>
+    <message>
+        <source>Date Time</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>My</source>
+        <translation>My data</translation>
+    </message>
+    <message>
+        <source>Current date, short</source>
+        <translation>Current date, short</translation>
+    </message>
+    <message>
+        <source>Current date, long</source>
+        <translation>Current date, long</translation>
+    </message>
+    <message>
+        <source>Current date, abbreviated</source>
+        <translation>Current date, abbreviated</translation>
+    </message>
+    <message>
+        <source>Current time</source>
+        <translation>Current time</translation>
+    </message>
+    <message>
+        <source>Current date and time</source>
+        <translation>Current date and time</translation>
+    </message>
+    <message>
+        <source>Mac Serialnumber</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Mac Name</source>
+        <translation>Computer name</translation>
+    </message>
+    <message>
+        <source>Mac OS</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Mac Logon</source>
+        <translation>Login name</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Deselect</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>No users selected</source>
+        <translation>No users selected</translation>
+    </message>
+    <message>
+        <source>^0 user selected</source>
+        <translation>^0 user selected</translation>
+    </message>
+    <message>
+        <source>^0 users selected</source>
+        <translation>^0 users selected</translation>
+    </message>
+    <message>
+        <source>No recipient found</source>
+        <translation>No recipient found</translation>
+    </message>
+    <message>
+        <source>To send a note to yourself or someone else a recipient is necessary.</source>
+        <translation>Choose at least one recipient in the list.</translation>
+    </message>
+    <message>
+        <source>No text found</source>
+        <translation>No text found</translation>
+    </message>
+    <message>
+        <source>It's not usefull to send a empty note.</source>
+        <translation>An empty note cannot be sent.</translation>
+    </message>
+    <message>
+        <source>Bonjour inactive</source>
+        <translation>Local network is off</translation>
+    </message>
+    <message>
+        <source>Bonjour isn't activated. Select the option in the LAN preferencepane of this program.</source>
+        <translation>Sending over the local network is switched off. Switch it on in the LAN page of the preferences.</translation>
+    </message>
+    <message>
+        <source>Invalid e-mail address</source>
+        <translation>Invalid e-mail address</translation>
+    </message>
+    <message>
+        <source>^0 is not a valid e-mail address.</source>
+        <translation>^0 is not a valid e-mail address.</translation>
+    </message>
+    <message>
+        <source>Invalid mobile number</source>
+        <translation>Invalid mobile number</translation>
+    </message>
+    <message>
+        <source>^0 has no country code; type it as +44 7700 900123.</source>
+        <translation>^0 has no country code; type it as +44 7700 900123.</translation>
+    </message>
+    <message>
+        <source>Sending is not available</source>
+        <translation>Sending is not available</translation>
+    </message>
+    <message>
+        <source>This version cannot deliver notes yet.</source>
+        <translation>This version cannot deliver notes yet.</translation>
+    </message>
 </context>
 <context>
     <name>menu</name>

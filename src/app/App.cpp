@@ -24,6 +24,7 @@
 #include "notes/wNoteOptions.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/SleepWatcher.h"
+#include "send/wSendNote.h"
 #include "sync/wNote2iPod.h"
 #include "upgrade/gConvert.h"
 
@@ -138,6 +139,7 @@ void App::Event_Open()
             wNoteArchive::showWindow();
         };
     });
+    runStep(QStringLiteral("wSendNoteInit"), [] { wSendNote::wSendNoteInit(); });
     runStep(QStringLiteral("gAppUpdateDockTileNewNotes"), [] { gApp::gAppUpdateDockTileNewNotes(); });
     runStep(QStringLiteral("doSetMenus"), [this] { doSetMenus(); });
     runStep(QStringLiteral("status item"), [] {

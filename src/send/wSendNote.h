@@ -1,0 +1,322 @@
+#pragma once
+
+#include "contacts/cContactsHosts.h"
+#include "send/cAddressee.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class DateFieldYlm;
+class HISearchField;
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class TimeFieldYlm;
+class WindowToolbar;
+class cAquaBevelButton;
+class cAquaButton;
+class cMyGrowIcon;
+class cPictureCanvas;
+class cProgressWheel;
+class cRecipientDelegate;
+class cWindowBottomBar;
+
+// The send window: a note's text, the channel it goes out on (toolbar), the options of that
+// channel, and the recipients picked from the channel's list. Several may be open at once.
+class wSendNote final : public QWidget, public cContactsSendHost
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(wSendNote)
+
+public:
+    // Channels, by DeliveryMethod.
+    enum Channel
+    {
+        Desktop = 0,
+        Bonjour = 1,
+        Server = 2,
+        Self = 3,
+        SMS = 4,
+        Mail = 5,
+        SubServer = 6
+    };
+
+    // Makes a window (built and opened, not yet shown).
+    wSendNote();
+    ~wSendNote() override;
+
+    // Registers the opener of gApp::gAppSendNewNote: a new window, doInit, shown.
+    static void wSendNoteInit();
+    static wSendNote *open(const QString &selection, const QString &channel, const QString &text,
+                           const QString &noteID, int kind);
+    // The word of a channel ("Desktop", "Bonjour", ...); empty for none.
+    static QString channelWord(int channel);
+    // The send windows open now.
+    static QList<wSendNote *> openWindows();
+
+    // ---- properties ----
+    QList<cAddressee> Userlist;
+    int DeliveryMethod = 0;
+    int NoteEditPosition = 0;
+    int NoteEditPositionLenght = 0;
+    QString UserSelection;
+    QString NoteID;
+    bool Ready = false;
+    int Trials = 0;
+    bool searchCancelled = false;
+    QAction *tbDesktopButton = nullptr;
+    QAction *tbBonjourButton = nullptr;
+    QAction *tbSubServerButton = nullptr;
+    QAction *tbServerButton = nullptr;
+    QAction *tbSelfButton = nullptr;
+    QAction *tbSMSButton = nullptr;
+    QAction *tbMailButton = nullptr;
+    cMyGrowIcon *gicon = nullptr;
+    QPointer<QObject> UserListRequest;
+
+    // ---- controls: toolbar and option pages ----
+    WindowToolbar *tb = nullptr;
+    QStackedWidget *ppOptions = nullptr;
+    QCheckBox *cbCopySelf = nullptr;
+    QCheckBox *cbActivateAlarm = nullptr;
+    QLabel *stMessageIDSMS = nullptr;
+    QLineEdit *efMessageIDSMS = nullptr;
+    QLabel *stSpeedSMS = nullptr;
+    QComboBox *pmSpeedSMS = nullptr;
+    QCheckBox *cbReturnMessageIDSMS = nullptr;
+    QLabel *stDelivery = nullptr;
+    QCheckBox *cbReturnDeliveryReportSMS = nullptr;
+    QLabel *stReturnDeliveryReport = nullptr;
+    QCheckBox *cbDelivery = nullptr;
+    QLabel *stActivateAlarm = nullptr;
+    QLabel *stCopySelf = nullptr;
+    QLabel *stReturnMessageIDSMS = nullptr;
+    QLabel *stCategory = nullptr;
+    QComboBox *pmCategory = nullptr;
+    QLabel *stTheme = nullptr;
+    QComboBox *pmTheme = nullptr;
+    QLabel *stDeliverySMS = nullptr;
+    QCheckBox *cbReturnDeliveryReport = nullptr;
+    QLabel *stReturnDeliveryReportSMS = nullptr;
+    QCheckBox *cbDeliverySMS = nullptr;
+    DateFieldYlm *tfAlarmDate = nullptr;
+    TimeFieldYlm *tfAlarmTime = nullptr;
+    TimeFieldYlm *tfDeliveryTime = nullptr;
+    DateFieldYlm *tfDeliveryDate = nullptr;
+    TimeFieldYlm *tfDeliverySMSTime = nullptr;
+    DateFieldYlm *tfDeliverySMSDate = nullptr;
+
+    // ---- timers (the sockets belong to the send dispatch) ----
+    QTimer *tmSendBonjour = nullptr;
+    QTimer *tmSendBonjourGroup = nullptr;
+    QTimer *tmBonjourBrowse = nullptr;
+    QTimer *tmRefresh = nullptr;
+    QTimer *tmSendSMS = nullptr;
+    QTimer *tmSendSMSSMTP = nullptr;
+    QTimer *tmSendSMSXML = nullptr;
+    QTimer *tmSendNOTESMTP = nullptr;
+    QTimer *tmSendNOTESMTPSSL = nullptr;
+    QTimer *tmSendServer = nullptr;
+    QTimer *tmSendReady = nullptr;
+    QTimer *tmSendSubServer = nullptr;
+    QTimer *tmSubServerUserlistUpdate = nullptr;
+    QTimer *tmCursorInNote = nullptr;
+
+    // ---- controls: composing area ----
+    cPictureCanvas *cvCM = nullptr;
+    QLabel *stChar = nullptr;
+    cPictureCanvas *tbfontsmaller = nullptr;
+    cPictureCanvas *tbfontbigger = nullptr;
+    QLabel *stCredits = nullptr;
+    QPushButton *bbCancel = nullptr;
+    QCheckBox *cbArchive = nullptr;
+    QCheckBox *cbArchiveSMS = nullptr;
+    QLabel *stArchiveSMS = nullptr;
+    QPlainTextEdit *efNote = nullptr;
+    QLabel *stStatus = nullptr;
+    QWidget *cvAddressee = nullptr;
+
+    // ---- controls: recipient area and footer ----
+    HISearchField *efSearch = nullptr;
+    QListWidget *lbUserlist = nullptr;
+    QLabel *stUsersSelected = nullptr;
+    cAquaButton *abDeselectAll = nullptr;
+    cAquaButton *abReload = nullptr;
+    cAquaBevelButton *abAdd = nullptr;
+    QCheckBox *cbArchiveMail = nullptr;
+    cWindowBottomBar *cvBBar = nullptr;
+    cProgressWheel *caNetwork = nullptr;
+    cAquaButton *tbSend = nullptr;
+
+    // ---- worker methods ----
+    void doInit(const QString &selection, const QString &channel, const QString &text, const QString &noteID,
+                int kind);
+    bool doCheckMessage();
+    void doCharacterCounter();
+    void doSend();
+    void doSendReady();
+    void doSendError();
+    void doResetDelivery();
+    void doBuildUserList();
+    void doEnable();
+    void doUpdateCategory();
+    void doUpdateTheme();
+    void doUpdateUsersSelected();
+    void doShowMessageDialog(const QString &message, const QString &explanation);
+    void doUsersSet();
+    void doUsersGet();
+    void doUserListSort(const QString &key);
+    void doUserListRequest();
+    void doResize(const QString &word);
+    void doToolbarAction(const QString &word);
+    void doUpdateAfterNewContact(const QString &user) override;
+    void doClose();
+    void doSearch(const QString &text);
+    void doRefreshBug();
+    // Shows the footer's busy wheel, status line and Cancel while a send runs; hides them after.
+    void showSendFooter(bool sending);
+
+    // The recipient typed into the search field, when the channel takes one (SMS and Mail) and the
+    // search selected no row; empty otherwise.
+    QString typedRecipient() const;
+
+    // What the send step takes of the options: a box or field counts only while it is enabled.
+    struct Options
+    {
+        QString category;
+        QString theme;
+        bool copySelf = false;
+        bool alarm = false;
+        QDateTime alarmAt;
+        bool deliveryReport = false;
+        bool delivery = false;
+        QDateTime deliveryAt;
+        bool archive = false;
+        bool deliveryReportSMS = false;
+        bool deliverySMS = false;
+        QDateTime deliverySMSAt;
+        bool returnMessageIDSMS = false;
+        QString messageIDSMS;
+        int speedSMS = 1;
+        bool archiveSMS = false;
+        bool archiveMail = false;
+    };
+    Options sendOptions() const;
+
+    // ---- handlers ----
+    void tb_Open();
+    void tb_Action(QAction *item);
+    void ppOptions_Change();
+    void cbCopySelf_Action();
+    void cbActivateAlarm_Action();
+    void cbDelivery_Action();
+    void cbDeliverySMS_Action();
+    void cbReturnDeliveryReport_Action();
+    void cbReturnDeliveryReportSMS_Action();
+    void cbArchive_Action();
+    void cbArchiveSMS_Action();
+    void cbArchiveMail_Action();
+    // True when the key is refused.
+    bool efMessageIDSMS_KeyDown(const QString &key);
+    void pmCategory_Change();
+    void pmTheme_Change();
+    void pmSpeedSMS_Change();
+    void cvCM_MouseDown(const QPoint &position);
+    void tbfontsmaller_MouseDown();
+    void tbfontbigger_MouseDown();
+    void bbCancel_Action();
+    void efNote_GotFocus();
+    void efNote_LostFocus();
+    bool efNote_KeyDown(const QKeyEvent *event);
+    void tmRefresh_Action();
+    void tmCursorInNote_Action();
+    void tmBonjourBrowse_Action();
+    void tmSubServerUserlistUpdate_Action();
+    void efSearch_GotFocus();
+    void efSearch_Cancel();
+    void efSearch_TextChanged();
+    void lbUserlist_Change();
+    void lbUserlist_CellClick();
+    void abDeselectAll_Pressed();
+    void abReload_Pressed();
+    void abAdd_Pressed();
+    void tbSend_Pressed();
+    bool _miCloseWindow_Action();
+
+    // The insert menu's value of a chosen item (tag and caption), read at now.
+    QString insertValue(const QString &tag, const QString &caption, const QDateTime &now) const;
+    // Inserts text at efNote's selection, replacing it, and selects the insertion.
+    void insertIntoNote(const QString &text);
+    // The clock of the insert menu (tests fix it).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // Picks the insert menu's item (tests; the menu itself is shown by cvCM_MouseDown).
+    void setInsertMenuChooser(std::function<QAction *(QMenu *)> chooser) { m_chooser = std::move(chooser); }
+
+    cRecipientDelegate *delegate() const { return m_delegate; }
+    int userlistTopRow() const;
+
+    // cContactsSendHost
+    QWidget *hostWindow() override { return this; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+    void _CreateControls2();
+    void bindEvents();
+    void Event_Open();
+    void Event_Close();
+    void Event_Activate();
+    void layoutAnchors(QWidget *parent);
+    void place(QWidget *widget, const char *name, QRect windowRect, const char *locks);
+    QAction *buttonOf(int channel) const;
+    bool onToolbar(int channel) const;
+    void deselectAll();
+    QString rowKey(int row) const;
+    void setUserlistRows();
+    void updateSendButtonLook();
+
+    struct Anchor
+    {
+        QWidget *widget;
+        QRect place;   // in the parent, at the parent's design size
+        QSize design;  // the parent's design size
+        bool left, top, right, bottom;
+    };
+    QList<Anchor> m_anchors;
+    QWidget *m_content = nullptr;
+    QWidget *m_page[3] = {nullptr, nullptr, nullptr};
+    QActionGroup *m_channels = nullptr;
+    QList<QAction *> m_onToolbar;
+    cRecipientDelegate *m_delegate = nullptr;
+    std::function<QDateTime()> m_clock;
+    std::function<QAction *(QMenu *)> m_chooser;
+    bool m_rebuilding = false;
+    bool m_rebuildAgain = false;
+    bool m_closed = false;
+    bool m_counted = false;
+    bool m_channelChosen = false;
+};

@@ -1,0 +1,320 @@
+// The send window's recipient list: rebuild, selection memory, search, and the buttons below it.
+#include "send/wSendNote.h"
+
+#include "app/gApp.h"
+#include "contacts/gContacts.h"
+#include "contacts/wContactMod.h"
+#include "controls/HISearchField.h"
+#include "send/SendSources.h"
+#include "send/cRecipientDelegate.h"
+#include "send/cVCardBook.h"
+#include "send/gSendRows.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+// The states of the sub-server user-list refresh, kept as the timer's period.
+enum UserlistRefresh
+{
+    RequestNow = 100,
+    ListArrived = 200,
+    Periodic = 20000
+};
+
+} // namespace
+
+QString wSendNote::rowKey(int row) const
+{
+    if (row < 0 || row >= Userlist.size())
+        return {};
+    const cAddressee &r = Userlist.at(row);
+    if (DeliveryMethod == Bonjour || DeliveryMethod == SMS || DeliveryMethod == Mail)
+        return r.User() + QLatin1Char('|') + r.DescriptionOfGroup();
+    return r.User();
+}
+
+int wSendNote::userlistTopRow() const
+{
+    return lbUserlist->verticalScrollBar()->value();
+}
+
+void wSendNote::doBuildUserList()
+{
+    // A rebuild asked for while one runs (from a dialog it opened) runs once that one has ended.
+    if (m_rebuilding) {
+        m_rebuildAgain = true;
+        return;
+    }
+    m_rebuilding = true;
+    do {
+        m_rebuildAgain = false;
+        doUsersGet();
+        const int top = userlistTopRow();
+        const gSendRows::Own own = gSendRows::ownFromPreferences();
+        const std::vector<gContacts::Contact> &contacts = gContacts::Contacts();
+        const QString groupWord = gApp::gAppLocalizeGet(QStringLiteral("Group"));
+        switch (DeliveryMethod) {
+        case Desktop:
+            Userlist = gSendRows::desktopRows(own, gApp::gAppLocalizeGet(QStringLiteral("Desktop")));
+            break;
+        case Bonjour:
+            Userlist = gSendRows::bonjourRows(SendSources::hooks().BonjourUsers(), contacts,
+                                              gContacts::UserGroups(), groupWord);
+            break;
+        case Server:
+            Userlist = gSendRows::serverRows(own, gSendRows::sortedByName(contacts), gContacts::UserGroups(), groupWord);
+            break;
+        case Self: Userlist = gSendRows::selfRows(own, contacts); break;
+        case SMS: Userlist = gSendRows::smsRows(gSendRows::sortedByName(contacts), cVCardBook::persons()); break;
+        case Mail: Userlist = gSendRows::mailRows(gSendRows::sortedByName(contacts), cVCardBook::persons()); break;
+        case SubServer:
+            Userlist = gSendRows::subServerRows(own, SendSources::hooks().gQLSSUserlist(), contacts);
+            break;
+        default: Userlist.clear(); break;
+        }
+        setUserlistRows();
+        if (DeliveryMethod == Desktop || DeliveryMethod == Self) {
+            if (lbUserlist->count() == 1) {
+                const QSignalBlocker block(lbUserlist);
+                lbUserlist->item(0)->setSelected(true);
+            }
+        } else {
+            doUsersSet();
+            lbUserlist->verticalScrollBar()->setValue(top);
+        }
+        doUserListSort(QString());
+        lbUserlist->setEnabled(true);
+        doUpdateUsersSelected();
+    } while (m_rebuildAgain);
+    m_rebuilding = false;
+}
+
+void wSendNote::setUserlistRows()
+{
+    const QSignalBlocker block(lbUserlist);
+    lbUserlist->setEnabled(false);
+    lbUserlist->setUpdatesEnabled(false);
+    lbUserlist->clear();
+    m_delegate->setRowHeight(DeliveryMethod == SMS ? 42 : 34);
+    for (const cAddressee &row : std::as_const(Userlist)) {
+        auto *item = new QListWidgetItem(row.Name());
+        item->setData(Qt::UserRole, QVariant::fromValue(row));
+        lbUserlist->addItem(item);
+    }
+    lbUserlist->setUpdatesEnabled(true);
+}
+
+void wSendNote::doUsersGet()
+{
+    QStringList keys;
+    const int count = lbUserlist->count();
+    for (int i = 0; i < count; ++i) {
+        if (lbUserlist->item(i)->isSelected())
+            keys.append(rowKey(i) + (i < count - 1 ? QStringLiteral(";") : QString()));
+    }
+    UserSelection = keys.join(QString());
+}
+
+void wSendNote::doUsersSet()
+{
+    if (UserSelection.isEmpty())
+        return;
+    // The remembered keys, each compared whole: a key never selects a row whose key only contains it.
+    QSet<QString> keys;
+    for (const QString &key : UserSelection.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys.insert(key.toCaseFolded());
+    const bool userAlone = DeliveryMethod == Bonjour || DeliveryMethod == SMS || DeliveryMethod == Mail;
+    const QSignalBlocker block(lbUserlist);
+    int last = -1;
+    for (int i = 0; i < lbUserlist->count(); ++i) {
+        const bool hit = keys.contains(rowKey(i).toCaseFolded()) ||
+                         (userAlone && i < Userlist.size() && keys.contains(Userlist.at(i).User().toCaseFolded()));
+        lbUserlist->item(i)->setSelected(hit);
+        if (hit)
+            last = i;
+    }
+    if (last >= 0)
+        lbUserlist->verticalScrollBar()->setValue(std::max(0, last - 3));
+    doUpdateUsersSelected();
+}
+
+void wSendNote::doUpdateUsersSelected()
+{
+    const int n = int(lbUserlist->selectedItems().size());
+    QString text;
+    if (n == 0)
+        text = gApp::gAppLocalizeGet(QStringLiteral("No users selected"));
+    else
+        text = gApp::gAppLocalizeGet(n == 1 ? QStringLiteral("^0 user selected") : QStringLiteral("^0 users selected"))
+                   .replace(QLatin1String("^0"), QString::number(n));
+    stUsersSelected->setText(text);
+}
+
+void wSendNote::doUserListSort(const QString &)
+{
+    // The rows keep the order their builder gave them.
+}
+
+void wSendNote::doSearch(const QString &text)
+{
+    m_delegate->setSearching(!text.isEmpty());
+    lbUserlist->viewport()->update();
+    // An emptied search field picks nobody.
+    if (text.isEmpty())
+        return;
+    gApp::gAppGuard(QStringLiteral("wSendNote/M/doSearch"), [&] {
+        searchCancelled = false;
+        UserSelection.clear();
+        const QSignalBlocker block(lbUserlist);
+        lbUserlist->clearSelection();
+        const QRegularExpression expression(text, QRegularExpression::CaseInsensitiveOption);
+        if (!expression.isValid())
+            return;
+        const auto select = [this](int row) {
+            lbUserlist->item(row)->setSelected(true);
+            lbUserlist->scrollToItem(lbUserlist->item(row));
+            UserSelection = rowKey(row);
+            searchCancelled = true;
+        };
+        for (int i = 0; i < Userlist.size() && !searchCancelled; ++i) {
+            QString subject = Userlist.at(i).User();
+            if (const qsizetype at = subject.indexOf(QLatin1String(": ")); at >= 0) {
+                subject = subject.mid(at + 2);
+                if (const qsizetype end = subject.indexOf(QLatin1String(": ")); end >= 0)
+                    subject = subject.left(end);
+            }
+            if (expression.match(subject).hasMatch())
+                select(i);
+        }
+        for (int i = 0; i < Userlist.size() && !searchCancelled; ++i) {
+            if (expression.match(Userlist.at(i).Name()).hasMatch())
+                select(i);
+        }
+    });
+    doUpdateUsersSelected();
+}
+
+QString wSendNote::typedRecipient() const
+{
+    if (DeliveryMethod != SMS && DeliveryMethod != Mail)
+        return {};
+    if (!lbUserlist->selectedItems().isEmpty())
+        return {};
+    return efSearch->Text();
+}
+
+void wSendNote::deselectAll()
+{
+    const QSignalBlocker block(lbUserlist);
+    lbUserlist->setEnabled(false);
+    lbUserlist->clearSelection();
+    lbUserlist->setEnabled(true);
+}
+
+void wSendNote::efSearch_GotFocus()
+{
+    tmCursorInNote->stop();
+    deselectAll();
+    doUpdateUsersSelected();
+}
+
+void wSendNote::efSearch_Cancel()
+{
+    searchCancelled = true;
+    efSearch->SetText(QString());
+    efSearch->SetDescriptiveText(gApp::gAppLocalizeGet(QStringLiteral("Search")));
+}
+
+void wSendNote::efSearch_TextChanged()
+{
+    doSearch(efSearch->Text());
+}
+
+void wSendNote::lbUserlist_Change()
+{
+    doUpdateUsersSelected();
+}
+
+void wSendNote::lbUserlist_CellClick()
+{
+    efSearch->SetText(QString());
+}
+
+void wSendNote::abDeselectAll_Pressed()
+{
+    deselectAll();
+    lbUserlist->viewport()->update();
+    doUsersGet();
+    doUpdateUsersSelected();
+}
+
+void wSendNote::abReload_Pressed()
+{
+    if (DeliveryMethod == SubServer)
+        SendSources::hooks().gQLSSBuildUserlistClean();
+    deselectAll();
+    doBuildUserList();
+    if (DeliveryMethod == SubServer)
+        tmSubServerUserlistUpdate->setInterval(RequestNow);
+}
+
+void wSendNote::abAdd_Pressed()
+{
+    lbUserlist->setFocus();
+    tmCursorInNote->stop();
+    wContactMod *dialog = wContactMod::instance();
+    dialog->selectedRow = -1;
+    dialog->setConnectedTo(static_cast<cContactsSendHost *>(this));
+    dialog->Init();
+    dialog->showOn(this);
+}
+
+void wSendNote::doUpdateAfterNewContact(const QString &user)
+{
+    doBuildUserList();
+    UserSelection = user + QLatin1Char(';');
+    doUsersSet();
+    lbUserlist->viewport()->repaint();
+}
+
+void wSendNote::doUserListRequest()
+{
+    if (UserListRequest)
+        UserListRequest->deleteLater();
+    UserListRequest = nullptr;
+    const QString address = SendSources::hooks().gQLSSGetAddress();
+    const int port = SendSources::hooks().gQLSSGetPort() + 1;
+    if (address.isEmpty() || address == QLatin1String("0.0.0.0") || port <= 0 || port > 65535)
+        return;
+    UserListRequest = SendSources::hooks().userListRequest(address, port, tmSubServerUserlistUpdate, this);
+}
+
+void wSendNote::tmBonjourBrowse_Action()
+{
+    SendSources::hooks().gBonjourBrowse();
+    doBuildUserList();
+    tmBonjourBrowse->setInterval(54321);
+}
+
+void wSendNote::tmSubServerUserlistUpdate_Action()
+{
+    switch (tmSubServerUserlistUpdate->interval()) {
+    case RequestNow:
+    case Periodic: doUserListRequest(); break;
+    case ListArrived: {
+        const QString address = SendSources::hooks().gQLSSGetAddress();
+        if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
+            SendSources::hooks().gQLSSBuildUserlistClean();
+        doBuildUserList();
+        break;
+    }
+    default: break;
+    }
+    tmSubServerUserlistUpdate->setInterval(Periodic);
+}

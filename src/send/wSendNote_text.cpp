@@ -1,0 +1,289 @@
+// The send window's note text: counter, insert menu, text size, the focus keeper, the checks before
+// sending, and the send entry points.
+#include "send/wSendNote.h"
+
+#include "app/gApp.h"
+#include "app/gInternet.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gText.h"
+#include "common/gWindow.h"
+#include "contacts/gAbbreviations.h"
+#include "controls/HISearchField.h"
+#include "controls/cAquaButton.h"
+#include "notes/gContextualMenus.h"
+#include "platform/SystemInformation.h"
+#include "send/cPictureCanvas.h"
+#include "send/cProgressWheel.h"
+#include "send/zOrovGSMNumber.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+cPreferences &prefs()
+{
+    return gPreferences::gPref();
+}
+
+bool sameCaption(const QString &caption, const char *key)
+{
+    return caption.compare(gApp::gAppLocalizeGet(QLatin1String(key)), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void wSendNote::doCharacterCounter()
+{
+    const int limit = DeliveryMethod == SMS ? 160 : gText::kNoteTextLimit;
+    stChar->setText(QString::number(limit - gText::gTextCharCount(efNote->toPlainText())));
+}
+
+void wSendNote::doRefreshBug()
+{
+    cvCM->update();
+    tbfontbigger->update();
+    tbfontsmaller->update();
+}
+
+void wSendNote::efNote_GotFocus()
+{
+    QTextCursor cursor = efNote->textCursor();
+    const int length = efNote->document()->characterCount() - 1;
+    cursor.setPosition(std::clamp(NoteEditPosition, 0, length));
+    cursor.setPosition(std::clamp(NoteEditPosition + NoteEditPositionLenght, 0, length), QTextCursor::KeepAnchor);
+    efNote->setTextCursor(cursor);
+    tmCursorInNote->stop();
+}
+
+void wSendNote::efNote_LostFocus()
+{
+    const QTextCursor cursor = efNote->textCursor();
+    NoteEditPosition = cursor.selectionStart();
+    NoteEditPositionLenght = cursor.selectionEnd() - cursor.selectionStart();
+    tmCursorInNote->start();
+}
+
+bool wSendNote::efNote_KeyDown(const QKeyEvent *event)
+{
+    // The frame characters of the server protocols cannot be typed.
+    const QString text = event->text();
+    if (text.size() == 1) {
+        const ushort c = text.at(0).unicode();
+        if (c == 2 || c == 3 || c == 4)
+            return true;
+    }
+    if (event->modifiers().testFlag(Qt::ControlModifier))
+        return gWindow::TextAreaCommandKey(efNote, event);
+    return false;
+}
+
+void wSendNote::tmCursorInNote_Action()
+{
+    // Only while this window is in front of the program's others and the program is active.
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive || QApplication::activeWindow() != this)
+        return;
+    bool another = false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        another = another || (w != this && w->isVisible() && w->isWindow() && !w->inherits("QMenu"));
+    if (!another)
+        return;
+    efNote->setFocus();
+    efNote_GotFocus();
+    doRefreshBug();
+}
+
+void wSendNote::tbfontsmaller_MouseDown()
+{
+    QFont font = efNote->font();
+    if (font.pixelSize() > 9)
+        font.setPixelSize(font.pixelSize() - 1);
+    efNote->setFont(font);
+    prefs().SendNoteFontSize = font.pixelSize();
+}
+
+void wSendNote::tbfontbigger_MouseDown()
+{
+    QFont font = efNote->font();
+    if (font.pixelSize() < 24)
+        font.setPixelSize(font.pixelSize() + 1);
+    efNote->setFont(font);
+    prefs().SendNoteFontSize = font.pixelSize();
+}
+
+QString wSendNote::insertValue(const QString &tag, const QString &caption, const QDateTime &now) const
+{
+    if (tag == QLatin1String("CMAbbreviations")) {
+        QString value;
+        // The last active entry of that description wins.
+        for (const gAbbreviations::Abbreviation &entry : gAbbreviations::Abbreviations()) {
+            if (entry.Active && entry.Desc.compare(caption, Qt::CaseInsensitive) == 0)
+                value = entry.Abbr;
+        }
+        return value;
+    }
+    const QLocale locale;
+    if (tag == QLatin1String("CMDateTime")) {
+        if (sameCaption(caption, "Current date, short"))
+            return locale.toString(now.date(), QLocale::ShortFormat);
+        if (sameCaption(caption, "Current date, long"))
+            return locale.toString(now.date(), QLocale::LongFormat);
+        if (sameCaption(caption, "Current date, abbreviated"))
+            return gWindow::gDate2Local(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), 12);
+        if (sameCaption(caption, "Current time"))
+            return locale.toString(now.time(), QLocale::LongFormat);
+        if (sameCaption(caption, "Current date and time"))
+            return now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return {};
+    }
+    if (tag == QLatin1String("CMMy")) {
+        if (sameCaption(caption, "Name"))
+            return prefs().Name;
+        if (sameCaption(caption, "Emailaddress"))
+            return prefs().Emailaddress;
+        if (sameCaption(caption, "Username"))
+            return prefs().UserName;
+        if (sameCaption(caption, "Mac Serialnumber"))
+            return SystemInformation::serialNumber();
+        if (sameCaption(caption, "Mac Name"))
+            return SystemInformation::computerName();
+        if (sameCaption(caption, "Mac OS"))
+            return SystemInformation::osVersion();
+        if (sameCaption(caption, "Mac Logon"))
+            return SystemInformation::loginName();
+    }
+    return {};
+}
+
+void wSendNote::insertIntoNote(const QString &text)
+{
+    QTextCursor cursor = efNote->textCursor();
+    const int start = cursor.selectionStart();
+    cursor.insertText(text);
+    cursor.setPosition(start);
+    cursor.setPosition(start + int(text.size()), QTextCursor::KeepAnchor);
+    efNote->setTextCursor(cursor);
+    NoteEditPosition = start;
+    NoteEditPositionLenght = int(text.size());
+}
+
+void wSendNote::cvCM_MouseDown(const QPoint &position)
+{
+    QMenu menu;
+    menu.addMenu(gContextualMenus::gCMBuildAbbreviations(&menu));
+    menu.addMenu(gContextualMenus::gCMBuildDateTime(&menu));
+    menu.addMenu(gContextualMenus::gCMBuildMy(&menu));
+    QAction *chosen = m_chooser ? m_chooser(&menu) : menu.exec(cvCM->mapToGlobal(position));
+    if (!chosen)
+        return;
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    QString value = insertValue(chosen->data().toString(), chosen->text(), now);
+    value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    insertIntoNote(value);
+}
+
+void wSendNote::updateSendButtonLook()
+{
+    const bool ready = !efNote->toPlainText().isEmpty() && !lbUserlist->selectedItems().isEmpty();
+    if (tbSend->IsEnabled != ready) {
+        tbSend->IsEnabled = ready;
+        tbSend->update();
+    }
+}
+
+void wSendNote::tmRefresh_Action()
+{
+    if (!caNetwork->isHidden())
+        return;
+    doCharacterCounter();
+    updateSendButtonLook();
+}
+
+bool wSendNote::doCheckMessage()
+{
+    const auto refuse = [this](const char *title, const QString &explanation) {
+        doShowMessageDialog(gApp::gAppLocalizeGet(QLatin1String(title)), explanation);
+        return false;
+    };
+    const QString typed = typedRecipient();
+    if (lbUserlist->selectedItems().isEmpty() && typed.isEmpty())
+        return refuse("No recipient found",
+                      gApp::gAppLocalizeGet(
+                          QStringLiteral("To send a note to yourself or someone else a recipient is necessary.")));
+    if (efNote->toPlainText().isEmpty()) {
+        refuse("No text found", gApp::gAppLocalizeGet(QStringLiteral("It's not usefull to send a empty note.")));
+        efNote->setFocus();
+        return false;
+    }
+    if (DeliveryMethod == Bonjour && !prefs().BonjourActive)
+        return refuse("Bonjour inactive",
+                      gApp::gAppLocalizeGet(QStringLiteral(
+                          "Bonjour isn't activated. Select the option in the LAN preferencepane of this program.")));
+    if (!typed.isEmpty() && DeliveryMethod == Mail && !gInternet::gNetworkValidateEmailAddress(typed))
+        return refuse("Invalid e-mail address",
+                      gApp::gAppLocalizeGet(QStringLiteral("^0 is not a valid e-mail address."))
+                          .replace(QLatin1String("^0"), typed));
+    if (!typed.isEmpty() && DeliveryMethod == SMS &&
+        !zOrovGlobals::zOrovGSMNumberHasCountryCode(zOrovGlobals::zOrovGSMNumberFormat(typed)))
+        return refuse("Invalid mobile number",
+                      gApp::gAppLocalizeGet(QStringLiteral("^0 has no country code; type it as +44 7700 900123."))
+                          .replace(QLatin1String("^0"), typed));
+    return true;
+}
+
+void wSendNote::tbSend_Pressed()
+{
+    doSend();
+}
+
+void wSendNote::doSend()
+{
+    if (!doCheckMessage())
+        return;
+    // Until the dispatch is built, a checked note goes nowhere: say so rather than pretend.
+    doShowMessageDialog(gApp::gAppLocalizeGet(QStringLiteral("Sending is not available")),
+                        gApp::gAppLocalizeGet(QStringLiteral("This version cannot deliver notes yet.")));
+}
+
+void wSendNote::showSendFooter(bool sending)
+{
+    caNetwork->setVisible(sending);
+    stStatus->setVisible(sending);
+    bbCancel->setVisible(sending);
+}
+
+void wSendNote::bbCancel_Action()
+{
+    doSendReady();
+}
+
+void wSendNote::doSendReady()
+{
+    Ready = false;
+    tmSendReady->stop();
+    tbSend->IsEnabled = true;
+    tbSend->update();
+    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton, tbMailButton,
+                            tbSubServerButton})
+        button->setEnabled(true);
+    doToolbarAction(channelWord(DeliveryMethod));
+    efNote->clear();
+    stStatus->clear();
+    showSendFooter(false);
+}
+
+void wSendNote::doSendError()
+{
+    caNetwork->hide();
+    tmSendReady->stop();
+}

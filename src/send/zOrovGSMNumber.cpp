@@ -1,0 +1,99 @@
+#include "send/zOrovGSMNumber.h"
+
+#include "app/BundleResources.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace zOrovGlobals {
+
+namespace {
+
+struct CountryTable
+{
+    bool loaded = false;
+    QString override;
+    // Dialling code -> (line index, country name) in table order.
+    QHash<QString, QList<QPair<int, QString>>> byCode;
+};
+
+CountryTable &table()
+{
+    static CountryTable t;
+    return t;
+}
+
+void load(CountryTable &t)
+{
+    t.byCode.clear();
+    QString text = t.override.isEmpty() ? BundleResources::clickatellcountrycodes() : t.override;
+    // Lines end with CR, CRLF or LF.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
+        if (lines.at(i).isEmpty())
+            continue;
+        t.byCode[fields.value(1)].append({i, fields.value(0)});
+    }
+    t.loaded = true;
+}
+
+} // namespace
+
+QString zOrovGSMNumberFormat(const QString &number)
+{
+    QString digits;
+    digits.reserve(number.size());
+    for (const QChar c : number) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    if (digits.startsWith(QLatin1String("00")))
+        digits.remove(0, 2);
+    return digits;
+}
+
+bool zOrovGSMNumberHasCountryCode(const QString &formatted)
+{
+    return !formatted.isEmpty() && !formatted.startsWith(QLatin1Char('0'));
+}
+
+QString zOrovGSMNumberCountry(const QString &number)
+{
+    CountryTable &t = table();
+    if (!t.loaded)
+        load(t);
+    QList<QPair<int, QString>> matches;
+    QStringList seen;
+    for (int length = 4; length >= 1; --length) {
+        const QString prefix = number.left(length);
+        if (seen.contains(prefix))
+            continue;
+        seen.append(prefix);
+        const auto it = t.byCode.constFind(prefix);
+        if (it != t.byCode.constEnd())
+            matches.append(*it);
+    }
+    if (matches.isEmpty())
+        return QStringLiteral("?");
+    std::sort(matches.begin(), matches.end(),
+              [](const QPair<int, QString> &a, const QPair<int, QString> &b) { return a.first < b.first; });
+    QStringList names;
+    names.reserve(matches.size());
+    for (const auto &m : std::as_const(matches))
+        names.append(m.second);
+    return names.join(QLatin1String(", "));
+}
+
+void zOrovGSMSetCountryTable(const QString &text)
+{
+    table().override = text;
+    table().loaded = false;
+}
+
+} // namespace zOrovGlobals

@@ -1,0 +1,2 @@
+#include "QuilletTest.h"
+int main() { return 0; }
