@@ -68,6 +68,9 @@ template <typename F> void guarded(const char *tag, F &&f)
 
 void wSendNote::wSendNoteInit()
 {
+    // An opener already in place (a test's recorder) is kept.
+    if (gApp::gAppSendWindowAvailable())
+        return;
     gApp::gAppSetSendWindowOpener([](const QString &selection, const QString &channel, const QString &text,
                                      const QString &noteID, int kind) {
         open(selection, channel, text, noteID, kind);
@@ -446,7 +449,7 @@ bool wSendNote::eventFilter(QObject *watched, QEvent *event)
                 return true;
         }
     }
-    if (watched == lbUserlist->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (lbUserlist && watched == lbUserlist->viewport() && event->type() == QEvent::MouseButtonPress) {
         guarded("lbUserlist_CellClick", [this] { lbUserlist_CellClick(); });
         doRefreshBug();
     }
@@ -514,6 +517,11 @@ void wSendNote::bindEvents()
             [this] { guarded("tbfontbigger_MouseDown", [this] { tbfontbigger_MouseDown(); }); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { guarded("bbCancel_Action", [this] { bbCancel_Action(); }); });
     connect(efNote, &QPlainTextEdit::textChanged, this, [this] { doRefreshBug(); });
+    // Rows selected while a search text stands show in orange.
+    connect(efSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_delegate->setSearching(!text.isEmpty());
+        lbUserlist->viewport()->update();
+    });
     connect(efSearch, &HISearchField::GotFocus, this, [this] { guarded("efSearch_GotFocus", [this] { efSearch_GotFocus(); }); });
     connect(efSearch, &HISearchField::Cancel, this, [this] { guarded("efSearch_Cancel", [this] { efSearch_Cancel(); }); });
     connect(efSearch, &HISearchField::TextChanged, this,

@@ -1,2 +1,165 @@
 #include "QuilletTest.h"
-int main() { return 0; }
+
+#include "app/App.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/gTheme.h"
+#include "send/SendSources.h"
+#include "send/cSubServerUserlistFetch.h"
+#include "send/wSendNote.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace QuilletTest;
+
+namespace {
+
+// A sub-server's user-list port on loopback: each connection gets the list in the given pieces,
+// one piece per turn of the event loop.
+class UserlistPeer final : public QObject
+{
+public:
+    explicit UserlistPeer(QList<QByteArray> pieces) : m_pieces(std::move(pieces))
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                auto *timer = new QTimer(socket);
+                auto next = std::make_shared<int>(0);
+                timer->setInterval(20);
+                connect(timer, &QTimer::timeout, socket, [this, socket, timer, next] {
+                    if (*next >= m_pieces.size()) {
+                        timer->stop();
+                        return;
+                    }
+                    socket->write(m_pieces.at((*next)++));
+                });
+                timer->start();
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    void setPieces(QList<QByteArray> pieces) { m_pieces = std::move(pieces); }
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+    QList<QByteArray> m_pieces;
+};
+
+QStringList rows(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+class tst_SendSubServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void listArrivesInPieces();
+    void reloadEmptiesUntilTheNextAnswer();
+    void overlongListIsDropped();
+    void noSubServerSendsNothing();
+};
+
+void tst_SendSubServer::initTestCase()
+{
+    gApp::gAppLocalize();
+    App::instance();
+}
+
+void tst_SendSubServer::init()
+{
+    for (wSendNote *w : wSendNote::openWindows())
+        w->close();
+    QDir(gPreferences::gPrefDataFolder()).removeRecursively();
+    gPreferences::gPrefCheckFolder();
+    gPreferences::gPref() = cPreferences();
+    gPreferences::gPref().SubServerName = "Office";
+    gPreferences::gPref().SubServerUserName = "ann";
+    gContacts::ContactsInit();
+    gTheme::ThemeRelease();
+    gTheme::ThemeInit();
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesLoad();
+    SendSources::reset();
+}
+
+void tst_SendSubServer::listArrivesInPieces()
+{
+    UserlistPeer peer({"Ann,a", "nn\rbo", "b\r", "\x01"});
+    SendSources::hooks().gQLSSGetAddress = [] { return QStringLiteral("127.0.0.1"); };
+    SendSources::hooks().gQLSSGetPort = [&peer] { return peer.port() - 1; };
+    wSendNote *w = wSendNote::open({}, "L", {}, {}, 3);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::SubServer));
+    QVERIFY(w->tmSubServerUserlistUpdate->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(rows(w->lbUserlist), QStringList({"Ann", "bob"}), 10000);
+    QCOMPARE(w->Userlist.at(0).TypeOfConnection(), QString("L"));
+    QCOMPARE(w->Userlist.at(0).Myself(), true);
+    QCOMPARE(w->Userlist.at(1).User(), QString());
+    // After the answer the list is asked for again every 20 seconds.
+    QCOMPARE(w->tmSubServerUserlistUpdate->interval(), 20000);
+    w->close();
+}
+
+void tst_SendSubServer::reloadEmptiesUntilTheNextAnswer()
+{
+    UserlistPeer peer({"Ann,ann\r\x01"});
+    SendSources::hooks().gQLSSGetAddress = [] { return QStringLiteral("127.0.0.1"); };
+    SendSources::hooks().gQLSSGetPort = [&peer] { return peer.port() - 1; };
+    wSendNote *w = wSendNote::open({}, "L", {}, {}, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(w->lbUserlist), QStringList({"Ann"}), 10000);
+    peer.setPieces({"Cy,cy\r", "Ann,ann\r\x01"});
+    w->abReload_Pressed();
+    QCOMPARE(w->lbUserlist->count(), 0);
+    QCOMPARE(w->tmSubServerUserlistUpdate->interval(), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(w->lbUserlist), QStringList({"Cy", "Ann"}), 10000);
+    QCOMPARE(peer.connections, 2);
+    w->close();
+}
+
+void tst_SendSubServer::overlongListIsDropped()
+{
+    // A list without its end mark that runs over the limit leaves nothing behind.
+    QByteArray line = QByteArray(1000, 'x') + "\r";
+    UserlistPeer peer({line.repeated(600), line.repeated(600)});
+    cSubServerUserlistFetch fetch;
+    QTimer refresher;
+    refresher.setInterval(100);
+    QSignalSpy finished(&fetch, &cSubServerUserlistFetch::finished);
+    fetch.start("127.0.0.1", peer.port(), &refresher);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QVERIFY(SendSources::userlist().isEmpty());
+    QCOMPARE(refresher.interval(), 100);
+}
+
+void tst_SendSubServer::noSubServerSendsNothing()
+{
+    UserlistPeer peer({"Ann,ann\r\x01"});
+    SendSources::hooks().gQLSSGetPort = [&peer] { return peer.port() - 1; };
+    // No sub-server found: the address is "0.0.0.0" and no request goes out.
+    wSendNote *w = wSendNote::open({}, "L", {}, {}, 3);
+    w->doUserListRequest();
+    QVERIFY(w->UserListRequest.isNull());
+    QCOMPARE(peer.connections, 0);
+    w->close();
+}
+
+QUILLET_TEST_MAIN(tst_SendSubServer)
+#include "tst_sendsubserver.moc"

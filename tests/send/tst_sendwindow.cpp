@@ -1,2 +1,850 @@
 #include "QuilletTest.h"
-int main() { return 0; }
+
+#include "app/App.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "contacts/gAbbreviations.h"
+#include "contacts/gContacts.h"
+#include "controls/DateFieldYlm.h"
+#include "controls/HISearchField.h"
+#include "controls/TimeFieldYlm.h"
+#include "controls/WindowToolbar.h"
+#include "controls/cAquaBevelButton.h"
+#include "controls/cAquaButton.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/gTheme.h"
+#include "send/SendSources.h"
+#include "send/cPictureCanvas.h"
+#include "send/cProgressWheel.h"
+#include "send/cRecipientDelegate.h"
+#include "send/cVCardBook.h"
+#include "send/wSendNote.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+
+using namespace QuilletTest;
+using gContacts::Contact;
+
+namespace {
+
+cPreferences &prefs()
+{
+    return gPreferences::gPref();
+}
+
+void addContact(const QString &user, const QString &name, const QString &gsm = {}, const QString &mail = {})
+{
+    Contact c;
+    c.User = user;
+    c.Name = name;
+    c.GSM = gsm;
+    c.Emailaddress = mail;
+    gContacts::ContactsAdd(c);
+}
+
+// Every channel's button on the toolbar and usable.
+void allChannels()
+{
+    cPreferences &p = prefs();
+    p.BonjourActive = true;
+    p.SubServerName = "Office";
+    p.SubServerUserName = "me";
+    p.NetworkID = "7";
+    p.UserName = "me";
+    p.Password = "pw";
+    p.GSMNumber = "+44 7700 900000";
+    p.SMTPServer = "smtp.example.org";
+    p.SMTPServerPort = 25;
+}
+
+QWidget *content(wSendNote *w)
+{
+    return w->findChild<QWidget *>("content");
+}
+
+QStringList selectedNames(const QListWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected())
+            names << list->item(i)->text();
+    }
+    return names;
+}
+
+QAction *findItem(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction *found = findItem(a->menu(), text))
+                return found;
+        } else if (a->text() == text) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_SendWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void makeUp_data();
+    void makeUp();
+    void timers();
+    void doResize_data();
+    void doResize();
+    void toolbar_data();
+    void toolbar();
+    void doInit_data();
+    void doInit();
+
+    void reportTicksArchive();
+    void messageIdKeys_data();
+    void messageIdKeys();
+    void doEnable_data();
+    void doEnable();
+    void onlyTheUserWritesPreferences();
+    void disabledOptionCountsOff();
+
+    void selection_data();
+    void selection();
+    void rebuildKeepsSelectionAndScroll();
+    void search();
+    void typedRecipient();
+    void checkMessage_data();
+    void checkMessage();
+
+    void drawing();
+    void insertMenu();
+    void fontSizes_data();
+    void fontSizes();
+    void counter_data();
+    void counter();
+
+    void lifeCycle();
+    void openerAndEscape();
+};
+
+void tst_SendWindow::initTestCase()
+{
+    gApp::gAppLocalize();
+    App::instance();
+    wSendNote::wSendNoteInit();
+}
+
+void tst_SendWindow::init()
+{
+    QDir(gPreferences::gPrefDataFolder()).removeRecursively();
+    gPreferences::gPrefCheckFolder();
+    prefs() = cPreferences();
+    prefs().Name = "Me Myself";
+    prefs().DefaultCategory = "Default";
+    prefs().DefaultTheme = "Default";
+    gContacts::ContactsInit();
+    gContacts::UserGroupsInit();
+    gAbbreviations::gAbbrInit();
+    gTheme::ThemeRelease();
+    gTheme::ThemeInit();
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesLoad();
+    SendSources::reset();
+    cVCardBook::clearCache();
+    gWindow::gPrefSetStaggerCounter(0);
+}
+
+void tst_SendWindow::cleanup()
+{
+    QList<QPointer<wSendNote>> open;
+    for (wSendNote *w : wSendNote::openWindows())
+        open << w;
+    for (const QPointer<wSendNote> &w : open)
+        w->close();
+    QVERIFY(waitFor([&] {
+        for (const QPointer<wSendNote> &w : open)
+            if (w)
+                return false;
+        return true;
+    }));
+}
+
+void tst_SendWindow::makeUp_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("page");
+    QTest::newRow("tb") << "tb" << "WindowToolbar" << -1;
+    QTest::newRow("ppOptions") << "ppOptions" << "QStackedWidget" << -1;
+    QTest::newRow("pmCategory") << "pmCategory" << "QComboBox" << 0;
+    QTest::newRow("cbCopySelf") << "cbCopySelf" << "QCheckBox" << 0;
+    QTest::newRow("tfAlarmDate") << "tfAlarmDate" << "DateFieldYlm" << 0;
+    QTest::newRow("tfDeliveryTime") << "tfDeliveryTime" << "TimeFieldYlm" << 0;
+    QTest::newRow("efMessageIDSMS") << "efMessageIDSMS" << "QLineEdit" << 1;
+    QTest::newRow("pmSpeedSMS") << "pmSpeedSMS" << "QComboBox" << 1;
+    QTest::newRow("tfDeliverySMSDate") << "tfDeliverySMSDate" << "DateFieldYlm" << 1;
+    QTest::newRow("efNote") << "efNote" << "QPlainTextEdit" << -1;
+    QTest::newRow("cvCM") << "cvCM" << "cPictureCanvas" << -1;
+    QTest::newRow("efSearch") << "efSearch" << "HISearchField" << -1;
+    QTest::newRow("lbUserlist") << "lbUserlist" << "QListWidget" << -1;
+    QTest::newRow("abAdd") << "abAdd" << "cAquaBevelButton" << -1;
+    QTest::newRow("abReload") << "abReload" << "cAquaButton" << -1;
+    QTest::newRow("caNetwork") << "caNetwork" << "cProgressWheel" << -1;
+    QTest::newRow("tbSend") << "tbSend" << "cAquaButton" << -1;
+    QTest::newRow("tmCursorInNote") << "tmCursorInNote" << "QTimer" << -1;
+}
+
+void tst_SendWindow::makeUp()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(int, page);
+    QPointer<wSendNote> w = new wSendNote;
+    QObject *control = w->findChild<QObject *>(name);
+    QVERIFY2(control, qPrintable(name));
+    QVERIFY(control->inherits(qPrintable(className)));
+    if (page >= 0)
+        QVERIFY(w->ppOptions->widget(page)->isAncestorOf(static_cast<QWidget *>(control)));
+    QCOMPARE(w->pmSpeedSMS->currentIndex(), 1);
+    w->close();
+}
+
+void tst_SendWindow::timers()
+{
+    QPointer<wSendNote> w = new wSendNote;
+    QStringList running;
+    const QList<QTimer *> timers = w->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    QMap<QString, int> periods;
+    for (QTimer *t : timers) {
+        if (t->objectName().isEmpty())
+            continue;
+        periods[t->objectName()] = t->interval();
+        if (t->isActive())
+            running << QString("%1 %2").arg(t->objectName()).arg(t->interval());
+    }
+    running.sort();
+    QCOMPARE(running, QStringList({"tmBonjourBrowse 500", "tmCursorInNote 1000", "tmRefresh 333"}));
+    QCOMPARE(periods.size(), 14);
+    QCOMPARE(periods["tmSendNOTESMTP"], 1);
+    QCOMPARE(periods["tmSendReady"], 246);
+    QCOMPARE(periods["tmSendServer"], 100);
+    QCOMPARE(periods["tmSubServerUserlistUpdate"], 100);
+    w->doClose();
+    for (QTimer *t : timers)
+        QVERIFY2(!t->isActive(), qPrintable(t->objectName()));
+    w->close();
+    QVERIFY(waitFor([&] { return w.isNull(); }));
+}
+
+void tst_SendWindow::doResize_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QSize>("start");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("panel");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("noteWidth");
+    QTest::addColumn<int>("noteBottom");
+    QTest::newRow("server") << "Server" << QSize(600, 480) << QSize(600, 480) << true << 0 << 283 << 480 - 42 - 247 - 20;
+    QTest::newRow("desktop") << "Desktop" << QSize(600, 480) << QSize(600, 480) << false << 2 << 283 << 480 - 64;
+    QTest::newRow("mail") << "Mail" << QSize(700, 500) << QSize(700, 500) << false << 2 << 383 << 500 - 64;
+    QTest::newRow("sms") << "SMS" << QSize(600, 480) << QSize(600, 480) << true << 1 << 283 << 480 - 42 - 247 - 20;
+    QTest::newRow("grows") << "Server" << QSize(500, 400) << QSize(600, 480) << true << 0 << 283 << 480 - 42 - 247 - 20;
+}
+
+void tst_SendWindow::doResize()
+{
+    QFETCH(QString, channel);
+    QFETCH(QSize, start);
+    QFETCH(QSize, size);
+    QFETCH(bool, panel);
+    QFETCH(int, page);
+    QFETCH(int, noteWidth);
+    QFETCH(int, noteBottom);
+    allChannels();
+    QPointer<wSendNote> w = new wSendNote;
+    w->show();
+    const QSize chrome = w->size() - content(w)->size();
+    w->resize(start + chrome);
+    QTRY_COMPARE(content(w)->size(), start);
+    w->doToolbarAction(channel);
+    QTRY_COMPARE(content(w)->size(), size);
+    QCOMPARE(!w->ppOptions->isHidden(), panel);
+    QCOMPARE(w->ppOptions->currentIndex(), page);
+    QCOMPARE(w->efNote->width(), noteWidth);
+    QCOMPARE(w->efNote->geometry().bottom() + 1, noteBottom);
+    // The character count stands flush under the text's right edge.
+    QCOMPARE(w->stChar->geometry().right(), w->efNote->geometry().right());
+    QCOMPARE(w->stChar->y(), noteBottom);
+    w->close();
+}
+
+void tst_SendWindow::toolbar_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("disabled");
+    QTest::newRow("only-desktop") << "" << QStringList{"Desktop"} << QStringList{};
+    QTest::newRow("account-without-password") << "account" << QStringList{"Desktop", "Server", "Self"}
+                                              << QStringList{"Server", "Self"};
+    QTest::newRow("smtp-port-0") << "port0" << QStringList{"Desktop", "Mail"} << QStringList{"Mail"};
+    QTest::newRow("smtp-port-65000") << "port65000" << QStringList{"Desktop", "Mail"} << QStringList{"Mail"};
+    QTest::newRow("smtp-port-64999") << "port64999" << QStringList{"Desktop", "Mail"} << QStringList{};
+    QTest::newRow("all") << "all" << QStringList{"Desktop", "Bonjour", "SubServer", "Server", "Self", "SMS", "Mail"}
+                         << QStringList{};
+}
+
+void tst_SendWindow::toolbar()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, disabled);
+    if (setup == "account") {
+        prefs().NetworkID = "7";
+        prefs().UserName = "me";
+    } else if (setup.startsWith("port")) {
+        prefs().SMTPServer = "smtp.example.org";
+        prefs().SMTPServerPort = setup.mid(4).toInt();
+    } else if (setup == "all") {
+        allChannels();
+    }
+    wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
+    QStringList names;
+    for (QAction *a : w->tb->actions()) {
+        if (!a->objectName().isEmpty())
+            names << a->objectName();
+    }
+    QCOMPARE(names, shown);
+    QStringList off;
+    for (QAction *a : {w->tbDesktopButton, w->tbBonjourButton, w->tbSubServerButton, w->tbServerButton,
+                       w->tbSelfButton, w->tbSMSButton, w->tbMailButton})
+        if (w->tb->actions().contains(a) && !a->isEnabled())
+            off << a->objectName();
+    QCOMPARE(off, disabled);
+}
+
+void tst_SendWindow::doInit_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("bonjour");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("noteText");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("noteID");
+    QTest::newRow("new-ignores-letter-and-text") << 0 << "S" << "hello" << 5 << true << "Send" << "" << 5 << "";
+    QTest::newRow("reply-empty-text") << 1 << "S" << "" << 0 << true << "Send" << "" << 2 << "id-1";
+    QTest::newRow("reply") << 1 << "R" << "Hi bob\n-" << 0 << true << "Reply" << "Hi bob\n-" << 1 << "id-1";
+    QTest::newRow("forward") << 2 << "H" << "abc-" << 0 << true << "Forward" << "abc-" << 0 << "id-1";
+    QTest::newRow("unknown-letter") << 3 << "x" << "" << 0 << true << "Send" << "" << 0 << "id-1";
+    QTest::newRow("stored-local-network-off") << 0 << "" << "" << 1 << false << "Send" << "" << 0 << "";
+    QTest::newRow("stored-out-of-range") << 0 << "" << "" << 9 << true << "Send" << "" << 0 << "";
+    QTest::newRow("stored-sub-server-without-name") << 0 << "" << "" << 6 << true << "Send" << "" << 0 << "";
+}
+
+void tst_SendWindow::doInit()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, letter);
+    QFETCH(QString, text);
+    QFETCH(int, stored);
+    QFETCH(bool, bonjour);
+    QFETCH(QString, title);
+    QFETCH(QString, noteText);
+    QFETCH(int, channel);
+    QFETCH(QString, noteID);
+    allChannels();
+    prefs().SubServerName = QTest::currentDataTag() == QByteArray("stored-sub-server-without-name") ? "" : "Office";
+    prefs().BonjourActive = bonjour;
+    prefs().LastDeliveryMethod = stored;
+    wSendNote *w = wSendNote::open({}, letter, text, "id-1", kind);
+    QCOMPARE(w->windowTitle(), gApp::gAppLocalizeGet(title));
+    QCOMPARE(w->efNote->toPlainText(), noteText);
+    QCOMPARE(w->DeliveryMethod, channel);
+    QVERIFY(w->tb->actions().contains(w->tbDesktopButton));
+    QCOMPARE(w->tbDesktopButton->isChecked(), channel == 0);
+    QCOMPARE(prefs().LastDeliveryMethod, channel);
+    QCOMPARE(w->NoteID, noteID);
+    if (!noteText.isEmpty()) {
+        // The last character is selected, so the first key replaces it.
+        QCOMPARE(w->efNote->textCursor().selectedText(), noteText.right(1));
+    }
+}
+
+void tst_SendWindow::reportTicksArchive()
+{
+    allChannels();
+    prefs().LastDeliveryMethod = wSendNote::Server;
+    wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
+    QVERIFY(!w->cbArchive->isChecked());
+    w->cbReturnDeliveryReport->click();
+    QVERIFY(w->cbArchive->isChecked());
+    QVERIFY(prefs().ActivateDeliveryReport);
+    QVERIFY(prefs().ArchiveSentNote);
+    // The archive cannot be unticked while a report is asked for.
+    w->cbArchive->click();
+    QVERIFY(w->cbArchive->isChecked());
+    QVERIFY(prefs().ArchiveSentNote);
+    // Unticking the report leaves the archive ticked.
+    w->cbReturnDeliveryReport->click();
+    QVERIFY(w->cbArchive->isChecked());
+    // Switching to the sub-server with a report ticks the archive.
+    w->cbArchive->setChecked(false);
+    w->cbReturnDeliveryReport->setChecked(true);
+    w->doToolbarAction("SubServer");
+    QVERIFY(w->cbArchive->isChecked());
+}
+
+void tst_SendWindow::messageIdKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("A") << "A" << false;
+    QTest::newRow("z") << "z" << false;
+    QTest::newRow("7") << "7" << false;
+    QTest::newRow("minus") << "-" << true;
+    QTest::newRow("underscore") << "_" << true;
+    QTest::newRow("space") << " " << true;
+    QTest::newRow("return") << "\r" << true;
+    QTest::newRow("e-acute") << "é" << true;
+    QTest::newRow("backspace") << "\b" << false;
+    QTest::newRow("tab") << "\t" << false;
+    QTest::newRow("arrow") << QString(QChar(28)) << false;
+    QTest::newRow("delete") << QString(QChar(127)) << false;
+}
+
+void tst_SendWindow::messageIdKeys()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, refused);
+    QPointer<wSendNote> w = new wSendNote;
+    QCOMPARE(w->efMessageIDSMS_KeyDown(key), refused);
+    // Through the field itself: what is refused is not inserted.
+    w->efMessageIDSMS->clear();
+    for (const QChar c : QString("A-z é7")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w->efMessageIDSMS, &press);
+    }
+    QCOMPARE(w->efMessageIDSMS->text(), QString("Az7"));
+    w->close();
+}
+
+void tst_SendWindow::doEnable_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<bool>("smsServer");
+    // Enabled states of: pmCategory cbCopySelf cbReturnDeliveryReport cbDelivery
+    QTest::addColumn<QString>("page0");
+    // Enabled states of: cbDeliverySMS cbReturnMessageIDSMS efMessageIDSMS
+    QTest::addColumn<QString>("page1");
+    QTest::newRow("desktop") << "H" << false << "1000" << "111";
+    QTest::newRow("local-network") << "R" << false << "1000" << "111";
+    QTest::newRow("server") << "S" << false << "1111" << "111";
+    QTest::newRow("self") << "I" << false << "1001" << "111";
+    QTest::newRow("sub-server") << "L" << false << "1101" << "111";
+    QTest::newRow("sms-gateway") << "C" << false << "1111" << "011";
+    QTest::newRow("sms-server") << "C" << true << "1111" << "101";
+    QTest::newRow("mail") << "M" << false << "1111" << "111";
+}
+
+void tst_SendWindow::doEnable()
+{
+    QFETCH(QString, channel);
+    QFETCH(bool, smsServer);
+    QFETCH(QString, page0);
+    QFETCH(QString, page1);
+    allChannels();
+    prefs().SMSSendServer = smsServer;
+    wSendNote *w = wSendNote::open({}, channel, {}, {}, 3);
+    const auto states = [](std::initializer_list<QWidget *> widgets) {
+        QString s;
+        for (QWidget *widget : widgets)
+            s += widget->isEnabled() ? '1' : '0';
+        return s;
+    };
+    QCOMPARE(states({w->pmCategory, w->cbCopySelf, w->cbReturnDeliveryReport, w->cbDelivery}), page0);
+    QCOMPARE(states({w->cbDeliverySMS, w->cbReturnMessageIDSMS, w->efMessageIDSMS}), page1);
+    if (channel == "M")
+        QVERIFY(w->cbArchiveMail->isEnabled());
+}
+
+void tst_SendWindow::onlyTheUserWritesPreferences()
+{
+    CategoriesGlobals::CategoriesCheckAdd("Work");
+    prefs().DefaultCategory = "work";
+    prefs().Copy2Self = true;
+    allChannels();
+    wSendNote *w = wSendNote::open({}, "S", {}, {}, 3);
+    QCOMPARE(w->pmCategory->currentText(), QString("Work"));
+    QVERIFY(w->cbCopySelf->isChecked());
+    // The window's own changes write nothing: a channel without copy to self unticks the box only.
+    w->doToolbarAction("Desktop");
+    QVERIFY(!w->cbCopySelf->isChecked());
+    QVERIFY(prefs().Copy2Self);
+    prefs().DefaultCategory = "nothing";
+    w->doUpdateCategory();
+    QCOMPARE(w->pmCategory->currentIndex(), -1);
+    QCOMPARE(prefs().DefaultCategory, QString("nothing"));
+    // The user's choice is written.
+    const int row = w->pmCategory->findText("Work");
+    w->pmCategory->setCurrentIndex(row);
+    emit w->pmCategory->activated(row);
+    QCOMPARE(prefs().DefaultCategory, QString("Work"));
+}
+
+void tst_SendWindow::disabledOptionCountsOff()
+{
+    allChannels();
+    wSendNote *w = wSendNote::open({}, "S", {}, {}, 3);
+    w->cbReturnDeliveryReport->click();
+    w->cbDelivery->click();
+    QVERIFY(w->sendOptions().deliveryReport);
+    QVERIFY(w->sendOptions().delivery);
+    // On the sub-server the report box is off: its tick stays but does not travel.
+    w->doToolbarAction("SubServer");
+    QVERIFY(w->cbReturnDeliveryReport->isChecked());
+    QVERIFY(!w->sendOptions().deliveryReport);
+    // On the desktop delayed delivery is off.
+    w->doToolbarAction("Desktop");
+    QVERIFY(w->cbDelivery->isChecked());
+    QVERIFY(!w->sendOptions().delivery);
+}
+
+void tst_SendWindow::selection_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QStringList>("selected");
+    QTest::newRow("whole-keys-only") << "S" << "Joanna;" << QStringList{"Joanna"};
+    QTest::newRow("case-ignored") << "S" << "JOANNA;anna" << QStringList{"anna", "Joanna"};
+    QTest::newRow("reply-to-peer-by-name") << "R" << "bob" << QStringList{"bob"};
+    QTest::newRow("peer-by-key") << "R" << "carl|carlmac.local., 10.0.0.3;" << QStringList{"carl"};
+}
+
+void tst_SendWindow::selection()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, remembered);
+    QFETCH(QStringList, selected);
+    allChannels();
+    addContact("Joanna", "Joanna");
+    addContact("anna", "anna");
+    SendSources::hooks().BonjourUsers = [] {
+        return QStringList{"bob|_quillet._tcp.|local.|10.0.0.2|12300|||bobmac|Y",
+                           "carl|_quillet._tcp.|local.|10.0.0.3|12300|||carlmac|Y"};
+    };
+    wSendNote *w = wSendNote::open(remembered, channel, "Hi", {}, 1);
+    QCOMPARE(selectedNames(w->lbUserlist), selected);
+}
+
+void tst_SendWindow::rebuildKeepsSelectionAndScroll()
+{
+    allChannels();
+    for (int i = 0; i < 60; ++i)
+        addContact(QString("user%1").arg(i, 2, 10, QChar('0')), QString("Name %1").arg(i, 2, 10, QChar('0')));
+    wSendNote *w = wSendNote::open({}, "S", {}, {}, 3);
+    QCOMPARE(w->lbUserlist->count(), 60);
+    w->lbUserlist->item(0)->setSelected(true);
+    w->lbUserlist->item(2)->setSelected(true);
+    w->doUsersGet();
+    QCOMPARE(w->UserSelection, QString("user00;user02;"));
+    w->lbUserlist->item(0)->setSelected(false);
+    w->lbUserlist->item(59)->setSelected(true);
+    w->doUsersGet();
+    QCOMPARE(w->UserSelection, QString("user02;user59"));
+    w->lbUserlist->verticalScrollBar()->setValue(20);
+    const int top = w->userlistTopRow();
+    w->doBuildUserList();
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Name 02", "Name 59"}));
+    QCOMPARE(w->userlistTopRow(), top);
+    QCOMPARE(w->stUsersSelected->text(), gApp::gAppLocalizeGet("^0 users selected").replace("^0", "2"));
+    // A reload drops the selection.
+    w->abReload_Pressed();
+    QVERIFY(w->lbUserlist->selectedItems().isEmpty());
+}
+
+void tst_SendWindow::search()
+{
+    allChannels();
+    addContact("carl", "Bo Carl");
+    addContact("bob", "X Man");
+    wSendNote *w = wSendNote::open({}, "S", {}, {}, 3);
+    // The user column first, then the names.
+    w->doSearch("bo");
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"X Man"}));
+    QCOMPARE(w->UserSelection, QString("bob"));
+    w->doSearch("Man");
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"X Man"}));
+    w->doSearch("C.rl");
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bo Carl"}));
+    // No valid expression selects nothing; the next search works.
+    w->doSearch("(");
+    QVERIFY(w->lbUserlist->selectedItems().isEmpty());
+    w->doSearch("carl");
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bo Carl"}));
+    // Emptying the field picks nobody.
+    w->doSearch("");
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bo Carl"}));
+}
+
+void tst_SendWindow::typedRecipient()
+{
+    allChannels();
+    addContact("bob", "Bob", "+44 7700 900123", "bob@example.org");
+    wSendNote *w = wSendNote::open({}, "C", {}, {}, 3);
+    w->efSearch->SetText("+31 6 1234");
+    QVERIFY(w->lbUserlist->selectedItems().isEmpty());
+    QCOMPARE(w->typedRecipient(), QString("+31 6 1234"));
+    w->efSearch->clear();
+    QTest::keyClicks(w->efSearch, "7700");
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bob"}));
+    QCOMPARE(w->typedRecipient(), QString());
+    // Elsewhere the text only searches.
+    w->doToolbarAction("Server");
+    w->efSearch->SetText("nobody");
+    QCOMPARE(w->typedRecipient(), QString());
+}
+
+void tst_SendWindow::checkMessage_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<bool>("selectRow");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bonjour");
+    QTest::addColumn<QString>("refusal"); // empty: passes
+    QTest::newRow("no-recipient-first") << "S" << false << "" << "" << true << "No recipient found";
+    QTest::newRow("typed-only-searches-on-server") << "S" << false << "nobody" << "hi" << true << "No recipient found";
+    QTest::newRow("no-text") << "S" << true << "" << "" << true << "No text found";
+    QTest::newRow("local-network-off") << "R" << true << "" << "hi" << false << "Bonjour inactive";
+    QTest::newRow("typed-address-invalid") << "M" << false << "not an address" << "hi" << true
+                                           << "Invalid e-mail address";
+    QTest::newRow("typed-number-national") << "C" << false << "0612345678" << "hi" << true << "Invalid mobile number";
+    QTest::newRow("typed-number-ok") << "C" << false << "+31 6 12345678" << "hi" << true << "";
+    QTest::newRow("blanks-are-text") << "S" << true << "" << "   " << true << "";
+}
+
+void tst_SendWindow::checkMessage()
+{
+    QFETCH(QString, channel);
+    QFETCH(bool, selectRow);
+    QFETCH(QString, search);
+    QFETCH(QString, text);
+    QFETCH(bool, bonjour);
+    QFETCH(QString, refusal);
+    allChannels();
+    addContact("bob", "Bob");
+    SendSources::hooks().BonjourUsers = [] { return QStringList{"bob|t|local.|10.0.0.2|12300|||mac|Y"}; };
+    wSendNote *w = wSendNote::open({}, channel, {}, {}, 3);
+    prefs().BonjourActive = bonjour;
+    w->efNote->setPlainText(text);
+    if (selectRow)
+        w->lbUserlist->item(0)->setSelected(true);
+    w->efSearch->SetText(search);
+    AlertSink alerts;
+    QCOMPARE(w->doCheckMessage(), refusal.isEmpty());
+    QCOMPARE(alerts.count(), refusal.isEmpty() ? 0 : 1);
+    if (!refusal.isEmpty())
+        QCOMPARE(alerts.alerts().first().message, gApp::gAppLocalizeGet(refusal));
+}
+
+void tst_SendWindow::drawing()
+{
+    const QRect cell(0, 0, 237, 42);
+    const auto render = [&](const cAddressee &row, bool selected, bool searching) {
+        QImage image(cell.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        cRecipientDelegate::paintRow(p, cell, row, 1, selected, searching, true);
+        return image;
+    };
+    const cAddressee ic("Ann Lee", "447700", "IC", "447700", "United Kingdom", false, false);
+    const cAddressee plain("Ann Lee", "447700", "", "447700", "United Kingdom", false, false);
+    // The icon of an "IC" row begins at 12 on a 42-pixel row: nothing above, something from there.
+    const QImage withIcon = render(ic, false, false);
+    const QImage without = render(plain, false, false);
+    QCOMPARE(withIcon.copy(0, 0, 28, 12), without.copy(0, 0, 28, 12));
+    QVERIFY(withIcon.copy(0, 12, 28, 16) != without.copy(0, 12, 28, 16));
+    // Three lines: the countries at the bottom.
+    QVERIFY(withIcon.copy(30, 30, 120, 10) != without.copy(30, 30, 120, 10));
+    // Selected text is white: the name area holds no dark pixel.
+    const QImage selected = render(ic, true, false);
+    bool dark = false, white = false;
+    for (int y = 4; y < 17; ++y)
+        for (int x = 30; x < 90; ++x) {
+            const QColor c = selected.pixelColor(x, y);
+            dark = dark || c.lightness() < 60;
+            white = white || c == QColor(Qt::white);
+        }
+    QVERIFY(white);
+    QVERIFY(!dark);
+    // The lock lies inside the cell.
+    const cAddressee locked("Pal", "pal", "S", "", "", true, false);
+    const cAddressee open("Pal", "pal", "S", "", "", false, false);
+    QVERIFY(render(locked, false, false).copy(237 - 20, 21 - 7, 12, 14) !=
+            render(open, false, false).copy(237 - 20, 21 - 7, 12, 14));
+    // A selection while searching is orange, not blue.
+    const QColor searchColour = render(open, true, true).pixelColor(200, 30);
+    const QColor plainColour = render(open, true, false).pixelColor(200, 30);
+    QVERIFY(searchColour.red() > searchColour.blue());
+    QVERIFY(plainColour.blue() > plainColour.red());
+}
+
+void tst_SendWindow::insertMenu()
+{
+    gAbbreviations::gAbbrSet({{true, "Sig", "first"}, {false, "sig", "inactive"}, {true, "SIG", "later"}});
+    wSendNote *w = wSendNote::open({}, "H", "abcd", {}, 3);
+    w->setClock([] { return QDateTime(QDate(2009, 3, 1), QTime(9, 5, 3)); });
+    QTextCursor cursor = w->efNote->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    w->efNote->setTextCursor(cursor);
+    QString offered;
+    w->setInsertMenuChooser([&](QMenu *menu) {
+        for (QAction *a : menu->actions())
+            offered += a->text() + ":" + QString::number(a->menu()->actions().size()) + " ";
+        return findItem(menu, gApp::gAppLocalizeGet("Current date and time"));
+    });
+    w->cvCM_MouseDown(QPoint(2, 2));
+    QCOMPARE(offered, gApp::gAppLocalizeGet("Abbreviations") + ":2 " + gApp::gAppLocalizeGet("Date Time") + ":5 " +
+                          gApp::gAppLocalizeGet("My") + ":8 ");
+    QCOMPARE(w->efNote->toPlainText(), QString("a2009-03-01 09:05:03d"));
+    QCOMPARE(w->efNote->textCursor().selectedText(), QString("2009-03-01 09:05:03"));
+    // Two abbreviations of one description: the later one's text.
+    w->setInsertMenuChooser([](QMenu *menu) { return findItem(menu, "Sig"); });
+    w->cvCM_MouseDown(QPoint(2, 2));
+    QCOMPARE(w->efNote->toPlainText(), QString("alaterd"));
+    // No choice changes nothing.
+    w->setInsertMenuChooser([](QMenu *) { return nullptr; });
+    w->cvCM_MouseDown(QPoint(2, 2));
+    QCOMPARE(w->efNote->toPlainText(), QString("alaterd"));
+    prefs().Name = "Ann";
+    QCOMPARE(w->insertValue("CMMy", gApp::gAppLocalizeGet("Name"), {}), QString("Ann"));
+    QVERIFY(!w->insertValue("CMMy", gApp::gAppLocalizeGet("Mac Name"), {}).isEmpty());
+}
+
+void tst_SendWindow::fontSizes_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("bigger");
+    QTest::addColumn<int>("after");
+    QTest::newRow("9-smaller-stays") << 9 << false << 9;
+    QTest::newRow("24-bigger-stays") << 24 << true << 24;
+    QTest::newRow("30-smaller") << 30 << false << 29;
+    QTest::newRow("30-bigger-stays") << 30 << true << 30;
+    QTest::newRow("5-smaller-stays") << 5 << false << 5;
+    QTest::newRow("5-bigger") << 5 << true << 6;
+    QTest::newRow("0-opens-at-13") << 0 << true << 14;
+}
+
+void tst_SendWindow::fontSizes()
+{
+    QFETCH(int, start);
+    QFETCH(bool, bigger);
+    QFETCH(int, after);
+    prefs().SendNoteFontSize = start;
+    wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
+    QCOMPARE(w->efNote->font().pixelSize(), start == 0 ? 13 : start);
+    if (bigger)
+        emit w->tbfontbigger->MouseDown(QPoint(1, 1));
+    else
+        emit w->tbfontsmaller->MouseDown(QPoint(1, 1));
+    QCOMPARE(w->efNote->font().pixelSize(), after);
+    QCOMPARE(int(prefs().SendNoteFontSize), after);
+}
+
+void tst_SendWindow::counter_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("sms-10") << "C" << "0123456789" << "150";
+    QTest::newRow("mail-empty") << "M" << "" << "4096";
+    QTest::newRow("desktop-10") << "H" << "0123456789" << "4086";
+    QTest::newRow("emoji-counts-one") << "M" << QString::fromUtf8("\xF0\x9F\x98\x80") << "4095";
+    QTest::newRow("over-the-limit") << "M" << QString(4100, 'x') << "-4";
+}
+
+void tst_SendWindow::counter()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, text);
+    QFETCH(QString, left);
+    allChannels();
+    wSendNote *w = wSendNote::open({}, channel, {}, {}, 3);
+    w->efNote->setPlainText(text);
+    w->tmRefresh_Action();
+    QCOMPARE(w->stChar->text(), left);
+}
+
+void tst_SendWindow::lifeCycle()
+{
+    // A remembered frame too high up opens at 110.
+    QWidget remembered;
+    remembered.setGeometry(200, 50, 600, 520);
+    gWindow::gWinCoordSet("sendnote", &remembered);
+    QPointer<wSendNote> high = wSendNote::open({}, {}, {}, {}, 0);
+    QCOMPARE(high->geometry().topLeft(), QPoint(200, 110));
+    high->close();
+    QVERIFY(waitFor([&] { return high.isNull(); }));
+    // Each further window opens 20 pixels lower and to the right.
+    remembered.setGeometry(200, 150, 600, 520);
+    gWindow::gWinCoordSet("sendnote", &remembered);
+    QPointer<wSendNote> first = wSendNote::open({}, {}, {}, {}, 0);
+    QCOMPARE(first->geometry().topLeft(), QPoint(200, 150));
+    QPointer<wSendNote> second = wSendNote::open({}, {}, {}, {}, 0);
+    QCOMPARE(second->geometry().topLeft(), first->geometry().topLeft() + QPoint(20, 20));
+    QCOMPARE(gWindow::gPrefStaggerCounter(), 2);
+    QTimer *refresh = second->tmRefresh;
+    QSignalSpy ticks(refresh, &QTimer::timeout);
+    second->move(300, 300);
+    QVERIFY(second->_miCloseWindow_Action());
+    QVERIFY(waitFor([&] { return second.isNull(); }));
+    QVERIFY(gWindow::gWinCoordName().contains("sendnote"));
+    const QString stored = gWindow::gWinCoord().at(gWindow::gWinCoordName().indexOf("sendnote"));
+    QVERIFY2(stored.section(',', 0, 0).toInt() >= 300 && stored.section(',', 1, 1).toInt() >= 300, qPrintable(stored));
+    QVERIFY(QFile::exists(gPreferences::gPrefDataFolder() + "/QuilletPrefs"));
+    first->close();
+    QVERIFY(waitFor([&] { return first.isNull(); }));
+    QCOMPARE(gWindow::gPrefStaggerCounter(), 0);
+}
+
+void tst_SendWindow::openerAndEscape()
+{
+    QVERIFY(gApp::gAppSendWindowAvailable());
+    gApp::gAppSendNewNote({}, "H", "from the note", {}, 2);
+    QCOMPARE(wSendNote::openWindows().size(), 1);
+    QPointer<wSendNote> w = wSendNote::openWindows().first();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->efNote->toPlainText(), QString("from the note"));
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(waitFor([&] { return w.isNull(); }));
+}
+
+QUILLET_TEST_MAIN(tst_SendWindow)
+#include "tst_sendwindow.moc"
