@@ -1,6 +1,7 @@
 #include "send/SendSources.h"
 
 #include "app/ConnectionPoints.h"
+#include "net/gBonjour.h"
 #include "send/cSubServerUserlistFetch.h"
 
 namespace SendSources {
@@ -16,11 +17,8 @@ QStringList &list()
 Hooks defaults()
 {
     Hooks h;
-    h.BonjourUsers = [] { return QStringList(); };
-    h.gBonjourBrowse = [] {
-        if (ConnectionPoints::points().gBonjourBrowse)
-            ConnectionPoints::points().gBonjourBrowse();
-    };
+    h.BonjourUsers = [] { return gBonjour::BonjourUsers(); };
+    h.gBonjourBrowse = [] { gBonjour::gBonjourBrowse(); };
     h.gQLSSUserlist = [] { return list(); };
     h.gQLSSBuildUserlistClean = [] { list().clear(); };
     h.gQLSSGetAddress = [] {

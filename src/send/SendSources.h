@@ -11,8 +11,8 @@ class QTcpSocket;
 class QTimer;
 
 // What the send window reads of the local-network and sub-server transports, in one small seam.
-// Each transport fills its hooks when it starts; until then the defaults below stand in:
-// - no local-network peers, and a browse that goes to the shell's connection point;
+// The local network's peers and browse come from gBonjour. Until the sub-server client is built,
+// the defaults below stand in for it:
 // - the sub-server's address from the shell's connection point ("0.0.0.0" while there is none) and
 //   port 12330, and a user list kept here, fetched by cSubServerUserlistFetch.
 namespace SendSources {
