@@ -25,6 +25,7 @@
 #include "notes/zOrovGlobals.h"
 #include "platform/SleepWatcher.h"
 #include "send/wSendNote.h"
+#include "sync/giPhone.h"
 #include "sync/wNote2iPod.h"
 #include "upgrade/gConvert.h"
 
@@ -122,6 +123,7 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); });
     runStep(QStringLiteral("wNote2iPodInit"), [] { wNote2iPod::wNote2iPodInit(); });
+    runStep(QStringLiteral("giPhone.iPhoneInit"), [] { giPhone::iPhoneInit(); });
     runStep(QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); });
     runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.

@@ -1,0 +1,307 @@
+#include "sync/giPhone.h"
+
+#include "common/gPreferences.h"
+#include "notes/cNote.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+namespace giPhone {
+
+namespace {
+
+const QString kConnection = QStringLiteral("quillet-phone-notes");
+const QString kTag = QStringLiteral("Quillet3");
+// 2001-01-01 00:00:00 UTC, the phone's reference date, in seconds since 1970.
+constexpr qint64 kReferenceEpoch = 978307200;
+
+struct State
+{
+    bool open = false;
+    int written = 0;
+    QString error;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QSqlDatabase database()
+{
+    return QSqlDatabase::database(kConnection, false);
+}
+
+bool fail(const QString &what, const QSqlError &error)
+{
+    state().error = what + QStringLiteral(": ") + error.text();
+    return false;
+}
+
+// Column names of a table, in their order.
+QStringList columns(const QString &table)
+{
+    QStringList names;
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
+        return names;
+    while (query.next())
+        names << query.value(1).toString();
+    return names;
+}
+
+QString quoted(const QString &identifier)
+{
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+void closeConnection()
+{
+    {
+        QSqlDatabase db = database();
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+    state().open = false;
+}
+
+} // namespace
+
+QString iPhoneDataFolder()
+{
+    return gPreferences::gPrefDataFolder();
+}
+
+QString iPhoneNoteFile()
+{
+    return QDir(iPhoneDataFolder()).filePath(QStringLiteral("notes.db"));
+}
+
+QString iPhoneDBError()
+{
+    return state().error;
+}
+
+bool iPhoneDBIsOpen()
+{
+    return state().open;
+}
+
+bool iPhoneOpenDB()
+{
+    if (state().open)
+        iPhoneAbortDB();
+    state().error.clear();
+    state().written = 0;
+    const QString file = iPhoneNoteFile();
+    // SQLite makes a missing file: look first.
+    if (!QFileInfo(file).isFile()) {
+        state().error = QStringLiteral("the local copy is missing");
+        return false;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            fail(QStringLiteral("open"), db.lastError());
+            closeConnection();
+            return false;
+        }
+    }
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    // A WAL copy is folded into the file itself, which is what is put back on the phone.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+        fail(QStringLiteral("journal"), query.lastError());
+        closeConnection();
+        return false;
+    }
+    const QStringList note = columns(QStringLiteral("Note"));
+    const QStringList bodies = columns(QStringLiteral("note_bodies"));
+    if (note.size() != 3 || note.at(2).compare(QLatin1String("summary"), Qt::CaseInsensitive) != 0
+        || bodies.size() != 2) {
+        state().error = QStringLiteral("not a Notes database");
+        closeConnection();
+        return false;
+    }
+    if (!db.transaction()) {
+        fail(QStringLiteral("transaction"), db.lastError());
+        closeConnection();
+        return false;
+    }
+    state().open = true;
+    // The bodies first, while their rows still tell which are ours.
+    if (!query.exec(QStringLiteral("DELETE FROM note_bodies WHERE ") + quoted(bodies.at(0))
+                    + QStringLiteral(" IN (SELECT rowid FROM Note WHERE summary = 'Quillet3')"))
+        || !query.exec(QStringLiteral("DELETE FROM Note WHERE summary = 'Quillet3'"))) {
+        fail(QStringLiteral("delete"), query.lastError());
+        iPhoneAbortDB();
+        return false;
+    }
+    return true;
+}
+
+bool iPhoneCreateNewNote(const cNote &note)
+{
+    if (!state().open)
+        return false;
+    QSqlDatabase db = database();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)"));
+    insert.addBindValue(iPhoneDateValue(note.DateCreated, note.DateModified, state().written));
+    insert.addBindValue(iPhoneTitle(note.Message));
+    insert.addBindValue(kTag);
+    if (!insert.exec())
+        return fail(QStringLiteral("insert note"), insert.lastError());
+    const QVariant row = insert.lastInsertId();
+    if (!row.isValid())
+        return fail(QStringLiteral("insert note"), QSqlError());
+    QSqlQuery body(db);
+    body.prepare(QStringLiteral("INSERT INTO note_bodies VALUES (?, ?)"));
+    body.addBindValue(row.toLongLong());
+    body.addBindValue(iPhoneBody(note.Message));
+    if (!body.exec())
+        return fail(QStringLiteral("insert body"), body.lastError());
+    ++state().written;
+    return true;
+}
+
+bool iPhoneCloseDB()
+{
+    if (!state().open)
+        return false;
+    bool ok = true;
+    {
+        QSqlDatabase db = database();
+        if (!db.commit()) {
+            ok = fail(QStringLiteral("commit"), db.lastError());
+            db.rollback();
+        }
+    }
+    closeConnection();
+    return ok;
+}
+
+void iPhoneAbortDB()
+{
+    if (state().open) {
+        QSqlDatabase db = database();
+        db.rollback();
+    }
+    closeConnection();
+}
+
+QString iPhoneTitle(const QString &message)
+{
+    QString title = message.section(QLatin1Char('\n'), 0, 0);
+    for (const QChar c : {QChar(u'"'), QChar(u'\u201D'), QChar(u'\u2019'), QChar(u'\u201C')})
+        title.replace(c, QLatin1Char('\''));
+    return title;
+}
+
+QString iPhoneBody(const QString &message)
+{
+    QString body = message.toHtmlEscaped();
+    // toHtmlEscaped turns quotes into entities too; the phone's body shows an apostrophe there.
+    body.replace(QStringLiteral("&quot;"), QStringLiteral("'"));
+    body.replace(QLatin1Char('\n'), QStringLiteral("<br />"));
+    body.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return body;
+}
+
+qint64 iPhoneDateValue(const QString &dateCreated, const QString &dateModified, int writtenBefore)
+{
+    const QString unset = QStringLiteral("0000-00-00 00:00:00");
+    QString text;
+    if (dateCreated != unset)
+        text = dateCreated;
+    if (dateModified != unset)
+        text = dateModified;
+    QDateTime date;
+    if (text.size() >= 19 && text.left(4).toInt() >= 1904) {
+        date = QDateTime(QDate(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()),
+                         QTime(text.mid(11, 2).toInt(), text.mid(14, 2).toInt(), text.mid(17, 2).toInt()),
+                         Qt::LocalTime);
+    }
+    if (!date.isValid())
+        date = QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::LocalTime);
+    return date.toSecsSinceEpoch() - kReferenceEpoch + 60 * qint64(writtenBefore);
+}
+
+bool iPhoneAddressValid(const QString &address)
+{
+    if (address.isEmpty() || address.size() > 253)
+        return false;
+    QHostAddress ip;
+    if (ip.setAddress(address)) {
+        if (ip.protocol() == QAbstractSocket::IPv6Protocol && address.contains(QLatin1Char('%')))
+            return false;
+        return ip != QHostAddress(QHostAddress::AnyIPv4) && ip != QHostAddress(QHostAddress::AnyIPv6);
+    }
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    return hostName.match(address).hasMatch();
+}
+
+bool iPhoneUserValid(const QString &user)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._-]{0,31}$"));
+    return name.match(user).hasMatch();
+}
+
+bool iPhonePasswordValid(const QString &password)
+{
+    for (const QChar c : password) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString iPhoneKnownHostsFile()
+{
+    const QString path = QDir(iPhoneDataFolder()).filePath(QStringLiteral("phone_known_hosts"));
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+QStringList iPhoneSftpArguments(const QString &user, const QString &address)
+{
+    if (!iPhoneUserValid(user) || !iPhoneAddressValid(address))
+        return {};
+    QHostAddress ip;
+    const bool v6 = ip.setAddress(address) && ip.protocol() == QAbstractSocket::IPv6Protocol;
+    const QString host = v6 ? QLatin1Char('[') + address + QLatin1Char(']') : address;
+    return {QStringLiteral("-F"),
+            QStringLiteral("/dev/null"),
+            QStringLiteral("-o"),
+            QStringLiteral("StrictHostKeyChecking=accept-new"),
+            QStringLiteral("-o"),
+            QStringLiteral("UserKnownHostsFile=") + iPhoneKnownHostsFile(),
+            QStringLiteral("-o"),
+            QStringLiteral("GlobalKnownHostsFile=/dev/null"),
+            QStringLiteral("-o"),
+            QStringLiteral("PubkeyAuthentication=no"),
+            QStringLiteral("-o"),
+            QStringLiteral("ConnectTimeout=15"),
+            QStringLiteral("--"),
+            user + QLatin1Char('@') + host};
+}
+
+} // namespace giPhone
