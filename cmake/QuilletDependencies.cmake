@@ -15,9 +15,6 @@ foreach(component Widgets Network Sql PrintSupport DBus Multimedia Test Linguist
     quillet_require(Qt6${component}_FOUND "Qt 6 ${component}" "qt6-base-dev qt6-multimedia-dev qt6-tools-dev")
 endforeach()
 
-find_package(Qt6Keychain QUIET)
-quillet_require(Qt6Keychain_FOUND "QtKeychain for Qt 6" "qtkeychain-qt6-dev")
-
 find_package(pugixml QUIET)
 quillet_require(pugixml_FOUND "pugixml" "libpugixml-dev")
 
@@ -34,3 +31,7 @@ find_package(PkgConfig QUIET)
 quillet_require(PKG_CONFIG_FOUND "pkg-config" "pkg-config")
 pkg_check_modules(DNSSD QUIET IMPORTED_TARGET avahi-compat-libdns_sd)
 quillet_require(DNSSD_FOUND "the dns_sd compatibility library" "libavahi-compat-libdnssd-dev")
+if(UNIX AND NOT APPLE)
+    pkg_check_modules(LIBSECRET QUIET IMPORTED_TARGET libsecret-1)
+    quillet_require(LIBSECRET_FOUND "libsecret" "libsecret-1-dev")
+endif()

@@ -3,15 +3,21 @@
 #include "common/gAppBase.h"
 #include "platform/PlatformLog.h"
 
+#include "platform/SecretBackend.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
-#include <QTimer>
 
-#include <qt6keychain/keychain.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace SecretStore {
 
@@ -29,9 +35,6 @@ struct State
     bool keyringSeen = false; // a keyring answered once; not asked again
     bool memoryOnly = false;  // no keyring this run: the in-memory store serves
     bool noticePending = false;
-    // A blocking call gave up on the keyring and its job has not answered since: later blocking
-    // calls give up at once instead of waiting their full time each.
-    bool keyringSilent = false;
     QHash<QPair<QString, QString>, QString> memory;
 };
 
@@ -40,6 +43,10 @@ State &state()
     static State s;
     return s;
 }
+
+// A blocking call gave up on the keyring and the worker has not finished a call since: later
+// blocking calls give up at once instead of waiting their full time each. Cleared by the worker.
+std::atomic<bool> g_keyringSilent{false};
 
 const char *operationName(Operation operation)
 {
@@ -100,6 +107,108 @@ Result runInMemory(Operation operation, const QString &service, const QString &a
     return result;
 }
 
+// ---- the worker thread ----
+// The keyring's calls block until the keyring answers; they run one after the other on one thread
+// of their own, so the caller's thread never runs an event loop while it waits.
+
+using Finish = std::function<void(const SecretBackend::Answer &)>;
+
+struct Job
+{
+    Operation operation;
+    std::string service;
+    std::string account;
+    std::string secret;
+    Finish finish; // runs on the worker thread
+};
+
+class Worker
+{
+public:
+    void post(Job job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            SecretBackend::Answer answer;
+            switch (job.operation) {
+            case Operation::Read: answer = SecretBackend::lookup(job.service, job.account); break;
+            case Operation::Write: answer = SecretBackend::store(job.service, job.account, job.secret); break;
+            case Operation::Delete: answer = SecretBackend::remove(job.service, job.account); break;
+            }
+            // The copy of the secret is not kept longer than the call.
+            std::fill(job.secret.begin(), job.secret.end(), '\0');
+            job.finish(answer);
+            // It answers again. Cleared after the answer is handed over, so a caller that gave up
+            // just before cannot mark the keyring silent after this.
+            g_keyringSilent = false;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    std::thread m_thread;
+};
+
+Worker &worker()
+{
+    // Never destroyed: a call the keyring never answers keeps the thread inside libsecret until the
+    // process ends, and joining it at exit would hang the quit.
+    static Worker *w = new Worker;
+    return *w;
+}
+
+Job makeJob(Operation operation, const QString &service, const QString &account, const QString &secret,
+            Finish finish)
+{
+    return {operation, service.toStdString(), account.toStdString(), secret.toStdString(), std::move(finish)};
+}
+
+// Turns the keyring's answer into the caller's result; runs on the caller's thread.
+Result toResult(Operation operation, const QString &service, const QString &account, const QString &secret,
+                const SecretBackend::Answer &answer)
+{
+    Result result;
+    switch (answer.outcome) {
+    case SecretBackend::Outcome::Ok:
+        result.status = Status::Ok;
+        if (operation == Operation::Read)
+            result.secret = QString::fromStdString(answer.secret);
+        break;
+    case SecretBackend::Outcome::NotFound:
+        result.status = operation == Operation::Delete ? Status::Ok : Status::NotFound;
+        break;
+    case SecretBackend::Outcome::NoKeyring:
+        fallBackToMemory();
+        result = runInMemory(operation, service, account, secret);
+        break;
+    case SecretBackend::Outcome::Failed:
+        result.status = Status::Failed;
+        result.errorText = QString::fromStdString(answer.error);
+        // Names only: the secret stays out of every log.
+        qCWarning(lcPlatform, "keyring %s of %s/%s failed: %s", operationName(operation), qUtf8Printable(service),
+                  qUtf8Printable(account), answer.error.c_str());
+        break;
+    }
+    return result;
+}
+
 // Runs done on the event loop unless its context has gone.
 void deliver(QObject *context, const Callback &done, const Result &result)
 {
@@ -123,59 +232,34 @@ void start(Operation operation, const QString &service, const QString &account, 
         deliver(context, done, runInMemory(operation, service, account, secret));
         return;
     }
-
-    QKeychain::Job *job = nullptr;
-    switch (operation) {
-    case Operation::Read: job = new QKeychain::ReadPasswordJob(service); break;
-    case Operation::Write: {
-        auto *write = new QKeychain::WritePasswordJob(service);
-        write->setTextData(secret);
-        job = write;
-        break;
-    }
-    case Operation::Delete: job = new QKeychain::DeletePasswordJob(service); break;
-    }
-    job->setAutoDelete(true);
-    // A secret must never land in a plain settings file.
-    job->setInsecureFallback(false);
-    job->setKey(account);
-
     const bool hadContext = context != nullptr;
     QPointer<QObject> guard(context);
-    QObject::connect(
-        job, &QKeychain::Job::finished, job,
-        [operation, service, account, secret, guard, hadContext, done](QKeychain::Job *finished) {
-            state().keyringSilent = false; // it answers again
-            Result result;
-            switch (finished->error()) {
-            case QKeychain::NoError:
-                result.status = Status::Ok;
-                if (operation == Operation::Read)
-                    result.secret = static_cast<QKeychain::ReadPasswordJob *>(finished)->textData();
-                break;
-            case QKeychain::EntryNotFound:
-                result.status = operation == Operation::Delete ? Status::Ok : Status::NotFound;
-                break;
-            case QKeychain::NoBackendAvailable:
-                fallBackToMemory();
-                result = runInMemory(operation, service, account, secret);
-                break;
-            default:
-                result.status = Status::Failed;
-                result.errorText = finished->errorString();
-                // Names and codes only: the secret stays out of every log.
-                qCWarning(lcPlatform, "keyring %s of %s/%s failed with code %d", operationName(operation),
-                          qUtf8Printable(service), qUtf8Printable(account), int(finished->error()));
-                break;
-            }
-            if (done && (!hadContext || guard))
-                done(result);
-        });
-    job->start();
+    worker().post(makeJob(operation, service, account, secret,
+                          [operation, service, account, secret, guard, hadContext,
+                           done](const SecretBackend::Answer &answer) {
+                              // Back on the event loop's thread, in the order the calls were made.
+                              QMetaObject::invokeMethod(
+                                  QCoreApplication::instance(),
+                                  [operation, service, account, secret, guard, hadContext, done, answer] {
+                                      const Result result = toResult(operation, service, account, secret, answer);
+                                      if (done && (!hadContext || guard))
+                                          done(result);
+                                  },
+                                  Qt::QueuedConnection);
+                          }));
 }
 
 // How long a blocking call waits for the keyring.
 constexpr int kBlockingLimitMs = 3000;
+
+// What a blocking call and the worker share: the answer, once it has come.
+struct Waiter
+{
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    SecretBackend::Answer answer;
+};
 
 Result runBlocking(Operation operation, const QString &service, const QString &account, const QString &secret)
 {
@@ -183,34 +267,34 @@ Result runBlocking(Operation operation, const QString &service, const QString &a
         return runInMemory(operation, service, account, secret);
     Result out;
     out.errorText = QStringLiteral("The keyring did not answer in time.");
-    if (state().keyringSilent) {
+    if (g_keyringSilent) {
         qCWarning(lcPlatform, "keyring %s of %s/%s not tried: the keyring has not answered yet",
                   operationName(operation), qUtf8Printable(service), qUtf8Printable(account));
         return out;
     }
-    bool finished = false;
-    QEventLoop loop;
-    start(operation, service, account, secret, &loop, [&](const Result &result) {
-        out = result;
-        finished = true;
-        loop.quit();
-    });
-    if (!finished) {
-        // A keyring that does not answer must not hang the caller: give up after a while. The
-        // job's late answer is dropped, since its context (the loop) is gone by then.
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(kBlockingLimitMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!finished) {
-            qCWarning(lcPlatform, "keyring %s of %s/%s did not answer within %d ms", operationName(operation),
-                      qUtf8Printable(service), qUtf8Printable(account), kBlockingLimitMs);
-            out.status = Status::Failed;
-            state().keyringSilent = true;
+    // Shared with the worker: a late answer lands here after this call has given up.
+    auto waiter = std::make_shared<Waiter>();
+    worker().post(makeJob(operation, service, account, secret, [waiter](const SecretBackend::Answer &answer) {
+        {
+            std::lock_guard lock(waiter->mutex);
+            waiter->answer = answer;
+            waiter->done = true;
         }
+        waiter->answered.notify_one();
+    }));
+    std::unique_lock lock(waiter->mutex);
+    // Nothing is dispatched meanwhile: no timer, socket or window event runs inside this wait.
+    if (!waiter->answered.wait_for(lock, std::chrono::milliseconds(kBlockingLimitMs),
+                                   [&waiter] { return waiter->done; })) {
+        // A keyring that does not answer must not hang the caller: give up after a while.
+        qCWarning(lcPlatform, "keyring %s of %s/%s did not answer within %d ms", operationName(operation),
+                  qUtf8Printable(service), qUtf8Printable(account), kBlockingLimitMs);
+        g_keyringSilent = true; // under the waiter's lock: see Worker::run
+        return out;
     }
-    return out;
+    const SecretBackend::Answer answer = waiter->answer;
+    lock.unlock();
+    return toResult(operation, service, account, secret, answer);
 }
 
 } // namespace

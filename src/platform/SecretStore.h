@@ -41,11 +41,11 @@ void writeSecret(const QString &service, const QString &account, const QString &
                  Callback done);
 void deleteSecret(const QString &service, const QString &account, QObject *context, Callback done);
 
-// Blocking forms for start-up code that cannot go on without the answer. They wait on a local
-// event loop inside the adapter, so the window keeps painting; do not call them from an event
-// handler that may run again meanwhile. After about 3 seconds without an answer they give up with
-// Status::Failed; until that keyring answers again, later blocking calls give up at once, so a
-// hanging keyring costs one wait, not one per secret.
+// Blocking forms for start-up code that cannot go on without the answer. The keyring call runs on
+// the adapter's worker thread while the caller waits on a condition: no event loop runs and nothing
+// is dispatched meanwhile (no timer, socket, signal or window event). After about 3 seconds without
+// an answer they give up with Status::Failed; until that keyring answers again, later blocking calls
+// give up at once, so a hanging keyring costs one wait, not one per secret.
 Result readSecretBlocking(const QString &service, const QString &account);
 Result writeSecretBlocking(const QString &service, const QString &account, const QString &secret);
 Result deleteSecretBlocking(const QString &service, const QString &account);

@@ -2,10 +2,10 @@
 
 namespace SecretStore {
 
-// macOS and Windows always have their keychain or credential manager.
+// Only the Secret Service is spoken here; other systems keep secrets in memory for the run.
 bool available()
 {
-    return true;
+    return false;
 }
 
 } // namespace SecretStore

@@ -7,15 +7,14 @@
 
 namespace SecretStore {
 
-// A keyring runs when the freedesktop Secret Service or KWallet owns its name on the session bus,
-// or the bus can start one on demand.
+// A keyring runs when the freedesktop Secret Service (GNOME Keyring, KWallet's own service, ...)
+// owns its name on the session bus, or the bus can start one on demand.
 bool available()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
-    const QStringList names = {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
-                               QStringLiteral("org.kde.kwalletd5")};
+    const QStringList names = {QStringLiteral("org.freedesktop.secrets")};
     QDBusConnectionInterface *busInterface = bus.interface();
     for (const QString &name : names) {
         const QDBusReply<bool> registered = busInterface->isServiceRegistered(name);

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "StubKeyring.h"
 
 #include "common/gPreferences.h"
 #include "common/cPreferences.h"
@@ -95,36 +96,6 @@ void runOnPrivateBus(const QString &testFunction)
     const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
 }
-
-// A keyring service that takes every call and answers none, until told to refuse them all.
-class SilentKeyring final : public QDBusVirtualObject
-{
-public:
-    int calls = 0;
-
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        ++calls;
-        if (m_refusing)
-            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused")));
-        else
-            m_waiting << message;
-        return true;
-    }
-    QString introspect(const QString &) const override { return QString(); }
-
-    void refuseFromNowOn(const QDBusConnection &connection)
-    {
-        m_refusing = true;
-        for (const QDBusMessage &message : std::as_const(m_waiting))
-            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused")));
-        m_waiting.clear();
-    }
-
-private:
-    bool m_refusing = false;
-    QList<QDBusMessage> m_waiting;
-};
 
 } // namespace
 
@@ -362,15 +333,16 @@ void tst_ContactsStore::saveDuringLoadKeepsKeys()
     }
     QVERIFY(gContacts::ContactsSave());
 
-    // While the load waits for the keyring, other work runs and saves the store (a note from a new
-    // sender, a note sent): it must not take the keys the load has not filled in yet for cleared ones.
+    // Other work that saves the store (a note from a new sender, a note sent) never runs while the
+    // load waits for the keyring: the load is one step. Once it has run, the save keeps every key.
     int savesDuringLoad = 0;
     QTimer::singleShot(0, [&] {
         ++savesDuringLoad;
         gContacts::ContactsSetLastSendMethod(QStringLiteral("nobody"), gContacts::kTypeMail);
     });
     gContacts::ContactsLoad();
-    QCOMPARE(savesDuringLoad, 1);
+    QCOMPARE(savesDuringLoad, 0);
+    QTRY_COMPARE(savesDuringLoad, 1);
     QCOMPARE(gContacts::ContactsGetKey(keyed), QStringLiteral("key-kept-ghi"));
     gContacts::detail::keysReset();
     gContacts::ContactsLoad();
@@ -416,10 +388,8 @@ void tst_ContactsStore::hangingKeyringChild()
     if (qEnvironmentVariableIsEmpty("QUILLET_NO_KEYRING_CHILD"))
         QSKIP("runs inside hangingKeyring");
     AlertSink alerts;
-    SilentKeyring keyring;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
-    QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &keyring, QDBusConnection::SubPath));
+    StubKeyring keyring;
+    QVERIFY(keyring.install());
     // Start-up with several contacts whose keys are asked for: the keyring's silence costs one wait,
     // not one per contact.
     QByteArray contacts = "<contacts>";
@@ -435,14 +405,14 @@ void tst_ContactsStore::hangingKeyringChild()
 
     // Once the keyring answers again, the next load asks again for the keys it could not read, so
     // a keyring that was slow at start-up does not leave those contacts without keys for the run.
-    keyring.refuseFromNowOn(bus);
+    keyring.refuseFromNowOn();
     bool heard = false;
     SecretStore::readSecret(QStringLiteral("Quillet"), QStringLiteral("probe"), nullptr,
                             [&heard](const SecretStore::Result &) { heard = true; });
     QVERIFY(waitFor([&heard] { return heard; }));
-    const int callsBefore = keyring.calls;
+    const int callsBefore = keyring.calls();
     gContacts::ContactsLoad();
-    QVERIFY(keyring.calls > callsBefore);
+    QVERIFY(keyring.calls() > callsBefore);
 }
 
 void tst_ContactsStore::refusingKeyring()
@@ -454,11 +424,9 @@ void tst_ContactsStore::refusingKeyringChild()
 {
     if (qEnvironmentVariableIsEmpty("QUILLET_NO_KEYRING_CHILD"))
         QSKIP("runs inside refusingKeyring");
-    SilentKeyring keyring;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    keyring.refuseFromNowOn(bus);
-    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
-    QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &keyring, QDBusConnection::SubPath));
+    StubKeyring keyring;
+    keyring.refuseFromNowOn();
+    QVERIFY(keyring.install());
     AlertSink alerts;
     gContacts::ContactsAdd(QStringLiteral("typed"), false, QStringLiteral("t"), QString(), QString(),
                            QStringLiteral("typed-key-refused"), QString(), QString(), false, 0, false, false,

@@ -3,6 +3,9 @@
 #include "platform/SecretStore.h"
 
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 
 using namespace QuilletTest;
 
@@ -21,6 +24,8 @@ private slots:
     void asyncRunsInOrderAfterReturning();
     void asyncDroppedWhenContextGone();
     void keyringUsedNotMemory();
+    void blockingCallDispatchesNothing();
+    void itemsKeepTheirForm();
 };
 
 namespace {
@@ -154,6 +159,53 @@ void tst_SecretStore::keyringUsedNotMemory()
 {
     QVERIFY(!SecretStore::inMemoryOnly());
     QVERIFY(!SecretStore::takeFallbackNotice());
+}
+
+void tst_SecretStore::blockingCallDispatchesNothing()
+{
+    // A timer due before the call must wait until the call has returned: nothing runs inside it.
+    bool fired = false;
+    QTimer::singleShot(0, this, [&fired] { fired = true; });
+    QVERIFY(SecretStore::writeSecretBlocking(service, "quiet", "value").ok());
+    QVERIFY(!fired);
+    QCOMPARE(SecretStore::readSecretBlocking(service, "quiet").secret, QString("value"));
+    QVERIFY(!fired);
+    QVERIFY(SecretStore::deleteSecretBlocking(service, "quiet").ok());
+    QVERIFY(!fired);
+    QTRY_VERIFY(fired);
+}
+
+namespace {
+
+// Runs secret-tool (the keyring's own command-line client) and gives its output.
+QByteArray secretTool(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), arguments);
+    if (!tool.waitForStarted())
+        return "not started";
+    tool.write(input);
+    tool.closeWriteChannel();
+    tool.waitForFinished();
+    return tool.readAllStandardOutput();
+}
+
+} // namespace
+
+void tst_SecretStore::itemsKeepTheirForm()
+{
+    // Items are found by the attributes "server" (the service) and "user" (the account), the form
+    // earlier versions wrote, whichever program wrote them.
+    if (QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty())
+        QSKIP("secret-tool is not installed");
+    secretTool({"store", "--label=earlier", "user", "earlier", "server", service, "type", "plaintext"},
+               "from an earlier version");
+    QCOMPARE(SecretStore::readSecretBlocking(service, "earlier").secret, QString("from an earlier version"));
+    QVERIFY(SecretStore::writeSecretBlocking(service, "later", "from this version").ok());
+    QCOMPARE(secretTool({"lookup", "user", "later", "server", service}), QByteArray("from this version"));
+    QVERIFY(SecretStore::deleteSecretBlocking(service, "earlier").ok());
+    QVERIFY(SecretStore::deleteSecretBlocking(service, "later").ok());
+    QCOMPARE(secretTool({"lookup", "user", "earlier", "server", service}), QByteArray());
 }
 
 QUILLET_TEST_MAIN(tst_SecretStore)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QList>
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+
+namespace QuilletTest {
+
+// A keyring service on the session bus that takes every call and answers none, until told to
+// refuse them all. It lives on a thread of its own, so it goes on taking calls while the program's
+// main thread waits for the keyring.
+class StubKeyring final : public QDBusVirtualObject
+{
+public:
+    StubKeyring();
+    ~StubKeyring() override;
+
+    // Claims "org.freedesktop.secrets" on the session bus; false when the bus refuses.
+    bool install();
+    // Every call waiting so far, and every later one, gets an AccessDenied error "refused".
+    void refuseFromNowOn();
+    int calls() const { return m_calls; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+    QString introspect(const QString &) const override { return QString(); }
+
+private:
+    QThread m_thread;
+    QMutex m_mutex;
+    bool m_refusing = false;
+    QList<QDBusMessage> m_waiting;
+    std::atomic<int> m_calls{0};
+};
+
+} // namespace QuilletTest
