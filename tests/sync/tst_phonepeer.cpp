@@ -1,0 +1,359 @@
+#include "QuilletTest.h"
+
+#include "common/cPreferences.h"
+#include "common/gAppBase.h"
+#include "common/gPreferences.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/zOrovGlobals.h"
+#include "sync/ciPhoneShell.h"
+#include "sync/giPhone.h"
+#include "sync/wiPhoneSync.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace QuilletTest;
+
+namespace {
+
+const QString kUser = QStringLiteral("qltest-phone");
+
+// The note manager's windows, without drawing.
+class PlainNoteWindow final : public NoteWindowBase
+{
+public:
+    QString stickytype() const override { return QStringLiteral("Classic"); }
+    void DoFirstShow() override { resize(150, 100); }
+    void DoRedraw() override {}
+    void DoSavePos() override {}
+    void DoShowNoteOptions(int) override {}
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+bool run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return false;
+    process.write(input);
+    process.closeWriteChannel();
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Every process below the given one, read from /proc.
+QList<qint64> descendants(qint64 root)
+{
+    QHash<qint64, qint64> parents;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.insert(pid, fields.at(1).toLongLong());
+    }
+    QList<qint64> found{root};
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+            if (it.value() == found.at(i))
+                found << it.key();
+        }
+    }
+    return found;
+}
+
+// A phone stand-in: sshd on 127.0.0.1:22 with a chrooted sftp-only account holding the Notes
+// database and the font files where the phone keeps them.
+class PhonePeer
+{
+public:
+    ~PhonePeer() { stop(); cleanUp(); }
+
+    QString why;
+    QString password;
+
+    bool start()
+    {
+        if (::geteuid() != 0 || qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV")) {
+            why = QStringLiteral("needs root inside the private test network");
+            return false;
+        }
+        char tmpl[] = "/run/quillet-phone.XXXXXX";
+        if (!::mkdtemp(tmpl))
+            return fail("no folder under /run");
+        m_dir = QString::fromLatin1(tmpl);
+        QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                         | QFileDevice::ExeOther);
+        if (!QFileInfo::exists(QStringLiteral("/run/sshd"))) {
+            QDir().mkpath(QStringLiteral("/run/sshd"));
+            m_madeRunSshd = true;
+        }
+        if (!run(QStringLiteral("id"), {kUser})) {
+            if (!run(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/"),
+                                                 QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), kUser}))
+                return fail("useradd failed");
+            m_madeUser = true;
+        }
+        password = QString::number(QRandomGenerator::global()->generate64(), 36);
+        if (!run(QStringLiteral("chpasswd"), {}, (kUser + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()))
+            return fail("chpasswd failed");
+
+        const QString chroot = m_dir + QStringLiteral("/chroot");
+        QDir().mkpath(chroot);
+        for (const QString &folder : {QStringLiteral("/private/var/mobile/Library/Notes"),
+                                      QStringLiteral("/System/Library/Fonts/Cache")}) {
+            QDir().mkpath(chroot + folder);
+        }
+        for (const QString &font : {QStringLiteral("MarkerFeltThin.ttf"), QStringLiteral("MarkerFeltWide.ttf")}) {
+            for (const QString &folder : {QStringLiteral("/System/Library/Fonts/"),
+                                          QStringLiteral("/System/Library/Fonts/Cache/")}) {
+                QFile file(chroot + folder + font);
+                file.open(QIODevice::WriteOnly);
+                file.write("font");
+            }
+        }
+        writeNotesFixture();
+        // The phone's own folders belong to the account; the chroot's top stays root's.
+        run(QStringLiteral("chown"), {QStringLiteral("-R"), kUser, chroot + QStringLiteral("/private"),
+                                      chroot + QStringLiteral("/System")});
+
+        if (!run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"),
+                                                m_dir + QStringLiteral("/hostkey")}))
+            return fail("ssh-keygen failed");
+        QFile config(m_dir + QStringLiteral("/sshd_config"));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral("Port 22\nListenAddress 127.0.0.1\nHostKey %1/hostkey\nPidFile %1/sshd.pid\n"
+                                    "UsePAM no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
+                                    "PubkeyAuthentication no\nAllowUsers %2\nSubsystem sftp internal-sftp\n"
+                                    "Match User %2\n  ChrootDirectory %1/chroot\n  ForceCommand internal-sftp\n")
+                         .arg(m_dir, kUser)
+                         .toUtf8());
+        config.close();
+        return startSshd();
+    }
+
+    bool startSshd()
+    {
+        m_sshd = new QProcess;
+        m_sshd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
+                      {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), m_dir + QStringLiteral("/sshd_config")});
+        if (!m_sshd->waitForStarted())
+            return fail("sshd did not start");
+        const bool listening = waitFor([] {
+            QTcpSocket probe;
+            probe.connectToHost(QStringLiteral("127.0.0.1"), 22);
+            return probe.waitForConnected(200);
+        });
+        return listening || fail("sshd does not listen");
+    }
+
+    void stop()
+    {
+        if (!m_sshd)
+            return;
+        for (qint64 pid : descendants(m_sshd->processId()))
+            ::kill(pid_t(pid), SIGKILL);
+        m_sshd->waitForFinished(5000);
+        delete m_sshd;
+        m_sshd = nullptr;
+    }
+
+    void writeNotesFixture()
+    {
+        const QString file = remoteDb();
+        QFile::remove(file);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
+            db.setDatabaseName(file);
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("CREATE TABLE Note (date INTEGER, title TEXT, summary TEXT)"));
+            q.exec(QStringLiteral("CREATE TABLE note_bodies (note_id INTEGER UNIQUE, data TEXT)"));
+            q.exec(QStringLiteral("INSERT INTO Note VALUES (1, 'mine', 'user')"));
+            q.exec(QStringLiteral("INSERT INTO note_bodies VALUES (1, 'my body')"));
+            q.exec(QStringLiteral("INSERT INTO Note VALUES (2, 'old', 'Quillet3')"));
+            q.exec(QStringLiteral("INSERT INTO note_bodies VALUES (2, 'old body')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peer"));
+        run(QStringLiteral("chown"), {kUser, file});
+    }
+
+    QString remoteDb() const { return m_dir + QStringLiteral("/chroot/private/var/mobile/Library/Notes/notes.db"); }
+    QString fonts() const { return m_dir + QStringLiteral("/chroot/System/Library/Fonts/"); }
+
+    QStringList rows(const QString &sql) const
+    {
+        QStringList result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer-read"));
+            db.setDatabaseName(remoteDb());
+            db.open();
+            QSqlQuery q(db);
+            q.exec(sql);
+            while (q.next())
+                result << q.value(0).toString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peer-read"));
+        return result;
+    }
+
+    QByteArray digest() const
+    {
+        QFile file(remoteDb());
+        file.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+
+private:
+    bool fail(const char *what)
+    {
+        why = QString::fromLatin1(what);
+        return false;
+    }
+
+    void cleanUp()
+    {
+        if (m_madeUser)
+            run(QStringLiteral("userdel"), {kUser});
+        if (m_madeRunSshd)
+            QDir(QStringLiteral("/run/sshd")).removeRecursively();
+        if (!m_dir.isEmpty())
+            QDir(m_dir).removeRecursively();
+    }
+
+    QString m_dir;
+    QProcess *m_sshd = nullptr;
+    bool m_madeUser = false;
+    bool m_madeRunSshd = false;
+};
+
+} // namespace
+
+// Copies to a real sshd standing in for the phone, as the user would: type the password, press
+// "To iPhone", then the faults the phone side can show.
+class tst_PhonePeer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endToEnd();
+
+private:
+    static bool copy(wiPhoneSync *w, const QString &password);
+};
+
+bool tst_PhonePeer::copy(wiPhoneSync *w, const QString &password)
+{
+    w->efPassword->setText(password);
+    QSignalSpy ended(w, &wiPhoneSync::runEnded);
+    w->bbCopy_Action();
+    return w->runUnderway() && ended.wait(60000);
+}
+
+void tst_PhonePeer::endToEnd()
+{
+    PhonePeer peer;
+    if (!peer.start())
+        QSKIP(qPrintable(peer.why));
+    gApp::gAppLocalize();
+
+    // Notes: two in a category that syncs (one hidden by the show filter), one that does not.
+    const QString notesFile = home().documentsFolder() + QStringLiteral("/Quillets");
+    QDir().mkpath(home().documentsFolder());
+    {
+        QFile file(notesFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<root><notes></notes></root>");
+    }
+    gPreferences::gPref().LocalPath = notesFile;
+    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Work")},
+                                            {QStringLiteral("Default"), QStringLiteral("Default")}, {false, true});
+    CategoriesGlobals::CategoriesSave();
+    zOrovGlobals::zOrovSetWindowFactory([] { return new PlainNoteWindow; });
+    zOrovGlobals::zOrovInit();
+    zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("work one\nline"), QStringLiteral("Work"), QString());
+    zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("work two"), QStringLiteral("Work"), QString());
+    zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("private"), QStringLiteral("Default"), QString());
+    zOrovGlobals::zOrovWindows().at(1)->hide();
+
+    wiPhoneSync::setSessionLimitsForTest(30000, 30000, 10, 500);
+    gPreferences::gPref().iPhoneWifiIP = QStringLiteral("127.0.0.1");
+    gPreferences::gPref().iPhoneSSHuser = kUser;
+    wiPhoneSync *w = wiPhoneSync::accessor();
+    w->rbArial->setChecked(true);
+
+    // A good run: the user's row stays, ours are replaced, the fonts switched off.
+    QVERIFY(copy(w, peer.password));
+    QCOMPARE(w->stStatus->text(), QString());
+    QCOMPARE(peer.rows(QStringLiteral("SELECT title FROM Note ORDER BY rowid")),
+             QStringList({"mine", "work one", "work two"}));
+    QCOMPARE(peer.rows(QStringLiteral("SELECT data FROM note_bodies ORDER BY note_id")).first(), QStringLiteral("my body"));
+    QVERIFY(QFileInfo::exists(peer.fonts() + QStringLiteral("DisabledMarkerFeltThin.ttf")));
+    QVERIFY(QFileInfo::exists(peer.fonts() + QStringLiteral("Cache/DisabledMarkerFeltWide.ttf")));
+    const QString knownHosts = readText(giPhone::iPhoneKnownHostsFile());
+    QCOMPARE(knownHosts.count(QLatin1Char('\n')), 1);
+
+    // A second run works and switches the fonts back on.
+    w->rbMarkerFelt->setChecked(true);
+    QVERIFY(copy(w, peer.password));
+    QCOMPARE(w->stStatus->text(), QString());
+    QVERIFY(QFileInfo::exists(peer.fonts() + QStringLiteral("MarkerFeltThin.ttf")));
+    QCOMPARE(peer.rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")), QStringList({"2"}));
+
+    // A wrong password: refused, the phone's file untouched.
+    const QByteArray before = peer.digest();
+    QVERIFY(copy(w, QStringLiteral("wrong")));
+    QCOMPARE(w->stStatus->text(), QStringLiteral("Permission denied!"));
+    QCOMPARE(peer.digest(), before);
+
+    // The password is in no log or settings file.
+    const QString prefs = readText(gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletPrefs"));
+    QVERIFY(!prefs.contains(peer.password));
+    QVERIFY(!readText(gApp::gAppTraceLogPath()).contains(peer.password));
+
+    // The phone goes away.
+    peer.stop();
+    QVERIFY(copy(w, peer.password));
+    QCOMPARE(w->stStatus->text(), QStringLiteral("Phone not reachable!"));
+    QCOMPARE(peer.digest(), before);
+
+    w->close();
+    QTRY_VERIFY(!wiPhoneSync::isOpen());
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+}
+
+QUILLET_TEST_MAIN(tst_PhonePeer)
+#include "tst_phonepeer.moc"
