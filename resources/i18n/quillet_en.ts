@@ -772,6 +772,534 @@
     <message>
         <source>This version cannot deliver notes yet.</source>
         <translation>This version cannot deliver notes yet.</translation>
+    <message>
+        <source>Internet communication driver is not installed.</source>
+        <translation>Internet communication driver is not installed.</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>n/a</translation>
+    </message>
+    <message>
+        <source>Connection dropped.</source>
+        <translation>Connection dropped.</translation>
+    </message>
+    <message>
+        <source>The domain of the address was not found or a wrong ip number in use.</source>
+        <translation>The domain of the address was not found or a wrong ip number in use.</translation>
+    </message>
+    <message>
+        <source>IP address currently in use.</source>
+        <translation>IP address currently in use.</translation>
+    </message>
+    <message>
+        <source>Connection is not alive.</source>
+        <translation>Connection is not alive.</translation>
+    </message>
+    <message>
+        <source>Trying to connect on an invalid port.</source>
+        <translation>Trying to connect on an invalid port.</translation>
+    </message>
+    <message>
+        <source>Running out of memory.</source>
+        <translation>Running out of memory.</translation>
+    </message>
+    <message>
+        <source>This user is already in use. Please consider another one!</source>
+        <translation>This user is already in use. Please consider another one!</translation>
+    </message>
+    <message>
+        <source>There was a database error while creating your userrecord. Please try again.</source>
+        <translation>There was a database error while creating your userrecord. Please try again.</translation>
+    </message>
+    <message>
+        <source>Your login is okay, but the program is outdated. Please download the newest version.</source>
+        <translation>Your login is okay, but the program is outdated. Please download the newest version.</translation>
+    </message>
+    <message>
+        <source>NetworkID not found in combination with username. In the preferencewindow you can enter the valid data.</source>
+        <translation>NetworkID not found in combination with username. In the preferencewindow you can enter the valid data.</translation>
+    </message>
+    <message>
+        <source>The user was not found.</source>
+        <translation>The user was not found.</translation>
+    </message>
+    <message>
+        <source>You gave a wrong password. Login isn&apos;t allowed.</source>
+        <translation>You gave a wrong password. Login isn&apos;t allowed.</translation>
+    </message>
+    <message>
+        <source>Login was incorrect. Check if the preferences are okay!</source>
+        <translation>Login was incorrect. Check if the preferences are okay!</translation>
+    </message>
+    <message>
+        <source>Database error while creating an email.</source>
+        <translation>Database error while creating an email.</translation>
+    </message>
+    <message>
+        <source>The user was not found. You cannot send this note.</source>
+        <translation>The user was not found. You cannot send this note.</translation>
+    </message>
+    <message>
+        <source>There was a database error while creating your note.</source>
+        <translation>There was a database error while creating your note.</translation>
+    </message>
+    <message>
+        <source>The note begins with a @ and that&apos;s reserved to administrators.</source>
+        <translation>The note begins with a @ and that&apos;s reserved to administrators.</translation>
+    </message>
+    <message>
+        <source>There was a database error while deleting your note.</source>
+        <translation>There was a database error while deleting your note.</translation>
+    </message>
+    <message>
+        <source>There was a database error while deleting all your notes.</source>
+        <translation>There was a database error while deleting all your notes.</translation>
+    </message>
+    <message>
+        <source>There was a database error while deleting all your previous loaded notes.</source>
+        <translation>There was a database error while deleting all your previous loaded notes.</translation>
+    </message>
+    <message>
+        <source>There was a database error while creating your SMS.</source>
+        <translation>There was a database error while creating your SMS.</translation>
+    </message>
+    <message>
+        <source>You don&apos;t have credits enough to send this SMS.</source>
+        <translation>You don&apos;t have credits enough to send this SMS.</translation>
+    </message>
+    <message>
+        <source>This voucher does not exist.</source>
+        <translation>This voucher does not exist.</translation>
+    </message>
+    <message>
+        <source>This voucher is already activated.</source>
+        <translation>This voucher is already activated.</translation>
+    </message>
+    <message>
+        <source>This voucher belongs not to the emailaddress who ordered it.</source>
+        <translation>This voucher belongs not to the emailaddress who ordered it.</translation>
+    </message>
+    <message>
+        <source>The networkid to whom which the SMS credits must be added, does not exist.</source>
+        <translation>The networkid to whom which the SMS credits must be added, does not exist.</translation>
+    </message>
+    <message>
+        <source>Connection could not be made.</source>
+        <translation>Connection could not be made.</translation>
+    </message>
+    <message>
+        <source>Something went wrong during internet communication.</source>
+        <translation>Something went wrong during internet communication.</translation>
+    </message>
+    <message>
+        <source>There was a timeout during communication.</source>
+        <translation>There was a timeout during communication.</translation>
+    </message>
+    <message>
+        <source>Connection not accepted. Server to busy!</source>
+        <translation>Connection not accepted. Server to busy!</translation>
+    </message>
+    <message>
+        <source>A Bad address was specified.</source>
+        <translation>A Bad address was specified.</translation>
+    </message>
+    <message>
+        <source>A Bad option was specified.</source>
+        <translation>A Bad option was specified.</translation>
+    </message>
+    <message>
+        <source>Missing access permission.</source>
+        <translation>Missing access permission.</translation>
+    </message>
+    <message>
+        <source>Bad provider reference.</source>
+        <translation>Bad provider reference.</translation>
+    </message>
+    <message>
+        <source>No address was specified.</source>
+        <translation>No address was specified.</translation>
+    </message>
+    <message>
+        <source>Call issued in wrong state.</source>
+        <translation>Call issued in wrong state.</translation>
+    </message>
+    <message>
+        <source>Sequence specified does not exist.</source>
+        <translation>Sequence specified does not exist.</translation>
+    </message>
+    <message>
+        <source>A system error occurred.</source>
+        <translation>A system error occurred.</translation>
+    </message>
+    <message>
+        <source>An event occurred - call Look().</source>
+        <translation>An event occurred - call Look().</translation>
+    </message>
+    <message>
+        <source>An illegal amount of data was specified.</source>
+        <translation>An illegal amount of data was specified.</translation>
+    </message>
+    <message>
+        <source>Passed buffer not big enough.</source>
+        <translation>Passed buffer not big enough.</translation>
+    </message>
+    <message>
+        <source>Provider is flow-controlled.</source>
+        <translation>Provider is flow-controlled.</translation>
+    </message>
+    <message>
+        <source>No data available for reading.</source>
+        <translation>No data available for reading.</translation>
+    </message>
+    <message>
+        <source>No disconnect indication available.</source>
+        <translation>No disconnect indication available.</translation>
+    </message>
+    <message>
+        <source>No Unit Data Error indication available.</source>
+        <translation>No Unit Data Error indication available.</translation>
+    </message>
+    <message>
+        <source>A Bad flag value was supplied.</source>
+        <translation>A Bad flag value was supplied.</translation>
+    </message>
+    <message>
+        <source>No orderly release indication available.</source>
+        <translation>No orderly release indication available.</translation>
+    </message>
+    <message>
+        <source>Command is not supported.</source>
+        <translation>Command is not supported.</translation>
+    </message>
+    <message>
+        <source>State is changing - try again later.</source>
+        <translation>State is changing - try again later.</translation>
+    </message>
+    <message>
+        <source>Bad structure type requested for OTAlloc.</source>
+        <translation>Bad structure type requested for OTAlloc.</translation>
+    </message>
+    <message>
+        <source>A bad endpoint name was supplied.</source>
+        <translation>A bad endpoint name was supplied.</translation>
+    </message>
+    <message>
+        <source>A Bind to an in-use addr with qlen &gt; 0.</source>
+        <translation>A Bind to an in-use addr with qlen &gt; 0.</translation>
+    </message>
+    <message>
+        <source>Address requested is already in use.</source>
+        <translation>Address requested is already in use.</translation>
+    </message>
+    <message>
+        <source>Accept failed because of pending listen.</source>
+        <translation>Accept failed because of pending listen.</translation>
+    </message>
+    <message>
+        <source>Tried to accept on incompatible endpoint.</source>
+        <translation>Tried to accept on incompatible endpoint.</translation>
+    </message>
+    <message>
+        <source>kOTResQLenErr.</source>
+        <translation>kOTResQLenErr.</translation>
+    </message>
+    <message>
+        <source>kOTResAddressErr.</source>
+        <translation>kOTResAddressErr.</translation>
+    </message>
+    <message>
+        <source>kOTQFullErr.</source>
+        <translation>kOTQFullErr.</translation>
+    </message>
+    <message>
+        <source>An unspecified provider error occurred.</source>
+        <translation>An unspecified provider error occurred.</translation>
+    </message>
+    <message>
+        <source>A synchronous call at interrupt time.</source>
+        <translation>A synchronous call at interrupt time.</translation>
+    </message>
+    <message>
+        <source>The command was cancelled.</source>
+        <translation>The command was cancelled.</translation>
+    </message>
+    <message>
+        <source>Permission denied.</source>
+        <translation>Permission denied.</translation>
+    </message>
+    <message>
+        <source>Open Transport not Found.</source>
+        <translation>Open Transport not Found.</translation>
+    </message>
+    <message>
+        <source>No such resource.</source>
+        <translation>No such resource.</translation>
+    </message>
+    <message>
+        <source>Interrupted system service.</source>
+        <translation>Interrupted system service.</translation>
+    </message>
+    <message>
+        <source>I/O error.</source>
+        <translation>I/O error.</translation>
+    </message>
+    <message>
+        <source>No such device or address.</source>
+        <translation>No such device or address.</translation>
+    </message>
+    <message>
+        <source>Bad file number.</source>
+        <translation>Bad file number.</translation>
+    </message>
+    <message>
+        <source>Try operation again later.</source>
+        <translation>Try operation again later.</translation>
+    </message>
+    <message>
+        <source>Open Transport Out of Memory.</source>
+        <translation>Open Transport Out of Memory.</translation>
+    </message>
+    <message>
+        <source>Bad address.</source>
+        <translation>Bad address.</translation>
+    </message>
+    <message>
+        <source>Device or resource busy.</source>
+        <translation>Device or resource busy.</translation>
+    </message>
+    <message>
+        <source>Open Transport duplicate found.</source>
+        <translation>Open Transport duplicate found.</translation>
+    </message>
+    <message>
+        <source>No such device.</source>
+        <translation>No such device.</translation>
+    </message>
+    <message>
+        <source>Invalid argument.</source>
+        <translation>Invalid argument.</translation>
+    </message>
+    <message>
+        <source>Not a character device.</source>
+        <translation>Not a character device.</translation>
+    </message>
+    <message>
+        <source>Broken pipe.</source>
+        <translation>Broken pipe.</translation>
+    </message>
+    <message>
+        <source>Message size too large for STREAM.</source>
+        <translation>Message size too large for STREAM.</translation>
+    </message>
+    <message>
+        <source>Call would block, so was aborted.</source>
+        <translation>Call would block, so was aborted.</translation>
+    </message>
+    <message>
+        <source>kEALREADYErr.</source>
+        <translation>kEALREADYErr.</translation>
+    </message>
+    <message>
+        <source>Socket operation on non-socket.</source>
+        <translation>Socket operation on non-socket.</translation>
+    </message>
+    <message>
+        <source>Destination address required.</source>
+        <translation>Destination address required.</translation>
+    </message>
+    <message>
+        <source>Message too long.</source>
+        <translation>Message too long.</translation>
+    </message>
+    <message>
+        <source>Protocol wrong type for socket.</source>
+        <translation>Protocol wrong type for socket.</translation>
+    </message>
+    <message>
+        <source>Protocol not available.</source>
+        <translation>Protocol not available.</translation>
+    </message>
+    <message>
+        <source>Protocol not supported.</source>
+        <translation>Protocol not supported.</translation>
+    </message>
+    <message>
+        <source>Socket type not supported.</source>
+        <translation>Socket type not supported.</translation>
+    </message>
+    <message>
+        <source>Operation not supported on socket.</source>
+        <translation>Operation not supported on socket.</translation>
+    </message>
+    <message>
+        <source>Address already in use.</source>
+        <translation>Address already in use.</translation>
+    </message>
+    <message>
+        <source>Cannot assign requested address.</source>
+        <translation>Cannot assign requested address.</translation>
+    </message>
+    <message>
+        <source>Network is down.</source>
+        <translation>Network is down.</translation>
+    </message>
+    <message>
+        <source>Network is unreachable.</source>
+        <translation>Network is unreachable.</translation>
+    </message>
+    <message>
+        <source>Network dropped connection on reset.</source>
+        <translation>Network dropped connection on reset.</translation>
+    </message>
+    <message>
+        <source>Software caused connection abort.</source>
+        <translation>Software caused connection abort.</translation>
+    </message>
+    <message>
+        <source>Connection reset by peer.</source>
+        <translation>Connection reset by peer.</translation>
+    </message>
+    <message>
+        <source>No buffer space available.</source>
+        <translation>No buffer space available.</translation>
+    </message>
+    <message>
+        <source>Socket is already connected.</source>
+        <translation>Socket is already connected.</translation>
+    </message>
+    <message>
+        <source>Socket is not connected.</source>
+        <translation>Socket is not connected.</translation>
+    </message>
+    <message>
+        <source>Cannot send after socket shutdown.</source>
+        <translation>Cannot send after socket shutdown.</translation>
+    </message>
+    <message>
+        <source>Too many references: cannot splice.</source>
+        <translation>Too many references: cannot splice.</translation>
+    </message>
+    <message>
+        <source>Connection timed out.</source>
+        <translation>Connection timed out.</translation>
+    </message>
+    <message>
+        <source>Connection refused.</source>
+        <translation>Connection refused.</translation>
+    </message>
+    <message>
+        <source>Host is down.</source>
+        <translation>Host is down.</translation>
+    </message>
+    <message>
+        <source>No route to host.</source>
+        <translation>No route to host.</translation>
+    </message>
+    <message>
+        <source>kEPROTOErr.</source>
+        <translation>kEPROTOErr.</translation>
+    </message>
+    <message>
+        <source>kETIMEErr.</source>
+        <translation>kETIMEErr.</translation>
+    </message>
+    <message>
+        <source>kENOSRErr.</source>
+        <translation>kENOSRErr.</translation>
+    </message>
+    <message>
+        <source>kEBADMSGErr.</source>
+        <translation>kEBADMSGErr.</translation>
+    </message>
+    <message>
+        <source>kECANCELErr.</source>
+        <translation>kECANCELErr.</translation>
+    </message>
+    <message>
+        <source>kENOSTRErr.</source>
+        <translation>kENOSTRErr.</translation>
+    </message>
+    <message>
+        <source>kENODATAErr.</source>
+        <translation>kENODATAErr.</translation>
+    </message>
+    <message>
+        <source>kEINPROGRESSErr.</source>
+        <translation>kEINPROGRESSErr.</translation>
+    </message>
+    <message>
+        <source>kESRCHErr.</source>
+        <translation>kESRCHErr.</translation>
+    </message>
+    <message>
+        <source>kENOMSGErr.</source>
+        <translation>kENOMSGErr.</translation>
+    </message>
+    <message>
+        <source>kOTClientNotInittedErr.</source>
+        <translation>kOTClientNotInittedErr.</translation>
+    </message>
+    <message>
+        <source>kOTPortHasDiedErr.</source>
+        <translation>kOTPortHasDiedErr.</translation>
+    </message>
+    <message>
+        <source>kOTPortWasEjectedErr.</source>
+        <translation>kOTPortWasEjectedErr.</translation>
+    </message>
+    <message>
+        <source>kOTBadConfigurationErr.</source>
+        <translation>kOTBadConfigurationErr.</translation>
+    </message>
+    <message>
+        <source>kOTConfigurationChangedErr.</source>
+        <translation>kOTConfigurationChangedErr.</translation>
+    </message>
+    <message>
+        <source>kOTUserRequestedErr.</source>
+        <translation>kOTUserRequestedErr.</translation>
+    </message>
+    <message>
+        <source>kOTPortLostConnection.</source>
+        <translation>kOTPortLostConnection.</translation>
+    </message>
+    <message>
+        <source>There was an unkown error.</source>
+        <translation>There was an unkown error.</translation>
+    </message>
+    <message>
+        <source>Server connection error</source>
+        <translation>Server connection error</translation>
+    </message>
+    <message>
+        <source>Signup error</source>
+        <translation>Signup error</translation>
+    </message>
+    <message>
+        <source>PPP Connect</source>
+        <translation>PPP Connect</translation>
+    </message>
+    <message>
+        <source>Internet Connect</source>
+        <translation>Internet Connect</translation>
+    </message>
+    <message>
+        <source>There is no valid PPP connection to check QuilletServer. You have make a connection manually.</source>
+        <translation>There is no valid PPP connection to check QuilletServer. You have make a connection manually.</translation>
+    </message>
+    <message>
+        <source>There is no valid internetconnection to check QuilletServer.</source>
+        <translation>There is no valid internetconnection to check QuilletServer.</translation>
+    </message>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>EN</translation>
+    </message>
+    <message>
+        <source>The server did not accept the request.</source>
+        <translation>The server did not accept the request.</translation>
     </message>
 </context>
 <context>

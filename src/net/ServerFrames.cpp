@@ -4,7 +4,10 @@
 
 bool ServerFrames::feed(const QByteArray &bytes, QList<QByteArray> &payloads)
 {
-    m_buffer.append(bytes);
+    if (m_buffer.isEmpty())
+        m_buffer = bytes; // shared, not copied
+    else
+        m_buffer.append(bytes);
     for (;;) {
         const char *base = m_buffer.constData();
         const void *hit = std::memchr(base + m_scan, 3, size_t(m_buffer.size() - m_scan));

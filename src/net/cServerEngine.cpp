@@ -518,15 +518,16 @@ void cServerEngine::writePayload(const QByteArray &payload)
 
 void cServerEngine::leaveCommandLoop()
 {
-    if (connectionUp()) {
-        m_socket->disconnectFromHost();
-        m_phase = Phase::Disconnecting;
-        m_waitStart.start();
-        if (!connectionUp())
-            finishRun();
+    if (!connectionUp()) {
+        finishRun();
         return;
     }
-    finishRun();
+    m_phase = Phase::Disconnecting;
+    m_waitStart.start();
+    // The socket may report itself closed from inside this call, which ends the run there.
+    m_socket->disconnectFromHost();
+    if (m_running && m_phase == Phase::Disconnecting && !connectionUp())
+        finishRun();
 }
 
 void cServerEngine::endConnection()

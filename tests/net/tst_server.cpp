@@ -20,6 +20,7 @@
 #include "notes/zOrovGlobals.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -141,6 +142,14 @@ private slots:
     void bigFrameCloses();
     void secretsStayOutOfTheLogs();
     void noAccountQueuesNothing();
+    void faults_data();
+    void faults();
+    void closeMidBatch();
+    void wrongKeyThenRightKey();
+    void unaskedRefresh();
+    void cancelAfterWrite();
+    void stopRunEndsRun();
+    void fetchAfterDeletes();
 
     void loader_data();
     void loader();
@@ -541,6 +550,7 @@ void tst_Server::import_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("imported");
+    QTest::addColumn<QString>("restyle"); // the "changethemegroup" value queued, "" for none
     const QString id = QStringLiteral("012345678901");
     const auto rec = [&](const QString &from, const QString &text, const QString &theme, const QString &packed,
                          const QString &alarm) {
@@ -548,17 +558,24 @@ void tst_Server::import_data()
                            QStringLiteral("Work"), packed, alarm}
             .join(kSep);
     };
+    const QString fixed = id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Default");
     QTest::newRow("own-name-theme") << rec("alice", "hi", "Yellow.x", "", "") << "" << false << "Yellow" << "hi"
-                                    << true;
+                                    << true << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default");
     QTest::newRow("new-sender-default") << rec("carol", "hi", "Blue", "", "") << "" << false << "Default" << "hi"
-                                        << true;
-    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false;
+                                        << true << fixed;
+    QTest::newRow("accepts-category-not-theme")
+        << rec("dave", "hi", "Blue", "", "") << "" << false << "Default" << "hi" << true
+        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work");
+    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false << "";
     QTest::newRow("held-S-replaced") << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false
-                                     << "Default" << "new" << true;
-    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false;
+                                     << "Default" << "new" << true << fixed;
+    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false << "";
     QTest::newRow("six-fields") << QStringList{id, QStringLiteral("carol"), QString(), QString(), QString(), b64("six")}
                                        .join(kSep)
-                                << "" << false << "Default" << "six" << true;
+                                << "" << false << "Default" << "six" << true << fixed;
+    QTest::newRow("delivery-report-without-copy")
+        << rec("carol", "x@DELIVERYREPORTOFLOCALNOTEID@k17", "", "", "") << "" << false << "Default"
+        << "Delivery report of:\n\nOriginal note not available." << true << fixed;
 }
 
 void tst_Server::import()
@@ -569,6 +586,8 @@ void tst_Server::import()
     QFETCH(QString, theme);
     QFETCH(QString, text);
     QFETCH(bool, imported);
+    QFETCH(QString, restyle);
+    text.replace(QLatin1String("\\n"), QLatin1String("\n"));
     startStore();
     if (!heldOrigin.isEmpty()) {
         QFile file(notesPath());
@@ -584,10 +603,13 @@ void tst_Server::import()
     if (blacklisted)
         gContacts::ContactsAdd(QStringLiteral("mallory"), true, QStringLiteral("m"), {}, {}, {}, {}, {}, false, 0,
                                false, false, {});
+    gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {}, QStringLiteral("Default"),
+                           {}, false, 0, true, false, {});
     gServer::iServerInit();
     gServer::iServerQuit(); // puts wait without a run
     const bool clean = engine()->iServerOpenWindow(record);
     QCOMPARE(clean, imported || blacklisted);
+    QCOMPARE(gServer::iServerStackCommandValue().value(0), restyle);
     const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(QStringLiteral("012345678901"));
     if (blacklisted) {
         QVERIFY(!note);
@@ -832,6 +854,164 @@ void tst_Server::noAccountQueuesNothing()
     QCOMPARE(gServer::iServerStackCommand(),
              (QStringList{QStringLiteral("synchronize"), QStringLiteral("synchronizedeleted")}));
     QVERIFY(!gServer::iServerCommunicatorRunning());
+}
+
+void tst_Server::faults_data()
+{
+    QTest::addColumn<QStringList>("verbs");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("words"); // request words the server received after the login
+    QTest::newRow("drop-in-reply-wait") << QStringList{"close deleteallnotes"} << QStringList{"deleteallnotes"} << 2003
+                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("junk-then-valid") << QStringList{"junk"} << QStringList{"deleteallnotes"} << 0
+                                     << QStringList{"deleteallnotes"};
+    QTest::newRow("one-byte-per-write") << QStringList{"onebyte"} << QStringList{"deleteallnotes"} << 0
+                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("error-keeps-pending-going")
+        << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"} << 1310
+        << QStringList{"deleteallnotes", "deleteallloadednotes"};
+    QTest::newRow("closed-while-idle") << QStringList{} << QStringList{"deleteallnotes"} << 0
+                                       << QStringList{"deleteallnotes"};
+}
+
+void tst_Server::faults()
+{
+    QFETCH(QStringList, verbs);
+    QFETCH(QStringList, commands);
+    QFETCH(int, error);
+    QFETCH(QStringList, words);
+    QStringList arguments{QStringLiteral("--state"), writeState(QStringLiteral("faults.json"), {})};
+    for (const QString &verb : verbs)
+        arguments << QStringLiteral("--fault") << verb;
+    TestServer server(arguments);
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    for (const QString &command : commands)
+        gServer::iServerCommandPut(command, QString());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gServer::iServerError(), error);
+    QCOMPARE(server.receivedWords().mid(1), words);
+    QVERIFY(!gServer::iServerCommunicatorRunning());
+}
+
+void tst_Server::closeMidBatch()
+{
+    QJsonArray notes;
+    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
+    notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("half.json"), notes), QStringLiteral("--fault"),
+                       QStringLiteral("half getnotes")});
+    startStore();
+    gPreferences::gPref().DeleteAfterLoad = true;
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 0);
+    QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
+    // The next run brings the whole batch.
+    server.verb(QStringLiteral("clear"));
+    QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2); // the start-up fault, then this
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 2);
+}
+
+void tst_Server::wrongKeyThenRightKey()
+{
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.Encrypt = true;
+    prefs.EncryptKey = QStringLiteral("right");
+    const QString wire = gServer::iServerCryptEncode(QStringLiteral("the real text"), QStringLiteral("alice"));
+    QJsonArray notes;
+    notes.append(serverNote(QStringLiteral("000000000005"), QStringLiteral("alice"), wire));
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("keys.json"), notes)});
+    startStore();
+    prefs.EncryptKey = QStringLiteral("wrong");
+    prefs.DeleteAfterLoad = true;
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(10000));
+    const auto note = [] { return zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000005")); };
+    QVERIFY(note());
+    QVERIFY(note()->Message.startsWith(QLatin1String("WARNING")));
+    QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
+    prefs.EncryptKey = QStringLiteral("right");
+    gServer::iServerSynchronize();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(note()->Message, QStringLiteral("the real text"));
+}
+
+void tst_Server::unaskedRefresh()
+{
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("unasked.json"), {})});
+    QFile file(notesPath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("<root><notes>"
+               "<note id=\"000000000007\" from=\"bob\" origin=\"H\" message=\"" + QByteArray("mine").toBase64() +
+               "\" category=\"Default\" theme=\"Default\"/>"
+               "<note id=\"000000000008\" from=\"bob\" origin=\"S\" message=\"" + QByteArray("old").toBase64() +
+               "\" category=\"Default\" theme=\"Default\"/></notes></root>");
+    file.close();
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    for (const char *id : {"000000000007", "000000000008"})
+        server.verb(QStringLiteral("unasked refreshnote:3.0=%1\\x040\\x042024-01-01 10:00:00\\x04%2")
+                        .arg(QLatin1String(id), b64(QStringLiteral("changed"))));
+    QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2);
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000007"))->Message, QStringLiteral("mine"));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000008"))->Message, QStringLiteral("changed"));
+}
+
+void tst_Server::cancelAfterWrite()
+{
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("cancel.json"), {}), QStringLiteral("--fault"),
+                       QStringLiteral("delay 300")});
+    startClient(server.port());
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    const qint64 written = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QTRY_COMPARE(server.receivedWords().size(), 2); // login and the request
+    QVERIFY(!gServer::iServerCancel(written));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toLongLong(), written);
+    QVERIFY(answers.at(0).at(1).toBool());
+}
+
+void tst_Server::stopRunEndsRun()
+{
+    TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
+    startClient(server.port());
+    engine()->setTickMilliseconds(50); // the login wait alone would last 15 s
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QTRY_VERIFY(gServer::iServerCommunicatorRunning());
+    QTRY_COMPARE(server.events(QStringLiteral("in")).size(), 1);
+    bool ended = false;
+    gServer::iServerStopRun([&ended] { ended = true; });
+    QVERIFY(finished.wait(3000));
+    QVERIFY(ended);
+    QCOMPARE(gServer::iServerError(), 2004);
+    QCOMPARE(gServer::iServerStackCommand(), QStringList{QStringLiteral("deleteallnotes")});
+}
+
+void tst_Server::fetchAfterDeletes()
+{
+    gServer::iServerInit();
+    gServer::iServerQuit(); // puts wait without a run
+    QElapsedTimer clock;
+    clock.start();
+    gServer::iServerGetNotesCreate();
+    gServer::iServerGetNotesCreate();
+    QTRY_COMPARE_WITH_TIMEOUT(gServer::iServerStackCommand(), QStringList{QStringLiteral("getnotes")}, 8000);
+    QVERIFY(clock.elapsed() >= 5000);
 }
 
 // ---- information loader ----
