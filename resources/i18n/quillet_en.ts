@@ -772,6 +772,7 @@
     <message>
         <source>This version cannot deliver notes yet.</source>
         <translation>This version cannot deliver notes yet.</translation>
+    </message>
     <message>
         <source>Internet communication driver is not installed.</source>
         <translation>Internet communication driver is not installed.</translation>
@@ -1291,7 +1292,6 @@
     <message>
         <source>There is no valid internetconnection to check QuilletServer.</source>
         <translation>There is no valid internetconnection to check QuilletServer.</translation>
-    </message>
     </message>
     <message>
         <source>Language</source>

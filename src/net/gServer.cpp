@@ -217,6 +217,7 @@ void iServerGetNotesCreate()
         delete state().getNotes.data(); // a dropped timer never fires
         auto *timer = new QTimer(iServerEngine());
         timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire a quarter second early
         timer->setInterval(5000);
         QObject::connect(timer, &QTimer::timeout, timer, [] {
             gApp::gAppGuard(QStringLiteral("cServerGetNotes/E/Action"), [] {

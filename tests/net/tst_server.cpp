@@ -1011,7 +1011,7 @@ void tst_Server::fetchAfterDeletes()
     gServer::iServerGetNotesCreate();
     gServer::iServerGetNotesCreate();
     QTRY_COMPARE_WITH_TIMEOUT(gServer::iServerStackCommand(), QStringList{QStringLiteral("getnotes")}, 8000);
-    QVERIFY(clock.elapsed() >= 5000);
+    QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 // ---- information loader ----
