@@ -78,8 +78,11 @@ void cBonjourReceiver::Event_DataAvailable()
             drop(Closed::TooLarge);
             return;
         }
-        if (endsAPacket(BufferReceived))
-            DoCommand(BufferReceived);
+        // A request ends where its root ends; a second one behind it on the connection is ignored.
+        if (endsAPacket(BufferReceived)) {
+            const qsizetype end = BufferReceived.toLower().indexOf(kClose) + kClose.size();
+            DoCommand(BufferReceived.first(end));
+        }
     });
 }
 

@@ -1,1 +1,36 @@
 #pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// What the local-network tests share: fresh stores on the test home, a free port, and a raw
+// client that writes bytes to a port and collects what comes back.
+namespace NetFixture {
+
+// Empty notes, contacts, categories and themes; preferences at their defaults with this own name.
+// The note manager opens real note windows (offscreen).
+void startStores(const QString &ownName);
+void stopStores();
+// A fixed clock for note identifiers and dates (an invalid moment restores the system clock).
+void setClock(const QDateTime &moment);
+QString notesFile();
+QByteArray notesFileBytes();
+int notesInStore();
+int contactsInStore();
+
+// A TCP port nobody listens on right now.
+quint16 freePort();
+
+struct Exchange
+{
+    QByteArray received;
+    bool closedByPeer = false;
+    qint64 closedAfterMs = -1;
+};
+// Connects to 127.0.0.1:port, writes the pieces (gapMs apart, from timers), then waits until the
+// peer closes or waitMs pass.
+Exchange exchange(quint16 port, const QList<QByteArray> &pieces, int gapMs, int waitMs);
+
+} // namespace NetFixture

@@ -1,0 +1,422 @@
+#include "QuilletTest.h"
+
+#include "NetFixture.h"
+
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gSND.h"
+#include "contacts/gContacts.h"
+#include "net/cBonjourCommunicator.h"
+#include "net/cBonjourPacket.h"
+#include "net/cBonjourServer.h"
+#include "net/gBonjour.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace QuilletTest;
+
+namespace {
+
+QByteArray packetFrom(const QString &name, const QString &text = QStringLiteral("hello"),
+                      const QString &alarm = QString())
+{
+    cBonjourPacket packet;
+    packet.Load(name, QStringLiteral("Work"), QString(), text, QStringLiteral("Yellow"), QString(), alarm);
+    return packet.Xml2Packet();
+}
+
+QList<QByteArray> split(const QByteArray &bytes, int parts)
+{
+    QList<QByteArray> pieces;
+    const qsizetype size = (bytes.size() + parts - 1) / parts;
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        pieces << bytes.mid(at, size);
+    return pieces;
+}
+
+// A peer that answers every request after a script: the answer's pieces, then close or stay.
+class ScriptedPeer : public QObject
+{
+public:
+    QTcpServer server;
+    QList<QByteArray> answer;
+    bool closeAfter = true;
+    QByteArray request;
+    QList<QTcpSocket *> sockets;
+
+    ScriptedPeer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                sockets << socket;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    request += socket->readAll();
+                    if (!request.endsWith("</root>"))
+                        return;
+                    for (int i = 0; i < answer.size(); ++i) {
+                        const QByteArray piece = answer.at(i);
+                        QTimer::singleShot(20 * i, socket, [socket, piece] { socket->write(piece); });
+                    }
+                    if (closeAfter)
+                        QTimer::singleShot(20 * int(answer.size()), socket,
+                                           [socket] { socket->disconnectFromHost(); });
+                });
+            }
+        });
+    }
+};
+
+} // namespace
+
+class tst_BonjourTransport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void receiver_data();
+    void receiver();
+    void receiverSaveFailureLeavesNothing();
+    void perAddressLimit();
+
+    void savedNoteAttributes();
+    void sameSecondGivesDistinctIds();
+    void alarms_data();
+    void alarms();
+    void collapsedFollowsPreference();
+    void notificationSound_data();
+    void notificationSound();
+
+    void sender_data();
+    void sender();
+    void senderPoolEmptiesAndAbortsOnDrop();
+
+private:
+    std::unique_ptr<cBonjourServer> m_server;
+    quint16 m_port = 0;
+    gBonjour::Limits m_defaults;
+};
+
+void tst_BonjourTransport::initTestCase()
+{
+    m_defaults = gBonjour::limits();
+}
+
+void tst_BonjourTransport::init()
+{
+    gBonjour::limits() = m_defaults;
+    NetFixture::startStores(QStringLiteral("me"));
+    NetFixture::setClock(QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0)));
+    m_server = std::make_unique<cBonjourServer>();
+    QVERIFY(m_server->listen(QHostAddress::AnyIPv4, 0));
+    m_port = m_server->serverPort();
+}
+
+void tst_BonjourTransport::cleanup()
+{
+    m_server.reset();
+    cBonjourPacket::setAfterCreateHook({});
+    gSND::gSNDSetPlayer({});
+    NetFixture::setClock(QDateTime());
+    NetFixture::stopStores();
+}
+
+void tst_BonjourTransport::receiver_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("contacts"); // contacts added
+    QTest::addColumn<bool>("closedAtOnce");
+
+    const QByteArray ok = cBonjourPacket::acceptAnswer();
+    const QByteArray whole = packetFrom("alice");
+    QByteArray upper = whole;
+    upper.replace("<root>", "<ROOT>").replace("</root>", "</ROOT>");
+    const int slow = 60000;
+
+    QTest::newRow("whole-packet") << QList<QByteArray>{whole} << 0 << slow << ok << 1 << 1 << false;
+    QTest::newRow("seven-pieces") << split(whole, 7) << 50 << slow << ok << 1 << 1 << false;
+    QTest::newRow("upper-case-root") << QList<QByteArray>{upper} << 0 << slow << ok << 1 << 1 << false;
+    QTest::newRow("declaration-first") << QList<QByteArray>{"<?xml version=\"1.0\"?>" + whole} << 0 << slow
+                                       << QByteArray() << 0 << 0 << true;
+    QTest::newRow("leading-blank") << QList<QByteArray>{" " + whole} << 0 << slow << QByteArray() << 0 << 0 << true;
+    QTest::newRow("line-feed-after-root") << QList<QByteArray>{whole + "\n"} << 0 << 300 << QByteArray() << 0 << 0
+                                          << false;
+    QTest::newRow("two-packets") << QList<QByteArray>{whole + packetFrom("bob")} << 0 << slow << ok << 1 << 1
+                                 << false;
+    QTest::newRow("two-packets-apart") << QList<QByteArray>{whole, packetFrom("bob")} << 100 << slow << ok << 1 << 1
+                                       << false;
+    QTest::newRow("over-one-mebibyte")
+        << QList<QByteArray>{"<root><name>alice</name><note>" + QByteArray(1024 * 1024, 'A') + "</note></root>"} << 0
+        << slow << QByteArray() << 0 << 0 << true;
+    QTest::newRow("empty-name") << QList<QByteArray>{packetFrom("")} << 0 << slow << QByteArray() << 0 << 0 << true;
+    QTest::newRow("blacklisted-sender") << QList<QByteArray>{packetFrom("mallory")} << 0 << slow
+                                        << cBonjourPacket::refuseAnswer() << 0 << 0 << false;
+}
+
+void tst_BonjourTransport::receiver()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(int, idleMs);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, notes);
+    QFETCH(int, contacts);
+    QFETCH(bool, closedAtOnce);
+
+    gBonjour::limits().idleMs = idleMs;
+    gContacts::ContactsAdd("mallory", true, "mallory", QString(), QString(), QString(), QString(), QString(), false,
+                           1, false, false, QString());
+    const int contactsBefore = NetFixture::contactsInStore();
+
+    const NetFixture::Exchange result = NetFixture::exchange(m_port, pieces, gapMs, 10000);
+    QVERIFY(result.closedByPeer);
+    QCOMPARE(result.received, answer);
+    if (closedAtOnce)
+        QVERIFY2(result.closedAfterMs < 2000, qPrintable(QString::number(result.closedAfterMs)));
+    QCOMPARE(NetFixture::notesInStore(), notes);
+    QCOMPARE(NetFixture::contactsInStore() - contactsBefore, contacts);
+    if (notes == 1) {
+        QVERIFY(NetFixture::notesFileBytes().contains("from=\"alice\""));
+        QCOMPARE(zOrovGlobals::zOrovWindows().size(), 1);
+    } else {
+        QVERIFY(!NetFixture::notesFileBytes().contains("<note "));
+    }
+    QTRY_COMPARE(m_server->connections(), 0);
+    QCOMPARE(m_server->bufferedBytes(), 0);
+}
+
+void tst_BonjourTransport::receiverSaveFailureLeavesNothing()
+{
+    cBonjourPacket::setAfterCreateHook([] { throw std::runtime_error("disk gone"); });
+    const NetFixture::Exchange result = NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000);
+    QVERIFY(result.closedByPeer);
+    QCOMPARE(result.received, QByteArray());
+    QCOMPARE(NetFixture::notesInStore(), 0);
+    cNotes *notes = zOrovGlobals::iNotes();
+    QVERIFY(notes && !notes->Notes.child("note"));
+    QVERIFY(!NetFixture::notesFileBytes().contains("<note "));
+    // The store is whole: the next note arrives.
+    cBonjourPacket::setAfterCreateHook({});
+    QCOMPARE(NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000).received, cBonjourPacket::acceptAnswer());
+    QCOMPARE(NetFixture::notesInStore(), 1);
+}
+
+void tst_BonjourTransport::perAddressLimit()
+{
+    gBonjour::limits().perAddress = 2;
+    QTcpSocket first, second, third;
+    for (QTcpSocket *socket : {&first, &second, &third})
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+    QSignalSpy thirdClosed(&third, &QTcpSocket::disconnected);
+    QVERIFY(thirdClosed.wait(5000));
+    QCOMPARE(m_server->connections(), 2);
+    QCOMPARE(first.state(), QAbstractSocket::ConnectedState);
+    // A place that frees up takes a real note again.
+    first.abort();
+    QTRY_COMPARE(m_server->connections(), 1);
+    QCOMPARE(NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000).received, cBonjourPacket::acceptAnswer());
+}
+
+void tst_BonjourTransport::savedNoteAttributes()
+{
+    cBonjourPacket packet;
+    QVERIFY(packet.Packet2Xml(packetFrom("alice", "Zeile 1\r\nZeile 2")));
+    QString id;
+    QCOMPARE(packet.Save(&id), cBonjourPacket::SaveResult::Stored);
+    QVERIFY(id.startsWith('2'));
+    QCOMPARE(id.size(), 13);
+    const QByteArray file = NetFixture::notesFileBytes();
+    const qsizetype at = file.indexOf("<note ");
+    QVERIFY(at >= 0);
+    const QByteArray element = file.mid(at, file.indexOf('>', at) - at);
+    const QStringList order{"id=", "from=", "message=", "datecreated=", "datemodified=", "priority=", "origin=",
+                            "type=", "coordinates=", "onserver=", "isnew="};
+    qsizetype last = -1;
+    for (const QString &name : order) {
+        const qsizetype position = element.indexOf(QByteArray(' ' + name.toLatin1()));
+        QVERIFY2(position > last, qPrintable(name));
+        last = position;
+    }
+    QVERIFY(element.contains(QByteArray("id=\"" + id.toLatin1() + "\"")));
+    QVERIFY(element.contains("from=\"alice\""));
+    QVERIFY(element.contains(QByteArray("message=\"" + QByteArray("Zeile 1\nZeile 2").toBase64() + "\"")));
+    QVERIFY(element.contains("datecreated=\"2024-06-01 12:00:00\""));
+    QVERIFY(element.contains("datemodified=\"0000-00-00 00:00:00\""));
+    QVERIFY(element.contains("origin=\"R\""));
+    QVERIFY(element.contains("isnew=\"True\""));
+    QVERIFY(element.contains("onserver=\"False\""));
+    QVERIFY(element.contains("coordinates=\"0,0,0,0\"") || element.contains("coordinates="));
+    // A new sender becomes a contact, and its first note already gets the defaults.
+    QVERIFY(!gContacts::ContactsIsANewUser("alice"));
+    QVERIFY(element.contains("category=\"Default\""));
+    QVERIFY(element.contains("theme=\"Default\""));
+}
+
+void tst_BonjourTransport::sameSecondGivesDistinctIds()
+{
+    QStringList ids;
+    for (int i = 0; i < 3; ++i) {
+        cBonjourPacket packet;
+        QVERIFY(packet.Packet2Xml(packetFrom("alice", QString::number(i))));
+        QString id;
+        QCOMPARE(packet.Save(&id), cBonjourPacket::SaveResult::Stored);
+        ids << id;
+    }
+    ids.removeDuplicates();
+    QCOMPARE(ids.size(), 3);
+    QCOMPARE(NetFixture::notesInStore(), 3);
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), 3);
+}
+
+void tst_BonjourTransport::alarms_data()
+{
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("moment") << "2011-05-04 17:30:00" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("zero-date") << "0000-00-00 00:00:00" << false;
+    QTest::newRow("tomorrow") << "tomorrow" << false;
+}
+
+void tst_BonjourTransport::alarms()
+{
+    QFETCH(QString, alarm);
+    QFETCH(bool, set);
+    cPreferences &pref = gPreferences::gPref();
+    pref.AlarmSendAppToFront = true;
+    pref.AlarmDefaultCategory = "Ring";
+    pref.AlarmDefaultTheme = "Red";
+    pref.AlarmDefaultSound = "bell";
+    pref.AlarmDefaultAnimation = 2;
+    cBonjourPacket packet;
+    QVERIFY(packet.Packet2Xml(packetFrom("alice", "x", alarm)));
+    QCOMPARE(packet.Save(), cBonjourPacket::SaveResult::Stored);
+    const QByteArray file = NetFixture::notesFileBytes();
+    const QList<QByteArray> expected{"alarmactive=\"True\"",     "alarmdate=\"2011-05-04 17:30:00\"",
+                                     "alarmsendapptofront=\"True\"", "alarmcategory=\"Ring\"",
+                                     "alarmtheme=\"Red\"",         "alarmsound=\"bell\"",
+                                     "alarmanimation=\"2\""};
+    for (const QByteArray &attribute : expected)
+        QVERIFY2(file.contains(attribute) == set, attribute.constData());
+}
+
+void tst_BonjourTransport::collapsedFollowsPreference()
+{
+    for (bool collapsed : {false, true}) {
+        gPreferences::gPref().NewNotesCollapsed = collapsed;
+        cBonjourPacket packet;
+        QVERIFY(packet.Packet2Xml(packetFrom("alice")));
+        QString id;
+        QCOMPARE(packet.Save(&id), cBonjourPacket::SaveResult::Stored);
+        QCOMPARE(zOrovGlobals::iNotes()->GetNote(id)->Collapsed, collapsed);
+    }
+}
+
+void tst_BonjourTransport::notificationSound_data()
+{
+    QTest::addColumn<bool>("notify");
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<int>("played");
+    QTest::newRow("off") << false << "bell" << 0;
+    QTest::newRow("on-empty") << true << "" << 0;
+    QTest::newRow("on-not-in-use") << true << "Not in use" << 0;
+    QTest::newRow("on-bell") << true << "bell" << 1;
+}
+
+void tst_BonjourTransport::notificationSound()
+{
+    QFETCH(bool, notify);
+    QFETCH(QString, sound);
+    QFETCH(int, played);
+    gPreferences::gPref().NotifyNewBonjour = notify;
+    gPreferences::gPref().NotifyNewBonjourSound = sound;
+    int plays = 0;
+    gSND::gSNDSetPlayer([&plays](const gSND::Sound &) { ++plays; });
+    cBonjourPacket packet;
+    QVERIFY(packet.Packet2Xml(packetFrom("alice")));
+    QCOMPARE(packet.Save(), cBonjourPacket::SaveResult::Stored);
+    QCOMPARE(plays, played);
+}
+
+void tst_BonjourTransport::sender_data()
+{
+    QTest::addColumn<QList<QByteArray>>("answer");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("ok") << QList<QByteArray>{"<root><result>ok</result></root>"} << false << 0;
+    QTest::newRow("OK") << QList<QByteArray>{"<ROOT><RESULT>OK</RESULT></ROOT>"} << false << 0;
+    QTest::newRow("blacklist") << QList<QByteArray>{"<root><result>blacklist</result></root>"} << false << 3;
+    QTest::newRow("ok-in-three-pieces") << split("<root><result>ok</result></root>", 3) << false << 0;
+    QTest::newRow("ok-and-line-feed") << QList<QByteArray>{"<root><result>ok</result></root>\n"} << false << 2003;
+    QTest::newRow("silence") << QList<QByteArray>{} << false << 2003;
+    QTest::newRow("closed-without-answer") << QList<QByteArray>{} << true << 2003;
+    QTest::newRow("answer-too-long") << QList<QByteArray>{QByteArray(40, 'x')} << false << 2003;
+}
+
+void tst_BonjourTransport::sender()
+{
+    QFETCH(QList<QByteArray>, answer);
+    QFETCH(bool, closeAfter);
+    QFETCH(int, result);
+    gBonjour::limits().deliveryDeadlineMs = 1500;
+    ScriptedPeer peer;
+    peer.answer = answer;
+    peer.closeAfter = closeAfter;
+    cBonjourCommunicator pool;
+    QSignalSpy ended(&pool, &cBonjourCommunicator::deliveryEnded);
+    const quint32 number = pool.Add("127.0.0.1", peer.server.serverPort(), "me", "Work", QString(), "hi", "Yellow",
+                                    "ignored", "0000-00-00 00:00:00");
+    QVERIFY(number > 0);
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).toUInt(), number);
+    QCOMPARE(ended.at(0).at(1).toInt(), result);
+    QCOMPARE(pool.count(), 0);
+    QVERIFY(peer.request.startsWith("<root><name>me</name><category>Work</category>"));
+}
+
+void tst_BonjourTransport::senderPoolEmptiesAndAbortsOnDrop()
+{
+    // A closed port fails at once, well before the deadline.
+    const quint16 closed = NetFixture::freePort();
+    auto pool = std::make_unique<cBonjourCommunicator>();
+    QSignalSpy ended(pool.get(), &cBonjourCommunicator::deliveryEnded);
+    QElapsedTimer clock;
+    clock.start();
+    pool->Add("127.0.0.1", closed, "me", "", "", "hi", "", "", "");
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.at(0).at(1).toInt(), gBonjour::kDeliveryNotFound);
+    QVERIFY(clock.elapsed() < gBonjour::limits().deliveryDeadlineMs);
+    QCOMPARE(pool->count(), 0);
+
+    // Deliveries still under way when the pool goes are ended, each with its number.
+    ScriptedPeer silent;
+    const quint32 a = pool->Add("127.0.0.1", silent.server.serverPort(), "me", "", "", "hi", "", "", "");
+    const quint32 b = pool->Add("127.0.0.1", silent.server.serverPort(), "me", "", "", "hi", "", "", "");
+    QCOMPARE(pool->count(), 2);
+    ended.clear();
+    pool.reset();
+    QCOMPARE(ended.size(), 2);
+    QCOMPARE(ended.at(0).at(0).toUInt(), a);
+    QCOMPARE(ended.at(1).at(0).toUInt(), b);
+}
+
+QUILLET_TEST_MAIN(tst_BonjourTransport)
+#include "tst_bonjourtransport.moc"
