@@ -19,6 +19,11 @@ cBonjourCommunicator::cBonjourCommunicator(QObject *parent) : QObject(parent) {}
 
 cBonjourCommunicator::~cBonjourCommunicator()
 {
+    Close();
+}
+
+void cBonjourCommunicator::Close()
+{
     const std::vector<cBonjourSender *> senders = std::move(TC);
     TC.clear();
     for (cBonjourSender *sender : senders) {

@@ -25,6 +25,8 @@ public:
                 const QString &priority, const QString &note, const QString &theme, const QString &reserved,
                 const QString &alarm);
     int count() const { return int(TC.size()); }
+    // Ends every delivery still under way now (reported as not answered).
+    void Close();
 
 signals:
     void deliveryEnded(quint32 number, qint32 result);

@@ -26,6 +26,11 @@ bool cBonjourLookup::Lookup()
     return m_dns->resolve(name, type, domain);
 }
 
+void cBonjourLookup::Close()
+{
+    m_dns->close();
+}
+
 void cBonjourLookup::Event_ServiceLookup(const QString &ip, quint16 port, const QString &text)
 {
     gApp::gAppGuard(QStringLiteral("cBonjourLookup/E/ServiceLookup"), [&] {

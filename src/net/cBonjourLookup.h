@@ -16,6 +16,7 @@ public:
     ~cBonjourLookup() override;
 
     bool Lookup();
+    void Close();
 
     bool Ready = false;
     bool Failed = false;

@@ -19,6 +19,8 @@ constexpr const char *kElements[] = {"name", "priority", "category", "theme", "n
 constexpr const char *kWireOrder[] = {"name", "category", "theme", "priority", "note", "themeattributes", "alarm"};
 const char *const kZeroDate = "0000-00-00 00:00:00";
 
+bool g_storing = true;
+
 std::function<void()> &afterCreateHook()
 {
     static std::function<void()> hook;
@@ -180,6 +182,8 @@ bool cBonjourPacket::isAlarmMoment(const QString &text)
 
 cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
 {
+    if (!g_storing)
+        return SaveResult::Stored;
     SaveResult outcome = SaveResult::Failed;
     cNotes *notes = zOrovGlobals::iNotes();
     pugi::xml_node element;
@@ -286,4 +290,9 @@ int cBonjourPacket::answerOf(const QByteArray &received)
 void cBonjourPacket::setAfterCreateHook(std::function<void()> hook)
 {
     afterCreateHook() = std::move(hook);
+}
+
+void cBonjourPacket::setStoring(bool on)
+{
+    g_storing = on;
 }

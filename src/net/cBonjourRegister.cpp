@@ -22,6 +22,11 @@ bool cBonjourRegister::Register(const QString &name, const QString &type, const 
     return m_dns->registerService(name, type, domain, port, text);
 }
 
+void cBonjourRegister::Close()
+{
+    m_dns->close();
+}
+
 void cBonjourRegister::Event_ServiceRegistration(int error, const QString &name)
 {
     emit answered(error, name);

@@ -18,6 +18,8 @@ public:
     bool Available() const;
     bool Register(const QString &name, const QString &type, const QString &domain, quint16 port,
                   const QString &text);
+    // Withdraws the service now.
+    void Close();
 
 signals:
     void answered(int error, const QString &name);

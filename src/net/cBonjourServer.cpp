@@ -41,6 +41,14 @@ cBonjourServer::~cBonjourServer()
         disconnect(receiver, nullptr, this, nullptr);
 }
 
+void cBonjourServer::Close()
+{
+    close();
+    const std::vector<cBonjourReceiver *> receivers = m_receivers;
+    for (cBonjourReceiver *receiver : receivers)
+        receiver->drop(cBonjourReceiver::Closed::PeerClosed);
+}
+
 void cBonjourServer::incomingConnection(qintptr descriptor)
 {
     auto *socket = new QTcpSocket(this);

@@ -21,6 +21,8 @@ public:
     ~cBonjourServer() override;
 
     int connections() const { return int(m_receivers.size()); }
+    // Stops listening and ends every open connection now.
+    void Close();
     qint64 bufferedBytes() const { return m_buffered; }
 
 protected:

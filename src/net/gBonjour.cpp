@@ -28,11 +28,13 @@ namespace gBonjour {
 
 namespace {
 
-// Drops an object that may be inside one of its own signals right now.
+// Drops an object that may be inside one of its own signals right now: it stops working at once
+// (a service is withdrawn, connections end) and is deleted from the event loop.
 template <typename T> void drop(QPointer<T> &object)
 {
     if (T *old = object.data()) {
         object.clear();
+        old->Close();
         old->deleteLater();
     }
 }
@@ -214,8 +216,6 @@ void gBonjourUnregister()
     gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourUnregister"), [] {
         State &s = state();
         drop(s.BonjourCommunicator);
-        if (s.BonjourServer)
-            s.BonjourServer->close();
         drop(s.BonjourServer);
         drop(s.BonjourRegister);
         drop(s.BonjourBrowser);
@@ -281,8 +281,6 @@ void gBonjourListen()
     gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourListen"), [] {
         State &s = state();
         if (!gPreferences::gPref().BonjourActive) {
-            if (s.BonjourServer)
-                s.BonjourServer->close();
             drop(s.BonjourServer);
             return;
         }

@@ -2,17 +2,12 @@
 
 #include "QuilletTest.h"
 
-#include "common/cPreferences.h"
-#include "common/gPreferences.h"
+#include "LanPeerStores.h"
+
 #include "contacts/gContacts.h"
-#include "notes/CategoriesGlobals.h"
 #include "notes/cNotes.h"
-#include "notes/gLayers.h"
-#include "notes/gTheme.h"
-#include "notes/wNote.h"
 #include "notes/zOrovGlobals.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
@@ -29,48 +24,17 @@ QDateTime g_now;
 
 QString notesFile()
 {
-    return QuilletTest::home().documentsFolder() + QStringLiteral("/Quillets");
+    return LanPeerStores::notesFile();
 }
 
 void startStores(const QString &ownName)
 {
-    stopStores();
-    gApp::gAppLocalize();
-    QDir(gPreferences::gPrefDataFolder()).removeRecursively();
-    QDir().mkpath(gPreferences::gPrefDataFolder());
-    QDir().mkpath(QuilletTest::home().documentsFolder());
-    QFile::remove(notesFile());
-    {
-        QFile file(notesFile());
-        if (file.open(QIODevice::WriteOnly))
-            file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes></notes></root>\n");
-    }
-    cPreferences &pref = gPreferences::gPref();
-    pref = cPreferences();
-    pref.NoteShow = QStringLiteral("##1##");
-    pref.DefaultTheme = QStringLiteral("Default");
-    pref.DefaultCategory = QStringLiteral("Default");
-    pref.LocalPath = notesFile();
-    pref.BonjourName = ownName;
-    pref.BonjourActive = !ownName.isEmpty();
-    pref.WindowDrop = false;
-    gLayers::gLayersInit();
-    gLayers::gLayersLoad();
-    gTheme::ThemeRelease();
-    gTheme::ThemeInit();
-    gContacts::ContactsInit();
-    gContacts::ContactsLoad();
-    CategoriesGlobals::CategoriesInit();
-    CategoriesGlobals::CategoriesLoad();
-    wNote::wNoteInit();
-    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
-    zOrovGlobals::zOrovInit();
+    LanPeerStores::start(ownName);
 }
 
 void stopStores()
 {
-    zOrovGlobals::zOrovCloseAll();
-    zOrovGlobals::zOrovReset();
+    LanPeerStores::stop();
 }
 
 void setClock(const QDateTime &moment)
@@ -128,6 +92,99 @@ Exchange exchange(quint16 port, const QList<QByteArray> &pieces, int gapMs, int 
     QuilletTest::waitFor([&] { return result.closedByPeer; }, waitMs);
     result.received.append(socket.readAll());
     return result;
+}
+
+} // namespace NetFixture
+
+namespace NetFixture {
+
+LanPeer::LanPeer(const QStringList &arguments, const QProcessEnvironment &extra)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
+                             "XDG_DESKTOP_DIR"})
+        environment.remove(QString::fromLatin1(name));
+    for (const QString &key : extra.keys())
+        environment.insert(key, extra.value(key));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
+        m_partial += m_process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_partial.indexOf('\n')) >= 0) {
+            m_lines << QString::fromUtf8(m_partial.first(end));
+            m_partial.remove(0, end + 1);
+        }
+    });
+    m_process.start(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + QStringLiteral("/tools/lanpeer/lanpeer"),
+                    arguments);
+    m_started = m_process.waitForStarted(10000) && !waitForLine(QStringLiteral("ready")).isEmpty();
+}
+
+LanPeer::~LanPeer()
+{
+    quit();
+}
+
+void LanPeer::send(const QString &line)
+{
+    m_process.write(line.toUtf8() + '\n');
+}
+
+QString LanPeer::waitForLine(const QString &prefix, int timeoutMs)
+{
+    QString found;
+    QuilletTest::waitFor(
+        [&] {
+            for (; m_seen < m_lines.size(); ++m_seen) {
+                if (m_lines.at(m_seen).startsWith(prefix)) {
+                    found = m_lines.at(m_seen++);
+                    return true;
+                }
+            }
+            return m_process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return found;
+}
+
+QStringList LanPeer::lines(const QString &prefix) const
+{
+    QStringList matching;
+    for (const QString &line : m_lines) {
+        if (line.startsWith(prefix))
+            matching << line;
+    }
+    return matching;
+}
+
+bool LanPeer::quit()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    send(QStringLiteral("quit"));
+    m_process.closeWriteChannel();
+    QuilletTest::waitFor([this] { return m_process.state() == QProcess::NotRunning; }, 10000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return false;
+    }
+    return true;
+}
+
+QByteArray run(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    QuilletTest::waitFor([&process] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return process.readAllStandardOutput();
 }
 
 } // namespace NetFixture

@@ -34,3 +34,38 @@ struct Exchange
 Exchange exchange(quint16 port, const QList<QByteArray> &pieces, int gapMs, int waitMs);
 
 } // namespace NetFixture
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace NetFixture {
+
+// tools/lanpeer in its own process and home.
+class LanPeer
+{
+public:
+    explicit LanPeer(const QStringList &arguments, const QProcessEnvironment &extra = {});
+    ~LanPeer();
+    bool started() const { return m_started; }
+    void send(const QString &line);
+    // Waits for the next line beginning with prefix (lines already seen count once each).
+    QString waitForLine(const QString &prefix, int timeoutMs = 15000);
+    // The lines beginning with prefix so far.
+    QStringList lines(const QString &prefix) const;
+    qint64 pid() const { return m_process.processId(); }
+    bool quit();
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QStringList m_lines;
+    QByteArray m_partial;
+    qsizetype m_seen = 0;
+    bool m_started = false;
+};
+
+// A program run to its end (avahi-browse and the like); its standard output.
+QByteArray run(const QString &program, const QStringList &arguments, int timeoutMs = 20000);
+
+} // namespace NetFixture

@@ -1,0 +1,435 @@
+#include "QuilletTest.h"
+
+#include "NetFixture.h"
+
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "net/cBonjourEvents.h"
+#include "net/gBonjour.h"
+#include "net/gBonjour_p.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QHostInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+using namespace QuilletTest;
+
+namespace {
+
+const QString kType = QStringLiteral("_quillet._tcp");
+
+// avahi-publish running for as long as the object lives.
+class Publisher
+{
+public:
+    explicit Publisher(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("avahi-publish"), arguments);
+        m_process.waitForStarted(5000);
+    }
+    ~Publisher() { stop(); }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    // avahi-publish says "Established" once the daemon took the record.
+    bool established()
+    {
+        return waitFor([this] {
+            m_output += m_process.readAll();
+            return m_output.contains("Established") || m_process.state() == QProcess::NotRunning;
+        }) && m_output.contains("Established");
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+bool hasEntry(const QString &prefix)
+{
+    for (const QString &entry : gBonjour::BonjourUsers()) {
+        if (entry.startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString entryOf(const QString &name)
+{
+    for (const QString &entry : gBonjour::BonjourUsers()) {
+        if (entry.section('|', 0, 0) == name)
+            return entry;
+    }
+    return QString();
+}
+
+QString host()
+{
+    return QSysInfo::machineHostName();
+}
+
+} // namespace
+
+class tst_BonjourLan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void registrationIsPublished_data();
+    void registrationIsPublished();
+    void publishedPeers_data();
+    void publishedPeers();
+    void sameAddressReplacesAndLostRemoves();
+    void hostWithoutAddressWaitsForIt();
+    void registerTwiceAndUnregisterTwice();
+    void failureAfterSuccessKeepsPeersAndListener();
+    void withoutDaemonTheUserIsToldOnce();
+    void deliveryResultsBelongToTheirDelivery();
+    void twoCores();
+
+private:
+    gBonjour::Limits m_defaults;
+    QList<gAlert::Request> m_alerts;
+    std::unique_ptr<AlertSink> m_alertSink;
+};
+
+void tst_BonjourLan::initTestCase()
+{
+    if (QStandardPaths::findExecutable("avahi-publish").isEmpty())
+        QSKIP("avahi-utils are not installed");
+    m_defaults = gBonjour::limits();
+}
+
+void tst_BonjourLan::init()
+{
+    m_alertSink = std::make_unique<AlertSink>();
+    gBonjour::limits() = m_defaults;
+    gBonjour::limits().port = NetFixture::freePort();
+    NetFixture::startStores(QStringLiteral("alice"));
+    gBonjour::gBonjourInit();
+}
+
+void tst_BonjourLan::cleanup()
+{
+    gBonjour::gBonjourUnregister();
+    NetFixture::stopStores();
+    m_alertSink.reset();
+}
+
+void tst_BonjourLan::registrationIsPublished_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("alice") << "alice" << "alice\\059" + host() + "\\059Y" << true;
+    QTest::newRow("empty-name") << "" << "\\059" + host() + "\\059N" << false;
+}
+
+void tst_BonjourLan::registrationIsPublished()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, instance);
+    QFETCH(bool, listening);
+    gPreferences::gPref().BonjourName = name;
+    gPreferences::gPref().BonjourActive = true;
+    QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
+    gBonjour::gBonjourRegister();
+    QVERIFY(gBonjour::BonjourRegistered());
+    QVERIFY(answered.wait(15000));
+    QCOMPARE(answered.at(0).at(0).toInt(), 0);
+    QCOMPARE(gPreferences::gPref().BonjourActive, listening);
+    QCOMPARE(gBonjour::listening(), listening);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, gBonjour::limits().port);
+    QCOMPARE(probe.waitForConnected(3000), listening);
+
+    const QString port = QString::number(gBonjour::limits().port);
+    const QByteArray browsed = NetFixture::run("avahi-browse", {"-rpt", kType});
+    const QString line = QString::fromUtf8(browsed)
+                             .split('\n')
+                             .filter(QRegularExpression("^=;.*;" + QRegularExpression::escape(instance) + ";"))
+                             .value(0);
+    QVERIFY2(!line.isEmpty(), browsed.constData());
+    QVERIFY2(line.contains(";" + port + ";"), qPrintable(line));
+    QVERIFY2(line.contains("\"" + QCoreApplication::applicationVersion() + "|3500\""), qPrintable(line));
+    // The own service is listed like any peer.
+    QVERIFY(waitFor([&] { return hasEntry(name + "|_quillet._tcp.|local.|"); }));
+}
+
+void tst_BonjourLan::publishedPeers_data()
+{
+    QTest::addColumn<QStringList>("publish");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("entry");
+    const QString address = QStringLiteral("10.250.0.1");
+    QTest::newRow("one-text") << QStringList{"-s", "bob;box;Y", kType, "23456", "x|y"} << "bob"
+                              << "bob|_quillet._tcp.|local.|" + address + "|23456|x|y|box|Y";
+    // Avahi does not keep the order of several strings; they are joined as they come.
+    QTest::newRow("two-texts") << QStringList{"-s", "bob;box2;Y", kType, "23452", "x", "x"} << "bob"
+                               << "bob|_quillet._tcp.|local.|" + address + "|23452|x|x|box2|Y";
+    QTest::newRow("name-only") << QStringList{"-s", "dave", kType, "23453"} << "dave"
+                               << "dave|_quillet._tcp.|local.|" + address + "|23453||||";
+    QTest::newRow("bar-in-name") << QStringList{"-s", "e|vil;box;Y", kType, "23454", "a|b|c"} << "evil"
+                                 << "evil|_quillet._tcp.|local.|" + address + "|23454|a|b|box|Y";
+}
+
+void tst_BonjourLan::publishedPeers()
+{
+    QFETCH(QStringList, publish);
+    QFETCH(QString, name);
+    QFETCH(QString, entry);
+    gBonjour::gBonjourRegister();
+    QVERIFY(gBonjour::BonjourRegistered());
+    Publisher publisher(publish);
+    QVERIFY(publisher.established());
+    // Entries of earlier rows may still be reported for a moment; this row's entry must come.
+    QVERIFY2(waitFor([&] { return gBonjour::BonjourUsers().contains(entry); }, 20000),
+             qPrintable(gBonjour::BonjourUsers().join('\n')));
+    QCOMPARE(gBonjour::BonjourUsers().filter(QRegularExpression("^" + name + "\\|.*\\|" + entry.section('|', 4, 4) + "\\|")),
+             QStringList{entry});
+}
+
+void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
+{
+    gBonjour::gBonjourRegister();
+    auto bob = std::make_unique<Publisher>(QStringList{"-s", "bob;box;Y", kType, "23466"});
+    QVERIFY(bob->established());
+    QVERIFY(waitFor([] { return !entryOf("bob").isEmpty(); }, 20000));
+    const qsizetype at = gBonjour::BonjourUsers().indexOf(entryOf("bob"));
+
+    // An answer identical to an entry (letter case aside) changes nothing; a changed one does.
+    const QString bobEntry = entryOf("bob");
+    const qint64 stamp = gBonjour::BonjourUpdateStamp();
+    gBonjour::detail::addUser("BOB;BOX;y", "_quillet._tcp.", "local.", bobEntry.section('|', 3, 3), 23466, "");
+    QCOMPARE(gBonjour::BonjourUpdateStamp(), stamp);
+    QCOMPARE(entryOf("bob"), bobEntry);
+    gBonjour::detail::addUser("bob;box;N", "_quillet._tcp.", "local.", bobEntry.section('|', 3, 3), 23466, "");
+    QVERIFY(gBonjour::BonjourUpdateStamp() > stamp);
+    QCOMPARE(gBonjour::BonjourUsers().indexOf(entryOf("bob")), at);
+
+    // Another instance answering from bob's address and port takes his place in the list.
+    gBonjour::detail::addUser("carol;box;Y", "_quillet._tcp.", "local.", bobEntry.section('|', 3, 3), 23466, "");
+    QCOMPARE(gBonjour::BonjourUsers().indexOf(entryOf("carol")), at);
+    QVERIFY(entryOf("bob").isEmpty());
+
+    // A peer that goes is removed with every entry of its own name.
+    bob->stop();
+    QVERIFY(waitFor([] { return entryOf("bob").isEmpty(); }, 20000));
+    auto carol = std::make_unique<Publisher>(QStringList{"-s", "carol;box;Y", kType, "23467"});
+    QVERIFY(carol->established());
+    QVERIFY(waitFor([] { return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|")).size() == 2; }, 20000));
+    carol->stop();
+    QVERIFY(waitFor([] { return entryOf("carol").isEmpty(); }, 20000));
+}
+
+void tst_BonjourLan::hostWithoutAddressWaitsForIt()
+{
+    gBonjour::gBonjourRegister();
+    Publisher ghost({"-s", "-H", "ghost.local", "ghost;box;Y", kType, "23457"});
+    QVERIFY(ghost.established());
+    Publisher witness({"-s", "witness;box;Y", kType, "23458"});
+    QVERIFY(witness.established());
+    QVERIFY(waitFor([] { return !entryOf("witness").isEmpty(); }, 20000));
+    QVERIFY(entryOf("ghost").isEmpty());
+
+    Publisher address({"-a", "ghost.local", "10.250.0.2"});
+    QVERIFY(address.established());
+    gBonjour::gBonjourBrowse();
+    QVERIFY(waitFor([] { return !entryOf("ghost").isEmpty(); }, 30000));
+    QCOMPARE(entryOf("ghost"), QString("ghost|_quillet._tcp.|local.|10.250.0.2|23457|||box|Y"));
+}
+
+void tst_BonjourLan::registerTwiceAndUnregisterTwice()
+{
+    gBonjour::gBonjourRegister();
+    QVERIFY(gBonjour::BonjourRegistered());
+    QVERIFY(waitFor([] { return hasEntry("alice|"); }, 20000));
+    const QStringList peers = gBonjour::BonjourUsers();
+    QVERIFY(gBonjour::listening());
+    const QString address = gApp::gAppListIPused();
+    QVERIFY(!address.isEmpty());
+    QCOMPARE(address, gBonjour::gBonjourOwnAddress());
+
+    QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
+    gBonjour::gBonjourRegister(gBonjour::Cause::User);
+    QVERIFY(gBonjour::BonjourRegistered());
+    QCOMPARE(gBonjour::BonjourUsers(), peers);
+    QVERIFY(gBonjour::listening());
+    QVERIFY(answered.wait(15000));
+    QCOMPARE(answered.at(0).at(0).toInt(), 0);
+
+    gBonjour::gBonjourUnregister();
+    gBonjour::gBonjourUnregister();
+    QVERIFY(!gBonjour::BonjourRegistered());
+    QVERIFY(!gBonjour::hasRegistration());
+    QVERIFY(gBonjour::BonjourUsers().isEmpty());
+    QCOMPARE(gBonjour::BonjourUpdateStamp(), 0);
+    QVERIFY(!gBonjour::listening());
+    QVERIFY(QRegularExpression("^[0-9]{12}$").match(gApp::gAppListIPused()).hasMatch());
+    QCOMPARE(m_alertSink->count(), 0);
+
+    gBonjour::gBonjourRegister();
+    QCOMPARE(gApp::gAppListIPused(), address);
+}
+
+void tst_BonjourLan::failureAfterSuccessKeepsPeersAndListener()
+{
+    gBonjour::gBonjourRegister();
+    QVERIFY(waitFor([] { return hasEntry("alice|"); }, 20000));
+    // A name longer than a DNS label: the daemon refuses the registration.
+    gPreferences::gPref().BonjourName = QString(70, 'a');
+    gBonjour::gBonjourRegister();
+    QVERIFY(!gBonjour::BonjourRegistered());
+    QVERIFY(gBonjour::hasRegistration());
+    QVERIFY(hasEntry("alice|"));
+    QVERIFY(gBonjour::listening());
+    QCOMPARE(m_alertSink->count(), 1);
+    QCOMPARE(m_alertSink->alerts().at(0).message, QString("Local network sharing could not start"));
+    QCOMPARE(m_alertSink->alerts().at(0).explanation,
+             QString("Needs the Avahi daemon (avahi-daemon) and a network connection."));
+}
+
+void tst_BonjourLan::withoutDaemonTheUserIsToldOnce()
+{
+    QProcessEnvironment dead;
+    dead.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-daemon");
+    NetFixture::LanPeer peer({"--name", "bob", "--port", QString::number(NetFixture::freePort())}, dead);
+    QVERIFY(peer.started());
+    for (int i = 0; i < 3; ++i) {
+        peer.send("register automatic");
+        QCOMPARE(peer.waitForLine("registering"), QString("registering 0"));
+    }
+    QCOMPARE(peer.lines("alert").size(), 1);
+    peer.send("register user");
+    QCOMPARE(peer.waitForLine("registering"), QString("registering 0"));
+    QCOMPARE(peer.lines("alert").size(), 2);
+}
+
+void tst_BonjourLan::deliveryResultsBelongToTheirDelivery()
+{
+    // No pool before a registration: nothing is handed over and the last result stays.
+    gBonjour::gBonjourUnregister();
+    gBonjour::setBonjourError(3);
+    QCOMPARE(gBonjour::gBonjourSend("127.0.0.1", 1, "alice", "", "", "hi", "", "", ""), 0u);
+    QCOMPARE(gBonjour::BonjourError(), 3);
+
+    gBonjour::gBonjourRegister();
+    QCOMPARE(gBonjour::BonjourError(), 0);
+    // Delivery 1 goes to a peer that refuses late; delivery 2, handed over after it, is accepted.
+    QTcpServer slow, quick;
+    QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
+    QVERIFY(quick.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> slowSockets;
+    QObject::connect(&slow, &QTcpServer::newConnection, &slow, [&] { slowSockets << slow.nextPendingConnection(); });
+    QObject::connect(&quick, &QTcpServer::newConnection, &quick, [&] {
+        QTcpSocket *socket = quick.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (socket->readAll().endsWith("</root>"))
+                socket->write("<root><result>ok</result></root>");
+        });
+    });
+    QSignalSpy ended(gBonjour::events(), &cBonjourEvents::deliveryEnded);
+    const quint32 first = gBonjour::gBonjourSend("127.0.0.1", slow.serverPort(), "alice", "", "", "1", "", "", "");
+    const quint32 second = gBonjour::gBonjourSend("127.0.0.1", quick.serverPort(), "alice", "", "", "2", "", "", "");
+    QVERIFY(first > 0 && second > first);
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.at(0).at(0).toUInt(), second);
+    QCOMPARE(ended.at(0).at(1).toInt(), 0);
+    QVERIFY(waitFor([&] { return !slowSockets.isEmpty() && slowSockets.first()->bytesAvailable() > 0; }));
+    slowSockets.first()->write("<root><result>blacklist</result></root>");
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.at(1).at(0).toUInt(), first);
+    QCOMPARE(ended.at(1).at(1).toInt(), 3);
+    QCOMPARE(gBonjour::BonjourError(), 0);
+}
+
+void tst_BonjourLan::twoCores()
+{
+    gPreferences::gPref().DefaultCategory = "@";
+    gPreferences::gPref().DefaultTheme = "@";
+    gBonjour::gBonjourRegister();
+    const quint16 bobPort = NetFixture::freePort();
+    NetFixture::LanPeer bob({"--name", "bob", "--port", QString::number(bobPort), "--keep-sent"});
+    QVERIFY(bob.started());
+    bob.send("register automatic");
+    QVERIFY(!bob.waitForLine("registered 0").isEmpty());
+
+    // Each finds the other.
+    QVERIFY(waitFor([] { return !entryOf("bob").isEmpty(); }, 20000));
+    const QString entry = entryOf("bob");
+    const QString address = entry.section('|', 3, 3);
+    QCOMPARE(entry.section('|', 4, 4), QString::number(bobPort));
+    QCOMPARE(entry.section('|', 8, 8), QString("Y"));
+    QVERIFY(waitFor(
+        [&bob] {
+            bob.send("peers");
+            const QString count = bob.waitForLine("peers ");
+            return bob.lines("peer alice|").size() > 0 || count.isEmpty();
+        },
+        20000));
+
+    // Alice sends: bob stores it by his rules and alice learns it was accepted.
+    const QString text = QString::fromUtf8("Grüße\nzweite Zeile");
+    QSignalSpy ended(gBonjour::events(), &cBonjourEvents::deliveryEnded);
+    const quint32 number = gBonjour::gBonjourSend(address, bobPort, "alice", "Garden", "", text, "Ocean", "",
+                                                  "2031-05-04 17:30:00");
+    QVERIFY(number > 0);
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.last().at(1).toInt(), 0);
+    const QStringList stored = bob.waitForLine("stored ").split(' ');
+    QCOMPARE(stored.value(2), QString("alice"));
+    QCOMPARE(stored.value(3), QString("Garden"));
+    QCOMPARE(stored.value(4), QString("Ocean.alice"));
+    QCOMPARE(stored.value(5), QString("2031-05-04_17:30:00"));
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(stored.value(6).toLatin1())), text);
+
+    // Bob sends back.
+    const QString aliceEntry = bob.lines("peer alice|").last().mid(5);
+    QSignalSpy storedHere(gBonjour::events(), &cBonjourEvents::noteStored);
+    bob.send(QString("send %1 %2 Work Blue - hello\\nalice").arg(aliceEntry.section('|', 3, 3),
+                                                                  aliceEntry.section('|', 4, 4)));
+    QCOMPARE(bob.waitForLine("delivery").section(' ', 2, 2), QString("0"));
+    QVERIFY(storedHere.size() == 1 || storedHere.wait(5000));
+    const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(storedHere.at(0).at(0).toString());
+    QVERIFY(note);
+    QCOMPARE(note->From, QString("bob"));
+    QCOMPARE(note->Message, QString("hello\nalice"));
+
+    // Blacklisted: refused, nothing stored.
+    bob.send("blacklist alice");
+    QVERIFY(!bob.waitForLine("blacklisted").isEmpty());
+    gBonjour::gBonjourSend(address, bobPort, "alice", "", "", "not wanted", "", "", "");
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.last().at(1).toInt(), 3);
+    QCOMPARE(bob.lines("stored ").size(), 1);
+
+    // Bob quits: alice drops him.
+    QVERIFY(bob.quit());
+    QVERIFY(waitFor([] { return entryOf("bob").isEmpty(); }, 20000));
+    // Nothing listens on his port any more.
+    gBonjour::gBonjourSend(address, bobPort, "alice", "", "", "gone", "", "", "");
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.last().at(1).toInt(), gBonjour::kDeliveryNotFound);
+}
+
+QUILLET_TEST_MAIN(tst_BonjourLan)
+#include "tst_bonjourlan.moc"

@@ -1,0 +1,164 @@
+// lanpeer: a second copy of the program's core on the local network, for tests and the benchmark.
+//
+//   lanpeer --name bob [--port 12345] [--receiving off] [--storing off] [--keep-sent]
+//
+// Commands on standard input, one a line:
+//   send <address> <port> <category> <theme> <alarm with "_" for its blank, or -> <text, "\n" for a
+//   line break>
+//   register automatic|user     unregister     blacklist <name>     peers     quit
+// Lines on standard output:
+//   ready <port>   registered <error> <name>   alert <message>   delivery <number> <result>
+//   stored <id> <sender> <category> <theme> <alarm or -> <Base64 of the text>   peer <entry>
+//   peers <count>   handed <number>
+#include "LanPeerStores.h"
+
+#include "app/QuilletApplication.h"
+#include "app/gAlert.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "contacts/gContacts_p.h"
+#include "net/cBonjourEvents.h"
+#include "net/cBonjourPacket.h"
+#include "net/gBonjour.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QCommandLineParser>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+void say(const QString &line)
+{
+    out() << line << Qt::endl;
+}
+
+void command(const QString &line)
+{
+    const QStringList words = line.split(QLatin1Char(' '));
+    const QString verb = words.value(0);
+    if (verb == QLatin1String("send") && words.size() >= 7) {
+        QString text = words.mid(6).join(QLatin1Char(' '));
+        text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+        // The alarm's blank travels as "_" on the command line.
+        QString alarm = words.at(5) == QLatin1String("-") ? QString() : words.at(5);
+        alarm.replace(QLatin1Char('_'), QLatin1Char(' '));
+        const quint32 number = gBonjour::gBonjourSend(words.at(1), words.at(2).toInt(),
+                                                      gPreferences::gPref().BonjourName, words.at(3), QString(),
+                                                      text, words.at(4), QString(), alarm);
+        say(QStringLiteral("handed %1").arg(number));
+    } else if (verb == QLatin1String("register")) {
+        gBonjour::gBonjourRegister(words.value(1) == QLatin1String("user") ? gBonjour::Cause::User
+                                                                           : gBonjour::Cause::Automatic);
+        say(QStringLiteral("registering %1").arg(gBonjour::BonjourRegistered() ? 1 : 0));
+    } else if (verb == QLatin1String("unregister")) {
+        gBonjour::gBonjourUnregister();
+        say(QStringLiteral("unregistered"));
+    } else if (verb == QLatin1String("blacklist")) {
+        bool known = false;
+        for (gContacts::Contact &contact : gContacts::detail::store()) {
+            if (contact.User.compare(words.value(1), Qt::CaseInsensitive) == 0) {
+                contact.Black = true;
+                known = true;
+            }
+        }
+        if (!known)
+            gContacts::ContactsAdd(words.value(1), true, words.value(1), QString(), QString(), QString(), QString(),
+                                   QString(), false, 1, false, false, QString());
+        gContacts::ContactsSave();
+        say(QStringLiteral("blacklisted %1").arg(words.value(1)));
+    } else if (verb == QLatin1String("peers")) {
+        for (const QString &entry : gBonjour::BonjourUsers())
+            say(QStringLiteral("peer ") + entry);
+        say(QStringLiteral("peers %1").arg(gBonjour::BonjourUsers().size()));
+    } else if (verb == QLatin1String("quit")) {
+        gBonjour::gBonjourUnregister();
+        LanPeerStores::stop();
+        QCoreApplication::exit(0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QuilletApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("name"), QStringLiteral("own name"), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("port")});
+    parser.addOption({QStringLiteral("receiving"), QStringLiteral("on or off"), QStringLiteral("switch")});
+    parser.addOption({QStringLiteral("storing"), QStringLiteral("on or off"), QStringLiteral("switch")});
+    parser.addOption({QStringLiteral("keep-sent"), QStringLiteral("new senders keep their category and theme")});
+    parser.process(app);
+
+    gAlert::setHandler([](const gAlert::Request &request) {
+        say(QStringLiteral("alert ") + request.message);
+        return 0;
+    });
+    LanPeerStores::start(parser.value(QStringLiteral("name")));
+    if (parser.isSet(QStringLiteral("keep-sent"))) {
+        gPreferences::gPref().DefaultCategory = QStringLiteral("@");
+        gPreferences::gPref().DefaultTheme = QStringLiteral("@");
+    }
+    if (parser.value(QStringLiteral("receiving")) == QLatin1String("off"))
+        gPreferences::gPref().BonjourActive = false;
+    cBonjourPacket::setStoring(parser.value(QStringLiteral("storing")) != QLatin1String("off"));
+    if (parser.isSet(QStringLiteral("port")))
+        gBonjour::limits().port = quint16(parser.value(QStringLiteral("port")).toUInt());
+
+    cBonjourEvents *events = gBonjour::events();
+    QObject::connect(events, &cBonjourEvents::registrationAnswered, events, [](int error, const QString &name) {
+        say(QStringLiteral("registered %1 %2").arg(error).arg(name));
+    });
+    QObject::connect(events, &cBonjourEvents::deliveryEnded, events, [](quint32 number, qint32 result) {
+        say(QStringLiteral("delivery %1 %2").arg(number).arg(result));
+    });
+    QObject::connect(events, &cBonjourEvents::noteStored, events, [](const QString &id, const QString &sender) {
+        const std::shared_ptr<cNote> note = zOrovGlobals::iNotes() ? zOrovGlobals::iNotes()->GetNote(id) : nullptr;
+        if (!note) {
+            say(QStringLiteral("stored %1 %2").arg(id, sender));
+            return;
+        }
+        say(QStringLiteral("stored %1 %2 %3 %4 %5 %6")
+                .arg(id, sender, note->Category, note->Theme,
+                     note->AlarmActive ? note->AlarmDate.toString(QStringLiteral("yyyy-MM-dd_HH:mm:ss"))
+                                       : QStringLiteral("-"),
+                     QString::fromLatin1(note->Message.toUtf8().toBase64())));
+    });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&pending, &input] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            command(QStringLiteral("quit"));
+            return;
+        }
+        pending.append(buffer, got);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.first(end)).trimmed();
+            pending.remove(0, end + 1);
+            if (!line.isEmpty())
+                command(line);
+        }
+    });
+    gBonjour::gBonjourInit();
+    say(QStringLiteral("ready %1").arg(gBonjour::limits().port));
+    return app.exec();
+}
