@@ -35,7 +35,8 @@ void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNot
 void gNoteBuildStripes(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
 
 // The one dispatch by sticky type (letter case ignored) that the note window and the preview use.
-// A type of none of the seventeen draws nothing and answers false.
+// A type of none of the seventeen is drawn with the default theme's face ("Aqua", logged once per
+// type) and answers false.
 bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
 
 // Fresh white face and mask pictures of a size, as the builders expect them.
@@ -69,6 +70,8 @@ HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width
 void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width = -1);
 // Height of the body text wrapped as gNoteBuild_DrawText wraps it on a face of that width.
 int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width);
+// The distance between two baselines of the body text.
+qreal gNoteBuild_BodyLineHeight(const cTheme &theme);
 
 // ---- light effects and sliced pictures ----
 // The light picture: white, its alpha the sheen (alpha 255 - the mask grey of the old mask form).

@@ -157,8 +157,17 @@ void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const 
     {
         QPainter p(&face);
         p.fillRect(0, 0, W, H, Qt::white);
-        for (int y = 20; y < H; y += 20)
+        // The text sits on the rules: one under each line of the body, at the body's own line
+        // height, descenders crossing it as on paper; the header above stays clear. (Rules at a
+        // fixed 20-pixel pitch ran through the header and the text.)
+        const qreal first = gNoteBuild_Layout(theme, note, W).bodyBaseline + 3;
+        const qreal pitch = std::max<qreal>(8, gNoteBuild_BodyLineHeight(theme));
+        for (int i = 0;; ++i) {
+            const int y = qRound(first + i * pitch);
+            if (y >= H)
+                break;
             detail::line(p, 0, y, W, y - 2, QColor(0x37, 0x75, 0xd7));
+        }
         detail::line(p, 5, 0, 6, H, QColor(0xff, 0, 0));
     }
     const QImage tile = detail::picture(QStringLiteral("paper.png"), 1);

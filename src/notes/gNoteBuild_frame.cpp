@@ -251,6 +251,16 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
             gNoteBuildEmpty(face, mask, theme, note, mouseIsEntered);
         return true;
     }
+    // A type this program does not know (a damaged or newer themes file, a theme from elsewhere)
+    // would leave an invisible window that no click reaches: it gets the default theme's face.
+    static QSet<QString> reported;
+    const QString type = theme.stickytype.toLower();
+    if (!reported.contains(type)) {
+        reported.insert(type);
+        gApp::gAppLogX(QStringLiteral("Note faces: the sticky type \"") + theme.stickytype +
+                       QStringLiteral("\" is unknown; its notes are drawn as \"Aqua\""));
+    }
+    gNoteBuildAqua(face, mask, theme, note);
     return false;
 }
 
@@ -443,6 +453,15 @@ void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bo
     if (note.Locked)
         detail::drawPicture(g, width - 20, 4, detail::picture(QStringLiteral("lock.png"), 0));
     g.restore();
+}
+
+qreal gNoteBuild_BodyLineHeight(const cTheme &theme)
+{
+    cNote one;
+    one.Message = QStringLiteral("x");
+    QTextLayout body;
+    layoutBody(body, theme, one, 100);
+    return body.lineCount() > 0 ? body.lineAt(0).height() : 0;
 }
 
 int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width)

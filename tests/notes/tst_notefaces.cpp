@@ -110,6 +110,10 @@ private slots:
 
     void faces_data();
     void faces();
+    void unknownTypeDrawnAsDefault_data();
+    void unknownTypeDrawnAsDefault();
+    void notepaperRulesUnderTheText_data();
+    void notepaperRulesUnderTheText();
     void pictureFace_data();
     void pictureFace();
     void missingPicturesKeepTheNoteVisible_data();
@@ -370,12 +374,13 @@ void tst_NoteFaces::faces_data()
                                << "" << s << false << "face" << QPoint(50, 2) << g(236);
     QTest::newRow("stripes-3") << "Stripes"
                                << "" << s << false << "face" << QPoint(50, 3) << g(236);
-    QTest::newRow("note-rule-20") << "Note"
-                                  << "" << QSize(160, 41) << false << "face" << QPoint(0, 20)
-                                  << QColor(0x37, 0x75, 0xd7);
-    QTest::newRow("note-rule-40") << "Note"
-                                  << "" << QSize(160, 41) << false << "face" << QPoint(0, 40)
-                                  << QColor(0x37, 0x75, 0xd7);
+    // Without a header the first baseline is at 20; its rule runs 3 pixels below it.
+    QTest::newRow("note-rule-under-first-line") << "Note"
+                                                << "" << QSize(160, 41) << false << "face" << QPoint(0, 23)
+                                                << QColor(0x37, 0x75, 0xd7);
+    QTest::newRow("note-no-rule-through-first-line") << "Note"
+                                                     << "" << QSize(160, 41) << false << "face" << QPoint(0, 20)
+                                                     << g(255);
     QTest::newRow("note-no-rule-low") << "Note"
                                       << "" << QSize(160, 20) << false << "face" << QPoint(100, 18) << g(255);
     QTest::newRow("note-margin") << "Note"
@@ -400,10 +405,6 @@ void tst_NoteFaces::faces_data()
     QTest::newRow("color-low-saturation")
         << "Color"
         << "pale" << s << false << "face" << QPoint(1, 50) << QColor::fromHsvF(0.5, 0.0, 0.8);
-    QTest::newRow("unknown-type") << "Marble"
-                                  << "" << s << false << "mask" << QPoint(80, 50) << g(255);
-    QTest::newRow("unknown-type-face") << "Marble"
-                                       << "" << s << false << "face" << QPoint(80, 50) << g(255);
 }
 
 void tst_NoteFaces::faces()
@@ -443,10 +444,69 @@ void tst_NoteFaces::faces()
         return;
     }
     QCOMPARE(actual.name(), expected.name());
-    if (type == QLatin1String("Marble")) {
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                QCOMPARE(b.mask.pixel(x, y), qRgb(255, 255, 255));
+}
+
+void tst_NoteFaces::unknownTypeDrawnAsDefault_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("unknown-name") << "Marble";
+    QTest::newRow("empty-name") << "";
+}
+
+void tst_NoteFaces::unknownTypeDrawnAsDefault()
+{
+    // Not an invisible window that no click reaches: the default theme's face, the same pixels.
+    QFETCH(QString, type);
+    const Built unknown = build(plainTheme(type), quietNote(), 160, 100);
+    const Built aqua = build(plainTheme("Aqua"), quietNote(), 160, 100);
+    QCOMPARE(unknown.mask, aqua.mask);
+    QCOMPARE(unknown.face, aqua.face);
+    QCOMPARE(grey(unknown.mask, 80, 50), 0);
+}
+
+void tst_NoteFaces::notepaperRulesUnderTheText_data()
+{
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<int>("fontSize");
+    QTest::newRow("no-header") << false << 12;
+    QTest::newRow("full-header") << true << 12;
+    QTest::newRow("large-font") << true << 24;
+    QTest::newRow("small-font") << false << 9;
+}
+
+void tst_NoteFaces::notepaperRulesUnderTheText()
+{
+    QFETCH(bool, header);
+    QFETCH(int, fontSize);
+    cTheme theme = plainTheme("Note");
+    theme.bodyfontsize = fontSize;
+    cNote note = quietNote();
+    if (header)
+        everyRow(theme, note);
+    note.Message = "Ruled\nlines\nhere";
+    const int W = 180, H = 200;
+    const Built b = build(theme, note, W, H);
+    const QRgb blue = qRgb(0x37, 0x75, 0xd7);
+    auto blueIn = [&](int top, int bottom) { // rows top..bottom, away from the margin line
+        for (int y = std::max(0, top); y <= std::min(H - 1, bottom); ++y)
+            for (int x = 12; x < W; ++x)
+                if (b.face.pixel(x, y) == blue)
+                    return true;
+        return false;
+    };
+    // The header stays clear.
+    const int headerHeight = gNoteBuild_HeaderHeight(&theme, &note);
+    QVERIFY(!blueIn(0, headerHeight - 10));
+    // No rule runs through the letters of a line; each line has its rule just under it.
+    QFont font(theme.bodyfont);
+    font.setPixelSize(fontSize);
+    const int xHeight = QFontMetrics(font).xHeight();
+    const qreal pitch = gNoteBuild_BodyHeight(theme, note, W) / 3.0;
+    const int first = gNoteBuild_Layout(theme, note, W).bodyBaseline;
+    for (int line = 0; line < 3; ++line) {
+        const int baseline = qRound(first + line * pitch);
+        QVERIFY2(!blueIn(baseline - xHeight, baseline - 1), qPrintable(QString::number(line)));
+        QVERIFY2(blueIn(baseline, baseline + 4), qPrintable(QString::number(line)));
     }
 }
 
@@ -798,16 +858,10 @@ void tst_NoteFaces::preview()
     example.DoLoad(theme, note);
     QCOMPARE(render(), upper);
 
-    // An unknown type: the text alone over a clear face.
+    // An unknown type: the default theme's face under the text, as the note window shows it.
     theme.stickytype = QStringLiteral("Marble");
     example.DoLoad(theme, note);
-    const QImage textOnly = render();
-    QCOMPARE(qAlpha(textOnly.pixel(300, 100)), 0);
-    bool anyText = false;
-    for (int y = 0; y < 40 && !anyText; ++y)
-        for (int x = 0; x < 120 && !anyText; ++x)
-            anyText = qAlpha(textOnly.pixel(x, y)) > 0;
-    QVERIFY(anyText);
+    QCOMPARE(render(), upper);
 }
 
 void tst_NoteFaces::faceSheetMatchesItsSignature()

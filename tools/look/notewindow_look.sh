@@ -53,6 +53,7 @@ files=$(b64 "$HOME/Documents/plan.txt")
     note 1000000000007 Ocean 300 420 $'Locked and unread' 'locked="True" isnew="True"'
     note 1000000000008 Lime 540 420 $'With a file' "files=\"$files\""
     note 1000000000009 Sunset 780 420 $'Ringing alarm' 'alarmactive="True" alarmdate="2001-01-01 00:00:00" alarmanimation="3"'
+    note 1000000000010 'Emboss Sand' 1020 420 $'Emboss Sand\nsee-through sheet' ''
     echo '</notes></root>'
 } >"$HOME/Documents/Quillets"
 
@@ -73,7 +74,7 @@ shoot() { # name
     pids+=($pid)
     # Wait until the notes are on the screen (every note window is titled "Note, ...").
     local tries=0
-    until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -ge 9 ]; do
+    until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -ge 10 ]; do
         tries=$((tries + 1))
         [ $tries -lt 300 ] || { echo "$name: the notes did not appear" >&2; cat "$work/$name.log" >&2; exit 1; }
         sleep 0.1
