@@ -230,6 +230,8 @@ public:
     static bool isOpenableLink(const QString &word);
     // The window title for a sender and a text.
     static QString menuTitle(const QString &from, const QString &message);
+    // Without a compositor: what stands behind a see-through face, chosen for the text colour.
+    static QColor maskedBackdrop(const QColor &text);
     // A path shortened from the front until it wraps to less than 35 pixels at that width.
     static QString shortenPath(const QString &path, const QFont &font, int width);
 

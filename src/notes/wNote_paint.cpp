@@ -245,9 +245,14 @@ void wNote::makeOverlay()
     }
 
     // Without a compositor the clear parts are cut away and the rest is painted opaque: a pixel
-    // stays where the mask is not white.
+    // stays where the mask is not white. What the desktop would show through a see-through face
+    // is stood in for by a backdrop that the note's text reads on (a faint wash of sand under
+    // white text would otherwise turn into white on solid sand, an empty note into white on white).
     overlaypic = QImage();
     const QImage mask = winpicmask.convertToFormat(QImage::Format_RGB32);
+    if (winpic.format() != QImage::Format_RGB32)
+        winpic = winpic.convertToFormat(QImage::Format_RGB32);
+    const QRgb backdrop = maskedBackdrop(Theme.bodyfontcolor).rgb();
     const int w = winpic.width();
     const int h = winpic.height();
     QImage bits(w, h, QImage::Format_MonoLSB);
@@ -258,11 +263,19 @@ void wNote::makeOverlay()
     const int masked = std::min(w, mask.width());
     for (int y = 0; y < std::min(h, mask.height()); ++y) {
         const QRgb *in = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        QRgb *face = reinterpret_cast<QRgb *>(winpic.scanLine(y));
         uchar *line = bits.scanLine(y);
         for (int x = 0; x < masked; ++x) {
-            if (qGray(in[x]) < 255) {
+            const int clear = qGray(in[x]);
+            if (clear < 255) {
                 line[x >> 3] |= uchar(1 << (x & 7));
                 any = true;
+            }
+            if (clear > 0) {
+                const int a = 255 - clear;
+                auto mix = [&](int f, int b) { return (f * a + b * clear + 127) / 255; };
+                face[x] = qRgb(mix(qRed(face[x]), qRed(backdrop)), mix(qGreen(face[x]), qGreen(backdrop)),
+                               mix(qBlue(face[x]), qBlue(backdrop)));
             }
         }
     }
@@ -271,9 +284,9 @@ void wNote::makeOverlay()
     if (any) {
         m_maskRegion = QRegion(QBitmap::fromImage(bits));
     } else if (same(Theme.stickytype, "Empty")) {
-        // An empty note out of the pointer's reach would vanish, and could never be hovered again.
-        m_maskRegion = QRegion(QRect(10, CalcHeaderHeight, std::max(w - 20, 1),
-                                     std::max(std::min(CalcMainHeight, h - CalcHeaderHeight), 16)));
+        // An empty note out of the pointer's reach would vanish, and could never be hovered again:
+        // the whole note stays, its header and every line of its text on the backdrop.
+        m_maskRegion = QRegion(QRect(0, 0, w, h));
     } else {
         m_maskRegion = QRegion();
     }
@@ -286,6 +299,12 @@ void wNote::makeOverlay()
 const QImage &wNote::shownPicture() const
 {
     return m_composited ? overlaypic : winpic;
+}
+
+QColor wNote::maskedBackdrop(const QColor &text)
+{
+    // Dark under light text, light under dark text.
+    return qGray(text.rgb()) > 128 ? QColor(52, 52, 52) : QColor(242, 242, 238);
 }
 
 void wNote::setComposited(bool on)

@@ -1,5 +1,7 @@
 #include "QuilletTest.h"
 
+#include <cmath>
+
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
 #include "app/gApp.h"
@@ -108,6 +110,20 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Relative luminance contrast of two colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto lum = [](const QColor &c) {
+        auto ch = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QStringList tagsOf(QMenu *menu)
 {
     QStringList tags;
@@ -150,6 +166,8 @@ private slots:
     void theme();
     void manualFontStaysInWindow();
     void image();
+    void maskedSeeThroughFaceReadable_data();
+    void maskedSeeThroughFaceReadable();
     void opacity_data();
     void opacity();
     void grip_data();
@@ -617,17 +635,16 @@ void tst_NoteWindow::image()
     window.setComposited(true);
     QVERIFY(window.maskRegion().isEmpty());
 
-    // An empty note out of the pointer's reach keeps its text rectangle hoverable.
+    // An empty note out of the pointer's reach stays whole and hoverable, every line of its text
+    // inside its shape.
     wNote empty;
     empty.Note = std::make_shared<cNote>();
     empty.Note->Coordinates = QStringLiteral("100,100,180,0");
-    empty.Note->Message = QStringLiteral("text");
+    empty.Note->Message = QStringLiteral("one\ntwo\nthree");
     empty.DoFirstShow();
     empty.Theme.stickytype = QStringLiteral("Empty");
     empty.setComposited(false);
-    const QRect text(10, empty.CalcHeaderHeight, empty.width() - 20,
-                     std::max(std::min(empty.CalcMainHeight, empty.height() - empty.CalcHeaderHeight), 16));
-    QCOMPARE(empty.maskRegion().boundingRect(), text);
+    QCOMPARE(empty.maskRegion().boundingRect(), empty.rect());
 
     // A paint before any image is built draws nothing.
     wNote bare;
@@ -635,6 +652,53 @@ void tst_NoteWindow::image()
     canvas.fill(Qt::transparent);
     bare.render(&canvas);
     QCOMPARE(qAlpha(canvas.pixel(25, 25)), 0);
+}
+
+void tst_NoteWindow::maskedSeeThroughFaceReadable_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("maskGrey"); // of the whole face: 0 opaque, 255 clear
+    QTest::addColumn<QColor>("text");
+    const QColor white(255, 255, 255), brown(60, 40, 10);
+    QTest::newRow("faint-wash-light-text") << "Emboss" << 218 << white;
+    QTest::newRow("faint-wash-dark-text") << "Emboss" << 218 << brown;
+    QTest::newRow("half-wash-light-text") << "Paper" << 127 << white;
+    QTest::newRow("empty-light-text") << "Empty" << 255 << white;
+    QTest::newRow("empty-dark-text") << "Empty" << 255 << brown;
+    QTest::newRow("opaque-face-as-drawn") << "Aqua" << 0 << white;
+}
+
+void tst_NoteWindow::maskedSeeThroughFaceReadable()
+{
+    // Without a compositor a see-through face is cut and painted opaque; its text must still read.
+    QFETCH(QString, type);
+    QFETCH(int, maskGrey);
+    QFETCH(QColor, text);
+    const QColor sand(230, 200, 140);
+    wNoteHooks().buildFace = [maskGrey](QImage &face, QImage &mask, const cTheme &theme, const cNote &, bool) {
+        face.fill(theme.stickycolor);
+        mask.fill(QColor(maskGrey, maskGrey, maskGrey));
+    };
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Coordinates = QStringLiteral("100,100,180,0");
+    window.Note->Message = QStringLiteral("text");
+    window.DoFirstShow();
+    window.Theme.stickytype = type;
+    window.Theme.stickycolor = sand;
+    window.Theme.bodyfontcolor = text;
+    window.setComposited(false);
+    QVERIFY(!window.maskRegion().isEmpty());
+    // Inside the window's shape, right of the short text, in the picture the window paints.
+    const QPoint free = window.maskRegion().boundingRect().bottomRight() - QPoint(3, 3);
+    QVERIFY(window.overlayImage().isNull());
+    const QColor body = window.winpic.pixelColor(free);
+    QCOMPARE(body.alpha(), 255);
+    if (maskGrey == 0) {
+        QCOMPARE(body, sand); // an opaque face shows as drawn, whatever its text
+        return;
+    }
+    QVERIFY2(contrast(body, text) >= 3.0, qPrintable(body.name() + " under " + text.name()));
 }
 
 void tst_NoteWindow::opacity_data()
