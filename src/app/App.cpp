@@ -15,6 +15,9 @@
 #include "contacts/gAbbreviations.h"
 #include "contacts/gContacts.h"
 #include "controls/cCocoaColorPanel.h"
+#include "info/gInfo.h"
+#include "info/wIsOSX.h"
+#include "info/wWelcome.h"
 #include "net/gBonjour.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/gLayers.h"
@@ -68,6 +71,14 @@ void App::Event_Open()
     m_startingUp = true;
     m_quitDuringStart = false;
 
+    runStep(QStringLiteral("gAppIsOSX1039"), [this] {
+        if (gApp::gAppIsOSX1039())
+            return;
+        // Nothing of the user's is touched on a system the program cannot run on.
+        gInfo::showModal(wIsOSX::wIsOSXAccessor());
+        m_quitDuringStart = true;
+        QCoreApplication::exit(0);
+    });
     runStep(QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); });
     runStep(QStringLiteral("debug flag"), [] {
         gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
@@ -87,6 +98,7 @@ void App::Event_Open()
         if (gConvert::ConvertDone())
             gPreferences::gPrefInit();
     });
+    runStep(QStringLiteral("gInfoConnectPoints"), [] { gInfo::gInfoConnectPoints(); });
     runStep(QStringLiteral("doInitMenu"), [this] { doInitMenu(); });
     runStep(QStringLiteral("gPrintInit"), [] {
         gPrint::gPrintInit();
@@ -175,16 +187,12 @@ void App::Event_Open()
     runStep(QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); });
     runStep(QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); });
     runStep(QStringLiteral("welcome"), [] {
-        // Only at the very first start, and only for a user without an online account: the
-        // identifier read as a number from its beginning is 0 ("", "0", "00", "abc").
-        if (!gPreferences::gPrefFirstStart())
+        // Only at the very first start, and only for a user without an online account.
+        if (!gPreferences::gPrefFirstStart() || gPreferences::gPrefHasAccount())
             return;
-        const QString id = gPreferences::gPref().NetworkID;
-        qsizetype digits = 0;
-        while (digits < id.size() && id.at(digits).isDigit())
-            ++digits;
-        if (id.left(digits).toULongLong() != 0)
-            return;
+        gInfo::showModal(wWelcome::wWelcomeAccessor());
+        // Published again under the name and receive setting the window stored.
+        gBonjour::gBonjourRegister(gBonjour::Cause::User);
         gApp::gAppOpenHelp();
     });
     runStep(QStringLiteral("App.ColorPanel"), [this] {

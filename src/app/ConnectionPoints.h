@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 
@@ -84,6 +86,14 @@ struct Points
 
     // ---- server information loader: makes a fresh loader (not yet armed) ----
     std::function<std::unique_ptr<InfoLoader>()> makeInfoLoader;
+
+    // ---- online account sign-up (the server account dialogs) ----
+    // Shows the sign-up form as a sheet of the opener and remembers the opener, whose
+    // doAfterSignUp the form calls after a successful sign-up; closes the form; shows the
+    // sign-up-accepted sheet on a window.
+    std::function<void(QWidget *opener)> showServerAccount;
+    std::function<void()> closeServerAccount;
+    std::function<void(QWidget *parent)> showApplyValid;
 
     // ---- music player ----
     std::function<void()> iPodWindowCheck;

@@ -157,9 +157,23 @@ void gAppFinderSelectionCheckerStart()
 }
 void gAppFinderSelectionCheckerStop() {}
 
+namespace {
+std::function<bool()> &systemCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+} // namespace
+
 bool gAppIsOSX1039()
 {
-    return true;
+    // Every system Qt runs on is supported; only a test makes this false.
+    return systemCheck() ? systemCheck()() : true;
+}
+
+void gAppSetIsOSX1039(std::function<bool()> check)
+{
+    systemCheck() = std::move(check);
 }
 bool gAppIsOSX104()
 {

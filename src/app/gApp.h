@@ -99,6 +99,8 @@ void gAppFinderSelectionCheckerStop();
 // System version tests. This program runs on every system Qt supports, so the tests that refuse
 // an old system always pass and the ones that pick an old look never do.
 bool gAppIsOSX1039();
+// Tests: replaces the answer of gAppIsOSX1039 (an empty function restores it).
+void gAppSetIsOSX1039(std::function<bool()> check);
 bool gAppIsOSX104();
 bool gAppMacRunsTiger();
 bool gAppMacRunsLeopard();

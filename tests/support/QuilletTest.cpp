@@ -1,6 +1,9 @@
 #include "QuilletTest.h"
 
+#include "info/gInfo.h"
+
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -112,6 +115,33 @@ void installUrlSink()
 {
     for (const char *scheme : {"file", "http", "https", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), urlSink(), "open");
+}
+
+namespace {
+QStringList &modalShows()
+{
+    static QStringList shows;
+    return shows;
+}
+} // namespace
+
+void installModalSink()
+{
+    gInfo::setModalHandler([](QDialog *dialog) {
+        modalShows() << dialog->objectName();
+        dialog->reject();
+        return int(QDialog::Rejected);
+    });
+}
+
+QStringList modalDialogsShown()
+{
+    return modalShows();
+}
+
+void clearModalDialogsShown()
+{
+    modalShows().clear();
 }
 
 QList<QUrl> openedUrls()

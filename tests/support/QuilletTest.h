@@ -62,6 +62,13 @@ void installUrlSink();
 QList<QUrl> openedUrls();
 void clearOpenedUrls();
 
+// No test may wait in a modal dialog of start-up: every modal show is recorded (by the dialog's
+// object name) and answered by closing the dialog (installed by QUILLET_TEST_MAIN). A test that
+// drives the dialog replaces the handler with gInfo::setModalHandler.
+void installModalSink();
+QStringList modalDialogsShown();
+void clearModalDialogsShown();
+
 // The test home of the running test program.
 TempHome &home();
 
@@ -76,6 +83,7 @@ TempHome &home();
         QuilletApplication app(argc, argv);                                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         QuilletTest::installUrlSink();                                                                       \
+        QuilletTest::installModalSink();                                                                     \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \

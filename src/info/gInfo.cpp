@@ -1,0 +1,76 @@
+#include "info/gInfo.h"
+
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "info/wAboutWindow.h"
+#include "info/wNewVersion.h"
+
+#include <QDialog>
+#include <QUrl>
+
+namespace gInfo {
+
+namespace {
+
+ModalHandler &modalHandler()
+{
+    static ModalHandler handler;
+    return handler;
+}
+
+} // namespace
+
+int showModal(QDialog *dialog)
+{
+    if (!dialog)
+        return QDialog::Rejected;
+    if (modalHandler())
+        return modalHandler()(dialog);
+    return dialog->exec();
+}
+
+ModalHandler setModalHandler(ModalHandler handler)
+{
+    ModalHandler previous = std::move(modalHandler());
+    modalHandler() = std::move(handler);
+    return previous;
+}
+
+QString website()
+{
+    return QString::fromLatin1(App::kWebsiteAddress);
+}
+
+QString websiteText()
+{
+    const QUrl url(website());
+    return url.host().isEmpty() ? website() : url.host();
+}
+
+bool downloadLinkAcceptable(const QString &link)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty() &&
+           url.userInfo().isEmpty();
+}
+
+void gInfoConnectPoints()
+{
+    ConnectionPoints::Points &p = ConnectionPoints::points();
+    p.showAbout = [] {
+        wAboutWindow *about = wAboutWindow::wAboutWindowAccessor();
+        about->show();
+        about->raise();
+        about->activateWindow();
+    };
+    p.showNewVersion = [] {
+        wNewVersion *notice = wNewVersion::wNewVersionAccessor();
+        notice->show();
+        notice->raise();
+    };
+}
+
+} // namespace gInfo
