@@ -4,7 +4,9 @@
 #include "app/MenuEN.h"
 #include "common/cWindowMenuItem.h"
 
+#include <QHash>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -14,18 +16,20 @@ QMenu *windowMenu()
     return MenuEN::instance()->menu(QStringLiteral("WindowMenu"));
 }
 
+// Each window's entry, found without walking the menu: every note has one, and each note's title
+// is set as it opens and again as it closes.
+QHash<const QWidget *, QPointer<cWindowMenuItem>> &entries()
+{
+    static QHash<const QWidget *, QPointer<cWindowMenuItem>> map;
+    return map;
+}
+
 cWindowMenuItem *entryFor(QWidget *window)
 {
-    QMenu *menu = windowMenu();
-    if (!menu || !window)
+    if (!window)
         return nullptr;
-    const auto actions = menu->actions();
-    for (QAction *action : actions) {
-        auto *entry = qobject_cast<cWindowMenuItem *>(action);
-        if (entry && entry->IsWindow(window))
-            return entry;
-    }
-    return nullptr;
+    cWindowMenuItem *entry = entries().value(window);
+    return entry && entry->IsWindow(window) ? entry : nullptr;
 }
 
 } // namespace
@@ -36,11 +40,14 @@ void App::doWindowsMenuAppend(QWidget *window)
     if (!menu || !window)
         return;
     auto *entry = new cWindowMenuItem(window, menu);
+    entries().insert(window, entry);
     entry->setText(window->windowTitle());
     entry->setProperty("AutoEnable", true);
     menu->addAction(entry);
     // A window destroyed without its Close step takes its entry along.
-    connect(window, &QObject::destroyed, entry, [entry] {
+    connect(window, &QObject::destroyed, entry, [entry, window] {
+        if (entries().value(window) == entry)
+            entries().remove(window);
         if (QMenu *m = windowMenu())
             m->removeAction(entry);
         entry->deleteLater();
@@ -50,6 +57,7 @@ void App::doWindowsMenuAppend(QWidget *window)
 void App::doWindowsMenuRemove(QWidget *window)
 {
     if (cWindowMenuItem *entry = entryFor(window)) {
+        entries().remove(window);
         windowMenu()->removeAction(entry);
         entry->deleteLater();
     }

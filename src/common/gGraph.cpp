@@ -103,8 +103,8 @@ QColor blend(const QColor &from, const QColor &to, int i, int n)
 
 void row(QPainter &g, int y, int width, const QColor &colour)
 {
-    g.setPen(QPen(colour, 1));
-    g.drawLine(-1, y, width + 2, y);
+    // The pixels a one-pixel line from -1 to width + 2 covers, filled without the line stroker.
+    g.fillRect(QRect(-1, y, width + 4, 1), colour);
 }
 
 void clearOutside(QImage &image, const QList<QRect> &keep, int arcWidth, int arcHeight)
