@@ -29,6 +29,8 @@
 namespace {
 
 constexpr int kRecords = 100000;
+// The longest the event loop may wait on the archive window while it fills.
+constexpr double kPauseTargetMs = 50;
 
 const char *const kWords[] = {"note",   "meeting", "call",   "buy",      "milk",   "project",
                               "report", "send",    "plan",   "garden",   "friday", "review",
@@ -195,9 +197,12 @@ int main(int argc, char **argv)
     }
     std::printf("\n%-22s %10s %10s %7s %7s %14s\n", "run (median of 5)", "window ms", "C API ms", "ratio",
                 "rows", "longest pause");
-    std::printf("%-22s %10.1f %10.1f %7.2f %7d %11.1f ms   (target <= 2.0)\n", "folder load",
-                median(windowLoad), median(cLoad), median(windowLoad) / median(cLoad), loaded,
-                *std::max_element(pauses.begin(), pauses.end()));
+    const double loadRatio = median(windowLoad) / median(cLoad);
+    const double loadPause = *std::max_element(pauses.begin(), pauses.end());
+    bool allMet = loadRatio <= 2.0 && loadPause < kPauseTargetMs;
+    std::printf("%-22s %10.1f %10.1f %7.2f %7d %11.1f ms   (target <= 2.0, pause < %.0f ms)%s\n", "folder load",
+                median(windowLoad), median(cLoad), loadRatio, loaded, loadPause, kPauseTargetMs,
+                loadRatio <= 2.0 && loadPause < kPauseTargetMs ? "" : "  over target");
     if (loaded != cCount)
         std::printf("  row counts differ: window %d, C API %d\n", loaded, cCount);
     std::printf("  (SQLite sorts the folder before its first row: %.1f ms in the C API)\n",
@@ -213,7 +218,6 @@ int main(int argc, char **argv)
     const Search searches[] = {{"Text harbour", cArchiveFill::Field::Text, 1, "harbour"},
                                {"Category ^Work", cArchiveFill::Field::Category, 4, "^Work"},
                                {"Date 2011-03", cArchiveFill::Field::Date, 5, "2011-03"}};
-    bool allMet = true;
     for (const Search &search : searches) {
         window->hisSearch_MenuItemSelected(search.menuItem);
         const QString pattern = QLatin1String(search.pattern);
@@ -233,10 +237,12 @@ int main(int argc, char **argv)
             firstSteps.push_back(firstStep);
         }
         const double ratio = median(windowTimes) / median(cTimes);
-        allMet = allMet && ratio <= 1.5;
-        std::printf("%-22s %10.1f %10.1f %7.2f %7d %11.1f ms   (target <= 1.5)\n", search.name,
-                    median(windowTimes), median(cTimes), ratio, found,
-                    *std::max_element(pauses.begin(), pauses.end()));
+        const double pause = *std::max_element(pauses.begin(), pauses.end());
+        const bool met = ratio <= 1.5 && pause < kPauseTargetMs;
+        allMet = allMet && met;
+        std::printf("%-22s %10.1f %10.1f %7.2f %7d %11.1f ms   (target <= 1.5, pause < %.0f ms)%s\n", search.name,
+                    median(windowTimes), median(cTimes), ratio, found, pause, kPauseTargetMs,
+                    met ? "" : "  over target");
         if (found != cCount)
             std::printf("  row counts differ: window %d, C API %d\n", found, cCount);
         std::printf("  (SQLite sorts the folder before its first row: %.1f ms in the C API)\n",

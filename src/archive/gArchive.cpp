@@ -91,9 +91,22 @@ bool migrateTo1(QSqlDatabase &db, QString *error)
     return true;
 }
 
+// 1 -> 2: each note table gets an index on xname. A folder is listed in xname, rowid order, and
+// without the index SQLite sorts the whole table before the first row (a pause at 100,000 records).
+bool migrateTo2(QSqlDatabase &db, QString *error)
+{
+    for (const char *table : {kTableLocal, kTableReceived, kTableSent}) {
+        const QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS %1_xname ON %1 (xname)")
+                                      .arg(QLatin1String(table));
+        if (!exec(db, statement, error))
+            return false;
+    }
+    return true;
+}
+
 using Migration = bool (*)(QSqlDatabase &, QString *);
 // migrations[i] takes a file from version i to version i + 1.
-constexpr Migration kMigrations[] = {migrateTo1};
+constexpr Migration kMigrations[] = {migrateTo1, migrateTo2};
 static_assert(std::size(kMigrations) == kArchiveVersion);
 
 bool migrate(QSqlDatabase &db, QString *error)

@@ -19,7 +19,7 @@ inline constexpr const char *kTableReceived = "notereceived";
 inline constexpr const char *kTableSent = "notesent";
 
 // The schema version this program writes into the archive's version row.
-inline constexpr int kArchiveVersion = 1;
+inline constexpr int kArchiveVersion = 2;
 
 // What an insert did: the key is handed out in every case, so a sent copy can still name itself.
 struct Stored

@@ -1,6 +1,7 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
+#include "archive/cArchiveFill.h"
 #include "archive/cArchiveNotifier.h"
 #include "archive/gArchive.h"
 #include "common/cPreferences.h"
@@ -64,8 +65,8 @@ void removeArchive()
     gArchive::gArchiveResetForTest();
 }
 
-// The archive as older versions left it: the three tables, no version row.
-void writeOldArchive(const QStringList &tables)
+// The archive as older versions left it: the three tables, no index; version 0 has no version row.
+void writeOldArchive(const QStringList &tables, int version)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old");
@@ -82,6 +83,10 @@ void writeOldArchive(const QStringList &tables)
         QVERIFY(query.exec("INSERT INTO " + tables.first() +
                            " VALUES ('2011-03-04 10.22.33', 'ann', '', 'old text', '2011-03-04 10:00:00', "
                            "'0000-00-00 00:00:00', 'Default', 'Work', 'H', '0', '0')"));
+        if (version > 0) {
+            QVERIFY(query.exec("CREATE TABLE archiveinfo (xkey varchar, xvalue varchar)"));
+            QVERIFY(query.exec(QString("INSERT INTO archiveinfo VALUES ('version', '%1')").arg(version)));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase("old");
@@ -153,7 +158,9 @@ void tst_ArchiveDb::firstOpenCreatesSchema()
             QCOMPARE(row.value(5), QString("0")); // no key
         }
         QCOMPARE(names, columns);
-        QCOMPARE(check.rows("PRAGMA index_list(" + table + ")").size(), 0);
+        // One index, on the order in which a folder is listed.
+        QCOMPARE(check.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + table + "'"),
+                 QList<QStringList>({{table + "_xname"}}));
     }
     QCOMPARE(check.rows("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'"),
              QList<QStringList>({{QString::number(gArchive::kArchiveVersion)}}));
@@ -162,14 +169,17 @@ void tst_ArchiveDb::firstOpenCreatesSchema()
 void tst_ArchiveDb::oldArchiveMigrates_data()
 {
     QTest::addColumn<QStringList>("oldTables");
-    QTest::newRow("all-three-tables") << QStringList{"notelocal", "notereceived", "notesent"};
-    QTest::newRow("sent-table-missing") << QStringList{"notelocal", "notereceived"};
+    QTest::addColumn<int>("version");
+    QTest::newRow("all-three-tables") << QStringList{"notelocal", "notereceived", "notesent"} << 0;
+    QTest::newRow("sent-table-missing") << QStringList{"notelocal", "notereceived"} << 0;
+    QTest::newRow("version-1-without-index") << QStringList{"notelocal", "notereceived", "notesent"} << 1;
 }
 
 void tst_ArchiveDb::oldArchiveMigrates()
 {
     QFETCH(QStringList, oldTables);
-    writeOldArchive(oldTables);
+    QFETCH(int, version);
+    writeOldArchive(oldTables, version);
     AlertSink alerts;
     gArchive::gArchiveOpen();
     QVERIFY(gArchive::gArchiveIsOpen());
@@ -179,9 +189,18 @@ void tst_ArchiveDb::oldArchiveMigrates()
     Checker check;
     QCOMPARE(check.tables(), QStringList({"archiveinfo", "notelocal", "notereceived", "notesent"}));
     QCOMPARE(check.rows("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'"),
-             QList<QStringList>({{"1"}}));
+             QList<QStringList>({{QString::number(gArchive::kArchiveVersion)}}));
     QCOMPARE(check.rows("SELECT rowid, xname, xmessage FROM notelocal"),
              QList<QStringList>({{"1", "2011-03-04 10.22.33", "old text"}}));
+    // Every folder is listed from its index, with no sort of the whole table first.
+    for (const QString type : {"Local", "Received", "Sent"}) {
+        const QList<QStringList> plan =
+            check.rows("EXPLAIN QUERY PLAN " + cArchiveFill::statementFor(type, false, {}));
+        QVERIFY(!plan.isEmpty());
+        for (const QStringList &step : plan)
+            QVERIFY2(!step.join(' ').contains("TEMP B-TREE") && !step.join(' ').startsWith("error"),
+                     qPrintable(type + ": " + step.join(' ')));
+    }
 
     // A second open leaves the version row alone.
     gArchive::gArchiveOpen();

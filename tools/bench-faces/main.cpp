@@ -1,6 +1,7 @@
-// Times the face builders against the least a note window must do anyway (two white pictures,
-// the rounded mask filled, composed into the window image) and the text drawing against one plain
-// drawText of the same body. Prints the median of 50 runs per case and its ratio; not run by CTest.
+// Times the face builders (face, mask and the composed window image) against a floor that holds
+// none of the code under test: a plain paint of the same size, one colour and the note's text in
+// one drawText. The text drawing is timed against one plain drawText of the same body. Prints the
+// median of 50 runs per case, its ratio, and "over target" for each miss; not run by CTest.
 #include "FaceSheet.h"
 
 #include "app/gApp.h"
@@ -36,18 +37,16 @@ double medianMicros(const std::function<void()> &work)
     return times.at(kRuns / 2);
 }
 
-void baseline(int w, int h)
+void baseline(int w, int h, const cNote &note)
 {
-    QImage face = gNoteBuild::gNoteBuild_NewFace(w, h);
-    QImage mask = gNoteBuild::gNoteBuild_NewMask(w, h);
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, w, h), 12, 12);
-    p.fillPath(path, Qt::black);
-    p.end();
-    const QImage window = gNoteBuild::gNoteBuild_Compose(face, mask);
-    Q_UNUSED(window);
+    QImage window(w, h, QImage::Format_ARGB32_Premultiplied);
+    window.fill(QColor(255, 236, 140));
+    QPainter p(&window);
+    QFont font(QStringLiteral("Lucida Grande"));
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(10, 10, w - 20, h - 20), Qt::TextWordWrap, note.Message);
 }
 
 void faceOf(const cTheme &theme, const cNote &note, int w, int h)
@@ -97,15 +96,15 @@ int main(int argc, char **argv)
     bool allMet = true;
     const QSize sizes[] = {{160, 120}, {352, 120}, {1920, 1080}};
     for (const QSize &size : sizes) {
-        const double b = medianMicros([&] { baseline(size.width(), size.height()); });
+        const double b = medianMicros([&] { baseline(size.width(), size.height(), note); });
         const double limit = size.width() > 1000 ? 20 : 10;
-        std::printf("%dx%d: B = %.0f us (target %.0f x B)\n", size.width(), size.height(), b, limit);
+        std::printf("%dx%d: floor B (colour and text) = %.0f us (target %.0f x B)\n", size.width(), size.height(), b, limit);
         for (const auto &c : cases) {
             const double t = medianMicros([&] { faceOf(c.second, note, size.width(), size.height()); });
             const bool met = t <= limit * b;
             allMet = allMet && met;
             std::printf("  %-14s %9.0f us  %5.2f x B%s\n", qPrintable(c.first), t, t / b,
-                        met ? "" : "  MISSED");
+                        met ? "" : "  over target");
         }
     }
 
@@ -135,7 +134,7 @@ int main(int argc, char **argv)
     const bool textMet = text <= 2 * plain;
     allMet = allMet && textMet;
     std::printf("DrawText: %.0f us, plain drawText %.0f us, %.2f x%s\n", text, plain, text / plain,
-                textMet ? "" : "  MISSED");
+                textMet ? "" : "  over target");
     std::printf("%s\n", allMet ? "all targets met" : "some targets missed");
     return 0;
 }

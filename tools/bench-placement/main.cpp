@@ -165,13 +165,14 @@ int main(int argc, char **argv)
         for (int i = 0; i < kNotes; ++i)
             zOrovGlobals::zOrovReposition();
     });
+    const auto over = [](double ratio, double limit) { return ratio > limit ? "  over target" : ""; };
     std::printf("baseline (move + store each window): %8.2f ms\n", baseline);
-    std::printf("forced pass from shuffled places:    %8.2f ms  (%.2f x baseline, limit 2)\n", forced,
-                forced / baseline);
-    std::printf("unforced pass right after:           %8.2f ms  (%.2f x baseline, limit 0.3)\n", unforced,
-                unforced / baseline);
-    std::printf("1,000 re-placements in one batch:    %8.2f ms  (%.2f x forced pass, limit 1.2)\n", batch,
-                batch / forced);
+    std::printf("forced pass from shuffled places:    %8.2f ms  (%.2f x baseline, limit 2)%s\n", forced,
+                forced / baseline, over(forced / baseline, 2));
+    std::printf("unforced pass right after:           %8.2f ms  (%.2f x baseline, limit 0.3)%s\n", unforced,
+                unforced / baseline, over(unforced / baseline, 0.3));
+    std::printf("1,000 re-placements in one batch:    %8.2f ms  (%.2f x forced pass, limit 1.2)%s\n", batch,
+                batch / forced, over(batch / forced, 1.2));
     std::printf(
         "  one zOrovReposition (pass + save): %8.2f ms  (the batch is %.2f x that); the save alone %.2f ms\n",
         reposition, batch / reposition, save);
