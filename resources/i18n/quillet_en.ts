@@ -5,15 +5,15 @@
     <name>code</name>
     <message>
         <source>@@0101</source>
-        <translation>Welcome to Quillet. Tell us your name and how you would like to use your notes; you can change every setting later in the preferences.</translation>
+        <translation>This is how Quillet starts and tells you about new notes. You can change all of it later in Preferences.</translation>
     </message>
     <message>
         <source>@@0102</source>
-        <translation>Your notes stay on this computer until you send them to someone.</translation>
+        <translation>Others on your local network see you under this name and can send you notes; receiving is on. You can turn it off in Preferences.</translation>
     </message>
     <message>
         <source>@@0103</source>
-        <translation>With an online account you can send notes to anyone, anywhere.</translation>
+        <translation>A free online account sends notes to people outside your network. Sign up now, or later from the Options menu.</translation>
     </message>
     <message>
         <source>@@0110</source>
@@ -1300,6 +1300,118 @@
     <message>
         <source>The server did not accept the request.</source>
         <translation>The server did not accept the request.</translation>
+    </message>
+    <message>
+        <source>Welcome to Quillet</source>
+        <translation>Welcome to Quillet</translation>
+    </message>
+    <message>
+        <source>Show a menubaricon</source>
+        <translation>Show a menubaricon</translation>
+    </message>
+    <message>
+        <source>Start program at login</source>
+        <translation>Start program at login</translation>
+    </message>
+    <message>
+        <source>Check for updates during startup</source>
+        <translation>Check for updates during startup</translation>
+    </message>
+    <message>
+        <source>Notify when new note arrives</source>
+        <translation>Notify when new note arrives</translation>
+    </message>
+    <message>
+        <source>Open synchronize window when iPod is connected</source>
+        <translation>Open synchronize window when iPod is connected</translation>
+    </message>
+    <message>
+        <source>Backup note file before use</source>
+        <translation>Backup note file before use</translation>
+    </message>
+    <message>
+        <source>Configure and Signup for free</source>
+        <translation>Configure and Signup for free</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Agreement</source>
+        <translation>Agreement</translation>
+    </message>
+    <message>
+        <source>Quillet</source>
+        <translation>Quillet</translation>
+    </message>
+    <message>
+        <source>© 2004-2026 Tolvenark. All rights reserved.</source>
+        <translation>© 2004-2026 Tolvenark. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>New version available</source>
+        <translation>New version available</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>At this moment version ^0 of Quillet is available on our website.</source>
+        <translation>At this moment version ^0 of Quillet is available on our website.</translation>
+    </message>
+    <message>
+        <source>You can use the button to start downloading.</source>
+        <translation>You can use the button to start downloading.</translation>
+    </message>
+    <message>
+        <source>The download address is not known.</source>
+        <translation>The download address is not known.</translation>
+    </message>
+    <message>
+        <source>Please download the new version from our website: ^0</source>
+        <translation>Please download the new version from our website: ^0</translation>
+    </message>
+    <message>
+        <source>Some settings of your older Quillet were not taken over.</source>
+        <translation>Some settings of your older Quillet were not taken over.</translation>
+    </message>
+    <message>
+        <source>These files are still in ^0 and were left as they were:</source>
+        <translation>These files are still in ^0 and were left as they were:</translation>
+    </message>
+    <message>
+        <source>Your notes could not be converted.</source>
+        <translation>Your notes could not be converted.</translation>
+    </message>
+    <message>
+        <source>A note in ^0 could not be read. Nothing was changed. Quillet will now quit.</source>
+        <translation>A note in ^0 could not be read. Nothing was changed. Quillet will now quit.</translation>
+    </message>
+    <message>
+        <source>The notes file ^0 could not be written: ^1 Nothing was changed, and Quillet will now quit. Free some disk space or make the file writable, then start Quillet again.</source>
+        <translation>The notes file ^0 could not be written: ^1 Nothing was changed, and Quillet will now quit. Free some disk space or make the file writable, then start Quillet again.</translation>
+    </message>
+    <message>
+        <source>The data of your older Quillet was not taken over.</source>
+        <translation>The data of your older Quillet was not taken over.</translation>
+    </message>
+    <message>
+        <source>The version file ^0 could not be written: ^1 Quillet goes on with the current data.</source>
+        <translation>The version file ^0 could not be written: ^1 Quillet goes on with the current data.</translation>
+    </message>
+    <message>
+        <source>The upgrade of your data could not be finished.</source>
+        <translation>The upgrade of your data could not be finished.</translation>
+    </message>
+    <message>
+        <source>The version file ^0 could not be written: ^1 Quillet will now quit. Make the folder writable, then start Quillet again.</source>
+        <translation>The version file ^0 could not be written: ^1 Quillet will now quit. Make the folder writable, then start Quillet again.</translation>
     </message>
 </context>
 <context>
