@@ -114,11 +114,8 @@ std::optional<QPoint> cLayerPlacer::fill(qint64 w, qint64 h)
             m_x = a.L + 10 * m_k;
             m_rowH = 0;
         }
-        if (m_y + h > a.B) { // the area is full: start over, shifted
-            ++m_k;
-            m_x = a.L + 10 * m_k;
-            m_y = a.T + 10 * m_k;
-        }
+        if (m_y + h > a.B) // the area is full: start over, shifted
+            restartFill(w, h);
     } else {
         m_x = m_px;
         m_y = m_py + m_ph + a.gv;
@@ -127,11 +124,8 @@ std::optional<QPoint> cLayerPlacer::fill(qint64 w, qint64 h)
             m_x = m_x + m_colW + a.gh;
             m_colW = 0;
         }
-        if (m_x + w > a.R) {
-            ++m_k;
-            m_x = a.L + 10 * m_k;
-            m_y = a.T + 10 * m_k;
-        }
+        if (m_x + w > a.R)
+            restartFill(w, h);
     }
     m_px = m_x;
     m_py = m_y;
@@ -140,6 +134,22 @@ std::optional<QPoint> cLayerPlacer::fill(qint64 w, qint64 h)
     m_rowH = std::max(m_rowH, h);
     m_colW = std::max(m_colW, w);
     return clamped(m_x, m_y);
+}
+
+void cLayerPlacer::restartFill(qint64 w, qint64 h)
+{
+    const Area &a = m_area;
+    ++m_k;
+    m_x = a.L + 10 * m_k;
+    m_y = a.T + 10 * m_k;
+    // Once the shifted corner leaves no room for the note the shifts begin again at none: run on,
+    // every later note would stand off the screen (where a window manager piles them in a corner).
+    // An area too small for the note even unshifted keeps the diagonal.
+    if ((m_x + w > a.R || m_y + h > a.B) && a.L + w <= a.R && a.T + h <= a.B) {
+        m_k = 0;
+        m_x = a.L;
+        m_y = a.T;
+    }
 }
 
 std::optional<QPoint> cLayerPlacer::stagger(qint64 w, qint64 h)
@@ -158,6 +168,12 @@ std::optional<QPoint> cLayerPlacer::stagger(qint64 w, qint64 h)
             ++m_k;
             m_x = a.L + 100 * m_k;
             m_y = a.T;
+            // Restarts that would leave the area begin again at its left edge: run on, they would
+            // put every later note off the screen (where a window manager piles them in a corner).
+            if (m_x + w > a.R && a.L + w <= a.R) {
+                m_k = 0;
+                m_x = a.L;
+            }
         }
     }
     return clamped(m_x, m_y);

@@ -73,6 +73,8 @@ public:
 
 private:
     std::optional<QPoint> fill(qint64 w, qint64 h);
+    // The area is full: start over from its corner moved 10 pixels further right and down.
+    void restartFill(qint64 w, qint64 h);
     std::optional<QPoint> stagger(qint64 w, qint64 h);
     std::optional<QPoint> random(qint64 w, qint64 h, const QPoint &current);
     static QPoint clamped(qint64 x, qint64 y);

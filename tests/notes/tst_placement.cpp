@@ -201,8 +201,16 @@ void tst_Placement::arithmetic_data()
                                      << QList<QSize>(3, QSize(50, 50))
                                      << QList<QPoint>{{5, 5}, {15, 15}, {25, 25}};
     QTest::newRow("stagger-restarts-right")
+        << row({"0", "2", "0", "0", "0", "250", "1000", "45", "45", "V"}) << QList<QSize>(9, QSize(50, 50))
+        << QList<QPoint>{{0, 0}, {55, 55}, {110, 110}, {165, 165}, {100, 0}, {155, 55}, {200, 0}, {0, 0}, {55, 55}};
+    // Restarts further right would leave the area: the diagonals begin at its left edge again.
+    QTest::newRow("stagger-restart-outside-begins-again")
         << row({"0", "2", "0", "0", "0", "100", "1000", "5", "5", "V"}) << QList<QSize>(6, QSize(50, 50))
-        << QList<QPoint>{{0, 0}, {15, 15}, {30, 30}, {45, 45}, {100, 0}, {200, 0}};
+        << QList<QPoint>{{0, 0}, {15, 15}, {30, 30}, {45, 45}, {0, 0}, {15, 15}};
+    // The shifted corners run to the area's end, then the shifts begin again (never off screen).
+    QTest::newRow("fill-shifts-begin-again")
+        << row({"0", "1", "0", "0", "0", "100", "100", "0", "0", "V"}) << QList<QSize>(7, QSize(60, 60))
+        << QList<QPoint>{{0, 0}, {10, 10}, {20, 20}, {30, 30}, {40, 40}, {0, 0}, {10, 10}};
     QTest::newRow("stagger-restarts-at-the-bottom")
         << row({"0", "2", "0", "0", "0", "1000", "100", "5", "5", "V"}) << QList<QSize>(6, QSize(50, 50))
         << QList<QPoint>{{0, 0}, {15, 15}, {30, 30}, {45, 45}, {100, 0}, {115, 15}};
