@@ -5,11 +5,11 @@
 // Commands on standard input, one a line:
 //   send <address> <port> <category> <theme> <alarm with "_" for its blank, or -> <text, "\n" for a
 //   line break>
-//   register automatic|user     unregister     blacklist <name>     peers     quit
+//   register automatic|user     unregister     blacklist <name>     contacts     peers     quit
 // Lines on standard output:
 //   ready <port>   registered <error> <name>   alert <message>   delivery <number> <result>
 //   stored <id> <sender> <category> <theme> <alarm or -> <Base64 of the text>   peer <entry>
-//   peers <count>   handed <number>
+//   peers <count>   handed <number>   contacts <count>
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
@@ -79,6 +79,8 @@ void command(const QString &line)
                                    QString(), false, 1, false, false, QString());
         gContacts::ContactsSave();
         say(QStringLiteral("blacklisted %1").arg(words.value(1)));
+    } else if (verb == QLatin1String("contacts")) {
+        say(QStringLiteral("contacts %1").arg(gContacts::Contacts().size()));
     } else if (verb == QLatin1String("peers")) {
         for (const QString &entry : gBonjour::BonjourUsers())
             say(QStringLiteral("peer ") + entry);
