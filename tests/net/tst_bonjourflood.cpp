@@ -57,7 +57,7 @@ void tst_BonjourFlood::realNotesGetThroughAFlood()
 {
     NetFixture::startStores(QStringLiteral("alice"));
     const quint16 port = NetFixture::freePort();
-    NetFixture::LanPeer bob({"--name", "bob", "--port", QString::number(port)});
+    NetFixture::LanPeer bob({"--name", "flood-bob", "--port", QString::number(port)});
     QVERIFY(bob.started());
     bob.send("register automatic");
     QCOMPARE(bob.waitForLine("registering"), QString("registering 1"));

@@ -78,6 +78,17 @@ QString entryOf(const QString &name)
     return QString();
 }
 
+// Bob's entry for this test's alice (other test programs may publish an alice of their own).
+QString alicePeer(const NetFixture::LanPeer &peer)
+{
+    const QString port = QString::number(gBonjour::limits().port);
+    for (const QString &line : peer.lines("peer alice|")) {
+        if (line.section('|', 4, 4) == port)
+            return line.mid(5);
+    }
+    return QString();
+}
+
 QString host()
 {
     return QSysInfo::machineHostName();
@@ -210,35 +221,35 @@ void tst_BonjourLan::publishedPeers()
 
 void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
 {
-    gBonjour::gBonjourRegister();
-    auto bob = std::make_unique<Publisher>(QStringList{"-s", "bob;box;Y", kType, "23466"});
-    QVERIFY(bob->established());
-    QVERIFY(waitFor([] { return !entryOf("bob").isEmpty(); }, 20000));
-    const qsizetype at = gBonjour::BonjourUsers().indexOf(entryOf("bob"));
-
-    // An answer identical to an entry (letter case aside) changes nothing; a changed one does.
-    const QString bobEntry = entryOf("bob");
+    // The list rules, without live answers of other test programs in between: an answer identical
+    // to an entry (letter case aside) changes nothing; a changed one does; another instance at the
+    // same address and port takes the entry's place.
+    const QString ip = QStringLiteral("10.250.0.1");
+    const QString bobEntry = "bob|_quillet._tcp.|local.|" + ip + "|23466|||box|Y";
+    gBonjour::detail::addUser("first;box;Y", "_quillet._tcp.", "local.", ip, 23400, "");
+    gBonjour::detail::addUser("bob;box;Y", "_quillet._tcp.", "local.", ip, 23466, "");
+    gBonjour::detail::addUser("last;box;Y", "_quillet._tcp.", "local.", ip, 23401, "");
+    QCOMPARE(entryOf("bob"), bobEntry);
     const qint64 stamp = gBonjour::BonjourUpdateStamp();
-    gBonjour::detail::addUser("BOB;BOX;y", "_quillet._tcp.", "local.", bobEntry.section('|', 3, 3), 23466, "");
+    QVERIFY(stamp > 0);
+    gBonjour::detail::addUser("BOB;BOX;y", "_quillet._tcp.", "local.", ip, 23466, "");
     QCOMPARE(gBonjour::BonjourUpdateStamp(), stamp);
     QCOMPARE(entryOf("bob"), bobEntry);
-    gBonjour::detail::addUser("bob;box;N", "_quillet._tcp.", "local.", bobEntry.section('|', 3, 3), 23466, "");
+    gBonjour::detail::addUser("bob;box;N", "_quillet._tcp.", "local.", ip, 23466, "");
     QVERIFY(gBonjour::BonjourUpdateStamp() > stamp);
-    QCOMPARE(gBonjour::BonjourUsers().indexOf(entryOf("bob")), at);
-
-    // Another instance answering from bob's address and port takes his place in the list.
-    gBonjour::detail::addUser("carol;box;Y", "_quillet._tcp.", "local.", bobEntry.section('|', 3, 3), 23466, "");
-    QCOMPARE(gBonjour::BonjourUsers().indexOf(entryOf("carol")), at);
+    gBonjour::detail::addUser("carol;box;Y", "_quillet._tcp.", "local.", ip, 23466, "");
+    QCOMPARE(gBonjour::BonjourUsers().indexOf(entryOf("carol")), 1);
+    QCOMPARE(gBonjour::BonjourUsers().size(), 3);
     QVERIFY(entryOf("bob").isEmpty());
 
     // A peer that goes is removed with every entry of its own name.
-    bob->stop();
-    QVERIFY(waitFor([] { return entryOf("bob").isEmpty(); }, 20000));
+    gBonjour::gBonjourRegister();
     auto carol = std::make_unique<Publisher>(QStringList{"-s", "carol;box;Y", kType, "23467"});
     QVERIFY(carol->established());
     QVERIFY(waitFor([] { return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|")).size() == 2; }, 20000));
     carol->stop();
     QVERIFY(waitFor([] { return entryOf("carol").isEmpty(); }, 20000));
+    QVERIFY(!entryOf("first").isEmpty());
 }
 
 void tst_BonjourLan::hostWithoutAddressWaitsForIt()
@@ -374,8 +385,13 @@ void tst_BonjourLan::twoCores()
     QVERIFY(!bob.waitForLine("registered 0").isEmpty());
 
     // Each finds the other.
-    QVERIFY(waitFor([] { return !entryOf("bob").isEmpty(); }, 20000));
-    const QString entry = entryOf("bob");
+    const auto bobEntry = [bobPort] {
+        const QStringList found = gBonjour::BonjourUsers().filter(
+            QRegularExpression("^bob\\|[^|]*\\|[^|]*\\|[^|]*\\|" + QString::number(bobPort) + "\\|"));
+        return found.value(0);
+    };
+    QVERIFY(waitFor([&] { return !bobEntry().isEmpty(); }, 20000));
+    const QString entry = bobEntry();
     const QString address = entry.section('|', 3, 3);
     QCOMPARE(entry.section('|', 4, 4), QString::number(bobPort));
     QCOMPARE(entry.section('|', 8, 8), QString("Y"));
@@ -383,7 +399,7 @@ void tst_BonjourLan::twoCores()
         [&bob] {
             bob.send("peers");
             const QString count = bob.waitForLine("peers ");
-            return bob.lines("peer alice|").size() > 0 || count.isEmpty();
+            return !alicePeer(bob).isEmpty() || count.isEmpty();
         },
         20000));
 
@@ -403,7 +419,7 @@ void tst_BonjourLan::twoCores()
     QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(stored.value(6).toLatin1())), text);
 
     // Bob sends back.
-    const QString aliceEntry = bob.lines("peer alice|").last().mid(5);
+    const QString aliceEntry = alicePeer(bob);
     QSignalSpy storedHere(gBonjour::events(), &cBonjourEvents::noteStored);
     bob.send(QString("send %1 %2 Work Blue - hello\\nalice").arg(aliceEntry.section('|', 3, 3),
                                                                   aliceEntry.section('|', 4, 4)));
@@ -424,7 +440,7 @@ void tst_BonjourLan::twoCores()
 
     // Bob quits: alice drops him.
     QVERIFY(bob.quit());
-    QVERIFY(waitFor([] { return entryOf("bob").isEmpty(); }, 20000));
+    QVERIFY(waitFor([&] { return bobEntry().isEmpty(); }, 20000));
     // Nothing listens on his port any more.
     gBonjour::gBonjourSend(address, bobPort, "alice", "", "", "gone", "", "", "");
     QVERIFY(ended.wait(10000));
