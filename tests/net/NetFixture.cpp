@@ -9,6 +9,7 @@
 #include "notes/zOrovGlobals.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -65,9 +66,14 @@ int contactsInStore()
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    // Outside the range the system hands out for port 0, so a port probed here is not given to
+    // another test program's listener a moment later.
+    for (;;) {
+        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(10000));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::AnyIPv4, port))
+            return port;
+    }
 }
 
 Exchange exchange(quint16 port, const QList<QByteArray> &pieces, int gapMs, int waitMs)

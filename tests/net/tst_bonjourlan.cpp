@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 
 #include <memory>
@@ -378,6 +379,10 @@ void tst_BonjourLan::twoCores()
     gPreferences::gPref().DefaultCategory = "@";
     gPreferences::gPref().DefaultTheme = "@";
     gBonjour::gBonjourRegister();
+    // As the scheduler does (every 22 s in the program): a resolve lost under load is started again.
+    QTimer browse;
+    connect(&browse, &QTimer::timeout, this, [] { gBonjour::gBonjourBrowse(); });
+    browse.start(5000);
     const quint16 bobPort = NetFixture::freePort();
     NetFixture::LanPeer bob({"--name", "bob", "--port", QString::number(bobPort), "--keep-sent"});
     QVERIFY(bob.started());

@@ -28,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -161,6 +162,13 @@ int main(int argc, char **argv)
         }
     });
     gBonjour::gBonjourInit();
+    // The program's scheduler browses again every 22 s; the peer does it more often.
+    QTimer browse;
+    QObject::connect(&browse, &QTimer::timeout, &app, [] {
+        if (gBonjour::BonjourRegistered())
+            gBonjour::gBonjourBrowse();
+    });
+    browse.start(5000);
     say(QStringLiteral("ready %1").arg(gBonjour::limits().port));
     return app.exec();
 }
