@@ -17,7 +17,8 @@
 namespace {
 
 // The notice of rights and the credits: fixed texts, never localised.
-const QString kCopy = QStringLiteral("© 2004-2026 Tolvenark, Iceland. All rights reserved.\n"
+const QString kCopy = QStringLiteral("© 2004-2026 Tolvenark, Iceland.\n"
+                                     "All rights reserved.\n"
                                      "\n"
                                      "Programming:\n"
                                      "the Quillet developers\n"

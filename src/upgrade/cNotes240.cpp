@@ -14,6 +14,29 @@ constexpr unsigned kParseFlags = (pugi::parse_default | pugi::parse_declaration)
 // The same bound as the note store's.
 constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
 
+bool holdsInvalid(const char *text)
+{
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c) {
+        if (*c < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')
+            return true;
+    }
+    return false;
+}
+
+void stripInvalid(pugi::xml_node node)
+{
+    for (pugi::xml_attribute attribute : node.attributes()) {
+        if (holdsInvalid(attribute.value()))
+            attribute.set_value(gXml::gXmlStripInvalid(QString::fromUtf8(attribute.value())).toUtf8().constData());
+    }
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_element)
+            stripInvalid(child);
+        else if (holdsInvalid(child.value()))
+            child.set_value(gXml::gXmlStripInvalid(QString::fromUtf8(child.value())).toUtf8().constData());
+    }
+}
+
 } // namespace
 
 cNotes240::cNotes240()
@@ -78,7 +101,19 @@ std::optional<gXml::XmlFailure> cNotes240::Save()
 {
     if (!Doc || File.isEmpty())
         return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, QStringLiteral("No notes file to write."));
-    const QString error = FileIO::writeFileAtomically(File, gXml::gXmlToBytes(*Doc, false));
+    // Characters XML cannot hold leave every value before the write, so the file always reads back.
+    // A byte scan finds the few values that have any, without converting the others.
+    stripInvalid(Doc->document_element());
+    struct Writer final : pugi::xml_writer
+    {
+        QByteArray bytes;
+        void write(const void *data, size_t size) override
+        {
+            bytes.append(static_cast<const char *>(data), qsizetype(size));
+        }
+    } writer;
+    Doc->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    const QString error = FileIO::writeFileAtomically(File, writer.bytes);
     if (!error.isEmpty())
         return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error);
     return std::nullopt;

@@ -151,6 +151,7 @@ private slots:
     void download();
     void hostileLoaderTexts();
     void systemNotice();
+    void looks();
 
 private:
     AlertSink *m_alerts = nullptr;
@@ -697,6 +698,26 @@ void tst_Info::systemNotice()
     QVERIFY(!QFileInfo::exists(home().dataFolder()));
     QVERIFY(!App::instance()->ProgramStarted);
     QDir().mkpath(home().configFolder());
+}
+
+// With QUILLET_SHOT_DIR set (under Xvfb), the five windows are saved as pictures to look at.
+void tst_Info::looks()
+{
+    const QString dir = qEnvironmentVariable("QUILLET_SHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("QUILLET_SHOT_DIR not set");
+    useLoader(QStringLiteral("3.6.0"), QStringLiteral("https://example.invalid/q"));
+    const QList<QPair<QString, QWidget *>> windows = {
+        {QStringLiteral("welcome"), wWelcome::wWelcomeAccessor()},
+        {QStringLiteral("about"), wAboutWindow::wAboutWindowAccessor()},
+        {QStringLiteral("agreement"), wLicAgreement::wLicAgreementAccessor()},
+        {QStringLiteral("newversion"), wNewVersion::wNewVersionAccessor()},
+        {QStringLiteral("system"), wIsOSX::wIsOSXAccessor()}};
+    for (const auto &[name, window] : windows) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
 }
 
 QUILLET_TEST_MAIN(tst_Info)

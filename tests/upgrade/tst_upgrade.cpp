@@ -166,6 +166,7 @@ private slots:
     void conversion_data();
     void conversion();
     void conversionIsOnce();
+    void charactersXmlCannotHoldLeave();
     void crashAndRerun_data();
     void crashAndRerun();
     void olderFileTooLarge();
@@ -450,6 +451,26 @@ void tst_Upgrade::conversionIsOnce()
     QCOMPARE(readBytes(notesPath()), once);
     QVERIFY(gConvert::Convert3004());
     QCOMPARE(readBytes(notesPath()), once);
+}
+
+void tst_Upgrade::charactersXmlCannotHoldLeave()
+{
+    prepare("2400", QStringLiteral("none"), QStringLiteral("none"));
+    writeBytes(notesPath(), "<?xml version=\"1.0\"?><root><notes><note id=\"1\" from=\"A&#11;B&#12;C\" "
+                            "message=\"x&#11;y\"/></notes></root>");
+    runAsStartup();
+    QCOMPARE(m_alerts->count(), 0);
+    Parsed parsed;
+    parseNotes(parsed, readBytes(notesPath()));
+    const pugi::xml_node note = noteById(parsed.notes, "1");
+    QCOMPARE(QString::fromUtf8(note.attribute("from").value()), QStringLiteral("ABC"));
+    // The note store reads the file back; inside Base64 the message keeps what the current
+    // writer keeps too.
+    zOrovGlobals::setINotesLastFileInUse(notesPath());
+    cNotes store;
+    store.Load();
+    QVERIFY(store.Root);
+    QCOMPARE(store.NoteArray.at(0)->Message, QStringLiteral("x\u000By"));
 }
 
 void tst_Upgrade::crashAndRerun_data()
