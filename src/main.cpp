@@ -9,7 +9,6 @@
 
 #include <QStringList>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -50,12 +49,10 @@ int main(int argc, char **argv)
             });
     }
 
-    // The session ending (SIGTERM, SIGINT, SIGHUP) quits through the shut-down order, also while
-    // start-up still waits in a dialog.
-    QuitSignals::install(app, [app] { app->doQuit(); });
-    // The start-up sequence runs once the event loop is up, as every later event does.
-    QTimer::singleShot(0, app, &App::Event_Open);
-    const int status = application.exec();
+    // The session ending (SIGTERM, SIGINT, SIGHUP) asks to quit, as the Quit menu does; the
+    // shut-down order runs once the event loop has returned, also when start-up waited in a dialog.
+    QuitSignals::install(app, [app] { app->endSession(); });
+    const int status = app->run();
     BundleResources::release();
     return status;
 }

@@ -55,13 +55,16 @@ App::App()
 
 void App::runStep(const QString &name, const std::function<void()> &step)
 {
-    // A quit asked for while start-up waits in a dialog ends the start-up there.
-    if (m_quitDuringStart)
+    // A quit asked for during start-up ends the start-up after the step it interrupted.
+    if (m_startingUp && m_quitAsked)
         return;
     m_stepsRun << name;
+    const QString outer = m_currentStep;
+    m_currentStep = name;
     // A failing step is reported and the sequence goes on, so the program never stays half started
     // or half stopped.
     gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), step);
+    m_currentStep = outer;
 }
 
 void App::Event_Open()
@@ -69,7 +72,9 @@ void App::Event_Open()
     m_stepsRun.clear();
     ProgramStarted = false;
     m_startingUp = true;
-    m_quitDuringStart = false;
+    m_quitAsked = false;
+    m_shutDownDone = false;
+    m_sessionEnding = false;
 
     runStep(QStringLiteral("gAppIsOSX1039"), [this] {
         if (gApp::gAppIsOSX1039())
@@ -139,13 +144,7 @@ void App::Event_Open()
     runStep(QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); });
     runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
-    bool quitDuringInit = false;
-    const QMetaObject::Connection quitWatch =
-        connect(this, &App::quitRequested, this, [&quitDuringInit] { quitDuringInit = true; });
     runStep(QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovInit(); });
-    disconnect(quitWatch);
-    if (quitDuringInit)
-        return;
     runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gArchiveOpen"), [] {
         gArchive::gArchiveOpen();
@@ -209,8 +208,13 @@ void App::Event_Open()
     });
 
     m_startingUp = false;
-    if (m_quitDuringStart)
+    if (m_quitAsked) {
+        // Without the main loop of run() nobody else shuts down; with it, run() does once the loop
+        // has returned.
+        if (!m_mainLoopRunning)
+            shutDown();
         return;
+    }
     ProgramStarted = true;
     // Calls that reached the scripting entry during start-up run now.
     m_scripting->runHeld();
@@ -233,21 +237,74 @@ bool App::_FileQuit_Action()
     return false;
 }
 
+int App::run()
+{
+    // The start-up sequence runs once the event loop is up, as every later event does.
+    QTimer::singleShot(0, this, &App::Event_Open);
+    m_mainLoopRunning = true;
+    const int status = QCoreApplication::exec();
+    m_mainLoopRunning = false;
+    // Whatever ended the loop, the shut-down runs here, outside every load, save and dialog.
+    shutDown();
+    return status;
+}
+
 void App::doQuit()
 {
-    if (GoingToQuit && m_stepsRun.contains(QStringLiteral("quit")))
-        return; // a second request while quitting changes nothing
+    if (m_shutDownDone)
+        return; // a request while quitting changes nothing
+    if (!m_quitAsked) {
+        m_quitAsked = true;
+        gApp::gAppLogX(m_currentStep.isEmpty()
+                           ? QStringLiteral("Quit asked for.")
+                           : QStringLiteral("Quit asked for during step \"%1\"; it finishes first.").arg(m_currentStep));
+    }
+    GoingToQuit = true;
+    if (m_mainLoopRunning) {
+        // Ends every running event loop: open dialogs return as cancelled, later ones at once.
+        QCoreApplication::exit(0);
+        return;
+    }
+    if (m_currentStep.isEmpty() && !m_startingUp)
+        shutDown();
+}
+
+void App::endSession()
+{
+    m_sessionEnding = true;
+    doQuit();
+}
+
+void App::shutDown()
+{
+    if (m_shutDownDone)
+        return;
+    m_shutDownDone = true;
+    m_quitAsked = true;
+    if (m_sessionEnding) {
+        // Nobody is there to answer at log-out: a dialog the shut-down opens returns at once.
+        QCoreApplication::exit(0);
+    }
+    // What the start-up loaded completely; a store it did not load keeps its file as it is.
+    const QStringList loaded = m_stepsRun;
+    const auto saveIfLoaded = [this, &loaded](const QString &name, const QString &loadStep,
+                                              const std::function<void()> &save) {
+        if (loaded.contains(loadStep))
+            runStep(name, save);
+        else
+            gApp::gAppLogX(QStringLiteral("%1 skipped: \"%2\" did not run.").arg(name, loadStep));
+    };
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
     runStep(QStringLiteral("iServerQuit"), [] { gServer::iServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
-    runStep(QStringLiteral("zOrovSaveAll"), [] { zOrovGlobals::zOrovSaveAll(); });
+    saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovSaveAll(); });
     runStep(QStringLiteral("zOrovCloseAll"), [] { zOrovGlobals::zOrovCloseAll(); });
     runStep(QStringLiteral("BackgroundQuit"), [] { gBackgroundJob::BackgroundQuit(); });
     runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
-    runStep(QStringLiteral("gWinCoordSave"), [] { gWindow::gWinCoordSave(); });
+    saveIfLoaded(QStringLiteral("gWinCoordSave"), QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordSave(); });
     runStep(QStringLiteral("CocoaStatusMenuDie"), [] { CocoaStatusGlobals::CocoaStatusMenuDie(); });
-    runStep(QStringLiteral("preferences save"), [] { gPreferences::gPrefSave(); });
+    saveIfLoaded(QStringLiteral("preferences save"), QStringLiteral("gPrefInit"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gAppRestoreDockTile"), [] { gApp::gAppRestoreDockTile(); });
     runStep(QStringLiteral("close windows"), [] {
         // Qt keeps no stacking order of its own, so windows close in creation order; each one stores
@@ -258,10 +315,5 @@ void App::doQuit()
                 window->close();
         }
     });
-    runStep(QStringLiteral("quit"), [this] {
-        emit quitRequested();
-        QCoreApplication::exit(0);
-    });
-    if (m_startingUp)
-        m_quitDuringStart = true;
+    runStep(QStringLiteral("quit"), [this] { emit quitRequested(); });
 }

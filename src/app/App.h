@@ -42,7 +42,20 @@ public:
     bool Event_UnhandledException(const std::exception &e);
 
     bool _FileQuit_Action();
+    // Asks the program to quit (signal, session end, Quit menu, scripting, a start-up that cannot
+    // go on). It only asks: every running event loop ends (a waiting dialog returns as cancelled),
+    // the step that was interrupted finishes, the rest of the start-up is skipped, and the shut-down
+    // order runs once, from the main loop's level. Without a main loop of run() (tests driving the
+    // steps themselves) the shut-down runs as soon as no step is running any more.
     void doQuit();
+    // The desktop session ends (SIGTERM, SIGINT, SIGHUP): a quit that waits for nobody, so no
+    // dialog of the shut-down order waits for an answer either.
+    void endSession();
+    // The program's run: the start-up sequence once the event loop is up, the event loop, then the
+    // shut-down order. Returns the event loop's exit status.
+    int run();
+    // True from a quit request until the next start-up.
+    bool quitAsked() const { return m_quitAsked; }
 
     // ---- menu commands (bound by item name; each returns false so nothing else is skipped) ----
     bool _menuAbout_Action();
@@ -127,8 +140,14 @@ signals:
 private:
     App();
     void runStep(const QString &name, const std::function<void()> &step);
+    // The shut-down order; runs once per run. Stores whose load did not complete are not saved.
+    void shutDown();
     bool m_startingUp = false;
-    bool m_quitDuringStart = false;
+    bool m_quitAsked = false;
+    bool m_shutDownDone = false;
+    bool m_mainLoopRunning = false;
+    bool m_sessionEnding = false;
+    QString m_currentStep; // the start-up or shut-down step running now
 
     void setUpMenus();
     bool showFixed(const QString &token);

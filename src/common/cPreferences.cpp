@@ -1,7 +1,6 @@
 #include "common/cPreferences.h"
 
 #include "common/BundleResources.h"
-#include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"
@@ -155,21 +154,28 @@ KeyringAnswer keyringWrite(const QString &element, const QString &value)
     return KeyringAnswer::Unavailable;
 }
 
-// The user hears once per run that secrets cannot be kept.
+// The user hears once per run that secrets cannot be kept: the load or save that found it out
+// only notes it, and whoever called it tells the user after the call (TakeNoKeyringNotice).
+struct NoKeyringNotice
+{
+    bool told = false;
+    bool pending = false;
+};
+
+NoKeyringNotice &noKeyringNotice()
+{
+    static NoKeyringNotice notice;
+    return notice;
+}
+
 void tellNoKeyring()
 {
-    static bool told = false;
     SecretStore::takeFallbackNotice(); // this is the one notice for the preferences' secrets
-    if (told)
+    NoKeyringNotice &notice = noKeyringNotice();
+    if (notice.told)
         return;
-    told = true;
-    gAlert::message(
-        gAlert::Icon::Warning,
-        gApp::gAppLocalizeGet(
-            QStringLiteral("Passwords and keys could not be stored in the system keyring.")),
-        gApp::gAppLocalizeGet(QStringLiteral(
-            "They are kept until the program quits. Start a keyring service (such as GNOME Keyring "
-            "or KWallet) so that they are remembered.")));
+    notice.told = true;
+    notice.pending = true;
 }
 
 QString prefsFile()
@@ -361,6 +367,14 @@ void cPreferences::SetValueText(const Row &row, const QString &text)
                 value = text;
         },
         row.field);
+}
+
+bool cPreferences::TakeNoKeyringNotice()
+{
+    NoKeyringNotice &notice = noKeyringNotice();
+    const bool pending = notice.pending;
+    notice.pending = false;
+    return pending;
 }
 
 bool cPreferences::Load()

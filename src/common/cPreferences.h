@@ -75,6 +75,10 @@ public:
     // "cPreferences/Save"). A successful save removes a leftover "QuilletPrefsSave".
     bool Save();
 
+    // True once after a Load or Save found that secrets cannot be kept in a keyring: the caller
+    // tells the user (once per run) after the call has returned.
+    static bool TakeNoKeyringNotice();
+
     // True when the last Load found neither "QuilletPrefs" nor a leftover "QuilletPrefsSave".
     bool FirstStart() const { return m_firstStart; }
 

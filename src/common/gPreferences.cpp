@@ -1,6 +1,8 @@
 #include "common/gPreferences.h"
 
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
+#include "common/gAppBase.h"
 #include "common/gDisk.h"
 
 #include <QDir>
@@ -30,6 +32,19 @@ State &state()
 QString configFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+// Told after the load or save has returned, never from inside it.
+void tellNoKeyringIfFound()
+{
+    if (!cPreferences::TakeNoKeyringNotice())
+        return;
+    gAlert::message(gAlert::Icon::Warning,
+                    gApp::gAppLocalizeGet(
+                        QStringLiteral("Passwords and keys could not be stored in the system keyring.")),
+                    gApp::gAppLocalizeGet(QStringLiteral(
+                        "They are kept until the program quits. Start a keyring service (such as GNOME Keyring "
+                        "or KWallet) so that they are remembered.")));
 }
 
 } // namespace
@@ -68,11 +83,14 @@ void gPrefInit()
     if (!s.firstStart)
         s.firstStart = s.pref->FirstStart();
     s.allNotesAgain = QStringLiteral("N");
+    tellNoKeyringIfFound();
 }
 
 bool gPrefSave()
 {
-    return gPref().Save();
+    const bool saved = gPref().Save();
+    tellNoKeyringIfFound();
+    return saved;
 }
 
 bool gPrefFirstStart()

@@ -33,10 +33,10 @@ void install(QObject *context, std::function<void()> onQuit)
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier, onQuit] {
+    // Stays armed: a second request while quitting reaches onQuit too, which must ignore it.
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [onQuit] {
         char byte;
         [[maybe_unused]] const auto got = ::read(g_pipe[1], &byte, 1);
-        notifier->setEnabled(false);
         onQuit();
     });
     struct sigaction action = {};

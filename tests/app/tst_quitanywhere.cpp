@@ -1,0 +1,141 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "common/gPreferences.h"
+#include "platform/QuitSignals.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace QuilletTest;
+
+// The session ends (SIGTERM) while the program waits in a dialog: every store file afterwards holds
+// what completed steps wrote, nothing half-read is saved, and the program exits 0. Runs without a
+// session bus, so no keyring can take the preferences' secrets and start-up says so in an alert.
+class tst_QuitAnywhere : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void quitWhileADialogWaits_data();
+    void quitWhileADialogWaits();
+};
+
+namespace {
+
+QString prefsPath()
+{
+    return gPreferences::gPrefDataFolder() + "/QuilletPrefs";
+}
+
+QString notesPath()
+{
+    return home().documentsFolder() + "/Quillets";
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void tst_QuitAnywhere::initTestCase()
+{
+    // The real dialogs, not the test sink: the quit must end a real nested event loop.
+    gAlert::setHandler({});
+    App *app = App::instance();
+    QuitSignals::install(app, [app] { app->endSession(); });
+}
+
+void tst_QuitAnywhere::quitWhileADialogWaits_data()
+{
+    QTest::addColumn<QByteArray>("prefs");
+    QTest::addColumn<bool>("openFileDialog"); // after start-up, the notes-file chooser
+    QTest::addColumn<QStringList>("kept");    // elements the preferences file holds afterwards
+    QTest::addColumn<QString>("traceLine");   // what the trace log says about the quit
+
+    const QByteArray notes = notesPath().toUtf8();
+    // An older version's file: the password in clear, a port the repairs mend, an SMTP server.
+    QTest::newRow("no-keyring-alert-at-start-up")
+        << QByteArray("<preferences><username>ann</username><password>hunter2</password>"
+                      "<qlsserverport>8080</qlsserverport><smtpserver>mail.example.org</smtpserver>"
+                      "<smtpserverport>587</smtpserverport><localpath>" + notes + "</localpath></preferences>")
+        << false
+        << QStringList{"<password>hunter2</password>", "<username>ann</username>",
+                       "<smtpserver>mail.example.org</smtpserver>", "<smtpserverport>587</smtpserverport>",
+                       "<qlsserverport>12300</qlsserverport>", "<localpath>" + notesPath() + "</localpath>"}
+        << "Quit asked for during step \"gPrefInit\"";
+}
+
+void tst_QuitAnywhere::quitWhileADialogWaits()
+{
+    QFETCH(QByteArray, prefs);
+    QFETCH(bool, openFileDialog);
+    QFETCH(QStringList, kept);
+    QFETCH(QString, traceLine);
+
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), prefs);
+    // Not a notes file the program could read: it must stay as it is while it is not loaded.
+    const QByteArray notes = "left as it was";
+    QFile::remove(notesPath());
+    if (!openFileDialog)
+        writeBytes(notesPath(), notes);
+    QFile::remove(gApp::gAppTraceLogPath());
+
+    // Waits for the dialog to show, opening the chooser first where the row asks for it, then ends
+    // the session as the desktop does at log-out.
+    bool chooserAsked = false;
+    bool signalled = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (signalled)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && (!openFileDialog || qobject_cast<QFileDialog *>(modal))) {
+            signalled = true;
+            ::raise(SIGTERM);
+        } else if (auto *other = qobject_cast<QDialog *>(modal)) {
+            other->reject(); // an alert of this machine (no local network service): answered
+        } else if (openFileDialog && !chooserAsked && App::instance()->ProgramStarted) {
+            chooserAsked = true;
+            gApp::gAppOpenNoteFile();
+        }
+    });
+    watch.start(20);
+    const int status = App::instance()->run();
+    watch.stop();
+
+    QCOMPARE(status, 0);
+    QVERIFY(signalled);
+    QVERIFY(App::instance()->GoingToQuit);
+    QVERIFY(!QApplication::activeModalWidget());
+    const QString written = QString::fromUtf8(readBytes(prefsPath()));
+    for (const QString &element : kept)
+        QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
+    if (!openFileDialog) {
+        // Start-up ended after the preferences: the notes file was never loaded, so never saved.
+        QCOMPARE(readBytes(notesPath()), notes);
+        QVERIFY(!App::instance()->ProgramStarted);
+    }
+    QVERIFY2(readText(gApp::gAppTraceLogPath()).contains(traceLine), qPrintable(readText(gApp::gAppTraceLogPath())));
+}
+
+QUILLET_TEST_MAIN(tst_QuitAnywhere)
+#include "tst_quitanywhere.moc"
