@@ -15,7 +15,12 @@
 #include "info/wLicAgreement.h"
 #include "info/wNewVersion.h"
 #include "info/wWelcome.h"
+#include "app/cBackgroundJob.h"
+#include "net/cQLSInfoLoader.h"
+#include "net/gServer.h"
 #include "platform/SystemUser.h"
+
+#include "TestServer.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -150,6 +155,8 @@ private slots:
     void download_data();
     void download();
     void hostileLoaderTexts();
+    void endToEnd_data();
+    void endToEnd();
     void systemNotice();
     void looks();
 
@@ -672,6 +679,59 @@ void tst_Info::hostileLoaderTexts()
         delete notice.data();
         m_alerts->clear();
     }
+}
+
+void tst_Info::endToEnd_data()
+{
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("newer-minor") << "3600;3.6.0" << true;
+    QTest::newRow("same-minor") << "3500;3.5.9" << false;
+}
+
+void tst_Info::endToEnd()
+{
+    QFETCH(QString, served);
+    QFETCH(bool, notice);
+    TestServer server;
+    server.verb(QStringLiteral("httpfile version.txt ") + served);
+    server.verb(QStringLiteral("httpfile downloadlink.txt http://127.0.0.1:%1/quillet-3.6.0.tar.gz").arg(server.httpPort()));
+    QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
+    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
+    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    gServer::iServerInstallPoints();
+    gInfo::gInfoConnectPoints();
+    gPreferences::gPref().CheckUpdates = true;
+    gApp::gAppSetNewVersionShowing(false);
+    gBackgroundJob::QLSInfoLoaderInit();
+    auto *loader = dynamic_cast<cQLSInfoLoader *>(gBackgroundJob::QLSInfoLoader());
+    QVERIFY(loader);
+    QSignalSpy finished(loader, &cQLSInfoLoader::finished);
+    loader->Rerun();
+    // Polled: an earlier start-up's quit leaves nested event loops returning at once.
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 15000);
+    QCOMPARE(loader->Version(), served.section(QLatin1Char(';'), 1));
+
+    // The scheduler's next version check.
+    gBackgroundJob::BackgroundInit();
+    cBackgroundJob *job = gBackgroundJob::BackgroundJob();
+    job->Event_Action();
+    gBackgroundJob::BackgroundQuit();
+    int notices = 0;
+    wNewVersion *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *n = qobject_cast<wNewVersion *>(w); n && n->isVisible()) {
+            ++notices;
+            shown = n;
+        }
+    }
+    QCOMPARE(notices, notice ? 1 : 0);
+    if (!shown)
+        return;
+    QVERIFY(shown->stInfo->text().contains(QStringLiteral("3.6.0")));
+    QTest::mouseClick(shown->pbDownload, Qt::LeftButton);
+    QCOMPARE(openedUrls(), QList<QUrl>{QUrl(base + QStringLiteral("/quillet-3.6.0.tar.gz"))});
 }
 
 void tst_Info::systemNotice()
