@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace QuilletTest;
 
@@ -93,6 +94,12 @@ QString writeState(const QString &name, const QJsonArray &notesOfFirst, const QJ
     return path;
 }
 
+QByteArray heldNote(const char *id, const char *origin, const QByteArray &text)
+{
+    return QByteArray("<note id=\"") + id + "\" from=\"bob\" origin=\"" + origin + "\" message=\"" +
+           text.toBase64() + "\" category=\"Default\" theme=\"Default\"/>";
+}
+
 QJsonObject serverNote(const QString &id, const QString &from, const QString &wire, const QString &theme = {},
                        const QString &category = {})
 {
@@ -155,7 +162,7 @@ private slots:
     void loader();
 
 private:
-    void startStore();
+    void startStore(const QByteArray &notes = {});
     void startClient(int port);
     cServerEngine *engine() { return gServer::iServerEngine(); }
     QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
@@ -202,11 +209,14 @@ void tst_Server::cleanup()
     zOrovGlobals::zOrovReset();
 }
 
-void tst_Server::startStore()
+// A notes file holding the given note elements, loaded.
+void tst_Server::startStore(const QByteArray &notes)
 {
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
     QFile file(notesPath());
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("<root><notes></notes></root>");
+    file.write("<root><notes>" + notes + "</notes></root>");
     file.close();
     gPreferences::gPref().LocalPath = notesPath();
     zOrovGlobals::zOrovInit();
@@ -588,18 +598,8 @@ void tst_Server::import()
     QFETCH(bool, imported);
     QFETCH(QString, restyle);
     text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-    startStore();
-    if (!heldOrigin.isEmpty()) {
-        QFile file(notesPath());
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write("<root><notes><note id=\"012345678901\" from=\"x\" origin=\"" + heldOrigin.toLatin1() +
-                   "\" message=\"" + QByteArray("old").toBase64() + "\" category=\"Default\" theme=\"Default\"/>"
-                   "</notes></root>");
-        file.close();
-        zOrovGlobals::zOrovCloseAll();
-        zOrovGlobals::zOrovReset();
-        zOrovGlobals::zOrovInit();
-    }
+    startStore(heldOrigin.isEmpty() ? QByteArray()
+                                    : heldNote("012345678901", qPrintable(heldOrigin), QByteArrayLiteral("old")));
     if (blacklisted)
         gContacts::ContactsAdd(QStringLiteral("mallory"), true, QStringLiteral("m"), {}, {}, {}, {}, {}, false, 0,
                                false, false, {});
@@ -724,10 +724,17 @@ void tst_Server::silentLogin()
 {
     TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
     startClient(server.port());
+    engine()->setTickMilliseconds(5); // the login wait: 1.5 s
+    // The program keeps running while the run waits.
+    int beats = 0;
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, &heart, [&beats] { ++beats; });
+    heart.start(50);
     QSignalSpy answers(engine(), &cServerEngine::commandFinished);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
     QVERIFY(finished.wait(10000));
+    QVERIFY(beats >= 20);
     QCOMPARE(gServer::iServerError(), 2004);
     QTRY_COMPARE(answers.count(), 1);
     QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
@@ -786,13 +793,7 @@ void tst_Server::synchronizeTwice()
                             QStringLiteral("Default"), QStringLiteral("Work")));
     notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("other"))));
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("sync.json"), notes)});
-    QFile file(notesPath());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("<root><notes><note id=\"000000000001\" from=\"bob\" origin=\"S\" message=\"" +
-               QByteArray("stale").toBase64() + "\" category=\"Default\" theme=\"Default\"/></notes></root>");
-    file.close();
-    gPreferences::gPref().LocalPath = notesPath();
-    zOrovGlobals::zOrovInit();
+    startStore(heldNote("000000000001", "S", "stale"));
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerSynchronize();
@@ -947,16 +948,7 @@ void tst_Server::wrongKeyThenRightKey()
 void tst_Server::unaskedRefresh()
 {
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("unasked.json"), {})});
-    QFile file(notesPath());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("<root><notes>"
-               "<note id=\"000000000007\" from=\"bob\" origin=\"H\" message=\"" + QByteArray("mine").toBase64() +
-               "\" category=\"Default\" theme=\"Default\"/>"
-               "<note id=\"000000000008\" from=\"bob\" origin=\"S\" message=\"" + QByteArray("old").toBase64() +
-               "\" category=\"Default\" theme=\"Default\"/></notes></root>");
-    file.close();
-    gPreferences::gPref().LocalPath = notesPath();
-    zOrovGlobals::zOrovInit();
+    startStore(heldNote("000000000007", "H", "mine") + heldNote("000000000008", "S", "old"));
     for (const char *id : {"000000000007", "000000000008"})
         server.verb(QStringLiteral("unasked refreshnote:3.0=%1\\x040\\x042024-01-01 10:00:00\\x04%2")
                         .arg(QLatin1String(id), b64(QStringLiteral("changed"))));
@@ -1032,6 +1024,8 @@ void tst_Server::loader_data()
     QTest::newRow("bad-address") << "127.0.0.1" << QStringList{"httpfile ip.txt <html>:80"} << false << ""
                                  << "http://127.0.0.1/quillet.tar.gz";
     QTest::newRow("no-probe-answers") << "10.250.0.9" << QStringList{} << false << "" << "";
+    QTest::newRow("silent-product-site") << "127.0.0.1" << QStringList{"http 350 silent"} << true << "127.0.0.1"
+                                         << "http://127.0.0.1/quillet.tar.gz";
 }
 
 void tst_Server::loader()
@@ -1049,13 +1043,14 @@ void tst_Server::loader()
     qputenv("QUILLET_PROBE_ADDRESSES", probe.toLatin1());
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
     cQLSInfoLoader loader;
+    loader.setTickMilliseconds(1); // a silent site is given up after 0.9 s
     QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
     loader.Rerun();
     QVERIFY(finished.wait(15000));
     QCOMPARE(loader.IPOK(), ipok);
     QCOMPARE(loader.IPAddress(), address);
     QCOMPARE(loader.DownloadLink(), link);
-    if (ipok && verbs.isEmpty()) {
+    if (ipok && (verbs.isEmpty() || verbs.first().endsWith(QLatin1String("silent")))) {
         QCOMPARE(loader.IPPort(), server.port());
         QCOMPARE(loader.Version(), QStringLiteral("3.6.1"));
         QCOMPARE(loader.MajorVersion(), 3);
