@@ -64,6 +64,8 @@ void cServerEngine::init(const QStringList &startupCommands)
     gApp::gAppGuard(m_profile.module + QStringLiteral("/M/Init"), [&] {
         if (m_running)
             quit();
+        ++m_generation; // a run armed before stays unstarted
+        m_phase = Phase::Idle;
         m_secondsFromGMT = int(QDateTime::currentDateTime().offsetFromUtc());
         m_hasRunner = true;
         m_everInit = true;

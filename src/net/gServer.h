@@ -43,8 +43,8 @@ int iServerCommandCount();
 QStringList iServerStackCommand();
 QStringList iServerStackCommandValue();
 void iServerStackClear();
-// True when the server's address is known; otherwise shows the no-connection message (once until
-// the address was known again or the user asked) and returns false.
+// True when the server's address is known. A run that finds it unknown shows the no-connection
+// message (once, until the address was known again or the user asked) and ends with 2001.
 bool iServerConnectionIsOpen();
 
 // ---- state ----
