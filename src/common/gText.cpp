@@ -1,5 +1,7 @@
 #include "common/gText.h"
 
+#include <QTextBoundaryFinder>
+
 namespace gText {
 
 int gTextCharCount(const QString &text)
@@ -24,6 +26,50 @@ QString gTextLeftChars(const QString &text, int count)
         ++i;
     }
     return text.left(i);
+}
+
+namespace {
+
+constexpr QChar kZeroWidthSpace(0x200B);
+
+} // namespace
+
+QString gTextBreakableRuns(const QString &text)
+{
+    // Most texts have no long run: they are given back as they are, without a copy.
+    int run = 0;
+    bool longRun = false;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestRun) {
+            longRun = true;
+            break;
+        }
+    }
+    if (!longRun)
+        return text;
+
+    // Breaks go between graphemes only, so no accent or emoji sequence is split.
+    QString result;
+    result.reserve(text.size() + text.size() / 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    run = 0;
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > start; start = end, end = graphemes.toNextBoundary()) {
+        const QStringView cluster = QStringView(text).mid(start, end - start);
+        if (cluster.front().isSpace())
+            run = 0;
+        else if (++run > kLongestRun)
+            result.append(kZeroWidthSpace);
+        result.append(cluster);
+    }
+    return result;
+}
+
+QString gTextWithoutRunBreaks(QString text)
+{
+    text.remove(kZeroWidthSpace);
+    return text;
 }
 
 } // namespace gText

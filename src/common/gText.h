@@ -14,4 +14,15 @@ int gTextCharCount(const QString &text);
 // The first count code points of the text (the whole text when it is shorter).
 QString gTextLeftChars(const QString &text, int count);
 
+// The longest run of characters without white space that keeps its own word wrapping.
+constexpr int kLongestRun = 64;
+// The text with a zero-width space before every character (grapheme) of a run without white space
+// that follows the run's first kLongestRun characters, so a long run wraps between any two of its
+// characters. Laying out such a text costs time in proportion to its length instead of its square.
+// Where the breaks go does not depend on what follows, so the beginning of a text breaks exactly as
+// it does in the whole text. A text without long runs comes back unchanged.
+QString gTextBreakableRuns(const QString &text);
+// The text without the zero-width spaces gTextBreakableRuns put in.
+QString gTextWithoutRunBreaks(QString text);
+
 } // namespace gText

@@ -66,10 +66,25 @@ struct HeaderLayout
 };
 HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width);
 
-// Draws header and body onto g for a face of the given width (the device's width when -1).
-void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width = -1);
-// Height of the body text wrapped as gNoteBuild_DrawText wraps it on a face of that width.
-int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width);
+// The tallest body a note lays out: what a window can be.
+constexpr int kMaxBodyHeight = 32767;
+
+// Draws header and body onto g for a face of the given width (the device's width when -1). The body
+// gets bodyHeight pixels (the device's height when -1): the lines that fit are drawn, and when text
+// follows them the last one ends in "…".
+void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width = -1,
+                         int bodyHeight = -1);
+
+// The body text wrapped as gNoteBuild_DrawText wraps it on a face of a width, laid out only as far
+// as maxHeight reaches (at least one line), so its cost follows what is shown, not the text's length.
+struct BodyExtent
+{
+    int height = 0;   // from the first line's top to the last shown line's bottom
+    int lines = 0;    // lines shown
+    bool cut = false; // text follows the shown lines
+};
+BodyExtent gNoteBuild_Body(const cTheme &theme, const cNote &note, int width, int maxHeight = kMaxBodyHeight);
+int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int maxHeight = kMaxBodyHeight);
 // The distance between two baselines of the body text.
 qreal gNoteBuild_BodyLineHeight(const cTheme &theme);
 

@@ -5,6 +5,7 @@
 #include "app/BundleResources.h"
 #include "app/gApp.h"
 #include "common/gGraph.h"
+#include "common/gText.h"
 #include "common/gWindow.h"
 #include "notes/cNote.h"
 #include "notes/cTheme.h"
@@ -13,11 +14,14 @@
 #include <algorithm>
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QSet>
 #include <QTextLayout>
+
+#include <memory>
 
 namespace gNoteBuild {
 
@@ -73,32 +77,119 @@ QFont bodyFont(const cTheme &theme)
     return detail::pixelFont(theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic);
 }
 
-// The one wrapping of the body text: lines laid out at the wrap width, the first baseline at 0.
-void layoutBody(QTextLayout &layout, const cTheme &theme, const cNote &note, int wrapWidth)
+// The laid-out beginning of a note's body: enough lines to fill the height it was made for.
+struct BodyLayout
 {
-    QString text = note.Message;
+    QTextLayout layout;
+    QString text;   // what the layout holds: the text's beginning, ready for wrapping
+    int shown = 0;  // lines that fit the height
+    bool cut = false;
+    int height = 0;
+};
+
+struct BodyKey
+{
+    QString message;
+    QString font;
+    int wrapWidth = 0;
+    int maxHeight = 0;
+    bool operator==(const BodyKey &) const = default;
+};
+
+// The first beginning of a text that is laid out; it doubles until the height is filled.
+constexpr qsizetype kFirstPart = 4096;
+// Layouts kept for the next paint: a rebuild draws a note's text twice, and a hover or an alarm
+// rebuilds it again.
+constexpr qsizetype kCachedLayouts = 16;
+
+// Lays out part (the text's first characters) and counts the lines that fit maxHeight. True when
+// those lines are the whole text's own: the part is all of it, or two more lines follow them.
+bool layoutPart(BodyLayout &body, const QString &message, qsizetype part, const QFont &font, int wrapWidth,
+                int maxHeight)
+{
+    const bool whole = part >= message.size();
+    QString text = whole ? message : message.left(part);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    layout.setText(text);
-    layout.setFont(bodyFont(theme));
+    body.text = gText::gTextBreakableRuns(text);
+    body.layout.setText(body.text);
+    body.layout.setFont(font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
+    body.layout.setTextOption(option);
+    body.layout.setCacheEnabled(true);
+    body.layout.beginLayout();
     qreal top = 0;
-    bool first = true;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    qreal firstTop = 0;
+    qreal bottom = 0;
+    int fitting = 0;
+    int beyond = 0;
+    for (QTextLine line = body.layout.createLine(); line.isValid(); line = body.layout.createLine()) {
         line.setLineWidth(std::max(1, wrapWidth));
-        if (first) {
+        if (fitting == 0 && beyond == 0) {
             top = -line.ascent();
-            first = false;
+            firstTop = top;
         }
         line.setPosition(QPointF(0, top));
         top += line.height();
+        if (beyond == 0 && (fitting == 0 || top - firstTop <= maxHeight)) {
+            ++fitting;
+            bottom = top;
+        } else if (++beyond == 2) {
+            break;
+        }
     }
-    layout.endLayout();
+    body.layout.endLayout();
+    body.shown = fitting;
+    body.cut = beyond > 0;
+    body.height = fitting == 0 ? 0 : int(std::ceil(bottom - firstTop));
+    return whole || beyond == 2;
+}
+
+// The body of a note laid out as far as maxHeight reaches. Only a beginning of the text is laid
+// out, twice as long at each try, so the work follows what is shown, never the whole text.
+std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight)
+{
+    static QList<std::pair<BodyKey, std::shared_ptr<const BodyLayout>>> cache;
+    const QFont font = bodyFont(theme);
+    BodyKey key{note.Message, font.key(), wrapWidth, std::max(maxHeight, 1)};
+    for (qsizetype i = 0; i < cache.size(); ++i) {
+        if (cache.at(i).first == key) {
+            auto found = cache.at(i).second;
+            cache.move(i, 0);
+            return found;
+        }
+    }
+    auto body = std::make_shared<BodyLayout>();
+    const QString &message = note.Message;
+    for (qsizetype part = kFirstPart;; part *= 2) {
+        // A part never ends between the two halves of a character.
+        qsizetype end = std::min(part, message.size());
+        if (end < message.size() && end > 0 && message.at(end - 1).isHighSurrogate())
+            --end;
+        if (layoutPart(*body, message, end, font, wrapWidth, key.maxHeight))
+            break;
+    }
+    cache.prepend({std::move(key), body});
+    if (cache.size() > kCachedLayouts)
+        cache.removeLast();
+    return body;
+}
+
+// The last shown line of a cut body: its text with "…" at the end, within the wrap width.
+void drawCutLine(QPainter &g, const BodyLayout &body, const QTextLine &line, const QPointF &origin,
+                 const QFont &font, int wrapWidth)
+{
+    QString text = gText::gTextWithoutRunBreaks(body.text.mid(line.textStart(), line.textLength()));
+    text.remove(QChar::LineSeparator);
+    const QString ellipsis(QChar(0x2026));
+    const QFontMetricsF metrics(font);
+    QString shown = metrics.elidedText(text, Qt::ElideRight, wrapWidth - metrics.horizontalAdvance(ellipsis));
+    if (!shown.endsWith(ellipsis))
+        shown += ellipsis;
+    g.setFont(font);
+    g.drawText(origin + QPointF(line.x(), line.y() + line.ascent()), shown);
 }
 
 } // namespace
@@ -406,7 +497,8 @@ HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width
     return layout;
 }
 
-void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width)
+void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width,
+                         int bodyHeight)
 {
     if (width < 0)
         width = g.device() ? g.device()->width() : 0;
@@ -443,10 +535,18 @@ void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bo
     if (!layout.originIcon.isEmpty())
         detail::drawPicture(g, 8, 8, detail::picture(layout.originIcon, 0));
 
-    QTextLayout body;
-    layoutBody(body, theme, note, width - 20);
+    if (bodyHeight < 0)
+        bodyHeight = g.device() ? g.device()->height() : kMaxBodyHeight;
+    const auto body = bodyLayout(theme, note, width - 20, bodyHeight);
     g.setPen(theme.bodyfontcolor);
-    body.draw(&g, QPointF(10, layout.bodyBaseline));
+    const QPointF origin(10, layout.bodyBaseline);
+    for (int i = 0; i < body->shown; ++i) {
+        const QTextLine line = body->layout.lineAt(i);
+        if (body->cut && i == body->shown - 1)
+            drawCutLine(g, *body, line, origin, bodyFont(theme), width - 20);
+        else
+            line.draw(&g, origin);
+    }
 
     if (note.IsNew)
         detail::drawPicture(g, width - 20, 4, detail::picture(QStringLiteral("dotblue.png"), 0));
@@ -459,19 +559,19 @@ qreal gNoteBuild_BodyLineHeight(const cTheme &theme)
 {
     cNote one;
     one.Message = QStringLiteral("x");
-    QTextLayout body;
-    layoutBody(body, theme, one, 100);
-    return body.lineCount() > 0 ? body.lineAt(0).height() : 0;
+    const auto body = bodyLayout(theme, one, 100, kMaxBodyHeight);
+    return body->shown > 0 ? body->layout.lineAt(0).height() : 0;
 }
 
-int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width)
+BodyExtent gNoteBuild_Body(const cTheme &theme, const cNote &note, int width, int maxHeight)
 {
-    QTextLayout body;
-    layoutBody(body, theme, note, width - 20);
-    if (body.lineCount() == 0)
-        return 0;
-    const QTextLine last = body.lineAt(body.lineCount() - 1);
-    return int(std::ceil(last.y() + last.height() - body.lineAt(0).y()));
+    const auto body = bodyLayout(theme, note, width - 20, maxHeight);
+    return {body->height, body->shown, body->cut};
+}
+
+int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int maxHeight)
+{
+    return gNoteBuild_Body(theme, note, width, maxHeight).height;
 }
 
 } // namespace gNoteBuild

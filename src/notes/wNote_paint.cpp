@@ -50,6 +50,13 @@ bool same(const QString &a, const char *b)
 
 // A theme picture decoded once per path and modification time: every note of a puzzle theme
 // shows a piece of the same picture.
+// The height a note needs beside its body text: header, file blocks, bottom margin and the
+// Leopard face's foot.
+int heightBesideBody(int headerHeight, int fileBlocks, const cTheme &theme)
+{
+    return headerHeight + 40 * fileBlocks + 16 + (same(theme.stickytype, "Leopard") ? 18 : 0);
+}
+
 QImage puzzlePicture(const QString &path)
 {
     struct Entry
@@ -142,10 +149,11 @@ void wNote::DoCalcHeight()
     } else {
         width = std::min(width, 2560);
         CalcHeaderHeight = gNoteBuild::gNoteBuild_HeaderHeight(&Theme, Note.get());
-        CalcMainHeight = gNoteBuild::gNoteBuild_BodyHeight(Theme, *Note, width);
-        CalcTotalHeight = CalcHeaderHeight + CalcMainHeight + 40 * FileBlocks + 16;
-        if (same(Theme.stickytype, "Leopard"))
-            CalcTotalHeight += 18;
+        // The body gets what the screen leaves it; a longer text is laid out only that far and
+        // shows that it goes on.
+        const int rest = heightBesideBody(CalcHeaderHeight, FileBlocks, Theme);
+        CalcMainHeight = gNoteBuild::gNoteBuild_BodyHeight(Theme, *Note, width, availableScreen().height() - rest);
+        CalcTotalHeight = rest + CalcMainHeight;
     }
     Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(left, top).arg(width).arg(CalcTotalHeight);
 }
@@ -517,5 +525,7 @@ void wNote::cvNote_Paint(QPainter &g)
             g.drawImage(QPoint(cvNote->width() - 20, 4), gGraph::gGraphBundlePNG2Picture(QStringLiteral("lock.png"), 0));
         return;
     }
-    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width());
+    const int rest = heightBesideBody(CalcHeaderHeight, FileBlocks, Theme);
+    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(),
+                                    std::max(CalcMainHeight, cvNote->height() - rest));
 }

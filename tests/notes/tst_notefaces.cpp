@@ -9,9 +9,11 @@
 #include "notes/gNoteBuild.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <pugixml.hpp>
 
@@ -107,6 +109,12 @@ private slots:
     void lockDrawnOverTheDot();
     void separator_data();
     void separator();
+
+    void bodyWrapsAtTheEdge_data();
+    void bodyWrapsAtTheEdge();
+    void bodyLayoutGrowsLinearly_data();
+    void bodyLayoutGrowsLinearly();
+    void longBodyIsCutWhereTheHeightEnds();
 
     void faces_data();
     void faces();
@@ -302,6 +310,156 @@ void tst_NoteFaces::separator()
         QVERIFY(!white.contains(0));
     }
     QCOMPARE(white.isEmpty(), whiteColumns.isEmpty());
+}
+
+// ---- body text ----
+
+namespace {
+
+QString repeated(const QString &unit, qsizetype length)
+{
+    QString text;
+    text.reserve(length);
+    while (text.size() < length)
+        text += unit;
+    text.truncate(length);
+    return text;
+}
+
+// Lines of a plain layout of the text at the width: how the body wrapped before long runs got
+// their breaks.
+int plainLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (layout.createLine().isValid())
+        layout.lineAt(layout.lineCount() - 1).setLineWidth(width);
+    layout.endLayout();
+    return layout.lineCount();
+}
+
+// The fastest of three layouts of the note's body, in nanoseconds. Each run begins the text with a
+// number of its own, so no run finds the layout of another kept.
+qint64 fastestLayout(const QString &text, int maxHeight)
+{
+    static int runs = 0;
+    const cTheme theme = plainTheme(QStringLiteral("Color"));
+    qint64 fastest = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        cNote note = quietNote();
+        const QString first = QString::number(++runs);
+        note.Message = first + text.mid(first.size());
+        QElapsedTimer timer;
+        timer.start();
+        const BodyExtent extent = gNoteBuild_Body(theme, note, 180, maxHeight);
+        fastest = std::min(fastest, timer.nsecsElapsed());
+        if (extent.lines == 0)
+            return -1;
+    }
+    return fastest;
+}
+
+} // namespace
+
+void tst_NoteFaces::bodyWrapsAtTheEdge_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unbroken") << repeated(QStringLiteral("abcdefghij"), 3000);
+    QTest::newRow("words") << repeated(QStringLiteral("lorem ipsum dolor "), 3000);
+    QTest::newRow("long-run-among-words") << QStringLiteral("a few words first ") +
+                                                 repeated(QStringLiteral("0123456789"), 900) +
+                                                 QStringLiteral(" and some after");
+    QTest::newRow("accents-in-a-long-run") << repeated(QStringLiteral("e\u0301a\u0308o"), 1500);
+    QTest::newRow("run-of-64-kept-whole")
+        << QStringLiteral("ab ") + repeated(QStringLiteral("x"), 64) + QStringLiteral(" cd");
+}
+
+void tst_NoteFaces::bodyWrapsAtTheEdge()
+{
+    // Long runs wrap between any two characters as before, only without the cost.
+    QFETCH(QString, text);
+    const cTheme theme = plainTheme(QStringLiteral("Color"));
+    cNote note = quietNote();
+    note.Message = text;
+    const BodyExtent extent = gNoteBuild_Body(theme, note, 180);
+    QVERIFY(!extent.cut);
+    QFont font(theme.bodyfont);
+    font.setPixelSize(theme.bodyfontsize);
+    QCOMPARE(extent.lines, plainLines(text, font, 160));
+}
+
+void tst_NoteFaces::bodyLayoutGrowsLinearly_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("shortLength");
+    QTest::addColumn<int>("maxHeight");
+    // A screen-high note lays out what it shows; the tallest note lays out its whole text.
+    QTest::newRow("unbroken-screen-high") << "abcdefghij" << 100000 << 1000;
+    QTest::newRow("words-screen-high") << "lorem ipsum " << 100000 << 1000;
+    QTest::newRow("unbroken-tallest") << "abcdefghij" << 5000 << kMaxBodyHeight;
+    QTest::newRow("words-tallest") << "lorem ipsum " << 5000 << kMaxBodyHeight;
+}
+
+void tst_NoteFaces::bodyLayoutGrowsLinearly()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, shortLength);
+    QFETCH(int, maxHeight);
+    const QString shortText = repeated(unit, shortLength);
+    const QString longText = repeated(unit, qsizetype(shortLength) * 10);
+    fastestLayout(shortText, maxHeight); // fonts and shaping warmed up
+    const qint64 shortTime = fastestLayout(shortText, maxHeight);
+    const qint64 longTime = fastestLayout(longText, maxHeight);
+    QVERIFY(shortTime > 0 && longTime > 0);
+    // Ten times the text: at most ten times the time, three times over for a busy machine. A
+    // layout whose cost grows with the square of the length takes a hundred times as long.
+    QVERIFY2(longTime < 30 * shortTime,
+             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(longTime / 1e6).arg(shortTime / 1e6)));
+}
+
+void tst_NoteFaces::longBodyIsCutWhereTheHeightEnds()
+{
+    const cTheme theme = plainTheme(QStringLiteral("Color"));
+    cNote note = quietNote();
+    note.Message = repeated(QStringLiteral("abcdefghij"), 1000000);
+    const BodyExtent cut = gNoteBuild_Body(theme, note, 180, 300);
+    QVERIFY(cut.cut);
+    QVERIFY(cut.height <= 300);
+    QVERIFY(cut.lines > 1);
+    // The lines shown are the whole text's own: a shorter text of the same beginning breaks alike.
+    note.Message = note.Message.left(3000);
+    const BodyExtent beginning = gNoteBuild_Body(theme, note, 180, 300);
+    QCOMPARE(beginning.lines, cut.lines);
+    QCOMPARE(beginning.height, cut.height);
+    // Too little room for even one line still shows the first.
+    QCOMPARE(gNoteBuild_Body(theme, note, 180, 1).lines, 1);
+
+    // The cut line ends in an ellipsis: the face differs from one drawn with room for all.
+    note.Message = repeated(QStringLiteral("abcdefghij "), 200);
+    QImage roomy(180, 2000, QImage::Format_ARGB32_Premultiplied);
+    QImage cutShort = roomy;
+    roomy.fill(Qt::white);
+    cutShort.fill(Qt::white);
+    {
+        QPainter p(&roomy);
+        gNoteBuild_DrawText(p, theme, note, false, 180, kMaxBodyHeight);
+    }
+    const BodyExtent shown = gNoteBuild_Body(theme, note, 180, 100);
+    {
+        QPainter p(&cutShort);
+        gNoteBuild_DrawText(p, theme, note, false, 180, 100);
+    }
+    const int bodyTop = gNoteBuild_Layout(theme, note, 180).bodyBaseline - 12;
+    const QRect lastShown(0, bodyTop, 180, shown.height + 12);
+    QVERIFY(roomy.copy(lastShown) != cutShort.copy(lastShown));
+    // Nothing is drawn below the last line shown.
+    for (int y = bodyTop + shown.height + 14; y < cutShort.height(); ++y) {
+        for (int x = 0; x < cutShort.width(); ++x)
+            QCOMPARE(cutShort.pixel(x, y), qRgb(255, 255, 255));
+    }
 }
 
 void tst_NoteFaces::faces_data()
