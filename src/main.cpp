@@ -46,6 +46,8 @@ int main(int argc, char **argv)
             commandLine.method(), commandLine.args(), [](const cScriptingEntry::Answer &a) {
                 if (!a.ok)
                     QTextStream(stderr) << a.errorName << QStringLiteral(": ") << a.errorMessage << Qt::endl;
+                else if (a.cut)
+                    QTextStream(stderr) << cCommandLine::cutNotice() << Qt::endl;
             });
     }
 

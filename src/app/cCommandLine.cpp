@@ -1,6 +1,7 @@
 #include "app/cCommandLine.h"
 
 #include "app/cScriptingEntry.h"
+#include "common/gText.h"
 #include "platform/ScriptingClient.h"
 
 #include <QCommandLineParser>
@@ -118,5 +119,13 @@ int cCommandLine::callRunning(QTextStream &err) const
         err << result.errorName << QStringLiteral(": ") << result.errorMessage << Qt::endl;
         return 1;
     }
+    if (result.cut)
+        err << cutNotice() << Qt::endl;
     return 0;
+}
+
+QString cCommandLine::cutNotice()
+{
+    return QStringLiteral("The text was longer than %1 characters: the note holds its beginning.")
+        .arg(gText::kNoteTextLimit);
 }

@@ -28,6 +28,8 @@ public:
     // Calls the running program; returns the exit status (0 success, 1 refused or failed) and
     // writes a failure to `err`.
     int callRunning(QTextStream &err) const;
+    // Told on standard error when a note was made from only the beginning of a longer text.
+    static QString cutNotice();
 
 private:
     QString m_method;

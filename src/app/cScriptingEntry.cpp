@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/gApp.h"
+#include "common/gText.h"
 #include "platform/ScriptingService.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool cScriptingEntry::claim()
         m_service = new ScriptingService(
             [this](const QString &method, const QStringList &args, ScriptingService::Done done) {
                 handle(method, args, [done](const Answer &a) {
-                    done({a.ok, a.value, a.errorName, a.errorMessage});
+                    done({a.ok, a.value, a.errorName, a.errorMessage, a.cut});
                 });
             },
             this);
@@ -96,11 +97,13 @@ cScriptingEntry::Answer cScriptingEntry::run(const QString &method, const QStrin
         return {};
     }
     if (method == QLatin1String("MakeStickyFromText")) {
-        if (!App::makeDesktopNote(0, first))
+        // A note holds what the note options dialog lets the user type; the caller hears of a cut.
+        const QString kept = gText::gTextLeftChars(first, gText::kNoteTextLimit);
+        if (!App::makeDesktopNote(0, kept))
             return failure(QStringLiteral("NotAvailable"),
                            QStringLiteral("The note manager is not available."));
         App::instance()->bringToFront(1);
-        return {true, true, {}, {}};
+        return {true, true, {}, {}, kept.size() < first.size()};
     }
     if (method == QLatin1String("SendStickyFromText")) {
         if (!gApp::gAppSendWindowAvailable())

@@ -23,6 +23,7 @@ public:
         bool value = false;
         QString errorName;
         QString errorMessage;
+        bool cut = false; // the text was longer than a note holds; its beginning was kept
     };
     using Done = std::function<void(const Answer &)>;
 

@@ -4,6 +4,7 @@
 #include "common/cPreferences.h"
 #include "common/gGraph.h"
 #include "common/gPreferences.h"
+#include "common/gText.h"
 #include "common/gWindow.h"
 #include "notes/cNote.h"
 #include "notes/cPrint.h"
@@ -186,7 +187,8 @@ void gPrintNote(const std::shared_ptr<cNote> &note)
     const QStringList paragraphs = note->Message.split(QLatin1Char('\n'));
     bool first = true;
     for (const QString &paragraph : paragraphs) {
-        QTextLayout layout(paragraph, g.font(), job.Setup.get());
+        // Long runs without white space wrap at the column instead of running off the page.
+        QTextLayout layout(gText::gTextBreakableRuns(paragraph), g.font(), job.Setup.get());
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
             line.setLineWidth(job.Width);

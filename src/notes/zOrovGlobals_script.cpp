@@ -4,6 +4,7 @@
 #include "archive/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gText.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
 #include "notes/gTheme.h"
@@ -14,7 +15,6 @@ namespace zOrovGlobals {
 
 namespace {
 
-constexpr int kMaxScriptedText = 4096;
 const QChar kFieldSeparator(4);
 
 // The codes that frame and split the server records never reach a field.
@@ -40,7 +40,7 @@ QString putnoteValue(const QString &recipient, const QString &wire, const QStrin
 void zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
                             const QString &category, const QString &archive, const QString &message)
 {
-    const QString text = message.left(kMaxScriptedText).trimmed();
+    const QString text = gText::gTextLeftChars(message, gText::kNoteTextLimit).trimmed();
     const QString recipient = withoutSeparators(user);
     const QString themeName = withoutSeparators(theme);
     const QString categoryName = withoutSeparators(category);

@@ -54,11 +54,18 @@ Result call(const QString &method, const QStringList &args, int timeoutMs)
         QDBusPendingReply<> reply = iface.Activate();
         reply.waitForFinished();
         finish(reply.error());
+    } else if (method == QLatin1String("MakeStickyFromText")) {
+        QDBusPendingReply<bool, bool> reply = iface.MakeStickyFromText(arg(0));
+        reply.waitForFinished();
+        finish(reply.error());
+        if (result.ok) {
+            result.value = reply.argumentAt<0>();
+            result.cut = reply.argumentAt<1>();
+        }
     } else {
-        QDBusPendingReply<bool> reply =
-            method == QLatin1String("MakeStickyFromText")   ? iface.MakeStickyFromText(arg(0))
-            : method == QLatin1String("SendStickyFromText") ? iface.SendStickyFromText(arg(0))
-                                                            : iface.DockCommand(arg(0));
+        QDBusPendingReply<bool> reply = method == QLatin1String("SendStickyFromText")
+                                            ? iface.SendStickyFromText(arg(0))
+                                            : iface.DockCommand(arg(0));
         reply.waitForFinished();
         finish(reply.error());
         if (result.ok)

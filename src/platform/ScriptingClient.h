@@ -11,6 +11,7 @@ struct Result
     bool reached = false; // a program owns the bus name and answered
     bool ok = false;      // the call succeeded
     bool value = false;   // the Boolean answer of methods that have one
+    bool cut = false;     // MakeStickyFromText kept only the beginning of the text
     QString errorName;
     QString errorMessage;
 };

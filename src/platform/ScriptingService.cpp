@@ -88,9 +88,12 @@ void ScriptingService::dispatch(const QString &method, const QStringList &args)
     const QDBusMessage call = message();
     QDBusConnection bus = connection();
     const bool hasResult = method != QLatin1String("Send") && method != QLatin1String("Activate");
-    m_handler(method, args, [call, bus, hasResult](const Reply &reply) mutable {
+    const bool tellsCut = method == QLatin1String("MakeStickyFromText");
+    m_handler(method, args, [call, bus, hasResult, tellsCut](const Reply &reply) mutable {
         if (!reply.ok)
             bus.send(call.createErrorReply(reply.errorName, reply.errorMessage));
+        else if (tellsCut)
+            bus.send(call.createReply(QVariantList{reply.value, reply.cut}));
         else if (hasResult)
             bus.send(call.createReply(reply.value));
         else
@@ -104,9 +107,10 @@ void ScriptingService::Send(const QString &netw, const QString &user, const QStr
     dispatch(QStringLiteral("Send"), {netw, user, them, cate, arch, note});
 }
 
-bool ScriptingService::MakeStickyFromText(const QString &text)
+bool ScriptingService::MakeStickyFromText(const QString &text, bool &cut)
 {
     dispatch(QStringLiteral("MakeStickyFromText"), {text});
+    cut = false;
     return false; // the delayed reply carries the answer
 }
 

@@ -22,6 +22,7 @@ public:
         bool value = false;
         QString errorName;    // a D-Bus error name when !ok
         QString errorMessage; // its text
+        bool cut = false;     // the text was cut to what a note holds (MakeStickyFromText)
     };
     using Done = std::function<void(const Reply &)>;
     using Handler = std::function<void(const QString &method, const QStringList &args, Done done)>;
@@ -44,7 +45,7 @@ public:
 public slots:
     void Send(const QString &netw, const QString &user, const QString &them, const QString &cate,
               const QString &arch, const QString &note);
-    bool MakeStickyFromText(const QString &text);
+    bool MakeStickyFromText(const QString &text, bool &cut);
     bool SendStickyFromText(const QString &text);
     bool DockCommand(const QString &code);
     void Activate();

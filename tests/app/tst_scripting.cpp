@@ -43,6 +43,9 @@ private slots:
     void callBeforeStartupRunsAfterIt();
     void callAfterQuitStartsIsRefused();
     void sendToOwnDesktop();
+    void makeStickyKeepsWhatANoteHolds_data();
+    void makeStickyKeepsWhatANoteHolds();
+    void commandLineTellsOfTheCut();
     void secondProcessCannotClaimTheName();
     void commandLineParses_data();
     void commandLineParses();
@@ -195,6 +198,64 @@ void tst_Scripting::sendToOwnDesktop()
     QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), before + 1);
     const auto note = zOrovGlobals::iNotes()->NoteArray.last();
     QCOMPARE(note->Message, QStringLiteral("line one\nline two"));
+}
+
+void tst_Scripting::makeStickyKeepsWhatANoteHolds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    const QString limit(4096, QLatin1Char('a'));
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("short") << "a short note"
+                           << "a short note";
+    QTest::newRow("exactly-the-limit") << limit << limit;
+    QTest::newRow("five-megabytes") << QString(5 * 1024 * 1024, QLatin1Char('x'))
+                                    << QString(4096, QLatin1Char('x'));
+    QTest::newRow("emoji-counts-once")
+        << limit.left(4095) + emoji + QStringLiteral("b") << limit.left(4095) + emoji;
+}
+
+void tst_Scripting::makeStickyKeepsWhatANoteHolds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    QVERIFY(zOrovGlobals::iNotes());
+    QDBusPendingReply<bool, bool> reply = client()->MakeStickyFromText(text);
+    QVERIFY(finished(reply));
+    QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+    QVERIFY(reply.argumentAt<0>());
+    QCOMPARE(reply.argumentAt<1>(), kept != text); // the caller hears of the cut
+    const auto note = zOrovGlobals::iNotes()->NoteArray.last();
+    QCOMPARE(note->Message, kept);
+    // The note is in the notes file already.
+    QVERIFY(readText(zOrovGlobals::iNotes()->File).contains(QString::fromLatin1(kept.toUtf8().toBase64())));
+}
+
+void tst_Scripting::commandLineTellsOfTheCut()
+{
+    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
+    if (!QFileInfo::exists(program))
+        QSKIP("the program is not built");
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({"--make-sticky", "-"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_DBUS_SERVICE", m_service);
+    process.setProcessEnvironment(env);
+    process.start();
+    QVERIFY(process.waitForStarted());
+    process.write(QByteArray(5000, 'y'));
+    process.closeWriteChannel();
+    QVERIFY(waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed(), cCommandLine::cutNotice());
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, QString(4096, QLatin1Char('y')));
 }
 
 void tst_Scripting::callAfterQuitStartsIsRefused()
