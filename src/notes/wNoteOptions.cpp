@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -299,6 +300,10 @@ void wNoteOptions::wireControls()
     };
     efNote->viewport()->installEventFilter(this);
     efNote->installEventFilter(this);
+    connect(efNote->document(), &QTextDocument::contentsChange, this,
+            [this, guard](int position, int, int added) {
+                guard("efNote_KeepLimit", [this, position, added] { efNote_KeepLimit(position, added); });
+            });
     connect(efNote, &QPlainTextEdit::textChanged, this,
             [this, guard] { guard("efNote_TextChange", [this] { efNote_TextChange(); }); });
     connect(pmSound, &QComboBox::activated, this,

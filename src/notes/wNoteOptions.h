@@ -190,6 +190,9 @@ private:
     void cvCol_Paint(QPainter &g);
     void cvIcon_Paint(QPainter &g, const QString &picture);
     void efNote_TextChange();
+    // Keeps the text area within what a note holds: what an insertion brings beyond the limit is
+    // dropped from its end, so Save never cuts what the user sees.
+    void efNote_KeepLimit(int position, int added);
     void pmTheme_Open();
     void pmCategory_Open();
     void pmAnimation_Open();
@@ -220,6 +223,7 @@ private:
     QString newTheme;
 
     std::array<QLabel *, 11> m_st{};
+    bool m_keepingLimit = false;     // efNote_KeepLimit is taking back an insertion's excess
     bool m_ended = false;            // Save or the cancel steps ran, or the note window took the dialog away
     QPoint m_noteLastPos;            // where the note window stood at its last move
     QPointer<QObject> m_noteWatched; // parentNote as a plain object, for events during its destruction

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace {
 
@@ -61,6 +62,31 @@ void wNoteOptions::cvIcon_Paint(QPainter &g, const QString &picture)
 }
 
 // ---- the text ----
+
+void wNoteOptions::efNote_KeepLimit(int position, int added)
+{
+    if (added <= 0 || m_keepingLimit)
+        return;
+    const QString text = editedText();
+    int excess = gText::gTextCharCount(text) - gText::kNoteTextLimit;
+    if (excess <= 0)
+        return;
+    // Whole characters come off the end of what was inserted; an emoji is never split.
+    const int end = std::min(position + added, int(text.size()));
+    int start = end;
+    while (excess > 0 && start > position) {
+        --start;
+        if (start > position && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate())
+            --start;
+        --excess;
+    }
+    m_keepingLimit = true;
+    QTextCursor cursor(efNote->document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_keepingLimit = false;
+}
 
 void wNoteOptions::efNote_TextChange()
 {

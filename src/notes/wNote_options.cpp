@@ -3,6 +3,7 @@
 #include "notes/wNote.h"
 
 #include "app/gApp.h"
+#include "common/gText.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
 #include "controls/DateFieldYlm.h"
@@ -101,12 +102,15 @@ void wNote::DoShowNoteOptions(int)
     NoteOptions = dialog;
     dialog->setProperty("parentNote", QVariant::fromValue<QObject *>(this));
 
+    // The area holds what a note can: a longer text (from an older file or a peer) shows its
+    // beginning, and stays whole unless the user changes it.
+    const QString editable = gText::gTextLeftChars(Note->Message, gText::kNoteTextLimit);
     QString shownText;
     if (auto *plain = dialog->findChild<QPlainTextEdit *>(QStringLiteral("efNote"))) {
-        plain->setPlainText(Note->Message);
+        plain->setPlainText(editable);
         shownText = plain->toPlainText();
     } else if (auto *rich = dialog->findChild<QTextEdit *>(QStringLiteral("efNote"))) {
-        rich->setPlainText(Note->Message);
+        rich->setPlainText(editable);
         shownText = rich->toPlainText();
     }
     dialog->setProperty("originalText", shownText);

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -135,6 +136,7 @@ private slots:
     void preview();
     void fontMenus();
     void countLabel();
+    void longerNoteStaysWholeUnlessEdited();
     void sounds();
     void textCuts_data();
     void textCuts();
@@ -972,18 +974,51 @@ void tst_NoteOptions::countLabel()
     QCOMPARE(dialog->stChar->text(), QStringLiteral("4096"));
     dialog->efNote->setPlainText(QString(4096, QLatin1Char('c')));
     QCOMPARE(dialog->stChar->text(), QStringLiteral("0"));
+    // The area holds no more than a note keeps: the count never goes below 0 and Save cuts nothing.
     dialog->efNote->setPlainText(QString(4100, QLatin1Char('c')));
-    QCOMPARE(dialog->stChar->text(), QStringLiteral("-4"));
+    QCOMPARE(dialog->stChar->text(), QStringLiteral("0"));
+    QCOMPARE(dialog->editedText(), QString(4096, QLatin1Char('c')));
+    dialog->efNote->setFocus();
+    dialog->efNote->moveCursor(QTextCursor::Start);
+    QTest::keyClick(dialog->efNote, Qt::Key_D);
+    QCOMPARE(dialog->editedText(), QString(4096, QLatin1Char('c')));
+    dialog->efNote->textCursor().deleteChar();
+    QTest::keyClick(dialog->efNote, Qt::Key_D);
+    QCOMPARE(dialog->editedText(), QStringLiteral("d") + QString(4095, QLatin1Char('c')));
     // Cut and paste through the area's own keys.
     dialog->efNote->selectAll();
-    dialog->efNote->setFocus();
     QTest::keyClick(dialog->efNote, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(dialog->stChar->text(), QStringLiteral("4096"));
     QTest::keyClick(dialog->efNote, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(dialog->stChar->text(), QStringLiteral("-4"));
-    // An emoji counts once.
+    QCOMPARE(dialog->stChar->text(), QStringLiteral("0"));
+    // A paste in the middle keeps what follows it and drops its own end.
+    dialog->efNote->setPlainText(QString(4090, QLatin1Char('a')) + QStringLiteral("zz"));
+    QTextCursor cursor = dialog->efNote->textCursor();
+    cursor.setPosition(4090);
+    cursor.insertText(QStringLiteral("0123456789"));
+    QCOMPARE(dialog->editedText(), QString(4090, QLatin1Char('a')) + QStringLiteral("0123zz"));
+    // An emoji counts once, and is never split at the limit.
     dialog->efNote->setPlainText(QString::fromUtf8("\xF0\x9F\x98\x80"));
     QCOMPARE(dialog->stChar->text(), QStringLiteral("4095"));
+    dialog->efNote->setPlainText(QString(4095, QLatin1Char('e')) +
+                                 QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
+    QCOMPARE(dialog->editedText(), QString(4095, QLatin1Char('e')) + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QCOMPARE(dialog->stChar->text(), QStringLiteral("0"));
+}
+
+void tst_NoteOptions::longerNoteStaysWholeUnlessEdited()
+{
+    // A note longer than the area holds (an older file, a peer) shows its beginning; Save without
+    // a change keeps it whole.
+    const QString text = QString(5000, QLatin1Char('w'));
+    wNote *window = open(QString(), text);
+    QVERIFY(window);
+    wNoteOptions *dialog = options(window);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->editedText(), QString(4096, QLatin1Char('w')));
+    QCOMPARE(dialog->stChar->text(), QStringLiteral("0"));
+    dialog->pbOK->click();
+    QCOMPARE(window->Note->Message, text);
 }
 
 void tst_NoteOptions::sounds()

@@ -157,6 +157,7 @@ private slots:
     void outOfRangeNumbers_data();
     void outOfRangeNumbers();
     void alarmCheckTimeFromFile();
+    void longTextEndsInsideTheScreen();
     void frameStoredOnlyOnceStarted();
     void resetTop_data();
     void resetTop();
@@ -488,6 +489,26 @@ void tst_NoteWindow::alarmCheckTimeFromFile()
     window->tmAlarm_Action();
     QVERIFY(window->Alarming);
     QCOMPARE(window->tmAlarm->interval(), cPreferences::kMaxNoteCheckAlarmTime * 1000);
+}
+
+void tst_NoteWindow::longTextEndsInsideTheScreen()
+{
+    // 100,000 characters: the window stays within the screen with its file block, and the text
+    // that does not fit is shown to go on.
+    const QString reference = wNote::makeReference(QStringLiteral("/attached"));
+    wNote *window = open(QStringLiteral("coordinates=\"300,20,180,0\" files=\"%1\"").arg(reference),
+                         QString(100000, QLatin1Char('z')));
+    QVERIFY(window);
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(window->height() <= avail.height());
+    const int besideBody = window->CalcHeaderHeight + 40 + 16;
+    QCOMPARE(window->height(), window->CalcMainHeight + besideBody);
+    const gNoteBuild::BodyExtent body = gNoteBuild::gNoteBuild_Body(
+        window->Theme, *window->Note, window->width(), avail.height() - besideBody);
+    QVERIFY(body.cut);
+    QCOMPARE(body.height, window->CalcMainHeight);
+    const auto blocks = window->findChildren<wNoteFileBlock *>(QStringLiteral("cvFileBlock"));
+    QVERIFY(blocks.first()->geometry().bottom() < window->height());
 }
 
 void tst_NoteWindow::frameStoredOnlyOnceStarted()
