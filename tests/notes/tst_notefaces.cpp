@@ -341,14 +341,15 @@ int plainLines(const QString &text, const QFont &font, int width)
     return layout.lineCount();
 }
 
-// The fastest of three layouts of the note's body, in nanoseconds. Each run begins the text with a
+// The fastest of five layouts of the note's body, in nanoseconds (the fastest run is the one a busy
+// machine disturbed least). Each run begins the text with a
 // number of its own, so no run finds the layout of another kept.
 qint64 fastestLayout(const QString &text, int maxHeight)
 {
     static int runs = 0;
     const cTheme theme = plainTheme(QStringLiteral("Color"));
     qint64 fastest = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         cNote note = quietNote();
         const QString first = QString::number(++runs);
         note.Message = first + text.mid(first.size());
