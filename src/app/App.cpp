@@ -81,8 +81,7 @@ void App::Event_Open()
             return;
         // Nothing of the user's is touched on a system the program cannot run on.
         gInfo::showModal(wIsOSX::wIsOSXAccessor());
-        m_quitDuringStart = true;
-        QCoreApplication::exit(0);
+        doQuit();
     });
     runStep(QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); });
     runStep(QStringLiteral("debug flag"), [] {

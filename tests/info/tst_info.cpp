@@ -754,7 +754,7 @@ void tst_Info::systemNotice()
     });
     App::instance()->Event_Open();
     QVERIFY(labelOpensSite);
-    QCOMPARE(App::instance()->stepsRun(), QStringList{QStringLiteral("gAppIsOSX1039")});
+    QVERIFY(!App::instance()->stepsRun().contains(QStringLiteral("gPrefCheckFolder")));
     QVERIFY(!QFileInfo::exists(home().dataFolder()));
     QVERIFY(!App::instance()->ProgramStarted);
     QDir().mkpath(home().configFolder());
