@@ -352,7 +352,16 @@ void wNoteOptions::Event_Open()
     Events = new cCarbonNoteOptionsEvents(this);
     Events->Connection = this;
     Events->Listen(this);
-    setWindowOpacity(kSheetOpacityPercent / 100.0);
+    // Where a compositor shows per-pixel opacity the sheet's ground lets the desktop show faintly
+    // through, while the text area and the controls stay opaque: a see-through window would let the
+    // notes underneath show through the text being edited.
+    const auto &composited = wNoteHooks().compositorRunning;
+    m_translucentGround = composited && composited();
+    setProperty("quilletGroundOnlySeeThrough", true);
+    if (m_translucentGround) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAutoFillBackground(false);
+    }
 
     // The captions marked as keys, localised as the controls open.
     GroupBox1->setTitle(loc(GroupBox1->title()));
@@ -653,6 +662,19 @@ void wNoteOptions::closeEvent(QCloseEvent *event)
 }
 
 // ---- window events ----
+
+void wNoteOptions::paintEvent(QPaintEvent *event)
+{
+    if (!m_translucentGround) {
+        QDialog::paintEvent(event);
+        return;
+    }
+    QPainter g(this);
+    g.setCompositionMode(QPainter::CompositionMode_Source);
+    QColor ground = kBackground;
+    ground.setAlpha(kSheetOpacityPercent * 255 / 100);
+    g.fillRect(rect(), ground);
+}
 
 bool wNoteOptions::Event_MouseDown(int, int)
 {

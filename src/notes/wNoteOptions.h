@@ -174,6 +174,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -224,6 +225,7 @@ private:
 
     std::array<QLabel *, 11> m_st{};
     bool m_keepingLimit = false;     // efNote_KeepLimit is taking back an insertion's excess
+    bool m_translucentGround = false; // the ground lets the desktop through; the controls do not
     bool m_ended = false;            // Save or the cancel steps ran, or the note window took the dialog away
     QPoint m_noteLastPos;            // where the note window stood at its last move
     QPointer<QObject> m_noteWatched; // parentNote as a plain object, for events during its destruction

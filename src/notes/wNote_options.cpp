@@ -80,7 +80,10 @@ static void showSheet(wNote *note, QDialog *sheet)
     if (sheet->parentWidget() != note)
         sheet->setParent(note, sheet->windowFlags() | Qt::Dialog);
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowOpacity(kSheetOpacity);
+    // A sheet with a text area makes only its ground see-through itself: nothing may show through
+    // the text being edited.
+    if (!sheet->property("quilletGroundOnlySeeThrough").toBool())
+        sheet->setWindowOpacity(kSheetOpacity);
     sheet->adjustSize();
     sheet->move(note->x() + (note->width() - sheet->width()) / 2, note->y());
     sheet->open();

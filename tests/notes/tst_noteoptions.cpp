@@ -115,6 +115,8 @@ private slots:
     void cleanup();
 
     void layoutSmoke();
+    void textAreaOpaque_data();
+    void textAreaOpaque();
     void roads_data();
     void roads();
     void save_data();
@@ -308,6 +310,37 @@ void tst_NoteOptions::layoutSmoke()
         dialog->efNote->setFocus();
         QVERIFY(dialog->grab().save(shot));
     }
+}
+
+void tst_NoteOptions::textAreaOpaque_data()
+{
+    QTest::addColumn<bool>("compositor");
+    QTest::newRow("compositor") << true;
+    QTest::newRow("no-compositor") << false;
+}
+
+void tst_NoteOptions::textAreaOpaque()
+{
+    // Nothing of the notes underneath may show through the text being edited.
+    QFETCH(bool, compositor);
+    wNoteHooks().compositorRunning = [compositor] { return compositor; };
+    wNote *window = open(QString());
+    QVERIFY(window);
+    wNoteOptions *dialog = options(window);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowOpacity(), 1.0);
+    QCOMPARE(dialog->testAttribute(Qt::WA_TranslucentBackground), compositor);
+    QImage seen(dialog->size(), QImage::Format_ARGB32_Premultiplied);
+    seen.fill(Qt::transparent);
+    dialog->render(&seen);
+    const QPoint text = dialog->efNote->mapTo(dialog, dialog->efNote->rect().center());
+    QCOMPARE(qAlpha(seen.pixel(text)), 255);
+    const QPoint ground(dialog->width() - 4, 4);
+    if (compositor)
+        QVERIFY(qAlpha(seen.pixel(ground)) > 150 && qAlpha(seen.pixel(ground)) < 255);
+    else
+        QCOMPARE(qAlpha(seen.pixel(ground)), 255);
+    wNoteHooks().compositorRunning = [] { return true; };
 }
 
 // ---- the roads in ----

@@ -54,6 +54,7 @@ files=$(b64 "$HOME/Documents/plan.txt")
     note 1000000000008 Lime 540 420 $'With a file' "files=\"$files\""
     note 1000000000009 Sunset 780 420 $'Ringing alarm' 'alarmactive="True" alarmdate="2001-01-01 00:00:00" alarmanimation="3"'
     note 1000000000010 'Emboss Sand' 1020 420 $'Emboss Sand\nsee-through sheet' ''
+    note 1000000000011 Sunset 600 230 $'Under the options sheet' ''
     echo '</notes></root>'
 } >"$HOME/Documents/Quillets"
 
@@ -65,16 +66,19 @@ echo '<layers><layer description="Default" screen="0" type="3" sort="0" coordlef
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 # ---- one run ----
-shoot() { # name
+shoot() { # name [program arguments...]
     local name=$1
+    shift
+    local notes=11
+    [ $# -eq 0 ] || notes=12 # the command makes one more
     import -window root "$out/$name-background.png"
     # In a session of its own, so the program and its bus end together.
-    QT_QPA_PLATFORM=xcb setsid dbus-run-session -- "$program" >"$work/$name.log" 2>&1 &
+    QT_QPA_PLATFORM=xcb setsid dbus-run-session -- "$program" "$@" >"$work/$name.log" 2>&1 &
     local pid=$!
     pids+=($pid)
     # Wait until the notes are on the screen (every note window is titled "Note, ...").
     local tries=0
-    until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -ge 10 ]; do
+    until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -ge "$notes" ]; do
         tries=$((tries + 1))
         [ $tries -lt 300 ] || { echo "$name: the notes did not appear" >&2; cat "$work/$name.log" >&2; exit 1; }
         sleep 0.1
@@ -89,6 +93,8 @@ shoot() { # name
     done
     sleep 1.5 # the alarm's first check comes a second after the window shows
     import -window root "$out/$name.png"
+    # The options sheet of a new note (438 x 680), where one is open.
+    sheet=$(xwininfo -root -tree 2>/dev/null | grep -m1 ' 438x680+' | grep -o '+[0-9]*+[0-9]*$' || true)
     kill -- "-$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -eq 0 ]; do sleep 0.1; done
@@ -113,4 +119,19 @@ pids+=($!)
 sleep 0.5
 kill -0 "${pids[-1]}" 2>/dev/null || { echo "xcompmgr did not start" >&2; cat "$work/xcompmgr.log" >&2; exit 1; }
 shoot composited
+
+# The options sheet of a new note over the notes, with the compositor: its ground may let the
+# desktop through, its text area not: the empty text area is one colour all over, also where a
+# note lies beneath it.
+# No tray here: without the tray icon start-up asks nothing, and the command runs at its end.
+sed -i 's|<menubariconshow>True</menubariconshow>|<menubariconshow>False</menubariconshow>|' \
+    "$XDG_CONFIG_HOME/Quillet3/QuilletPrefs"
+shoot options --action new-desktop-note
+[ -n "$sheet" ] || { echo "options: no options sheet appeared" >&2; exit 1; }
+sx=$(echo "$sheet" | cut -d+ -f2)
+sy=$(echo "$sheet" | cut -d+ -f3)
+colours=$(for dx in 70 150 230 310 390; do for dy in 130 180 230; do
+    pixel "$out/options.png" $((sx + dx)) $((sy + dy)); echo; done; done | sort -u | grep -c .)
+echo "options: sheet at +$sx+$sy, text area colours $colours"
+[ "$colours" -eq 1 ] || { echo "options: the notes show through the text area" >&2; exit 1; }
 echo "screenshots in $out"
