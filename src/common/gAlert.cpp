@@ -1,11 +1,13 @@
 #include "common/gAlert.h"
 
 #include "common/gAppBase.h"
+#include "platform/Screens.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace gAlert {
 
@@ -42,6 +44,12 @@ int showDialog(const Request &request)
     box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
     if (request.cancelButton >= 0 && request.cancelButton < buttons.size())
         box->setEscapeButton(buttons.at(request.cancelButton));
+    // Over its parent, yet whole on the screen: a parent near an edge would push it half off. The
+    // box settles its size as it shows, so it is kept inside once it stands.
+    QTimer::singleShot(0, box, [box] {
+        if (box)
+            box->move(Screens::keptInside(box->frameGeometry()));
+    });
     box->exec();
     if (!box)
         return request.cancelButton; // gone with its parent: nothing was chosen

@@ -11,6 +11,7 @@
 #include "controls/cAnimationCanvas.h"
 #include "notes/cNote.h"
 #include "notes/wNoteConfirm.h"
+#include "platform/Screens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,7 +86,9 @@ static void showSheet(wNote *note, QDialog *sheet)
     if (!sheet->property("quilletGroundOnlySeeThrough").toBool())
         sheet->setWindowOpacity(kSheetOpacity);
     sheet->adjustSize();
-    sheet->move(note->x() + (note->width() - sheet->width()) / 2, note->y());
+    // Centred on the note's top edge, kept inside the screen's available area.
+    const QRect frame(note->x() + (note->width() - sheet->width()) / 2, note->y(), sheet->width(), sheet->height());
+    sheet->move(Screens::keptInside(frame));
     sheet->open();
 }
 

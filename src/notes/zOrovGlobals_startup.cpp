@@ -16,6 +16,7 @@
 #include "notes/cNotes.h"
 #include "notes/gOverlayWindow.h"
 #include "notes/wSearch.h"
+#include "platform/Screens.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,6 +206,12 @@ void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
         if (window->y() < 1 && gPreferences::gPref().WindowDrop)
             zOrovDropDown(window);
     } else if (mode == 1) {
+        // Made where the pointer is: the whole note stays on the screen.
+        const QPoint inside = Screens::keptInside(window->geometry());
+        if (inside != window->pos()) {
+            window->move(inside);
+            window->DoSavePos();
+        }
         window->NewUnsaved = note->Message.isEmpty();
         window->DoShowNoteOptions(0);
     }

@@ -60,6 +60,18 @@ QRect available(int n)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QPoint keptInside(const QRect &frame)
+{
+    const QRect area = available(screenAt(frame.center()));
+    if (area.isEmpty())
+        return frame.topLeft();
+    int x = std::min(frame.x(), area.x() + area.width() - frame.width());
+    int y = std::min(frame.y(), area.y() + area.height() - frame.height());
+    x = std::max(x, area.x());
+    y = std::max(y, area.y());
+    return QPoint(x, y);
+}
+
 int screenAt(const QPoint &point)
 {
     const QList<QScreen *> list = ordered();

@@ -19,6 +19,10 @@ QRect available(int n);
 int screenAt(const QPoint &point);
 // Whether the rectangle meets any screen.
 bool meetsAnyScreen(const QRect &rect);
+// Where a window of that frame goes to lie inside the available area of the screen holding its
+// centre, moved as little as it can be; a window larger than the area keeps its top-left corner
+// inside.
+QPoint keptInside(const QRect &frame);
 
 // Emits changed() when a screen comes, goes or changes its geometry (one object per program).
 class Watcher final : public QObject

@@ -6,17 +6,22 @@
 #include "common/cWindowMenuItem.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "common/gAlert.h"
+#include "platform/Screens.h"
 #include "notes/zOrovGlobals.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace QuilletTest;
 
@@ -46,6 +51,10 @@ private slots:
     void init();
 
     void registry();
+    void keptInside_data();
+    void keptInside();
+    void alertWholeOnScreen_data();
+    void alertWholeOnScreen();
     void screenFont();
     void winCenter_data();
     void winCenter();
@@ -96,6 +105,73 @@ void tst_gwindow::registry()
     QVERIFY(!gWindow::gWinInfoIsWindowOpen("wOption"));
     gWindow::gWinInfoRemove("nothing");
     QCOMPARE(gWindow::gWinType(), QStringList{"wOptions"});
+}
+
+void tst_gwindow::keptInside_data()
+{
+    // Offsets from the available area's corners; the window is 200 x 100.
+    QTest::addColumn<QPoint>("fromTopLeft"); // where the window's top-left is asked for
+    QTest::addColumn<bool>("fromRight");     // x counts from the right edge, y from the bottom
+    QTest::addColumn<QPoint>("expected");    // offset of the result, the same way
+    QTest::newRow("inside-unchanged") << QPoint(10, 10) << false << QPoint(10, 10);
+    QTest::newRow("past-right-edge") << QPoint(-117, 10) << true << QPoint(-200, 10);
+    QTest::newRow("past-bottom-edge") << QPoint(10, -40) << true << QPoint(10, -100);
+    QTest::newRow("above-and-left") << QPoint(-30, -20) << false << QPoint(0, 0);
+}
+
+void tst_gwindow::keptInside()
+{
+    QFETCH(QPoint, fromTopLeft);
+    QFETCH(bool, fromRight);
+    QFETCH(QPoint, expected);
+    const QRect area = Screens::available(0);
+    const QSize size(200, 100);
+    auto at = [&](const QPoint &offset) {
+        if (!fromRight)
+            return area.topLeft() + offset;
+        return QPoint(offset.x() < 0 ? area.x() + area.width() + offset.x() : area.x() + offset.x(),
+                      offset.y() < 0 ? area.y() + area.height() + offset.y() : area.y() + offset.y());
+    };
+    QCOMPARE(Screens::keptInside(QRect(at(fromTopLeft), size)), at(expected));
+    // A window larger than the area keeps its top-left corner in it.
+    QCOMPARE(Screens::keptInside(QRect(area.topLeft() + QPoint(50, 50), area.size() + QSize(10, 10))),
+             area.topLeft());
+}
+
+void tst_gwindow::alertWholeOnScreen_data()
+{
+    QTest::addColumn<int>("corner"); // where the parent window stands: 0 right edge, 1 bottom-right
+    QTest::newRow("parent-at-right-edge") << 0;
+    QTest::newRow("parent-at-bottom-right") << 1;
+}
+
+void tst_gwindow::alertWholeOnScreen()
+{
+    QFETCH(int, corner);
+    const QRect area = Screens::available(0);
+    QWidget parent;
+    parent.setWindowFlags(Qt::FramelessWindowHint);
+    parent.resize(180, 120);
+    parent.move(area.right() - 60, corner == 0 ? area.top() + 100 : area.bottom() - 40);
+    parent.show();
+    const gAlert::Handler previous = gAlert::setHandler({});
+    QRect seen;
+    // Looked at once the box stands (after the events its showing queued), then answered.
+    QTimer::singleShot(0, &parent, [&] {
+        QTimer::singleShot(0, &parent, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
+                    seen = box->frameGeometry();
+                    box->buttons().first()->click();
+                }
+            }
+        });
+    });
+    gAlert::message(gAlert::Icon::Warning, "The notes file could not be saved", "A longer explanation of what happened.",
+                    &parent);
+    gAlert::setHandler(previous);
+    QVERIFY(seen.isValid());
+    QVERIFY2(area.contains(seen), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height())));
 }
 
 void tst_gwindow::screenFont()

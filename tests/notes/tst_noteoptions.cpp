@@ -18,14 +18,17 @@
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/cThemes.h"
+#include "notes/gLayers.h"
 #include "notes/gTheme.h"
 #include "notes/wNote.h"
 #include "notes/wNoteOptions.h"
 #include "notes/zOrovGlobals.h"
+#include "platform/Screens.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -126,6 +129,7 @@ private slots:
     void noteWindowCloses();
     void newNoteCancelled_data();
     void newNoteCancelled();
+    void newNoteWholeOnScreen();
     void valueBuilder_data();
     void valueBuilder();
     void encryptedValue();
@@ -650,6 +654,35 @@ void tst_NoteOptions::newNoteCancelled()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().contains(id.toLatin1()), kept);
     QVERIFY(first->isVisible()); // the other note is left alone
+}
+
+void tst_NoteOptions::newNoteWholeOnScreen()
+{
+    // Made where the pointer is, near the screen's bottom-right corner: the note and its options
+    // sheet stay whole inside the available area.
+    gLayers::LayerTable layers;
+    layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("3")}); // free: not placed
+    gLayers::gLayersReplaceAll(layers);
+    wNote *first = open(QString(), QStringLiteral("first"));
+    QVERIFY(first);
+    const QRect area = Screens::available(0);
+    QCursor::setPos(area.right() - 20, area.bottom() - 20);
+    if (QCursor::pos() != QPoint(area.right() - 20, area.bottom() - 20))
+        QSKIP("the platform does not move the pointer");
+    zOrovGlobals::zOrovCreateDesktopNote(1, QString(), QString(), QString());
+    auto *made = qobject_cast<wNote *>(zOrovGlobals::zOrovWindows().constLast().data());
+    QVERIFY(made && made != first);
+    // Whole on one screen (with two side by side, the one it reaches into may take it).
+    auto whole = [](const QRect &frame) {
+        return Screens::available(Screens::screenAt(frame.center())).contains(frame);
+    };
+    QVERIFY2(whole(made->geometry()), qPrintable(QStringLiteral("%1,%2").arg(made->x()).arg(made->y())));
+    QVERIFY(made->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(made->x()).arg(made->y())));
+    auto *dialog = qobject_cast<wNoteOptions *>(made->NoteOptions.data());
+    QVERIFY(dialog);
+    QVERIFY(whole(dialog->geometry()));
+    dialog->pbOK->click();
+    gLayers::gLayersInit();
 }
 
 // ---- the change command's value ----
