@@ -202,8 +202,14 @@ bool wNote::removeNote(const std::shared_ptr<cNote> &record, bool archive, QWidg
     // An archived note must be in the archive before it leaves the desktop: a failed write, or a
     // note the archive keeps no row for, keeps the note.
     if (archive && !zOrovGlobals::zOrov2Archive(record)) {
-        gAlert::message(gAlert::Icon::Warning, localized("The note could not be archived, so it was not deleted."),
-                        QString(), alertParent);
+        // A failed write was told already, with its reason; a note the archive keeps no row for is
+        // told here. One alert either way.
+        const bool archivable = same(record->Origin, "H") || same(record->Origin, "R") ||
+                                same(record->Origin, "S") || same(record->Origin, "L");
+        if (!archivable)
+            gAlert::message(gAlert::Icon::Warning,
+                            localized("The note could not be archived, so it was not deleted."), QString(),
+                            alertParent);
         return false;
     }
     if (same(record->Origin, "S"))

@@ -1593,14 +1593,16 @@ void tst_NoteWindow::archiveFailureKeepsNote_data()
 {
     QTest::addColumn<QString>("origin");
     QTest::addColumn<bool>("archiveBroken");
-    QTest::newRow("unknown-origin") << "X" << false;
-    QTest::newRow("archive-unwritable") << "H" << true;
+    QTest::addColumn<QString>("message"); // of the one alert
+    QTest::newRow("unknown-origin") << "X" << false << "The note could not be archived, so it was not deleted.";
+    QTest::newRow("archive-unwritable") << "H" << true << "The note was not archived and stays on the desktop.";
 }
 
 void tst_NoteWindow::archiveFailureKeepsNote()
 {
     QFETCH(QString, origin);
     QFETCH(bool, archiveBroken);
+    QFETCH(QString, message);
     AlertSink alerts;
     if (archiveBroken) {
         gArchive::gArchiveClose();
@@ -1612,8 +1614,8 @@ void tst_NoteWindow::archiveFailureKeepsNote()
     QVERIFY(storeHas(QStringLiteral("1000000000001")));
     QVERIFY(zOrovGlobals::zOrovWindows().contains(window));
     QVERIFY(gServer::iServerStackCommand().isEmpty());
-    QVERIFY(alerts.count() >= 1);
-    QCOMPARE(alerts.alerts().constLast().message, QStringLiteral("The note could not be archived, so it was not deleted."));
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.alerts().constLast().message, message);
     if (archiveBroken)
         QDir(gArchive::gArchivePath()).removeRecursively();
 }
