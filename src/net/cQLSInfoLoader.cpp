@@ -52,8 +52,10 @@ cQLSInfoLoader::~cQLSInfoLoader()
         m_ping->kill();
         m_ping->waitForFinished(1000);
     }
-    if (m_reply)
+    if (m_reply) {
+        m_reply->disconnect(this); // an aborted fetch must not go on to the next one
         m_reply->abort();
+    }
 }
 
 QStringList cQLSInfoLoader::probeAddresses()
