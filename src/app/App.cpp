@@ -184,11 +184,14 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); });
     runStep(QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); });
-    runStep(QStringLiteral("welcome"), [] {
+    runStep(QStringLiteral("welcome"), [this] {
         // Only at the very first start, and only for a user without an online account.
         if (!gPreferences::gPrefFirstStart() || gPreferences::gPrefHasAccount())
             return;
         gInfo::showModal(wWelcome::wWelcomeAccessor());
+        // A quit while the welcome waited ends the start-up here.
+        if (m_quitAsked)
+            return;
         // Published again under the name and receive setting the window stored.
         gBonjour::gBonjourRegister(gBonjour::Cause::User);
         gApp::gAppOpenHelp();

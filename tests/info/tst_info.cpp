@@ -135,6 +135,7 @@ private slots:
     void welcomeGate_data();
     void welcomeGate();
     void welcomeAfterUpgradeReload();
+    void quitDuringWelcome();
     void ready_data();
     void ready();
     void closeStoresNothing_data();
@@ -289,6 +290,21 @@ void tst_Info::welcomeAfterUpgradeReload()
     App::instance()->Event_Open();
     QCOMPARE(int(modalDialogsShown().count(QStringLiteral("wWelcome"))), 1);
     App::instance()->doQuit();
+}
+
+void tst_Info::quitDuringWelcome()
+{
+    QDir(home().dataFolder()).removeRecursively();
+    gInfo::setModalHandler([](QDialog *dialog) {
+        // The session ends while the welcome waits.
+        App::instance()->doQuit();
+        dialog->reject();
+        return int(QDialog::Rejected);
+    });
+    App::instance()->Event_Open();
+    QVERIFY(openedUrls().isEmpty());
+    QVERIFY(!App::instance()->ProgramStarted);
+    QVERIFY(!App::instance()->stepsRun().contains(QStringLiteral("App.ColorPanel")));
 }
 
 void tst_Info::ready_data()
