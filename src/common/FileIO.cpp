@@ -60,4 +60,22 @@ ReadResult readFileBounded(const QString &path, qint64 maxBytes)
     return result;
 }
 
+QString keepUnreadableCopy(const QString &path, const QString &copyPath)
+{
+    const ReadResult original = readFileBounded(path);
+    if (original.status == ReadStatus::Missing)
+        return {};
+    if (!original.ok())
+        return original.error.isEmpty() ? QStringLiteral("The file \"%1\" could not be read.").arg(path)
+                                        : original.error;
+    const QString error = writeFileAtomically(copyPath, original.data);
+    if (!error.isEmpty())
+        return error;
+    // Only a copy that holds it all may let the original go.
+    const ReadResult copy = readFileBounded(copyPath);
+    if (!copy.ok() || copy.data != original.data)
+        return QStringLiteral("The copy \"%1\" is not complete.").arg(copyPath);
+    return {};
+}
+
 } // namespace FileIO

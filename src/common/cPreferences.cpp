@@ -514,10 +514,12 @@ bool cPreferences::Save()
         }
         const QByteArray bytes = gXml::gXmlToBytes(doc);
         const QString file = prefsFile();
-        if (!m_unreadableFile.isEmpty() && QFile::exists(m_unreadableFile)) {
-            // Keep what could not be read: the user may want it back.
-            QFile::remove(unreadableCopy());
-            QFile::copy(m_unreadableFile, unreadableCopy());
+        if (!m_unreadableFile.isEmpty()) {
+            // Keep what could not be read: the user may want it back. Without a whole copy the
+            // original stays as it is and this save is refused.
+            const QString kept = FileIO::keepUnreadableCopy(m_unreadableFile, unreadableCopy());
+            if (!kept.isEmpty())
+                throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, kept);
         }
         const QString error = FileIO::writeFileAtomically(file, bytes);
         if (!error.isEmpty())

@@ -86,6 +86,7 @@ private slots:
     void firstStartUnwritable();
     void leftoverCopy();
     void unreadableFile();
+    void unreadableFileStaysWithoutCopy();
     void saveFailureKeepsOldFile();
     void hasAccount_data();
     void hasAccount();
@@ -427,6 +428,30 @@ void tst_preferences::unreadableFile()
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), broken);
     QCOMPARE(elementsOf(prefsPath()).size(), 115);
+}
+
+void tst_preferences::unreadableFileStaysWithoutCopy()
+{
+    // Something stands where the copy must go: the unreadable file may not be replaced.
+    const QByteArray broken = "<preferences><username>ann</username><noteshow>";
+    writeFile(prefsPath(), broken);
+    const QString copyPath = gPreferences::gPrefDataFolder() + "/QuilletPrefs.unreadable";
+    QFile::remove(copyPath);
+    QVERIFY(QDir().mkpath(copyPath + "/taken"));
+    gPreferences::gPrefInit();
+    m_alerts.clear();
+    QVERIFY(!gPreferences::gPrefSave());
+    QCOMPARE(m_alerts.count(), 1);
+    QVERIFY(m_alerts.alerts().at(0).message.endsWith(" cPreferences/Save"));
+    QFile original(prefsPath());
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), broken);
+    QDir(copyPath).removeRecursively();
+    // Once the copy can be made, the next save goes through.
+    QVERIFY(gPreferences::gPrefSave());
+    QFile copy(copyPath);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), broken);
 }
 
 void tst_preferences::saveFailureKeepsOldFile()
