@@ -18,7 +18,7 @@ public:
                                 QStringLiteral("/tools/quillet-testserver/quillet-testserver");
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { read(); });
         m_process.start(program, arguments << QStringLiteral("--port") << QStringLiteral("0") << QStringLiteral("--http")
-                                           << QStringLiteral("0"));
+                                           << QStringLiteral("0") << QStringLiteral("--stdin-bound"));
         QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("listening")).isEmpty(), 10000);
         const QJsonObject listening = events(QStringLiteral("listening")).constFirst();
         m_port = listening.value(QStringLiteral("port")).toInt();

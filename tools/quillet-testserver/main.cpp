@@ -702,6 +702,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("key"), QStringLiteral("user=KEY: decrypt (and log) that user's notes."), QStringLiteral("pair")});
     parser.addOption({QStringLiteral("fault"), QStringLiteral("A verb, as on standard input."), QStringLiteral("verb")});
     parser.addOption({QStringLiteral("outdated"), QStringLiteral("Every login is answered 1110.")});
+    parser.addOption({QStringLiteral("stdin-bound"),
+                      QStringLiteral("Quit when standard input closes (a test that died leaves no server).")});
     parser.process(app);
 
     Server server;
@@ -746,6 +748,8 @@ int main(int argc, char **argv)
         const ssize_t n = ::read(0, chunk, sizeof chunk);
         if (n <= 0) {
             input.setEnabled(false);
+            if (parser.isSet(QStringLiteral("stdin-bound")))
+                QCoreApplication::quit();
             return;
         }
         pending.append(chunk, n);
