@@ -111,12 +111,18 @@ void clearOutside(QImage &image, const QList<QRect> &keep, int arcWidth, int arc
 {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainterPath inside;
-    for (const QRect &rect : keep)
-        inside.addRoundedRect(rect, arcWidth / 2.0, arcHeight / 2.0);
     QPainterPath outside;
     outside.addRect(image.rect().adjusted(-1, -1, 1, 1));
-    outside = outside.subtracted(inside);
+    if (keep.size() == 1) {
+        // One hole: the even-odd rule cuts it out without the path clipper's work.
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRoundedRect(keep.constFirst(), arcWidth / 2.0, arcHeight / 2.0);
+    } else {
+        QPainterPath inside;
+        for (const QRect &rect : keep)
+            inside.addRoundedRect(rect, arcWidth / 2.0, arcHeight / 2.0);
+        outside = outside.subtracted(inside);
+    }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
