@@ -5,6 +5,8 @@
 // Reports per-window open time, memory growth and the time to repaint all, and the ratios a/b.
 //
 //   bench_notewindows [count]          (runs on the offscreen platform unless one is set)
+#include "BareWindow.h"
+
 #include "app/QuilletApplication.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -55,24 +57,6 @@ protected:
             && static_cast<QWidget *>(watched)->isWindow())
             painted.insert(watched);
         return false;
-    }
-};
-
-class BareWindow final : public QWidget
-{
-public:
-    BareWindow()
-    {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), QColor(255, 236, 140, 230));
     }
 };
 

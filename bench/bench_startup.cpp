@@ -10,13 +10,14 @@
 // and "over target" for each target the median misses. It fails only when it cannot run at all.
 //
 //   bench_startup [--notes 1000[,2000]] [--rounds 5] [--program path/to/quillet]
+#include "BareWindow.h"
+
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,24 +53,6 @@ QPoint placeOf(int i)
 }
 
 // ---- the floor: bare windows ----
-
-class BareWindow final : public QWidget
-{
-public:
-    BareWindow()
-    {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), QColor(255, 236, 140, 240));
-    }
-};
 
 int runFloor(int argc, char **argv, int count)
 {
@@ -390,18 +373,19 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         rm.push_back(p.rssIdle / f.rssIdle);
     }
     std::printf("%-24s %8s %8s %8s\n", "", "min", "median", "max");
-    std::printf(" program\n");
-    printSpread("visible", spread(pv), "s");
-    printSpread("idle", spread(pi), "s");
-    printSpread("memory at visible", spread(pmv), "MiB");
-    printSpread("memory at idle", spread(pmi), "MiB");
-    printSpread("quit", spread(pq), "s");
-    std::printf(" floor\n");
-    printSpread("visible", spread(fv), "s");
-    printSpread("idle", spread(fi), "s");
-    printSpread("memory at visible", spread(fmv), "MiB");
-    printSpread("memory at idle", spread(fmi), "MiB");
-    printSpread("quit", spread(fq), "s");
+    const struct
+    {
+        const char *who;
+        const std::vector<double> *v, *i, *mv, *mi, *q;
+    } sides[] = {{"program", &pv, &pi, &pmv, &pmi, &pq}, {"floor", &fv, &fi, &fmv, &fmi, &fq}};
+    for (const auto &side : sides) {
+        std::printf(" %s\n", side.who);
+        printSpread("visible", spread(*side.v), "s");
+        printSpread("idle", spread(*side.i), "s");
+        printSpread("memory at visible", spread(*side.mv), "MiB");
+        printSpread("memory at idle", spread(*side.mi), "MiB");
+        printSpread("quit", spread(*side.q), "s");
+    }
     std::printf(" program / floor (per round)\n");
     printRatio("time to visible", spread(rv), kVisibleTarget);
     printRatio("time to idle", spread(ri), kIdleTarget);
