@@ -176,13 +176,10 @@ void ContactsLoad()
         ContactsSave();
 }
 
-bool ContactsSave()
+namespace {
+
+bool writeContactsFile(const QString &path)
 {
-    gPreferences::gPrefCheckFolder();
-    const QString path = ContactsFilePath();
-    if (!state().unreadable.keepCopyBeforeSave(path))
-        return false;
-    detail::keysBeforeSave(state().contacts);
     try {
         pugi::xml_document document;
         pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("contacts"));
@@ -207,6 +204,23 @@ bool ContactsSave()
         gXml::gXmlAlert(failure, kTagSave);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool ContactsSave()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = ContactsFilePath();
+    if (!state().unreadable.keepCopyBeforeSave(path))
+        return false;
+    // The file first, the keyring after it: a file that cannot be written leaves the keyring as the
+    // file on disk knows it.
+    if (!writeContactsFile(path))
+        return false;
+    if (detail::keysAfterFileSaved(state().contacts) && !writeContactsFile(path))
+        return false;
     emit ContactsNotifier()->changed();
     return true;
 }

@@ -147,11 +147,12 @@ bool keysAfterLoad(std::vector<Contact> &contacts)
     return clearKeysFound && !SecretStore::inMemoryOnly();
 }
 
-void keysBeforeSave(const std::vector<Contact> &contacts)
+bool keysAfterFileSaved(const std::vector<Contact> &contacts)
 {
     KeyState &s = keys();
     if (s.filling)
-        return;
+        return false;
+    bool clearKeyMoved = false;
     // Per user id, the first non-empty key among its contacts.
     QHash<QString, QString> wanted;
     for (const Contact &contact : contacts) {
@@ -173,7 +174,7 @@ void keysBeforeSave(const std::vector<Contact> &contacts)
             continue;
         s.known.insert(lower, key);
         if (!result.inMemory)
-            s.clearInFile.remove(lower);
+            clearKeyMoved = s.clearInFile.remove(lower) || clearKeyMoved;
     }
     // Entries whose key was cleared, or whose contacts are all gone, leave the keyring.
     const QStringList held = s.known.keys();
@@ -192,6 +193,7 @@ void keysBeforeSave(const std::vector<Contact> &contacts)
         else
             ++it;
     }
+    return clearKeyMoved;
 }
 
 QString keyAttributeFor(const Contact &contact)

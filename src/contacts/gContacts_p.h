@@ -20,7 +20,10 @@ bool keysAfterLoad(std::vector<Contact> &contacts);
 // Before a save: makes the keyring hold the first non-empty key of each user id, and removes the
 // entries of user ids that no longer have one. Does nothing during a load's keyring wait, while the
 // store's keys are not filled in yet.
-void keysBeforeSave(const std::vector<Contact> &contacts);
+// Brings the keyring in line with the contacts after their file has been written, so a file that
+// could not be written never leaves keys it does not know. True when a clear key of the file has
+// moved into the keyring: the file is then written once more without it.
+bool keysAfterFileSaved(const std::vector<Contact> &contacts);
 // The "key" attribute to write for a contact: always empty, except for a clear key that an old
 // file held and the keyring could not take yet.
 QString keyAttributeFor(const Contact &contact);

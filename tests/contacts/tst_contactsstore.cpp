@@ -115,6 +115,7 @@ private slots:
     void clearKeyMovesToKeyring();
     void clearedAndDeletedKeysStayGone();
     void saveDuringLoadKeepsKeys();
+    void failedFileWriteLeavesKeyring();
     void keysWithoutKeyring();
     void keysWithoutKeyringChild();
     void hangingKeyring();
@@ -347,6 +348,34 @@ void tst_ContactsStore::saveDuringLoadKeepsKeys()
     gContacts::detail::keysReset();
     gContacts::ContactsLoad();
     QCOMPARE(gContacts::ContactsGetKey(keyed), QStringLiteral("key-kept-ghi"));
+}
+
+void tst_ContactsStore::failedFileWriteLeavesKeyring()
+{
+    AlertSink alerts;
+    const QString user = freshUser(QStringLiteral("written-first"));
+    gContacts::ContactsAdd(user, false, user, QString(), QString(), QStringLiteral("key-before"), QString(),
+                           QString(), false, 0, false, false, QString());
+    QVERIFY(gContacts::ContactsSave());
+    const QString account = QStringLiteral("contact-key:") + user.toLower();
+    QCOMPARE(SecretStore::readSecretBlocking(QStringLiteral("Quillet"), account).secret, QStringLiteral("key-before"));
+
+    // The file cannot be replaced (a folder stands in its place): the keyring keeps what the file
+    // on disk goes with.
+    const QString path = gContacts::ContactsFilePath();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path + "/taken"));
+    std::vector<gContacts::Contact> others;
+    for (const gContacts::Contact &contact : gContacts::Contacts()) {
+        if (contact.User != user)
+            others.push_back(contact);
+    }
+    QVERIFY(!gContacts::ContactsReplaceAll(others)); // the contact goes, but the file stays as it was
+    QCOMPARE(SecretStore::readSecretBlocking(QStringLiteral("Quillet"), account).secret, QStringLiteral("key-before"));
+    QDir(path).removeRecursively();
+    QVERIFY(gContacts::ContactsSave());
+    QCOMPARE(SecretStore::readSecretBlocking(QStringLiteral("Quillet"), account).status,
+             SecretStore::Status::NotFound);
 }
 
 void tst_ContactsStore::keysWithoutKeyring()
