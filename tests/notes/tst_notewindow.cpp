@@ -1,7 +1,5 @@
 #include "QuilletTest.h"
 
-#include <cmath>
-
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
 #include "app/gApp.h"
@@ -110,19 +108,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Relative luminance contrast of two colours.
-double contrast(const QColor &a, const QColor &b)
-{
-    auto lum = [](const QColor &c) {
-        auto ch = [](double v) {
-            v /= 255.0;
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
-    };
-    const double la = lum(a), lb = lum(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QStringList tagsOf(QMenu *menu)
 {

@@ -2,6 +2,9 @@
 
 #include "info/gInfo.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -70,6 +73,19 @@ AlertSink::AlertSink(int answer) : m_answer(answer)
 AlertSink::~AlertSink()
 {
     gAlert::setHandler(std::move(m_previous));
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    auto lum = [](const QColor &c) {
+        auto ch = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 bool waitFor(const std::function<bool()> &predicate, int timeoutMs)

@@ -4,6 +4,7 @@
 #include "app/gAlert.h"
 #include "app/gApp.h"
 
+#include <QColor>
 #include <QList>
 #include <QSignalSpy>
 #include <QString>
@@ -55,6 +56,9 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 10000);
 
 // Reads a whole text file; empty when missing.
 QString readText(const QString &path);
+
+// The contrast ratio of two colours by their relative luminance (1 to 21; text wants 3 or more).
+double contrast(const QColor &a, const QColor &b);
 
 // No test may start the desktop's viewer, browser or mail program: every URL the program asks the
 // desktop to open is recorded here instead (installed by QUILLET_TEST_MAIN).
