@@ -456,23 +456,26 @@ bool wSendNote::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+QRect wSendNote::Anchor::moved(QRect r, int dx, int dy) const
+{
+    if (left && right)
+        r.setWidth(r.width() + dx);
+    else if (right)
+        r.moveLeft(r.left() + dx);
+    if (top && bottom)
+        r.setHeight(r.height() + dy);
+    else if (bottom)
+        r.moveTop(r.top() + dy);
+    return r;
+}
+
 void wSendNote::layoutAnchors(QWidget *parent)
 {
     for (const Anchor &a : std::as_const(m_anchors)) {
         if (a.widget->parentWidget() != parent)
             continue;
-        const int dx = parent->width() - a.design.width();
-        const int dy = parent->height() - a.design.height();
-        QRect r = a.place;
-        if (a.left && a.right)
-            r.setWidth(r.width() + dx);
-        else if (a.right)
-            r.moveLeft(r.left() + dx);
-        if (a.top && a.bottom)
-            r.setHeight(r.height() + dy);
-        else if (a.bottom)
-            r.moveTop(r.top() + dy);
-        a.widget->setGeometry(r);
+        a.widget->setGeometry(a.moved(a.place, parent->width() - a.design.width(),
+                                      parent->height() - a.design.height()));
     }
 }
 

@@ -305,6 +305,8 @@ private:
         QRect place;   // in the parent, at the parent's design size
         QSize design;  // the parent's design size
         bool left, top, right, bottom;
+        // r with its locked edges moved by the parent's growth.
+        QRect moved(QRect r, int dx, int dy) const;
     };
     QList<Anchor> m_anchors;
     QWidget *m_content = nullptr;

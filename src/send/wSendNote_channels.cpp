@@ -332,18 +332,7 @@ void wSendNote::doResize(const QString &word)
     for (Anchor &a : m_anchors) {
         if (a.widget->parentWidget() != m_content)
             continue;
-        const int dx = W - a.design.width();
-        const int dy = H - a.design.height();
-        QRect r = a.widget->geometry();
-        if (a.left && a.right)
-            r.setWidth(r.width() - dx);
-        else if (a.right)
-            r.moveLeft(r.left() - dx);
-        if (a.top && a.bottom)
-            r.setHeight(r.height() - dy);
-        else if (a.bottom)
-            r.moveTop(r.top() - dy);
-        a.place = r;
+        a.place = a.moved(a.widget->geometry(), a.design.width() - W, a.design.height() - H);
     }
 }
 
