@@ -11,12 +11,14 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 struct CacheEntry
 {
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modified = 0; // ms since the epoch
     QList<cVCardBook::Person> persons;
 };
 
@@ -24,6 +26,21 @@ QHash<QString, CacheEntry> &cache()
 {
     static QHash<QString, CacheEntry> c;
     return c;
+}
+
+// The persons of the last call and the files they came from, so an unchanged folder is answered
+// without copying each person again.
+struct FolderAnswer
+{
+    QString folder;
+    QStringList stamps;
+    QList<cVCardBook::Person> persons;
+};
+
+FolderAnswer &lastAnswer()
+{
+    static FolderAnswer a;
+    return a;
 }
 
 int &parsedCount()
@@ -223,18 +240,34 @@ QList<cVCardBook::Person> cVCardBook::persons(const QString &folderPath)
 {
     parsedCount() = 0;
     const QDir dir(folderPath);
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.vcf")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.vcf")}, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+    // Name order, by plain comparison (a locale-aware sort costs more than the rest of the walk).
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+    QList<qint64> times;
+    times.reserve(files.size());
+    for (const QFileInfo &info : std::as_const(files))
+        times.append(info.lastModified().toMSecsSinceEpoch());
+    QStringList stamps;
+    stamps.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        stamps.append(files.at(i).fileName() + QLatin1Char('/') + QString::number(files.at(i).size()) +
+                      QLatin1Char('/') + QString::number(times.at(i)));
+    FolderAnswer &last = lastAnswer();
+    if (last.folder == folderPath && last.stamps == stamps && !cache().isEmpty())
+        return last.persons;
     QList<Person> all;
     QHash<QString, CacheEntry> kept;
-    for (const QFileInfo &info : files) {
-        if (!info.isFile() || info.isSymLink() || info.size() >= kMaxFileSize) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QFileInfo &info = files.at(i);
+        if (info.size() >= kMaxFileSize) {
             gApp::gAppLogX(QStringLiteral("Address book: skipped %1").arg(info.fileName()));
             continue;
         }
         const QString path = info.absoluteFilePath();
         auto it = cache().find(path);
-        if (it != cache().end() && it->size == info.size() && it->modified == info.lastModified()) {
+        if (it != cache().end() && it->size == info.size() && it->modified == times.at(i)) {
             all.append(it->persons);
             kept.insert(path, *it);
             continue;
@@ -246,13 +279,14 @@ QList<cVCardBook::Person> cVCardBook::persons(const QString &folderPath)
         }
         CacheEntry entry;
         entry.size = info.size();
-        entry.modified = info.lastModified();
+        entry.modified = times.at(i);
         entry.persons = parse(QString::fromUtf8(read.data));
         ++parsedCount();
         all.append(entry.persons);
         kept.insert(path, entry);
     }
     cache() = kept;
+    last = {folderPath, stamps, all};
     return all;
 }
 
@@ -264,4 +298,5 @@ int cVCardBook::lastParsedCount()
 void cVCardBook::clearCache()
 {
     cache().clear();
+    lastAnswer() = FolderAnswer();
 }

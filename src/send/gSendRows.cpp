@@ -63,11 +63,18 @@ Own ownFromPreferences()
 
 std::vector<Contact> sortedByName(const std::vector<Contact> &contacts)
 {
-    std::vector<Contact> copy = contacts;
-    std::stable_sort(copy.begin(), copy.end(), [](const Contact &a, const Contact &b) {
-        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+    // Sort positions, then copy each contact once into its place.
+    std::vector<size_t> order(contacts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&contacts](size_t a, size_t b) {
+        return contacts[a].Name.compare(contacts[b].Name, Qt::CaseInsensitive) < 0;
     });
-    return copy;
+    std::vector<Contact> sorted;
+    sorted.reserve(contacts.size());
+    for (const size_t i : order)
+        sorted.push_back(contacts[i]);
+    return sorted;
 }
 
 QString keyFor(const QString &recipient, const QString &ownName, const Own &own,

@@ -18,6 +18,8 @@ struct CountryTable
     QString override;
     // Dialling code -> (line index, country name) in table order.
     QHash<QString, QList<QPair<int, QString>>> byCode;
+    // The answer depends only on a number's first four characters.
+    QHash<QString, QString> answers;
 };
 
 CountryTable &table()
@@ -29,6 +31,7 @@ CountryTable &table()
 void load(CountryTable &t)
 {
     t.byCode.clear();
+    t.answers.clear();
     QString text = t.override.isEmpty() ? BundleResources::clickatellcountrycodes() : t.override;
     // Lines end with CR, CRLF or LF.
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -68,6 +71,9 @@ QString zOrovGSMNumberCountry(const QString &number)
     CountryTable &t = table();
     if (!t.loaded)
         load(t);
+    const QString key = number.left(4);
+    if (const auto known = t.answers.constFind(key); known != t.answers.constEnd())
+        return *known;
     QList<QPair<int, QString>> matches;
     QStringList seen;
     for (int length = 4; length >= 1; --length) {
@@ -79,15 +85,19 @@ QString zOrovGSMNumberCountry(const QString &number)
         if (it != t.byCode.constEnd())
             matches.append(*it);
     }
-    if (matches.isEmpty())
+    if (matches.isEmpty()) {
+        t.answers.insert(key, QStringLiteral("?"));
         return QStringLiteral("?");
+    }
     std::sort(matches.begin(), matches.end(),
               [](const QPair<int, QString> &a, const QPair<int, QString> &b) { return a.first < b.first; });
     QStringList names;
     names.reserve(matches.size());
     for (const auto &m : std::as_const(matches))
         names.append(m.second);
-    return names.join(QLatin1String(", "));
+    const QString answer = names.join(QLatin1String(", "));
+    t.answers.insert(key, answer);
+    return answer;
 }
 
 void zOrovGSMSetCountryTable(const QString &text)
