@@ -1,0 +1,130 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "net/gBonjour.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/gTheme.h"
+#include "send/SendSources.h"
+#include "send/wSendNote.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+using namespace QuilletTest;
+
+namespace {
+
+// avahi-publish running for as long as the object lives.
+class Publisher
+{
+public:
+    explicit Publisher(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start("avahi-publish", arguments);
+        m_process.waitForStarted(5000);
+    }
+    ~Publisher()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    bool established()
+    {
+        return waitFor([this] {
+            m_output += m_process.readAll();
+            return m_output.contains("Established") || m_process.state() == QProcess::NotRunning;
+        }) && m_output.contains("Established");
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+int freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+bool hasPeer(const QString &name)
+{
+    for (const QString &entry : gBonjour::BonjourUsers())
+        if (entry.section('|', 0, 0) == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class tst_SendPeers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void peersAndTheirGroups();
+};
+
+void tst_SendPeers::initTestCase()
+{
+    if (QStandardPaths::findExecutable("avahi-publish").isEmpty())
+        QSKIP("avahi-utils are not installed");
+    gApp::gAppLocalize();
+    App::instance();
+    QDir(gPreferences::gPrefDataFolder()).removeRecursively();
+    gPreferences::gPrefCheckFolder();
+    gTheme::ThemeInit();
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesLoad();
+}
+
+void tst_SendPeers::peersAndTheirGroups()
+{
+    AlertSink alerts;
+    cPreferences &p = gPreferences::gPref();
+    p.BonjourActive = true;
+    p.BonjourName = "sendwindow";
+    gContacts::ContactsInit();
+    gContacts::UserGroupsInit();
+    gContacts::UserGroupsSet({"Lost Boys", "Pirates"});
+    gContacts::Contact wendy;
+    wendy.User = "wendy";
+    wendy.Name = "Wendy";
+    wendy.Group = "Lost Boys";
+    gContacts::ContactsAdd(wendy);
+    gBonjour::limits().port = quint16(freePort());
+    gBonjour::gBonjourInit();
+    gBonjour::gBonjourRegister();
+    QVERIFY(gBonjour::BonjourRegistered());
+    Publisher peter({"-s", "peterpan;panmac;Y", "_quillet._tcp", "23461"});
+    Publisher quiet({"-s", "wendy;wmac;N", "_quillet._tcp", "23462"});
+    QVERIFY(peter.established());
+    QVERIFY(quiet.established());
+    QVERIFY2(waitFor([] { return hasPeer("peterpan") && hasPeer("wendy"); }, 20000),
+             qPrintable(gBonjour::BonjourUsers().join('\n')));
+
+    wSendNote *w = wSendNote::open({}, "R", {}, {}, 3);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::Bonjour));
+    QStringList rows;
+    for (const cAddressee &a : w->Userlist)
+        rows << a.TypeOfConnection() + ":" + a.Name() + ":" + QString::number(a.IPPort());
+    // A peer that takes no notes has no row; its contact's group is offered all the same.
+    QVERIFY2(rows.contains("B:peterpan:23461"), qPrintable(rows.join(' ')));
+    QVERIFY2(rows.contains("BG:Lost Boys:0"), qPrintable(rows.join(' ')));
+    QVERIFY(rows.filter("wendy", Qt::CaseInsensitive).isEmpty());
+    QVERIFY(!rows.contains("BG:Pirates:0"));
+    w->close();
+    gBonjour::gBonjourUnregister();
+}
+
+QUILLET_TEST_MAIN(tst_SendPeers)
+#include "tst_sendpeers.moc"
