@@ -9,6 +9,7 @@
 #include "notes/cNote.h"
 #include "notes/gLayers.h"
 #include "notes/zOrovGlobals.h"
+#include "platform/Screens.h"
 
 #include <QMoveEvent>
 #include <QPointer>
@@ -61,9 +62,14 @@ void wNote::DoSavePos()
 {
     if (!Note)
         return;
-    if (x() < 0 || y() < 22) {
+    // Kept below the menu-bar strip of the screen that holds the note, not of the primary screen's
+    // origin: a screen left of or above the primary one has negative coordinates.
+    const QRect screen = Screens::geometry(Screens::screenAt(geometry().center()));
+    const int left = screen.left();
+    const int top = screen.top() + 22;
+    if (x() < left || y() < top) {
         m_savingPos = true;
-        move(std::max(x(), 0), std::max(y(), 22));
+        move(std::max(x(), left), std::max(y(), top));
         m_savingPos = false;
     }
     Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());

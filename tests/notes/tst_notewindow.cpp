@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "platform/Screens.h"
 
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
@@ -139,6 +140,7 @@ private slots:
     void size();
     void place_data();
     void place();
+    void saveKeepsNoteOnItsScreen();
     void outOfRangeNumbers_data();
     void outOfRangeNumbers();
     void alarmCheckTimeFromFile();
@@ -430,6 +432,27 @@ void tst_NoteWindow::place()
     window.DoSavePos();
     QCOMPARE(window.pos(), saved);
     QVERIFY(window.Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(saved.x()).arg(saved.y())));
+}
+
+void tst_NoteWindow::saveKeepsNoteOnItsScreen()
+{
+    // On every screen, wherever it lies: a note inside stays; one reaching above the screen's top
+    // strip comes down onto that same screen, never onto another.
+    for (int n = 0; n < Screens::count(); ++n) {
+        const QRect screen = Screens::geometry(n);
+        wNote window;
+        window.Note = std::make_shared<cNote>();
+        window.Note->Coordinates = QStringLiteral("%1,%2,180,64").arg(screen.left() + 30).arg(screen.top() + 40);
+        window.DoFirstShow();
+        window.move(screen.left() + 30, screen.top() + 40);
+        window.DoSavePos();
+        QCOMPARE(window.pos(), QPoint(screen.left() + 30, screen.top() + 40));
+        window.move(screen.left() + 30, screen.top() + 5);
+        window.DoSavePos();
+        QCOMPARE(window.pos(), QPoint(screen.left() + 30, screen.top() + 22));
+        QVERIFY(window.Note->Coordinates.startsWith(
+            QStringLiteral("%1,%2,").arg(screen.left() + 30).arg(screen.top() + 22)));
+    }
 }
 
 void tst_NoteWindow::outOfRangeNumbers_data()
