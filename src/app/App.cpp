@@ -18,7 +18,10 @@
 #include "info/gInfo.h"
 #include "info/wIsOSX.h"
 #include "info/wWelcome.h"
+#include "net/cUserListRequest.h"
 #include "net/gBonjour.h"
+#include "net/gQLSS.h"
+#include "net/gQLSSServer.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/gLayers.h"
 #include "notes/gPrint.h"
@@ -27,6 +30,7 @@
 #include "notes/wNoteOptions.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/SleepWatcher.h"
+#include "send/SendSources.h"
 #include "send/wSendNote.h"
 #include "sync/giPhone.h"
 #include "sync/wNote2iPod.h"
@@ -176,6 +180,25 @@ void App::Event_Open()
         gBackgroundJob::QLSInfoLoaderInit();
     });
     runStep(QStringLiteral("iServerInit"), [] { gServer::iServerInit(); });
+    runStep(QStringLiteral("gQLSServerInit"), [] {
+        gQLSSServer::gQLSServerInstallPoints();
+        gQLSSServer::gQLSServerInit();
+    });
+    runStep(QStringLiteral("gQLSSInit"), [] {
+        gQLSS::gQLSSInit();
+        // The send window reads the sub-server's user list and address from here.
+        SendSources::Hooks &hooks = SendSources::hooks();
+        hooks.gQLSSUserlist = [] { return gQLSS::gQLSSUserlist(); };
+        hooks.gQLSSBuildUserlistClean = [] { gQLSS::gQLSSBuildUserlistClean(); };
+        hooks.gQLSSGetAddress = [] { return gQLSS::gQLSSGetAddress(); };
+        hooks.gQLSSGetPort = [] { return gQLSS::gQLSSGetPort(); };
+        hooks.userListRequest = [](const QString &address, int port, QTimer *refresher, QObject *parent) -> QObject * {
+            auto *request = new cUserListRequest(parent);
+            request->Refresher = refresher;
+            request->start(address, quint16(port));
+            return request;
+        };
+    });
     runStep(QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); });
     runStep(QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); });
     runStep(QStringLiteral("giPod.iPodWindowCheck"), [] {
@@ -299,6 +322,7 @@ void App::shutDown()
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
     runStep(QStringLiteral("iServerQuit"), [] { gServer::iServerQuit(); });
+    runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
     saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovSaveAll(); });
     runStep(QStringLiteral("zOrovCloseAll"), [] { zOrovGlobals::zOrovCloseAll(); });

@@ -248,7 +248,7 @@ void CocoaStatusMenuDoItem(int tag)
     case 10:
         gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
         run(p.iServerUserCheck ? p.iServerUserCheck : p.iServerCheck);
-        run(p.gQLSServerCheck);
+        run(p.gQLSServerUserCheck ? p.gQLSServerUserCheck : p.gQLSServerCheck);
         return;
     case 99: App::instance()->doQuit(); return;
     default: return;

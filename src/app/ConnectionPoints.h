@@ -71,6 +71,10 @@ struct Points
     std::function<void()> gQLSServerInit;
     std::function<void()> gQLSServerQuit;
     std::function<void()> gQLSServerCheck;
+    // The same when the user chose it: the login message may show again.
+    std::function<void()> gQLSServerUserCheck;
+    std::function<bool()> gQLSServerCommunicatorRunning;
+    std::function<void(std::function<void()> ended)> gQLSServerStopRun;
     std::function<void()> gQLSSInit;
     std::function<void()> gQLSSBrowse;
     std::function<QString()> gQLSSGetAddress;

@@ -112,7 +112,13 @@ void switchTo(const QString &file)
     const ConnectionPoints::Points &p = ConnectionPoints::points();
     // A server run must not import into a store being replaced: it is asked to stop first, and the
     // switch goes on when it has ended, or after the longest wait.
-    if (!p.iServerStopRun || !p.iServerCommunicatorRunning || !p.iServerCommunicatorRunning()) {
+    using StopRun = std::function<void(std::function<void()>)>;
+    QList<StopRun> running;
+    if (p.iServerStopRun && p.iServerCommunicatorRunning && p.iServerCommunicatorRunning())
+        running << p.iServerStopRun;
+    if (p.gQLSServerStopRun && p.gQLSServerCommunicatorRunning && p.gQLSServerCommunicatorRunning())
+        running << p.gQLSServerStopRun;
+    if (running.isEmpty()) {
         finishSwitch(file);
         return;
     }
@@ -124,7 +130,14 @@ void switchTo(const QString &file)
         gAppGuard(QStringLiteral("gApp/M/gAppSwitchNoteFile"), [&file] { finishSwitch(file); });
     };
     QTimer::singleShot(s.runTimeoutMs, QCoreApplication::instance(), proceed);
-    p.iServerStopRun(proceed);
+    // Both clients' runs must have ended before the store is replaced.
+    auto remaining = std::make_shared<qsizetype>(running.size());
+    for (const StopRun &stop : std::as_const(running)) {
+        stop([remaining, proceed] {
+            if (--*remaining == 0)
+                proceed();
+        });
+    }
 }
 
 } // namespace

@@ -178,7 +178,7 @@ void dialog(const QString &title, const QString &text, int currentError, const Q
     if (title.isEmpty() && text.isEmpty()) {
         const QString pending = app ? app->ErrorText : QString();
         if (pending.isEmpty()) {
-            shownTitle = gApp::gAppLocalizeGet(QStringLiteral("Server connection error"));
+            shownTitle = titlePrefix + gApp::gAppLocalizeGet(QStringLiteral("Server connection error"));
             shownText = ServerErrors::text(currentError);
         } else {
             shownTitle = gApp::gAppLocalizeGet(QStringLiteral("Signup error"));
@@ -190,7 +190,7 @@ void dialog(const QString &title, const QString &text, int currentError, const Q
         app->ErrorText.clear();
     gAlert::Request request;
     request.icon = gAlert::Icon::Warning;
-    request.message = titlePrefix + shownTitle;
+    request.message = shownTitle;
     request.explanation = shownText;
     request.buttons = {QStringLiteral("OK")};
     gAlert::show(request);

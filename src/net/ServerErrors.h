@@ -12,7 +12,7 @@ QString text(int code);
 
 // Shows one caution alert. With title and text both empty: "Signup error" with the application's
 // pending error text when there is one, else "Server connection error" with text(currentError).
-// titlePrefix goes before the title. The pending error text is emptied in every case.
+// titlePrefix goes before the connection error's title. The pending error text is emptied in every case.
 void dialog(const QString &title, const QString &text, int currentError, const QString &titlePrefix = {});
 
 // The message the user reads for a ticket answered false with code 0.

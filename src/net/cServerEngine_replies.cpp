@@ -89,7 +89,11 @@ QByteArray cServerEngine::requestPayload(const QString &command, const QString &
     } else if (word == QLatin1String("newpassword")) {
         body = QString::fromLatin1((user + kSep + cleanValue(value)).toUtf8().toBase64());
     } else if (word == QLatin1String("changenote")) {
-        body = fieldsOf(fields, 1, m_profile.changeNoteFields);
+        // The sub-server's form carries the category twice: fields 1-5, 4 again, then 6.
+        if (m_profile.changeNoteFields == 7)
+            body = fieldsOf(fields, 1, 5) + kSep + fieldsOf(fields, 4, 4) + kSep + fieldsOf(fields, 6, 6);
+        else
+            body = fieldsOf(fields, 1, m_profile.changeNoteFields);
     } else if (word == QLatin1String("refreshnote")) {
         body = fieldsOf(fields, 1, 1);
     } else if (word == QLatin1String("putsms")) {

@@ -571,7 +571,7 @@ void wNoteOptions::pbOK_Action()
                 loc(QStringLiteral("WARNING: This note is not decrypted with the right encryption key!"));
         command = undecrypted ? QStringLiteral("changethemegroup") : QStringLiteral("changenote");
         value = undecrypted ? changeThemeGroupValue(updated)
-                            : changeNoteValue(updated, keyForSender(updated.From), online);
+                            : changeNoteValue(updated, keyForSender(updated.From, online), online);
     }
 
     const cNote before = *record;
@@ -739,10 +739,12 @@ const std::array<int, 18> &wNoteOptions::fontSizes()
     return sizes;
 }
 
-QString wNoteOptions::keyForSender(const QString &from)
+QString wNoteOptions::keyForSender(const QString &from, bool online)
 {
     const cPreferences &prefs = gPreferences::gPref();
-    if (from.compare(prefs.UserName, Qt::CaseInsensitive) == 0)
+    // The own name is the account of the network the note came through.
+    const QString own = online ? prefs.UserName : prefs.SubServerUserName;
+    if (!own.isEmpty() && from.compare(own, Qt::CaseInsensitive) == 0)
         return prefs.EncryptKey;
     return gContacts::ContactsGetKey(from);
 }

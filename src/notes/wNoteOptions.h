@@ -159,7 +159,7 @@ public:
     static const std::array<int, 18> &fontSizes();
     // The key the server's decoder uses for a note from that sender: the own key for the own user
     // name, else the contact's key (empty: none).
-    static QString keyForSender(const QString &from);
+    static QString keyForSender(const QString &from, bool online = true);
     // The value of "changenote" for the record as stored: identifier, text in wire form under the
     // key (plain Base64 when the key is empty), theme, category, checksum of the plain Base64 text
     // and, with alarm, the alarm date. Separator codes are removed from every field.

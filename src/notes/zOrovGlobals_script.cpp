@@ -53,9 +53,10 @@ void zOrovSendByAppleScript(const QString &network, const QString &user, const Q
         delivered = gServer::iServerCommandPut(
             QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum));
     } else if (network.compare(QStringLiteral("qlss"), Qt::CaseInsensitive) == 0) {
-        const QString wire = gServer::iServerCryptEncode(text, recipient);
+        const QString wire = gQLSSServer::gQLSServerCryptEncode(text, recipient);
         delivered = gQLSSServer::gQLSServerCommandPut(
-            QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum));
+                        QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum))
+                    != 0;
     } else if (network.compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
         zOrovCreateDesktopNote(0, text, categoryName, themeName);
         delivered = true;

@@ -206,6 +206,8 @@ void tst_NoteManager::init()
     gServer::iServerInit();
     gServer::iServerQuit();
     gServer::iServerStackClear();
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerQuit();
     gQLSSServer::gQLSServerStackClear();
 }
 

@@ -205,10 +205,12 @@ void tst_NoteOptions::init()
         {QStringLiteral("Default"), QStringLiteral("Work"), QStringLiteral("Home")},
         {QStringLiteral("Default"), QStringLiteral("Default"), QStringLiteral("Default")},
         {false, false, false});
-    // A stopped online client keeps what is put and starts no connection run.
+    // Stopped clients keep what is put and start no connection run.
     gServer::iServerInit();
     gServer::iServerQuit();
     gServer::iServerStackClear();
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerQuit();
     gQLSSServer::gQLSServerStackClear();
     gContacts::ContactsInit();
     m_sounds.clear();

@@ -254,6 +254,8 @@ void tst_NoteWindow::init()
     gServer::iServerInit();
     gServer::iServerQuit();
     gServer::iServerStackClear();
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerQuit();
     gQLSSServer::gQLSServerStackClear();
     m_beeps = 0;
     m_opened.clear();

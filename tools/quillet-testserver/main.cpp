@@ -18,6 +18,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <dns_sd.h>
+
 #include <cstdio>
 #include <unistd.h>
 #include <memory>
@@ -173,6 +176,10 @@ public:
     QHash<QByteArray, QByteArray> keys; // user -> key text
     Faults faults;
     bool outdated = false;
+    // Playing a sub-server: version "3.1" everywhere, a six-field login by user name, a user list on
+    // port + 1, no SMS and no vouchers.
+    bool sub = false;
+    QByteArray v(const char *online) const { return sub ? QByteArray("3.1") : QByteArray(online); }
     QString statePath;
     qint64 nextId = 1;
     quint16 framePort = 0;
@@ -419,7 +426,7 @@ void Connection::handle(const QByteArray &payload)
     if (m_faults.halfOn.contains(command)) {
         m_faults.halfOn.remove(command);
         m_closing = true;
-        sendRaw("\x02notecount:1=2\x03\x02note:3.0=0000");
+        sendRaw("\x02notecount:" + m_server->v("1") + "=2\x03\x02note:" + m_server->v("3.0") + "=0000");
         return;
     }
     if (m_faults.errorOn.contains(command)) {
@@ -435,6 +442,29 @@ void Connection::handle(const QByteArray &payload)
         if (f.size() != n)
             fault(QStringLiteral("%1 has %2 fields, not %3").arg(QString::fromUtf8(command)).arg(f.size()).arg(n));
     };
+    if (command == "login" && m_server->sub) {
+        if (key != "login:3.1")
+            fault(QStringLiteral("login version ") + QString::fromUtf8(key));
+        f = QByteArray::fromBase64(value).split(kSep);
+        fieldsAre(6);
+        if (f.value(4) != "3500")
+            fault(QStringLiteral("login field 5 is not 3500"));
+        logEvent("login", {{"conn", m_number}, {"fields", f.size()}, {"offset", QString::fromUtf8(f.value(3))},
+                           {"user", QString::fromUtf8(f.value(0))}, {"password", QString::fromUtf8(f.value(1))}});
+        Account *a = m_server->byUser(f.value(0));
+        if (!a) {
+            send("error=1112");
+        } else if (a->password != f.value(1)) {
+            send("error=1113");
+        } else {
+            m_account = a;
+            m_account->confirms = f.value(5).toUpper() == "Y";
+            result("ok");
+            for (const QByteArray &frame : std::as_const(m_faults.unasked))
+                send(frame);
+        }
+        return;
+    }
     if (command == "login") {
         if (key != "login:3.0")
             fault(QStringLiteral("login version ") + QString::fromUtf8(key));
@@ -460,10 +490,25 @@ void Connection::handle(const QByteArray &payload)
             result("ok");
             send("smscredits:1.6=" + QByteArray::number(m_account->credits));
             if (m_faults.bigOnLogin)
-                send("note:3.0=" + QByteArray(5 * 1024 * 1024, 'x'));
+                send("note:" + m_server->v("3.0") + "=" + QByteArray(5 * 1024 * 1024, 'x'));
             for (const QByteArray &frame : std::as_const(m_faults.unasked))
                 send(frame);
         }
+        return;
+    }
+    if (command == "register" && m_server->sub) {
+        fieldsAre(4);
+        if (m_server->byUser(f.value(0))) {
+            send("error=1100");
+            return;
+        }
+        Account a;
+        a.id = QByteArray::number(5000 + m_server->accounts.size());
+        a.user = f.value(0);
+        a.password = f.value(1);
+        m_server->accounts.insert(a.id, a);
+        m_server->save();
+        result("ok");
         return;
     }
     if (command == "register") {
@@ -494,13 +539,13 @@ void Connection::handle(const QByteArray &payload)
         for (Note &n : me.notes)
             if (all || !n.loaded)
                 out << &n;
-        send("notecount:1=" + QByteArray::number(out.size()));
+        send("notecount:" + m_server->v("1") + "=" + QByteArray::number(out.size()));
         for (Note *n : out) {
             n->loaded = true;
             QByteArray text;
             if (m_server->keys.contains(me.user) && decryptText(m_server->keys.value(me.user), n->message, text))
                 logEvent("decrypted", {{"id", QString::fromUtf8(n->id)}, {"text", QString::fromUtf8(text)}});
-            send("note:3.0=" + n->id + kSep + n->from + kSep + kSep + n->created + kSep + kSep + n->message + kSep + n->theme +
+            send("note:" + m_server->v("3.0") + "=" + n->id + kSep + n->from + kSep + kSep + n->created + kSep + kSep + n->message + kSep + n->theme +
                  kSep + n->category + kSep + n->packed + kSep + n->alarm);
             if (n->wantsReport && me.confirms) {
                 n->wantsReport = false;
@@ -552,6 +597,11 @@ void Connection::handle(const QByteArray &payload)
         result("ok");
         return;
     }
+    if (m_server->sub && (command == "putsms" || command == "activatesmsvoucher" || command == "smscredits")) {
+        fault(QStringLiteral("a sub-server has no ") + QString::fromUtf8(command));
+        send("error=1300");
+        return;
+    }
     if (command == "putsms") {
         fieldsAre(8);
         if (me.credits < 1) {
@@ -589,12 +639,14 @@ void Connection::handle(const QByteArray &payload)
         return nullptr;
     };
     if (command == "changenote") {
-        fieldsAre(6);
+        fieldsAre(m_server->sub ? 7 : 6);
+        if (m_server->sub && f.value(5) != f.value(3))
+            fault(QStringLiteral("changenote field 6 is not the category again"));
         if (Note *n = find(f.value(0))) {
             n->message = f.value(1);
             n->theme = f.value(2);
             n->category = f.value(3);
-            n->alarm = f.value(5);
+            n->alarm = f.value(m_server->sub ? 6 : 5);
             n->modified = gmtNow();
         }
         result("ok");
@@ -619,16 +671,16 @@ void Connection::handle(const QByteArray &payload)
         result("ok");
     } else if (command == "synchronize") {
         fieldsAre(1);
-        send("syncnotecount:3.0=" + QByteArray::number(me.notes.size()));
+        send("syncnotecount:" + m_server->v("3.0") + "=" + QByteArray::number(me.notes.size()));
         for (const Note &n : std::as_const(me.notes))
-            send("syncnote:3.0=" + n.id + kSep + checksum(n.message));
+            send("syncnote:" + m_server->v("3.0") + "=" + n.id + kSep + checksum(n.message));
     } else if (command == "refreshnote") {
         fieldsAre(1);
         if (Note *n = find(f.value(0)))
-            send("refreshnote:3.0=" + n->id + kSep + "0" + kSep + n->modified + kSep + n->message + kSep + n->theme +
+            send("refreshnote:" + m_server->v("3.0") + "=" + n->id + kSep + "0" + kSep + n->modified + kSep + n->message + kSep + n->theme +
                  kSep + n->category + kSep + n->alarm);
         else
-            send("refreshnote:3.0=" + f.value(0));
+            send("refreshnote:" + m_server->v("3.0") + "=" + f.value(0));
     } else if (command == "newpassword") {
         f = QByteArray::fromBase64(value).split(kSep);
         fieldsAre(3);
@@ -704,9 +756,19 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("outdated"), QStringLiteral("Every login is answered 1110.")});
     parser.addOption({QStringLiteral("stdin-bound"),
                       QStringLiteral("Quit when standard input closes (a test that died leaves no server).")});
+    parser.addOption({QStringLiteral("subserver"),
+                      QStringLiteral("Play a sub-server of this name: version 3.1, user list on port + 1, "
+                                     "announced over DNS-SD as NAME;host;Y."),
+                      QStringLiteral("name")});
+    parser.addOption({QStringLiteral("txt"), QStringLiteral("TXT text of the announcement (sub-server)."),
+                      QStringLiteral("text"), QStringLiteral("f1|f2")});
+    parser.addOption({QStringLiteral("userlist"),
+                      QStringLiteral("User list mode: complete, endless, crlf, silent, huge."), QStringLiteral("mode"),
+                      QStringLiteral("complete")});
     parser.process(app);
 
     Server server;
+    server.sub = parser.isSet(QStringLiteral("subserver"));
     server.outdated = parser.isSet(QStringLiteral("outdated"));
     for (const QString &pair : parser.values(QStringLiteral("key")))
         server.keys.insert(pair.section(QLatin1Char('='), 0, 0).toUtf8(), pair.section(QLatin1Char('='), 1).toUtf8());
@@ -724,6 +786,63 @@ int main(int argc, char **argv)
         return 1;
     }
     server.framePort = frames.serverPort();
+    // A sub-server is reached at the address its announcement resolves to: the test namespace's.
+    QTcpServer framesOnNetwork;
+    QTcpServer users;
+    QTcpServer usersOnNetwork;
+    DNSServiceRef announcement = nullptr;
+    std::unique_ptr<QSocketNotifier> announcementNotifier;
+    int connectionsOnNetwork = 0;
+    if (server.sub) {
+        const QHostAddress network(QStringLiteral("10.250.0.1"));
+        framesOnNetwork.listen(network, server.framePort);
+        const QString mode = parser.value(QStringLiteral("userlist"));
+        for (QTcpServer *list : {&users, &usersOnNetwork}) {
+            if (!list->listen(list == &users ? QHostAddress(QHostAddress::LocalHost) : network, quint16(server.framePort + 1)))
+                continue;
+            QObject::connect(list, &QTcpServer::newConnection, list, [&server, list, mode] {
+                while (QTcpSocket *socket = list->nextPendingConnection()) {
+                    logEvent("userlist", {{"mode", mode}});
+                    QByteArray lines;
+                    for (const Account &a : std::as_const(server.accounts))
+                        lines += a.user + "," + a.user + (mode == QLatin1String("crlf") ? "\r\n" : "\r");
+                    if (mode == QLatin1String("silent"))
+                        continue;
+                    if (mode == QLatin1String("huge"))
+                        lines = QByteArray(5 * 1024 * 1024, 'u');
+                    socket->write(lines);
+                    if (mode == QLatin1String("complete"))
+                        socket->write("\x01");
+                    if (mode != QLatin1String("endless") && mode != QLatin1String("huge"))
+                        socket->disconnectFromHost();
+                }
+            });
+        }
+        QObject::connect(&framesOnNetwork, &QTcpServer::newConnection, &framesOnNetwork, [&] {
+            while (QTcpSocket *socket = framesOnNetwork.nextPendingConnection())
+                new Connection(&server, socket, 1000 + ++connectionsOnNetwork);
+        });
+        const QByteArray instance = parser.value(QStringLiteral("subserver")).toUtf8() + ";testhost;Y";
+        const QByteArray txt = parser.value(QStringLiteral("txt")).toUtf8();
+        // One TXT string; the program joins several with "|" anyway.
+        const QByteArray record = char(qMin<qsizetype>(txt.size(), 255)) + txt.left(255);
+        const DNSServiceErrorType error =
+            DNSServiceRegister(&announcement, 0, 0, instance.constData(), "_quilletsubs._tcp", nullptr, nullptr,
+                               htons(server.framePort), uint16_t(record.size()), record.constData(),
+                               [](DNSServiceRef, DNSServiceFlags, DNSServiceErrorType code, const char *name,
+                                  const char *, const char *, void *) {
+                                   logEvent("announced", {{"error", int(code)}, {"name", QString::fromUtf8(name)}});
+                               },
+                               nullptr);
+        if (error == kDNSServiceErr_NoError) {
+            announcementNotifier = std::make_unique<QSocketNotifier>(DNSServiceRefSockFD(announcement),
+                                                                     QSocketNotifier::Read);
+            QObject::connect(announcementNotifier.get(), &QSocketNotifier::activated, announcementNotifier.get(),
+                             [announcement] { DNSServiceProcessResult(announcement); });
+        } else {
+            logEvent("announced", {{"error", int(error)}});
+        }
+    }
     server.httpFiles = {{QStringLiteral("ip.txt"), "127.0.0.1:" + QByteArray::number(server.framePort)},
                         {QStringLiteral("status.txt"), "All systems go"},
                         {QStringLiteral("version.txt"), "120;3.6.1"},

@@ -1,0 +1,77 @@
+#include "net/cUserListRequest.h"
+
+#include "common/gAppBase.h"
+#include "net/gQLSS.h"
+
+cUserListRequest::cUserListRequest(QObject *parent) : QTcpSocket(parent)
+{
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(kSilenceMs);
+    connect(&m_silence, &QTimer::timeout, this, [this] {
+        gApp::gAppLogX(QStringLiteral("Sub-server user list: no data for a while, closed"));
+        end();
+    });
+    connect(this, &QTcpSocket::connected, this,
+            [this] { gApp::gAppGuard(QStringLiteral("cUserListRequest/E/Connected"), [this] { Event_Connected(); }); });
+    connect(this, &QTcpSocket::readyRead, this, [this] {
+        gApp::gAppGuard(QStringLiteral("cUserListRequest/E/DataAvailable"), [this] { Event_DataAvailable(); });
+    });
+    connect(this, &QTcpSocket::errorOccurred, this,
+            [this] { gApp::gAppGuard(QStringLiteral("cUserListRequest/E/Error"), [this] { Event_Error(); }); });
+}
+
+cUserListRequest::~cUserListRequest() = default;
+
+void cUserListRequest::start(const QString &address, quint16 port)
+{
+    m_silence.start();
+    connectToHost(address, port);
+}
+
+void cUserListRequest::Event_Connected()
+{
+    gQLSS::gQLSSBuildUserlistClean();
+    m_silence.start();
+}
+
+void cUserListRequest::Event_DataAvailable()
+{
+    if (m_ended)
+        return;
+    const QByteArray data = readAll();
+    m_total += data.size();
+    if (m_total > kMaxBytes) {
+        gApp::gAppLogX(QStringLiteral("Sub-server user list: over 4 MiB, closed"));
+        end();
+        return;
+    }
+    m_silence.start();
+    BufferReceived += data;
+    qsizetype cr;
+    while ((cr = BufferReceived.indexOf('\r')) >= 0) {
+        gQLSS::gQLSSBuildUserlistAdd(QString::fromUtf8(BufferReceived.left(cr)));
+        BufferReceived.remove(0, cr + 1);
+    }
+    if (BufferReceived.size() == 1 && BufferReceived.at(0) == '\x01') {
+        m_complete = true;
+        if (Refresher)
+            Refresher->setInterval(200);
+        end();
+    }
+}
+
+void cUserListRequest::Event_Error()
+{
+    // A refused or dropped connection keeps what the list holds.
+    end();
+}
+
+void cUserListRequest::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_silence.stop();
+    abort();
+    emit finished(m_complete);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+// One fetch of the chosen sub-server's user list from its port + 1: one line per user ("display
+// name,account", ended by a carriage return), then the character with code 1. The list is emptied
+// when the connection stands and filled line by line; at the end mark the refresher's period becomes
+// 200 ms and the connection closes. A list over 4 MiB, or 30 s without data, closes the connection:
+// what came stays, but the list is not complete.
+class cUserListRequest final : public QTcpSocket
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cUserListRequest)
+
+public:
+    explicit cUserListRequest(QObject *parent = nullptr);
+    ~cUserListRequest() override;
+
+    QByteArray BufferReceived;
+    QPointer<QTimer> Refresher;
+
+    void start(const QString &address, quint16 port);
+    bool complete() const { return m_complete; }
+
+    static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    static constexpr int kSilenceMs = 30000;
+    // Tests shorten the silence limit.
+    void setSilenceLimit(int ms) { m_silence.setInterval(ms); }
+
+signals:
+    void finished(bool complete);
+
+private:
+    void Event_Connected();
+    void Event_DataAvailable();
+    void Event_Error();
+    void end();
+
+    QTimer m_silence;
+    qint64 m_total = 0;
+    bool m_complete = false;
+    bool m_ended = false;
+};

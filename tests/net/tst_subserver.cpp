@@ -1,0 +1,466 @@
+#include "QuilletTest.h"
+#include "TestServer.h"
+
+#include "app/App.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "net/cServerEngine.h"
+#include "net/cUserListRequest.h"
+#include "net/gQLSS.h"
+#include "net/gQLSSServer.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/gLayers.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace QuilletTest;
+
+namespace {
+
+const QChar kSep(4);
+const QString kType = QStringLiteral("_quilletsubs._tcp.");
+
+class FakeWindow final : public NoteWindowBase
+{
+public:
+    QString stickytype() const override { return QStringLiteral("Classic"); }
+    void DoFirstShow() override { resize(150, 100); }
+    void DoRedraw() override { Note->Save(); }
+    void DoSavePos() override { Note->Save(); }
+    void DoShowNoteOptions(int) override {}
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+cServerEngine *engine()
+{
+    return gQLSSServer::gQLSServerEngine();
+}
+
+// The chosen sub-server found at this port of loopback, as discovery would have found it.
+void foundAt(int port, const QString &name = QStringLiteral("Office"))
+{
+    gQLSS::gQLSSInit();
+    gQLSS::gQLSSServiceResolved(name + QStringLiteral(";testhost;Y"), kType, QStringLiteral("local."),
+                                QStringLiteral("127.0.0.1"), port, QStringLiteral("f1|f2"));
+}
+
+} // namespace
+
+class tst_SubServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void queue_data();
+    void queue();
+    void wire();
+    void roundTrip_data();
+    void roundTrip();
+    void loginErrorShownOnce();
+    void dialogTitle_data();
+    void dialogTitle();
+    void discovery_data();
+    void discovery();
+    void userList_data();
+    void userList();
+    void announcedOnTheNetwork();
+
+private:
+    void startStore();
+    QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
+    AlertSink m_alerts;
+};
+
+void tst_SubServer::initTestCase()
+{
+    gApp::gAppLocalize();
+}
+
+void tst_SubServer::init()
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    QDir().mkpath(home().documentsFolder());
+    QFile::remove(notesPath());
+    gPreferences::gPref() = cPreferences();
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.NoteShow = QStringLiteral("##1##");
+    prefs.DefaultTheme = QStringLiteral("Default");
+    prefs.DefaultCategory = QStringLiteral("Default");
+    prefs.SubServerName = QStringLiteral("Office");
+    prefs.SubServerUserName = QStringLiteral("alice");
+    prefs.SubServerPassword = QStringLiteral("alicepw");
+    prefs.UserName = QStringLiteral("alice-online");
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work"}, {}, {});
+    gLayers::LayerTable layers;
+    layers.append({"Default", "0", "3"});
+    gLayers::gLayersReplaceAll(layers);
+    gContacts::ContactsInit();
+    zOrovGlobals::zOrovSetWindowFactory([] { return new FakeWindow; });
+    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+    gQLSSServer::gQLSServerQuit();
+    gQLSS::gQLSSInit();
+    engine()->setTickMilliseconds(2);
+    engine()->setStepMilliseconds(5);
+    m_alerts.clear();
+}
+
+void tst_SubServer::cleanup()
+{
+    gQLSSServer::gQLSServerQuit();
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+}
+
+void tst_SubServer::startStore()
+{
+    QFile file(notesPath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("<root><notes></notes></root>");
+    file.close();
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    QVERIFY(zOrovGlobals::iNotes());
+}
+
+// Puts before any run takes them: the queue the next run would serve.
+void tst_SubServer::queue_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("registering");
+    QTest::addColumn<QStringList>("puts"); // "command=value"
+    QTest::addColumn<QStringList>("queued");
+    QTest::newRow("no-account-drops") << "" << false << QStringList{"putnote=x"} << QStringList();
+    QTest::newRow("getnotes-kept-once-last") << "alice" << false
+                                             << QStringList{"getnotes=", "deletenote=A", "getnotes="}
+                                             << QStringList{"deletenote=A", "getnotes="};
+    // A waiting fetch is kept, behind the new command.
+    QTest::newRow("getnotes-stays-behind-put") << "alice" << false << QStringList{"getnotes=", "putnote=x"}
+                                               << QStringList{"putnote=x", "getnotes="};
+    QTest::newRow("registration-empties-ignores-gate")
+        << "" << true << QStringList{"newcontact=a", "register=r"} << QStringList{"register=r"};
+}
+
+void tst_SubServer::queue()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, registering);
+    QFETCH(QStringList, puts);
+    QFETCH(QStringList, queued);
+    gPreferences::gPref().SubServerUserName = user;
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerSetRegistering(registering);
+    for (const QString &put : puts)
+        gQLSSServer::gQLSServerCommandPut(put.section(QLatin1Char('='), 0, 0), put.section(QLatin1Char('='), 1));
+    QStringList got;
+    const QStringList commands = gQLSSServer::gQLSServerStackCommand();
+    const QStringList values = gQLSSServer::gQLSServerStackCommandValue();
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        got << commands.at(i) + QLatin1Char('=') + values.at(i);
+    QCOMPARE(got, queued);
+    gQLSSServer::gQLSServerSetRegistering(false);
+}
+
+// What the sub-server receives: version 3.1, six login fields, seven change fields, ten put fields.
+void tst_SubServer::wire()
+{
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--seed"),
+                       QStringLiteral("demo")});
+    startStore();
+    foundAt(server.port());
+    gPreferences::gPref().SubServerPassword.clear();
+    gQLSSServer::gQLSServerInit();
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gQLSSServer::gQLSServerCheck();
+    QVERIFY(finished.wait(10000));
+    const QList<QJsonObject> logins = server.events(QStringLiteral("login"));
+    QVERIFY(!logins.isEmpty());
+    QCOMPARE(logins.first().value(QStringLiteral("fields")).toInt(), 6);
+    QCOMPARE(logins.first().value(QStringLiteral("password")).toString(), QString());
+    QCOMPARE(logins.first().value(QStringLiteral("offset")).toString(), QString::number(engine()->secondsFromGMT()));
+    QCOMPARE(gQLSSServer::gQLSServerError(), 1113);
+
+    gPreferences::gPref().SubServerPassword = QStringLiteral("alicepw");
+    gQLSSServer::gQLSServerCommandPut(QStringLiteral("changenote"),
+                                      QStringList{"0001", "dGV4dA==", "Aqua", "Work", "123"}.join(kSep));
+    QVERIFY(finished.wait(10000));
+    gQLSSServer::gQLSServerCommandPut(QStringLiteral("putnote"), QString());
+    QVERIFY(finished.wait(10000));
+
+    for (const QString &frame : server.received())
+        QVERIFY2(frame.section(QLatin1Char('='), 0, 0).endsWith(QLatin1String(":3.1")), qPrintable(frame));
+    const QString change = server.received().filter(QStringLiteral("changenote:")).value(0);
+    QCOMPARE(change.section(QLatin1Char('='), 1).split(kSep),
+             QStringList({"0001", "dGV4dA==", "Aqua", "Work", "123", "Work", ""}));
+    QCOMPARE(server.receivedWords().count(QStringLiteral("putnote")), 1);
+    for (const QJsonObject &fault : server.events(QStringLiteral("fault")))
+        QVERIFY2(!fault.value(QStringLiteral("text")).toString().contains(QLatin1String("fields")),
+                 qPrintable(fault.value(QStringLiteral("text")).toString()));
+}
+
+void tst_SubServer::roundTrip_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("plain") << false;
+    QTest::newRow("encrypted") << true;
+}
+
+// The core sends to its own sub-server name and fetches the note back: an "L" note with the text,
+// and with DeleteAfterLoad nothing stays on the server.
+void tst_SubServer::roundTrip()
+{
+    QFETCH(bool, encrypted);
+    const QString state = home().path() + QStringLiteral("/subserver.json");
+    {
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"accounts":[{"id":"1","user":"alice","password":"alicepw","credits":0,"notes":[]}],)"
+                   R"("vouchers":{},"next":1})");
+    }
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"), state});
+    startStore();
+    foundAt(server.port());
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.DeleteAfterLoad = true;
+    prefs.Encrypt = encrypted;
+    if (encrypted)
+        prefs.EncryptKey = QStringLiteral("own secret");
+    gQLSSServer::gQLSServerInit();
+    const QString text = QStringLiteral("to myself ü");
+    const QString wire = gQLSSServer::gQLSServerCryptEncode(text, QStringLiteral("alice"));
+    QCOMPARE(wire.endsWith(QLatin1String("<ENCRYPTED>"), Qt::CaseInsensitive), encrypted);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    const qint64 ticket = gQLSSServer::gQLSServerCommandPut(
+        QStringLiteral("putnote"),
+        QStringList{"alice", wire, "Default", "Default", zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}.join(kSep));
+    QVERIFY(ticket != 0);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gQLSSServer::gQLSServerError(), 0);
+    gQLSSServer::gQLSServerCheck();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gQLSSServer::gQLSServerError(), 0);
+    const auto notes = zOrovGlobals::iNotes()->NoteArray;
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.first()->Message, text);
+    QCOMPARE(notes.first()->Origin, QStringLiteral("L"));
+    QCOMPARE(server.receivedWords().count(QStringLiteral("deleteallloadednotes")), 1);
+}
+
+// A refused login is told once; the next automatic check tells nothing; the user's check again.
+void tst_SubServer::loginErrorShownOnce()
+{
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--seed"),
+                       QStringLiteral("demo")});
+    startStore();
+    foundAt(server.port());
+    gPreferences::gPref().SubServerPassword = QStringLiteral("wrong");
+    gQLSSServer::gQLSServerInit();
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gQLSSServer::gQLSServerCheck(true);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(gQLSSServer::gQLSServerError(), 1113);
+    QTRY_COMPARE(m_alerts.count(), 1);
+    QCOMPARE(m_alerts.alerts().first().message, QStringLiteral("Office: Server connection error"));
+    QVERIFY(m_alerts.alerts().first().explanation.contains(QLatin1String("[1113]")));
+    gQLSSServer::gQLSServerCheck(false);
+    QVERIFY(finished.wait(10000));
+    QTest::qWait(50); // a dialog is posted on the next turn; none may come
+    QCOMPARE(m_alerts.count(), 1);
+    gQLSSServer::gQLSServerCheck(true);
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(m_alerts.count(), 2);
+}
+
+void tst_SubServer::dialogTitle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pending");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("no-server-name") << "" << "" << ": Server connection error";
+    QTest::newRow("named") << "Office" << "" << "Office: Server connection error";
+    QTest::newRow("signup-text-wins") << "Office" << "Name taken" << "Signup error";
+}
+
+void tst_SubServer::dialogTitle()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pending);
+    QFETCH(QString, title);
+    gPreferences::gPref().SubServerName = name;
+    App::instance()->ErrorText = pending;
+    gQLSSServer::gQLSServerErrorDialog(QString(), QString());
+    QCOMPARE(m_alerts.count(), 1);
+    QCOMPARE(m_alerts.alerts().first().message, title);
+    QVERIFY(App::instance()->ErrorText.isEmpty());
+}
+
+// Found, lost and resolved events ("f name" / "l name" / "r name address port"), then what the
+// program sees: the chosen server's address and port and the pop-up's rows and selection.
+void tst_SubServer::discovery_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("nothing-found") << "Office" << QStringList() << "0.0.0.0" << 12330 << QStringList() << -1;
+    QTest::newRow("not-offered") << "Office" << QStringList{"r Office;h;N 10.0.0.1 1"} << "0.0.0.0" << 12330
+                                 << QStringList() << -1;
+    QTest::newRow("found") << "office" << QStringList{"r Office;h;Y 10.0.0.1 4000"} << "10.0.0.1" << 4000
+                           << QStringList{"Office"} << 0;
+    QTest::newRow("one-name-two-addresses-earliest-wins")
+        << "Office" << QStringList{"r Office;a;Y 10.0.0.1 4000", "r Office;b;Y 10.0.0.2 5000"} << "10.0.0.1" << 4000
+        << QStringList{"Office", "Office"} << 1;
+    QTest::newRow("two-ports-one-host") << "Second"
+                                        << QStringList{"r First;h;Y 10.0.0.1 4000", "r Second;h2;Y 10.0.0.1 4002"}
+                                        << "10.0.0.1" << 4002 << QStringList{"Second", "First"} << 0;
+    QTest::newRow("same-address-and-port-once") << "Office"
+                                                << QStringList{"r Office;h;Y 10.0.0.1 4000", "r Other;h;Y 10.0.0.1 4000"}
+                                                << "10.0.0.1" << 4000 << QStringList{"Office"} << 0;
+    QTest::newRow("loss-removes-only-its-own")
+        << "Office" << QStringList{"r Office;h;Y 10.0.0.1 4000", "r Other;h;Y 10.0.0.2 4000", "l Other;h;Y"}
+        << "10.0.0.1" << 4000 << QStringList{"Office"} << 0;
+    QTest::newRow("bar-in-a-name-shifts-nothing") << "A|B" << QStringList{"r A|B;h;Y 10.0.0.3 4100"} << "10.0.0.3"
+                                                  << 4100 << QStringList{"A|B"} << 0;
+    QTest::newRow("any-address-refused") << "Office" << QStringList{"r Office;h;Y 0.0.0.0 4000"} << "0.0.0.0"
+                                         << 12330 << QStringList() << -1;
+}
+
+void tst_SubServer::discovery()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, events);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(QStringList, rows);
+    QFETCH(int, selected);
+    gPreferences::gPref().SubServerName = chosen;
+    for (const QString &event : events) {
+        const QStringList f = event.split(QLatin1Char(' '));
+        if (f.at(0) == QLatin1String("r"))
+            gQLSS::gQLSSServiceResolved(f.at(1), kType, QStringLiteral("local."), f.at(2), f.at(3).toInt(),
+                                        QStringLiteral("x|y"));
+        else
+            gQLSS::gQLSSServiceLost(f.at(1), kType, QStringLiteral("local."));
+    }
+    QCOMPARE(gQLSS::gQLSSGetAddress(), address);
+    QCOMPARE(gQLSS::gQLSSGetPort(), port);
+    QComboBox popup;
+    gQLSS::gQLSSFillPopup(&popup);
+    QStringList shown;
+    for (int i = 0; i < popup.count(); ++i)
+        shown << popup.itemText(i);
+    QCOMPARE(shown, rows);
+    QCOMPARE(popup.currentIndex(), selected);
+}
+
+// A scripted peer on loopback sends the user list in chunks.
+void tst_SubServer::userList_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("end-mark-alone") << QByteArrayList{"\x01"} << false << QStringList() << true;
+    QTest::newRow("mark-in-last-chunk") << QByteArrayList{"Ann Lee,ann\rBo", "b,bob\r\x01"} << false
+                                        << QStringList{"Ann Lee,ann", "Bob,bob"} << true;
+    QTest::newRow("crlf-never-completes") << QByteArrayList{"Ann,ann\r\n\x01"} << true << QStringList{"Ann,ann"}
+                                          << false;
+    QTest::newRow("empty-display-name-kept") << QByteArrayList{",carl\r\x01"} << false << QStringList{",carl"}
+                                             << true;
+    QTest::newRow("utf8-name") << QByteArrayList{"J\xc3\xbcrgen,jj\r\x01"} << false << QStringList{"J\u00fcrgen,jj"}
+                               << true;
+    QTest::newRow("silent-closed-at-limit") << QByteArrayList{"Ann,ann\r"} << false << QStringList{"Ann,ann"}
+                                            << false;
+    QTest::newRow("over-4-MiB-closed") << QByteArrayList{QByteArray(5 * 1024 * 1024, 'u')} << false << QStringList()
+                                       << false;
+}
+
+void tst_SubServer::userList()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(bool, close);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, complete);
+    gQLSS::gQLSSBuildUserlistAdd(QStringLiteral("old line"));
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+        QTcpSocket *socket = peer.nextPendingConnection();
+        for (const QByteArray &chunk : std::as_const(chunks)) {
+            socket->write(chunk);
+            socket->flush();
+        }
+        if (close)
+            socket->disconnectFromHost();
+    });
+    QTimer refresher;
+    refresher.setInterval(20000);
+    cUserListRequest request;
+    request.Refresher = &refresher;
+    request.setSilenceLimit(300);
+    QSignalSpy finished(&request, &cUserListRequest::finished);
+    request.start(QStringLiteral("127.0.0.1"), peer.serverPort());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toBool(), complete);
+    QCOMPARE(gQLSS::gQLSSUserlist(), lines);
+    QCOMPARE(refresher.interval(), complete ? 200 : 20000);
+}
+
+// Two test servers announce themselves through the test network's avahi-daemon: both are found at
+// the namespace's address with their ports; when one stops, only it goes.
+void tst_SubServer::announcedOnTheNetwork()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
+        QSKIP("needs the private test network with its avahi-daemon");
+    auto first = std::make_unique<TestServer>(QStringList{QStringLiteral("--subserver"), QStringLiteral("One")});
+    TestServer second({QStringLiteral("--subserver"), QStringLiteral("Two")});
+    QTRY_VERIFY_WITH_TIMEOUT(!first->events(QStringLiteral("announced")).isEmpty()
+                                 && !second.events(QStringLiteral("announced")).isEmpty(),
+                             15000);
+    gQLSS::gQLSSBrowse();
+    auto ports = [] {
+        QList<int> found;
+        for (const gQLSS::Entry &entry : gQLSS::gQLSSList())
+            found << entry.port;
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    QList<int> expected{first->port(), second.port()};
+    std::sort(expected.begin(), expected.end());
+    QTRY_COMPARE_WITH_TIMEOUT(ports(), expected, 20000);
+    for (const gQLSS::Entry &entry : gQLSS::gQLSSList()) {
+        QCOMPARE(entry.address, QStringLiteral("10.250.0.1"));
+        QCOMPARE(entry.txt1, QStringLiteral("f1"));
+        QCOMPARE(entry.txt2, QStringLiteral("f2"));
+    }
+    const int gone = first->port();
+    first.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(ports(), QList<int>{second.port()}, 20000);
+    QVERIFY(gone != second.port());
+}
+
+QUILLET_TEST_MAIN(tst_SubServer)
+#include "tst_subserver.moc"
