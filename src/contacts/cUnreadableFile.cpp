@@ -10,13 +10,12 @@ bool cUnreadableFile::keepCopyBeforeSave(const QString &path)
 {
     if (!m_failed)
         return true;
-    const FileIO::ReadResult read = FileIO::readFileBounded(path);
-    if (read.status == FileIO::ReadStatus::Missing) {
+    if (!QFileInfo::exists(path)) {
         m_failed = false; // nothing left to keep
         return true;
     }
     const QString copyPath = path + QStringLiteral(".unreadable");
-    QString error = read.ok() ? FileIO::writeFileAtomically(copyPath, read.data) : read.error;
+    const QString error = FileIO::keepUnreadableCopy(path, copyPath);
     if (error.isEmpty()) {
         m_failed = false;
         gAlert::message(
