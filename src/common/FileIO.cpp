@@ -19,7 +19,16 @@ QString writeFileAtomically(const QString &path, const QByteArray &data)
     // buffered QSaveFile only meets it while committing and then renames the truncated file anyway.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    if (file.write(data) != data.size()) {
+    // A short write sets no error of its own ("Unknown error"); writing on until the system refuses
+    // gives its reason, such as "No space left on device".
+    qint64 written = 0;
+    while (written < data.size()) {
+        const qint64 step = file.write(data.constData() + written, data.size() - written);
+        if (step <= 0)
+            break;
+        written += step;
+    }
+    if (written != data.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
         return error;

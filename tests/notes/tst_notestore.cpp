@@ -1,6 +1,7 @@
 #include "QuilletTest.h"
 
 #include "app/BundleResources.h"
+#include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "notes/CategoriesGlobals.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <pugixml.hpp>
@@ -103,6 +105,7 @@ private slots:
     void putNoteRefusesForeignElement();
 
     void failedSaveKeepsOldFileAndWarnsOnce();
+    void fullDiskGivesTheSystemsReason();
     void cancelledSaveDialogWritesNothing();
     void chosenFileIsRemembered();
     void newIdentifiersAreUnique();
@@ -512,6 +515,9 @@ void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()
     QCOMPARE(readBytes(notesPath()), old);
     QCOMPARE(alerts.count(), 1);
     QCOMPARE(alerts.alerts().first().icon, gAlert::Icon::Warning);
+    // The system's own reason, not "Unknown error".
+    QVERIFY2(alerts.alerts().first().explanation.contains(QStringLiteral("File too large")),
+             qPrintable(alerts.alerts().first().explanation));
 
     // After a successful save a new failure is reported again.
     store.Save();
@@ -524,6 +530,20 @@ void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     QCOMPARE(alerts.count(), 2);
+}
+
+void tst_NoteStore::fullDiskGivesTheSystemsReason()
+{
+    const QString folder = home().path() + QStringLiteral("/full");
+    QVERIFY(QDir().mkpath(folder));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=16k", "tmpfs", folder}) != 0)
+        QSKIP("no tmpfs mount here");
+    const QString error =
+        FileIO::writeFileAtomically(folder + QStringLiteral("/Quillets"), QByteArray(1 << 20, 'x'));
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QProcess::execute(QStringLiteral("umount"), {folder});
+    QCOMPARE(error, QStringLiteral("No space left on device"));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' ')))); // no temporary file stays
 }
 
 void tst_NoteStore::cancelledSaveDialogWritesNothing()
