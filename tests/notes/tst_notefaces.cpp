@@ -328,26 +328,19 @@ int plainLines(const QString &text, const QFont &font, int width)
     return layout.lineCount();
 }
 
-// The fastest of five layouts of the note's body, in nanoseconds (the fastest run is the one a busy
-// machine disturbed least). Each run begins the text with a
-// number of its own, so no run finds the layout of another kept.
-qint64 fastestLayout(const QString &text, int maxHeight)
+// One layout of the note's body, in nanoseconds. Each run begins the text with a number of its
+// own, so no run finds the layout of another kept.
+qint64 layoutTime(const QString &text, int maxHeight)
 {
     static int runs = 0;
     const cTheme theme = plainTheme(QStringLiteral("Color"));
-    qint64 fastest = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 5; ++i) {
-        cNote note = quietNote();
-        const QString first = QString::number(++runs);
-        note.Message = first + text.mid(first.size());
-        QElapsedTimer timer;
-        timer.start();
-        const BodyExtent extent = gNoteBuild_Body(theme, note, 180, maxHeight);
-        fastest = std::min(fastest, timer.nsecsElapsed());
-        if (extent.lines == 0)
-            return -1;
-    }
-    return fastest;
+    cNote note = quietNote();
+    const QString first = QString::number(++runs);
+    note.Message = first + text.mid(first.size());
+    QElapsedTimer timer;
+    timer.start();
+    const BodyExtent extent = gNoteBuild_Body(theme, note, 180, maxHeight);
+    return extent.lines == 0 ? -1 : timer.nsecsElapsed();
 }
 
 } // namespace
@@ -398,9 +391,14 @@ void tst_NoteFaces::bodyLayoutGrowsLinearly()
     QFETCH(int, maxHeight);
     const QString shortText = repeated(unit, shortLength);
     const QString longText = repeated(unit, qsizetype(shortLength) * 10);
-    fastestLayout(shortText, maxHeight); // fonts and shaping warmed up
-    const qint64 shortTime = fastestLayout(shortText, maxHeight);
-    const qint64 longTime = fastestLayout(longText, maxHeight);
+    layoutTime(shortText, maxHeight); // fonts and shaping warmed up
+    // The fastest of five runs of each, taken in turn, so a busy moment of the machine touches both.
+    qint64 shortTime = std::numeric_limits<qint64>::max();
+    qint64 longTime = shortTime;
+    for (int run = 0; run < 5; ++run) {
+        shortTime = std::min(shortTime, layoutTime(shortText, maxHeight));
+        longTime = std::min(longTime, layoutTime(longText, maxHeight));
+    }
     QVERIFY(shortTime > 0 && longTime > 0);
     // Ten times the text: at most ten times the time, three times over for a busy machine. A
     // layout whose cost grows with the square of the length takes a hundred times as long.
