@@ -57,6 +57,9 @@ private slots:
 
 private:
     OrgQuilletQuilletInterface *client();
+    // Runs the program's command-line form against this test's bus name with input on its standard
+    // input; false when it did not end.
+    bool runCommandLine(QProcess &process, const QStringList &arguments, const QByteArray &input);
 
     QList<SentWindow> m_sent;
     QString m_service;
@@ -101,6 +104,21 @@ void tst_Scripting::cleanupTestCase()
 OrgQuilletQuilletInterface *tst_Scripting::client()
 {
     return m_client.get();
+}
+
+bool tst_Scripting::runCommandLine(QProcess &process, const QStringList &arguments, const QByteArray &input)
+{
+    process.setProgram(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet");
+    process.setArguments(arguments);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_DBUS_SERVICE", m_service);
+    process.setProcessEnvironment(env);
+    process.start();
+    if (!process.waitForStarted())
+        return false;
+    process.write(input);
+    process.closeWriteChannel();
+    return waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000);
 }
 
 template <typename Reply> static bool finished(Reply &reply)
@@ -243,16 +261,7 @@ void tst_Scripting::commandLineTellsOfTheCut()
     if (!zOrovGlobals::iNotes())
         App::instance()->Event_Open();
     QProcess process;
-    process.setProgram(program);
-    process.setArguments({"--make-sticky", "-"});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILLET_DBUS_SERVICE", m_service);
-    process.setProcessEnvironment(env);
-    process.start();
-    QVERIFY(process.waitForStarted());
-    process.write(QByteArray(5000, 'y'));
-    process.closeWriteChannel();
-    QVERIFY(waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    QVERIFY(runCommandLine(process, {"--make-sticky", "-"}, QByteArray(5000, 'y')));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed(), cCommandLine::cutNotice());
     QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, QString(4096, QLatin1Char('y')));
@@ -315,16 +324,7 @@ void tst_Scripting::sendStickyFromStandardInput()
     if (!QFileInfo::exists(program))
         QSKIP("the program is not built");
     QProcess process;
-    process.setProgram(program);
-    process.setArguments({"--send-sticky", "-"});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILLET_DBUS_SERVICE", m_service);
-    process.setProcessEnvironment(env);
-    process.start();
-    QVERIFY(process.waitForStarted());
-    process.write("from a pipe\r\nsecond line");
-    process.closeWriteChannel();
-    QVERIFY(waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    QVERIFY(runCommandLine(process, {"--send-sticky", "-"}, "from a pipe\r\nsecond line"));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     QCOMPARE(m_sent.size(), 1);
