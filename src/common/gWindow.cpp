@@ -1,5 +1,6 @@
 #include "common/gWindow.h"
 
+#include "common/FileIO.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
@@ -34,6 +35,7 @@ struct State
     QStringList coordName;
     QStringList coord;
     QList<RememberedWindow> remembered; // windows that got a frame, in order of opening
+    bool coordUnreadable = false;       // the frames file could not be read: kept aside before a save
 };
 
 State &state()
@@ -242,6 +244,7 @@ void gWinCoordLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString file = coordFile();
+    state().coordUnreadable = false;
     if (!QFile::exists(file))
         return;
     try {
@@ -255,6 +258,7 @@ void gWinCoordLoad()
             s.coord.append(gXml::fromPugi(child.attribute("coord").value()));
         }
     } catch (const gXml::XmlFailure &failure) {
+        state().coordUnreadable = true;
         gXml::gXmlAlert(failure, QStringLiteral("gWinCoordLoad"));
     }
 }
@@ -276,6 +280,14 @@ void gWinCoordSave()
         for (qsizetype i = 0; i < s.coordName.size(); ++i) {
             pugi::xml_node node = gXml::gXmlAppendElement(root, s.coordName.at(i));
             gXml::gXmlSetAttribute(node, QStringLiteral("coord"), s.coord.at(i));
+        }
+        if (s.coordUnreadable) {
+            // The file that could not be read goes only once a whole copy of it exists.
+            const QString kept =
+                FileIO::keepUnreadableCopy(coordFile(), coordFile() + QStringLiteral(".unreadable"));
+            if (!kept.isEmpty())
+                throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, kept);
+            s.coordUnreadable = false;
         }
         gXml::gXmlSaveFile(doc, coordFile());
     } catch (const gXml::XmlFailure &failure) {

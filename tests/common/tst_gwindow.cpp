@@ -285,6 +285,21 @@ void tst_gwindow::unreadableFrameFile()
     QCOMPARE(m_alerts.count(), 1);
     QVERIFY(m_alerts.alerts().at(0).message.endsWith(" gWinCoordLoad"));
     QVERIFY(gWindow::gWinCoordName().isEmpty());
+
+    // The save keeps the file it could not read: refused while no copy can be made, then copied.
+    const QString path = gPreferences::gPrefDataFolder() + "/QuilletWindowCoord";
+    const QString copyPath = path + ".unreadable";
+    QVERIFY(QDir().mkpath(copyPath + "/taken"));
+    gWindow::gWinCoordSave();
+    QCOMPARE(m_alerts.count(), 2);
+    QVERIFY(m_alerts.alerts().at(1).message.endsWith(" gWinCoordSave"));
+    QCOMPARE(readText(path), QString("<windowcoord><options coord=\"1,2,3,4\">"));
+    QDir(copyPath).removeRecursively();
+    gWindow::gWinCoordSave();
+    QCOMPARE(m_alerts.count(), 2);
+    QCOMPARE(readText(copyPath), QString("<windowcoord><options coord=\"1,2,3,4\">"));
+    QVERIFY(readText(path).contains("windowcoord"));
+    QVERIFY(!readText(path).contains("options"));
 }
 
 void tst_gwindow::date2Local_data()
