@@ -21,7 +21,18 @@ QString notesFile()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Quillets");
 }
 
-void start(const QString &ownName)
+QByteArray noteElement(const QString &id)
+{
+    // The benchmark's note: 1 KB of text, as the benchmark sends.
+    static const QByteArray message = QByteArray(1024, 'n').toBase64();
+    return "<note id=\"" + id.toLatin1() + "\" from=\"peer\" message=\"" + message +
+           "\" datecreated=\"2024-06-01 12:00:00\" "
+           "datemodified=\"0000-00-00 00:00:00\" priority=\"\" origin=\"R\" type=\"0\" "
+           "coordinates=\"0,0,0,0\" onserver=\"False\" isnew=\"True\" category=\"Default\" "
+           "theme=\"Default\" collapsed=\"False\"/>";
+}
+
+void start(const QString &ownName, int notes)
 {
     stop();
     gApp::gAppLocalize();
@@ -30,7 +41,12 @@ void start(const QString &ownName)
     QDir().mkpath(QFileInfo(notesFile()).path());
     QFile file(notesFile());
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes></notes></root>\n");
+    {
+        QByteArray elements;
+        for (int i = 0; i < notes; ++i)
+            elements += noteElement(QStringLiteral("1%1").arg(i + 1, 12, 10, QLatin1Char('0')));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes>" + elements + "</notes></root>\n");
+    }
     file.close();
     cPreferences &pref = gPreferences::gPref();
     pref = cPreferences();

@@ -7,7 +7,10 @@
 namespace LanPeerStores {
 
 QString notesFile();
-void start(const QString &ownName);
+// notes: how many stored notes the notes file starts with.
+void start(const QString &ownName, int notes = 0);
+// A note element as a received note has it (1 KB of text), for the given identifier.
+QByteArray noteElement(const QString &id);
 void stop();
 
 } // namespace LanPeerStores

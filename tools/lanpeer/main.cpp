@@ -1,15 +1,17 @@
 // lanpeer: a second copy of the program's core on the local network, for tests and the benchmark.
 //
-//   lanpeer --name bob [--port 12345] [--receiving off] [--storing off] [--keep-sent]
+//   lanpeer --name bob [--port 12345] [--receiving off] [--storing off] [--keep-sent] [--notes N]
+//           [--bare-port P]
 //
 // Commands on standard input, one a line:
 //   send <address> <port> <category> <theme> <alarm with "_" for its blank, or -> <text, "\n" for a
 //   line break>
 //   register automatic|user     unregister     blacklist <name>     contacts     peers     quit
+//   listen (the listener without a registration)     loadone <count> (times the note manager)
 // Lines on standard output:
 //   ready <port>   registered <error> <name>   alert <message>   delivery <number> <result>
 //   stored <id> <sender> <category> <theme> <alarm or -> <Base64 of the text>   peer <entry>
-//   peers <count>   handed <number>   contacts <count>
+//   peers <count>   handed <number>   contacts <count>   listening <1|0>   loadone <count> <us>
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
@@ -20,12 +22,16 @@
 #include "contacts/gContacts_p.h"
 #include "net/cBonjourEvents.h"
 #include "net/cBonjourPacket.h"
+#include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -80,6 +86,29 @@ void command(const QString &line)
                                    QString(), false, 1, false, false, QString());
         gContacts::ContactsSave();
         say(QStringLiteral("blacklisted %1").arg(words.value(1)));
+    } else if (verb == QLatin1String("listen")) {
+        // Without a registration (the benchmark may run where no daemon is): the listener alone.
+        static cBonjourServer *server = nullptr;
+        delete server;
+        server = new cBonjourServer(qApp);
+        say(QStringLiteral("listening %1").arg(server->listen(QHostAddress::AnyIPv4, gBonjour::limits().port) ? 1 : 0));
+    } else if (verb == QLatin1String("loadone")) {
+        // The note manager's own cost of taking received notes, for the benchmark's ratio.
+        const int count = words.value(1).toInt();
+        cNotes *notes = zOrovGlobals::iNotes();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < count && notes; ++i) {
+            const QString id = QStringLiteral("3%1").arg(i + 1, 12, 10, QLatin1Char('0'));
+            pugi::xml_document fragment;
+            fragment.load_buffer(LanPeerStores::noteElement(id).constData(),
+                                 size_t(LanPeerStores::noteElement(id).size()));
+            pugi::xml_node element = notes->CreateNote();
+            for (pugi::xml_attribute a = fragment.first_child().first_attribute(); a; a = a.next_attribute())
+                element.append_attribute(a.name()).set_value(a.value());
+            zOrovGlobals::zOrovLoadOne(element, id, 0);
+        }
+        say(QStringLiteral("loadone %1 %2").arg(count).arg(clock.nsecsElapsed() / 1000));
     } else if (verb == QLatin1String("contacts")) {
         say(QStringLiteral("contacts %1").arg(gContacts::Contacts().size()));
     } else if (verb == QLatin1String("peers")) {
@@ -105,13 +134,31 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("receiving"), QStringLiteral("on or off"), QStringLiteral("switch")});
     parser.addOption({QStringLiteral("storing"), QStringLiteral("on or off"), QStringLiteral("switch")});
     parser.addOption({QStringLiteral("keep-sent"), QStringLiteral("new senders keep their category and theme")});
+    parser.addOption({QStringLiteral("notes"), QStringLiteral("notes stored at the start"), QStringLiteral("count")});
+    parser.addOption({QStringLiteral("bare-port"), QStringLiteral("a bare answering server"), QStringLiteral("port")});
     parser.process(app);
 
     gAlert::setHandler([](const gAlert::Request &request) {
         say(QStringLiteral("alert ") + request.message);
         return 0;
     });
-    LanPeerStores::start(parser.value(QStringLiteral("name")));
+    LanPeerStores::start(parser.value(QStringLiteral("name")), parser.value(QStringLiteral("notes")).toInt());
+    // The benchmark's baseline: reads until the request's end and answers, nothing else.
+    QTcpServer bare;
+    if (parser.isSet(QStringLiteral("bare-port"))) {
+        bare.listen(QHostAddress::AnyIPv4, quint16(parser.value(QStringLiteral("bare-port")).toUInt()));
+        QObject::connect(&bare, &QTcpServer::newConnection, &bare, [&bare] {
+            while (QTcpSocket *socket = bare.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (socket->readAll().endsWith("</root>")) {
+                        socket->write(cBonjourPacket::acceptAnswer());
+                        socket->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
     if (parser.isSet(QStringLiteral("keep-sent"))) {
         gPreferences::gPref().DefaultCategory = QStringLiteral("@");
         gPreferences::gPref().DefaultTheme = QStringLiteral("@");
