@@ -106,8 +106,11 @@ void tst_BonjourFlood::realNotesGetThroughAFlood()
     // Everything the flood held is given back.
     QVERIFY2(waitFor([&] { return openConnections(port) == 0; }, 15000),
              qPrintable(QString("%1 connections left").arg(openConnections(port))));
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer keeps freed memory in quarantine: resident memory says nothing there.)
     const qint64 peakRss = statusKb(bob.pid(), "VmHWM");
     QVERIFY2(peakRss - baselineRss < 64 * 1024, qPrintable(QString("grew by %1 kB").arg(peakRss - baselineRss)));
+#endif
 
     // And a note after the flood arrives.
     QSignalSpy ended(&pool, &cBonjourCommunicator::deliveryEnded);
