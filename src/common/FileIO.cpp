@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace FileIO {
@@ -85,6 +87,49 @@ QString keepUnreadableCopy(const QString &path, const QString &copyPath)
     if (!copy.ok() || copy.data != original.data)
         return QStringLiteral("The copy \"%1\" is not complete.").arg(copyPath);
     return {};
+}
+
+namespace {
+
+// When this program started: a temporary file older than that is no write of this run.
+const QDateTime kProcessStart = QDateTime::currentDateTimeUtc();
+
+// A temporary name's six characters are random letters and digits; a name a person gave ("backup",
+// "Backup", "BACKUP") keeps to one kind of character or is one capitalised word.
+bool looksRandom(const QString &suffix)
+{
+    bool lower = false, upper = false, digit = false;
+    for (const QChar c : suffix) {
+        lower = lower || c.isLower();
+        upper = upper || c.isUpper();
+        digit = digit || c.isDigit();
+    }
+    const bool capitalisedWord = suffix.front().isUpper() && !digit &&
+                                 !suffix.mid(1).contains(QRegularExpression(QStringLiteral("[A-Z]")));
+    return int(lower) + int(upper) + int(digit) >= 2 && !capitalisedWord;
+}
+
+} // namespace
+
+int removeStaleSaveFiles(const QString &path)
+{
+    const QFileInfo store(path);
+    const QRegularExpression temporary(QLatin1Char('^') + QRegularExpression::escape(store.fileName()) +
+                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QDateTime storeTime = store.exists() ? store.lastModified().toUTC() : QDateTime();
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(store.absolutePath())
+            .entryInfoList({store.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (!temporary.match(entry.fileName()).hasMatch() || !looksRandom(entry.fileName().right(6)))
+            continue;
+        const QDateTime written = entry.lastModified().toUTC();
+        const bool stale = written < kProcessStart || (storeTime.isValid() && written < storeTime);
+        if (stale && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace FileIO

@@ -37,4 +37,10 @@ ReadResult readFileBounded(const QString &path, qint64 maxBytes = kDefaultReadLi
 // say so).
 QString keepUnreadableCopy(const QString &path, const QString &copyPath);
 
+// Removes what interrupted atomic writes of path left beside it: files named "<name>.XXXXXX" (six
+// letters or digits, the temporary names writeFileAtomically uses) that are older than path itself
+// or than this process, so a write under way in another program is never touched. Returns how many
+// went.
+int removeStaleSaveFiles(const QString &path);
+
 } // namespace FileIO

@@ -132,6 +132,12 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 void cNotes::Load()
 {
     m_readFailed = false;
+    // A save that was killed half-way leaves its temporary file beside the notes file.
+    if (!File.isEmpty()) {
+        if (const int removed = FileIO::removeStaleSaveFiles(File))
+            gApp::gAppLogX(
+                QStringLiteral("cNotes/Load: %1 stale temporary files of %2 removed").arg(removed).arg(File));
+    }
     try {
         if (!Exists()) {
             auto fresh = std::make_unique<pugi::xml_document>();

@@ -9,8 +9,10 @@
 #include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -106,6 +108,8 @@ private slots:
 
     void failedSaveKeepsOldFileAndWarnsOnce();
     void fullDiskGivesTheSystemsReason();
+    void staleTemporaryFilesGoAtLoad_data();
+    void staleTemporaryFilesGoAtLoad();
     void cancelledSaveDialogWritesNothing();
     void chosenFileIsRemembered();
     void newIdentifiersAreUnique();
@@ -544,6 +548,39 @@ void tst_NoteStore::fullDiskGivesTheSystemsReason()
     QProcess::execute(QStringLiteral("umount"), {folder});
     QCOMPARE(error, QStringLiteral("No space left on device"));
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' ')))); // no temporary file stays
+}
+
+void tst_NoteStore::staleTemporaryFilesGoAtLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds"); // how long before now it was last written
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("interrupted-save") << "Quillets.aB3xQ9" << 3600 << true;
+    QTest::newRow("save-under-way-now") << "Quillets.aB3xQ9" << -60 << false;
+    QTest::newRow("a-word-kept") << "Quillets.backup" << 3600 << false;
+    QTest::newRow("a-capitalised-word-kept") << "Quillets.Backup" << 3600 << false;
+    QTest::newRow("other-length-kept") << "Quillets.aB3xQ" << 3600 << false;
+    QTest::newRow("other-file-kept") << "Other.aB3xQ9" << 3600 << false;
+}
+
+void tst_NoteStore::staleTemporaryFilesGoAtLoad()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QString leftover = home().documentsFolder() + QLatin1Char('/') + name;
+    writeBytes(leftover, "<?xml version=\"1.0\"?><root><no");
+    QFile file(leftover);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    cNotes store;
+    store.Load();
+    QVERIFY(store.Root);
+    QCOMPARE(!QFileInfo::exists(leftover), removed);
+    QFile::remove(leftover);
 }
 
 void tst_NoteStore::cancelledSaveDialogWritesNothing()
