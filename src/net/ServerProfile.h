@@ -40,6 +40,12 @@ struct ServerProfile
     QString loginKey;      // "login:3.0"
     QString creditsKey;    // "smscredits:1.6", empty when the server sends none
     int changeNoteFields = 6;
+    // The sub-server's synchronisation compares the checksum: equal takes the server's theme and
+    // category, different asks for the whole note again.
+    bool syncComparesChecksum = false;
+    // Refresh times converted from UTC with the offset valid at that moment (not the one taken at
+    // login, an hour wrong across a daylight-saving change).
+    bool refreshOffsetAtMoment = false;
 
     // Limits in ticks of 1/60 s.
     int connectTicks = 600;

@@ -100,6 +100,8 @@ public:
     bool iServerOpenWindow(const QString &record);
     void iServerSyncNote(const QString &entry);
     static QString iServerCompleteRefreshNote(const QString &record, int secondsFromGMT);
+    // The same with the local offset valid at the record's own moment.
+    static QString completeRefreshNoteAtMoment(const QString &record);
     // The request payload for a queued command ("" when it has none).
     QByteArray requestPayload(const QString &command, const QString &value) const;
     // Removes the frame bytes 2, 3 and 4 from each field of a value and joins the fields again.

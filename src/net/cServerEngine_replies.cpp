@@ -267,7 +267,9 @@ void cServerEngine::reply(const QString &key, const QString &value)
 void cServerEngine::refreshHeldNote(const QString &value)
 {
     // Only a note that came from this server may be rewritten by it (the origin is part of the match).
-    zOrovGlobals::zOrovSynchronizeOne(iServerCompleteRefreshNote(value, m_secondsFromGMT), m_profile.origin);
+    const QString record = m_profile.refreshOffsetAtMoment ? completeRefreshNoteAtMoment(value)
+                                                           : iServerCompleteRefreshNote(value, m_secondsFromGMT);
+    zOrovGlobals::zOrovSynchronizeOne(record, m_profile.origin);
     zOrovGlobals::zOrovSave();
     zOrovGlobals::zOrovPosition(true);
 }
@@ -403,9 +405,28 @@ void cServerEngine::iServerSyncNote(const QString &entry)
 {
     gApp::gAppGuard(m_profile.module + QStringLiteral("/M/iServerSyncNote"), [&] {
         const QString id = entry.section(kSep, 0, 0);
-        if (heldWithOrigin(id, m_profile.origin))
-            putInternal(QStringLiteral("refreshnote"), id);
+        if (!heldWithOrigin(id, m_profile.origin))
+            return;
+        if (m_profile.syncComparesChecksum && entry.section(kSep, 1, 1) == zOrovGlobals::zOrovCRCGet(id)) {
+            zOrovGlobals::zOrovSynchronizeThemeGroup(id, entry.section(kSep, 2, 2), entry.section(kSep, 3, 3),
+                                                     m_profile.origin);
+            return;
+        }
+        putInternal(QStringLiteral("refreshnote"), id);
     });
+}
+
+QString cServerEngine::completeRefreshNoteAtMoment(const QString &record)
+{
+    QStringList fields = record.split(kSep);
+    if (fields.size() < 3)
+        return record;
+    const QDateTime utc = QDateTime::fromString(fields.at(2).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The zero date and a damaged text stay as they came.
+    if (!utc.isValid())
+        return record;
+    fields[2] = QDateTime(utc.date(), utc.time(), Qt::UTC).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return fields.join(kSep);
 }
 
 QString cServerEngine::iServerCompleteRefreshNote(const QString &record, int secondsFromGMT)

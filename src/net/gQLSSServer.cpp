@@ -76,6 +76,8 @@ ServerProfile subServerProfile()
     p.loginKey = QStringLiteral("login:3.1");
     p.creditsKey.clear();
     p.changeNoteFields = 7;
+    p.syncComparesChecksum = true;
+    p.refreshOffsetAtMoment = true;
     p.connectTicks = 480;
     p.loginTicks = 600;
     p.replyTicks = 600;

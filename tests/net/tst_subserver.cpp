@@ -84,6 +84,10 @@ private slots:
     void userList_data();
     void userList();
     void announcedOnTheNetwork();
+    void syncNote_data();
+    void syncNote();
+    void refreshTime_data();
+    void refreshTime();
 
 private:
     void startStore();
@@ -460,6 +464,65 @@ void tst_SubServer::announcedOnTheNetwork()
     first.reset();
     QTRY_COMPARE_WITH_TIMEOUT(ports(), QList<int>{second.port()}, 20000);
     QVERIFY(gone != second.port());
+}
+
+// One synchronisation entry against the held note: only a sub-server note is touched; an equal checksum
+// takes the server's theme and category, a different one asks for the whole note.
+void tst_SubServer::syncNote_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("sameChecksum");
+    QTest::addColumn<bool>("refreshAsked");
+    QTest::addColumn<bool>("themeTaken");
+    QTest::newRow("subserver-note-checksum-differs") << "L" << false << true << false;
+    QTest::newRow("subserver-note-checksum-equal") << "L" << true << false << true;
+    QTest::newRow("online-note-untouched") << "S" << false << false << false;
+    QTest::newRow("local-note-untouched") << "H" << true << false << false;
+}
+
+void tst_SubServer::syncNote()
+{
+    QFETCH(QString, origin);
+    QFETCH(bool, sameChecksum);
+    QFETCH(bool, refreshAsked);
+    QFETCH(bool, themeTaken);
+    startStore();
+    gQLSSServer::gQLSServerInit();
+    zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("held text"), QString(), QString());
+    const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->NoteArray.constFirst();
+    note->Origin = origin;
+    const QString checksum = sameChecksum ? zOrovGlobals::zOrovCRCGet(note->ID) : QStringLiteral("000000000000001");
+    engine()->iServerSyncNote(QStringList{note->ID, checksum, "Sky", "Work"}.join(kSep));
+    QCOMPARE(gQLSSServer::gQLSServerStackCommand().contains(QStringLiteral("refreshnote")), refreshAsked);
+    QCOMPARE(note->Category == QLatin1String("Work"), themeTaken);
+    QCOMPARE(note->Theme == QLatin1String("Sky"), themeTaken);
+}
+
+void tst_SubServer::refreshTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("gmt");
+    QTest::addColumn<QString>("local");
+    QTest::newRow("fixed-offset") << QByteArray("Etc/GMT-1") << "2009-03-01 12:00:00" << "2009-03-01 13:00:00";
+    QTest::newRow("berlin-summer") << QByteArray("Europe/Berlin") << "2009-07-01 10:00:00" << "2009-07-01 12:00:00";
+    QTest::newRow("berlin-winter") << QByteArray("Europe/Berlin") << "2009-01-15 10:00:00" << "2009-01-15 11:00:00";
+    QTest::newRow("zero-date-unchanged") << QByteArray("Europe/Berlin") << "0000-00-00 00:00:00"
+                                         << "0000-00-00 00:00:00";
+}
+
+void tst_SubServer::refreshTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, gmt);
+    QFETCH(QString, local);
+    const QByteArray old = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const QString record = QStringList{"0001", "0", gmt, "dGV4dA=="}.join(kSep);
+    const QString got = cServerEngine::completeRefreshNoteAtMoment(record);
+    qputenv("TZ", old);
+    tzset();
+    QCOMPARE(got, QStringList({"0001", "0", local, "dGV4dA=="}).join(kSep));
 }
 
 QUILLET_TEST_MAIN(tst_SubServer)
