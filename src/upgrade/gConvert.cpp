@@ -12,7 +12,6 @@
 #include "upgrade/wConverting.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -147,10 +146,10 @@ void ConvertWinShow()
         return;
     state().winIsShowed = true;
     wConverting *window = wConvertingWindow();
+    // Painted at once into the window; no event loop runs here, so no quit or timer can reach into
+    // the conversion while it works.
     window->show();
     window->repaint();
-    // Once, so the notice is drawn before the work goes on; the run itself never waits here.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ConvertWinClose()
