@@ -1,4 +1,5 @@
 #include "sync/wNote2iPod.h"
+#include "sync/gSyncLook.h"
 
 #include "app/gAlert.h"
 #include "app/gApp.h"
@@ -19,10 +20,7 @@
 
 namespace {
 
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
+using gSyncLook::localized;
 
 // The blue strip along the sheet's left edge.
 class ColourStrip final : public QWidget

@@ -1,4 +1,5 @@
 #include "sync/wiPhoneSync.h"
+#include "sync/gSyncLook.h"
 
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
@@ -36,6 +37,9 @@
 
 namespace {
 
+using gSyncLook::localized;
+using gSyncLook::pixelFont;
+
 constexpr int kContentWidth = 450;
 constexpr int kContentHeight = 400;
 
@@ -64,19 +68,6 @@ Module &module()
 {
     static Module m;
     return m;
-}
-
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
-
-QFont pixelFont(int pixels, bool bold = false)
-{
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
 }
 
 // A canvas that draws one picture of the resources at its top-left corner.

@@ -1,4 +1,5 @@
 // The copy run of the phone sync window: log on, fetch the phone's Notes database, write the notes of
+#include "sync/gSyncLook.h"
 // the marked categories into it, put it back, switch the fonts and log off. The session's progress
 // is polled every 234 ms; each step marks its status as taken before it acts.
 #include "sync/wiPhoneSync.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
+using gSyncLook::localized;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "sync/wiPodSync.h"
+#include "sync/gSyncLook.h"
 
 #include "app/App.h"
 #include "app/MenuEN.h"
@@ -37,6 +38,9 @@ Q_LOGGING_CATEGORY(lcPlayerSync, "quillet.sync")
 
 namespace {
 
+using gSyncLook::localized;
+using gSyncLook::pixelFont;
+
 constexpr int kContentWidth = 340;
 constexpr int kContentHeight = 420;
 constexpr int kRowHeight = 64;
@@ -50,19 +54,6 @@ QPointer<wiPodSync> &theWindow()
 {
     static QPointer<wiPodSync> window;
     return window;
-}
-
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
-
-QFont pixelFont(int pixels, bool bold = false)
-{
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
 }
 
 // Paints a row: the list background, "TRASHED" across a deleted row, the name and the text under it.
