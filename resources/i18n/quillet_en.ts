@@ -65,7 +65,7 @@
     </message>
     <message>
         <source>@@0401</source>
-        <translation>Notes sent as e-mail go out through this SMTP server. Ask your e-mail provider for its name, port and whether it uses SSL.</translation>
+        <translation>Notes sent as e-mail leave through this SMTP server. A user name and password go only over an encrypted connection.</translation>
     </message>
     <message>
         <source>@@0501</source>
@@ -1412,6 +1412,167 @@
     <message>
         <source>The version file ^0 could not be written: ^1 Quillet will now quit. Make the folder writable, then start Quillet again.</source>
         <translation>The version file ^0 could not be written: ^1 Quillet will now quit. Make the folder writable, then start Quillet again.</translation>
+    </message>
+    <!-- Preferences window -->
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>LAN</source>
+        <translation>LAN</translation>
+    </message>
+    <message>
+        <source>Finder</source>
+        <translation>Finder</translation>
+    </message>
+    <message>
+        <source>SMTP</source>
+        <translation>SMTP</translation>
+    </message>
+    <message>
+        <source>Hotkey</source>
+        <translation>Hotkey</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>Show a color menubaricon</source>
+        <translation>Show a color menubaricon</translation>
+    </message>
+    <message>
+        <source>Bonjour, Local Area Network</source>
+        <translation>Bonjour, Local Area Network</translation>
+    </message>
+    <message>
+        <source>Name on the network</source>
+        <translation>Name on the network</translation>
+    </message>
+    <message>
+        <source>Select the local Quillet file which will be used. Selecting another one will close all current quillets and open the ones inside the new selected file. For security reasons the server auto-connect option will be set to &apos;manual&apos;.</source>
+        <translation>Select the local Quillet file which will be used. Selecting another one will close all current quillets and open the ones inside the new selected file. For security reasons the server auto-connect option will be set to &apos;manual&apos;.</translation>
+    </message>
+    <message>
+        <source>Save local Quillet note file</source>
+        <translation>Save local Quillet note file</translation>
+    </message>
+    <message>
+        <source>Behaviour</source>
+        <translation>Behaviour</translation>
+    </message>
+    <message>
+        <source>Keep &apos;New note&apos; window open</source>
+        <translation>Keep &apos;New note&apos; window open</translation>
+    </message>
+    <message>
+        <source>Smooth movements of notes</source>
+        <translation>Smooth movements of notes</translation>
+    </message>
+    <message>
+        <source>Only during receiving new notes</source>
+        <translation>Only during receiving new notes</translation>
+    </message>
+    <message>
+        <source>Animations while deleting</source>
+        <translation>Animations while deleting</translation>
+    </message>
+    <message>
+        <source>Bring automatically to front when mouse moves over</source>
+        <translation>Bring automatically to front when mouse moves over</translation>
+    </message>
+    <message>
+        <source>Drag and resize only when commandkey is pressed</source>
+        <translation>Drag and resize only when commandkey is pressed</translation>
+    </message>
+    <message>
+        <source>Collapse new received notes</source>
+        <translation>Collapse new received notes</translation>
+    </message>
+    <message>
+        <source>Show visual markings when selecting a note</source>
+        <translation>Show visual markings when selecting a note</translation>
+    </message>
+    <message>
+        <source>Automatically archive a sent note</source>
+        <translation>Automatically archive a sent note</translation>
+    </message>
+    <message>
+        <source>iPod synchronize</source>
+        <translation>iPod synchronize</translation>
+    </message>
+    <message>
+        <source>If this option is active, the synchronize window will be closed automatically when the iPod is disconnected.</source>
+        <translation>If this option is active, the synchronize window will be closed automatically when the iPod is disconnected.</translation>
+    </message>
+    <message>
+        <source>Finder selection</source>
+        <translation>Finder selection</translation>
+    </message>
+    <message>
+        <source>A note with a dropped file on it, will be sent to the front when that specific file or folder is selected in the Finder.</source>
+        <translation>A note with a dropped file on it, will be sent to the front when that specific file or folder is selected in the Finder.</translation>
+    </message>
+    <message>
+        <source>Seconds to wait before checking the selection</source>
+        <translation>Seconds to wait before checking the selection</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>seconds</translation>
+    </message>
+    <message>
+        <source>SMTP serverinformation</source>
+        <translation>SMTP serverinformation</translation>
+    </message>
+    <message>
+        <source>Servername/port</source>
+        <translation>Servername/port</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>SSL</source>
+        <translation>SSL</translation>
+    </message>
+    <message>
+        <source>Bring Quillet to the front of everything, using a predefined keystroke.</source>
+        <translation>Bring Quillet to the front of everything, using a predefined keystroke.</translation>
+    </message>
+    <message>
+        <source>Print settings</source>
+        <translation>Print settings</translation>
+    </message>
+    <message>
+        <source>Check alarming notes each</source>
+        <translation>Check alarming notes each</translation>
+    </message>
+    <message>
+        <source>Magnetic around sides</source>
+        <translation>Magnetic around sides</translation>
+    </message>
+    <message>
+        <source>active pixels</source>
+        <translation>active pixels</translation>
+    </message>
+    <message>
+        <source>Show palette</source>
+        <translation>Show palette</translation>
+    </message>
+    <message>
+        <source>Background only</source>
+        <translation>Background only</translation>
+    </message>
+    <message>
+        <source>Hide menubar and dockicon</source>
+        <translation>Hide menubar and dockicon</translation>
     </message>
 </context>
 <context>

@@ -29,6 +29,7 @@
 #include "notes/wNote.h"
 #include "notes/wNoteOptions.h"
 #include "notes/zOrovGlobals.h"
+#include "prefswindow/wPreferences.h"
 #include "platform/SleepWatcher.h"
 #include "send/SendSources.h"
 #include "send/wSendNote.h"
@@ -107,6 +108,7 @@ void App::Event_Open()
             gPreferences::gPrefInit();
     });
     runStep(QStringLiteral("gInfoConnectPoints"), [] { gInfo::gInfoConnectPoints(); });
+    runStep(QStringLiteral("wPreferencesConnectPoints"), [] { wPreferences::wPreferencesConnectPoints(); });
     runStep(QStringLiteral("doInitMenu"), [this] { doInitMenu(); });
     runStep(QStringLiteral("gPrintInit"), [] {
         gPrint::gPrintInit();

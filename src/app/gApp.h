@@ -49,7 +49,8 @@ bool gAppSendApplicationAvailable();
 // A chosen file that is not a notes file is refused with a message. A server run under way is
 // asked to stop first; the switch goes on when it has ended or after 120 s.
 void gAppNewNoteFile();
-void gAppOpenNoteFile();
+// `done` runs once the switch has ended, or at once after a cancel or a refused file.
+void gAppOpenNoteFile(std::function<void()> done = {});
 // The file choosers (tests): (save, start folder) -> chosen path, empty for cancel.
 using NoteFileChooser = std::function<QString(bool save, const QString &startFolder)>;
 void gAppSetNoteFileChooser(NoteFileChooser chooser);
@@ -84,6 +85,15 @@ void gAppOSXLoginItemsRemoveAll();
 void gAppHotkeyInstall();
 void gAppHotkeyRemove();
 bool gAppHotkeyRegistered();
+// What the last installation asked for (character code and HotKey modifier mask); held is false
+// after a removal or while the hot key is off. Recorded whether or not the display could grab it.
+struct HotkeyRequest
+{
+    bool held = false;
+    int characterCode = 0;
+    int modifiers = 0;
+};
+HotkeyRequest gAppHotkeyRequest();
 // The two launcher switches (take effect at the next start) and whether either is on.
 void gAppDockless(bool on);
 void gAppBackgroundOnly(bool on);

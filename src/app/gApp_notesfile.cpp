@@ -86,7 +86,7 @@ bool isNotesFile(const QString &path)
 
 // Steps 1-6 of the switch: save and close the notes in use, point the preferences at the file,
 // bring the open windows up to date and start the note manager on it.
-void finishSwitch(const QString &file)
+void finishSwitch(const QString &file, const std::function<void()> &done)
 {
     zOrovGlobals::zOrovSave();
     zOrovGlobals::zOrovCloseAll();
@@ -101,13 +101,18 @@ void finishSwitch(const QString &file)
         p.serverConfigNotesFileChanged();
     zOrovGlobals::zOrovInit();
     state().switching = false;
+    if (done)
+        done();
 }
 
-void switchTo(const QString &file)
+void switchTo(const QString &file, std::function<void()> done = {})
 {
     State &s = state();
-    if (s.switching)
+    if (s.switching) {
+        if (done)
+            done();
         return;
+    }
     s.switching = true;
     const ConnectionPoints::Points &p = ConnectionPoints::points();
     // A server run must not import into a store being replaced: it is asked to stop first, and the
@@ -119,15 +124,15 @@ void switchTo(const QString &file)
     if (p.gQLSServerStopRun && p.gQLSServerCommunicatorRunning && p.gQLSServerCommunicatorRunning())
         running << p.gQLSServerStopRun;
     if (running.isEmpty()) {
-        finishSwitch(file);
+        finishSwitch(file, done);
         return;
     }
-    auto done = std::make_shared<bool>(false);
-    auto proceed = [file, done] {
-        if (*done)
+    auto finished = std::make_shared<bool>(false);
+    auto proceed = [file, finished, ended = std::move(done)] {
+        if (*finished)
             return;
-        *done = true;
-        gAppGuard(QStringLiteral("gApp/M/gAppSwitchNoteFile"), [&file] { finishSwitch(file); });
+        *finished = true;
+        gAppGuard(QStringLiteral("gApp/M/gAppSwitchNoteFile"), [&file, &ended] { finishSwitch(file, ended); });
     };
     QTimer::singleShot(s.runTimeoutMs, QCoreApplication::instance(), proceed);
     // Both clients' runs must have ended before the store is replaced.
@@ -164,18 +169,23 @@ void gAppNewNoteFile()
         switchTo(file);
 }
 
-void gAppOpenNoteFile()
+void gAppOpenNoteFile(std::function<void()> done)
 {
     const QString file = choose(false);
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        if (done)
+            done();
         return;
+    }
     if (!isNotesFile(file)) {
         gAlert::message(gAlert::Icon::Warning,
                         gAppLocalizeGet(QStringLiteral("This is not a Quillet notes file.")),
                         gAppLocalizeGet(QStringLiteral("Choose a file that Quillet saved its notes in.")));
+        if (done)
+            done();
         return;
     }
-    switchTo(file);
+    switchTo(file, std::move(done));
 }
 
 } // namespace gApp

@@ -22,6 +22,7 @@ struct State
 {
     QPointer<cApplicationEvents> events;
     QPointer<HotKey> hotKey;
+    HotkeyRequest request;
 };
 
 State &state()
@@ -73,13 +74,20 @@ void gAppHotkeyInstall()
     if (pref.HotKeyWithControl)
         modifiers |= HotKey::Control;
     // The adapter releases the key held before grabbing the new one.
+    s.request = {true, pref.HotKeyStroke, modifiers};
     s.hotKey->registerKey(pref.HotKeyStroke, modifiers);
 }
 
 void gAppHotkeyRemove()
 {
+    state().request = {};
     if (state().hotKey)
         state().hotKey->unregisterKey();
+}
+
+HotkeyRequest gAppHotkeyRequest()
+{
+    return state().request;
 }
 
 bool gAppHotkeyRegistered()

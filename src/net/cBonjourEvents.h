@@ -19,6 +19,8 @@ signals:
     void usersChanged();
     // The daemon's answer to a registration: 0 and the name published, or an error code.
     void registrationAnswered(int error, const QString &name);
+    // A registration was made (or failed to start); it may have turned BonjourActive off.
+    void registrationStarted();
     // A note from a peer is in the store with its window open.
     void noteStored(const QString &id, const QString &sender);
 };

@@ -208,6 +208,7 @@ void gBonjourRegister(Cause cause)
             gBonjourListen();
         }
         gApp::gAppSetListIPused(gBonjourOwnAddress());
+        emit events()->registrationStarted();
     });
 }
 

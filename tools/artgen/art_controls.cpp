@@ -202,69 +202,6 @@ QImage keyCap(int w, int h, bool pressed,
     return image;
 }
 
-void symbolShift(QPainter &p, const QPointF &c, const QColor &color)
-{
-    QPainterPath arrow;
-    arrow.moveTo(c.x(), c.y() - 5.5);
-    arrow.lineTo(c.x() + 5.5, c.y() + 0.5);
-    arrow.lineTo(c.x() + 2.5, c.y() + 0.5);
-    arrow.lineTo(c.x() + 2.5, c.y() + 5);
-    arrow.lineTo(c.x() - 2.5, c.y() + 5);
-    arrow.lineTo(c.x() - 2.5, c.y() + 0.5);
-    arrow.lineTo(c.x() - 5.5, c.y() + 0.5);
-    arrow.closeSubpath();
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(color, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(arrow);
-}
-
-void symbolControl(QPainter &p, const QPointF &c, const QColor &color)
-{
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath caret;
-    caret.moveTo(c.x() - 5, c.y() + 2.5);
-    caret.lineTo(c.x(), c.y() - 3);
-    caret.lineTo(c.x() + 5, c.y() + 2.5);
-    p.drawPath(caret);
-}
-
-void symbolOption(QPainter &p, const QPointF &c, const QColor &color)
-{
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath path;
-    path.moveTo(c.x() - 6, c.y() - 3.5);
-    path.lineTo(c.x() - 2.5, c.y() - 3.5);
-    path.lineTo(c.x() + 2, c.y() + 4);
-    path.lineTo(c.x() + 6, c.y() + 4);
-    path.moveTo(c.x() + 1.5, c.y() - 3.5);
-    path.lineTo(c.x() + 6, c.y() - 3.5);
-    p.drawPath(path);
-}
-
-void symbolCommand(QPainter &p, const QPointF &c, const QColor &color)
-{
-    // A square whose sides run on and curl into a loop at each corner.
-    const double s = 1.8; // half the square
-    const double r = 1.9; // loop radius
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(color, 1.1));
-    p.drawLine(QPointF(c.x() - s, c.y() - s - r), QPointF(c.x() - s, c.y() + s + r));
-    p.drawLine(QPointF(c.x() + s, c.y() - s - r), QPointF(c.x() + s, c.y() + s + r));
-    p.drawLine(QPointF(c.x() - s - r, c.y() - s), QPointF(c.x() + s + r, c.y() - s));
-    p.drawLine(QPointF(c.x() - s - r, c.y() + s), QPointF(c.x() + s + r, c.y() + s));
-    const struct
-    {
-        double dx, dy;
-        int start;
-    } loops[] = {{-1, -1, 0}, {1, -1, 270}, {-1, 1, 90}, {1, 1, 180}};
-    for (const auto &l : loops) {
-        const QPointF centre(c.x() + l.dx * (s + r), c.y() + l.dy * (s + r));
-        p.drawArc(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), l.start * 16, 270 * 16);
-    }
-}
-
 // The small toolbar segment of the send window's footer.
 QImage toolbarSegment(int w, int h, State state, bool menuArrow = false, int leftRadius = 4,
                       int rightRadius = 4)
@@ -754,16 +691,45 @@ void drawAquaButtons(ArtContext &ctx)
     }
 }
 
+// The caps carry the names of the keys this program's hot key uses: the Command key is Ctrl, the
+// Option key Alt and the Control key Super.
+void keyWord(QPainter &p, const QPointF &c, const QColor &color, const QString &word)
+{
+    p.setPen(color);
+    p.setFont(pixelFont(9, true));
+    p.drawText(QRectF(c.x() - 19, c.y() - 8, 38, 16), Qt::AlignCenter, word);
+}
+
+void wordShift(QPainter &p, const QPointF &c, const QColor &color)
+{
+    keyWord(p, c, color, QStringLiteral("Shift"));
+}
+
+void wordSuper(QPainter &p, const QPointF &c, const QColor &color)
+{
+    keyWord(p, c, color, QStringLiteral("Super"));
+}
+
+void wordAlt(QPainter &p, const QPointF &c, const QColor &color)
+{
+    keyWord(p, c, color, QStringLiteral("Alt"));
+}
+
+void wordCtrl(QPainter &p, const QPointF &c, const QColor &color)
+{
+    keyWord(p, c, color, QStringLiteral("Ctrl"));
+}
+
 void drawKeys(ArtContext &ctx)
 {
     const struct
     {
         const char *name;
         void (*symbol)(QPainter &, const QPointF &, const QColor &);
-    } keys[] = {{"shift", symbolShift},
-                {"control", symbolControl},
-                {"option", symbolOption},
-                {"command", symbolCommand}};
+    } keys[] = {{"shift", wordShift},
+                {"control", wordSuper},
+                {"option", wordAlt},
+                {"command", wordCtrl}};
     for (const auto &k : keys) {
         for (const bool pressed : {false, true}) {
             const QString name =
