@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>@@0110</source>
-        <translation>Sign up for a free online account. We will mail your network identifier to the address you give; enter it on the next page to finish.</translation>
+        <translation>A free online account lets you send notes to people anywhere and receive theirs, also when they are not on your network. Fill in the form; your network identifier is mailed to you.</translation>
     </message>
     <message>
         <source>@@0111</source>
@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>@@0112</source>
-        <translation>The user name others see, and the password that protects your account.</translation>
+        <translation>Choose a user name and a password of 3 or more letters and digits; other characters are left out.</translation>
     </message>
     <message>
         <source>@@0113</source>
@@ -33,15 +33,15 @@
     </message>
     <message>
         <source>@@0120</source>
-        <translation>Enter the network identifier from the e-mail we sent you.</translation>
+        <translation>Type the network identifier from the e-mail we sent you.</translation>
     </message>
     <message>
         <source>@@0121</source>
-        <translation>No e-mail yet? Look in your spam folder, or sign up again with the right address.</translation>
+        <translation>No e-mail yet? You can also enter the identifier later on the account page of the server settings (Server...).</translation>
     </message>
     <message>
         <source>@@0201</source>
-        <translation>Notes sent through a server can be encrypted with AES-256. Enter a key of your own in the server settings and give the same key to the people who should read your notes; add it to their contact as well. A note encrypted with a key the receiver does not have cannot be read. Keys are kept in your desktop&apos;s keyring.</translation>
+        <translation>Notes you send to yourself through the server can be encrypted with AES. The key is safe with 16 characters or more. Both sides need the same key to read a note. A lost key cannot be recovered, and notes encrypted with it are lost with it. The key is kept in your desktop&apos;s keyring.</translation>
     </message>
     <message>
         <source>@@0301</source>
@@ -74,6 +74,18 @@
 </context>
 <context>
     <name>localizable</name>
+    <message>
+        <source>QuilletServer error</source>
+        <translation>Server error</translation>
+    </message>
+    <message>
+        <source>There is no online account yet.</source>
+        <translation>There is no online account yet.</translation>
+    </message>
+    <message>
+        <source>Enter the network identifier that was mailed to you after your signup first.</source>
+        <translation>Enter the network identifier that was mailed to you after your signup first.</translation>
+    </message>
     <!-- Local network -->
     <message>
         <source>Bonjour registering failed</source>

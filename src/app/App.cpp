@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "account/gAccount.h"
 #include "app/CocoaStatusGlobals.h"
 #include "app/cScriptingEntry.h"
 #include "app/ConnectionPoints.h"
@@ -109,6 +110,7 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("gInfoConnectPoints"), [] { gInfo::gInfoConnectPoints(); });
     runStep(QStringLiteral("wPreferencesConnectPoints"), [] { wPreferences::wPreferencesConnectPoints(); });
+    runStep(QStringLiteral("gAccountConnectPoints"), [] { gAccount::gAccountConnectPoints(); });
     runStep(QStringLiteral("doInitMenu"), [this] { doInitMenu(); });
     runStep(QStringLiteral("gPrintInit"), [] {
         gPrint::gPrintInit();

@@ -54,6 +54,9 @@ struct Points
     // its values; the open server settings window shows the manual check (each only when open).
     std::function<void()> preferencesNotesFileChanged;
     std::function<void()> serverConfigNotesFileChanged;
+    // After the scheduler's sign-up follow-up turned automatic checks on: the open server settings
+    // window shows them.
+    std::function<void()> serverConfigSignupFollowUp;
 
     // ---- online server client ----
     std::function<void()> iServerInit;

@@ -88,6 +88,8 @@ void cBackgroundJob::Event_Action()
                     CocoaStatusGlobals::CocoaStatusMenuFill();
                 }
                 gPreferences::gPrefSave();
+                if (p.serverConfigSignupFollowUp)
+                    p.serverConfigSignupFollowUp();
             }
         }
 

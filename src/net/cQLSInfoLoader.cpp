@@ -1,5 +1,7 @@
 #include "net/cQLSInfoLoader.h"
 
+#include "net/gServer.h"
+
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
@@ -211,7 +213,7 @@ QString cQLSInfoLoader::checkedLink(const QString &text)
 void cQLSInfoLoader::CheckIP(const QString &body)
 {
     Address address = parseAddress(body);
-    if (address.ok && gPreferences::gPref().LocalNetwork)
+    if (address.ok && (gPreferences::gPref().LocalNetwork || gServer::iServerLocalNetworkThisRun()))
         address.host = QStringLiteral("127.0.0.1");
     // The override file in the data folder wins, also when nothing was fetched.
     const FileIO::ReadResult file =

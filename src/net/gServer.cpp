@@ -292,6 +292,20 @@ void iServerSetError(int code)
     iServerEngine()->setError(code);
 }
 
+namespace {
+bool s_localNetworkThisRun = false;
+} // namespace
+
+bool iServerLocalNetworkThisRun()
+{
+    return s_localNetworkThisRun;
+}
+
+void iServerSetLocalNetworkThisRun(bool on)
+{
+    s_localNetworkThisRun = on;
+}
+
 bool iServerRegistering()
 {
     return iServerEngine()->registering();

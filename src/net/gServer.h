@@ -51,6 +51,10 @@ bool iServerConnectionIsOpen();
 int iServerError();
 void iServerSetError(int code);
 bool iServerRegistering();
+// The sign-up's hidden switch: for the rest of this run the online server is this computer
+// (the information loader reads it beside the LocalNetwork preference; nothing is stored).
+bool iServerLocalNetworkThisRun();
+void iServerSetLocalNetworkThisRun(bool on);
 void iServerSetRegistering(bool on);
 bool iServerCommunicatorRunning();
 // Asks a running run to stop after its command in progress; ended runs once it has ended.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+// The base of the account dialogs and sheets: they close only through finish(); Escape (and a
+// close request from the window system) goes to escapePressed, which does nothing unless a dialog
+// says otherwise.
+class cAccountDialog : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cAccountDialog)
+
+public:
+    cAccountDialog(QWidget *parent, const QString &name, int width, int height);
+    // Closes and releases the dialog.
+    void finish();
+    bool finishing() const { return m_finishing; }
+
+public slots:
+    void reject() override;
+
+protected:
+    virtual void escapePressed() {}
+
+private:
+    bool m_finishing = false;
+};

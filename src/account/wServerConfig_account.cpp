@@ -1,0 +1,166 @@
+// The online account page: the padlock, sign-up, password and contact changes, removal, and the
+// two call-backs of the sign-up dialogs.
+#include "account/wServerConfig.h"
+
+#include "account/cLockCanvas.h"
+#include "account/wApplyValid.h"
+#include "account/wNewContact.h"
+#include "account/wNewPassword.h"
+#include "account/wServerAccount.h"
+#include "app/App.h"
+#include "app/CocoaStatusGlobals.h"
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+#include "net/gServer.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+void rebuildStatusItem()
+{
+    if (!gPreferences::gPref().MenubarIconShow)
+        return;
+    CocoaStatusGlobals::CocoaStatusMenuDie();
+    CocoaStatusGlobals::CocoaStatusMenuArise();
+    CocoaStatusGlobals::CocoaStatusMenuFill();
+}
+
+} // namespace
+
+void wServerConfig::DoPadLock()
+{
+    for (QLineEdit *f : {efNetworkID, efUserName, efName, efEmailaddress, efPassword})
+        f->setReadOnly(m_locked);
+    for (QPushButton *b : {bbNewPassword, bbNewContact, bbDestroyID})
+        b->setEnabled(!m_locked);
+    cvLock->setLocked(m_locked);
+    if (!m_locked)
+        efNetworkID->setFocus(Qt::OtherFocusReason);
+}
+
+void wServerConfig::cvLock_MouseUp()
+{
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    m_locked = !m_locked;
+    DoPadLock();
+}
+
+void wServerConfig::efNetworkID_LostFocus()
+{
+    const QString normal = QString::number(gXml::gXmlToInteger(efNetworkID->text()));
+    if (normal != efNetworkID->text())
+        efNetworkID->setText(normal);
+    const bool differed = normal.compare(gPreferences::gPref().NetworkID, Qt::CaseInsensitive) != 0;
+    DoValue2Global();
+    if (differed) {
+        rebuildStatusItem();
+        App::instance()->doSetMenus();
+    }
+}
+
+void wServerConfig::efUserName_LostFocus()
+{
+    const QString filtered = gServer::iServerNotAllowedInUserNameFilter(efUserName->text());
+    if (filtered != efUserName->text())
+        efUserName->setText(filtered);
+    DoValue2Global();
+    App::instance()->doSetMenus();
+}
+
+void wServerConfig::efPassword_LostFocus()
+{
+    const QString filtered = gServer::iServerNotAllowedInUserNameFilter(efPassword->text());
+    if (filtered != efPassword->text())
+        efPassword->setText(filtered);
+    DoValue2Global();
+}
+
+void wServerConfig::bbQLS_Action()
+{
+    wServerAccount::showOn(this);
+}
+
+void wServerConfig::bbNewPassword_Action()
+{
+    m_locked = true;
+    DoPadLock();
+    wNewPassword::showOn(this);
+}
+
+void wServerConfig::bbNewContact_Action()
+{
+    wNewContact::showOn(this);
+}
+
+void wServerConfig::bbDestroyID_Action()
+{
+    gAlert::Request ask;
+    ask.icon = gAlert::Icon::Warning;
+    ask.message = QStringLiteral("Destroy QuilletServer account");
+    ask.explanation = QStringLiteral("Doing this you can signup again using the option in the main menu. All "
+                                     "information on QuilletServer will be inaccessible.");
+    ask.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    ask.cancelButton = 1;
+    ask.parent = this;
+    if (gAlert::show(ask) != 0)
+        return;
+    gServer::iServerQuit();
+    cPreferences &pref = gPreferences::gPref();
+    const QString note = QStringLiteral("You have destroyed your QuilletServer account.\n\nNetworkID=") +
+                         pref.NetworkID + QStringLiteral("\nUsername=") + pref.UserName + QStringLiteral("\nName=") +
+                         pref.Name + QStringLiteral("\nEmailaddress=") + pref.Emailaddress;
+    zOrovGlobals::zOrovCreateDesktopNote(0, note, QString(), QString());
+    DoValue2Global();
+    pref.NetworkID.clear();
+    pref.UserName.clear();
+    pref.Password.clear();
+    pref.Name.clear();
+    pref.Emailaddress.clear();
+    // The client starts again without an account, so a new sign-up in this run can be sent.
+    gServer::iServerInit();
+    // The close must not write the old texts back over the cleared account.
+    m_initOK = false;
+    for (QLineEdit *f : {efNetworkID, efUserName, efPassword, efName, efEmailaddress})
+        f->clear();
+    close();
+    App::instance()->doSetMenus();
+}
+
+void wServerConfig::doAfterSignUp()
+{
+    const cPreferences &pref = gPreferences::gPref();
+    efNetworkID->setText(pref.NetworkID);
+    efUserName->setText(pref.UserName);
+    efPassword->setText(pref.Password);
+    efName->setText(pref.Name);
+    efEmailaddress->setText(pref.Emailaddress);
+    if (gPreferences::gPrefHasAccount()) {
+        rbCheckAuto->setChecked(true);
+        gApp::gAppSetDidSignup(true);
+    }
+    update();
+    bbQLS->setEnabled(false);
+    wServerAccount::closeForm();
+    wApplyValid::showOn(this, this);
+}
+
+void wServerConfig::doAfterValidation()
+{
+    const cPreferences &pref = gPreferences::gPref();
+    efNetworkID->setText(pref.NetworkID);
+    if (pref.CheckServerAuto)
+        rbCheckAuto->setChecked(true);
+    else
+        rbCheckManual->setChecked(pref.CheckServerManual);
+    update();
+}

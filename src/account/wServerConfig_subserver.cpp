@@ -1,0 +1,61 @@
+// The sub-server account page: the server chosen among those found on the local network, and the
+// account on it. The three account buttons open the sub-server account dialogs; until those are
+// part of the program the buttons stay disabled (subServerDialogsAvailable).
+#include "account/wServerConfig.h"
+
+#include "app/App.h"
+#include "net/gQLSS.h"
+#include "net/gServer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+bool wServerConfig::subServerDialogsAvailable()
+{
+    return false;
+}
+
+void wServerConfig::pmQLSS_Open()
+{
+    pmQLSS->clear();
+    pmQLSS->setEnabled(true);
+    // Servers this browse finds reach the pop-up at the next opening.
+    gQLSS::gQLSSBrowse();
+    gQLSS::gQLSSFillPopup(pmQLSS);
+    const bool available = subServerDialogsAvailable();
+    bbQLSSNewPassword->setEnabled(available);
+    bbQLSSNewContact->setEnabled(available);
+}
+
+void wServerConfig::pmQLSS_Change()
+{
+    if (m_initOK)
+        DoValue2Global();
+    bbQLSSCreateNewAccount->setEnabled(subServerDialogsAvailable() && !pmQLSS->currentText().isEmpty());
+}
+
+void wServerConfig::efQLSSUserName_LostFocus()
+{
+    efQLSSUserName->setText(gServer::iServerNotAllowedInUserNameFilter(efQLSSUserName->text()));
+    DoValue2Global();
+    App::instance()->doSetMenus();
+}
+
+void wServerConfig::efQLSSPassword_LostFocus()
+{
+    efQLSSPassword->setText(gServer::iServerNotAllowedInUserNameFilter(efQLSSPassword->text()));
+    DoValue2Global();
+}
+
+void wServerConfig::bbQLSSCreateNewAccount_Action()
+{
+}
+
+void wServerConfig::bbQLSSNewPassword_Action()
+{
+}
+
+void wServerConfig::bbQLSSNewContact_Action()
+{
+}
