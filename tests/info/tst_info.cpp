@@ -443,9 +443,11 @@ void tst_Info::nameField()
 void tst_Info::signUpSeam()
 {
     ConnectionPoints::Points &p = ConnectionPoints::points();
+    // An earlier start-up in this program filled the point; while it is empty the button is off.
+    p.showServerAccount = nullptr;
     {
         wWelcome *welcome = wWelcome::wWelcomeAccessor();
-        QVERIFY(!welcome->bbQLS->isEnabled()); // no sign-up form in this program yet
+        QVERIFY(!welcome->bbQLS->isEnabled());
         delete welcome;
     }
     QStringList calls;
