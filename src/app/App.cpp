@@ -9,6 +9,7 @@
 #include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
+#include "options/wOptions.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
@@ -159,6 +160,7 @@ void App::Event_Open()
             wNoteArchive::showWindow();
         };
     });
+    runStep(QStringLiteral("wOptionsInit"), [] { wOptions::wOptionsInit(); });
     runStep(QStringLiteral("wSendNoteInit"), [] { wSendNote::wSendNoteInit(); });
     runStep(QStringLiteral("gAppUpdateDockTileNewNotes"), [] { gApp::gAppUpdateDockTileNewNotes(); });
     runStep(QStringLiteral("doSetMenus"), [this] { doSetMenus(); });

@@ -1,0 +1,200 @@
+#include "options/wCategoryMod.h"
+
+#include "app/gApp.h"
+#include "common/gWindow.h"
+#include "contacts/gContactsDialogs.h"
+#include "notes/gLayers.h"
+#include "notes/zOrovGlobals.h"
+#include "options/wOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+
+namespace {
+
+using gContactsDialogs::place;
+
+QPointer<wCategoryMod> &theSheet()
+{
+    static QPointer<wCategoryMod> sheet;
+    return sheet;
+}
+
+QString tagFor(const char *handler)
+{
+    return QStringLiteral("wCategoryMod/E/") + QLatin1String(handler);
+}
+
+QString localized(const char *key)
+{
+    return gApp::gAppLocalizeGet(QLatin1String(key));
+}
+
+} // namespace
+
+wCategoryMod *wCategoryMod::accessor()
+{
+    if (!theSheet()) {
+        auto *sheet = new wCategoryMod;
+        theSheet() = sheet;
+        sheet->Event_Open();
+    }
+    return theSheet();
+}
+
+bool wCategoryMod::isOpen()
+{
+    return !theSheet().isNull();
+}
+
+wCategoryMod::wCategoryMod() : QDialog(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("wCategoryMod"));
+    setWindowTitle(QString());
+    setFixedSize(385, 150);
+    CreateControls();
+    wireControls();
+}
+
+wCategoryMod::~wCategoryMod() = default;
+
+QLabel *wCategoryMod::st(int index) const
+{
+    return index == 0 || index == 1 ? m_st[index] : nullptr;
+}
+
+void wCategoryMod::CreateControls()
+{
+    pbOK = place(new QPushButton(localized("OK"), this), this, QStringLiteral("pbOK"), 265, 110, 100, 20);
+    pbOK->setDefault(true);
+    pbCancel = place(new QPushButton(localized("Cancel"), this), this, QStringLiteral("pbCancel"), 153, 110, 100, 20);
+    pbCancel->setAutoDefault(false);
+    m_st[0] = place(new QLabel(localized("Description"), this), this, QStringLiteral("st"), 17, 20, 128, 20, 11);
+    m_st[0]->setProperty("index", 0);
+    m_st[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    efDesc = place(new QLineEdit(this), this, QStringLiteral("efDesc"), 153, 20, 212, 20, 11);
+    pmLayer = place(new QComboBox(this), this, QStringLiteral("pmLayer"), 153, 53, 136, 20, 11);
+    m_st[1] = place(new QLabel(localized("Layer"), this), this, QStringLiteral("st"), 17, 52, 128, 20, 11);
+    m_st[1]->setProperty("index", 1);
+    m_st[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The sync flag rides with the row; the sheet never shows it.
+    cbSync = place(new QCheckBox(QStringLiteral("Sync"), this), this, QStringLiteral("cbSync"), 153, 78, 100, 20, 11);
+    cbSync->hide();
+
+    setTabOrder(efDesc, pmLayer);
+    setTabOrder(pmLayer, pbCancel);
+    setTabOrder(pbCancel, pbOK);
+}
+
+void wCategoryMod::wireControls()
+{
+    connect(pbOK, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(tagFor("pbOK_Action"), [this] { pbOK_Action(); });
+    });
+    connect(pbCancel, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(tagFor("pbCancel_Action"), [this] { pbCancel_Action(); });
+    });
+    auto *closeWindow = new QShortcut(QKeySequence::Close, this);
+    connect(closeWindow, &QShortcut::activated, this, [this] {
+        gApp::gAppGuard(tagFor("_miCloseWindow_Action"), [this] { _miCloseWindow_Action(); });
+    });
+}
+
+void wCategoryMod::Event_Open()
+{
+    gWindow::gWinInfoAppend(QStringLiteral("wCategoryMod"));
+    pmLayer->clear();
+    for (const QString &name : gLayers::Layers().LayersDesc)
+        pmLayer->addItem(name);
+    pmLayer->setCurrentIndex(-1);
+}
+
+void wCategoryMod::Event_Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    gWindow::gWinInfoRemove(QStringLiteral("wCategoryMod"));
+}
+
+void wCategoryMod::closeEvent(QCloseEvent *event)
+{
+    gApp::gAppGuard(tagFor("Close"), [this] { Event_Close(); });
+    QDialog::closeEvent(event);
+}
+
+void wCategoryMod::done(int result)
+{
+    gApp::gAppGuard(tagFor("Close"), [this] { Event_Close(); });
+    QDialog::done(result);
+    deleteLater();
+}
+
+bool wCategoryMod::_miCloseWindow_Action()
+{
+    reject();
+    return true;
+}
+
+void wCategoryMod::Init()
+{
+    wOptions *options = wOptions::isOpen() ? wOptions::accessor() : nullptr;
+    const QTreeWidgetItem *row =
+        options && selectedRow >= 0 ? options->lbListCategories->topLevelItem(selectedRow) : nullptr;
+    efDesc->setReadOnly(false);
+    if (!row) {
+        efDesc->clear();
+        doLayerPopup(QString());
+        cbSync->setChecked(true);
+    } else {
+        efDesc->setText(row->text(0));
+        doLayerPopup(row->text(1));
+        cbSync->setChecked(row->data(2, Qt::CheckStateRole).toInt() == Qt::Checked);
+        // The built-in category keeps its name: nothing would make it again.
+        efDesc->setReadOnly(row->text(0).compare(gApp::gAppLocalizeGet(QStringLiteral("Default")),
+                                                 Qt::CaseInsensitive) == 0);
+    }
+    efDesc->setFocus();
+    update();
+}
+
+void wCategoryMod::doLayerPopup(const QString &name)
+{
+    for (int i = 0; i < pmLayer->count(); ++i) {
+        if (pmLayer->itemText(i).compare(name, Qt::CaseInsensitive) == 0)
+            pmLayer->setCurrentIndex(i);
+    }
+}
+
+void wCategoryMod::pbOK_Action()
+{
+    wOptions *options = wOptions::isOpen() ? wOptions::accessor() : nullptr;
+    if (options) {
+        QTreeWidget *list = options->lbListCategories;
+        if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {
+            auto *item = new QTreeWidgetItem(QStringList(QString()));
+            item->setSizeHint(0, QSize(-1, 18));
+            list->addTopLevelItem(item);
+            selectedRow = list->topLevelItemCount() - 1;
+        }
+        QTreeWidgetItem *row = list->topLevelItem(selectedRow);
+        row->setText(0, efDesc->text());
+        row->setText(1, pmLayer->currentIndex() >= 0 ? pmLayer->currentText() : QString());
+        row->setData(2, Qt::CheckStateRole, cbSync->isChecked() ? Qt::Checked : Qt::Unchecked);
+        options->doCategoriesSave();
+        zOrovGlobals::zOrovSort();
+        options->update();
+    }
+    accept();
+}
+
+void wCategoryMod::pbCancel_Action()
+{
+    reject();
+}
