@@ -54,9 +54,16 @@ QIcon bundleIcon(const QString &name)
     return QIcon(QPixmap::fromImage(BundleResources::picture(name)));
 }
 
+// The desktop's icon of that name, else the style's; drawn at the toolbar's 32 pixels even where
+// only a smaller picture exists, so every caption sits on one line.
 QIcon systemIcon(const QString &themeName, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(themeName, QApplication::style()->standardIcon(fallback));
+    const QIcon icon = QIcon::fromTheme(themeName, QApplication::style()->standardIcon(fallback));
+    const QSize size(32, 32);
+    const QPixmap pixmap = icon.pixmap(size);
+    if (pixmap.isNull() || pixmap.deviceIndependentSize().toSize() == size)
+        return icon;
+    return QIcon(pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace

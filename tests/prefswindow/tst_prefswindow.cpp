@@ -214,6 +214,7 @@ private slots:
 private:
     wPreferences *open();
     void closeWindow();
+    AlertSink m_alerts;
     QList<gSND::Sound> m_played;
     QString m_chooserAnswer;
     int m_chooserAsked = 0;
