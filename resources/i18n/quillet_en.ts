@@ -221,6 +221,34 @@
         <source>The notes file ^0 could not be copied to your desktop, so it was left in place. Quillet will now quit.</source>
         <translation>Quillet could not put a copy of “^0” on your desktop, so the file was left where it is, untouched. Quillet will now quit; move or repair the file and start Quillet again.</translation>
     </message>
+    <message>
+        <source>The notes file ^0 is damaged. A copy of it was put at ^1. Quillet cannot start a new notes file in its place (^2), so it will now quit. Make that folder writable, or move the damaged file away, and start Quillet again.</source>
+        <translation>The notes file “^0” is damaged. A copy of it was put at “^1”. Quillet cannot start a new notes file in its place (^2), so it will now quit. Make that folder writable, or move the damaged file away, and start Quillet again.</translation>
+    </message>
+    <message>
+        <source>The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it or open it with File &gt; Open file.... Quillet has started a new notes file without notes in its place.</source>
+        <translation>The notes file “^0” is damaged. It was moved, unchanged, to “^1”, where you can repair it or open it with File &gt; Open file.... Quillet has started a new notes file without notes in its place.</translation>
+    </message>
+    <message>
+        <source>A new notes file could not be started at ^0 either, so Quillet will now quit.</source>
+        <translation>A new notes file could not be started at “^0” either, so Quillet will now quit.</translation>
+    </message>
+    <message>
+        <source>The notes file ^0 could not be written: ^1 Your notes were kept in ^2. Open it with File &gt; Open file... to get them back.</source>
+        <translation>The notes file “^0” could not be written (^1). Your notes were kept in “^2”. Open it with File &gt; Open file... to get them back.</translation>
+    </message>
+    <message>
+        <source>The notes file ^0 could not be written: ^1 No copy of your notes could be kept either; changes since the last save are lost.</source>
+        <translation>The notes file “^0” could not be written (^1). No copy of your notes could be kept either; changes since the last save are lost.</translation>
+    </message>
+    <message>
+        <source>No place was chosen for it.</source>
+        <translation>no place was chosen for it</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(none)</translation>
+    </message>
     <!-- Contacts, groups and abbreviations -->
     <message>
         <source>Contacts</source>

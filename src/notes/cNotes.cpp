@@ -1,11 +1,8 @@
 #include "notes/cNotes.h"
 
-#include "app/BundleResources.h"
-#include "app/gAlert.h"
-#include "app/gApp.h"
+#include "common/BundleResources.h"
 #include "common/FileIO.h"
-#include "common/cPreferences.h"
-#include "common/gPreferences.h"
+#include "common/gAppBase.h"
 #include "common/gXml.h"
 #include "notes/cNote.h"
 #include "notes/zOrovGlobals.h"
@@ -129,7 +126,7 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
     return true;
 }
 
-void cNotes::Load()
+StoreResult cNotes::Load(bool welcomeNotes)
 {
     m_readFailed = false;
     // A save that was killed half-way leaves its temporary file beside the notes file.
@@ -142,22 +139,23 @@ void cNotes::Load()
         if (!Exists()) {
             auto fresh = std::make_unique<pugi::xml_document>();
             try {
-                gXml::gXmlLoadBytes(*fresh, firstContent());
+                gXml::gXmlLoadBytes(*fresh, welcomeNotes ? firstContent() : emptyDocumentText());
             } catch (const gXml::XmlFailure &) {
                 gXml::gXmlLoadBytes(*fresh, emptyDocumentText());
             }
             adoptDocument(std::move(fresh));
-            Save();
-            // Without a file (the user gave no place, or it could not be written) the notes stay
-            // in memory; every later save tries again.
+            // Without a file (no place yet, or it could not be written) the notes stay in memory;
+            // every later save tries again.
+            const StoreResult saved = Save();
             if (!Exists())
-                return;
+                return saved;
         }
         auto doc = std::make_unique<pugi::xml_document>();
         QByteArray buffer;
         readFile(*doc, buffer);
         adoptDocument(std::move(doc));
         m_documentText = std::move(buffer); // the old document is gone; its buffer may go too
+        return {};
     } catch (const gXml::XmlFailure &failure) {
         // An unreadable file is never written over; the note manager sets it aside.
         unbindAll();
@@ -166,7 +164,8 @@ void cNotes::Load()
         Notes = pugi::xml_node();
         Doc.reset();
         m_readFailed = true;
-        gXml::gXmlAlert(failure, QStringLiteral("cNotes/Load"));
+        gApp::gAppLogX(QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cNotes/Load"), File);
     }
 }
 
@@ -187,42 +186,27 @@ QByteArray cNotes::documentBytes() const
     return bytes;
 }
 
-void cNotes::Save()
+StoreResult cNotes::Save()
 {
-    if (m_readFailed || !Doc)
-        return;
-    NoteLock::Hold busy(BusyArray);
-    if (File.isEmpty()) {
-        if (m_askedForFile)
-            return;
-        m_askedForFile = true;
-        const QString chosen = zOrovGlobals::zOrovChooseSaveFile(QStringLiteral("Quillets"));
-        if (chosen.isEmpty())
-            return;
-        // The chosen file is the notes file from now on, also at the next start.
-        File = chosen;
-        zOrovGlobals::setINotesLastFileInUse(chosen);
-        gPreferences::gPref().LocalPath = chosen;
+    const QString tag = QStringLiteral("cNotes/Save");
+    if (m_readFailed || !Doc) {
+        m_lastSave = StoreResult::of(StoreResult::Status::Skipped, File, tag);
+        return m_lastSave;
     }
+    if (File.isEmpty()) {
+        m_lastSave = StoreResult::of(StoreResult::Status::NoFile, File, tag);
+        return m_lastSave;
+    }
+    NoteLock::Hold busy(BusyArray);
     // The text is made in a buffer kept from save to save: a large notes file is saved at every
     // change, and a fresh buffer would be grown and paged in each time.
     writeDocument(m_saveBuffer);
     const QString error = FileIO::writeFileAtomically(File, m_saveBuffer);
-    if (error.isEmpty()) {
-        m_saveFailureShown = false;
-        return;
-    }
-    gApp::gAppLogX(QStringLiteral("cNotes/Save: ") + File + QStringLiteral(": ") + error);
-    if (m_saveFailureShown)
-        return;
-    m_saveFailureShown = true;
-    gAlert::Request request;
-    request.icon = gAlert::Icon::Warning;
-    request.message = gApp::gAppLocalizeGet(QStringLiteral("Your notes could not be saved."));
-    request.explanation = gApp::gAppLocalizeGet(QStringLiteral("The notes file ^0 was left as it was. ^1"))
-                              .replace(QStringLiteral("^0"), File)
-                              .replace(QStringLiteral("^1"), error);
-    gAlert::show(request);
+    m_lastSave = error.isEmpty() ? StoreResult::of(StoreResult::Status::Ok, File, tag)
+                                 : StoreResult::notWritten(error, tag, File);
+    if (!error.isEmpty())
+        gApp::gAppLogX(QStringLiteral("cNotes/Save: ") + File + QStringLiteral(": ") + error);
+    return m_lastSave;
 }
 
 pugi::xml_node cNotes::CreateNote(const QString &)
@@ -275,7 +259,7 @@ void cNotes::removeElement(pugi::xml_node element)
         Notes.remove_child(element);
 }
 
-void cNotes::DeleteNote(const QString &id)
+StoreResult cNotes::DeleteNote(const QString &id)
 {
     {
         NoteLock::Hold busy(BusyArray);
@@ -296,7 +280,7 @@ void cNotes::DeleteNote(const QString &id)
             }
         }
     }
-    Save();
+    return Save();
 }
 
 bool cNotes::DeleteRecord(const std::shared_ptr<cNote> &record)
@@ -318,7 +302,7 @@ bool cNotes::DeleteRecord(const std::shared_ptr<cNote> &record)
     return found;
 }
 
-void cNotes::DeleteAllNotes()
+StoreResult cNotes::DeleteAllNotes()
 {
     {
         NoteLock::Hold busy(BusyArray);
@@ -327,13 +311,17 @@ void cNotes::DeleteAllNotes()
         NoteArray.clear();
     }
     if (!Root)
-        return;
+        return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
     Root.remove_child(Notes);
     Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
-    Save();
+    const StoreResult saved = Save();
     // Read back what was written; without a file the emptied document in memory is the store.
-    if (Exists())
-        Load();
+    if (saved.status == StoreResult::Status::Ok && Exists()) {
+        const StoreResult read = Load();
+        if (!read.ok())
+            return read;
+    }
+    return saved;
 }
 
 void cNotes::CreateNoteArray()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/StoreResult.h"
 #include "notes/NoteLock.h"
 
 #include <pugixml.hpp>
@@ -26,19 +27,25 @@ public:
     cNotes &operator=(const cNotes &) = delete;
 
     // Reads File; a missing file is first made from the default notes. Root stays unset when the
-    // file cannot be read (the alert has been shown).
-    void Load();
-    // Writes the document to File through a temporary file. Asks for a place when there is no file
-    // yet (once; see askForFileAgain). A failed write leaves the old file whole and is reported once
-    // until a write succeeds again.
-    void Save();
-    void DeleteNote(const QString &id);
+    // file cannot be read (status Unreadable, tag "cNotes/Load"); any other failure is that of the
+    // first save of a new file. Shows nothing: the note manager tells the user. A new file starts
+    // with the welcome notes, or without notes when welcomeNotes is off (a new file in the place of
+    // a damaged one).
+    StoreResult Load(bool welcomeNotes = true);
+    // Writes the document to File through a temporary file. Without a file it writes nothing and
+    // says NoFile (the note manager asks the user for a place); a failed write leaves the old file
+    // whole (NotWritten, with the system's reason). A store whose file could not be read writes
+    // nothing (Skipped). Shows nothing.
+    StoreResult Save();
+    // The result of the last write, also of the writes the deletions below make.
+    const StoreResult &lastSave() const { return m_lastSave; }
+    StoreResult DeleteNote(const QString &id);
     void PutNote(pugi::xml_node element);
     std::shared_ptr<cNote> GetNote(const QString &id);
     bool Exists() const;
     // The numbers of the server-numbered identifiers (those beginning with "0"), joined by ".".
     QString GetNoteIDs();
-    void DeleteAllNotes();
+    StoreResult DeleteAllNotes();
     void CreateNoteArray();
     // A new, empty "note" element appended to Notes. The text is not used.
     pugi::xml_node CreateNote(const QString &unused = QString());
@@ -49,7 +56,9 @@ public:
     bool DeleteRecord(const std::shared_ptr<cNote> &record);
     // True when some element of Notes carries the identifier (letter case ignored).
     bool ElementExists(const QString &id) const;
-    // Lets the next Save ask for a file again after the user cancelled the dialog.
+    // Whether the user was asked for a place for this store's file (once, until askForFileAgain).
+    bool askedForFile() const { return m_askedForFile; }
+    void setAskedForFile() { m_askedForFile = true; }
     void askForFileAgain() { m_askedForFile = false; }
     // The document as it is written to the file.
     QByteArray documentBytes() const;
@@ -78,5 +87,5 @@ private:
     QByteArray m_saveBuffer;
     bool m_readFailed = false;
     bool m_askedForFile = false;
-    bool m_saveFailureShown = false;
+    StoreResult m_lastSave;
 };

@@ -19,6 +19,7 @@ class QProgressBar;
 class cNote;
 class cNotes;
 class NoteWindowBase;
+struct StoreResult;
 
 // The note manager: the notes store in use, the open note windows (one per note) and every
 // operation that acts on notes as a whole. It is the only part of the program that makes note
@@ -69,6 +70,12 @@ QString zOrovCRCCalculate(const QString &message);
 
 // ---- saving and closing ----
 void zOrovSave();
+// Saves the notes, asking the user once for a place when the store has no file yet. A failed write
+// is shown to the user once, and again only after a write has worked in between.
+StoreResult zOrovSaveStore(cNotes &notes);
+// At quit: every window stores its place, the notes are saved, and when that fails while the notes
+// file lacks changes, the notes are kept in a recovery copy (on the Desktop, else in the data
+// folder) and the user is told where, every time.
 void zOrovSaveAll();
 void zOrovCloseAll();
 

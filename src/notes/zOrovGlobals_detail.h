@@ -10,6 +10,7 @@
 
 class cNotes;
 class NoteWindowBase;
+struct StoreResult;
 
 // The note manager's state as its own sources share it; nothing outside src/notes/zOrovGlobals_*
 // includes this.
@@ -25,5 +26,12 @@ QHash<QString, std::shared_ptr<std::function<void()>>> &pendingDeletes();
 void finishPendingDeletes();
 // The window of the last search hit, where "Search next" goes on.
 QPointer<NoteWindowBase> &lastSearchHit();
+// Whether the user has been told of a failed save since the last write that worked.
+bool &saveFailureShown();
+// A store's own result of a write, settled: a store without a file gets one place asked for, and
+// a failed write is shown once (until a write works again) when tell is on.
+StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell = true);
+// The quit's save failed: keeps what the notes file lacks in a recovery copy and says where.
+void keepUnsavedNotes(cNotes &notes, const StoreResult &saved);
 
 } // namespace zOrovGlobals::detail

@@ -5,6 +5,7 @@
 
 #include "app/gApp.h"
 #include "archive/gArchive.h"
+#include "common/StoreResult.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
@@ -90,7 +91,7 @@ void zOrovDeleteOne(const QString &id, bool animate)
 
     if (!target) {
         if (cNotes *notes = iNotes())
-            notes->DeleteNote(id);
+            detail::settleSave(*notes, notes->DeleteNote(id));
         zOrovSort();
         zOrovUnreadChanged();
         return;
@@ -123,8 +124,10 @@ void zOrovDeleteOne(const QString &id, bool animate)
                 target->deleteLater();
             }
         }
-        if (cNotes *notes = iNotes())
+        if (cNotes *notes = iNotes()) {
             notes->DeleteRecord(record);
+            detail::settleSave(*notes, notes->lastSave());
+        }
         zOrovSort();
         zOrovUnreadChanged();
     };
@@ -150,7 +153,7 @@ void zOrovDeleteAll()
     // Windows over notes that are gone would write into nothing; they close with the notes.
     zOrovCloseAll();
     if (cNotes *notes = iNotes())
-        notes->DeleteAllNotes();
+        detail::settleSave(*notes, notes->DeleteAllNotes());
     zOrovSort();
     zOrovUnreadChanged();
 }

@@ -8,6 +8,8 @@
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "archive/gArchive.h"
+#include "common/FileIO.h"
+#include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -49,38 +51,78 @@ void copyNumbered(const QString &file, const QString &folder, qint32 counter)
                        target);
 }
 
-void makeStore()
+StoreResult makeStore(bool welcomeNotes = true)
 {
     setINotesLastFileInUse(gPreferences::gPref().LocalPath);
     detail::notesSlot() = std::make_unique<cNotes>();
-    detail::notesSlot()->Load();
+    cNotes &notes = *detail::notesSlot();
+    const StoreResult loaded = notes.Load(welcomeNotes);
+    // A new file that could not be written, or that has no place yet: asked for and told here.
+    if (!loaded.ok() && loaded.status != StoreResult::Status::Unreadable)
+        detail::settleSave(notes, loaded);
+    return loaded;
+}
+
+QString localized(const char *text)
+{
+    return gApp::gAppLocalizeGet(QString::fromUtf8(text));
+}
+
+// Tells the user that the notes file could not be read and what became of it; the parser's own
+// words follow as the detail.
+void tellUnreadable(const StoreResult &loaded, gAlert::Icon icon, const char *what, const QString &copy,
+                    const QString &reason = {})
+{
+    gAlert::Request request;
+    request.icon = icon;
+    request.message = localized("Your notes file could not be read.");
+    request.explanation = localized(what)
+                              .replace(QStringLiteral("^0"), loaded.file)
+                              .replace(QStringLiteral("^1"), copy)
+                              .replace(QStringLiteral("^2"), reason) +
+                          QStringLiteral("\n\n") + loaded.technicalLine();
+    gAlert::show(request);
 }
 
 // Puts an unreadable notes file on the Desktop under its name and the seconds of now, and removes
-// it only when the copy is complete. False when the file had to stay where it is.
-bool setAside(const QString &file)
+// it only when the copy is whole, so a new file can take its place. False when the program cannot
+// go on (the user has been told why).
+bool setAside(const StoreResult &loaded)
 {
+    const QString file = loaded.file;
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return true; // nothing on disk to keep
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QDir().mkpath(desktop);
     const QString copy = desktop + QLatin1Char('/') + QFileInfo(file).fileName() +
                          QString::number(TotalSeconds::fromDateTime(zOrovNow()));
-    const bool copied = QFile::copy(file, copy) && QFileInfo(copy).size() == QFileInfo(file).size();
-    if (!copied) {
-        gApp::gAppLogX(QStringLiteral("zOrovInit: could not copy ") + file + QStringLiteral(" to ") + copy);
-        gAlert::Request request;
-        request.icon = gAlert::Icon::Critical;
-        request.message = gApp::gAppLocalizeGet(QStringLiteral("Your notes file could not be read."));
-        request.explanation =
-            gApp::gAppLocalizeGet(
-                QStringLiteral("The notes file ^0 could not be copied to your desktop, so it was "
-                               "left in place. Quillet will now quit."))
-                .replace(QStringLiteral("^0"), file);
-        gAlert::show(request);
+    const QString error = FileIO::keepUnreadableCopy(file, copy);
+    if (!error.isEmpty()) {
+        gApp::gAppLogX(QStringLiteral("zOrovInit: could not copy ") + file + QStringLiteral(" to ") + copy +
+                       QStringLiteral(": ") + error);
+        tellUnreadable(loaded, gAlert::Icon::Critical,
+                       "The notes file ^0 could not be copied to your desktop, so it was left in place. "
+                       "Quillet will now quit.",
+                       copy);
         return false;
     }
-    QFile::remove(file);
+    QFile original(file);
+    if (!original.remove()) {
+        // A folder that cannot be written (read-only Documents) keeps the damaged file: a new one
+        // cannot take its place, and the copy is all the user needs.
+        gApp::gAppLogX(QStringLiteral("zOrovInit: could not remove ") + file + QStringLiteral(": ") +
+                       original.errorString());
+        tellUnreadable(loaded, gAlert::Icon::Critical,
+                       "The notes file ^0 is damaged. A copy of it was put at ^1. Quillet cannot start a new "
+                       "notes file in its place (^2), so it will now quit. Make that folder writable, or "
+                       "move the damaged file away, and start Quillet again.",
+                       copy, original.errorString());
+        return false;
+    }
+    tellUnreadable(loaded, gAlert::Icon::Warning,
+                   "The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it or "
+                   "open it with File > Open file.... Quillet has started a new notes file without notes in "
+                   "its place.",
+                   copy);
     return true;
 }
 
@@ -130,26 +172,28 @@ void zOrovInit()
 
     // Windows of an earlier store were closed by the caller.
     detail::windowList().clear();
-    makeStore();
+    const StoreResult loaded = makeStore();
 
     if (!iNotes()->Root) {
-        const QString file = iNotes()->File;
         detail::notesSlot().reset();
-        if (!setAside(file)) {
+        if (!setAside(loaded)) {
             App::instance()->doQuit();
             return;
         }
-        makeStore();
+        // No welcome notes over a damaged file: the new file starts without notes.
+        const StoreResult fresh = makeStore(false);
+        if (!iNotes()->Root) {
+            detail::notesSlot().reset();
+            tellUnreadable(fresh, gAlert::Icon::Critical,
+                           "A new notes file could not be started at ^0 either, so Quillet will now quit.", {});
+            App::instance()->doQuit();
+            return;
+        }
     }
 
-    if (iNotes()->Root) {
-        zOrovLoad();
-        zOrovSetCategory();
-        zOrovSort();
-    } else {
-        detail::notesSlot().reset();
-        App::instance()->doQuit();
-    }
+    zOrovLoad();
+    zOrovSetCategory();
+    zOrovSort();
 }
 
 void zOrovLoad()

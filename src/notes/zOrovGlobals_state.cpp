@@ -3,6 +3,7 @@
 
 #include "notes/zOrovGlobals_detail.h"
 
+#include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
@@ -33,6 +34,7 @@ struct State
     SaveFileChooser chooser;
     QHash<QString, std::shared_ptr<std::function<void()>>> pendingDeletes;
     QPointer<NoteWindowBase> lastSearchHit;
+    bool saveFailureShown = false;
 };
 
 State &state()
@@ -76,6 +78,11 @@ void finishPendingDeletes()
 QPointer<NoteWindowBase> &lastSearchHit()
 {
     return state().lastSearchHit;
+}
+
+bool &saveFailureShown()
+{
+    return state().saveFailureShown;
 }
 
 } // namespace detail
@@ -140,6 +147,7 @@ void zOrovReset()
     s.lastFileInUse.clear();
     s.pendingDeletes.clear();
     s.lastSearchHit = nullptr;
+    s.saveFailureShown = false;
 }
 
 void zOrovSetWindowFactory(WindowFactory factory)
@@ -211,7 +219,7 @@ QString zOrovCRCCalculate(const QString &message)
 void zOrovSave()
 {
     if (cNotes *notes = iNotes())
-        notes->Save();
+        zOrovSaveStore(*notes);
 }
 
 void zOrovSaveAll()
@@ -229,7 +237,9 @@ void zOrovSaveAll()
     }
     // At quit a notes file without a place gets one more chance.
     notes->askForFileAgain();
-    zOrovSave();
+    const StoreResult saved = detail::settleSave(*notes, notes->Save(), false);
+    if (!saved.ok() && saved.status != StoreResult::Status::Unreadable)
+        detail::keepUnsavedNotes(*notes, saved);
 }
 
 void zOrovCloseAll()

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "FileLimits.h"
 
 #include "app/App.h"
 #include "archive/gArchive.h"
@@ -124,6 +125,7 @@ private slots:
     void firstStartOpensWelcomeNotes();
     void unreadableFileSetAside();
     void unreadableFileKeptWhenDesktopCopyFails();
+    void damagedFileInReadOnlyDocuments();
 
     void filter_data();
     void filter();
@@ -163,6 +165,8 @@ private slots:
     void scriptingSeparatorInThemeAddsNoField();
 
     void quitSavesMovedFrames();
+    void unsavedNotesKeptAtQuit_data();
+    void unsavedNotesKeptAtQuit();
 
 private:
     QString documents() const { return home().documentsFolder(); }
@@ -325,13 +329,19 @@ void tst_NoteManager::unreadableFileSetAside()
     gPreferences::gPref().LocalPath = notesPath();
     AlertSink alerts;
     zOrovInit();
-    QCOMPARE(alerts.count(), 1);
     const QString copy =
         home().desktopFolder() + "/Quillets" + QString::number(TotalSeconds::fromDateTime(m_now));
     QCOMPARE(readFile(copy), QByteArray("not a notes file"));
+    // One alert says in words which file, and where the copy is; the parser's line is the detail.
+    QCOMPARE(alerts.count(), 1);
+    const QString explanation = alerts.alerts().first().explanation;
+    QVERIFY2(explanation.contains(notesPath()) && explanation.contains(copy), qPrintable(explanation));
+    QVERIFY2(explanation.contains("XmlException Error ") && explanation.contains("cNotes/Load"),
+             qPrintable(explanation));
+    // No welcome notes over a damaged file: the new file holds no notes.
     QVERIFY(iNotes() && iNotes()->Root);
-    QCOMPARE(fakes().size(), 3); // the welcome notes in a fresh file
-    QVERIFY(readFile(notesPath()).startsWith("<?xml"));
+    QCOMPARE(fakes().size(), 0);
+    QCOMPARE(readFile(notesPath()), cNotes::emptyDocumentText());
 }
 
 void tst_NoteManager::unreadableFileKeptWhenDesktopCopyFails()
@@ -344,10 +354,33 @@ void tst_NoteManager::unreadableFileKeptWhenDesktopCopyFails()
     zOrovInit();
     QCOMPARE(quit.count(), 1);
     QCOMPARE(readFile(notesPath()), QByteArray("not a notes file"));
-    QCOMPARE(alerts.count(), 2); // the read failure, then where the file stays
+    QCOMPARE(alerts.count(), 1); // the read failure, where the file stays, and that the program quits
     QVERIFY(alerts.alerts().last().explanation.contains(notesPath()));
+    QVERIFY(alerts.alerts().last().explanation.contains("quit"));
     QVERIFY(!iNotes());
     QFile::remove(home().desktopFolder());
+    App::instance()->GoingToQuit = false;
+}
+
+void tst_NoteManager::damagedFileInReadOnlyDocuments()
+{
+    writeFile(notesPath(), "<root><notes><note id=\"1");
+    gPreferences::gPref().LocalPath = notesPath();
+    ReadOnlyFolder readOnly(documents());
+    if (!readOnly.ok())
+        QSKIP("this process may not mount a read-only folder");
+    AlertSink alerts;
+    zOrovInit();
+    // The program cannot put a new file in the damaged one's place: it says so, and why it quits.
+    QVERIFY(!iNotes());
+    const QString copy =
+        home().desktopFolder() + "/Quillets" + QString::number(TotalSeconds::fromDateTime(m_now));
+    QCOMPARE(readFile(copy), QByteArray("<root><notes><note id=\"1"));
+    QCOMPARE(readFile(notesPath()), QByteArray("<root><notes><note id=\"1"));
+    QCOMPARE(alerts.count(), 1);
+    const QString explanation = alerts.alerts().first().explanation;
+    QVERIFY2(explanation.contains(copy) && explanation.contains("quit") && explanation.contains("Read-only"),
+             qPrintable(explanation));
     App::instance()->GoingToQuit = false;
 }
 
@@ -998,6 +1031,64 @@ void tst_NoteManager::quitSavesMovedFrames()
     zOrovCloseAll();
     QCOMPARE(fakes().size(), 0);
     QVERIFY(readFile(notesPath()).contains("coordinates=\"321,222,"));
+}
+
+void tst_NoteManager::unsavedNotesKeptAtQuit_data()
+{
+    QTest::addColumn<bool>("noteMade");
+    QTest::addColumn<bool>("desktopUsable");
+    QTest::newRow("note-made-kept-on-desktop") << true << true;
+    QTest::newRow("note-made-kept-in-data-folder") << true << false;
+    QTest::newRow("nothing-changed-nothing-kept") << false << true;
+}
+
+void tst_NoteManager::unsavedNotesKeptAtQuit()
+{
+    QFETCH(bool, noteMade);
+    QFETCH(bool, desktopUsable);
+    // A notes file as this program writes it, then Documents turns read-only.
+    startWith({});
+    zOrovSaveAll();
+    zOrovCloseAll();
+    zOrovReset();
+    const QByteArray saved = readFile(notesPath());
+    ReadOnlyFolder readOnly(documents());
+    if (!readOnly.ok())
+        QSKIP("this process may not mount a read-only folder");
+    if (!desktopUsable)
+        writeFile(home().desktopFolder(), "a plain file where the Desktop folder should be");
+    AlertSink alerts;
+    zOrovInit();
+    if (noteMade)
+        zOrovCreateDesktopNote(0, "made while Documents is read-only", "", "");
+    // The failure is told once while the program runs, whatever is saved after it.
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.alerts().first().icon, gAlert::Icon::Warning);
+
+    zOrovSaveAll();
+    QCOMPARE(readFile(notesPath()), saved);
+    const QString name = "/Quillets (recovered 2025-03-04 10.20.30)";
+    const QString kept = (desktopUsable ? home().desktopFolder() : home().dataFolder()) + name;
+    if (!noteMade) {
+        // Nothing the notes file lacks: nothing kept, nothing more said.
+        QCOMPARE(alerts.count(), 1);
+        QVERIFY(!QFileInfo::exists(kept));
+        return;
+    }
+    // At quit the user is always told, and the notes are where the alert says.
+    QCOMPARE(alerts.count(), 2);
+    const gAlert::Request &told = alerts.alerts().last();
+    QCOMPARE(told.icon, gAlert::Icon::Critical);
+    QVERIFY2(told.explanation.contains(kept) && told.explanation.contains(notesPath()),
+             qPrintable(told.explanation));
+    const QByteArray copy = readFile(kept);
+    QVERIFY(copy.contains(QByteArray("made while Documents is read-only").toBase64()));
+    // The copy is a notes file the program opens again.
+    cNotes reopened;
+    reopened.File = kept;
+    QVERIFY(reopened.Load().ok());
+    QCOMPARE(reopened.NoteArray.size(), 1);
+    QFile::remove(home().desktopFolder());
 }
 
 QUILLET_TEST_MAIN(tst_NoteManager)

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "FileLimits.h"
 
 #include "app/BundleResources.h"
 #include "common/FileIO.h"
@@ -18,8 +19,6 @@
 
 #include <pugixml.hpp>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace QuilletTest;
 
@@ -328,13 +327,20 @@ void tst_NoteStore::unreadableFile()
     writeBytes(notesPath(), content);
     AlertSink alerts;
     cNotes store;
-    store.Load();
+    const StoreResult loaded = store.Load();
     QVERIFY(!store.Root);
+    // The store says what failed and shows nothing; the note manager tells the user.
+    QCOMPARE(alerts.count(), 0);
+    QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
+    QCOMPARE(loaded.file, notesPath());
+    QCOMPARE(loaded.tag, QStringLiteral("cNotes/Load"));
+    QVERIFY2(loaded.technicalLine().startsWith("XmlException Error "), qPrintable(loaded.technicalLine()));
+    gStoreAlert(loaded);
     QCOMPARE(alerts.count(), 1);
     QVERIFY(alerts.alerts().first().message.endsWith(" cNotes/Load"));
     QVERIFY(alerts.alerts().first().message.startsWith("XmlException Error "));
     // An unreadable file is never written over.
-    store.Save();
+    QCOMPARE(store.Save().status, StoreResult::Status::Skipped);
     QCOMPARE(readBytes(notesPath()), content);
 }
 
@@ -505,17 +511,20 @@ void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()
     }
 
     AlertSink alerts;
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved;
-    lowered.rlim_cur = rlim_t(old.size() + 10);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    store.Save();
-    store.Save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
+    StoreResult failed;
+    {
+        FileSizeLimit limit(rlim_t(old.size() + 10));
+        QVERIFY(limit.ok());
+        // The store itself says what failed, with the system's own reason, and shows nothing.
+        failed = store.Save();
+        QCOMPARE(alerts.count(), 0);
+        // The note manager tells the user, once.
+        zOrovGlobals::zOrovSaveStore(store);
+        zOrovGlobals::zOrovSaveStore(store);
+    }
+    QCOMPARE(failed.status, StoreResult::Status::NotWritten);
+    QCOMPARE(failed.file, notesPath());
+    QVERIFY2(failed.error.contains(QStringLiteral("File too large")), qPrintable(failed.error));
     QCOMPARE(readBytes(notesPath()), old);
     QCOMPARE(alerts.count(), 1);
     QCOMPARE(alerts.alerts().first().icon, gAlert::Icon::Warning);
@@ -524,15 +533,14 @@ void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()
              qPrintable(alerts.alerts().first().explanation));
 
     // After a successful save a new failure is reported again.
-    store.Save();
+    QVERIFY(zOrovGlobals::zOrovSaveStore(store).ok());
     QVERIFY(readBytes(notesPath()).size() > old.size());
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    std::signal(SIGXFSZ, SIG_IGN);
     pugi::xml_node more = store.CreateNote();
     more.append_attribute("message").set_value(QByteArray(500, 'y').constData());
-    store.Save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        FileSizeLimit limit(rlim_t(old.size() + 10));
+        zOrovGlobals::zOrovSaveStore(store);
+    }
     QCOMPARE(alerts.count(), 2);
 }
 
@@ -595,15 +603,18 @@ void tst_NoteStore::cancelledSaveDialogWritesNothing()
         return QString();
     });
     cNotes store;
-    store.Load();
+    // The store asks nobody: it says it has no file, and the note manager asks.
+    QCOMPARE(store.Load().status, StoreResult::Status::NoFile);
+    QCOMPARE(asked, 0);
+    zOrovGlobals::zOrovSaveStore(store);
     QCOMPARE(asked, 1);
     QVERIFY(store.Root); // the default notes stay in memory
     QCOMPARE(store.NoteArray.size(), 3);
-    store.Save();
+    zOrovGlobals::zOrovSaveStore(store);
     QCOMPARE(asked, 1);
     QVERIFY(store.File.isEmpty());
     store.askForFileAgain();
-    store.Save();
+    zOrovGlobals::zOrovSaveStore(store);
     QCOMPARE(asked, 2);
 }
 
@@ -615,6 +626,7 @@ void tst_NoteStore::chosenFileIsRemembered()
     gPreferences::gPref().LocalPath.clear();
     cNotes store;
     store.Load();
+    QVERIFY(zOrovGlobals::zOrovSaveStore(store).ok());
     QCOMPARE(store.File, chosen);
     QVERIFY(QFile::exists(chosen));
     QCOMPARE(zOrovGlobals::iNotesLastFileInUse(), chosen);

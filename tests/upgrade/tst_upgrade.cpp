@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "FileLimits.h"
 
 #include "app/App.h"
 #include "common/cPreferences.h"
@@ -526,30 +527,6 @@ void tst_Upgrade::crashAndRerun()
     gPreferences::gPrefInit();
     QVERIFY(currentValues() == (Values{true, 13, QString(), QString()}));
 }
-
-namespace {
-
-// Lowers the largest file this process may write, for as long as it lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_saved{};
-    bool m_ok = false;
-};
-
-} // namespace
 
 void tst_Upgrade::olderFileTooLarge()
 {
