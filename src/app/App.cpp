@@ -123,7 +123,7 @@ void App::Event_Open()
     runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
     runStep(QStringLiteral("gLayersLoad"), [] {
         gLayers::gLayersInit();
-        gLayers::gLayersLoad();
+        gStoreAlert(gLayers::gLayersLoad());
     });
     runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
     runStep(QStringLiteral("gContacts.ContactsLoad"), [] {
@@ -140,7 +140,7 @@ void App::Event_Open()
             return CategoriesGlobals::CategoriesName();
         };
         CategoriesGlobals::CategoriesSetMenuRebuild([this] { doBuildCategoriesMenu(); });
-        CategoriesGlobals::CategoriesLoad();
+        gStoreAlert(CategoriesGlobals::CategoriesLoad());
     });
     runStep(QStringLiteral("gAbbreviations.gAbbrLoad"), [] {
         gAbbreviations::gAbbrInit();

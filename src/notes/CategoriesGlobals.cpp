@@ -2,6 +2,8 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
+#include "common/FileIO.h"
+#include "common/StoreResult.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
@@ -44,21 +46,6 @@ void rebuildMenu()
 {
     if (state().menuRebuild)
         state().menuRebuild();
-}
-
-void keepUnreadable(const QString &path)
-{
-    State &s = state();
-    if (!s.unreadable)
-        return;
-    if (QFileInfo::exists(path)) {
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        if (!QFile::rename(path, aside))
-            throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 0,
-                                   QStringLiteral("The unreadable file could not be set aside as ") + aside);
-    }
-    s.unreadable = false;
 }
 
 } // namespace
@@ -109,11 +96,12 @@ void CategoriesInit()
     s.sync.clear();
 }
 
-void CategoriesLoad()
+StoreResult CategoriesLoad()
 {
     gPreferences::gPrefCheckFolder();
     State &s = state();
     const QString path = CategoriesPath();
+    const QString tag = QStringLiteral("gCategories/Note/L");
     pugi::xml_document doc;
     try {
         if (!QFileInfo::exists(path)) {
@@ -124,15 +112,13 @@ void CategoriesLoad()
             gXml::gXmlSaveFile(fresh, path);
         }
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, QStringLiteral("gCategories/Note/L"));
-        return;
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path);
     }
     try {
         gXml::gXmlLoadFile(doc, path);
     } catch (const gXml::XmlFailure &failure) {
         s.unreadable = QFileInfo::exists(path);
-        gXml::gXmlAlert(failure, QStringLiteral("gCategories/Note/L"));
-        return;
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path);
     }
     s.unreadable = false;
     const pugi::xml_node root = doc.document_element();
@@ -156,11 +142,14 @@ void CategoriesLoad()
     s.layers = layers;
     s.sync = sync;
     rebuildMenu();
+    return StoreResult::of(StoreResult::Status::Ok, path, tag);
 }
 
-void CategoriesSave()
+StoreResult CategoriesSave()
 {
     State &s = state();
+    const QString path = CategoriesPath();
+    const QString tag = QStringLiteral("gCategories/Note/S");
     try {
         pugi::xml_document doc;
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("root"));
@@ -172,14 +161,19 @@ void CategoriesSave()
             gXml::gXmlSetAttribute(row, QStringLiteral("sync"), gXml::gXmlFromBoolean(s.sync.value(i)));
         }
         gPreferences::gPrefCheckFolder();
-        const QString path = CategoriesPath();
-        keepUnreadable(path);
+        // A file that could not be read goes only once a whole copy of it exists.
+        if (s.unreadable) {
+            const QString kept = FileIO::keepUnreadableCopy(path, path + QStringLiteral(".unreadable"));
+            if (!kept.isEmpty())
+                return StoreResult::notWritten(kept, tag, path);
+            s.unreadable = false;
+        }
         gXml::gXmlSaveFile(doc, path);
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, QStringLiteral("gCategories/Note/S"));
-        return;
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path);
     }
     rebuildMenu();
+    return StoreResult::of(StoreResult::Status::Ok, path, tag);
 }
 
 QString CategoriesCleanName(const QString &name)
@@ -198,7 +192,10 @@ QString CategoriesCheckAdd(const QString &name)
     s.names << clean;
     s.layers << localizedDefault();
     s.sync << false;
-    CategoriesSave();
+    // Added on the way (a received note, a contact rule): a failed write is logged, and the next
+    // save of the categories, which the user makes, tells of it.
+    if (const StoreResult saved = CategoriesSave(); !saved.ok())
+        gApp::gAppLogX(QStringLiteral("CategoriesCheckAdd: ") + saved.file + QStringLiteral(": ") + saved.error);
     if (gWindow::gWinInfoIsWindowOpen(QStringLiteral("wOptions")) && s.optionsRefresh)
         s.optionsRefresh();
     return clean;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,8 +26,11 @@ void CategoriesReplaceAll(const QStringList &names, const QStringList &layers, c
 void CategoriesSetSync(int row, bool on);
 
 void CategoriesInit();
-void CategoriesLoad();
-void CategoriesSave();
+// Load and save say what they came to and show nothing; the caller tells the user (gStoreAlert).
+// A file that could not be read is copied to "QuilletCategories.unreadable" before a save
+// replaces it; while no whole copy exists the save is refused and the file stays.
+StoreResult CategoriesLoad();
+StoreResult CategoriesSave();
 // Adds the category when no row has this name (case ignored) and saves. Returns the name the note
 // must carry: the stored row's spelling rules aside, the name as the file keeps it (see
 // CategoriesCleanName), so a restart finds the note's category again.

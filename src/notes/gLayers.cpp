@@ -2,6 +2,8 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
+#include "common/FileIO.h"
+#include "common/StoreResult.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "platform/Screens.h"
@@ -70,22 +72,6 @@ QStringList freeRow()
 const char *const kAttributes[] = {"description", "screen",     "type",        "sort",
                                    "coordleft",   "coordtop",   "coordwidth",  "coordheight",
                                    "betweenhor",  "betweenver", "sortfilltype"};
-
-// A file that could not be read is set aside before a save replaces it.
-void keepUnreadable(const QString &path)
-{
-    State &s = state();
-    if (!s.unreadable)
-        return;
-    if (QFileInfo::exists(path)) {
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        if (!QFile::rename(path, aside))
-            throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 0,
-                                   QStringLiteral("The unreadable file could not be set aside as ") + aside);
-    }
-    s.unreadable = false;
-}
 
 } // namespace
 
@@ -163,11 +149,13 @@ QString gLayersDefaultTextReplaced(const QString &text)
     return result;
 }
 
-void gLayersLoad()
+StoreResult gLayersLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = gLayersPath();
+    const QString tag = QStringLiteral("gLayersLoad");
     State &s = state();
+    StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, tag);
     if (!QFileInfo::exists(path)) {
         const QString text = s.defaultText ? *s.defaultText : BundleResources::defaultlayers();
         pugi::xml_document fresh;
@@ -175,13 +163,12 @@ void gLayersLoad()
             gXml::gXmlLoadText(fresh, gLayersDefaultTextReplaced(text));
         } catch (const gXml::XmlFailure &failure) {
             // An unusable default text writes no file and adds no built-ins.
-            gXml::gXmlAlert(failure, QStringLiteral("gLayersLoad"));
-            return;
+            return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path);
         }
         try {
             gXml::gXmlSaveFile(fresh, path);
         } catch (const gXml::XmlFailure &failure) {
-            gXml::gXmlAlert(failure, QStringLiteral("gLayersLoad"));
+            result = StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path);
         }
     }
     if (QFileInfo::exists(path)) {
@@ -190,8 +177,7 @@ void gLayersLoad()
             gXml::gXmlLoadFile(doc, path);
         } catch (const gXml::XmlFailure &failure) {
             s.unreadable = true;
-            gXml::gXmlAlert(failure, QStringLiteral("gLayersLoad"));
-            return;
+            return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path);
         }
         s.unreadable = false;
         const pugi::xml_node root = doc.document_element();
@@ -209,16 +195,20 @@ void gLayersLoad()
         }
     }
     gLayersCheckDefault();
+    return result;
 }
 
-void gLayersSave()
+StoreResult gLayersSave()
 {
     gPreferences::gPrefCheckFolder();
     gLayersCheckDefault();
+    const QString path = gLayersPath();
+    const QString tag = QStringLiteral("gLayersSave");
+    State &s = state();
     try {
         pugi::xml_document doc;
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("layers"));
-        const LayerTable &table = state().table;
+        const LayerTable &table = s.table;
         for (int i = 0; i < table.size(); ++i) {
             pugi::xml_node layer = gXml::gXmlAppendElement(root, QStringLiteral("layer"));
             const QStringList row = table.row(i);
@@ -227,12 +217,18 @@ void gLayersSave()
                 gXml::gXmlSetAttribute(layer, QString::fromLatin1(kAttributes[a]), value);
             }
         }
-        const QString path = gLayersPath();
-        keepUnreadable(path);
+        // A file that could not be read goes only once a whole copy of it exists.
+        if (s.unreadable) {
+            const QString kept = FileIO::keepUnreadableCopy(path, path + QStringLiteral(".unreadable"));
+            if (!kept.isEmpty())
+                return StoreResult::notWritten(kept, tag, path);
+            s.unreadable = false;
+        }
         gXml::gXmlSaveFile(doc, path);
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, QStringLiteral("gLayersSave"));
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path);
     }
+    return StoreResult::of(StoreResult::Status::Ok, path, tag);
 }
 
 void gLayersCheckDefault()

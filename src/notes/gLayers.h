@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,8 +41,11 @@ const LayerTable &Layers();
 void gLayersReplaceAll(const LayerTable &table);
 
 void gLayersInit();
-void gLayersLoad();
-void gLayersSave();
+// Load and save say what they came to and show nothing; the caller tells the user (gStoreAlert).
+// A file that could not be read is copied to "QuilletLayers.unreadable" before a save replaces it;
+// while no whole copy exists the save is refused and the file stays.
+StoreResult gLayersLoad();
+StoreResult gLayersSave();
 void gLayersCheckDefault();
 
 // The layer row of the first layer of that name (case ignored): screen, type, sort, coordleft,

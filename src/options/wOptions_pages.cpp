@@ -86,7 +86,7 @@ void wOptions::doLayersSave()
     }
     // The table is swapped whole, so nothing ever meets it half rebuilt.
     gLayers::gLayersReplaceAll(table);
-    gLayers::gLayersSave();
+    gStoreAlert(gLayers::gLayersSave());
     zOrovGlobals::zOrovSort();
     if (cbShowLayerRects->isChecked()) {
         doLayersVisualCreate();
@@ -102,7 +102,7 @@ void wOptions::doCategoriesLoad()
     doSetRemoveButton(PageCategories, false);
     {
         Refill refill(lbListCategories);
-        CategoriesGlobals::CategoriesLoad();
+        gStoreAlert(CategoriesGlobals::CategoriesLoad());
         const QStringList &names = CategoriesGlobals::CategoriesName();
         const QStringList &layers = CategoriesGlobals::CategoriesLayer();
         const QList<bool> &sync = CategoriesGlobals::CategoriesSync();
@@ -139,7 +139,7 @@ void wOptions::doCategoriesSave()
         sync << (item->data(2, Qt::CheckStateRole).toInt() == Qt::Checked);
     }
     CategoriesGlobals::CategoriesReplaceAll(names, layers, sync);
-    CategoriesGlobals::CategoriesSave();
+    gStoreAlert(CategoriesGlobals::CategoriesSave());
     updateItems(PageCategories);
 }
 
@@ -499,12 +499,11 @@ void wOptions::pp_Change()
     // Turning to these pages shows what their files hold now.
     switch (pp->currentIndex()) {
     case PageLayers:
-        gLayers::gLayersLoad();
+        gStoreAlert(gLayers::gLayersLoad());
         doLayersLoad();
         break;
     case PageCategories:
-        CategoriesGlobals::CategoriesLoad();
-        doCategoriesLoad();
+        doCategoriesLoad(); // reads the file afresh
         break;
     case PageAbbreviations:
         gAbbreviations::gAbbrLoad();

@@ -477,7 +477,7 @@ void wiPhoneSync::doLoadCategories()
 {
     lbListCategories->setEnabled(false);
     lbListCategories->clear();
-    CategoriesGlobals::CategoriesLoad();
+    gStoreAlert(CategoriesGlobals::CategoriesLoad());
     const QStringList &names = CategoriesGlobals::CategoriesName();
     const QList<bool> &sync = CategoriesGlobals::CategoriesSync();
     QList<QTreeWidgetItem *> rows;
@@ -496,7 +496,7 @@ void wiPhoneSync::doLoadCategories()
 
 void wiPhoneSync::doSaveCategories()
 {
-    CategoriesGlobals::CategoriesSave();
+    gStoreAlert(CategoriesGlobals::CategoriesSave());
 }
 
 void wiPhoneSync::lbListCategories_CellClick(QTreeWidgetItem *item, int column)

@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 #include "PlacementTestSupport.h"
+#include "FileLimits.h"
 
 #include "app/BundleResources.h"
 #include "common/gPreferences.h"
@@ -41,6 +42,8 @@ private slots:
     void categoriesCheckAdd_data();
     void categoriesCheckAdd();
     void categoriesCleanNameSurvivesRestart();
+    void unreadableFileStaysWithoutCopy_data();
+    void unreadableFileStaysWithoutCopy();
 
 private:
     void writeLayers(const QString &rows);
@@ -227,7 +230,11 @@ void tst_LayersCategories::layersUnreadableFileKeptAside()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("<layers><layer description=\"Broken\"");
     file.close();
-    gLayers::gLayersLoad();
+    const StoreResult loaded = gLayers::gLayersLoad();
+    // The store says what failed and shows nothing; its caller shows the alert.
+    QCOMPARE(alerts.count(), 0);
+    QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
+    gStoreAlert(loaded);
     QCOMPARE(alerts.count(), 1);
     QVERIFY(alerts.alerts().first().message.endsWith(" gLayersLoad"));
     QCOMPARE(gLayers::Layers().LayersDesc, before.LayersDesc);
@@ -336,7 +343,10 @@ void tst_LayersCategories::categoriesUnreadableFileKeptAside()
     CategoriesGlobals::CategoriesLoad();
     m_rebuilds = 0;
     writeCategories("<root><categories><category name=");
-    CategoriesGlobals::CategoriesLoad();
+    const StoreResult loaded = CategoriesGlobals::CategoriesLoad();
+    QCOMPARE(alerts.count(), 0);
+    QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
+    gStoreAlert(loaded);
     QCOMPARE(alerts.count(), 1);
     QVERIFY(alerts.alerts().first().message.endsWith(" gCategories/Note/L"));
     QCOMPARE(CategoriesGlobals::CategoriesName(), QStringList{"Kept"});
@@ -399,6 +409,45 @@ void tst_LayersCategories::categoriesCleanNameSurvivesRestart()
     QCOMPARE(CategoriesGlobals::CategoriesName().first(), noteCategory);
     QVERIFY(CategoriesGlobals::CategoriesExists(noteCategory));
     QCOMPARE(noteCategory, QString("Caf\u00e9 & <b>\tTab"));
+}
+
+void tst_LayersCategories::unreadableFileStaysWithoutCopy_data()
+{
+    QTest::addColumn<bool>("layers");
+    QTest::addColumn<bool>("folderAtCopy"); // else the file size limit stops the copy
+    QTest::newRow("layers-folder-at-copy") << true << true;
+    QTest::newRow("layers-file-size-limit") << true << false;
+    QTest::newRow("categories-folder-at-copy") << false << true;
+    QTest::newRow("categories-file-size-limit") << false << false;
+}
+
+void tst_LayersCategories::unreadableFileStaysWithoutCopy()
+{
+    QFETCH(bool, layers);
+    QFETCH(bool, folderAtCopy);
+    const QString path = layers ? gLayers::gLayersPath() : CategoriesGlobals::CategoriesPath();
+    const QString broken = "<root><categories><category name=\"" + QString(300, 'x');
+    layers ? writeLayers(broken) : writeCategories(broken);
+    const QString before = readText(path);
+    AlertSink alerts;
+    QCOMPARE((layers ? gLayers::gLayersLoad() : CategoriesGlobals::CategoriesLoad()).status,
+             StoreResult::Status::Unreadable);
+    if (folderAtCopy)
+        QVERIFY(QDir().mkpath(path + ".unreadable"));
+    StoreResult saved;
+    {
+        FileSizeLimit limit(folderAtCopy ? RLIM_INFINITY : 100);
+        QVERIFY(limit.ok());
+        saved = layers ? gLayers::gLayersSave() : CategoriesGlobals::CategoriesSave();
+    }
+    // No whole copy, no save: the file stays as it was, and the caller has a failure to show.
+    QCOMPARE(saved.status, StoreResult::Status::NotWritten);
+    QCOMPARE(readText(path), before);
+    QCOMPARE(alerts.count(), 0);
+    gStoreAlert(saved);
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY(alerts.alerts().first().message.endsWith(layers ? " gLayersSave" : " gCategories/Note/S"));
+    QDir(path + ".unreadable").removeRecursively();
 }
 
 QUILLET_TEST_MAIN(tst_LayersCategories)
