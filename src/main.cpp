@@ -6,6 +6,7 @@
 #include "platform/NoteWindowSystem.h"
 #include "platform/QuitSignals.h"
 #include "platform/ScriptingClient.h"
+#include "send/SendMail.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -14,6 +15,8 @@
 
 int main(int argc, char **argv)
 {
+    // libcurl's global set-up must run before any thread exists.
+    SendMail::globalInit();
     // Help needs no display and must not start the program nor reach a running one.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -806,14 +806,6 @@
         <translation>^0 has no country code; type it as +44 7700 900123.</translation>
     </message>
     <message>
-        <source>Sending is not available</source>
-        <translation>Sending is not available</translation>
-    </message>
-    <message>
-        <source>This version cannot deliver notes yet.</source>
-        <translation>This version cannot deliver notes yet.</translation>
-    </message>
-    <message>
         <source>Internet communication driver is not installed.</source>
         <translation>Internet communication driver is not installed.</translation>
     </message>
@@ -1613,6 +1605,131 @@
     <message>
         <source>Hide menubar and dockicon</source>
         <translation>Hide menubar and dockicon</translation>
+    </message>
+    <!-- Send dispatch -->
+    <message>
+        <source>Starting</source>
+        <translation>Starting</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Authenticating</source>
+        <translation>Authenticating</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Sending</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>Completed</translation>
+    </message>
+    <message>
+        <source>Connection error</source>
+        <translation>Connection error</translation>
+    </message>
+    <message>
+        <source>There is no valid network available to connect with Quillet user on ipaddress ^0</source>
+        <translation>There is no network connection to the Quillet user at ^0.</translation>
+    </message>
+    <message>
+        <source>There is no valid network available to connect with QuilletServer.</source>
+        <translation>There is no network connection to the Quillet server.</translation>
+    </message>
+    <message>
+        <source>There is no valid network available to connect with QuilletSubServer.</source>
+        <translation>There is no network connection to the sub-server.</translation>
+    </message>
+    <message>
+        <source>The domain or ipaddress you entered in the preferences could not be found.</source>
+        <translation>The mail server named in the preferences could not be found.</translation>
+    </message>
+    <message>
+        <source>There is no account for QuilletServer set up.</source>
+        <translation>No account on the Quillet server is set up. Set one up in the server settings.</translation>
+    </message>
+    <message>
+        <source>There is no account for QuilletSubServer set up.</source>
+        <translation>No sub-server account is set up. Set one up in the sub-server settings.</translation>
+    </message>
+    <message>
+        <source>Connecting failed</source>
+        <translation>Connecting failed</translation>
+    </message>
+    <message>
+        <source>The recipient has put you on the blacklist and won&apos;t accepting quillets from you.</source>
+        <translation>The recipient has put you on the blacklist and does not accept notes from you.</translation>
+    </message>
+    <message>
+        <source>The recipient could not be found on your network or a valid ip address was missing.</source>
+        <translation>The recipient could not be found on your network, or its address was missing.</translation>
+    </message>
+    <message>
+        <source>The local network service is not registered, so nothing could be sent.</source>
+        <translation>The local network service is not registered, so nothing could be sent.</translation>
+    </message>
+    <message>
+        <source>QuilletServer error</source>
+        <translation>Server error</translation>
+    </message>
+    <message>
+        <source>QuilletSubServer error</source>
+        <translation>Sub-server error</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet; the note may still arrive.</source>
+        <translation>The server has not answered yet; the note may still arrive.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Errormessage</source>
+        <translation>Error message:</translation>
+    </message>
+    <message>
+        <source>Copy of message to</source>
+        <translation>Copy of message to</translation>
+    </message>
+    <message>
+        <source>^0 of ^1 recipients reached</source>
+        <translation>^0 of ^1 recipients reached</translation>
+    </message>
+    <message>
+        <source>No notes file is open.</source>
+        <translation>No notes file is open.</translation>
+    </message>
+    <message>
+        <source>The note could not be stored.</source>
+        <translation>The note could not be stored.</translation>
+    </message>
+    <message>
+        <source>The copy could not be stored.</source>
+        <translation>The copy to yourself could not be stored.</translation>
+    </message>
+    <message>
+        <source>No way to send SMS</source>
+        <translation>No way to send SMS</translation>
+    </message>
+    <message>
+        <source>Choose in the SMS settings how SMS are sent.</source>
+        <translation>Choose in the SMS settings how SMS are sent.</translation>
+    </message>
+    <message>
+        <source>The mail server offers no encrypted connection, so the login and passwords were not sent to it.</source>
+        <translation>The mail server offers no encrypted connection, so the login and passwords were not sent to it.</translation>
+    </message>
+    <message>
+        <source>The SMS gateway did not answer in time.</source>
+        <translation>The SMS gateway did not answer in time.</translation>
+    </message>
+    <message>
+        <source>The answer of the SMS gateway was too long.</source>
+        <translation>The answer of the SMS gateway was too long.</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "send/wSendNote.h"
 
+#include "send/cSendRun.h"
+
 #include "app/App.h"
 #include "app/MenuEN.h"
 #include "app/gAlert.h"
@@ -636,7 +638,13 @@ void wSendNote::doClose()
                       tmSendNOTESMTPSSL, tmSendReady, tmSendServer, tmSendSMS, tmSendSMSSMTP, tmSendSMSXML,
                       tmSendSubServer, tmSubServerUserlistUpdate})
         t->stop();
-    // The four sockets of the send are the send dispatch's; they close with it.
+    // The window's own transfers (SMTP, HTTP) stop; what was handed to a transport stays watched
+    // by the run, which still reports it.
+    if (m_run) {
+        disconnect(m_run, nullptr, this, nullptr);
+        m_run->windowClosed();
+        m_run = nullptr;
+    }
 }
 
 void wSendNote::doShowMessageDialog(const QString &message, const QString &explanation)

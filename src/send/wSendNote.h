@@ -34,6 +34,7 @@ class cMyGrowIcon;
 class cPictureCanvas;
 class cProgressWheel;
 class cRecipientDelegate;
+class cSendRun;
 class cWindowBottomBar;
 
 // The send window: a note's text, the channel it goes out on (toolbar), the options of that
@@ -190,6 +191,10 @@ public:
     void doRefreshBug();
     // Shows the footer's busy wheel, status line and Cancel while a send runs; hides them after.
     void showSendFooter(bool sending);
+    // The end of a send: every recipient reached (the note is done), or not (it stays to try again).
+    void runEnded(bool allOk, int reached, int total);
+    // The send under way, if any.
+    cSendRun *sendRun() const;
 
     // The recipient typed into the search field, when the channel takes one (SMS and Mail) and the
     // search selected no row; empty otherwise.
@@ -321,4 +326,5 @@ private:
     bool m_closed = false;
     bool m_counted = false;
     bool m_channelChosen = false;
+    QPointer<cSendRun> m_run;
 };

@@ -12,9 +12,13 @@
 #include "controls/HISearchField.h"
 #include "controls/cAquaButton.h"
 #include "notes/gContextualMenus.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
+#include "notes/zOrovGlobals.h"
 #include "platform/SystemInformation.h"
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
+#include "send/cSendRun.h"
 #include "send/zOrovGSMNumber.h"
 
 #include <QAction>
@@ -248,11 +252,73 @@ void wSendNote::tbSend_Pressed()
 
 void wSendNote::doSend()
 {
+    // A second press while a send is under way starts nothing.
+    if (m_run)
+        return;
     if (!doCheckMessage())
         return;
-    // Until the dispatch is built, a checked note goes nowhere: say so rather than pretend.
-    doShowMessageDialog(gApp::gAppLocalizeGet(QStringLiteral("Sending is not available")),
-                        gApp::gAppLocalizeGet(QStringLiteral("This version cannot deliver notes yet.")));
+    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton, tbMailButton,
+                            tbSubServerButton})
+        button->setEnabled(false);
+    Ready = false;
+    Trials = 0;
+    tbSend->IsEnabled = false;
+    tbSend->update();
+    showSendFooter(true);
+    stStatus->setText(gApp::gAppLocalizeGet(QStringLiteral("Starting")));
+
+    SendPayload payload;
+    payload.channel = DeliveryMethod;
+    payload.text = efNote->toPlainText();
+    payload.options = sendOptions();
+    const Options &o = payload.options;
+    payload.alarm = cSendRun::momentText(o.alarm, o.alarmAt);
+    payload.delivery = cSendRun::momentText(o.delivery, o.deliveryAt);
+    payload.deliverySMS = cSendRun::momentText(o.deliverySMS, o.deliverySMSAt);
+    payload.userlist = Userlist;
+    payload.stMessageIDSMS = stMessageIDSMS->text();
+    payload.stDeliverySMS = stDeliverySMS->text();
+
+    // The selected rows in row order, then a typed recipient.
+    QList<cAddressee> recipients;
+    for (int row = 0; row < lbUserlist->count() && row < Userlist.size(); ++row) {
+        if (lbUserlist->item(row)->isSelected())
+            recipients.append(Userlist.at(row));
+    }
+    const QString typed = typedRecipient();
+    if (!typed.isEmpty())
+        recipients.append(cAddressee(QString(), typed, QString(), typed, QString(), false, false));
+
+    auto *run = new cSendRun(this, std::move(payload), std::move(recipients));
+    m_run = run;
+    connect(run, &cSendRun::ended, this, &wSendNote::runEnded);
+    run->start();
+}
+
+cSendRun *wSendNote::sendRun() const
+{
+    return m_run;
+}
+
+void wSendNote::runEnded(bool allOk, int reached, int total)
+{
+    m_run = nullptr;
+    if (allOk) {
+        doSendReady();
+        return;
+    }
+    // Something was not delivered: the text (and the note answered) stay for another try.
+    tbSend->IsEnabled = true;
+    tbSend->update();
+    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton, tbMailButton,
+                            tbSubServerButton})
+        button->setEnabled(true);
+    doToolbarAction(channelWord(DeliveryMethod));
+    showSendFooter(false);
+    stStatus->setText(gApp::gAppLocalizeGet(QStringLiteral("^0 of ^1 recipients reached"))
+                          .replace(QLatin1String("^0"), QString::number(reached))
+                          .replace(QLatin1String("^1"), QString::number(total)));
+    stStatus->setVisible(true);
 }
 
 void wSendNote::showSendFooter(bool sending)
@@ -264,7 +330,10 @@ void wSendNote::showSendFooter(bool sending)
 
 void wSendNote::bbCancel_Action()
 {
-    doSendReady();
+    if (m_run)
+        m_run->cancel();
+    else
+        doSendReady();
 }
 
 void wSendNote::doSendReady()
@@ -280,10 +349,31 @@ void wSendNote::doSendReady()
     efNote->clear();
     stStatus->clear();
     showSendFooter(false);
+    if (!NoteID.isEmpty()) {
+        if (DeliveryMethod == Bonjour)
+            zOrovGlobals::zOrovDeleteOne(NoteID, true);
+        else if (DeliveryMethod == Server)
+            gServer::iServerDeleteNote(NoteID);
+        else if (DeliveryMethod == SubServer)
+            gQLSSServer::gQLSServerDeleteNote(NoteID);
+        NoteID.clear();
+    }
+    if (DeliveryMethod == Server)
+        gServer::iServerGetNotesCreate();
+    else if (DeliveryMethod == SubServer)
+        gQLSSServer::gQLSServerGetNotesCreate();
+    if (gPreferences::gPref().SendStayOpen) {
+        show();
+        update();
+    } else {
+        doClose();
+        close();
+    }
 }
 
 void wSendNote::doSendError()
 {
+    // A run that never started a delivery ends here (the run itself reports its failures).
     caNetwork->hide();
     tmSendReady->stop();
 }

@@ -1,0 +1,493 @@
+#include "send/cSendRun.h"
+
+#include "app/gApp.h"
+#include "app/gInternet.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gText.h"
+#include "contacts/gContacts.h"
+#include "net/cBonjourEvents.h"
+#include "net/cServerEngine.h"
+#include "net/gBonjour.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+#include "send/SendConfig.h"
+#include "send/SendGateway.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThread>
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <pugixml.hpp>
+
+namespace {
+
+QString loc(const QString &key)
+{
+    return gApp::gAppLocalizeGet(key);
+}
+
+const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
+
+QString notFoundText()
+{
+    return loc(QStringLiteral("The recipient could not be found on your network or a valid ip address was missing."));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- own desktop
+
+void cDesktopDelivery::fillElement(pugi::xml_node element, const SendPayload &p, bool copy, const QString &fromOrName,
+                                   const QString &id, const QDateTime &now)
+{
+    const cPreferences &pref = gPreferences::gPref();
+    QString text;
+    if (copy) {
+        const QString header =
+            loc(QStringLiteral("Copy of message to")) + QStringLiteral(": ") + fromOrName + QStringLiteral("\n\u2014\n");
+        text = gText::gTextLeftChars(header + gText::gTextLeftChars(p.text, gText::kNoteTextLimit), gText::kNoteTextLimit);
+    } else {
+        text = cSendRun::noteText(p.text);
+    }
+    const auto set = [&element](const char *name, const QString &value) {
+        element.append_attribute(name).set_value(value.toUtf8().constData());
+    };
+    set("id", id);
+    set("from", copy ? pref.UserName : fromOrName);
+    set("message", QString::fromLatin1(text.toUtf8().toBase64()));
+    set("datecreated", now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    set("datemodified", kNoMoment);
+    set("priority", QStringLiteral("0"));
+    set("origin", QStringLiteral("H"));
+    set("type", QString());
+    set("coordinates", QStringLiteral("0,0,0,0"));
+    set("onserver", QStringLiteral("N"));
+    set("isnew", QStringLiteral("1"));
+    set("category", p.options.category);
+    set("theme", p.options.theme);
+    if (p.alarm != kNoMoment) {
+        set("alarmactive", QStringLiteral("True"));
+        set("alarmdate", p.alarm);
+        set("alarmsendapptofront", pref.AlarmSendAppToFront ? QStringLiteral("True") : QStringLiteral("False"));
+        set("alarmcategory", pref.AlarmDefaultCategory);
+        set("alarmtheme", pref.AlarmDefaultTheme);
+        set("alarmsound", pref.AlarmDefaultSound);
+        set("alarmanimation", QString::number(pref.AlarmDefaultAnimation));
+    }
+}
+
+QString cDesktopDelivery::makeNote(const SendPayload &p, bool copy, const QString &fromOrName)
+{
+    cNotes *notes = zOrovGlobals::iNotes();
+    if (!notes)
+        return loc(QStringLiteral("No notes file is open."));
+    const QDateTime now = zOrovGlobals::zOrovNow();
+    // Counted up past every identifier the store holds, so two notes in one second differ.
+    const QString id = zOrovGlobals::zOrovNewNoteID(QStringLiteral("1"), now);
+    pugi::xml_node element = notes->CreateNote();
+    fillElement(element, p, copy, fromOrName, id, now);
+    zOrovGlobals::zOrovLoadOne(element, id, 0);
+    zOrovGlobals::zOrovSave();
+    return {};
+}
+
+void cDesktopDelivery::begin()
+{
+    const QString error = makeNote(m_payload, false, m_from);
+    if (error.isEmpty())
+        succeed();
+    else
+        fail(loc(QStringLiteral("The note could not be stored.")), error);
+}
+
+// ---------------------------------------------------------------- local network
+
+cLanDelivery::cLanDelivery(const SendPayload &payload, const cAddressee &peer)
+    : cDelivery(Mode::Handover), m_payload(payload), m_peer(peer)
+{
+    m_timer.setInterval(100);
+    connect(&m_timer, &QTimer::timeout, this, &cLanDelivery::handOver);
+}
+
+void cLanDelivery::begin()
+{
+    const int port = m_peer.IPPort();
+    if (m_peer.IPNumber().isEmpty() || port <= 0 || port >= 65000) {
+        fail(loc(QStringLiteral("Connection error")),
+             loc(QStringLiteral("There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                 .replace(QLatin1String("^0"),
+                          m_peer.IPNumber().isEmpty() ? QStringLiteral("0.0.0.0") : m_peer.IPNumber()));
+        return;
+    }
+    gInternet::gNetworkCheckDNS(m_peer.IPNumber(), this, [this](bool found) {
+        if (isFinished())
+            return;
+        if (!found) {
+            fail(loc(QStringLiteral("Connection error")),
+                 loc(QStringLiteral("There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                     .replace(QLatin1String("^0"), m_peer.IPNumber()));
+            return;
+        }
+        m_waited.start();
+        m_timer.start();
+        handOver();
+    });
+}
+
+void cLanDelivery::handOver()
+{
+    if (isFinished()) {
+        m_timer.stop();
+        return;
+    }
+    if (!gBonjour::hasRegistration()) {
+        if (m_waited.elapsed() > SendConfigs::current().lanRegistrationMs) {
+            m_timer.stop();
+            fail(loc(QStringLiteral("Connecting failed")),
+                 loc(QStringLiteral("The local network service is not registered, so nothing could be sent.")));
+        }
+        return;
+    }
+    m_timer.stop();
+    connect(gBonjour::events(), &cBonjourEvents::deliveryEnded, this, &cLanDelivery::ended);
+    const cPreferences &pref = gPreferences::gPref();
+    m_number = gBonjour::gBonjourSend(m_peer.IPNumber(), m_peer.IPPort(), pref.BonjourName, m_payload.options.category,
+                                      QString(), cSendRun::noteText(m_payload.text), m_payload.options.theme,
+                                      QString(), m_payload.alarm);
+    if (m_number == 0) {
+        fail(loc(QStringLiteral("Connecting failed")), notFoundText());
+        return;
+    }
+    gContacts::ContactsSetLastSendMethod(m_peer.User(), 1);
+    QTimer::singleShot(SendConfigs::current().lanAnswerMs, this, [this] {
+        if (!isFinished())
+            fail(loc(QStringLiteral("Connecting failed")), notFoundText());
+    });
+}
+
+void cLanDelivery::ended(quint32 number, qint32 result)
+{
+    if (number != m_number || isFinished())
+        return;
+    if (result == gBonjour::kDeliveryAccepted) {
+        succeed();
+        return;
+    }
+    QString explanation = notFoundText();
+    if (result == gBonjour::kDeliveryRefused)
+        explanation = loc(QStringLiteral("The recipient has put you on the blacklist and won't accepting quillets from you."));
+    else if (result == gBonjour::kDeliveryNoAnswer)
+        explanation = loc(gServer::iServerErrorText(result));
+    fail(loc(QStringLiteral("Connecting failed")), explanation);
+}
+
+void cLanDelivery::cancel()
+{
+    m_timer.stop();
+    cDelivery::cancel();
+}
+
+// ---------------------------------------------------------------- server and sub-server
+
+cServerDelivery::cServerDelivery(bool subServer, const QString &command, const QString &value)
+    : cDelivery(Mode::Handover), m_subServer(subServer),
+      m_engine(subServer ? gQLSSServer::gQLSServerEngine() : gServer::iServerEngine()), m_command(command),
+      m_value(value)
+{
+    m_backstop.setSingleShot(true);
+    connect(&m_backstop, &QTimer::timeout, this, [this] {
+        if (m_engine && m_ticket)
+            m_engine->cancel(m_ticket);
+        fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
+             loc(QStringLiteral("The server has not answered yet; the note may still arrive.")));
+    });
+}
+
+void cServerDelivery::begin()
+{
+    const QString noNetwork =
+        loc(m_subServer ? QStringLiteral("There is no valid network available to connect with QuilletSubServer.")
+                        : QStringLiteral("There is no valid network available to connect with QuilletServer."));
+    if (!m_engine) {
+        fail(loc(QStringLiteral("Connection error")), noNetwork);
+        return;
+    }
+    connect(m_engine, &cServerEngine::commandFinished, this, &cServerDelivery::answered);
+    m_ticket = m_subServer ? gQLSSServer::gQLSServerCommandPut(m_command, m_value)
+                           : gServer::iServerCommandPut(m_command, m_value);
+    if (m_ticket == cServerEngine::kNotQueued) {
+        fail(loc(QStringLiteral("Connection error")), noNetwork);
+        return;
+    }
+    m_backstop.start(SendConfigs::current().serverBackstopMs);
+}
+
+void cServerDelivery::answered(qint64 ticket, bool ok, int code)
+{
+    if (ticket != m_ticket || isFinished())
+        return;
+    m_backstop.stop();
+    if (ok) {
+        succeed();
+        return;
+    }
+    // Reported unsent: it must never go out later.
+    if (m_engine)
+        m_engine->cancel(ticket);
+    const QString text = code == 0 ? QStringLiteral("The server did not accept the request.")
+                         : m_subServer ? gQLSSServer::gQLSServerErrorText(code)
+                                       : gServer::iServerErrorText(code);
+    fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")), loc(text));
+}
+
+void cServerDelivery::cancel()
+{
+    m_backstop.stop();
+    if (m_engine && m_ticket && !isFinished())
+        m_engine->cancel(m_ticket);
+    cDelivery::cancel();
+}
+
+QString cServerDelivery::stage() const
+{
+    if (!m_engine || !m_engine->hasRunner() || !m_engine->running())
+        return QStringLiteral("Starting");
+    if (!m_engine->connectorConnected())
+        return QStringLiteral("Connecting");
+    if (!m_engine->flag(cServerEngine::OKLogin))
+        return QStringLiteral("Authenticating");
+    return QStringLiteral("Sending");
+}
+
+// ---------------------------------------------------------------- SMTP
+
+cSmtpDelivery::cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost)
+    : cDelivery(Mode::Transfer), m_transfer(transfer), m_checkHost(checkHost)
+{
+    const SendConfig &config = SendConfigs::current();
+    m_transfer.connectMs = config.smtpConnectMs;
+    m_transfer.sessionMs = config.smtpSessionMs;
+    m_transfer.caFile = config.caFile;
+}
+
+cSmtpDelivery::~cSmtpDelivery()
+{
+    if (m_control)
+        m_control->cancel = true;
+}
+
+void cSmtpDelivery::begin()
+{
+    if (!m_checkHost) {
+        runTransfer();
+        return;
+    }
+    gInternet::gNetworkCheckDNS(m_transfer.host, this, [this](bool found) {
+        if (isFinished())
+            return;
+        if (found)
+            runTransfer();
+        else
+            fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
+                 loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")));
+    });
+}
+
+void cSmtpDelivery::runTransfer()
+{
+    m_control = std::make_shared<SendMail::Control>();
+    m_result = std::make_shared<SendMail::Result>();
+    QThread *thread = QThread::create([transfer = m_transfer, control = m_control, result = m_result] {
+        *result = SendMail::run(transfer, control);
+    });
+    connect(thread, &QThread::finished, this, &cSmtpDelivery::done);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    thread->start();
+}
+
+void cSmtpDelivery::done()
+{
+    if (isFinished())
+        return;
+    const SendMail::Result &r = *m_result;
+    if (r.ok) {
+        succeed();
+        return;
+    }
+    if (r.cancelled) {
+        finish({SendOutcome::Cancelled, {}, {}});
+        return;
+    }
+    const bool serverSaid = r.replyCode >= 400;
+    QString explanation = serverSaid ? QString::number(r.replyCode) + QLatin1Char(' ') + r.replyText : r.error;
+    if (r.curlCode == CURLE_USE_SSL_FAILED)
+        explanation = loc(QStringLiteral("The mail server offers no encrypted connection, so the login and passwords "
+                                         "were not sent to it."));
+    fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
+             QString::number(serverSaid ? r.replyCode : 0),
+         loc(QStringLiteral("Errormessage")) + QLatin1Char(' ') + explanation);
+}
+
+void cSmtpDelivery::cancel()
+{
+    if (m_control)
+        m_control->cancel = true;
+    cDelivery::cancel();
+}
+
+QString cSmtpDelivery::stage() const
+{
+    if (!m_control)
+        return QStringLiteral("Connecting");
+    switch (SendMail::Stage(m_control->stage.load())) {
+    case SendMail::Stage::Connecting:
+        return QStringLiteral("Connecting");
+    case SendMail::Stage::Authenticating:
+        return QStringLiteral("Authenticating");
+    case SendMail::Stage::Sending:
+        return QStringLiteral("Sending");
+    case SendMail::Stage::Completed:
+        return QStringLiteral("Completed");
+    }
+    return QStringLiteral("Connecting");
+}
+
+// ---------------------------------------------------------------- SMS gateway over HTTPS
+
+cGatewayHttpDelivery::cGatewayHttpDelivery(const QByteArray &form) : cDelivery(Mode::Transfer), m_form(form)
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this,
+            [this] { abortWith(loc(QStringLiteral("The SMS gateway did not answer in time."))); });
+}
+
+void cGatewayHttpDelivery::begin()
+{
+    const SendConfig &config = SendConfigs::current();
+    const QString host = config.gatewayHost();
+    const QString d4 = loc(QStringLiteral("A connection to https://") + host + QStringLiteral(" could not be made."));
+    // The form carries the gateway password: only ever over a checked TLS connection.
+    if (QUrl(config.gatewayBaseUrl).scheme() != QLatin1String("https") || host.isEmpty()) {
+        fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("Connection error")), d4);
+        return;
+    }
+    gInternet::gNetworkCheckDNS(host, this, [this, d4](bool found) {
+        if (isFinished())
+            return;
+        if (found)
+            post();
+        else
+            fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("Connection error")), d4);
+    });
+}
+
+void cGatewayHttpDelivery::post()
+{
+    const SendConfig &config = SendConfigs::current();
+    const QUrl url(config.gatewayBaseUrl);
+    m_socket = new QSslSocket(this);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    if (!config.caFile.isEmpty())
+        ssl.addCaCertificates(config.caFile);
+    m_socket->setSslConfiguration(ssl);
+    connect(m_socket, &QSslSocket::encrypted, this, [this, url] {
+        QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
+        if (path.endsWith('/'))
+            path.chop(1);
+        QByteArray request = "POST " + path + "/xml/xml HTTP/1.0\r\n";
+        request += "Host: " + url.host(QUrl::FullyEncoded).toUtf8();
+        if (url.port() > 0)
+            request += ':' + QByteArray::number(url.port());
+        request += "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        request += "Content-Length: " + QByteArray::number(m_form.size()) + "\r\n\r\n";
+        m_sending = true;
+        m_socket->write(request + m_form);
+    });
+    connect(m_socket, &QSslSocket::readyRead, this, &cGatewayHttpDelivery::read);
+    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // The gateway's close after its reply is the normal end.
+        if (error != QAbstractSocket::RemoteHostClosedError && m_socketError.isEmpty())
+            m_socketError = m_socket->errorString();
+    });
+    connect(m_socket, &QSslSocket::disconnected, this, &cGatewayHttpDelivery::closed);
+    m_deadline.start(config.httpMs);
+    m_socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+}
+
+void cGatewayHttpDelivery::read()
+{
+    const qint64 limit = SendConfigs::current().httpReplyLimit;
+    // Headers and body together are bounded; a longer reply is not read further.
+    m_reply += m_socket->read(limit + 4096 + 1 - m_reply.size());
+    if (m_reply.size() > limit + 4096)
+        abortWith(loc(QStringLiteral("The answer of the SMS gateway was too long.")));
+}
+
+void cGatewayHttpDelivery::abortWith(const QString &text)
+{
+    if (isFinished())
+        return;
+    const QString status = QStringLiteral("HTTP, ") + loc(QStringLiteral("Error")) + QStringLiteral(" 0");
+    fail(status, loc(QStringLiteral("Errormessage")) + QLatin1Char(' ') + text);
+    m_deadline.stop();
+    if (m_socket)
+        m_socket->abort();
+}
+
+void cGatewayHttpDelivery::closed()
+{
+    if (isFinished())
+        return;
+    m_deadline.stop();
+    if (m_socket->bytesAvailable() > 0)
+        read();
+    if (isFinished())
+        return;
+    const qsizetype headerEnd = m_reply.indexOf("\r\n\r\n");
+    const QList<QByteArray> statusLine = m_reply.left(m_reply.indexOf("\r\n")).split(' ');
+    const int status = headerEnd >= 0 && statusLine.size() >= 2 && statusLine.first().startsWith("HTTP/")
+                           ? statusLine.at(1).toInt()
+                           : 0;
+    const QString failed =
+        QStringLiteral("HTTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') + QString::number(status);
+    const QString because = loc(QStringLiteral("Errormessage")) + QLatin1Char(' ');
+    if (status == 0) {
+        fail(failed, because + (m_socketError.isEmpty() ? loc(QStringLiteral("The SMS gateway closed the connection "
+                                                                             "without an answer."))
+                                                        : m_socketError));
+        return;
+    }
+    const QByteArray body = m_reply.mid(headerEnd + 4);
+    if (body.size() > SendConfigs::current().httpReplyLimit) {
+        fail(failed, because + loc(QStringLiteral("The answer of the SMS gateway was too long.")));
+        return;
+    }
+    const SendGateway::Reply answer = SendGateway::read(status, body);
+    if (answer.sent) {
+        succeed();
+        return;
+    }
+    fail(failed, because + (answer.fault.isEmpty() ? QString::fromLatin1(m_reply.left(m_reply.indexOf("\r\n")))
+                                                   : answer.fault));
+}
+
+void cGatewayHttpDelivery::cancel()
+{
+    cDelivery::cancel();
+    m_deadline.stop();
+    if (m_socket)
+        m_socket->abort();
+}
+
+QString cGatewayHttpDelivery::stage() const
+{
+    if (!m_socket || !m_socket->isEncrypted())
+        return QStringLiteral("Connecting");
+    return m_sending ? QStringLiteral("Sending") : QStringLiteral("Connecting");
+}

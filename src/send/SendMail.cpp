@@ -1,0 +1,259 @@
+#include "send/SendMail.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QSysInfo>
+#include <QUuid>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace SendMail {
+
+namespace {
+
+// Control characters (line breaks included) never reach a header.
+QString headerSafe(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+            out.append(c);
+    }
+    return out;
+}
+
+bool printableAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
+// LF, CR and CRLF line ends as CRLF.
+QByteArray crlfLines(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QByteArray bytes = t.toUtf8();
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+QByteArray dateHeader(const QDateTime &date)
+{
+    const int offset = date.offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
+    return (QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zone).toLatin1();
+}
+
+struct Session
+{
+    const Transfer *transfer = nullptr;
+    Control *control = nullptr;
+    QByteArray upload;
+    qsizetype sent = 0;
+    QByteArray partial; // an incomplete reply line
+    int replyCode = 0;
+    QString replyText;
+    QElapsedTimer clock;
+};
+
+size_t readBody(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *session = static_cast<Session *>(user);
+    const qsizetype room = qsizetype(size * count);
+    const qsizetype left = session->upload.size() - session->sent;
+    const qsizetype n = std::min(room, left);
+    std::copy_n(session->upload.constData() + session->sent, n, buffer);
+    session->sent += n;
+    return size_t(n);
+}
+
+int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *session = static_cast<Session *>(user);
+    if (session->control->cancel.load())
+        return 1;
+    return session->clock.elapsed() > session->transfer->sessionMs ? 1 : 0;
+}
+
+// Keeps only what the server said: the last complete reply line's code and text. What the
+// client sends (AUTH among it) is looked at for the stage and never kept.
+int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
+{
+    auto *session = static_cast<Session *>(user);
+    if (type == CURLINFO_HEADER_OUT) {
+        const QByteArray head = QByteArray::fromRawData(data, qsizetype(std::min<size_t>(size, 9))).toUpper();
+        if (head.startsWith("AUTH"))
+            session->control->stage = int(Stage::Authenticating);
+        else if (head.startsWith("MAIL FROM"))
+            session->control->stage = int(Stage::Sending);
+        return 0;
+    }
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
+    session->partial.append(data, qsizetype(size));
+    if (session->partial.size() > 4096)
+        session->partial = session->partial.right(4096);
+    qsizetype end;
+    while ((end = session->partial.indexOf('\n')) >= 0) {
+        const QByteArray line = session->partial.left(end).trimmed();
+        session->partial.remove(0, end + 1);
+        if (line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) {
+            // A refusal is kept over the replies that follow it (the QUIT's among them).
+            const int code = line.left(3).toInt();
+            if (code >= 400 || session->replyCode < 400) {
+                session->replyCode = code;
+                session->replyText = QString::fromUtf8(line.mid(4)).left(512);
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QByteArray headerValue(const QString &text)
+{
+    const QString safe = headerSafe(text);
+    if (printableAscii(safe))
+        return safe.toLatin1();
+    // Encoded words of at most 45 bytes each (60 in Base64), never splitting a character.
+    QByteArray out;
+    const QByteArray utf8 = safe.toUtf8();
+    qsizetype start = 0;
+    while (start < utf8.size()) {
+        qsizetype end = std::min(start + 45, utf8.size());
+        while (end < utf8.size() && (uchar(utf8.at(end)) & 0xC0) == 0x80)
+            --end;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + utf8.mid(start, end - start).toBase64() + "?=";
+        start = end;
+    }
+    return out;
+}
+
+QString newMessageId()
+{
+    QString host = QSysInfo::machineHostName();
+    host = headerSafe(host).remove(QLatin1Char('@')).remove(QLatin1Char('>')).remove(QLatin1Char('<'));
+    if (host.isEmpty())
+        host = QStringLiteral("localhost");
+    return QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') + host;
+}
+
+QByteArray build(const Message &message)
+{
+    QByteArray out;
+    out += "From: " + headerValue(message.from) + "\r\n";
+    out += "To: " + headerValue(message.to) + "\r\n";
+    out += "Subject: " + headerValue(message.subject) + "\r\n";
+    out += "Date: " + dateHeader(message.date) + "\r\n";
+    out += "Message-ID: <" + headerValue(message.messageId) + ">\r\n";
+    out += "MIME-Version: 1.0\r\n";
+    out += "Content-Type: text/plain; charset=UTF-8\r\n";
+    out += QByteArray("Content-Transfer-Encoding: ") + (message.base64 ? "base64" : "8bit") + "\r\n";
+    out += "X-Mailer: Quillet\r\n";
+    out += "\r\n";
+    const QByteArray body = crlfLines(message.text);
+    if (message.base64) {
+        const QByteArray encoded = body.toBase64();
+        for (qsizetype i = 0; i < encoded.size(); i += 76)
+            out += encoded.mid(i, 76) + "\r\n";
+    } else {
+        out += body;
+        if (!body.endsWith("\r\n"))
+            out += "\r\n";
+    }
+    return out;
+}
+
+Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
+{
+    globalInit();
+    Result result;
+    CURL *curl = curl_easy_init();
+    if (!curl) {
+        result.error = QStringLiteral("The mail transfer could not be set up.");
+        return result;
+    }
+    Session session;
+    session.transfer = &transfer;
+    session.control = control.get();
+    session.upload = transfer.message;
+    session.clock.start();
+
+    const QString host = transfer.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + transfer.host + QLatin1Char(']')
+                                                                   : transfer.host;
+    const QByteArray url = QStringLiteral("%1://%2:%3")
+                               .arg(transfer.implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+                               .arg(transfer.port)
+                               .toUtf8();
+    const QByteArray from = '<' + transfer.from.toUtf8() + '>';
+    const QByteArray to = '<' + transfer.to.toUtf8() + '>';
+    curl_slist *recipients = curl_slist_append(nullptr, to.constData());
+    const QByteArray user = transfer.user.toUtf8();
+    const QByteArray password = transfer.password.toUtf8();
+    const QByteArray caFile = transfer.caFile.toLocal8Bit();
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &session);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(session.upload.size()));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(transfer.requireTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    if (!transfer.user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+    if (!transfer.caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(transfer.connectMs));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max(1, (transfer.connectMs + 999) / 1000)));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(transfer.sessionMs));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &session);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugLine);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &session);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(recipients);
+    curl_easy_cleanup(curl);
+
+    result.curlCode = int(code);
+    result.replyCode = session.replyCode;
+    result.replyText = session.replyText;
+    if (code == CURLE_OK) {
+        result.ok = true;
+        control->stage = int(Stage::Completed);
+    } else if (code == CURLE_ABORTED_BY_CALLBACK && control->cancel.load()) {
+        result.cancelled = true;
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    } else {
+        result.error = QString::fromUtf8(curl_easy_strerror(code));
+    }
+    return result;
+}
+
+} // namespace SendMail

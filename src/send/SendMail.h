@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+// E-mail for the send transports: the message text (headers and body as the mail format wants
+// them) and one SMTP or SMTPS transfer of one message to one recipient, through libcurl.
+namespace SendMail {
+
+// libcurl's one-time set-up; main() calls it before any thread starts. Later calls do nothing.
+void globalInit();
+
+// A header value: plain when it is printable ASCII, else RFC 2047 encoded words (UTF-8, Base64).
+// Line breaks and other control characters never reach the header.
+QByteArray headerValue(const QString &text);
+
+struct Message
+{
+    QString from;
+    QString to;
+    QString subject;
+    QString text;       // LF line ends; they become CRLF
+    bool base64 = true; // body in Base64 lines of 76; else 8bit lines
+    QDateTime date;
+    QString messageId;  // without the angle brackets
+};
+
+// The whole message: From, To, Subject, Date, Message-ID, MIME-Version, Content-Type,
+// Content-Transfer-Encoding, X-Mailer, an empty line and the body; every line ends with CRLF.
+QByteArray build(const Message &message);
+
+// A new Message-ID for this computer.
+QString newMessageId();
+
+// Progress of a transfer, as the status line shows it.
+enum class Stage : int
+{
+    Connecting = 0,
+    Authenticating = 1,
+    Sending = 2,
+    Completed = 3
+};
+
+struct Transfer
+{
+    QString host;
+    int port = 25;
+    bool implicitTls = false; // smtps://
+    bool requireTls = false;  // STARTTLS or nothing
+    QString user;             // no login when empty
+    QString password;
+    QString from;
+    QString to;
+    QByteArray message;
+    int connectMs = 10000; // connection and the server's greeting
+    int sessionMs = 60000; // the whole session
+    QString caFile;        // trusted in addition to the system's certificates
+};
+
+struct Result
+{
+    bool ok = false;
+    bool cancelled = false;
+    int curlCode = 0;     // libcurl's result
+    int replyCode = 0;    // the server's last reply code (0: none heard)
+    QString replyText;    // and its text
+    QString error;        // libcurl's description of the failure
+};
+
+// Shared between a transfer running on a worker thread and its owner.
+struct Control
+{
+    std::atomic<bool> cancel{false};
+    std::atomic<int> stage{int(Stage::Connecting)};
+};
+
+// Runs one transfer to its end (blocking: call it off the main thread). Success only when the
+// server accepted the message.
+Result run(const Transfer &transfer, const std::shared_ptr<Control> &control);
+
+} // namespace SendMail

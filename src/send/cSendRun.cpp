@@ -1,0 +1,611 @@
+#include "send/cSendRun.h"
+
+#include "app/gApp.h"
+#include "app/gInternet.h"
+#include "archive/gArchive.h"
+#include "common/cPreferences.h"
+#include "common/gAlert.h"
+#include "common/gPreferences.h"
+#include "common/gText.h"
+#include "contacts/gContacts.h"
+#include "net/cServerEngine.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
+#include "notes/gTheme.h"
+#include "notes/zOrovGlobals.h"
+#include "send/SendConfig.h"
+#include "send/SendGateway.h"
+#include "send/zOrovGSMNumber.h"
+
+#include <QLabel>
+
+namespace {
+
+const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
+const QChar kField(4);
+
+QString loc(const QString &key)
+{
+    return gApp::gAppLocalizeGet(key);
+}
+
+cPreferences &prefs()
+{
+    return gPreferences::gPref();
+}
+
+bool validPort(int port)
+{
+    return port > 0 && port < 65000;
+}
+
+// The frame bytes never travel inside a field.
+QString field(QString value)
+{
+    value.remove(QChar(2));
+    value.remove(QChar(3));
+    value.remove(QChar(4));
+    return value;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- cDelivery
+
+void cDelivery::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (startDelayMs > 0)
+        QTimer::singleShot(startDelayMs, this, [this] {
+            if (!m_finished)
+                begin();
+        });
+    else
+        begin();
+}
+
+void cDelivery::cancel()
+{
+    finish({SendOutcome::Cancelled, {}, {}});
+}
+
+void cDelivery::finish(SendOutcome outcome)
+{
+    if (m_finished)
+        return;
+    m_started = true;
+    m_finished = true;
+    m_outcome = std::move(outcome);
+    if (m_outcome.kind == SendOutcome::Ok && onSuccess)
+        onSuccess();
+    emit finished();
+}
+
+// ---------------------------------------------------------------- cSendRun
+
+cSendRun::cSendRun(wSendNote *window, SendPayload payload, QList<cAddressee> recipients)
+    : m_window(window), m_payload(std::move(payload)), m_recipients(std::move(recipients))
+{
+    m_ready.setInterval(SendConfigs::current().readyPeriodMs);
+    connect(&m_ready, &QTimer::timeout, this, &cSendRun::tick);
+    m_stage.setInterval(SendConfigs::current().stagePeriodMs);
+    connect(&m_stage, &QTimer::timeout, this, &cSendRun::showStage);
+}
+
+cSendRun::~cSendRun() = default;
+
+QString cSendRun::momentText(bool on, const QDateTime &at)
+{
+    if (!on || !at.isValid())
+        return kNoMoment;
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:00"));
+}
+
+QString cSendRun::noteText(const QString &text)
+{
+    return gText::gTextLeftChars(text, gText::kNoteTextLimit).trimmed();
+}
+
+QString cSendRun::smsText(const QString &text)
+{
+    QString sms = gText::gTextLeftChars(text, 160).trimmed();
+    sms.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    sms.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return sms;
+}
+
+int cSendRun::reached() const
+{
+    int n = 0;
+    for (const cDelivery *d : m_deliveries)
+        n += d->isFinished() && d->outcome().kind == SendOutcome::Ok ? 1 : 0;
+    return n;
+}
+
+void cSendRun::start()
+{
+    for (int i = 0; i < m_recipients.size(); ++i) {
+        m_lastRecipient.clear();
+        m_last = m_recipients.at(i);
+        dispatch(m_recipients.at(i));
+    }
+    // The copy to self waits for the last recipient's success.
+    for (cDelivery *d : m_lastRecipient)
+        connect(d, &cDelivery::finished, this, &cSendRun::copyToSelf);
+    for (cDelivery *d : std::as_const(m_deliveries)) {
+        if (d->mode() == cDelivery::Mode::Handover)
+            d->start();
+    }
+    startNextTransfer();
+    copyToSelf();
+    m_ready.start();
+    m_stage.start();
+}
+
+void cSendRun::add(cDelivery *delivery, bool lastRecipient)
+{
+    delivery->setParent(this);
+    m_deliveries.append(delivery);
+    if (lastRecipient)
+        m_lastRecipient.append(delivery);
+    if (delivery->mode() == cDelivery::Mode::Transfer)
+        m_transfers.append(delivery);
+    connect(delivery, &cDelivery::finished, this, [this, delivery] { deliveryFinished(delivery); });
+}
+
+void cSendRun::refuse(const QString &message, const QString &explanation, bool lastRecipient)
+{
+    add(new cRefusedDelivery(message, explanation), lastRecipient);
+}
+
+void cSendRun::dispatch(const cAddressee &recipient)
+{
+    const QString type = recipient.TypeOfConnection();
+    const auto is = [&type](const char *code) { return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
+    switch (m_payload.channel) {
+    case wSendNote::Desktop:
+        add(new cDesktopDelivery(m_payload, recipient.User()), true);
+        break;
+    case wSendNote::Bonjour:
+        if (is("B")) {
+            auto *d = new cLanDelivery(m_payload, recipient);
+            if (m_payload.options.archive)
+                d->onSuccess = [this, user = recipient.User()] {
+                    archiveFor(user, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
+                };
+            add(d, true);
+        } else if (is("BG")) {
+            // Members: the peer rows whose contact is in the group, a hand-over every gap.
+            auto archived = std::make_shared<bool>(false);
+            int k = 0;
+            for (const cAddressee &row : std::as_const(m_payload.userlist)) {
+                if (row.TypeOfConnection().compare(QLatin1String("B"), Qt::CaseInsensitive) != 0 ||
+                    !gContacts::ContactsIsInGroup(row.User(), recipient.User()))
+                    continue;
+                auto *member = new cLanDelivery(m_payload, row);
+                member->startDelayMs = k++ * SendConfigs::current().lanGroupGapMs;
+                if (m_payload.options.archive) {
+                    member->onSuccess = [this, archived, group = recipient.User()] {
+                        if (*archived)
+                            return;
+                        *archived = true;
+                        archiveFor(group, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
+                    };
+                }
+                add(member, true);
+            }
+        } else {
+            refuse(loc(QStringLiteral("Connection error")),
+                   loc(QStringLiteral("There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                       .replace(QLatin1String("^0"), recipient.User()),
+                   true);
+        }
+        break;
+    case wSendNote::Server:
+        if (is("S"))
+            dispatchServer(recipient, false, false);
+        else if (is("SG"))
+            dispatchServer(recipient, false, true);
+        else
+            refuse(loc(QStringLiteral("Connection error")),
+                   loc(QStringLiteral("There is no valid network available to connect with QuilletServer.")), true);
+        break;
+    case wSendNote::Self:
+        dispatchServer(recipient, false, false);
+        break;
+    case wSendNote::SMS:
+        dispatchSms(recipient);
+        break;
+    case wSendNote::Mail:
+        dispatchMail(recipient);
+        break;
+    case wSendNote::SubServer:
+        if (is("L"))
+            dispatchServer(recipient, true, false);
+        else if (is("LG"))
+            dispatchServer(recipient, true, true);
+        else
+            refuse(loc(QStringLiteral("Connection error")),
+                   loc(QStringLiteral("There is no valid network available to connect with QuilletSubServer.")), true);
+        break;
+    default:
+        break;
+    }
+}
+
+QString cSendRun::archiveFor(const QString &to, const QString &text, const QString &theme, const QString &category,
+                             bool keepKey)
+{
+    const gArchive::Stored stored = gArchive::gArchiveCCopy(QStringLiteral("Sent"), to, text, theme, category);
+    if (!stored.stored) {
+        if (!m_archiveTold) {
+            m_archiveTold = true;
+            postCall([stored] { gArchive::gArchiveAlertNotStored(stored); });
+        }
+        return {};
+    }
+    return keepKey ? stored.key : QString();
+}
+
+void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool group)
+{
+    cServerEngine *engine = subServer ? gQLSSServer::gQLSServerEngine() : gServer::iServerEngine();
+    const QString d2 = loc(subServer ? QStringLiteral("There is no valid network available to connect with QuilletSubServer.")
+                                     : QStringLiteral("There is no valid network available to connect with QuilletServer."));
+    const bool hasAccount = subServer ? gQLSSServer::gQLSServerHasAccount() : gServer::iServerHasAccount();
+    if (!hasAccount) {
+        refuse(loc(QStringLiteral("Connection error")),
+               loc(subServer ? QStringLiteral("There is no account for QuilletSubServer set up.")
+                             : QStringLiteral("There is no account for QuilletServer set up.")),
+               true);
+        return;
+    }
+    if (!group) {
+        const QString address = engine ? engine->profile().address() : QString();
+        const int port = engine ? engine->profile().port() : 0;
+        // An unspecified address reaches this machine on Linux, never the chosen server.
+        if (address.isEmpty() || address == QLatin1String("0.0.0.0") || !validPort(port)) {
+            refuse(loc(QStringLiteral("Connection error")), d2, true);
+            return;
+        }
+    }
+    const SendPayload &p = m_payload;
+    const QString text = noteText(p.text);
+    // One archive copy: the recipient's, or the group's for every member.
+    const bool report = p.options.archive && p.options.deliveryReport;
+    QString reportKey;
+    bool archivedOnce = false;
+    const auto makeValue = [this, subServer, text, &reportKey, &archivedOnce, report](const QString &to,
+                                                                                    const QString &archiveTo) {
+        const SendPayload &pl = m_payload;
+        if (pl.options.archive && !archivedOnce) {
+            archivedOnce = true;
+            reportKey = archiveFor(archiveTo, pl.text, pl.options.theme, pl.options.category, report);
+        }
+        const QString wire = subServer ? gQLSSServer::gQLSServerCryptEncode(text, to) : gServer::iServerCryptEncode(text, to);
+        const QStringList fields = {field(to),
+                                    wire,
+                                    field(pl.options.theme),
+                                    field(pl.options.category),
+                                    zOrovGlobals::zOrovCRCCalculate(text),
+                                    field(gTheme::ThemePack(pl.options.theme)),
+                                    pl.alarm,
+                                    pl.delivery,
+                                    field(reportKey)};
+        return fields.join(kField);
+    };
+    if (!group) {
+        auto *d = new cServerDelivery(subServer, QStringLiteral("putnote"),
+                                      makeValue(recipient.User(), recipient.User()));
+        const QString user = recipient.User();
+        d->onSuccess = [user] { gContacts::ContactsSetLastSendMethod(user, 0); };
+        add(d, true);
+        return;
+    }
+    const QString memberType = subServer ? QStringLiteral("L") : QStringLiteral("S");
+    for (const cAddressee &row : std::as_const(p.userlist)) {
+        if (row.TypeOfConnection().compare(memberType, Qt::CaseInsensitive) != 0 ||
+            !gContacts::ContactsIsInGroup(row.User(), recipient.User()))
+            continue;
+        add(new cServerDelivery(subServer, QStringLiteral("putnote"), makeValue(row.User(), recipient.User())), true);
+    }
+    if (p.options.archive && !archivedOnce)
+        archiveFor(recipient.User(), p.text, p.options.theme, p.options.category, false);
+}
+
+void cSendRun::dispatchSms(const cAddressee &recipient)
+{
+    const SendPayload &p = m_payload;
+    const cPreferences &pref = prefs();
+    const QString number = zOrovGlobals::zOrovGSMNumberFormat(recipient.User());
+    if (!zOrovGlobals::zOrovGSMNumberHasCountryCode(number)) {
+        refuse(loc(QStringLiteral("Invalid mobile number")),
+               loc(QStringLiteral("^0 has no country code; type it as +44 7700 900123."))
+                   .replace(QLatin1String("^0"), recipient.User()),
+               true);
+        return;
+    }
+    const QString text = smsText(p.text);
+    const QString copyText = text + QStringLiteral("\n\n-----\n") + loc(p.stMessageIDSMS) + QStringLiteral(": ") +
+                             p.options.messageIDSMS + QLatin1Char('\n') + loc(p.stDeliverySMS) +
+                             QStringLiteral(": ") + p.deliverySMS;
+    bool any = false;
+    if (pref.SMSSendServer) {
+        any = true;
+        cServerEngine *engine = gServer::iServerEngine();
+        const QString d2 = loc(QStringLiteral("There is no valid network available to connect with QuilletServer."));
+        if (!gServer::iServerHasAccount()) {
+            refuse(loc(QStringLiteral("Connection error")),
+                   loc(QStringLiteral("There is no account for QuilletServer set up.")), true);
+        } else if (!engine || engine->profile().address().isEmpty() || !validPort(engine->profile().port())) {
+            refuse(loc(QStringLiteral("Connection error")), d2, true);
+        } else {
+            if (p.options.archiveSMS)
+                archiveFor(number, copyText, {}, {}, false);
+            const QStringList fields = {number,
+                                        QString::fromLatin1(text.toUtf8().toBase64()),
+                                        field(p.options.messageIDSMS),
+                                        QString::number(p.options.speedSMS),
+                                        p.options.deliveryReportSMS ? QStringLiteral("Y") : QStringLiteral("N"),
+                                        p.deliverySMS};
+            auto *d = new cServerDelivery(false, QStringLiteral("putsms"), fields.join(kField));
+            d->onSuccess = [number] { gContacts::ContactsSetLastSendMethod(number, 2); };
+            add(d, true);
+        }
+    }
+    if (pref.SMSSendSelf && (pref.SMSSendMail || pref.SMSSendHttp)) {
+        SendGateway::Sms sms;
+        sms.apiId = pref.SMSClickatellApiID;
+        sms.user = pref.SMSClickatellUsername;
+        sms.password = pref.SMSClickatellPassword;
+        sms.from = zOrovGlobals::zOrovGSMNumberFormat(pref.GSMNumber);
+        sms.to = number;
+        sms.speed = p.options.speedSMS;
+        sms.deliveryAck = p.options.deliveryReportSMS;
+        sms.messageId = p.options.returnMessageIDSMS;
+        sms.climsgid = pref.NetworkID + QLatin1Char(',') + pref.UserName + QLatin1Char(',') + p.options.messageIDSMS;
+        sms.text = text;
+        sms.reply = pref.Emailaddress;
+        const auto archive = [this, number, copyText] {
+            if (m_payload.options.archiveSMS)
+                archiveFor(number, copyText, {}, {}, false);
+        };
+        if (pref.SMSSendMail) {
+            any = true;
+            if (pref.SMTPServer.trimmed().isEmpty() || !validPort(pref.SMTPServerPort)) {
+                refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
+                       loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")),
+                       true);
+            } else if (!gInternet::gNetworkValidateEmailAddress(pref.Emailaddress)) {
+                refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Invalid e-mail address")),
+                       loc(QStringLiteral("^0 is not a valid e-mail address.")).replace(QLatin1String("^0"), pref.Emailaddress),
+                       true);
+            } else {
+                SendMail::Message message;
+                message.from = pref.Emailaddress;
+                message.to = SendConfigs::current().gatewayEmail;
+                message.text = SendGateway::mailBody(sms);
+                message.base64 = false;
+                message.date = QDateTime::currentDateTime();
+                message.messageId = SendMail::newMessageId();
+                SendMail::Transfer t;
+                t.host = pref.SMTPServer.trimmed();
+                t.port = pref.SMTPServerPort;
+                t.implicitTls = pref.SMTPUseSSL;
+                // The body holds the gateway password: never over an unencrypted session.
+                t.requireTls = !pref.SMTPUseSSL;
+                t.user = pref.SMTPUsername;
+                t.password = pref.SMTPPassword;
+                t.from = message.from;
+                t.to = message.to;
+                t.message = SendMail::build(message);
+                auto *d = new cSmtpDelivery(t, false);
+                d->onSuccess = [archive, number] {
+                    gContacts::ContactsSetLastSendMethod(number, 2);
+                    archive();
+                };
+                add(d, true);
+            }
+        }
+        if (pref.SMSSendHttp) {
+            any = true;
+            auto *d = new cGatewayHttpDelivery(SendGateway::form(sms));
+            d->onSuccess = [archive, number] {
+                gContacts::ContactsSetLastSendMethod(number, 2);
+                archive();
+            };
+            add(d, true);
+        }
+    }
+    if (!any)
+        refuse(loc(QStringLiteral("No way to send SMS")),
+               loc(QStringLiteral("Choose in the SMS settings how SMS are sent.")), true);
+}
+
+void cSendRun::dispatchMail(const cAddressee &recipient)
+{
+    const cPreferences &pref = prefs();
+    const QString to = recipient.User().trimmed();
+    if (!validPort(pref.SMTPServerPort) || pref.SMTPServer.trimmed().isEmpty()) {
+        refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
+               loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")), true);
+        return;
+    }
+    for (const QString &address : {pref.Emailaddress, to}) {
+        if (!gInternet::gNetworkValidateEmailAddress(address)) {
+            refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Invalid e-mail address")),
+                   loc(QStringLiteral("^0 is not a valid e-mail address.")).replace(QLatin1String("^0"), address), true);
+            return;
+        }
+    }
+    const QString text = noteText(m_payload.text);
+    SendMail::Message message;
+    message.from = pref.Emailaddress;
+    message.to = to;
+    message.subject = QStringLiteral("Quillet note from: ") + pref.UserName;
+    message.text = text;
+    message.base64 = true;
+    message.date = QDateTime::currentDateTime();
+    message.messageId = SendMail::newMessageId();
+    SendMail::Transfer t;
+    t.host = pref.SMTPServer.trimmed();
+    t.port = pref.SMTPServerPort;
+    t.implicitTls = pref.SMTPUseSSL;
+    // A login never goes over an unencrypted session.
+    t.requireTls = !pref.SMTPUseSSL && !pref.SMTPUsername.isEmpty();
+    t.user = pref.SMTPUsername;
+    t.password = pref.SMTPPassword;
+    t.from = message.from;
+    t.to = to;
+    t.message = SendMail::build(message);
+    auto *d = new cSmtpDelivery(t, true);
+    d->onSuccess = [this, to] {
+        gContacts::ContactsSetLastSendMethod(to, 3);
+        if (m_payload.options.archiveMail)
+            archiveFor(to, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
+    };
+    add(d, true);
+}
+
+void cSendRun::startNextTransfer()
+{
+    if (m_transfer && !m_transfer->isFinished())
+        return;
+    m_transfer = nullptr;
+    while (!m_transfers.isEmpty()) {
+        cDelivery *next = m_transfers.takeFirst();
+        if (next->isFinished())
+            continue;
+        m_transfer = next;
+        next->start();
+        return;
+    }
+}
+
+void cSendRun::deliveryFinished(cDelivery *delivery)
+{
+    const SendOutcome &o = delivery->outcome();
+    if (o.kind == SendOutcome::Failed && !o.message.isEmpty())
+        post(o.message, o.explanation);
+    if (delivery == m_transfer)
+        QTimer::singleShot(0, this, &cSendRun::startNextTransfer);
+}
+
+void cSendRun::copyToSelf()
+{
+    if (m_copyDone || !m_payload.options.copySelf || m_payload.channel == wSendNote::Desktop)
+        return;
+    if (m_lastRecipient.isEmpty())
+        return;
+    for (const cDelivery *d : std::as_const(m_lastRecipient)) {
+        if (!d->isFinished())
+            return;
+        if (d->outcome().kind != SendOutcome::Ok) {
+            m_copyDone = true;
+            return;
+        }
+    }
+    const QString type = m_last.TypeOfConnection();
+    const auto is = [&type](const char *code) { return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
+    bool copy = false;
+    if (is("B"))
+        copy = m_last.IPNumber().compare(gApp::gAppListIPused(), Qt::CaseInsensitive) != 0;
+    else if (is("S"))
+        copy = m_last.User().compare(prefs().UserName, Qt::CaseInsensitive) != 0;
+    else if (is("L"))
+        copy = m_last.User().compare(prefs().SubServerUserName, Qt::CaseInsensitive) != 0;
+    m_copyDone = true;
+    if (!copy)
+        return;
+    const QString error = cDesktopDelivery::makeNote(m_payload, true, m_last.Name());
+    if (!error.isEmpty())
+        post(loc(QStringLiteral("The copy could not be stored.")), error);
+}
+
+void cSendRun::post(const QString &message, const QString &explanation)
+{
+    m_notes.append({message, explanation, {}});
+    QTimer::singleShot(0, this, &cSendRun::showNext);
+}
+
+void cSendRun::postCall(std::function<void()> call)
+{
+    m_notes.append({{}, {}, std::move(call)});
+    QTimer::singleShot(0, this, &cSendRun::showNext);
+}
+
+void cSendRun::showNext()
+{
+    // One dialog at a time, never from inside a transport's callback.
+    if (m_showing || m_notes.isEmpty())
+        return;
+    m_showing = true;
+    const Note note = m_notes.takeFirst();
+    if (note.call) {
+        note.call();
+    } else if (m_window) {
+        m_window->doShowMessageDialog(note.message, note.explanation);
+    } else {
+        gAlert::Request request;
+        request.icon = gAlert::Icon::Warning;
+        request.message = note.message;
+        request.explanation = note.explanation;
+        request.buttons = {loc(QStringLiteral("OK"))};
+        gAlert::show(request);
+    }
+    m_showing = false;
+    if (!m_notes.isEmpty())
+        QTimer::singleShot(0, this, &cSendRun::showNext);
+}
+
+void cSendRun::showStage()
+{
+    if (!m_window)
+        return;
+    for (const cDelivery *d : std::as_const(m_deliveries)) {
+        if (d->started() && !d->isFinished()) {
+            m_window->stStatus->setText(loc(d->stage()));
+            return;
+        }
+    }
+}
+
+void cSendRun::tick()
+{
+    if (m_ended)
+        return;
+    for (const cDelivery *d : std::as_const(m_deliveries)) {
+        if (!d->isFinished())
+            return;
+    }
+    if (m_showing || !m_notes.isEmpty())
+        return;
+    m_ended = true;
+    m_ready.stop();
+    m_stage.stop();
+    bool allOk = !m_cancelled;
+    for (const cDelivery *d : std::as_const(m_deliveries))
+        allOk = allOk && d->outcome().kind == SendOutcome::Ok;
+    emit ended(allOk, reached(), total());
+    deleteLater();
+}
+
+void cSendRun::cancel()
+{
+    m_cancelled = true;
+    for (cDelivery *d : std::as_const(m_deliveries))
+        d->cancel();
+    m_transfers.clear();
+}
+
+void cSendRun::windowClosed()
+{
+    m_window.clear();
+    for (cDelivery *d : std::as_const(m_deliveries)) {
+        if (d->mode() == cDelivery::Mode::Transfer)
+            d->cancel();
+    }
+    m_transfers.clear();
+}

@@ -1,0 +1,308 @@
+#pragma once
+
+#include "send/SendMail.h"
+#include "send/cAddressee.h"
+#include "send/wSendNote.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+#include <pugixml.hpp>
+#include <memory>
+
+class QSslSocket;
+class QThread;
+class cServerEngine;
+
+// What a send takes from its window when Send is pressed; the run works on this copy only, so it
+// can go on after the window has closed.
+struct SendPayload
+{
+    int channel = 0;
+    QString text; // the note text as it stands
+    wSendNote::Options options;
+    QString alarm;       // moment texts, "0000-00-00 00:00:00" when off
+    QString delivery;
+    QString deliverySMS;
+    QList<cAddressee> userlist; // the channel's rows (group members are found among them)
+    QString stMessageIDSMS;     // captions used in the SMS archive copy
+    QString stDeliverySMS;
+};
+
+// How one delivery ended.
+struct SendOutcome
+{
+    enum Kind
+    {
+        Ok,
+        Failed,
+        Cancelled
+    };
+    Kind kind = Failed;
+    QString message;
+    QString explanation;
+};
+
+// One recipient reached by one transport: start(), then finished() once.
+class cDelivery : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Hand-overs start at once; transfers of the window's own (SMTP, HTTP) run one at a time.
+    enum class Mode
+    {
+        Handover,
+        Transfer
+    };
+
+    explicit cDelivery(Mode mode) : m_mode(mode) {}
+    Mode mode() const { return m_mode; }
+    void start();
+    // Stops what is left; a delivery that is already finished stays as it is.
+    virtual void cancel();
+    bool started() const { return m_started; }
+    bool isFinished() const { return m_finished; }
+    const SendOutcome &outcome() const { return m_outcome; }
+    // The stage key shown in the status line ("Starting", "Connecting", ...).
+    virtual QString stage() const { return QStringLiteral("Connecting"); }
+    // Waits this long before its start (local-network group members are spaced).
+    int startDelayMs = 0;
+    // Called once on success, before finished() (archive copies that follow success).
+    std::function<void()> onSuccess;
+
+signals:
+    void finished();
+
+protected:
+    virtual void begin() = 0;
+    void finish(SendOutcome outcome);
+    void succeed() { finish({SendOutcome::Ok, {}, {}}); }
+    void fail(const QString &message, const QString &explanation)
+    {
+        finish({SendOutcome::Failed, message, explanation});
+    }
+
+private:
+    Mode m_mode;
+    bool m_started = false;
+    bool m_finished = false;
+    SendOutcome m_outcome;
+};
+
+// A recipient that failed before anything was handed over (its message is ready).
+class cRefusedDelivery final : public cDelivery
+{
+public:
+    cRefusedDelivery(const QString &message, const QString &explanation)
+        : cDelivery(Mode::Handover), m_message(message), m_explanation(explanation)
+    {
+    }
+
+protected:
+    void begin() override { fail(m_message, m_explanation); }
+
+private:
+    QString m_message;
+    QString m_explanation;
+};
+
+// A note on the own desktop.
+class cDesktopDelivery final : public cDelivery
+{
+public:
+    cDesktopDelivery(const SendPayload &payload, const QString &from)
+        : cDelivery(Mode::Handover), m_payload(payload), m_from(from)
+    {
+    }
+    // Makes the note (or, with a recipient name, the copy of a sent note); an error text or "".
+    static QString makeNote(const SendPayload &payload, bool copy, const QString &fromOrName);
+    // Writes the new note's attributes into element, in their order.
+    static void fillElement(pugi::xml_node element, const SendPayload &payload, bool copy, const QString &fromOrName,
+                            const QString &id, const QDateTime &now);
+
+protected:
+    void begin() override;
+
+private:
+    SendPayload m_payload;
+    QString m_from;
+};
+
+// A note to a peer on the local network, followed to the peer's answer.
+class cLanDelivery final : public cDelivery
+{
+    Q_OBJECT
+
+public:
+    cLanDelivery(const SendPayload &payload, const cAddressee &peer);
+    void cancel() override;
+
+protected:
+    void begin() override;
+
+private:
+    void handOver();
+    void ended(quint32 number, qint32 result);
+    SendPayload m_payload;
+    cAddressee m_peer;
+    quint32 m_number = 0;
+    QTimer m_timer;
+    QElapsedTimer m_waited;
+};
+
+// A command queued with the online server or the sub-server, followed through its ticket.
+class cServerDelivery final : public cDelivery
+{
+    Q_OBJECT
+
+public:
+    // subServer: the sub-server's client, its texts and its dialog title.
+    cServerDelivery(bool subServer, const QString &command, const QString &value);
+    void cancel() override;
+    QString stage() const override;
+
+protected:
+    void begin() override;
+
+private:
+    void answered(qint64 ticket, bool ok, int code);
+    bool m_subServer;
+    QPointer<cServerEngine> m_engine;
+    QString m_command;
+    QString m_value;
+    qint64 m_ticket = 0;
+    QTimer m_backstop;
+};
+
+// One e-mail to one recipient over SMTP or SMTPS, on a worker thread.
+class cSmtpDelivery final : public cDelivery
+{
+    Q_OBJECT
+
+public:
+    // checkHost: the server's name is looked up first (the Mail channel); a failure is D3.
+    cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost);
+    ~cSmtpDelivery() override;
+    void cancel() override;
+    QString stage() const override;
+
+protected:
+    void begin() override;
+
+private:
+    void runTransfer();
+    void done();
+    SendMail::Transfer m_transfer;
+    bool m_checkHost;
+    std::shared_ptr<SendMail::Control> m_control;
+    std::shared_ptr<SendMail::Result> m_result;
+    QPointer<QThread> m_thread;
+};
+
+// One SMS through the gateway's HTTPS interface: one HTTP/1.0 POST on a certificate-checked TLS
+// connection, the reply read until the gateway closes. Nothing is ever sent twice, no redirect is
+// followed and no credentials are offered to an authentication request.
+class cGatewayHttpDelivery final : public cDelivery
+{
+    Q_OBJECT
+
+public:
+    explicit cGatewayHttpDelivery(const QByteArray &form);
+    void cancel() override;
+    QString stage() const override;
+
+protected:
+    void begin() override;
+
+private:
+    void post();
+    void read();
+    void closed();
+    void abortWith(const QString &text);
+    QByteArray m_form;
+    QSslSocket *m_socket = nullptr;
+    QByteArray m_reply;
+    QTimer m_deadline;
+    QString m_socketError;
+    bool m_sending = false;
+};
+
+// A send: every recipient's deliveries, their messages one at a time, the copy to self, and the
+// end once every delivery has finished. Outlives its window; deletes itself at the end.
+class cSendRun final : public QObject
+{
+    Q_OBJECT
+
+public:
+    cSendRun(wSendNote *window, SendPayload payload, QList<cAddressee> recipients);
+    ~cSendRun() override;
+
+    void start();
+    // Cancel: every delivery stops what is left.
+    void cancel();
+    // The window closes: its own transfers stop; hand-overs stay watched and still report.
+    void windowClosed();
+
+    int total() const { return int(m_deliveries.size()); }
+    int reached() const;
+    bool hasEnded() const { return m_ended; }
+    const QList<cDelivery *> &deliveries() const { return m_deliveries; }
+
+    // The moment text of a date and time, or the zero text when off.
+    static QString momentText(bool on, const QDateTime &at);
+    // The note text sent: the first 4096 code points, trimmed.
+    static QString noteText(const QString &text);
+    // The SMS text sent: the first 160 code points, trimmed, every line break as CR.
+    static QString smsText(const QString &text);
+
+signals:
+    void ended(bool allOk, int reached, int total);
+
+private:
+    void dispatch(const cAddressee &recipient);
+    void add(cDelivery *delivery, bool lastRecipient);
+    void refuse(const QString &message, const QString &explanation, bool lastRecipient);
+    void startNextTransfer();
+    void deliveryFinished(cDelivery *delivery);
+    void post(const QString &message, const QString &explanation);
+    void postCall(std::function<void()> call);
+    void showNext();
+    void tick();
+    void showStage();
+    void copyToSelf();
+    QString archiveFor(const QString &to, const QString &text, const QString &theme, const QString &category,
+                       bool keepKey);
+    void dispatchServer(const cAddressee &recipient, bool subServer, bool group);
+    void dispatchSms(const cAddressee &recipient);
+    void dispatchMail(const cAddressee &recipient);
+
+    QPointer<wSendNote> m_window;
+    SendPayload m_payload;
+    QList<cAddressee> m_recipients;
+    QList<cDelivery *> m_deliveries;
+    QList<cDelivery *> m_transfers; // waiting, in row order
+    cDelivery *m_transfer = nullptr;
+    QList<cDelivery *> m_lastRecipient;
+    cAddressee m_last;
+    bool m_copyDone = false;
+    struct Note
+    {
+        QString message;
+        QString explanation;
+        std::function<void()> call;
+    };
+    QList<Note> m_notes;
+    bool m_showing = false;
+    bool m_archiveTold = false;
+    bool m_ended = false;
+    bool m_cancelled = false;
+    QTimer m_ready;
+    QTimer m_stage;
+};

@@ -1,0 +1,583 @@
+#include "QuilletTest.h"
+#include "SendPeers.h"
+#include "../net/NetFixture.h"
+#include "../net/TestServer.h"
+
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "app/gApp.h"
+#include "app/gBackgroundJob.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "net/cServerEngine.h"
+#include "net/gServer.h"
+#include "notes/zOrovGlobals.h"
+#include "send/SendConfig.h"
+#include "send/cSendRun.h"
+#include "send/wSendNote.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
+#include <pugixml.hpp>
+
+using namespace QuilletTest;
+using SendPeers::Peer;
+
+namespace {
+
+const QChar kSep(4);
+const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
+
+cPreferences &prefs()
+{
+    return gPreferences::gPref();
+}
+
+QString loc(const char *key)
+{
+    return gApp::gAppLocalizeGet(QLatin1String(key));
+}
+
+QString b64(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+class FixedLoader final : public ConnectionPoints::InfoLoader
+{
+public:
+    explicit FixedLoader(int port) : m_port(port) {}
+    void arm(int) override {}
+    bool IPOK() const override { return m_port != 0; }
+    QString Version() const override { return {}; }
+    int MajorVersion() const override { return 0; }
+    int MinorVersion() const override { return 0; }
+    QString IPAddress() const override { return m_port ? QStringLiteral("127.0.0.1") : QString(); }
+    int IPPort() const override { return m_port; }
+
+private:
+    int m_port;
+};
+
+void useServerAt(int port)
+{
+    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
+    gBackgroundJob::QLSInfoLoaderInit();
+}
+
+// The note elements of the saved notes file, in file order.
+QList<QStringList> savedNotes(QList<QMap<QString, QString>> *values = nullptr)
+{
+    pugi::xml_document doc;
+    const QByteArray bytes = NetFixture::notesFileBytes();
+    doc.load_buffer(bytes.constData(), size_t(bytes.size()));
+    QList<QStringList> out;
+    for (pugi::xml_node n : doc.child("root").child("notes").children("note")) {
+        QStringList names;
+        QMap<QString, QString> map;
+        for (pugi::xml_attribute a : n.attributes()) {
+            names << QString::fromUtf8(a.name());
+            map.insert(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+        }
+        out << names;
+        if (values)
+            *values << map;
+    }
+    return out;
+}
+
+SendPayload payload(int channel, const QString &text)
+{
+    SendPayload p;
+    p.channel = channel;
+    p.text = text;
+    p.options.category = QStringLiteral("Default");
+    p.options.theme = QStringLiteral("Default");
+    p.alarm = p.delivery = p.deliverySMS = kNoMoment;
+    return p;
+}
+
+struct RunResult
+{
+    bool ended = false;
+    bool allOk = false;
+    int reached = -1;
+    int total = -1;
+};
+
+RunResult runToEnd(cSendRun *run, int timeoutMs = 30000)
+{
+    RunResult r;
+    QObject::connect(run, &cSendRun::ended, run, [&r](bool allOk, int reached, int total) {
+        r.ended = true;
+        r.allOk = allOk;
+        r.reached = reached;
+        r.total = total;
+    });
+    run->start();
+    waitFor([&r] { return r.ended; }, timeoutMs);
+    return r;
+}
+
+QStringList putnotes(const TestServer &server)
+{
+    QStringList out;
+    for (const QString &frame : server.received()) {
+        if (frame.startsWith(QLatin1String("putnote:")))
+            out << frame;
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_SendDispatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void desktopNote_data();
+    void desktopNote();
+    void twoNotesInOneSecond();
+
+    void refusals_data();
+    void refusals();
+
+    void serverWindowSend();
+    void serverReplies_data();
+    void serverReplies();
+    void serverGroupInRowOrder();
+    void serverClosedPort();
+    void serverWindowClosedBeforeError();
+
+    void mailRecipientsOneAtATime();
+    void mailCancelMidSession();
+
+private:
+    cServerEngine *engine() { return gServer::iServerEngine(); }
+    QString writeState(const QString &name);
+    AlertSink *m_alerts = nullptr;
+    SendConfig m_saved;
+};
+
+void tst_SendDispatch::initTestCase()
+{
+    gApp::gAppLocalize();
+    App::instance();
+    wSendNote::wSendNoteInit();
+    m_saved = SendConfigs::current();
+}
+
+void tst_SendDispatch::init()
+{
+    NetFixture::startStores(QString());
+    prefs().UserName = QStringLiteral("alice");
+    prefs().NetworkID = QStringLiteral("1001");
+    prefs().Password = QStringLiteral("pw");
+    m_alerts = new AlertSink;
+    SendConfig c = m_saved;
+    c.lanRegistrationMs = 300;
+    c.smtpConnectMs = 3000;
+    c.smtpSessionMs = 8000;
+    c.readyPeriodMs = 20;
+    SendConfigs::replace(c);
+    gServer::iServerQuit();
+    useServerAt(0);
+}
+
+void tst_SendDispatch::cleanup()
+{
+    QList<QPointer<wSendNote>> open;
+    for (wSendNote *w : wSendNote::openWindows())
+        open << w;
+    for (const QPointer<wSendNote> &w : open)
+        w->close();
+    QVERIFY(waitFor([&] {
+        for (const QPointer<wSendNote> &w : open)
+            if (w)
+                return false;
+        return true;
+    }));
+    gServer::iServerQuit();
+    delete m_alerts;
+    m_alerts = nullptr;
+    NetFixture::setClock({});
+    NetFixture::stopStores();
+}
+
+QString tst_SendDispatch::writeState(const QString &name)
+{
+    QJsonArray accounts;
+    accounts.append(QJsonObject{{"id", "1001"}, {"user", "alice"}, {"password", "pw"}, {"credits", 5}});
+    accounts.append(QJsonObject{{"id", "1002"}, {"user", "bob"}, {"password", "bobpw"}});
+    accounts.append(QJsonObject{{"id", "1003"}, {"user", "carol"}, {"password", "carolpw"}});
+    accounts.append(QJsonObject{{"id", "1004"}, {"user", "dave"}, {"password", "davepw"}});
+    const QString path = home().path() + QLatin1Char('/') + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QJsonDocument(QJsonObject{{"accounts", accounts}}).toJson());
+    return path;
+}
+
+// ---- own desktop ----
+
+void tst_SendDispatch::desktopNote_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<int>("attributes");
+    QTest::addColumn<QString>("stored");
+    const QString header = QStringLiteral("Copy of message to: Bob\n\u2014\n");
+    QTest::newRow("no-alarm-trimmed") << false << "  hello  " << kNoMoment << 13 << "hello";
+    QTest::newRow("alarm") << false << "hello" << "2025-03-07 21:05:00" << 20 << "hello";
+    QTest::newRow("copy-untrimmed") << true << "  hello  " << kNoMoment << 13 << header + "  hello  ";
+    QTest::newRow("copy-of-4096") << true << QString(4096, QLatin1Char('x')) << kNoMoment << 13
+                                  << QString(header + QString(4096, QLatin1Char('x'))).left(4096);
+}
+
+void tst_SendDispatch::desktopNote()
+{
+    QFETCH(bool, copy);
+    QFETCH(QString, text);
+    QFETCH(QString, alarm);
+    QFETCH(int, attributes);
+    QFETCH(QString, stored);
+    prefs().AlarmDefaultAnimation = 2;
+    SendPayload p = payload(wSendNote::Desktop, text);
+    p.alarm = alarm;
+    const QString from = copy ? QStringLiteral("Bob") : QStringLiteral("Desktop");
+    // The element as it is handed to the note manager.
+    pugi::xml_document doc;
+    pugi::xml_node element = doc.append_child("note");
+    cDesktopDelivery::fillElement(element, p, copy, from, QStringLiteral("1000000000001"),
+                                  QDateTime(QDate(2025, 3, 7), QTime(21, 5, 9)));
+    QStringList names;
+    QMap<QString, QString> v;
+    for (pugi::xml_attribute a : element.attributes()) {
+        names << QString::fromUtf8(a.name());
+        v.insert(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+    }
+    QCOMPARE(names.size(), attributes);
+    const QStringList first13 = {"id",       "from",   "message", "datecreated", "datemodified", "priority", "origin",
+                                 "type",     "coordinates", "onserver", "isnew", "category", "theme"};
+    QCOMPARE(names.mid(0, 13), first13);
+    if (attributes == 20)
+        QCOMPARE(names.mid(13), (QStringList{"alarmactive", "alarmdate", "alarmsendapptofront", "alarmcategory",
+                                             "alarmtheme", "alarmsound", "alarmanimation"}));
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(v.value("message").toLatin1())), stored);
+    QCOMPARE(v.value("from"), copy ? QStringLiteral("alice") : QStringLiteral("Desktop"));
+    QCOMPARE(v.value("datecreated"), QStringLiteral("2025-03-07 21:05:09"));
+    if (attributes == 20) {
+        QCOMPARE(v.value("alarmdate"), alarm);
+        QCOMPARE(v.value("alarmanimation"), QStringLiteral("2"));
+    }
+
+    // Made for real: the store holds it and the notes file keeps it.
+    QCOMPARE(cDesktopDelivery::makeNote(p, copy, from), QString());
+    QList<QMap<QString, QString>> values;
+    QCOMPARE(savedNotes(&values).size(), 1);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(values.first().value("message").toLatin1())), stored);
+    QCOMPARE(values.first().value("id").size(), 13);
+    QVERIFY(values.first().value("id").startsWith(QLatin1Char('1')));
+}
+
+void tst_SendDispatch::twoNotesInOneSecond()
+{
+    NetFixture::setClock(QDateTime(QDate(2025, 3, 7), QTime(21, 5, 0)));
+    const SendPayload p = payload(wSendNote::Desktop, QStringLiteral("one"));
+    QCOMPARE(cDesktopDelivery::makeNote(p, false, QStringLiteral("Desktop")), QString());
+    QCOMPARE(cDesktopDelivery::makeNote(p, false, QStringLiteral("Desktop")), QString());
+    QList<QMap<QString, QString>> values;
+    savedNotes(&values);
+    QCOMPARE(values.size(), 2);
+    QVERIFY(values.at(0).value("id") != values.at(1).value("id"));
+    QCOMPARE(NetFixture::notesInStore(), 2);
+}
+
+// ---- recipients that cannot be reached: told, nothing handed over ----
+
+void tst_SendDispatch::refusals_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("recipient"); // user, type, address, port
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    const QString connection = loc("Connection error");
+    QTest::newRow("server-without-address")
+        << int(wSendNote::Server) << "" << QStringList{"bob", "S", "", "0"} << connection
+        << loc("There is no valid network available to connect with QuilletServer.");
+    QTest::newRow("server-without-account")
+        << int(wSendNote::Server) << "no-account" << QStringList{"bob", "S", "", "0"} << connection
+        << loc("There is no account for QuilletServer set up.");
+    QTest::newRow("self-whatever-type") << int(wSendNote::Self) << "" << QStringList{"alice", "", "", "0"} << connection
+                                        << loc("There is no valid network available to connect with QuilletServer.");
+    QTest::newRow("sub-server-unspecified-address")
+        << int(wSendNote::SubServer) << "sub-server" << QStringList{"bob", "L", "", "0"} << connection
+        << loc("There is no valid network available to connect with QuilletSubServer.");
+    QTest::newRow("mail-host-unresolvable")
+        << int(wSendNote::Mail) << "smtp x.invalid" << QStringList{"you@example.org", "IE", "", "0"}
+        << "SMTP, " + connection << loc("The domain or ipaddress you entered in the preferences could not be found.");
+    QTest::newRow("mail-address-injection")
+        << int(wSendNote::Mail) << "smtp 127.0.0.1" << QStringList{"you@example.org>\r\nRCPT TO:<x@example.org", "", "", "0"}
+        << "SMTP, " + loc("Invalid e-mail address")
+        << loc("^0 is not a valid e-mail address.").replace("^0", "you@example.org>RCPT TO:<x@example.org");
+    QTest::newRow("gateway-unresolvable")
+        << int(wSendNote::SMS) << "gateway-http" << QStringList{"+44 7700 900123", "IC", "", "0"} << "HTTP, " + connection
+        << loc("A connection to https://gateway.invalid could not be made.");
+    QTest::newRow("sms-without-route") << int(wSendNote::SMS) << "" << QStringList{"447700900123", "IC", "", "0"}
+                                       << loc("No way to send SMS") << loc("Choose in the SMS settings how SMS are sent.");
+    QTest::newRow("sms-without-country-code")
+        << int(wSendNote::SMS) << "sms-server" << QStringList{"0612345678", "IC", "", "0"} << loc("Invalid mobile number")
+        << loc("^0 has no country code; type it as +44 7700 900123.").replace("^0", "0612345678");
+    QTest::newRow("peer-without-address")
+        << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "", "12300"} << connection
+        << loc("There is no valid network available to connect with Quillet user on ipaddress ^0").replace("^0", "0.0.0.0");
+    QTest::newRow("local-network-not-registered")
+        << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "127.0.0.1", "12300"} << loc("Connecting failed")
+        << loc("The local network service is not registered, so nothing could be sent.");
+}
+
+void tst_SendDispatch::refusals()
+{
+    QFETCH(int, channel);
+    QFETCH(QString, setup);
+    QFETCH(QStringList, recipient);
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    cPreferences &p = prefs();
+    p.Emailaddress = QStringLiteral("me@example.org");
+    if (setup == QLatin1String("no-account"))
+        p.NetworkID.clear();
+    if (setup == QLatin1String("sub-server"))
+        p.SubServerUserName = QStringLiteral("me");
+    if (setup.startsWith(QLatin1String("smtp "))) {
+        p.SMTPServer = setup.section(QLatin1Char(' '), 1);
+        p.SMTPServerPort = 25;
+    }
+    if (setup == QLatin1String("gateway-http")) {
+        p.SMSSendSelf = p.SMSSendHttp = true;
+        SendConfig c = SendConfigs::current();
+        c.gatewayBaseUrl = QStringLiteral("https://gateway.invalid");
+        SendConfigs::replace(c);
+    }
+    if (setup == QLatin1String("sms-server"))
+        p.SMSSendServer = true;
+    gServer::iServerInit();
+    const cAddressee to(QString(), recipient.at(0), recipient.at(1), recipient.at(0), QString(), false, false,
+                        recipient.at(2), recipient.at(3).toInt());
+    auto *run = new cSendRun(nullptr, payload(channel, QStringLiteral("hello")), {to});
+    const RunResult r = runToEnd(run);
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(r.reached, 0);
+    QCOMPARE(r.total, 1);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(m_alerts->alerts().first().message, message);
+    QCOMPARE(m_alerts->alerts().first().explanation, explanation);
+    QCOMPARE(gServer::iServerCommandCount(), 0);
+    QCOMPARE(NetFixture::notesInStore(), 0);
+}
+
+// ---- online server ----
+
+void tst_SendDispatch::serverWindowSend()
+{
+    // Through the window: "ok" clears the text and closes it; the nine fields as the server saw them.
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("send.json"))});
+    useServerAt(server.port());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    gContacts::ContactsAdd(bob);
+    QPointer<wSendNote> w = wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("  Hello Bob  "),
+                                            {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::Server));
+    QVERIFY(!w->lbUserlist->selectedItems().isEmpty());
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    w->tbSend_Pressed(); // a second press starts nothing
+    QTRY_VERIFY_WITH_TIMEOUT(!w, 30000);
+    QCOMPARE(m_alerts->count(), 0);
+    const QStringList puts = putnotes(server);
+    QCOMPARE(puts.size(), 1);
+    const QStringList fields = puts.first().section(QLatin1Char('='), 1).split(kSep);
+    QCOMPARE(fields.size(), 10); // the sender, then the nine fields
+    QCOMPARE(fields.at(0), QStringLiteral("alice"));
+    QCOMPARE(fields.at(1), QStringLiteral("bob"));
+    QCOMPARE(fields.at(2), b64(QStringLiteral("Hello Bob")));
+    QCOMPARE(fields.at(5), zOrovGlobals::zOrovCRCCalculate(QStringLiteral("Hello Bob")));
+    QCOMPARE(fields.at(7), kNoMoment);
+    QCOMPARE(fields.at(8), kNoMoment);
+    QCOMPARE(fields.at(9), QString());
+}
+
+void tst_SendDispatch::serverReplies_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("explanation");
+    QTest::newRow("ok") << "" << true << "";
+    QTest::newRow("error-1310") << "error putnote 1310" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(1310));
+    QTest::newRow("refused-without-code") << "reply putnote no" << false << loc("The server did not accept the request.");
+}
+
+void tst_SendDispatch::serverReplies()
+{
+    QFETCH(QString, verb);
+    QFETCH(bool, ok);
+    QFETCH(QString, explanation);
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("replies.json"))});
+    if (!verb.isEmpty()) {
+        server.verb(verb);
+        QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
+    }
+    useServerAt(server.port());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
+    QVERIFY(r.ended);
+    QCOMPARE(r.allOk, ok);
+    QCOMPARE(r.reached, ok ? 1 : 0);
+    QCOMPARE(m_alerts->count(), ok ? 0 : 1);
+    if (!ok) {
+        QCOMPARE(m_alerts->alerts().first().message, loc("QuilletServer error"));
+        QCOMPARE(m_alerts->alerts().first().explanation, explanation);
+    }
+}
+
+void tst_SendDispatch::serverGroupInRowOrder()
+{
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("group.json"))});
+    useServerAt(server.port());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    for (const char *user : {"dave", "bob", "carol"}) {
+        gContacts::Contact c;
+        c.User = QString::fromLatin1(user);
+        c.Name = c.User;
+        c.Group = QStringLiteral("Team");
+        gContacts::ContactsAdd(c);
+    }
+    SendPayload p = payload(wSendNote::Server, QStringLiteral("team news"));
+    for (const char *user : {"carol", "eve", "dave", "bob"})
+        p.userlist << cAddressee(QString::fromLatin1(user), QString::fromLatin1(user), QStringLiteral("S"), {}, {}, false,
+                                 false);
+    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("SG"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {group}));
+    QVERIFY(r.allOk);
+    QCOMPARE(r.total, 3);
+    QStringList recipients;
+    for (const QString &put : putnotes(server))
+        recipients << put.section(QLatin1Char('='), 1).split(kSep).value(1);
+    QCOMPARE(recipients, (QStringList{"carol", "dave", "bob"}));
+}
+
+void tst_SendDispatch::serverClosedPort()
+{
+    // Nobody listens: 2001, and the command is gone from the queue, so it never goes out later.
+    useServerAt(NetFixture::freePort());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(m_alerts->alerts().first().explanation, gApp::gAppLocalizeGet(gServer::iServerErrorText(2001)));
+    QCOMPARE(gServer::iServerCommandCount(), 0);
+}
+
+void tst_SendDispatch::serverWindowClosedBeforeError()
+{
+    // The run outlives its window and still reports the server's refusal.
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("closed.json"))});
+    server.verb(QStringLiteral("error putnote 1310"));
+    QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
+    useServerAt(server.port());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    gContacts::ContactsAdd(bob);
+    QPointer<wSendNote> w = wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("hi"), {}, 1);
+    w->tbSend_Pressed();
+    QPointer<cSendRun> run = w->sendRun();
+    QVERIFY(run);
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!run, 30000);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(m_alerts->alerts().first().message, loc("QuilletServer error"));
+}
+
+// ---- e-mail through the run ----
+
+void tst_SendDispatch::mailRecipientsOneAtATime()
+{
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--reject-rcpt", "gone@example.org"});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    QList<cAddressee> to;
+    for (const char *address : {"one@example.org", "gone@example.org", "three@example.org"})
+        to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral(" body\n")), to));
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(r.reached, 2);
+    QCOMPARE(r.total, 3);
+    const QList<QJsonObject> messages = smtp.events(QStringLiteral("message"));
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.at(0).value("rcpt").toArray(), QJsonArray({"one@example.org"}));
+    QCOMPARE(messages.at(1).value("rcpt").toArray(), QJsonArray({"three@example.org"}));
+    QVERIFY(messages.at(0).value("data").toString().contains("Subject: Quillet note from: alice"));
+    QCOMPARE(m_alerts->count(), 1);
+    QVERIFY(m_alerts->alerts().first().message.contains("550"));
+}
+
+void tst_SendDispatch::mailCancelMidSession()
+{
+    Peer silent(QStringLiteral("smtp_peer.py"), {"--mode", "silent"});
+    const int port = silent.waitReady();
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    const cAddressee to(QString(), QStringLiteral("you@example.org"), QStringLiteral("IE"), {}, {}, false, false);
+    auto *run = new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral("x")), {to, to});
+    QPointer<cSendRun> watch = run;
+    bool ended = false;
+    bool allOk = true;
+    connect(run, &cSendRun::ended, this, [&](bool ok, int, int) {
+        ended = true;
+        allOk = ok;
+    });
+    run->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!silent.events(QStringLiteral("connection")).isEmpty(), 20000);
+    run->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+    QVERIFY(!allOk);
+    QCOMPARE(m_alerts->count(), 0); // cancelled, not failed
+    QCOMPARE(silent.events(QStringLiteral("connection")).size(), 1); // the second never started
+}
+
+QTEST_MAIN(tst_SendDispatch)
+#include "tst_senddispatch.moc"

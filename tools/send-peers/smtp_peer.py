@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""A loopback SMTP peer for the send tests, on aiosmtpd.
+
+Prints one JSON line per event on standard output: {"event": "ready", "port": N} once listening,
+"auth" for every AUTH attempt (mechanism only), "message" for every accepted message (envelope and
+data), "refused" for refusals. Quits when standard input closes.
+
+Modes: plain, starttls (TLS required before mail), smtps (TLS from the first byte), silent (never
+greets), junk (a line that is no greeting), greet-close (greets, then closes).
+"""
+import argparse
+import asyncio
+import json
+import ssl
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+
+def emit(**event):
+    sys.stdout.write(json.dumps(event) + "\n")
+    sys.stdout.flush()
+
+
+class Handler:
+    def __init__(self, reject_rcpt, reject_data):
+        self.reject_rcpt = {a.lower() for a in reject_rcpt}
+        self.reject_data = reject_data
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in self.reject_rcpt:
+            emit(event="refused", stage="rcpt", address=address)
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        if self.reject_data:
+            emit(event="refused", stage="data")
+            server.transport.close() if self.reject_data == "close" else None
+            return "554 5.6.0 Message refused"
+        emit(event="message", sender=envelope.mail_from, rcpt=envelope.rcpt_tos,
+             data=envelope.original_content.decode("utf-8", "replace"),
+             tls=session.ssl is not None)
+        return "250 Accepted"
+
+
+def make_authenticator(user, password):
+    def authenticate(server, session, envelope, mechanism, auth_data):
+        emit(event="auth", mechanism=mechanism, tls=session.ssl is not None)
+        ok = (user is not None and getattr(auth_data, "login", b"") == user.encode()
+              and getattr(auth_data, "password", b"") == password.encode())
+        return AuthResult(success=ok)
+    return authenticate
+
+
+async def raw_server(mode):
+    async def talk(reader, writer):
+        emit(event="connection")
+        if mode == "junk":
+            writer.write(b"HELLO THERE, NOT SMTP\r\n")
+            await writer.drain()
+        elif mode == "greet-close":
+            writer.write(b"220 peer ready\r\n")
+            await writer.drain()
+            writer.close()
+            return
+        try:
+            await reader.read()  # silent: wait until the client goes
+        except Exception:
+            pass
+        writer.close()
+    return await asyncio.start_server(talk, "127.0.0.1", 0)
+
+
+async def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mode", default="plain")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--user")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--reject-rcpt", action="append", default=[])
+    parser.add_argument("--reject-data", choices=["keep", "close"])
+    args = parser.parse_args()
+
+    loop = asyncio.get_running_loop()
+    context = None
+    if args.cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.cert, args.key)
+
+    if args.mode in ("silent", "junk", "greet-close"):
+        server = await raw_server(args.mode)
+    else:
+        handler = Handler(args.reject_rcpt, args.reject_data)
+        kwargs = dict(hostname="peer.localhost", ident="peer")
+        if args.user is not None:
+            kwargs.update(authenticator=make_authenticator(args.user, args.password),
+                          auth_require_tls=args.mode != "plain")
+        if args.mode in ("plain", "smtps"):
+            # smtps: the session is encrypted from its first byte, which aiosmtpd does not see.
+            kwargs.update(auth_require_tls=False)
+        if args.mode == "starttls":
+            kwargs.update(tls_context=context, require_starttls=True)
+
+        def factory():
+            return SMTP(handler, **kwargs)
+
+        server = await loop.create_server(factory, "127.0.0.1", 0,
+                                          ssl=context if args.mode == "smtps" else None)
+    emit(event="ready", port=server.sockets[0].getsockname()[1])
+
+    done = asyncio.Event()
+    loop.add_reader(sys.stdin.fileno(), lambda: done.set() if not sys.stdin.buffer.read1(4096) else None)
+    await done.wait()
+    server.close()
+
+
+if __name__ == "__main__":
+    asyncio.run(main())
