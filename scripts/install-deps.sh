@@ -12,7 +12,7 @@ packages=(
     # run
     avahi-daemon dbus gnome-keyring sound-theme-freedesktop gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     # test
-    avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssh-server openssh-client
+    avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssl openssh-server openssh-client
     fonts-dejavu-core sqlite3 libsqlite3-dev desktop-file-utils xdotool trayer
     xcompmgr x11-xserver-utils x11-utils imagemagick
 )
