@@ -1672,10 +1672,6 @@
         <translation>The local network service is not registered, so nothing could be sent.</translation>
     </message>
     <message>
-        <source>QuilletServer error</source>
-        <translation>Server error</translation>
-    </message>
-    <message>
         <source>QuilletSubServer error</source>
         <translation>Sub-server error</translation>
     </message>
