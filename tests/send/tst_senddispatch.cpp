@@ -10,7 +10,9 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"
+#include "net/cBonjourEvents.h"
 #include "net/cServerEngine.h"
+#include "net/gBonjour.h"
 #include "net/gServer.h"
 #include "notes/zOrovGlobals.h"
 #include "send/SendConfig.h"
@@ -22,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <pugixml.hpp>
 
@@ -158,6 +161,15 @@ private slots:
     void serverGroupInRowOrder();
     void serverClosedPort();
     void serverWindowClosedBeforeError();
+
+    void serverOkThenError();
+    void serverFields();
+    void serverSms();
+    void copyToSelfAfterSuccess();
+
+    void lan_data();
+    void lan();
+    void lanGroupOneRefuses();
 
     void mailRecipientsOneAtATime();
     void mailCancelMidSession();
@@ -523,6 +535,209 @@ void tst_SendDispatch::serverWindowClosedBeforeError()
     QTRY_VERIFY_WITH_TIMEOUT(!run, 30000);
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(m_alerts->alerts().first().message, loc("QuilletServer error"));
+}
+
+void tst_SendDispatch::serverOkThenError()
+{
+    // The first recipient's "ok" does not end the run; the unknown one is told once.
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("mixed.json"))});
+    useServerAt(server.port());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
+    const cAddressee zed(QStringLiteral("Zed"), QStringLiteral("zed"), QStringLiteral("S"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob, zed}));
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(r.reached, 1);
+    QCOMPARE(r.total, 2);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(m_alerts->alerts().first().message, loc("QuilletServer error"));
+    QCOMPARE(putnotes(server).size(), 2);
+}
+
+void tst_SendDispatch::serverFields()
+{
+    // A contact's key encrypts the text (the checksum stays the plain text's); separators in a
+    // category never add a field.
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("fields.json"))});
+    useServerAt(server.port());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    bob.Key = QStringLiteral("bobkey");
+    gContacts::ContactsAdd(bob);
+    SendPayload p = payload(wSendNote::Server, QStringLiteral("secret words"));
+    p.options.category = QStringLiteral("Wo") + QChar(4) + QStringLiteral("rk");
+    const cAddressee to(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, true, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}));
+    QVERIFY(r.allOk);
+    const QStringList fields = putnotes(server).value(0).section(QLatin1Char('='), 1).split(kSep);
+    QCOMPARE(fields.size(), 10);
+    QVERIFY(fields.at(2).endsWith(QStringLiteral("<ENCRYPTED>")));
+    QCOMPARE(gServer::iServerCryptDecode(fields.at(2), QStringLiteral("bob")), QStringLiteral("secret words"));
+    QCOMPARE(fields.at(4), QStringLiteral("Work"));
+    QCOMPARE(fields.at(5), zOrovGlobals::zOrovCRCCalculate(QStringLiteral("secret words")));
+}
+
+void tst_SendDispatch::serverSms()
+{
+    // putsms: six fields after the sender and the own number; the text plain Base64 even for a
+    // keyed contact, cut to 160 before trimming, line breaks as CR; only the number's digits.
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("sms.json"))});
+    useServerAt(server.port());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    prefs().SMSSendServer = true;
+    prefs().GSMNumber = QStringLiteral("447700900000");
+    gContacts::Contact keyed;
+    keyed.Name = QStringLiteral("Keyed");
+    keyed.Key = QStringLiteral("k");
+    keyed.GSM = QStringLiteral("+44 7700 900123");
+    gContacts::ContactsAdd(keyed);
+    SendPayload p = payload(wSendNote::SMS, QString(12, QLatin1Char(' ')) + QStringLiteral("a\nb") +
+                                                QString(160, QLatin1Char('c')));
+    p.options.messageIDSMS = QStringLiteral("m1");
+    p.options.speedSMS = 2;
+    p.options.deliveryReportSMS = true;
+    const cAddressee to(QStringLiteral("Keyed"), QStringLiteral("+44 (0)7700 900-123"), QStringLiteral("IC"), {}, {},
+                        false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}));
+    QVERIFY(r.ended);
+    QVERIFY(r.allOk);
+    QStringList puts;
+    for (const QString &frame : server.received())
+        if (frame.startsWith(QLatin1String("putsms:")))
+            puts << frame;
+    QCOMPARE(puts.size(), 1);
+    const QStringList fields = puts.first().section(QLatin1Char('='), 1).split(kSep);
+    QCOMPARE(fields.size(), 8);
+    QCOMPARE(fields.at(2), QStringLiteral("4407700900123"));
+    const QString expected = QStringLiteral("a\rb") + QString(148 - 3, QLatin1Char('c'));
+    QCOMPARE(fields.at(3), b64(expected));
+    QCOMPARE(fields.mid(4), (QStringList{"m1", "2", "Y", kNoMoment}));
+}
+
+void tst_SendDispatch::copyToSelfAfterSuccess()
+{
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("copy.json"))});
+    useServerAt(server.port());
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
+    SendPayload p = payload(wSendNote::Server, QStringLiteral("  for Bob  "));
+    p.options.copySelf = true;
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {bob}));
+    QVERIFY(r.allOk);
+    QCOMPARE(r.total, 1);
+    QList<QMap<QString, QString>> values;
+    savedNotes(&values);
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(values.first().value("message").toLatin1())),
+             QStringLiteral("Copy of message to: Bob\n\u2014\n  for Bob  "));
+}
+
+// ---- local network, against a second core ----
+
+void tst_SendDispatch::lan_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("explanation");
+    QTest::newRow("accepted") << "bob" << true << "";
+    QTest::newRow("blacklist") << "blacklist" << false
+                               << loc("The recipient has put you on the blacklist and won't accepting quillets from you.");
+    QTest::newRow("never-answers") << "silent" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003));
+    QTest::newRow("nobody-listens") << "closed" << false
+                                    << loc("The recipient could not be found on your network or a valid ip address was missing.");
+}
+
+void tst_SendDispatch::lan()
+{
+    QFETCH(QString, peer);
+    QFETCH(bool, ok);
+    QFETCH(QString, explanation);
+    NetFixture::startStores(QStringLiteral("alice"));
+    gBonjour::limits().port = NetFixture::freePort();
+    gBonjour::limits().deliveryDeadlineMs = 1500;
+    gBonjour::gBonjourInit();
+    gBonjour::gBonjourRegister();
+    const quint16 port = NetFixture::freePort();
+    std::unique_ptr<NetFixture::LanPeer> bob;
+    QTcpServer silent;
+    quint16 target = port;
+    if (peer == QLatin1String("bob") || peer == QLatin1String("blacklist")) {
+        bob = std::make_unique<NetFixture::LanPeer>(QStringList{"--name", "bob", "--port", QString::number(port)});
+        QVERIFY(bob->started());
+        bob->send(QStringLiteral("register automatic"));
+        QVERIFY(!bob->waitForLine(QStringLiteral("registered 0")).isEmpty());
+        if (peer == QLatin1String("blacklist")) {
+            bob->send(QStringLiteral("blacklist alice"));
+            QVERIFY(!bob->waitForLine(QStringLiteral("blacklisted")).isEmpty());
+        }
+    } else if (peer == QLatin1String("silent")) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        target = silent.serverPort();
+    }
+    const cAddressee to(QStringLiteral("bob"), QStringLiteral("bob"), QStringLiteral("B"), {}, {}, false, false,
+                        QStringLiteral("127.0.0.1"), target);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Bonjour, QStringLiteral(" over the LAN ")), {to}));
+    gBonjour::gBonjourUnregister();
+    gBonjour::limits().deliveryDeadlineMs = 8000;
+    QVERIFY(r.ended);
+    QCOMPARE(r.allOk, ok);
+    if (ok) {
+        QCOMPARE(m_alerts->count(), 0);
+        const QString stored = bob->waitForLine(QStringLiteral("stored"));
+        QVERIFY2(stored.endsWith(b64(QStringLiteral("over the LAN"))), qPrintable(stored));
+    } else {
+        QCOMPARE(m_alerts->count(), 1);
+        QCOMPARE(m_alerts->alerts().first().message, loc("Connecting failed"));
+        QCOMPARE(m_alerts->alerts().first().explanation, explanation);
+    }
+}
+
+void tst_SendDispatch::lanGroupOneRefuses()
+{
+    // Three members, one refuses: each member has its own result, the refusal is told once.
+    NetFixture::startStores(QStringLiteral("alice"));
+    gBonjour::limits().port = NetFixture::freePort();
+    gBonjour::gBonjourInit();
+    gBonjour::gBonjourRegister();
+    SendConfig c = SendConfigs::current();
+    c.lanGroupGapMs = 50;
+    SendConfigs::replace(c);
+    std::vector<std::unique_ptr<NetFixture::LanPeer>> peers;
+    SendPayload p = payload(wSendNote::Bonjour, QStringLiteral("to the team"));
+    for (const char *name : {"bob", "carol", "dave"}) {
+        const quint16 port = NetFixture::freePort();
+        peers.push_back(std::make_unique<NetFixture::LanPeer>(
+            QStringList{"--name", QString::fromLatin1(name), "--port", QString::number(port)}));
+        QVERIFY(peers.back()->started());
+        peers.back()->send(QStringLiteral("register automatic"));
+        QVERIFY(!peers.back()->waitForLine(QStringLiteral("registered 0")).isEmpty());
+        gContacts::Contact contact;
+        contact.User = QString::fromLatin1(name);
+        contact.Name = contact.User;
+        contact.Group = QStringLiteral("Team");
+        gContacts::ContactsAdd(contact);
+        p.userlist << cAddressee(contact.User, contact.User, QStringLiteral("B"), {}, {}, false, false,
+                                 QStringLiteral("127.0.0.1"), port);
+    }
+    peers.at(1)->send(QStringLiteral("blacklist alice"));
+    QVERIFY(!peers.at(1)->waitForLine(QStringLiteral("blacklisted")).isEmpty());
+    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {group}));
+    gBonjour::gBonjourUnregister();
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(r.total, 3);
+    QCOMPARE(r.reached, 2);
+    QCOMPARE(m_alerts->count(), 1);
+    QVERIFY(!peers.at(0)->waitForLine(QStringLiteral("stored")).isEmpty());
+    QVERIFY(!peers.at(2)->waitForLine(QStringLiteral("stored")).isEmpty());
 }
 
 // ---- e-mail through the run ----
