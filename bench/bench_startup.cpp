@@ -9,7 +9,14 @@
 // Prints every run, the min/median/max of 5 rounds (or --rounds), the ratios program/floor per round,
 // and "over target" for each target the median misses. It fails only when it cannot run at all.
 //
+// Large stores: --categories C writes C categories (the notes take them in turn), --alarms A gives
+// the first A notes an alarm that is long past (with --alarm-category, one that moves the note to
+// that category when it rings). --quit-at MS adds a run per round that is sent SIGTERM MS after its
+// start and reports how long it took to end (target: within a second, also in the middle of the
+// start-up).
+//
 //   bench_startup [--notes 1000[,2000]] [--rounds 5] [--program path/to/quillet]
+//                 [--categories 20000] [--alarms 3000 [--alarm-category Alarm]] [--quit-at 1000]
 #include "BareWindow.h"
 
 #include <xcb/xcb.h>
@@ -45,6 +52,15 @@ constexpr double kVisibleTarget = 1.5;
 constexpr double kIdleTarget = 2.0;
 constexpr double kMemoryTarget = 2.0;
 constexpr double kGrowthTarget = 1.10; // ratio at 2N over the ratio at N
+constexpr double kQuitTarget = 1.0;    // seconds from SIGTERM to the end, during the start-up
+
+// What the program's data holds besides the notes.
+struct Store
+{
+    int categories = 0; // 0: the program's own default categories file
+    int alarms = 0;
+    QString alarmCategory;
+};
 
 QPoint placeOf(int i)
 {
@@ -79,32 +95,60 @@ void writeFile(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
-void writeProgramData(const QString &home, int count)
+QString categoryName(int i)
+{
+    return QStringLiteral("Category %1").arg(i);
+}
+
+void writeProgramData(const QString &home, int count, const Store &store)
 {
     const QString notesPath = home + QStringLiteral("/Documents/Quillets");
     QByteArray notes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes>\n";
     for (int i = 0; i < count; ++i) {
         const QByteArray message = QStringLiteral("Note %1\nsecond line\nthird line").arg(i).toUtf8().toBase64();
         const QPoint at = placeOf(i);
-        notes += QStringLiteral("<note id=\"%1\" from=\"Bench\" message=\"%2\" theme=\"Default\" category=\"Default\" "
+        const QString category = store.categories > 0 ? categoryName(i % store.categories) : QStringLiteral("Default");
+        QString alarm;
+        if (i < store.alarms) {
+            alarm = QStringLiteral(" alarmactive=\"True\" alarmdate=\"2024-03-01 09:00:00\" alarmanimation=\"2\"");
+            if (!store.alarmCategory.isEmpty())
+                alarm += QStringLiteral(" alarmcategory=\"%1\"").arg(store.alarmCategory);
+        }
+        notes += QStringLiteral("<note id=\"%1\" from=\"Bench\" message=\"%2\" theme=\"Default\" category=\"%7\" "
                                 "origin=\"H\" isnew=\"False\" datecreated=\"2025-01-01 10:00:00\" "
-                                "coordinates=\"%3,%4,%5,%6\"/>\n")
+                                "coordinates=\"%3,%4,%5,%6\"%8/>\n")
                      .arg(100000000000LL + i)
                      .arg(QString::fromLatin1(message))
                      .arg(at.x())
                      .arg(at.y())
                      .arg(kWidth)
                      .arg(kHeight)
+                     .arg(category, alarm)
                      .toUtf8();
     }
     notes += "</notes></root>\n";
     writeFile(notesPath, notes);
     // Not a first start: no welcome window, the notes file named.
-    writeFile(home + QStringLiteral("/.config/Quillet3/QuilletPrefs"),
+    const QString data = home + QStringLiteral("/.config/Quillet3");
+    writeFile(data + QStringLiteral("/QuilletPrefs"),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences><localpath>%1</localpath>"
                              "<noteshow>##1##</noteshow></preferences>\n")
                   .arg(notesPath)
                   .toUtf8());
+    if (store.categories > 0 || !store.alarmCategory.isEmpty()) {
+        QByteArray categories = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><categories>\n"
+                                "<category name=\"Default\" layer=\"Default\" sync=\"False\"/>\n";
+        for (int i = 0; i < store.categories; ++i)
+            categories += QStringLiteral("<category name=\"%1\" layer=\"Default\" sync=\"False\"/>\n")
+                              .arg(categoryName(i))
+                              .toUtf8();
+        if (!store.alarmCategory.isEmpty())
+            categories += QStringLiteral("<category name=\"%1\" layer=\"Default\" sync=\"False\"/>\n")
+                              .arg(store.alarmCategory)
+                              .toUtf8();
+        categories += "</categories></root>\n";
+        writeFile(data + QStringLiteral("/QuilletCategories"), categories);
+    }
 }
 
 // ---- the X server ----
@@ -222,7 +266,10 @@ struct Run
     bool complete = false;
 };
 
-Run runOne(XWatch &x, const QString &program, const QStringList &args, const QProcessEnvironment &env, int count)
+// quitAtMs >= 0: SIGTERM that long after the start instead of waiting for idle; quitS is then the
+// time from the signal to the end.
+Run runOne(XWatch &x, const QString &program, const QStringList &args, const QProcessEnvironment &env, int count,
+           qint64 quitAtMs = -1)
 {
     Run run;
     QProcess child;
@@ -244,6 +291,10 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     qint64 visibleMs = -1;
     std::size_t scanFrom = 0;
     while (clock.elapsed() < kGiveUpMs && child.state() == QProcess::Running) {
+        if (quitAtMs >= 0 && clock.elapsed() >= quitAtMs) {
+            run.complete = true;
+            break;
+        }
         x.pump(visibleMs < 0 ? 10 : 50);
         if (visibleMs < 0 && x.mappedOfWidth(kWidth) >= count) {
             visibleMs = clock.elapsed();
@@ -280,6 +331,8 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     }
     QElapsedTimer quit;
     quit.start();
+    if (child.state() != QProcess::Running)
+        run.complete = false; // it ended by itself
     child.terminate();
     if (!child.waitForFinished(int(kGiveUpMs))) {
         child.kill();
@@ -328,15 +381,17 @@ struct CountResult
 };
 
 CountResult benchCount(XWatch &x, const QString &program, const QString &self, const QProcessEnvironment &base,
-                       int count, int rounds)
+                       int count, int rounds, const Store &store, qint64 quitAtMs)
 {
-    std::printf("== %d notes, %d alternating rounds ==\n", count, rounds);
-    std::vector<double> pv, pi, pmv, pmi, pq, fv, fi, fmv, fmi, fq, rv, ri, rm;
+    std::printf("== %d notes, %d categories, %d alarms%s%s, %d alternating rounds ==\n", count, store.categories,
+                store.alarms, store.alarmCategory.isEmpty() ? "" : " moving to ",
+                qPrintable(store.alarmCategory), rounds);
+    std::vector<double> pv, pi, pmv, pmi, pq, fv, fi, fmv, fmi, fq, rv, ri, rm, early;
     for (int round = 0; round < rounds; ++round) {
         Run p, f;
-        auto runProgram = [&] {
+        auto runProgram = [&](qint64 quitAt) {
             QTemporaryDir home;
-            writeProgramData(home.path(), count);
+            writeProgramData(home.path(), count, store);
             QProcessEnvironment env = base;
             env.insert(QStringLiteral("HOME"), home.path());
             env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
@@ -344,17 +399,24 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
             env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
             env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home.path() + QStringLiteral("/Documents"));
             env.insert(QStringLiteral("XDG_DESKTOP_DIR"), home.path() + QStringLiteral("/Desktop"));
-            p = runOne(x, program, {}, env, count);
+            return runOne(x, program, {}, env, count, quitAt);
         };
         auto runFloorChild = [&] {
             f = runOne(x, self, {QStringLiteral("--floor"), QString::number(count)}, base, count);
         };
         if (round % 2 == 0) {
-            runProgram();
+            p = runProgram(-1);
             runFloorChild();
         } else {
             runFloorChild();
-            runProgram();
+            p = runProgram(-1);
+        }
+        if (quitAtMs >= 0) {
+            const Run q = runProgram(quitAtMs);
+            std::printf("round %d  program sent SIGTERM at %.2f s: ended %.2f s later%s\n", round + 1,
+                        quitAtMs / 1000.0, q.quitS, q.complete ? "" : "  (had ended by itself)");
+            if (q.complete)
+                early.push_back(q.quitS);
         }
         std::printf("round %d  program: visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s%s\n",
                     round + 1, p.visibleS, p.idleS, p.rssVisible, p.rssIdle, p.quitS,
@@ -390,6 +452,10 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
     printRatio("time to visible", spread(rv), kVisibleTarget);
     printRatio("time to idle", spread(ri), kIdleTarget);
     printRatio("memory at idle", spread(rm), kMemoryTarget);
+    if (quitAtMs >= 0) {
+        std::printf(" SIGTERM %.2f s after the start\n", quitAtMs / 1000.0);
+        printRatio("time to end (s)", spread(early), kQuitTarget);
+    }
     if (!pmi.empty())
         std::printf("  memory per note: program %.0f KiB, floor %.0f KiB\n", spread(pmi).median * 1024 / count,
                     spread(fmi).median * 1024 / count);
@@ -407,6 +473,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QList<int> counts{1000};
     int rounds = 5;
+    Store store;
+    qint64 quitAtMs = -1;
     QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/quillet"));
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -418,6 +486,14 @@ int main(int argc, char **argv)
             rounds = std::max(1, args.at(i + 1).toInt());
         } else if (args.at(i) == QLatin1String("--program")) {
             program = args.at(i + 1);
+        } else if (args.at(i) == QLatin1String("--categories")) {
+            store.categories = std::max(0, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--alarms")) {
+            store.alarms = std::max(0, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--alarm-category")) {
+            store.alarmCategory = args.at(i + 1);
+        } else if (args.at(i) == QLatin1String("--quit-at")) {
+            quitAtMs = std::max(0, args.at(i + 1).toInt());
         }
     }
     if (!QFileInfo(program).isExecutable()) {
@@ -464,7 +540,8 @@ int main(int argc, char **argv)
                 std::printf("(no tray: trayer did not start; measuring without one)\n");
             QList<CountResult> results;
             for (int count : std::as_const(counts))
-                results << benchCount(x, program, QCoreApplication::applicationFilePath(), base, count, rounds);
+                results << benchCount(x, program, QCoreApplication::applicationFilePath(), base, count, rounds, store,
+                                      quitAtMs);
             if (counts.size() == 2 && results.at(0).visibleRatio.median > 0) {
                 const double growth = results.at(1).visibleRatio.median / results.at(0).visibleRatio.median;
                 std::printf("growth of the visible ratio from %d to %d notes: %.2f (target <= %.2f)%s\n",

@@ -254,21 +254,18 @@ QAction *MenuEN::item(const QString &name) const
 
 QAction *MenuEN::categoryItem(int index) const
 {
-    for (const QPointer<QAction> &action : m_categoryItems) {
-        if (action && action->property("Index").toInt() == index)
-            return action;
-    }
-    return nullptr;
+    // Entry i sits at position i of the list (removeCategoryItems keeps only the template), so
+    // thousands of categories cost no search per entry.
+    if (index < 0 || index >= m_categoryItems.size())
+        return nullptr;
+    QAction *action = m_categoryItems.at(index);
+    return action && action->property("Index").toInt() == index ? action : nullptr;
 }
 
 QAction *MenuEN::newCategoryItem()
 {
     QMenu *show = m_menus.value(QStringLiteral("miNoteShow"));
-    int next = 0;
-    for (const QPointer<QAction> &action : m_categoryItems) {
-        if (action)
-            next = qMax(next, action->property("Index").toInt() + 1);
-    }
+    const int next = int(m_categoryItems.size());
     Row row{kCategories, QStringLiteral("NoName"), QString(), true, QStringLiteral("miNoteShow"), false};
     QAction *action = makeItem(row);
     action->setParent(show);
@@ -299,12 +296,7 @@ void MenuEN::removeCategoryItems()
 
 int MenuEN::categoryItemCount() const
 {
-    int count = 0;
-    for (const QPointer<QAction> &action : m_categoryItems) {
-        if (action && action->property("Index").toInt() > 0)
-            ++count;
-    }
-    return count;
+    return std::max(0, int(m_categoryItems.size()) - 1);
 }
 
 QMenu *MenuEN::menu(const QString &name) const

@@ -98,7 +98,7 @@ void wNote::DoAlarm()
         Note->Category = Note->AlarmCategory;
         Note->Save();
         DoRedraw();
-        zOrovGlobals::zOrovSort();
+        zOrovGlobals::zOrovSortSoon();
         Alarming = false;
     }
     if (isSet(Note->AlarmTheme) && !sameText(Note->AlarmTheme, Note->Theme)) {
@@ -106,7 +106,7 @@ void wNote::DoAlarm()
         Note->Theme = Note->AlarmTheme;
         Note->Save();
         DoRedraw();
-        zOrovGlobals::zOrovSort();
+        zOrovGlobals::zOrovSortSoon();
         Alarming = false;
     }
     if (isSet(Note->AlarmSound)) {

@@ -107,6 +107,9 @@ void zOrovShowOnlyAlarm();
 void zOrovShowOnlyCategories(const QString &list);
 void zOrovSetCategory();
 void zOrovSort();
+// One zOrovSort once the event loop is back, however many ask before it runs: thousands of alarms
+// that move their notes ring together and would otherwise save and place every note each.
+void zOrovSortSoon();
 void zOrovMarkAllRead();
 int zOrovHowManyUnread();
 void zOrovCollapseAll();

@@ -1,10 +1,14 @@
 // The show filters, unread state and the operations on all notes at once.
 #include "notes/zOrovGlobals.h"
 
+#include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace zOrovGlobals {
 
@@ -118,6 +122,18 @@ void zOrovSort()
     zOrovDimOverlayOff(false);
     zOrovSave();
     zOrovPosition(false);
+}
+
+void zOrovSortSoon()
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        pending = false;
+        gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/SortSoon"), [] { zOrovSort(); });
+    });
 }
 
 void zOrovMarkAllRead()

@@ -196,6 +196,7 @@ private slots:
     void alarmRepeatsAndBlocks();
     void alarmSwitch_data();
     void alarmSwitch();
+    void alarmsRingingTogetherSaveOnce();
     void alarmAnimation_data();
     void alarmAnimation();
     void shake();
@@ -1372,6 +1373,32 @@ void tst_NoteWindow::alarmSwitch()
     window->tmAlarm_Action();
     QCOMPARE(window->Note->Category, switched ? alarmCategory : category);
     QCOMPARE(window->Alarming, !switched);
+}
+
+void tst_NoteWindow::alarmsRingingTogetherSaveOnce()
+{
+    // Alarms that move their notes to another category, all due at the same check: the file is
+    // written once after them, not once per note.
+    QByteArray notes = "<root><notes>";
+    for (int i = 1; i <= 3; ++i)
+        notes += QStringLiteral("<note id=\"100000000000%1\" message=\"\" theme=\"Default\" category=\"Default\" "
+                                "from=\"Anna\" coordinates=\"%2,200,180,0\" alarmactive=\"True\" "
+                                "alarmcategory=\"Home\" alarmdate=\"2025-03-04 09:00:00\"/>")
+                     .arg(i)
+                     .arg(100 * i)
+                     .toUtf8();
+    writeFile(notesPath(), notes + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    const auto windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), 3);
+    const QByteArray before = readFile(notesPath());
+    for (const QPointer<NoteWindowBase> &window : windows)
+        qobject_cast<wNote *>(window.data())->tmAlarm_Action();
+    for (const QPointer<NoteWindowBase> &window : windows)
+        QCOMPARE(window->Note->Category, QStringLiteral("Home"));
+    QCOMPARE(readFile(notesPath()), before);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(notesPath()).count("category=\"Home\""), 3, 20000);
 }
 
 void tst_NoteWindow::alarmAnimation_data()
