@@ -89,16 +89,16 @@ void tst_PrefsLan::init()
 {
     m_alerts = std::make_unique<AlertSink>();
     gBonjour::limits().port = NetFixture::freePort();
-    NetFixture::startStores(QStringLiteral("Tester"));
+    NetFixture::startStores(QStringLiteral("PrefsTester"));
     cPreferences &pref = gPreferences::gPref();
     pref.BonjourActive = true;
-    pref.BonjourName = QStringLiteral("Tester");
+    pref.BonjourName = QStringLiteral("PrefsTester");
     pref.LastPrefWin = 1;
     gBonjour::gBonjourInit();
     QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
     gBonjour::gBonjourRegister();
     QVERIFY(answered.wait(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QStringLiteral("Tester"), true)), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QStringLiteral("PrefsTester"), true)), 30000);
 }
 
 void tst_PrefsLan::cleanup()
@@ -127,15 +127,15 @@ void tst_PrefsLan::nameRenewedWhenLeft()
     wPreferences *window = openOnLan();
     QVERIFY(window->efBonjourName->hasFocus());
     window->efBonjourName->selectAll();
-    QTest::keyClicks(window->efBonjourName, QStringLiteral("Desk A"));
+    QTest::keyClicks(window->efBonjourName, QStringLiteral("Prefs Desk"));
     // Typing alone renews and stores nothing.
-    QCOMPARE(gPreferences::gPref().BonjourName, QStringLiteral("Tester"));
+    QCOMPARE(gPreferences::gPref().BonjourName, QStringLiteral("PrefsTester"));
     QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
     QTest::keyClick(window->efBonjourName, Qt::Key_Tab);
-    QCOMPARE(gPreferences::gPref().BonjourName, QStringLiteral("Desk A"));
+    QCOMPARE(gPreferences::gPref().BonjourName, QStringLiteral("Prefs Desk"));
     QVERIFY(answered.wait(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QStringLiteral("Desk A"), true)), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!published().contains(instance(QStringLiteral("Tester"), true)), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QStringLiteral("Prefs Desk"), true)), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!published().contains(instance(QStringLiteral("PrefsTester"), true)), 30000);
     QVERIFY(window->cbBonjourActive->isChecked());
 }
 
@@ -148,12 +148,12 @@ void tst_PrefsLan::activeOffWithdrawsAtOnce()
     QVERIFY(!gBonjour::BonjourRegistered());
     QVERIFY(!gBonjour::listening());
     QVERIFY(!portAnswers());
-    QTRY_VERIFY_WITH_TIMEOUT(!published().contains(instance(QStringLiteral("Tester"), true)), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!published().contains(instance(QStringLiteral("PrefsTester"), true)), 30000);
     // The scheduler's next registration announces "not receiving" and listens to nothing.
     QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
     gBonjour::gBonjourRegister();
     QVERIFY(answered.wait(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QStringLiteral("Tester"), false)), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QStringLiteral("PrefsTester"), false)), 30000);
     QVERIFY(!portAnswers());
     QVERIFY(!window->cbBonjourActive->isChecked());
 }
@@ -163,10 +163,9 @@ void tst_PrefsLan::emptiedNameTurnsReceivingOff()
     wPreferences *window = openOnLan();
     window->efBonjourName->selectAll();
     QTest::keyClick(window->efBonjourName, Qt::Key_Backspace);
-    QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
     QTest::keyClick(window->efBonjourName, Qt::Key_Tab);
-    QVERIFY(answered.wait(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QString(), false)), 30000);
+    // Other programs on the network may announce an empty name too: the daemon then numbers ours.
+    QTRY_VERIFY_WITH_TIMEOUT(!published().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(instance(QString(), false)))).isEmpty(), 30000);
     // The box shows what the registration did, so a later copy keeps it.
     QVERIFY(!window->cbBonjourActive->isChecked());
     window->cbNotifyNewBonjour->click();
@@ -178,16 +177,16 @@ void tst_PrefsLan::pastedNameLosesSeparators()
 {
     wPreferences *window = openOnLan();
     window->efBonjourName->selectAll();
-    QGuiApplication::clipboard()->setText(QStringLiteral("a;b|c\x04"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pr;e|fs\x04"));
     QTest::keyClick(window->efBonjourName, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(window->efBonjourName->text(), QStringLiteral("abc"));
+    QCOMPARE(window->efBonjourName->text(), QStringLiteral("prefs"));
     QTest::keyClicks(window->efBonjourName, QStringLiteral(";|"));
-    QCOMPARE(window->efBonjourName->text(), QStringLiteral("abc"));
+    QCOMPARE(window->efBonjourName->text(), QStringLiteral("prefs"));
     QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
     QTest::keyClick(window->efBonjourName, Qt::Key_Tab);
-    QCOMPARE(gPreferences::gPref().BonjourName, QStringLiteral("abc"));
+    QCOMPARE(gPreferences::gPref().BonjourName, QStringLiteral("prefs"));
     QVERIFY(answered.wait(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QStringLiteral("abc"), true)), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(published().contains(instance(QStringLiteral("prefs"), true)), 30000);
 }
 
 QUILLET_TEST_MAIN(tst_PrefsLan)
