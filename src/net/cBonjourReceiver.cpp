@@ -7,6 +7,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
+
 namespace {
 
 const QByteArray kOpen = QByteArrayLiteral("<root>");
@@ -51,6 +53,16 @@ cBonjourReceiver::~cBonjourReceiver()
 {
     if (!BufferReceived.isEmpty())
         emit bufferChanged(-BufferReceived.size());
+}
+
+bool cBonjourReceiver::evictable() const
+{
+    if (m_done || m_socket->bytesAvailable() > 0)
+        return false;
+    // Bytes may have arrived that the socket has not taken in yet (a busy event loop).
+    int waiting = 0;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    return descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
 void cBonjourReceiver::Event_DataAvailable()

@@ -34,6 +34,9 @@ public:
     QString peerAddress() const { return m_address; }
     qint64 buffered() const { return BufferReceived.size(); }
     qint64 idleMs() const { return m_lastByte.elapsed(); }
+    // May make room for a newcomer: it still waits for its request and has nothing unread. One
+    // that has answered is only handing its answer over, and one with bytes waiting is not idle.
+    bool evictable() const;
     // Closes at once, for the given reason.
     void drop(Closed reason);
 

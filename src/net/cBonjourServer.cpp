@@ -65,12 +65,21 @@ void cBonjourServer::incomingConnection(qintptr descriptor)
         return;
     }
     if (int(m_receivers.size()) >= limits.total) {
-        // Room for the newcomer: the connection silent longest goes.
-        const auto idlest = std::max_element(m_receivers.begin(), m_receivers.end(),
-                                             [](const cBonjourReceiver *a, const cBonjourReceiver *b) {
-                                                 return a->idleMs() < b->idleMs();
-                                             });
-        (*idlest)->drop(cBonjourReceiver::Closed::Crowded);
+        // Room for the newcomer: the connection silent longest goes. Never one that has answered
+        // (its peer would lose the answer of a stored note) or has a request waiting to be read;
+        // when every one is busy so, the newcomer is turned away instead.
+        cBonjourReceiver *idlest = nullptr;
+        for (cBonjourReceiver *receiver : m_receivers) {
+            if (receiver->evictable() && (!idlest || receiver->idleMs() > idlest->idleMs()))
+                idlest = receiver;
+        }
+        if (!idlest) {
+            logClosure(int(cBonjourReceiver::Closed::Crowded), address);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        idlest->drop(cBonjourReceiver::Closed::Crowded);
     }
     auto *receiver = new cBonjourReceiver(socket, this);
     m_receivers.push_back(receiver);

@@ -47,6 +47,8 @@ State &state()
 // A blocking call gave up on the keyring and the worker has not finished a call since: later
 // blocking calls give up at once instead of waiting their full time each. Cleared by the worker.
 std::atomic<bool> g_keyringSilent{false};
+// The worker has finished a call: the keyring service is up and answers.
+std::atomic<bool> g_keyringAnswered{false};
 
 const char *operationName(Operation operation)
 {
@@ -157,6 +159,7 @@ private:
             // It answers again. Cleared after the answer is handed over, so a caller that gave up
             // just before cannot mark the keyring silent after this.
             g_keyringSilent = false;
+            g_keyringAnswered = true;
         }
     }
 
@@ -249,8 +252,11 @@ void start(Operation operation, const QString &service, const QString &account, 
                           }));
 }
 
-// How long a blocking call waits for the keyring.
-constexpr int kBlockingLimitMs = 3000;
+// How long a blocking call waits for the keyring. The first call of a run may have to start the
+// keyring service (D-Bus activation just after login, on a busy machine), which takes far longer
+// than an answer from a running one; giving up too early would tell the user that their passwords
+// cannot be kept.
+WaitLimits g_waitLimits;
 
 // What a blocking call and the worker share: the answer, once it has come.
 struct Waiter
@@ -284,11 +290,11 @@ Result runBlocking(Operation operation, const QString &service, const QString &a
     }));
     std::unique_lock lock(waiter->mutex);
     // Nothing is dispatched meanwhile: no timer, socket or window event runs inside this wait.
-    if (!waiter->answered.wait_for(lock, std::chrono::milliseconds(kBlockingLimitMs),
-                                   [&waiter] { return waiter->done; })) {
+    const int limitMs = g_keyringAnswered ? g_waitLimits.answeringMs : g_waitLimits.firstContactMs;
+    if (!waiter->answered.wait_for(lock, std::chrono::milliseconds(limitMs), [&waiter] { return waiter->done; })) {
         // A keyring that does not answer must not hang the caller: give up after a while.
         qCWarning(lcPlatform, "keyring %s of %s/%s did not answer within %d ms", operationName(operation),
-                  qUtf8Printable(service), qUtf8Printable(account), kBlockingLimitMs);
+                  qUtf8Printable(service), qUtf8Printable(account), limitMs);
         g_keyringSilent = true; // under the waiter's lock: see Worker::run
         return out;
     }
@@ -313,6 +319,11 @@ void writeSecret(const QString &service, const QString &account, const QString &
 void deleteSecret(const QString &service, const QString &account, QObject *context, Callback done)
 {
     start(Operation::Delete, service, account, QString(), context, std::move(done));
+}
+
+void setWaitLimits(const WaitLimits &limits)
+{
+    g_waitLimits = limits;
 }
 
 Result readSecretBlocking(const QString &service, const QString &account)

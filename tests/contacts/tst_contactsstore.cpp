@@ -419,6 +419,7 @@ void tst_ContactsStore::hangingKeyringChild()
     AlertSink alerts;
     StubKeyring keyring;
     QVERIFY(keyring.install());
+    SecretStore::setWaitLimits({3000, 3000});
     // Start-up with several contacts whose keys are asked for: the keyring's silence costs one wait,
     // not one per contact.
     QByteArray contacts = "<contacts>";

@@ -150,6 +150,15 @@ void installModalSink()
     });
 }
 
+void installAlertFallback()
+{
+    gAlert::setHandler([](const gAlert::Request &request) {
+        qWarning("an alert the test did not expect, answered by itself: %s %s", qUtf8Printable(request.message),
+                 qUtf8Printable(request.explanation));
+        return request.cancelButton >= 0 ? request.cancelButton : 0;
+    });
+}
+
 QStringList modalDialogsShown()
 {
     return modalShows();

@@ -73,6 +73,11 @@ void installModalSink();
 QStringList modalDialogsShown();
 void clearModalDialogsShown();
 
+// No test may hang in an alert it did not expect (a slow keyring at start-up, say): outside an
+// AlertSink every alert is printed as a warning and answered with its cancel button, else its
+// default one (installed by QUILLET_TEST_MAIN).
+void installAlertFallback();
+
 // The test home of the running test program.
 TempHome &home();
 
@@ -88,6 +93,7 @@ TempHome &home();
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         QuilletTest::installUrlSink();                                                                       \
         QuilletTest::installModalSink();                                                                     \
+        QuilletTest::installAlertFallback();                                                                 \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \

@@ -72,15 +72,18 @@ shoot() { # name [program arguments...]
     local notes=11
     [ $# -eq 0 ] || notes=12 # the command makes one more
     import -window root "$out/$name-background.png"
-    # In a session of its own, so the program and its bus end together.
-    QT_QPA_PLATFORM=xcb setsid dbus-run-session -- "$program" "$@" >"$work/$name.log" 2>&1 &
+    # In a session of its own, so the program and its bus end together; with an unlocked keyring
+    # there, as on a desktop, since one only activated by the bus never answers.
+    QT_QPA_PLATFORM=xcb setsid dbus-run-session -- bash -c '
+        eval "$(printf look | gnome-keyring-daemon --unlock --components=secrets)"
+        exec "$@"' look-session "$program" "$@" >"$work/$name.log" 2>&1 &
     local pid=$!
     pids+=($pid)
     # Wait until the notes are on the screen (every note window is titled "Note, ...").
     local tries=0
     until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -ge "$notes" ]; do
         tries=$((tries + 1))
-        [ $tries -lt 300 ] || { echo "$name: the notes did not appear" >&2; cat "$work/$name.log" >&2; exit 1; }
+        [ $tries -lt 1200 ] || { echo "$name: the notes did not appear" >&2; cat "$work/$name.log" >&2; exit 1; }
         sleep 0.1
     done
     # Wait until the first note has painted its face.
