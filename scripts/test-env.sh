@@ -18,6 +18,9 @@ if [ -z "${QUILLET_TEST_ENV_PRIVATE_RUN:-}" ]; then
 fi
 mkdir -p /run/avahi-daemon
 mount -t tmpfs -o mode=0755 quillet-avahi /run/avahi-daemon
+# The same for sshd's folder, which the phone tests' sshd needs and removes again when it made it.
+mkdir -p /run/sshd
+mount -t tmpfs -o mode=0755 quillet-sshd /run/sshd
 
 ns="quillet-test-$$"
 work=$(mktemp -d /tmp/quillet-test-env.XXXXXX)

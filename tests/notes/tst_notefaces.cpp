@@ -17,6 +17,8 @@
 
 #include <pugixml.hpp>
 
+#include <ctime>
+
 using namespace QuilletTest;
 using namespace gNoteBuild;
 
@@ -337,10 +339,15 @@ qint64 layoutTime(const QString &text, int maxHeight)
     cNote note = quietNote();
     const QString first = QString::number(++runs);
     note.Message = first + text.mid(first.size());
-    QElapsedTimer timer;
-    timer.start();
+    // The thread's own processor time: other programs running meanwhile do not count.
+    const auto cpuNow = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    const qint64 start = cpuNow();
     const BodyExtent extent = gNoteBuild_Body(theme, note, 180, maxHeight);
-    return extent.lines == 0 ? -1 : timer.nsecsElapsed();
+    return extent.lines == 0 ? -1 : cpuNow() - start;
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 # only from loopback, unless the test points it at its own test server.
 export QUILLET_PROBE_ADDRESSES="${QUILLET_PROBE_ADDRESSES:-10.250.0.9}"
 export QUILLET_INFO_BASES="${QUILLET_INFO_BASES:-http://127.0.0.1:9,http://127.0.0.1:9}"
+# Test programs side by side publish on one DNS-SD daemon, and the names they publish hold the
+# host name: as root each gets a host name of its own, so their names never clash.
+if [ -z "${QUILLET_OWN_HOSTNAME:-}" ] && [ "$(id -u)" = 0 ] && command -v unshare >/dev/null 2>&1; then
+    export QUILLET_OWN_HOSTNAME=1
+    exec unshare --uts sh -c 'hostname "$(hostname | cut -c1-40)-t$$" && exec "$0" "$@"' "$0" "$@"
+fi
 case "${DBUS_SESSION_BUS_ADDRESS:-}" in
 */nonexistent/*) exec "$@" ;;
 esac
