@@ -193,15 +193,18 @@ void tst_BonjourLan::publishedPeers_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entry");
     const QString address = QStringLiteral("10.250.0.1");
-    QTest::newRow("one-text") << QStringList{"-s", "bob;box;Y", kType, "23456", "x|y"} << "bob"
-                              << "bob|_quillet._tcp.|local.|" + address + "|23456|x|y|box|Y";
+    // Names of this test program's own: a peer of the same name that another test program
+    // running beside it withdraws takes every entry of that name off the list.
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    QTest::newRow("one-text") << QStringList{"-s", "bob" + own + ";box;Y", kType, "23456", "x|y"} << "bob" + own
+                              << "bob" + own + "|_quillet._tcp.|local.|" + address + "|23456|x|y|box|Y";
     // Avahi does not keep the order of several strings; they are joined as they come.
-    QTest::newRow("two-texts") << QStringList{"-s", "bob;box2;Y", kType, "23452", "x", "x"} << "bob"
-                               << "bob|_quillet._tcp.|local.|" + address + "|23452|x|x|box2|Y";
-    QTest::newRow("name-only") << QStringList{"-s", "dave", kType, "23453"} << "dave"
-                               << "dave|_quillet._tcp.|local.|" + address + "|23453||||";
-    QTest::newRow("bar-in-name") << QStringList{"-s", "e|vil;box;Y", kType, "23454", "a|b|c"} << "evil"
-                                 << "evil|_quillet._tcp.|local.|" + address + "|23454|a|b|box|Y";
+    QTest::newRow("two-texts") << QStringList{"-s", "bob" + own + ";box2;Y", kType, "23452", "x", "x"} << "bob" + own
+                               << "bob" + own + "|_quillet._tcp.|local.|" + address + "|23452|x|x|box2|Y";
+    QTest::newRow("name-only") << QStringList{"-s", "dave" + own, kType, "23453"} << "dave" + own
+                               << "dave" + own + "|_quillet._tcp.|local.|" + address + "|23453||||";
+    QTest::newRow("bar-in-name") << QStringList{"-s", "e|vil" + own + ";box;Y", kType, "23454", "a|b|c"}
+                                 << "evil" + own << "evil" + own + "|_quillet._tcp.|local.|" + address + "|23454|a|b|box|Y";
 }
 
 void tst_BonjourLan::publishedPeers()
