@@ -74,6 +74,11 @@
 </context>
 <context>
     <name>localizable</name>
+    <!-- Options window -->
+    <message>
+        <source>After pressing the restore-button, all available themes will be replaced with the default colorthemes.</source>
+        <translation>All themes will be replaced by the chosen built-in set. Themes you made or changed are lost; the old themes file goes to the Trash.</translation>
+    </message>
     <message>
         <source>QuilletServer error</source>
         <translation>Server error</translation>

@@ -179,7 +179,7 @@ void wCategoryMod::pbOK_Action()
         QTreeWidget *list = options->lbListCategories;
         if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {
             auto *item = new QTreeWidgetItem(QStringList(QString()));
-            item->setSizeHint(0, QSize(-1, 18));
+            item->setSizeHint(0, QSize(1, 18));
             list->addTopLevelItem(item);
             selectedRow = list->topLevelItemCount() - 1;
         }

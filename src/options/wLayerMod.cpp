@@ -532,7 +532,7 @@ void wLayerMod::pbOK_Action()
         QTreeWidget *list = options->lbListLayers;
         if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {
             auto *item = new QTreeWidgetItem(QStringList(QString()));
-            item->setSizeHint(0, QSize(-1, 18));
+            item->setSizeHint(0, QSize(1, 18));
             list->addTopLevelItem(item);
             selectedRow = list->topLevelItemCount() - 1;
         }

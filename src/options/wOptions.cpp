@@ -673,7 +673,7 @@ void wOptions::abbAdd_Pressed(int page)
 {
     if (page == PageGroups) {
         auto *item = new QTreeWidgetItem(QStringList{QString()});
-        item->setSizeHint(0, QSize(-1, 18));
+        item->setSizeHint(0, QSize(1, 18));
         lbListGroups->addTopLevelItem(item);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         lbListGroups->scrollToItem(item);

@@ -29,7 +29,7 @@ QString localizedDefault()
 QTreeWidgetItem *appendRow(QTreeWidget *list)
 {
     auto *item = new QTreeWidgetItem(list->columnCount() > 0 ? QStringList(QString()) : QStringList());
-    item->setSizeHint(0, QSize(-1, list->property("rowHeight").toInt()));
+    item->setSizeHint(0, QSize(1, list->property("rowHeight").toInt()));
     list->addTopLevelItem(item);
     return item;
 }

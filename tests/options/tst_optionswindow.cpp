@@ -252,6 +252,7 @@ void tst_OptionsWindow::turningToLayersShowsTheFile()
     wOptions *w = wOptions::accessor();
     QCOMPARE(column0(w->lbListLayers), (QStringList{"Default", "Free", "Home"}));
     QCOMPARE(w->stItems(wOptions::PageLayers)->text(), QStringLiteral("3 items"));
+    QCOMPARE(w->lbListLayers->sizeHintForRow(0), 18);
 
     // Another program run changed the file behind the window.
     gLayers::LayerTable table = gLayers::Layers();
@@ -482,6 +483,7 @@ void tst_OptionsWindow::themeRestore()
     item->setText(QStringLiteral("Xx: Yy: Zz"));
     w->abbAction_MenuChanged(item);
     QCOMPARE(alerts.count(), 1);
+    QVERIFY(alerts.alerts().first().explanation.contains(QStringLiteral("Trash")));
 
     cThemes expected;
     expected.Load(set);
@@ -555,6 +557,7 @@ void tst_OptionsWindow::abbreviationBoxSwitchesAndSaves()
     // Store order, not sorted.
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("b"));
     QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("a"));
+    QCOMPARE(list->sizeHintForRow(0), 20);
     selectRow(list, 0);
     list->setFocus();
 
