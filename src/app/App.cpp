@@ -125,7 +125,7 @@ void App::Event_Open()
         gLayers::gLayersInit();
         gStoreAlert(gLayers::gLayersLoad());
     });
-    runStep(QStringLiteral("ThemeInit"), [] { gTheme::ThemeInit(); });
+    runStep(QStringLiteral("ThemeInit"), [] { gStoreAlert(gTheme::ThemeInit()); });
     runStep(QStringLiteral("gContacts.ContactsLoad"), [] {
         gContacts::ContactsInit();
         gContacts::ContactsLoad();

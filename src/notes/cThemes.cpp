@@ -88,14 +88,17 @@ void ensureDeclaration(pugi::xml_document &document)
     declaration.append_attribute("encoding") = "UTF-8";
 }
 
-// Parses bytes into a new document; shows the XML alert with the tag and gives false on failure.
-bool parseInto(pugi::xml_document &document, const QByteArray &bytes, const QString &tag)
+// Parses bytes into a new document; on failure gives false and, when no failure is noted yet,
+// notes this one with the tag for the caller to show.
+bool parseInto(pugi::xml_document &document, const QByteArray &bytes, const QString &tag, StoreResult &result)
 {
     try {
         gXml::gXmlLoadBytes(document, bytes);
         return true;
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, tag);
+        gApp::gAppLogX(tag + QStringLiteral(": ") + failure.Message());
+        if (result.ok())
+            result = StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, cThemes::themesFilePath());
         document.reset();
         return false;
     }
@@ -154,8 +157,9 @@ QString cThemes::setResourceName(const QString &setName)
     return {};
 }
 
-void cThemes::Create(const QString &setName)
+StoreResult cThemes::Create(const QString &setName)
 {
+    StoreResult result;
     const QString resource = setResourceName(setName);
     const QByteArray setBytes = resource.isEmpty() ? QByteArray() : BundleResources::bytes(resource);
     if (!setBytes.isEmpty()) {
@@ -163,13 +167,14 @@ void cThemes::Create(const QString &setName)
         QString text = QString::fromUtf8(setBytes);
         text.replace(QStringLiteral("Default"), localisedDefault().toHtmlEscaped());
         xml = std::make_shared<pugi::xml_document>();
-        if (!parseInto(*xml, text.toUtf8(), QStringLiteral("cTheme/C")))
+        if (!parseInto(*xml, text.toUtf8(), QStringLiteral("cTheme/C"), result))
             parseEmpty(*xml);
     } else {
         xml = std::make_shared<pugi::xml_document>();
         parseEmpty(*xml);
     }
     Save();
+    return result;
 }
 
 void cThemes::Save()
@@ -288,13 +293,14 @@ QString cThemes::GetThemeAsString(const QString &name) const
     return QString::fromUtf8(out.str().c_str());
 }
 
-void cThemes::Load(const QString &setName)
+StoreResult cThemes::Load(const QString &setName)
 {
+    StoreResult result;
     gPreferences::gPrefCheckFolder();
     const QString path = themesFilePath();
     bool fromFile = true;
     if (!QFileInfo::exists(path)) {
-        Create(setName);
+        result = Create(setName);
         // When the new file could not be written (Save said so), the set serves from memory.
         fromFile = QFileInfo::exists(path);
     }
@@ -308,20 +314,25 @@ void cThemes::Load(const QString &setName)
             // as at a first start.
             const QString aside = path + QStringLiteral(".unreadable-") +
                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-            const bool movedAside = QFile::rename(path, aside);
+            const QString kept = FileIO::keepUnreadableCopy(path, aside);
+            const bool movedAside = kept.isEmpty();
             QString message = failure.Message();
             if (movedAside)
                 message +=
                     QLatin1Char('\n') + gApp::gAppLocalizeGet(QStringLiteral("The file was kept as ^0."))
                                             .replace(QStringLiteral("^0"), aside);
-            gXml::gXmlAlert(gXml::XmlFailure(failure.kind(), failure.ErrorNumber(), message),
-                            QStringLiteral("cTheme/L"));
-            // Without a copy aside the file stays untouched: this run works on the set in memory.
+            else
+                gApp::gAppLogX(QStringLiteral("cTheme/L: no copy at ") + aside + QStringLiteral(": ") + kept);
+            result = StoreResult::failed(StoreResult::Status::Unreadable,
+                                         gXml::XmlFailure(failure.kind(), failure.ErrorNumber(), message),
+                                         QStringLiteral("cTheme/L"), path);
+            // Without a whole copy aside the file stays untouched: this run works on the set in
+            // memory. With one, the set replaces the file.
             m_writable = movedAside;
             Create(setName);
             if (movedAside && QFileInfo::exists(path)) {
                 xml = std::make_shared<pugi::xml_document>();
-                if (!parseInto(*xml, FileIO::readFileBounded(path).data, QStringLiteral("cTheme/L")))
+                if (!parseInto(*xml, FileIO::readFileBounded(path).data, QStringLiteral("cTheme/L"), result))
                     parseEmpty(*xml);
             }
         }
@@ -336,4 +347,5 @@ void cThemes::Load(const QString &setName)
                 xthemes = child;
         }
     }
+    return result;
 }

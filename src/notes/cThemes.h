@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <memory>
 
 #include <QString>
@@ -37,7 +39,9 @@ class cThemes
 public:
     cThemes();
 
-    void Create(const QString &setName);
+    // Builds the store from a built-in set and saves it; a set that could not be parsed is said in
+    // the result (the store is then empty).
+    StoreResult Create(const QString &setName);
     void Save();
     void DeleteTheme(const QString &name);
     ThemeElement CreateTheme(const QString &name);
@@ -47,7 +51,11 @@ public:
     void CreateDefaultTheme();
     QString GetThemeAsString(const QString &name) const;
     bool Exists(const QString &name) const;
-    void Load(const QString &setName);
+    // Reads the file, building it from the set when it is missing. An unreadable file is copied to
+    // "QuilletThemes.unreadable-<date>" and replaced by the set once the copy is whole; without a
+    // whole copy the file stays and this run works on the set in memory. Shows nothing: the result
+    // says what failed (tag "cTheme/L", the copy's name in its text), the caller tells the user.
+    StoreResult Load(const QString &setName);
 
     // The themes file of the data folder.
     static QString themesFilePath();

@@ -54,13 +54,14 @@ void ThemeRelease()
     replaceStore(nullptr);
 }
 
-void ThemeInit()
+StoreResult ThemeInit()
 {
     auto store = std::make_shared<cThemes>();
     replaceStore(store);
-    store->Load(QStringLiteral("Aqua"));
+    const StoreResult loaded = store->Load(QStringLiteral("Aqua"));
     if (store->ThemeNameNotInUse(localisedDefault()))
         store->CreateDefaultTheme();
+    return loaded;
 }
 
 QString ThemeGetField(const QString &themeName, const QString &attribute)
@@ -83,7 +84,7 @@ void ThemePlaySound(const QString &themeName)
         gSND::PlaySystemSound(theme.attribute(QStringLiteral("stickysound")));
 }
 
-void ThemeRestore(const QString &setName)
+StoreResult ThemeRestore(const QString &setName)
 {
     replaceStore(nullptr);
     gPreferences::gPrefCheckFolder();
@@ -92,7 +93,7 @@ void ThemeRestore(const QString &setName)
         QFile::remove(path);
     auto store = std::make_shared<cThemes>();
     state().themes = store;
-    store->Load(setName);
+    return store->Load(setName);
 }
 
 } // namespace gTheme

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <functional>
 #include <memory>
 
@@ -15,10 +17,12 @@ namespace gTheme {
 // The store; empty until the first ThemeInit. ThemeInit and ThemeRestore replace it whole.
 std::shared_ptr<cThemes> Themes();
 
-void ThemeInit();
+// Make a new store and load it (ThemeRestore first removes the file, so the set builds it anew). They
+// say what the load came to and show nothing; the caller tells the user (gStoreAlert).
+StoreResult ThemeInit();
 QString ThemeGetField(const QString &themeName, const QString &attribute);
 void ThemePlaySound(const QString &themeName);
-void ThemeRestore(const QString &setName);
+StoreResult ThemeRestore(const QString &setName);
 
 // The packed theme that travels with a note, and its reverse.
 QString ThemePack(const QString &themeName);

@@ -168,7 +168,9 @@ void ThemeUnpack(const QString &name, const QString &packed)
     for (int i = 0; i < attributes.size(); ++i)
         theme.setAttribute(attributes.at(i), values.at(i));
     store->Save();
-    ThemeInit();
+    // Taken in from a received note, with no window to tell: a failure is logged.
+    if (const StoreResult loaded = ThemeInit(); !loaded.ok())
+        gApp::gAppLogX(QStringLiteral("ThemeUnpack: ") + loaded.technicalLine());
 }
 
 } // namespace gTheme

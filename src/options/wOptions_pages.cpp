@@ -213,7 +213,7 @@ void wOptions::abbAction_MenuChanged(QAction *item)
     request.parent = this;
     if (gAlert::show(request) != 0)
         return;
-    gTheme::ThemeRestore(set);
+    gStoreAlert(gTheme::ThemeRestore(set));
     doThemesLoad();
     const QString def = localizedDefault();
     for (int r = 0; r < lbListThemes->topLevelItemCount(); ++r) {

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "FileLimits.h"
 
 #include "common/gSND.h"
 #include "notes/cTheme.h"
@@ -113,6 +114,7 @@ private slots:
     void noThemesElementAnswersEmpty();
 
     void unreadableFileKeptAside();
+    void unreadableFileStaysWithoutCopy();
     void failedWriteKeepsTheOldFile();
 
     void recordLoad_data();
@@ -365,7 +367,11 @@ void tst_Themes::unreadableFileKeptAside()
 {
     const QByteArray truncated = themesDocument({"Work"}).left(80);
     writeFile(themesFile(), truncated);
-    gTheme::ThemeInit();
+    const StoreResult loaded = gTheme::ThemeInit();
+    // The store says what failed and shows nothing; the start-up step shows it.
+    QCOMPARE(m_alerts->count(), 0);
+    QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
+    gStoreAlert(loaded);
     QCOMPARE(m_alerts->count(), 1);
     const gAlert::Request alert = m_alerts->alerts().first();
     QVERIFY(alert.message.startsWith(QStringLiteral("XmlException Error ")));
@@ -377,6 +383,25 @@ void tst_Themes::unreadableFileKeptAside()
     QCOMPARE(fileBytes(home().dataFolder() + QLatin1Char('/') + aside.first()), truncated);
     QVERIFY(gTheme::Themes()->Exists(QStringLiteral("Lemon")));
     QVERIFY(fileBytes(themesFile()).contains("Lemon"));
+}
+
+void tst_Themes::unreadableFileStaysWithoutCopy()
+{
+    const QByteArray truncated = themesDocument({"Work", "Home", "Garden"}).left(300);
+    writeFile(themesFile(), truncated);
+    StoreResult loaded;
+    {
+        FileSizeLimit limit(100); // no copy of the file can be made
+        QVERIFY(limit.ok());
+        loaded = gTheme::ThemeInit();
+    }
+    QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
+    // Without a whole copy the file stays as it was; this run works on the set in memory.
+    QCOMPARE(fileBytes(themesFile()), truncated);
+    QVERIFY(QDir(home().dataFolder()).entryList({QStringLiteral("QuilletThemes.unreadable-*")}, QDir::Files).isEmpty());
+    QVERIFY(gTheme::Themes()->Exists(QStringLiteral("Lemon")));
+    gTheme::Themes()->CreateTheme(QStringLiteral("New"));
+    QCOMPARE(fileBytes(themesFile()), truncated);
 }
 
 void tst_Themes::failedWriteKeepsTheOldFile()
