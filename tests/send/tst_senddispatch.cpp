@@ -171,6 +171,10 @@ private slots:
     void lan();
     void lanGroupOneRefuses();
 
+    void windowKeepsTheNoteOnFailure();
+    void gatewayMail_data();
+    void gatewayMail();
+
     void mailRecipientsOneAtATime();
     void mailCancelMidSession();
 
@@ -738,6 +742,79 @@ void tst_SendDispatch::lanGroupOneRefuses()
     QCOMPARE(m_alerts->count(), 1);
     QVERIFY(!peers.at(0)->waitForLine(QStringLiteral("stored")).isEmpty());
     QVERIFY(!peers.at(2)->waitForLine(QStringLiteral("stored")).isEmpty());
+}
+
+void tst_SendDispatch::windowKeepsTheNoteOnFailure()
+{
+    // Not reached: the text and the answered note stay, the window stays and says how many were reached.
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    gContacts::ContactsAdd(bob);
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("keep me"), QStringLiteral("1000"), 2);
+    QVERIFY(w);
+    const QString noteId = w->NoteID;
+    w->tbSend_Pressed();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 20000);
+    QVERIFY(w);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(w->efNote->toPlainText(), QStringLiteral("keep me"));
+    QCOMPARE(w->NoteID, noteId);
+    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "0").replace("^1", "1"));
+    QVERIFY(w->tbServerButton->isEnabled());
+}
+
+void tst_SendDispatch::gatewayMail_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("starttls") << "starttls" << true;
+    QTest::newRow("server-without-tls") << "plain" << false;
+}
+
+void tst_SendDispatch::gatewayMail()
+{
+    // The gateway's mail carries its password: it goes only over TLS, one "text:" line per line.
+    QFETCH(QString, mode);
+    QFETCH(bool, ok);
+    SendPeers::Certificate cert;
+    QVERIFY(cert.ok());
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", mode, "--cert", cert.cert(), "--key", cert.key()});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    SendConfig c = SendConfigs::current();
+    c.caFile = cert.cert();
+    c.gatewayEmail = QStringLiteral("sms@gateway.example.org");
+    SendConfigs::replace(c);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("localhost");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    p.SMSSendSelf = p.SMSSendMail = true;
+    p.SMSClickatellApiID = QStringLiteral("31");
+    p.SMSClickatellUsername = QStringLiteral("gw");
+    p.SMSClickatellPassword = QStringLiteral("gwpass");
+    p.GSMNumber = QStringLiteral("+44 7700 900000");
+    SendPayload sms = payload(wSendNote::SMS, QStringLiteral("first\nsecond"));
+    sms.options.speedSMS = 0;
+    const cAddressee to(QString(), QStringLiteral("+44 7700 900123"), QStringLiteral("IC"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, sms, {to}));
+    QVERIFY(r.ended);
+    QCOMPARE(r.allOk, ok);
+    const QList<QJsonObject> messages = smtp.events(QStringLiteral("message"));
+    if (!ok) {
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(m_alerts->count(), 1);
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().value("rcpt").toArray(), QJsonArray({"sms@gateway.example.org"}));
+    const QString data = messages.first().value("data").toString();
+    const QString body = data.mid(data.indexOf(QStringLiteral("\r\n\r\n")) + 4);
+    QCOMPARE(body, QStringLiteral("api_id:31\r\nuser:gw\r\npassword:gwpass\r\nto:447700900123\r\nfrom:447700900000\r\n"
+                                  "reply:me@example.org\r\nqueue:1\r\nescalate:2\r\ndeliv_ack:0\r\n"
+                                  "text:first\r\ntext:second\r\n"));
 }
 
 // ---- e-mail through the run ----
