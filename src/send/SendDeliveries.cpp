@@ -18,7 +18,8 @@
 
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QThread>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -163,7 +164,7 @@ void cLanDelivery::handOver()
         fail(loc(QStringLiteral("Connecting failed")), notFoundText());
         return;
     }
-    gContacts::ContactsSetLastSendMethod(m_peer.User(), 1);
+    cSendRun::markLastSendMethod(m_peer.User(), 1);
     QTimer::singleShot(SendConfigs::current().lanAnswerMs, this, [this] {
         if (!isFinished())
             fail(loc(QStringLiteral("Connecting failed")), notFoundText());
@@ -266,8 +267,10 @@ QString cServerDelivery::stage() const
 
 // ---------------------------------------------------------------- SMTP
 
-cSmtpDelivery::cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost)
-    : cDelivery(Mode::Transfer), m_transfer(transfer), m_checkHost(checkHost)
+cSmtpDelivery::cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost,
+                             std::shared_ptr<std::optional<bool>> hostFound)
+    : cDelivery(Mode::Transfer), m_transfer(transfer), m_checkHost(checkHost),
+      m_hostFound(hostFound ? std::move(hostFound) : std::make_shared<std::optional<bool>>())
 {
     const SendConfig &config = SendConfigs::current();
     m_transfer.connectMs = config.smtpConnectMs;
@@ -287,28 +290,44 @@ void cSmtpDelivery::begin()
         runTransfer();
         return;
     }
+    if (m_hostFound->has_value()) {
+        hostChecked(**m_hostFound);
+        return;
+    }
     gInternet::gNetworkCheckDNS(m_transfer.host, this, [this](bool found) {
-        if (isFinished())
-            return;
-        if (found)
-            runTransfer();
-        else
-            fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
-                 loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")));
+        *m_hostFound = found;
+        hostChecked(found);
     });
+}
+
+void cSmtpDelivery::hostChecked(bool found)
+{
+    if (isFinished())
+        return;
+    if (found)
+        runTransfer();
+    else
+        fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
+             loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")));
 }
 
 void cSmtpDelivery::runTransfer()
 {
     m_control = std::make_shared<SendMail::Control>();
     m_result = std::make_shared<SendMail::Result>();
-    QThread *thread = QThread::create([transfer = m_transfer, control = m_control, result = m_result] {
+    // Pooled threads: a transfer does not pay for a new thread (and its TLS set-up) each time. The
+    // answer comes back on the main thread, where the delivery may be gone by then.
+    QPointer<cSmtpDelivery> guard(this);
+    QThreadPool::globalInstance()->start([transfer = m_transfer, control = m_control, result = m_result, guard] {
         *result = SendMail::run(transfer, control);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard] {
+                if (guard)
+                    guard->done();
+            },
+            Qt::QueuedConnection);
     });
-    connect(thread, &QThread::finished, this, &cSmtpDelivery::done);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_thread = thread;
-    thread->start();
 }
 
 void cSmtpDelivery::done()

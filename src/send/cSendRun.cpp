@@ -116,6 +116,17 @@ QString cSendRun::smsText(const QString &text)
     return sms;
 }
 
+void cSendRun::markLastSendMethod(const QString &target, int method)
+{
+    for (const gContacts::Contact &c : gContacts::Contacts()) {
+        const QString &field = method == 2 ? c.GSM : method == 3 ? c.Emailaddress : c.User;
+        if (field.compare(target, Qt::CaseInsensitive) == 0) {
+            gContacts::ContactsSetLastSendMethod(target, method);
+            return;
+        }
+    }
+}
+
 int cSendRun::reached() const
 {
     int n = 0;
@@ -300,7 +311,7 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
         auto *d = new cServerDelivery(subServer, QStringLiteral("putnote"),
                                       makeValue(recipient.User(), recipient.User()));
         const QString user = recipient.User();
-        d->onSuccess = [user] { gContacts::ContactsSetLastSendMethod(user, 0); };
+        d->onSuccess = [user] { markLastSendMethod(user, 0); };
         add(d, true);
         return;
     }
@@ -351,7 +362,7 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                                         p.options.deliveryReportSMS ? QStringLiteral("Y") : QStringLiteral("N"),
                                         p.deliverySMS};
             auto *d = new cServerDelivery(false, QStringLiteral("putsms"), fields.join(kField));
-            d->onSuccess = [number] { gContacts::ContactsSetLastSendMethod(number, 2); };
+            d->onSuccess = [number] { markLastSendMethod(number, 2); };
             add(d, true);
         }
     }
@@ -403,7 +414,7 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                 t.message = SendMail::build(message);
                 auto *d = new cSmtpDelivery(t, false);
                 d->onSuccess = [archive, number] {
-                    gContacts::ContactsSetLastSendMethod(number, 2);
+                    markLastSendMethod(number, 2);
                     archive();
                 };
                 add(d, true);
@@ -413,7 +424,7 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
             any = true;
             auto *d = new cGatewayHttpDelivery(SendGateway::form(sms));
             d->onSuccess = [archive, number] {
-                gContacts::ContactsSetLastSendMethod(number, 2);
+                markLastSendMethod(number, 2);
                 archive();
             };
             add(d, true);
@@ -460,9 +471,9 @@ void cSendRun::dispatchMail(const cAddressee &recipient)
     t.from = message.from;
     t.to = to;
     t.message = SendMail::build(message);
-    auto *d = new cSmtpDelivery(t, true);
+    auto *d = new cSmtpDelivery(t, true, m_mailHostFound);
     d->onSuccess = [this, to] {
-        gContacts::ContactsSetLastSendMethod(to, 3);
+        markLastSendMethod(to, 3);
         if (m_payload.options.archiveMail)
             archiveFor(to, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
     };

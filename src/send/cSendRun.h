@@ -15,9 +15,9 @@
 
 #include <pugixml.hpp>
 #include <memory>
+#include <optional>
 
 class QSslSocket;
-class QThread;
 class cServerEngine;
 
 // What a send takes from its window when Send is pressed; the run works on this copy only, so it
@@ -187,8 +187,10 @@ class cSmtpDelivery final : public cDelivery
     Q_OBJECT
 
 public:
-    // checkHost: the server's name is looked up first (the Mail channel); a failure is D3.
-    cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost);
+    // checkHost: the server's name is looked up first (the Mail channel); a failure is D3. The
+    // deliveries of one run share hostFound, so the name is looked up once per run.
+    cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost,
+                  std::shared_ptr<std::optional<bool>> hostFound = {});
     ~cSmtpDelivery() override;
     void cancel() override;
     QString stage() const override;
@@ -199,11 +201,12 @@ protected:
 private:
     void runTransfer();
     void done();
+    void hostChecked(bool found);
     SendMail::Transfer m_transfer;
     bool m_checkHost;
+    std::shared_ptr<std::optional<bool>> m_hostFound;
     std::shared_ptr<SendMail::Control> m_control;
     std::shared_ptr<SendMail::Result> m_result;
-    QPointer<QThread> m_thread;
 };
 
 // One SMS through the gateway's HTTPS interface: one HTTP/1.0 POST on a certificate-checked TLS
@@ -261,6 +264,10 @@ public:
     static QString noteText(const QString &text);
     // The SMS text sent: the first 160 code points, trimmed, every line break as CR.
     static QString smsText(const QString &text);
+    // Records the channel as the last one used for the contacts of target (0 server or sub-server
+    // user, 1 local network user, 2 mobile number, 3 e-mail address). The contacts file is written
+    // only when some contact has that target.
+    static void markLastSendMethod(const QString &target, int method);
 
 signals:
     void ended(bool allOk, int reached, int total);
@@ -286,6 +293,7 @@ private:
     QPointer<wSendNote> m_window;
     SendPayload m_payload;
     QList<cAddressee> m_recipients;
+    std::shared_ptr<std::optional<bool>> m_mailHostFound = std::make_shared<std::optional<bool>>();
     QList<cDelivery *> m_deliveries;
     QList<cDelivery *> m_transfers; // waiting, in row order
     cDelivery *m_transfer = nullptr;

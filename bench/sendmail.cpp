@@ -1,0 +1,174 @@
+// E-mail at scale: 50 Mail recipients through the real send run to a loopback SMTPS peer, against 50
+// bare libcurl transfers of the same messages to the same peer. Run from the source tree:
+//   build/ci/bench/sendmail
+// It needs /usr/bin/python3 with aiosmtpd and openssl.
+
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "send/SendConfig.h"
+#include "send/SendMail.h"
+#include "send/cSendRun.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <signal.h>
+
+namespace {
+
+constexpr int kRecipients = 50;
+
+struct Upload
+{
+    QByteArray data;
+    qsizetype sent = 0;
+};
+
+size_t readUpload(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *u = static_cast<Upload *>(user);
+    const qsizetype n = std::min<qsizetype>(qsizetype(size * count), u->data.size() - u->sent);
+    std::copy_n(u->data.constData() + u->sent, n, buffer);
+    u->sent += n;
+    return size_t(n);
+}
+
+// One bare transfer: the least any client must do for one message.
+bool bareTransfer(int port, const QString &caFile, const QByteArray &to, const QByteArray &message)
+{
+    CURL *curl = curl_easy_init();
+    const QByteArray url = "smtps://localhost:" + QByteArray::number(port);
+    const QByteArray ca = caFile.toLocal8Bit();
+    const QByteArray recipient = "<" + to + ">";
+    curl_slist *rcpt = curl_slist_append(nullptr, recipient.constData());
+    Upload upload{message};
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, "<me@example.org>");
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    return code == CURLE_OK;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SendMail::globalInit();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+        qunsetenv(name);
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    gApp::gAppLocalize();
+
+    // A throw-away certificate and the peer.
+    const QString cert = home.filePath(QStringLiteral("cert.pem"));
+    const QString key = home.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                              QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                              QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                              QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                              QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+        out << "openssl failed\n";
+        return 1;
+    }
+    QProcess peer;
+    peer.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{QStringLiteral(QUILLET_SOURCE_DIR "/tools/send-peers/smtp_peer.py"), QStringLiteral("--mode"),
+                           QStringLiteral("smtps"), QStringLiteral("--cert"), cert, QStringLiteral("--key"), key});
+    if (!peer.waitForReadyRead(30000)) {
+        out << "the SMTP peer did not start\n";
+        return 1;
+    }
+    const int port = QJsonDocument::fromJson(peer.readLine()).object().value(QStringLiteral("port")).toInt();
+
+    cPreferences &p = gPreferences::gPref();
+    p.SMTPServer = QStringLiteral("localhost");
+    p.SMTPServerPort = port;
+    p.SMTPUseSSL = true;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    p.UserName = QStringLiteral("me");
+    gContacts::ContactsInit();
+    SendConfig config = SendConfigs::current();
+    config.caFile = cert;
+    config.readyPeriodMs = 10;
+    SendConfigs::replace(config);
+
+    SendPayload payload;
+    payload.channel = 5;
+    payload.text = QStringLiteral("A note of a few words, sent fifty times.");
+    payload.alarm = payload.delivery = payload.deliverySMS = QStringLiteral("0000-00-00 00:00:00");
+    QList<cAddressee> recipients;
+    for (int i = 0; i < kRecipients; ++i)
+        recipients << cAddressee(QString(), QStringLiteral("r%1@example.org").arg(i), QStringLiteral("IE"), {}, {},
+                                 false, false);
+
+    // Rounds in turn, so both sides see the same load of the machine; medians.
+    SendMail::Message m;
+    m.from = p.Emailaddress;
+    m.subject = QStringLiteral("Quillet note from: me");
+    m.text = payload.text;
+    m.date = QDateTime::currentDateTime();
+    QList<qint64> runTimes;
+    QList<qint64> bareTimes;
+    int reached = -1;
+    int bareOk = 0;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        auto *run = new cSendRun(nullptr, payload, recipients);
+        QObject::connect(run, &cSendRun::ended, &app, [&](bool, int r, int) {
+            reached = r;
+            app.quit();
+        });
+        QTimer::singleShot(0, run, [run] { run->start(); });
+        app.exec();
+        runTimes << clock.elapsed();
+
+        bareOk = 0;
+        clock.restart();
+        for (int i = 0; i < kRecipients; ++i) {
+            m.to = QStringLiteral("r%1@example.org").arg(i);
+            m.messageId = SendMail::newMessageId();
+            bareOk += bareTransfer(port, cert, m.to.toUtf8(), SendMail::build(m)) ? 1 : 0;
+        }
+        bareTimes << clock.elapsed();
+
+    }
+    std::sort(runTimes.begin(), runTimes.end());
+    std::sort(bareTimes.begin(), bareTimes.end());
+    const qint64 runMs = runTimes.at(2);
+    const qint64 bareMs = bareTimes.at(2);
+
+    ::kill(pid_t(peer.processId()), SIGTERM);
+    peer.waitForFinished(5000);
+    out << "send run: " << reached << " of " << kRecipients << " in " << runMs << " ms\n";
+    out << "bare libcurl: " << bareOk << " of " << kRecipients << " in " << bareMs << " ms\n";
+    out << "ratio: " << QString::number(double(runMs) / double(std::max<qint64>(1, bareMs)), 'f', 2)
+        << " (target <= 1.5)\n";
+    return reached == kRecipients && bareOk == kRecipients ? 0 : 1;
+}
