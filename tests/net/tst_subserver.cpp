@@ -88,9 +88,13 @@ private slots:
     void syncNote();
     void refreshTime_data();
     void refreshTime();
+    void encoding_data();
+    void encoding();
+    void import_data();
+    void import();
 
 private:
-    void startStore();
+    void startStore(const QByteArray &notes = {});
     QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
     AlertSink m_alerts;
 };
@@ -137,11 +141,11 @@ void tst_SubServer::cleanup()
     zOrovGlobals::zOrovReset();
 }
 
-void tst_SubServer::startStore()
+void tst_SubServer::startStore(const QByteArray &notes)
 {
     QFile file(notesPath());
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("<root><notes></notes></root>");
+    file.write("<root><notes>" + notes + "</notes></root>");
     file.close();
     gPreferences::gPref().LocalPath = notesPath();
     zOrovGlobals::zOrovInit();
@@ -527,3 +531,110 @@ void tst_SubServer::refreshTime()
 
 QUILLET_TEST_MAIN(tst_SubServer)
 #include "tst_subserver.moc"
+
+void tst_SubServer::encoding_data()
+{
+    QTest::addColumn<bool>("encrypt");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("wire"); // empty: plain Base64 of the text
+    const QString hello = QStringLiteral("87n29xtxDYdnonrbfv7o8D9TIrCXni4eE0fpr4Vk4U8=<ENCRYPTED>");
+    // The own name here is the sub-server account's; the online account's name is a stranger's.
+    QTest::newRow("own-name-encrypt-on") << true << "ALICE" << hello;
+    QTest::newRow("own-name-encrypt-off") << false << "alice" << QString();
+    QTest::newRow("online-name-is-not-own") << true << "alice-online" << QString();
+    QTest::newRow("contact-key-encrypt-off") << false << "carol" << hello;
+    QTest::newRow("contact-key-encrypt-on") << true << "Carol" << hello;
+    QTest::newRow("stranger") << true << "dave" << QString();
+}
+
+// Sub-server notes are encoded under the sub-server account's own name, a contact's key or none,
+// with the same known answers as the online server's.
+void tst_SubServer::encoding()
+{
+    QFETCH(bool, encrypt);
+    QFETCH(QString, recipient);
+    QFETCH(QString, wire);
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.Encrypt = encrypt;
+    prefs.EncryptKey = QStringLiteral("k");
+    gContacts::Contact carol;
+    carol.User = QStringLiteral("carol");
+    carol.Name = QStringLiteral("Carol");
+    carol.Key = QStringLiteral("k");
+    gContacts::ContactsAdd(carol);
+    const QString text = QStringLiteral("Hello");
+    const QString encoded = gQLSSServer::gQLSServerCryptEncode(text, recipient);
+    QCOMPARE(encoded, wire.isEmpty() ? QString::fromLatin1(text.toUtf8().toBase64()) : wire);
+    bool ok = false;
+    QCOMPARE(gQLSSServer::gQLSServerCryptDecode(encoded, recipient, &ok), text);
+    QVERIFY(ok);
+}
+
+void tst_SubServer::import_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("heldOrigin");
+    QTest::addColumn<bool>("blacklisted");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<QString>("restyle"); // the "changethemegroup" value queued, "" for none
+    const QString id = QStringLiteral("012345678901");
+    const QString fixed = id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Default");
+    // The own name here is the sub-server account's: its notes keep their theme; the online
+    // account's name is a new sender's, which gets the defaults.
+    QTest::newRow("own-sub-server-name-keeps-theme") << "alice" << "" << false << "Yellow" << "new" << true
+                                                     << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default");
+    QTest::newRow("online-name-is-a-new-sender") << "alice-online" << "" << false << "Default" << "new" << true << fixed;
+    QTest::newRow("contact-accepts-category-not-theme")
+        << "dave" << "" << false << "Default" << "new" << true
+        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work");
+    QTest::newRow("blacklisted") << "mallory" << "" << true << "" << "" << false << "";
+    QTest::newRow("held-L-replaced") << "carol" << "L" << false << "Default" << "new" << true << fixed;
+    QTest::newRow("held-S-refused") << "carol" << "S" << false << "" << "old" << false << "";
+    QTest::newRow("held-H-refused") << "carol" << "H" << false << "" << "old" << false << "";
+}
+
+// A fetched record becomes an "L" note under the receive rules; only an "L" note of the same
+// identifier may be replaced.
+void tst_SubServer::import()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, heldOrigin);
+    QFETCH(bool, blacklisted);
+    QFETCH(QString, theme);
+    QFETCH(QString, text);
+    QFETCH(bool, imported);
+    QFETCH(QString, restyle);
+    const QString id = QStringLiteral("012345678901");
+    startStore(heldOrigin.isEmpty() ? QByteArray()
+                                    : "<note id=\"" + id.toLatin1() + "\" from=\"bob\" origin=\"" + heldOrigin.toLatin1()
+                                          + "\" message=\"" + QByteArray("old").toBase64()
+                                          + "\" category=\"Default\" theme=\"Default\"/>");
+    if (blacklisted)
+        gContacts::ContactsAdd(QStringLiteral("mallory"), true, QStringLiteral("m"), {}, {}, {}, {}, {}, false, 0,
+                               false, false, {});
+    gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {}, QStringLiteral("Default"),
+                           {}, false, 0, true, false, {});
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerQuit(); // puts wait without a run
+    const QString record = QStringList{id, from, QString(), QStringLiteral("2024-01-01 10:00:00"), QString(),
+                                       QString::fromLatin1(QByteArray("new").toBase64()), QStringLiteral("Yellow.x"),
+                                       QStringLiteral("Work"), QString(), QString()}
+                               .join(kSep);
+    QCOMPARE(engine()->iServerOpenWindow(record), imported || blacklisted);
+    QCOMPARE(gQLSSServer::gQLSServerStackCommandValue().value(0), restyle);
+    const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(id);
+    if (blacklisted) {
+        QVERIFY(!note);
+        return;
+    }
+    QVERIFY(note);
+    QCOMPARE(note->Message, text);
+    if (!imported) {
+        QCOMPARE(note->Origin, heldOrigin);
+        return;
+    }
+    QCOMPARE(note->Origin, QStringLiteral("L"));
+    QCOMPARE(note->Theme, theme);
+}
