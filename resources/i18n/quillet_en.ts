@@ -45,7 +45,7 @@
     </message>
     <message>
         <source>@@0301</source>
-        <translation>Enter the code of your SMS voucher and the network identifier it is for. The voucher&apos;s credits are added to that account.</translation>
+        <translation>An SMS voucher is a code bought from the shop that adds SMS credits to an online account.\n\nEnter the e-mail address with which the voucher was ordered, and the voucher&apos;s code exactly as you received it (copy and paste it to be sure). Then enter the network ID of the account that is to receive the credits: your own or someone else&apos;s.\n\nA voucher can be used only once: after its activation it is invalid.</translation>
     </message>
     <message>
         <source>@@0302</source>
@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>@@0303</source>
-        <translation>Your own mobile number is shown to the people who receive your SMS.</translation>
+        <translation>Your own mobile number is sent with every SMS, so the people who receive your messages see who wrote them and can answer you.</translation>
     </message>
     <message>
         <source>@@0304</source>
@@ -61,7 +61,7 @@
     </message>
     <message>
         <source>@@0305</source>
-        <translation>SMS are sent through the online server&apos;s credits or through your own gateway account.</translation>
+        <translation>Every setting in this window applies at once; the settings are saved when the window closes.</translation>
     </message>
     <message>
         <source>@@0401</source>
@@ -1731,6 +1731,118 @@
     <message>
         <source>The answer of the SMS gateway was too long.</source>
         <translation>The answer of the SMS gateway was too long.</translation>
+    </message>
+    <message>
+        <source>Short Messaging Service</source>
+        <translation>Short Messaging Service</translation>
+    </message>
+    <message>
+        <source>Credits</source>
+        <translation>Credits</translation>
+    </message>
+    <message>
+        <source>Clickatell account</source>
+        <translation>Clickatell account</translation>
+    </message>
+    <message>
+        <source>Send SMS using QuilletServer</source>
+        <translation>Send SMS using QuilletServer</translation>
+    </message>
+    <message>
+        <source>Send SMS using private account</source>
+        <translation>Send SMS using private account</translation>
+    </message>
+    <message>
+        <source>My cellphone number</source>
+        <translation>My cellphone number</translation>
+    </message>
+    <message>
+        <source>QuilletServer</source>
+        <translation>QuilletServer</translation>
+    </message>
+    <message>
+        <source>Clickatell</source>
+        <translation>Clickatell</translation>
+    </message>
+    <message>
+        <source>Sending a SMS using QuilletServer has almost the same costs as a private Clickatell account. Choosing QuilletServer will inform you better of sent and delivered messages.</source>
+        <translation>Sending a SMS using QuilletServer has almost the same costs as a private Clickatell account. Choosing QuilletServer will inform you better of sent and delivered messages.</translation>
+    </message>
+    <message>
+        <source>The XML Api communicates like webbrowsers. The SMTP Api sends the message to your mailserver, therefore you have to provide valid data in the SMTP preferencepanel.</source>
+        <translation>The XML Api communicates like webbrowsers. The SMTP Api sends the message to your mailserver, therefore you have to provide valid data in the SMTP preferencepanel.</translation>
+    </message>
+    <message>
+        <source>Activate SMS Voucher</source>
+        <translation>Activate SMS Voucher</translation>
+    </message>
+    <message>
+        <source>Buy credits</source>
+        <translation>Buy credits</translation>
+    </message>
+    <message>
+        <source>Api ID</source>
+        <translation>Api ID</translation>
+    </message>
+    <message>
+        <source>Client ID</source>
+        <translation>Client ID</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>Buy</source>
+        <translation>Buy</translation>
+    </message>
+    <message>
+        <source>Type of account</source>
+        <translation>Type of account</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Activate</translation>
+    </message>
+    <message>
+        <source>Voucher</source>
+        <translation>Voucher</translation>
+    </message>
+    <message>
+        <source>Network ID</source>
+        <translation>Network ID</translation>
+    </message>
+    <message>
+        <source>Activating</source>
+        <translation>Activating</translation>
+    </message>
+    <message>
+        <source>SMS Voucher has been activated</source>
+        <translation>SMS Voucher has been activated</translation>
+    </message>
+    <message>
+        <source>The SMS credits belonging to this voucher are added to the given network-id. This voucher is invalid from now on.</source>
+        <translation>The SMS credits belonging to this voucher are added to the given network-id. This voucher is invalid from now on.</translation>
+    </message>
+    <message>
+        <source>You need an online account to activate a voucher. Sign up or enter your network ID in the server settings.</source>
+        <translation>You need an online account to activate a voucher. Sign up or enter your network ID in the server settings.</translation>
+    </message>
+    <message>
+        <source>Current password</source>
+        <translation>Current password</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>New password</translation>
+    </message>
+    <message>
+        <source>You have to enter the new password twice the same way. Try again!</source>
+        <translation>You have to enter the new password twice the same way. Try again!</translation>
     </message>
 </context>
 <context>

@@ -2,16 +2,70 @@
 
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
+#include "app/App.h"
 #include "app/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "info/InfoWidgets.h"
 #include "net/ServerErrors.h"
+#include "net/gServer.h"
+#include "send/SendConfig.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 
 namespace gAccountDialogs {
+
+namespace {
+
+class FieldEvents final : public QObject
+{
+public:
+    explicit FieldEvents(QObject *parent) : QObject(parent) {}
+    std::function<bool(const QString &)> refuse;
+    std::function<void()> lost;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && refuse) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->text().isEmpty() && refuse(key->text()))
+                return true;
+        } else if (event->type() == QEvent::FocusOut && lost) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                lost();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+FieldEvents *eventsOf(QWidget *field)
+{
+    static const QString name = QStringLiteral("gAccountDialogs-field-events");
+    auto *events = static_cast<FieldEvents *>(field->findChild<QObject *>(name, Qt::FindDirectChildrenOnly));
+    if (!events) {
+        events = new FieldEvents(field);
+        events->setObjectName(name);
+        field->installEventFilter(events);
+    }
+    return events;
+}
+
+// A page on the SMS gateway's host, always over https.
+QString siteAddress(const char *path)
+{
+    return QStringLiteral("https://") + SendConfigs::current().gatewayHost() + QLatin1String(path);
+}
+
+} // namespace
 
 QString loc(const char *key)
 {
@@ -65,6 +119,76 @@ bool accountOrAlert(QWidget *parent)
 void failureAlert(int code)
 {
     ServerErrors::dialog(loc("Server connection error"), cTicketWait::failureText(code), 0);
+}
+
+QString shopAddress()
+{
+    QString site = QString::fromLatin1(App::kWebsiteAddress);
+    if (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return site + QLatin1String("/shop");
+}
+
+QString gatewayHomeAddress()
+{
+    return siteAddress("/");
+}
+
+QString gatewayAccountAddress()
+{
+    return siteAddress("/central/user/client/step1.php");
+}
+
+QString gatewayBuyAddress()
+{
+    return siteAddress("/buy_now.php");
+}
+
+QString notQueuedText(bool forVoucher)
+{
+    if (forVoucher)
+        return gApp::gAppLocalizeGet(QStringLiteral(
+            "You need an online account to activate a voucher. Sign up or enter your network ID in the server settings."));
+    return gServer::iServerErrorText(2001);
+}
+
+QString joinFields(const QStringList &fields)
+{
+    QStringList clean;
+    clean.reserve(fields.size());
+    for (QString field : fields) {
+        field.remove(QChar(2));
+        field.remove(QChar(3));
+        field.remove(QChar(4));
+        clean << field;
+    }
+    return clean.join(QChar(4));
+}
+
+void filterKeys(QWidget *field, std::function<bool(const QString &)> refuse)
+{
+    eventsOf(field)->refuse = std::move(refuse);
+}
+
+void onFocusLost(QWidget *field, std::function<void()> lost)
+{
+    eventsOf(field)->lost = std::move(lost);
+}
+
+void caution(const QString &message, const QString &explanation, bool posted)
+{
+    auto show = [message, explanation] {
+        gAlert::Request request;
+        request.icon = gAlert::Icon::Warning;
+        request.message = message;
+        request.explanation = explanation;
+        request.buttons = {gApp::gAppLocalizeGet(QStringLiteral("OK"))};
+        gAlert::show(request);
+    };
+    if (posted)
+        QTimer::singleShot(0, QCoreApplication::instance(), show);
+    else
+        show();
 }
 
 } // namespace gAccountDialogs

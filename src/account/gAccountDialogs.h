@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -18,5 +21,28 @@ QPushButton *button(QWidget *parent, const char *name, const char *key, int x);
 bool accountOrAlert(QWidget *parent);
 // The client's error dialog with the text of a failed answer.
 void failureAlert(int code);
+
+// The four web pages of the SMS settings window (fixed https addresses; nothing typed reaches them).
+QString shopAddress();
+QString gatewayHomeAddress();
+QString gatewayAccountAddress();
+QString gatewayBuyAddress();
+
+// The explanation when nothing could be queued: without an online account (forVoucher), the
+// account text; else the no-connection text.
+QString notQueuedText(bool forVoucher);
+
+// The value of a command: each field without the frame characters (codes 2, 3, 4), joined by code 4.
+QString joinFields(const QStringList &fields);
+
+// Refuses a typed key when refuse(its text) answers true.
+void filterKeys(QWidget *field, std::function<bool(const QString &)> refuse);
+// Runs lost() when the field loses the focus to another control of the program (not when its
+// window is deactivated or a pop-up opens).
+void onFocusLost(QWidget *field, std::function<void()> lost);
+
+// Shows the caution box with one "OK" button; posted to the event loop when posted is true (a box
+// raised from a focus handler must not run inside the focus change).
+void caution(const QString &message, const QString &explanation, bool posted = false);
 
 } // namespace gAccountDialogs

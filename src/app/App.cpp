@@ -7,6 +7,7 @@
 #include "app/cSleepNotification.h"
 #include "app/gBackgroundJob.h"
 #include "app/gApp.h"
+#include "account/wSMSGateway.h"
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "options/wOptions.h"
@@ -150,6 +151,7 @@ void App::Event_Open()
     runStep(QStringLiteral("wNote2iPodInit"), [] { wNote2iPod::wNote2iPodInit(); });
     runStep(QStringLiteral("giPhone.iPhoneInit"), [] { giPhone::iPhoneInit(); });
     runStep(QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); });
+    runStep(QStringLiteral("wSMSGatewayInit"), [] { wSMSGateway::wSMSGatewayInit(); });
     runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
     runStep(QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovInit(); });

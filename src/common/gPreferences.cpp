@@ -106,9 +106,14 @@ void gPrefNewRun()
 
 bool gPrefHasAccount()
 {
+    return gPrefIsNetworkID(gPref().NetworkID);
+}
+
+bool gPrefIsNetworkID(const QString &id)
+{
     bool ok = false;
-    const qlonglong id = gPref().NetworkID.trimmed().toLongLong(&ok);
-    return ok && id > 0;
+    const qlonglong number = id.trimmed().toLongLong(&ok);
+    return ok && number > 0;
 }
 
 QString gPrefAllNotesAgain()

@@ -31,6 +31,8 @@ void gPrefNewRun();
 // The one test whether the user has an online account: the network identifier, trimmed, is a whole
 // number above 0.
 bool gPrefHasAccount();
+// The same test on a network identifier as typed: trimmed, a whole number above 0.
+bool gPrefIsNetworkID(const QString &id);
 
 // The all-notes flag the server clients send with "getnotes" ("N" after every load).
 QString gPrefAllNotesAgain();
