@@ -14,6 +14,7 @@
 #include "net/gServer.h"
 #include "send/cProgressWheel.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -332,7 +333,6 @@ void tst_SMSVoucher::waitingState()
     QVERIFY(!wmClose.isAccepted());
     QVERIFY(d->isVisible());
     QVERIFY(wSMSVoucherActivate::isOpen());
-    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), title("Activating"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m_alerts->count(), 1, 30000);
     QCOMPARE(m_alerts->alerts().constFirst().message, title("SMS Voucher has been activated"));
     int activations = 0;
@@ -353,12 +353,19 @@ void tst_SMSVoucher::lateAnswerInRealTime()
     gServer::iServerCommandPut(QStringLiteral("deleteallloadednotes"), QString());
     wSMSVoucherActivate *d = wSMSVoucherActivate::accessor();
     fill(d, QStringLiteral("alice@example.org"), QStringLiteral("VOUCHER1"), QStringLiteral("1002"));
+    QElapsedTimer waited;
+    waited.start();
     QTest::mouseClick(d->pbActivate, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), title("Authenticating"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), title("Activating"), 20000);
+    QCOMPARE(m_alerts->count(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() > 0, 40000);
     cTicketWait::setPeriodOverride(50);
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(m_alerts->alerts().constFirst().message, title("SMS Voucher has been activated"));
-    QVERIFY(d->Trials > 21);
+    // Longer than the 21 polls (10.5 s) after which the wait used to give up.
+    QVERIFY(waited.elapsed() > 10500);
+    QVERIFY(!wSMSVoucherActivate::isOpen());
 }
 
 void tst_SMSVoucher::closing_data()
