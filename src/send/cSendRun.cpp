@@ -215,14 +215,21 @@ void cSendRun::dispatch(const cAddressee &recipient)
         }
         break;
     case wSendNote::Server:
-        if (is("S"))
-            dispatchServer(recipient, false, false);
-        else if (is("SG"))
-            dispatchServer(recipient, false, true);
+    case wSendNote::SubServer: {
+        // A user row of the channel's own kind ("S", "L") or a group of them ("SG", "LG").
+        const bool subServer = m_payload.channel == wSendNote::SubServer;
+        const QString user = subServer ? QStringLiteral("L") : QStringLiteral("S");
+        if (type.compare(user, Qt::CaseInsensitive) == 0)
+            dispatchServer(recipient, subServer, false);
+        else if (type.compare(user + QLatin1Char('G'), Qt::CaseInsensitive) == 0)
+            dispatchServer(recipient, subServer, true);
         else
             refuse(loc(QStringLiteral("Connection error")),
-                   loc(QStringLiteral("There is no valid network available to connect with QuilletServer.")), true);
+                   loc(subServer ? QStringLiteral("There is no valid network available to connect with QuilletSubServer.")
+                                 : QStringLiteral("There is no valid network available to connect with QuilletServer.")),
+                   true);
         break;
+    }
     case wSendNote::Self:
         dispatchServer(recipient, false, false);
         break;
@@ -231,15 +238,6 @@ void cSendRun::dispatch(const cAddressee &recipient)
         break;
     case wSendNote::Mail:
         dispatchMail(recipient);
-        break;
-    case wSendNote::SubServer:
-        if (is("L"))
-            dispatchServer(recipient, true, false);
-        else if (is("LG"))
-            dispatchServer(recipient, true, true);
-        else
-            refuse(loc(QStringLiteral("Connection error")),
-                   loc(QStringLiteral("There is no valid network available to connect with QuilletSubServer.")), true);
         break;
     default:
         break;

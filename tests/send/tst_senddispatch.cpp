@@ -181,6 +181,8 @@ private slots:
 private:
     cServerEngine *engine() { return gServer::iServerEngine(); }
     QString writeState(const QString &name);
+    // The online server client, talking to the port.
+    void startClient(int port);
     AlertSink *m_alerts = nullptr;
     SendConfig m_saved;
 };
@@ -242,6 +244,13 @@ QString tst_SendDispatch::writeState(const QString &name)
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(QJsonDocument(QJsonObject{{"accounts", accounts}}).toJson());
     return path;
+}
+
+void tst_SendDispatch::startClient(int port)
+{
+    useServerAt(port);
+    gServer::iServerInit();
+    engine()->setTickMilliseconds(2);
 }
 
 // ---- own desktop ----
@@ -411,9 +420,7 @@ void tst_SendDispatch::serverWindowSend()
 {
     // Through the window: "ok" clears the text and closes it; the nine fields as the server saw them.
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("send.json"))});
-    useServerAt(server.port());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(server.port());
     gContacts::Contact bob;
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
@@ -461,9 +468,7 @@ void tst_SendDispatch::serverReplies()
         server.verb(verb);
         QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
     }
-    useServerAt(server.port());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(server.port());
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
     const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
     QVERIFY(r.ended);
@@ -479,9 +484,7 @@ void tst_SendDispatch::serverReplies()
 void tst_SendDispatch::serverGroupInRowOrder()
 {
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("group.json"))});
-    useServerAt(server.port());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(server.port());
     for (const char *user : {"dave", "bob", "carol"}) {
         gContacts::Contact c;
         c.User = QString::fromLatin1(user);
@@ -506,9 +509,7 @@ void tst_SendDispatch::serverGroupInRowOrder()
 void tst_SendDispatch::serverClosedPort()
 {
     // Nobody listens: 2001, and the command is gone from the queue, so it never goes out later.
-    useServerAt(NetFixture::freePort());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(NetFixture::freePort());
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
     const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
     QVERIFY(r.ended);
@@ -524,9 +525,7 @@ void tst_SendDispatch::serverWindowClosedBeforeError()
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("closed.json"))});
     server.verb(QStringLiteral("error putnote 1310"));
     QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
-    useServerAt(server.port());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(server.port());
     gContacts::Contact bob;
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
@@ -545,9 +544,7 @@ void tst_SendDispatch::serverOkThenError()
 {
     // The first recipient's "ok" does not end the run; the unknown one is told once.
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("mixed.json"))});
-    useServerAt(server.port());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(server.port());
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
     const cAddressee zed(QStringLiteral("Zed"), QStringLiteral("zed"), QStringLiteral("S"), {}, {}, false, false);
     const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob, zed}));
@@ -565,9 +562,7 @@ void tst_SendDispatch::serverFields()
     // A contact's key encrypts the text (the checksum stays the plain text's); separators in a
     // category never add a field.
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("fields.json"))});
-    useServerAt(server.port());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(server.port());
     gContacts::Contact bob;
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
@@ -591,9 +586,7 @@ void tst_SendDispatch::serverSms()
     // putsms: six fields after the sender and the own number; the text plain Base64 even for a
     // keyed contact, cut to 160 before trimming, line breaks as CR; only the number's digits.
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("sms.json"))});
-    useServerAt(server.port());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(server.port());
     prefs().SMSSendServer = true;
     prefs().GSMNumber = QStringLiteral("447700900000");
     gContacts::Contact keyed;
@@ -627,9 +620,7 @@ void tst_SendDispatch::serverSms()
 void tst_SendDispatch::copyToSelfAfterSuccess()
 {
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("copy.json"))});
-    useServerAt(server.port());
-    gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    startClient(server.port());
     SendPayload p = payload(wSendNote::Server, QStringLiteral("  for Bob  "));
     p.options.copySelf = true;
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);

@@ -59,6 +59,18 @@ SendGateway::Sms sms()
     return s;
 }
 
+// A transfer of one small message to a loopback port.
+SendMail::Transfer loopbackTransfer(int port)
+{
+    SendMail::Transfer t;
+    t.host = QStringLiteral("127.0.0.1");
+    t.port = port;
+    t.from = QStringLiteral("me@example.org");
+    t.to = QStringLiteral("you@example.org");
+    t.message = "x";
+    return t;
+}
+
 // Runs a delivery to its end; its outcome.
 SendOutcome runToEnd(cDelivery *delivery, int timeoutMs = 30000)
 {
@@ -382,13 +394,7 @@ void tst_SendTransports::smtpCancel()
 {
     Peer silent(QStringLiteral("smtp_peer.py"), {"--mode", "silent"});
     const int port = silent.waitReady();
-    SendMail::Transfer t;
-    t.host = QStringLiteral("127.0.0.1");
-    t.port = port;
-    t.from = QStringLiteral("me@example.org");
-    t.to = QStringLiteral("you@example.org");
-    t.message = "x";
-    cSmtpDelivery delivery(t, false);
+    cSmtpDelivery delivery(loopbackTransfer(port), false);
     delivery.start();
     QTRY_VERIFY_WITH_TIMEOUT(!silent.events(QStringLiteral("connection")).isEmpty(), 20000);
     delivery.cancel();
@@ -401,13 +407,7 @@ void tst_SendTransports::smtpClosedMidSession()
     // The owner goes while its transfer runs: the worker ends on its own (checked under ASan).
     Peer silent(QStringLiteral("smtp_peer.py"), {"--mode", "silent"});
     const int port = silent.waitReady();
-    SendMail::Transfer t;
-    t.host = QStringLiteral("127.0.0.1");
-    t.port = port;
-    t.from = QStringLiteral("me@example.org");
-    t.to = QStringLiteral("you@example.org");
-    t.message = "x";
-    auto *delivery = new cSmtpDelivery(t, false);
+    auto *delivery = new cSmtpDelivery(loopbackTransfer(port), false);
     delivery->start();
     QTRY_VERIFY_WITH_TIMEOUT(!silent.events(QStringLiteral("connection")).isEmpty(), 20000);
     delete delivery;
