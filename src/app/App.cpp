@@ -33,6 +33,7 @@
 #include "notes/wNoteOptions.h"
 #include "notes/zOrovGlobals.h"
 #include "prefswindow/wPreferences.h"
+#include "platform/QuitSignals.h"
 #include "platform/SleepWatcher.h"
 #include "send/SendSources.h"
 #include "send/wSendNote.h"
@@ -63,7 +64,10 @@ App::App()
 
 void App::runStep(const QString &name, const std::function<void()> &step)
 {
-    // A quit asked for during start-up ends the start-up after the step it interrupted.
+    // A quit asked for during start-up ends the start-up after the step it interrupted; a quit
+    // signal is taken here too, as the event loop cannot deliver it before the start-up returns.
+    if (m_startingUp && !m_quitAsked)
+        QuitSignals::deliverPending();
     if (m_startingUp && m_quitAsked)
         return;
     m_stepsRun << name;
@@ -251,6 +255,15 @@ void App::Event_Open()
     ProgramStarted = true;
     // Calls that reached the scripting entry during start-up run now.
     m_scripting->runHeld();
+}
+
+bool App::startUpStopping()
+{
+    if (!m_startingUp)
+        return false;
+    if (!m_quitAsked)
+        QuitSignals::deliverPending();
+    return m_quitAsked;
 }
 
 void App::Event_Activate()

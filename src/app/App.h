@@ -56,6 +56,10 @@ public:
     int run();
     // True from a quit request until the next start-up.
     bool quitAsked() const { return m_quitAsked; }
+    // Asked between the items of a long start-up step (note windows by the thousand): a quit
+    // signal that arrived meanwhile is taken now, and true says the start-up ends, so the step
+    // stops where it is. Always false outside the start-up.
+    bool startUpStopping();
 
     // ---- menu commands (bound by item name; each returns false so nothing else is skipped) ----
     bool _menuAbout_Action();

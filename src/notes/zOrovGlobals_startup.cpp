@@ -203,8 +203,12 @@ void zOrovLoad()
     if (notes) {
         const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
         NoteLock::Walk busy(notes->BusyArray);
-        for (const std::shared_ptr<cNote> &record : records)
+        for (const std::shared_ptr<cNote> &record : records) {
+            // Thousands of windows take a while: a quit in the middle of the start-up ends it here.
+            if (App::instance()->startUpStopping())
+                break;
             zOrovNewWindow(record, -1);
+        }
     }
     zOrovUnreadChanged();
 }

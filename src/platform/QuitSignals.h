@@ -10,5 +10,9 @@ namespace QuitSignals {
 
 bool available();
 void install(QObject *context, std::function<void()> onQuit);
+// A long step that keeps the event loop from running (opening thousands of note windows) asks
+// here between its items: a request that arrived since is delivered to onQuit at once, and only
+// once (the event loop's delivery later finds nothing new). True when one was delivered.
+bool deliverPending();
 
 } // namespace QuitSignals

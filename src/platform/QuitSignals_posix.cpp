@@ -1,5 +1,6 @@
 #include "platform/QuitSignals.h"
 
+#include <atomic>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,9 +13,17 @@ namespace QuitSignals {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+// Requests that arrived, counted in the handler (a lock-free atomic is safe there), and those
+// handed to onQuit; the two paths of delivery share them, so each request is delivered once.
+std::atomic<unsigned> g_arrived{0};
+unsigned g_delivered = 0;
+std::function<void()> g_onQuit;
+
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 void onSignal(int)
 {
+    g_arrived.fetch_add(1, std::memory_order_relaxed);
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_pipe[0], &byte, 1);
 }
@@ -32,12 +41,13 @@ void install(QObject *context, std::function<void()> onQuit)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
         return;
+    g_onQuit = std::move(onQuit);
     auto *notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, context);
     // Stays armed: a second request while quitting reaches onQuit too, which must ignore it.
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [onQuit] {
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
         char byte;
         [[maybe_unused]] const auto got = ::read(g_pipe[1], &byte, 1);
-        onQuit();
+        deliverPending();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -45,6 +55,16 @@ void install(QObject *context, std::function<void()> onQuit)
     action.sa_flags = SA_RESTART;
     for (const int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
+}
+
+bool deliverPending()
+{
+    const unsigned arrived = g_arrived.load(std::memory_order_relaxed);
+    if (arrived == g_delivered || !g_onQuit)
+        return false;
+    g_delivered = arrived;
+    g_onQuit();
+    return true;
 }
 
 } // namespace QuitSignals

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -25,6 +26,7 @@ private slots:
     void initTestCase();
     void quitWhileADialogWaits_data();
     void quitWhileADialogWaits();
+    void quitWhileNoteWindowsOpen();
 };
 
 namespace {
@@ -135,6 +137,59 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
         QVERIFY(!App::instance()->ProgramStarted);
     }
     QVERIFY2(readText(gApp::gAppTraceLogPath()).contains(traceLine), qPrintable(readText(gApp::gAppTraceLogPath())));
+}
+
+// The session ends while start-up opens the windows of a large notes file: the start-up stops
+// within a window or two instead of opening them all first, and the file keeps every note.
+void tst_QuitAnywhere::quitWhileNoteWindowsOpen()
+{
+    constexpr int kNotes = 400;
+    constexpr int kSignalAt = 5;
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), "<preferences><localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
+    QByteArray notes = "<root><notes>";
+    for (int i = 0; i < kNotes; ++i)
+        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                                "coordinates=\"%2,%3,180,120\"/>")
+                     .arg(200000000000LL + i)
+                     .arg(20 + i % 40 * 20)
+                     .arg(40 + i / 40 * 20)
+                     .toUtf8();
+    writeBytes(notesPath(), notes + "</notes></root>");
+    QFile::remove(gApp::gAppTraceLogPath());
+
+    // Counts the note windows as they are shown and signals at the fifth, from inside the step.
+    struct ShowCounter : QObject
+    {
+        int shown = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && watched->inherits("NoteWindowBase") && ++shown == kSignalAt)
+                ::raise(SIGTERM);
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    // An alert of this machine (no local network service) is answered.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    watch.start(20);
+    const int status = App::instance()->run();
+    watch.stop();
+    qApp->removeEventFilter(&counter);
+
+    QCOMPARE(status, 0);
+    QVERIFY2(counter.shown >= kSignalAt && counter.shown <= kSignalAt + 1, qPrintable(QString::number(counter.shown)));
+    QVERIFY(!App::instance()->ProgramStarted);
+    const QString trace = readText(gApp::gAppTraceLogPath());
+    QVERIFY2(trace.contains("Quit asked for during step \"zOrovInit\""), qPrintable(trace));
+    // Saved at quit from the whole store, not from the windows that opened.
+    const QByteArray written = readBytes(notesPath());
+    QCOMPARE(written.count("<note "), kNotes);
+    QVERIFY(written.contains(QByteArray("id=\"" + QByteArray::number(200000000000LL + kNotes - 1) + "\"")));
 }
 
 QUILLET_TEST_MAIN(tst_QuitAnywhere)
