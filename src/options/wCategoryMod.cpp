@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTreeWidget>
 
 namespace {
@@ -52,12 +51,8 @@ bool wCategoryMod::isOpen()
     return !theSheet().isNull();
 }
 
-wCategoryMod::wCategoryMod() : QDialog(nullptr)
+wCategoryMod::wCategoryMod() : cOptionsSheet(QStringLiteral("wCategoryMod"), QSize(385, 150))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("wCategoryMod"));
-    setWindowTitle(QString());
-    setFixedSize(385, 150);
     CreateControls();
     wireControls();
 }
@@ -100,46 +95,14 @@ void wCategoryMod::wireControls()
     connect(pbCancel, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(tagFor("pbCancel_Action"), [this] { pbCancel_Action(); });
     });
-    auto *closeWindow = new QShortcut(QKeySequence::Close, this);
-    connect(closeWindow, &QShortcut::activated, this, [this] {
-        gApp::gAppGuard(tagFor("_miCloseWindow_Action"), [this] { _miCloseWindow_Action(); });
-    });
 }
 
 void wCategoryMod::Event_Open()
 {
-    gWindow::gWinInfoAppend(QStringLiteral("wCategoryMod"));
     pmLayer->clear();
     for (const QString &name : gLayers::Layers().LayersDesc)
         pmLayer->addItem(name);
     pmLayer->setCurrentIndex(-1);
-}
-
-void wCategoryMod::Event_Close()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    gWindow::gWinInfoRemove(QStringLiteral("wCategoryMod"));
-}
-
-void wCategoryMod::closeEvent(QCloseEvent *event)
-{
-    gApp::gAppGuard(tagFor("Close"), [this] { Event_Close(); });
-    QDialog::closeEvent(event);
-}
-
-void wCategoryMod::done(int result)
-{
-    gApp::gAppGuard(tagFor("Close"), [this] { Event_Close(); });
-    QDialog::done(result);
-    deleteLater();
-}
-
-bool wCategoryMod::_miCloseWindow_Action()
-{
-    reject();
-    return true;
 }
 
 void wCategoryMod::Init()
@@ -178,9 +141,7 @@ void wCategoryMod::pbOK_Action()
     if (options) {
         QTreeWidget *list = options->lbListCategories;
         if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {
-            auto *item = new QTreeWidgetItem(QStringList(QString()));
-            item->setSizeHint(0, QSize(1, 18));
-            list->addTopLevelItem(item);
+            appendRow(list, 18);
             selectedRow = list->topLevelItemCount() - 1;
         }
         QTreeWidgetItem *row = list->topLevelItem(selectedRow);

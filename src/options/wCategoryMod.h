@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "options/cOptionsSheet.h"
+
 #include <QPointer>
 
 class QCheckBox;
@@ -12,7 +13,7 @@ class QPushButton;
 // The category editor: a sheet over the options window that adds one category or changes the
 // category of one row of its Categories list. OK writes the row back, has the window save the
 // list and places the notes again.
-class wCategoryMod final : public QDialog
+class wCategoryMod final : public cOptionsSheet
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wCategoryMod)
@@ -28,7 +29,6 @@ public:
     void doLayerPopup(const QString &name);
     void pbOK_Action();
     void pbCancel_Action();
-    bool _miCloseWindow_Action();
 
     QLabel *st(int index) const;
 
@@ -38,18 +38,12 @@ public:
     QComboBox *pmLayer = nullptr;
     QCheckBox *cbSync = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
-
 private:
     wCategoryMod();
     ~wCategoryMod() override;
     void CreateControls();
     void wireControls();
     void Event_Open();
-    void Event_Close();
 
     QLabel *m_st[2] = {};
-    bool m_closed = false;
 };

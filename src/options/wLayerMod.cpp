@@ -20,7 +20,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -65,9 +64,7 @@ int comboIndex(const QString &text)
 wLayerMod *wLayerMod::accessor()
 {
     if (!theSheet()) {
-        auto *sheet = new wLayerMod;
-        theSheet() = sheet;
-        sheet->Event_Open();
+        theSheet() = new wLayerMod;
     }
     return theSheet();
 }
@@ -82,12 +79,8 @@ void wLayerMod::setCompositorCheck(std::function<bool()> check)
     compositorCheck() = std::move(check);
 }
 
-wLayerMod::wLayerMod() : QDialog(nullptr)
+wLayerMod::wLayerMod() : cOptionsSheet(QStringLiteral("wLayerMod"), QSize(508, 409))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("wLayerMod"));
-    setWindowTitle(QString());
-    setFixedSize(508, 409);
     CreateControls();
     wireControls();
 }
@@ -221,43 +214,12 @@ void wLayerMod::wireControls()
     connect(pbCancel, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(tagFor("pbCancel_Action"), [this] { pbCancel_Action(); });
     });
-    auto *closeWindow = new QShortcut(QKeySequence::Close, this);
-    connect(closeWindow, &QShortcut::activated, this, [this] {
-        gApp::gAppGuard(tagFor("_miCloseWindow_Action"), [this] { _miCloseWindow_Action(); });
-    });
 }
 
-void wLayerMod::Event_Open()
+void wLayerMod::sheetClosing()
 {
-    gWindow::gWinInfoAppend(QStringLiteral("wLayerMod"));
-}
-
-void wLayerMod::Event_Close()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
+    // A drag under way ends with the sheet.
     stopTracking();
-    gWindow::gWinInfoRemove(QStringLiteral("wLayerMod"));
-}
-
-void wLayerMod::closeEvent(QCloseEvent *event)
-{
-    gApp::gAppGuard(tagFor("Close"), [this] { Event_Close(); });
-    QDialog::closeEvent(event);
-}
-
-void wLayerMod::done(int result)
-{
-    gApp::gAppGuard(tagFor("Close"), [this] { Event_Close(); });
-    QDialog::done(result);
-    deleteLater();
-}
-
-bool wLayerMod::_miCloseWindow_Action()
-{
-    reject();
-    return true;
 }
 
 // ---- filling ----
@@ -531,9 +493,7 @@ void wLayerMod::pbOK_Action()
     if (options) {
         QTreeWidget *list = options->lbListLayers;
         if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {
-            auto *item = new QTreeWidgetItem(QStringList(QString()));
-            item->setSizeHint(0, QSize(1, 18));
-            list->addTopLevelItem(item);
+            appendRow(list, 18);
             selectedRow = list->topLevelItemCount() - 1;
         }
         QTreeWidgetItem *row = list->topLevelItem(selectedRow);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "options/cOptionsSheet.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -16,7 +17,7 @@ class cTrackOverlay;
 
 // The layer editor: a sheet over the options window that adds one layer or changes the layer of
 // one row of its Layers list. OK writes the row back and has the window save the layer table.
-class wLayerMod final : public QDialog
+class wLayerMod final : public cOptionsSheet
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wLayerMod)
@@ -46,7 +47,6 @@ public:
     void tmTracker_Action();
     void pbOK_Action();
     void pbCancel_Action();
-    bool _miCloseWindow_Action();
 
     QLabel *st(int index) const;
 
@@ -80,16 +80,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
+    void sheetClosing() override;
 
 private:
     wLayerMod();
     ~wLayerMod() override;
     void CreateControls();
     void wireControls();
-    void Event_Open();
-    void Event_Close();
     void stopTracking();
     // The screen the area checks measure against (desktop coordinates).
     QRect checkScreen(double left, double top) const;
@@ -97,5 +94,4 @@ private:
 
     QLabel *m_st[13] = {};
     QString m_screenText; // the row's screen text when no attached screen matches it
-    bool m_closed = false;
 };

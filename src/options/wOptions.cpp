@@ -19,6 +19,7 @@
 #include "notes/CategoriesGlobals.h"
 #include "notes/cOverlayWindow.h"
 #include "options/cGroupNameDelegate.h"
+#include "options/cOptionsSheet.h"
 #include "options/wCategoryMod.h"
 #include "options/wLayerMod.h"
 #include "platform/Screens.h"
@@ -672,9 +673,7 @@ void wOptions::listDoubleClick(int page)
 void wOptions::abbAdd_Pressed(int page)
 {
     if (page == PageGroups) {
-        auto *item = new QTreeWidgetItem(QStringList{QString()});
-        item->setSizeHint(0, QSize(1, 18));
-        lbListGroups->addTopLevelItem(item);
+        QTreeWidgetItem *item = cOptionsSheet::appendRow(lbListGroups, 18);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         lbListGroups->scrollToItem(item);
         lbListGroups->editItem(item, 0);

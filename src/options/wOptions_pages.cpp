@@ -12,6 +12,7 @@
 #include "notes/gLayers.h"
 #include "notes/gTheme.h"
 #include "notes/zOrovGlobals.h"
+#include "options/cOptionsSheet.h"
 #include "options/wCategoryMod.h"
 
 #include <QCheckBox>
@@ -28,10 +29,7 @@ QString localizedDefault()
 // A new row of the list, of the list's row height.
 QTreeWidgetItem *appendRow(QTreeWidget *list)
 {
-    auto *item = new QTreeWidgetItem(list->columnCount() > 0 ? QStringList(QString()) : QStringList());
-    item->setSizeHint(0, QSize(1, list->property("rowHeight").toInt()));
-    list->addTopLevelItem(item);
-    return item;
+    return cOptionsSheet::appendRow(list, list->property("rowHeight").toInt());
 }
 
 // The whole list, quietly refilled: the list is disabled while its rows are rebuilt.

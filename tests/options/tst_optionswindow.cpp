@@ -152,6 +152,7 @@ private slots:
     void newAbbreviationIsActive();
     void contactKeyOnlyUnderItsRole();
     void contactRowsFollowChangesElsewhere();
+    void senderArrivingDuringAnEditIsKept();
     void groupNamesDropSeparators_data();
     void groupNamesDropSeparators();
     void groupEditsSaveInOrder();
@@ -633,6 +634,37 @@ void tst_OptionsWindow::contactRowsFollowChangesElsewhere()
     w->doContactsSave();
     gContacts::ContactsLoad();
     QCOMPARE(gContacts::Contacts().at(0).Type, gContacts::kTypeMail);
+}
+
+void tst_OptionsWindow::senderArrivingDuringAnEditIsKept()
+{
+    wOptions *w = wOptions::accessor();
+    w->doToolbarAction(QStringLiteral("Contacts"));
+    selectRow(w->lbListContacts, 1);
+    w->listDoubleClick(wOptions::PageContacts);
+    wContactMod *editor = wContactMod::instance();
+    QCOMPARE(editor->efName->text(), QStringLiteral("Bob"));
+    editor->efName->setText(QStringLiteral("Robert"));
+
+    // A note from someone new arrives on the local network while the sheet is open.
+    gContacts::ReceivedNote note;
+    note.sender = QStringLiteral("carol");
+    const gContacts::ReceiveDecision decision =
+        gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork, note);
+    QVERIFY(decision.senderAdded);
+    QCOMPARE(w->lbListContacts->topLevelItemCount(), 2); // rows left alone while the sheet is open
+
+    editor->pbSave_Action();
+    gContacts::ContactsLoad();
+    QStringList users;
+    QStringList names;
+    for (const gContacts::Contact &c : gContacts::Contacts()) {
+        users << c.User;
+        names << c.Name;
+    }
+    QVERIFY(users.contains(QStringLiteral("carol")));
+    QVERIFY(names.contains(QStringLiteral("Robert")));
+    QVERIFY(!names.contains(QStringLiteral("Bob")));
 }
 
 void tst_OptionsWindow::groupNamesDropSeparators_data()
