@@ -1,8 +1,10 @@
 // The sub-server account page: the server chosen among those found on the local network, and the
-// account on it. The three account buttons open the sub-server account dialogs; until those are
-// part of the program the buttons stay disabled (subServerDialogsAvailable).
+// account on it. The three account buttons open the sub-server account dialogs.
 #include "account/wServerConfig.h"
 
+#include "account/wNewSubServerAccount.h"
+#include "account/wNewSubServerContact.h"
+#include "account/wNewSubServerPassword.h"
 #include "app/App.h"
 #include "net/gQLSS.h"
 #include "net/gServer.h"
@@ -13,7 +15,7 @@
 
 bool wServerConfig::subServerDialogsAvailable()
 {
-    return false;
+    return true;
 }
 
 void wServerConfig::pmQLSS_Open()
@@ -50,12 +52,15 @@ void wServerConfig::efQLSSPassword_LostFocus()
 
 void wServerConfig::bbQLSSCreateNewAccount_Action()
 {
+    wNewSubServerAccount::showOn(this);
 }
 
 void wServerConfig::bbQLSSNewPassword_Action()
 {
+    wNewSubServerPassword::showOn(this);
 }
 
 void wServerConfig::bbQLSSNewContact_Action()
 {
+    wNewSubServerContact::showOn(this);
 }
