@@ -92,9 +92,13 @@ private slots:
     void encoding();
     void import_data();
     void import();
+    void faults_data();
+    void faults();
+    void closeMidBatch();
 
 private:
     void startStore(const QByteArray &notes = {});
+    QString writeState(const QString &notes);
     QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
     AlertSink m_alerts;
 };
@@ -637,4 +641,89 @@ void tst_SubServer::import()
     }
     QCOMPARE(note->Origin, QStringLiteral("L"));
     QCOMPARE(note->Theme, theme);
+}
+
+// A state file of the test server with alice's account and these notes (JSON array text).
+QString tst_SubServer::writeState(const QString &notes)
+{
+    const QString state = home().path() + QStringLiteral("/subserver-state.json");
+    QFile file(state);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write((R"({"accounts":[{"id":"1","user":"alice","password":"alicepw","credits":0,"notes":)" + notes
+                + R"(}],"vouchers":{},"next":1})")
+                   .toUtf8());
+    return state;
+}
+
+void tst_SubServer::faults_data()
+{
+    QTest::addColumn<QStringList>("verbs");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("words"); // request words the server received after the login
+    QTest::newRow("drop-in-reply-wait") << QStringList{"close deleteallnotes"} << QStringList{"deleteallnotes"} << 2003
+                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("junk-then-valid") << QStringList{"junk"} << QStringList{"deleteallnotes"} << 0
+                                     << QStringList{"deleteallnotes"};
+    QTest::newRow("one-byte-per-write") << QStringList{"onebyte"} << QStringList{"deleteallnotes"} << 0
+                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("error-keeps-pending-going")
+        << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"} << 1310
+        << QStringList{"deleteallnotes", "deleteallloadednotes"};
+}
+
+// What a misbehaving sub-server does to a run: the run ends with the right code and the requests
+// that were still to go are sent.
+void tst_SubServer::faults()
+{
+    QFETCH(QStringList, verbs);
+    QFETCH(QStringList, commands);
+    QFETCH(int, error);
+    QFETCH(QStringList, words);
+    QStringList arguments{QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
+                          writeState(QStringLiteral("[]"))};
+    for (const QString &verb : verbs)
+        arguments << QStringLiteral("--fault") << verb;
+    TestServer server(arguments);
+    startStore();
+    foundAt(server.port());
+    gQLSSServer::gQLSServerInit();
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    for (const QString &command : commands)
+        gQLSSServer::gQLSServerCommandPut(command, QString());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(gQLSSServer::gQLSServerError(), error);
+    QCOMPARE(server.receivedWords().mid(1), words);
+    QVERIFY(!gQLSSServer::gQLSServerCommunicatorRunning());
+}
+
+// A batch cut off half way stores nothing and deletes nothing on the server; the next run brings
+// all of it.
+void tst_SubServer::closeMidBatch()
+{
+    const auto note = [](const QString &id, const QString &text) {
+        return QStringLiteral(R"({"id":"%1","from":"bob","message":"%2","theme":"","category":""})")
+            .arg(id, QString::fromLatin1(text.toUtf8().toBase64()));
+    };
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
+                       writeState("[" + note(QStringLiteral("000000000001"), QStringLiteral("one")) + ","
+                                  + note(QStringLiteral("000000000002"), QStringLiteral("two")) + "]"),
+                       QStringLiteral("--fault"), QStringLiteral("half getnotes")});
+    startStore();
+    gPreferences::gPref().DeleteAfterLoad = true;
+    foundAt(server.port());
+    gQLSSServer::gQLSServerInit();
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gQLSSServer::gQLSServerCheck();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 0);
+    QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
+    server.verb(QStringLiteral("clear"));
+    QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2); // the start-up fault, then this
+    gQLSSServer::gQLSServerCheck();
+    QVERIFY(finished.wait(20000));
+    QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 2);
+    for (const auto &stored : zOrovGlobals::iNotes()->NoteArray)
+        QCOMPARE(stored->Origin, QStringLiteral("L"));
+    QTRY_COMPARE(server.receivedWords().count(QStringLiteral("deleteallloadednotes")), 1);
 }
