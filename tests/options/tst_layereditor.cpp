@@ -9,6 +9,7 @@
 #include "options/wLayerMod.h"
 #include "options/wOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -87,6 +88,7 @@ private slots:
     void areaChecksOnLeavingAField_data();
     void areaChecksOnLeavingAField();
     void freeModeFillsAndLocks();
+    void tabOrder();
     void trackerPicture_data();
     void trackerPicture();
     void dragOutFillsTheFields_data();
@@ -361,6 +363,23 @@ void tst_LayerEditor::freeModeFillsAndLocks()
     QVERIFY(editor->rbFillHor->isEnabled());
     editor->pmPosition->setCurrentIndex(2);
     QVERIFY(!editor->rbFillHor->isEnabled());
+}
+
+void tst_LayerEditor::tabOrder()
+{
+    wLayerMod *editor = openEditor(-1);
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor, 20000));
+    editor->efDesc->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(editor->efDesc->hasFocus(), 20000);
+    QStringList order;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    // The fill radios are off outside Fill; the drag button never takes the focus.
+    QCOMPARE(order, (QStringList{"pmPosition", "pmSort", "efCoordLeft", "efCoordTop", "efCoordWidth", "efCoordHeight",
+                                 "efBetweenHor", "efBetweenVer", "pbCancel", "pbOK"}));
 }
 
 void tst_LayerEditor::trackerPicture_data()

@@ -22,6 +22,7 @@
 #include "options/wOptions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -136,6 +137,7 @@ private slots:
     void frameKeptReachable_data();
     void frameKeptReachable();
     void turningToLayersShowsTheFile();
+    void tabOrderListThenShow();
     void removeRefusesTheBuiltIns_data();
     void removeRefusesTheBuiltIns();
     void arrowKeysStayInTheList_data();
@@ -268,6 +270,21 @@ void tst_OptionsWindow::turningToLayersShowsTheFile()
     w->doToolbarAction(QStringLiteral("Layers")); // turning to it reads the file
     QCOMPARE(column0(w->lbListLayers), (QStringList{"attic", "Default", "Free", "Home"}));
     QCOMPARE(w->modifiedPage, int(wOptions::PageLayers));
+}
+
+void tst_OptionsWindow::tabOrderListThenShow()
+{
+    wOptions *w = wOptions::accessor();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, 20000));
+    w->lbListLayers->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(w->lbListLayers->hasFocus(), 20000);
+    QTest::keyClick(w->lbListLayers, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->cbShowLayerRects));
+    // The picture buttons and Default never take the focus.
+    for (int page = 0; page < wOptions::PageCount; ++page)
+        QCOMPARE(w->abbAdd(page)->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(w->bbDefault->focusPolicy(), Qt::NoFocus);
 }
 
 void tst_OptionsWindow::removeRefusesTheBuiltIns_data()
