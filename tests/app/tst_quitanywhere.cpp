@@ -2,12 +2,14 @@
 
 #include "app/App.h"
 #include "common/gPreferences.h"
+#include "notes/cNotes.h"
 #include "platform/QuitSignals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -71,6 +73,10 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
     QTest::addColumn<bool>("openFileDialog"); // after start-up, the notes-file chooser
     QTest::addColumn<QStringList>("kept");    // elements the preferences file holds afterwards
     QTest::addColumn<QString>("traceLine");   // what the trace log says about the quit
+    QTest::addColumn<QString>("waitFor");     // words of the alert the quit arrives in; any when empty
+    QTest::addColumn<QByteArray>("notesBefore");
+    QTest::addColumn<QByteArray>("notesAfter");
+    QTest::addColumn<bool>("started");
 
     const QByteArray notes = notesPath().toUtf8();
     // An older version's file: the password in clear, a port the repairs mend, an SMTP server.
@@ -82,7 +88,16 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
         << QStringList{"<password>hunter2</password>", "<username>ann</username>",
                        "<smtpserver>mail.example.org</smtpserver>", "<smtpserverport>587</smtpserverport>",
                        "<qlsserverport>12300</qlsserverport>", "<localpath>" + notesPath() + "</localpath>"}
-        << "Quit asked for during step \"gPrefInit\"";
+        << "Quit asked for during step \"gPrefInit\"" << QString() << QByteArray("left as it was")
+        << QByteArray("left as it was") << false;
+    // The damaged notes file is on the Desktop before the alert says so; the new file in its place
+    // holds no notes, and the start-up ends after the notes were loaded.
+    QTest::newRow("damaged-notes-alert-at-start-up")
+        << QByteArray("<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>")
+        << false << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
+        << "Quit asked for during step \"zOrovInit\"" << QString("could not be read")
+        << QByteArray("<root><notes><note id=\"1000000000001\" message=\"dGV4dA==\"") << cNotes::emptyDocumentText()
+        << false;
 }
 
 void tst_QuitAnywhere::quitWhileADialogWaits()
@@ -91,14 +106,17 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     QFETCH(bool, openFileDialog);
     QFETCH(QStringList, kept);
     QFETCH(QString, traceLine);
+    QFETCH(QString, waitFor);
+    QFETCH(QByteArray, notesBefore);
+    QFETCH(QByteArray, notesAfter);
+    QFETCH(bool, started);
 
     gPreferences::gPrefNewRun();
     writeBytes(prefsPath(), prefs);
-    // Not a notes file the program could read: it must stay as it is while it is not loaded.
-    const QByteArray notes = "left as it was";
     QFile::remove(notesPath());
+    QDir(home().desktopFolder()).removeRecursively();
     if (!openFileDialog)
-        writeBytes(notesPath(), notes);
+        writeBytes(notesPath(), notesBefore);
     QFile::remove(gApp::gAppTraceLogPath());
 
     // Waits for the dialog to show, opening the chooser first where the row asks for it, then ends
@@ -110,7 +128,9 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
         if (signalled)
             return;
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && (!openFileDialog || qobject_cast<QFileDialog *>(modal))) {
+        const auto *box = qobject_cast<QMessageBox *>(modal);
+        const bool awaited = waitFor.isEmpty() || (box && box->text().contains(waitFor));
+        if (modal && awaited && (!openFileDialog || qobject_cast<QFileDialog *>(modal))) {
             signalled = true;
             ::raise(SIGTERM);
         } else if (auto *other = qobject_cast<QDialog *>(modal)) {
@@ -132,9 +152,15 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     for (const QString &element : kept)
         QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
     if (!openFileDialog) {
-        // Start-up ended after the preferences: the notes file was never loaded, so never saved.
-        QCOMPARE(readBytes(notesPath()), notes);
-        QVERIFY(!App::instance()->ProgramStarted);
+        // A notes file that was never loaded is never saved; one loaded holds what was loaded.
+        QCOMPARE(readBytes(notesPath()), notesAfter);
+        QCOMPARE(App::instance()->ProgramStarted, started);
+    }
+    if (notesBefore != notesAfter) {
+        // The damaged file is kept whole on the Desktop.
+        const QStringList copies = QDir(home().desktopFolder()).entryList({"Quillets*"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readBytes(home().desktopFolder() + "/" + copies.first()), notesBefore);
     }
     QVERIFY2(readText(gApp::gAppTraceLogPath()).contains(traceLine), qPrintable(readText(gApp::gAppTraceLogPath())));
 }
