@@ -1,6 +1,7 @@
 #include "account/wSMSGateway.h"
 
 #include "account/gAccountDialogs.h"
+#include "info/InfoWidgets.h"
 #include "account/wSMSVoucherActivate.h"
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
@@ -33,6 +34,8 @@
 #include <QStackedWidget>
 #include <QUrl>
 
+using gAccountDialogs::loc;
+
 namespace {
 
 constexpr int kWidth = 380;
@@ -46,19 +49,6 @@ QPointer<wSMSGateway> &theWindow()
 {
     static QPointer<wSMSGateway> window;
     return window;
-}
-
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
-}
-
-QFont pixelFont(const QWidget *w, int pixels, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
 }
 
 int digitCount(QStringView text)
@@ -123,7 +113,7 @@ void wSMSGateway::CreateControls()
     auto place = [this](QWidget *w, const QString &name, int left, int top, int width, int height) {
         w->setObjectName(name);
         w->setGeometry(left, top, width, height);
-        w->setFont(pixelFont(this, 11));
+        w->setFont(gInfo::pixelFont(11));
     };
     auto label = [&](QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h) {
         auto *lbl = new QLabel(text, parent);
@@ -133,7 +123,7 @@ void wSMSGateway::CreateControls()
         return lbl;
     };
     auto bevel = [&](QWidget *parent, const QString &name, const char *caption, int l, int t, int w, int h) {
-        auto *b = new QPushButton(localized(caption), parent);
+        auto *b = new QPushButton(loc(caption), parent);
         place(b, name, l, t, w, h);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
@@ -153,16 +143,16 @@ void wSMSGateway::CreateControls()
     auto right = [](QLabel *lbl) { lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter); };
 
     // Group boxes first, so the controls drawn over them lie in front.
-    gb[0] = new QGroupBox(localized("Credits"), page[1]);
+    gb[0] = new QGroupBox(loc("Credits"), page[1]);
     place(gb[0], QStringLiteral("gb0"), 40, 125, 320, 143);
-    gb[1] = new QGroupBox(localized("Clickatell account"), page[2]);
+    gb[1] = new QGroupBox(loc("Clickatell account"), page[2]);
     place(gb[1], QStringLiteral("gb1"), 40, 125, 320, 275);
     for (QGroupBox *box : gb)
-        box->setFont(pixelFont(this, 11, true));
+        box->setFont(gInfo::pixelFont(11, true));
 
-    rbSMSviaServer = new QRadioButton(localized("Send SMS using QuilletServer"), page[1]);
+    rbSMSviaServer = new QRadioButton(loc("Send SMS using QuilletServer"), page[1]);
     place(rbSMSviaServer, QStringLiteral("rbSMSviaServer"), 20, 14, 340, 20);
-    rbSMSviaSelf = new QRadioButton(localized("Send SMS using private account"), page[2]);
+    rbSMSviaSelf = new QRadioButton(loc("Send SMS using private account"), page[2]);
     place(rbSMSviaSelf, QStringLiteral("rbSMSviaSelf"), 20, 14, 340, 20);
     // The route pair lies on two pages: the window keeps it exclusive itself.
     rbSMSviaServer->setAutoExclusive(false);
@@ -170,22 +160,22 @@ void wSMSGateway::CreateControls()
     rbSMSviaServer->setChecked(true);
 
     efGSMNumber = field(page[0], QStringLiteral("efGSMNumber"), 20, 34, 148, 22);
-    efGSMNumber->setFont(pixelFont(this, 13));
+    efGSMNumber->setFont(gInfo::pixelFont(13));
     efGSMNumber->setText(QStringLiteral("123456"));
 
-    cbSMSReturnDelivery = new QCheckBox(localized("Return delivery report"), page[1]);
+    cbSMSReturnDelivery = new QCheckBox(loc("Return delivery report"), page[1]);
     place(cbSMSReturnDelivery, QStringLiteral("cbSMSReturnDelivery"), 40, 283, 320, 40);
     cbSMSReturnDelivery->setChecked(true);
 
-    st[1] = label(page[0], QStringLiteral("st1"), localized("My cellphone number"), 20, 14, 155, 20);
+    st[1] = label(page[0], QStringLiteral("st1"), loc("My cellphone number"), 20, 14, 155, 20);
     stLeftCredits = label(page[1], QStringLiteral("stLeftCredits"), QStringLiteral("@@0302"), 57, 152, 311, 40);
     wrap(stLeftCredits);
     st[2] = label(page[1], QStringLiteral("st2"),
-                  localized("Sending a SMS using QuilletServer has almost the same costs as a private Clickatell "
+                  loc("Sending a SMS using QuilletServer has almost the same costs as a private Clickatell "
                             "account. Choosing QuilletServer will inform you better of sent and delivered messages."),
                   40, 40, 320, 70);
     st[3] = label(page[2], QStringLiteral("st3"),
-                  localized("The XML Api communicates like webbrowsers. The SMTP Api sends the message to your "
+                  loc("The XML Api communicates like webbrowsers. The SMTP Api sends the message to your "
                             "mailserver, therefore you have to provide valid data in the SMTP preferencepanel."),
                   40, 40, 320, 70);
     for (QLabel *lbl : {st[2], st[3]}) {
@@ -199,8 +189,8 @@ void wSMSGateway::CreateControls()
     cvAttention = new cPictureCanvas(QStringLiteral("iconattention64.png"), page[0]);
     place(cvAttention, QStringLiteral("cvAttention"), 20, 93, 64, 64);
     stHelp = label(page[0], QStringLiteral("stHelp"),
-                   localized("@@0303") + QLatin1String("\n\n") + localized("@@0304") + QLatin1String("\n\n") +
-                       localized("@@0305"),
+                   loc("@@0303") + QLatin1String("\n\n") + loc("@@0304") + QLatin1String("\n\n") +
+                       loc("@@0305"),
                    96, 93, 264, 307);
     wrap(stHelp);
     bbActivate = bevel(page[1], QStringLiteral("bbActivate"), "Activate SMS Voucher", 83, 224, 235, 22);
@@ -214,10 +204,10 @@ void wSMSGateway::CreateControls()
     m_interface->addButton(rbClickatellSMTP);
     m_interface->setExclusive(true);
 
-    st[4] = label(page[2], QStringLiteral("st4"), localized("Username"), 68, 287, 150, 20);
-    st[5] = label(page[2], QStringLiteral("st5"), localized("Password"), 68, 311, 150, 20);
-    st[6] = label(page[2], QStringLiteral("st6"), localized("Api ID"), 68, 335, 150, 20);
-    st[7] = label(page[2], QStringLiteral("st7"), localized("Client ID"), 68, 359, 150, 20);
+    st[4] = label(page[2], QStringLiteral("st4"), loc("Username"), 68, 287, 150, 20);
+    st[5] = label(page[2], QStringLiteral("st5"), loc("Password"), 68, 311, 150, 20);
+    st[6] = label(page[2], QStringLiteral("st6"), loc("Api ID"), 68, 335, 150, 20);
+    st[7] = label(page[2], QStringLiteral("st7"), loc("Client ID"), 68, 359, 150, 20);
     efSMSUsername = field(page[2], QStringLiteral("efSMSUsername"), 223, 287, 90, 20);
     efSMSPassword = field(page[2], QStringLiteral("efSMSPassword"), 223, 311, 90, 20);
     efSMSPassword->setEchoMode(QLineEdit::Password);
@@ -228,7 +218,7 @@ void wSMSGateway::CreateControls()
     bbClickatellBuyCredits = bevel(page[2], QStringLiteral("bbClickatellBuyCredits"), "Buy", 223, 201, 110, 18);
     cvClickatell = new cPictureCanvas(QStringLiteral("clickatell.png"), page[2]);
     place(cvClickatell, QStringLiteral("cvClickatell"), 84, 168, 128, 42);
-    st[0] = label(page[2], QStringLiteral("st0"), localized("Type of account"), 67, 239, 150, 20);
+    st[0] = label(page[2], QStringLiteral("st0"), loc("Type of account"), 67, 239, 150, 20);
     for (int i : {0, 4, 5, 6, 7})
         right(st[i]);
     for (QWidget *canvas : {static_cast<QWidget *>(cvAttention), static_cast<QWidget *>(cvClickatell)})
@@ -267,7 +257,7 @@ void wSMSGateway::tb_Open()
     m_pages->setExclusive(true);
     const auto item = [this](const char *name, const char *picture) {
         const QIcon icon(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QString::fromLatin1(picture), 0)));
-        QAction *action = tb->Append(QString::fromLatin1(name), localized(name), icon, WindowToolbar::StyleToggleButton);
+        QAction *action = tb->Append(QString::fromLatin1(name), loc(name), icon, WindowToolbar::StyleToggleButton);
         m_pages->addAction(action);
         return action;
     };
@@ -282,7 +272,7 @@ void wSMSGateway::tb_Action(QAction *item)
 {
     if (!item || item->objectName().isEmpty())
         return;
-    QString text = localized("@@0302");
+    QString text = loc("@@0302");
     const qsizetype at = text.indexOf(QLatin1String("^0"));
     if (at >= 0)
         text.replace(at, 2, QString::number(gPreferences::gPref().SMSCredits));
@@ -305,7 +295,7 @@ void wSMSGateway::doToolbarAction(const QString &name)
 
 void wSMSGateway::Event_Open()
 {
-    setWindowTitle(localized("Short Messaging Service"));
+    setWindowTitle(loc("Short Messaging Service"));
     App::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wSMSGateway"));
     gWindow::gWinCoordGet(QStringLiteral("smsgateway"), this);

@@ -3,6 +3,7 @@
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
+#include "info/InfoWidgets.h"
 #include "app/App.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
@@ -19,25 +20,14 @@
 #include <QPushButton>
 #include <QShortcut>
 
+using gAccountDialogs::loc;
+
 namespace {
 
 QPointer<wSMSVoucherActivate> &theDialog()
 {
     static QPointer<wSMSVoucherActivate> dialog;
     return dialog;
-}
-
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
-}
-
-QFont pixelFont(const QWidget *w, int pixels, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
 }
 
 } // namespace
@@ -87,7 +77,7 @@ void wSMSVoucherActivate::CreateControls()
     auto place = [this](QWidget *w, const QString &name, int l, int t, int width, int height, int pixels = 11) {
         w->setObjectName(name);
         w->setGeometry(l, t, width, height);
-        w->setFont(pixelFont(this, pixels));
+        w->setFont(gInfo::pixelFont(pixels));
     };
     efEmailaddress = new QLineEdit(this);
     place(efEmailaddress, QStringLiteral("efEmailaddress"), 168, 313, 240, 20);
@@ -98,17 +88,17 @@ void wSMSVoucherActivate::CreateControls()
     efVoucher->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     efNetworkID = new QLineEdit(this);
     place(efNetworkID, QStringLiteral("efNetworkID"), 168, 408, 87, 20);
-    pbActivate = new QPushButton(localized("Activate"), this);
+    pbActivate = new QPushButton(loc("Activate"), this);
     place(pbActivate, QStringLiteral("pbActivate"), 308, 486, 100, 20, 13);
     pbActivate->setAutoDefault(false);
     pbActivate->setEnabled(false);
 
     const auto label = [&](int index, const char *text, int l, int t, int width, int height, int pixels, bool bold,
                            Qt::Alignment align) {
-        auto *lbl = new QLabel(localized(text), this);
+        auto *lbl = new QLabel(loc(text), this);
         place(lbl, QStringLiteral("st%1").arg(index), l, t, width, height, pixels);
         lbl->setTextFormat(Qt::PlainText);
-        lbl->setFont(pixelFont(this, pixels, bold));
+        lbl->setFont(gInfo::pixelFont(pixels, bold));
         lbl->setAlignment(align);
         st[index] = lbl;
     };
@@ -133,7 +123,7 @@ void wSMSVoucherActivate::CreateControls()
         stStatus->setPalette(p);
     }
     stStatus->hide();
-    pbCancel = new QPushButton(localized("Cancel"), this);
+    pbCancel = new QPushButton(loc("Cancel"), this);
     place(pbCancel, QStringLiteral("pbCancel"), 196, 486, 100, 20, 13);
     pbCancel->setAutoDefault(false);
 
@@ -219,14 +209,14 @@ void wSMSVoucherActivate::pbActivate_Action()
                               ? gServer::iServerCommandPut(QStringLiteral("activatesmsvoucher"), value)
                               : cServerEngine::kNotQueued;
     if (ticket == cServerEngine::kNotQueued) {
-        gAccountDialogs::caution(localized("QuilletServer error"),
+        gAccountDialogs::caution(loc("QuilletServer error"),
                                  gAccountDialogs::notQueuedText(!gPreferences::gPrefHasAccount()));
         return;
     }
     Trials = 0;
     pbActivate->setEnabled(false);
     caNetwork->show();
-    stStatus->setText(localized("Connecting"));
+    stStatus->setText(loc("Connecting"));
     stStatus->show();
     m_wait->start(ticket);
 }
@@ -243,13 +233,13 @@ void wSMSVoucherActivate::answered(bool ok, int code)
         caNetwork->hide();
         stStatus->hide();
         close();
-        gAccountDialogs::caution(localized("SMS Voucher has been activated"),
-                                 localized("The SMS credits belonging to this voucher are added to the given "
+        gAccountDialogs::caution(loc("SMS Voucher has been activated"),
+                                 loc("The SMS credits belonging to this voucher are added to the given "
                                            "network-id. This voucher is invalid from now on."));
         return;
     }
     endWait();
-    gAccountDialogs::caution(localized("QuilletServer error"), cTicketWait::failureText(code));
+    gAccountDialogs::caution(loc("QuilletServer error"), cTicketWait::failureText(code));
 }
 
 void wSMSVoucherActivate::endWait()
@@ -265,12 +255,12 @@ QString wSMSVoucherActivate::statusWord() const
 {
     const cServerEngine *engine = gServer::iServerEngine();
     if (!engine || !engine->hasRunner() || !engine->running())
-        return localized("Starting");
+        return loc("Starting");
     if (!engine->connectorConnected())
-        return localized("Connecting");
+        return loc("Connecting");
     if (!engine->flag(cServerEngine::OKLogin))
-        return localized("Authenticating");
-    return localized("Activating");
+        return loc("Authenticating");
+    return loc("Activating");
 }
 
 bool wSMSVoucherActivate::_miCloseWindow_Action()
