@@ -61,8 +61,12 @@ void cTicketWait::onTimer()
     }
     const bool ok = m_ok;
     const int code = m_code;
+    const qint64 ticket = m_ticket;
     m_ticket = 0;
     m_have = false;
+    // A failed request that went back to the queue must not go out later unawaited.
+    if (!ok && ticket != 0 && m_engine)
+        m_engine->cancel(ticket);
     emit answered(ok, code);
 }
 

@@ -165,6 +165,14 @@ void cServerEngine::DoCommand(const QByteArray &payload)
             return;
         if (same(key, QStringLiteral("error"))) {
             m_error = gXml::gXmlToInteger(value);
+            // The refused command is answered here; a later reply of the same word belongs to a
+            // later command.
+            for (qsizetype i = 0; i < m_written.size(); ++i) {
+                if (m_written.at(i).ticket == m_currentTicket) {
+                    m_written.removeAt(i);
+                    break;
+                }
+            }
             answer(m_currentTicket, false, m_error);
             putInternal(QStringLiteral("disconnect"), QString());
             m_command = QStringLiteral("ok");

@@ -523,6 +523,9 @@ void Connection::handle(const QByteArray &payload)
         a.password = f.value(3);
         m_server->accounts.insert(a.id, a);
         m_server->save();
+        // The network identifier the server would mail: a test types it as the user would.
+        logEvent("registered", {{QStringLiteral("id"), QString::fromLatin1(a.id)},
+                                {QStringLiteral("user"), QString::fromUtf8(a.user)}});
         result("ok");
         return;
     }

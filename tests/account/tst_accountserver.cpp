@@ -1,0 +1,632 @@
+// The account dialogs against a real server on loopback: the account's life, errors and waits.
+#include "QuilletTest.h"
+#include "TestServer.h"
+
+#include "account/cLockCanvas.h"
+#include "account/cTicketWait.h"
+#include "account/gAccount.h"
+#include "account/wApplyValid.h"
+#include "account/wNewContact.h"
+#include "account/wNewPassword.h"
+#include "account/wServerAccount.h"
+#include "account/wServerConfig.h"
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "app/cBackgroundJob.h"
+#include "app/gBackgroundJob.h"
+#include "common/cPreferences.h"
+#include "common/gAppBase.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "net/cServerEngine.h"
+#include "net/gServer.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/gLayers.h"
+#include "notes/zOrovGlobals.h"
+#include "platform/SecretStore.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTcpServer>
+#include <QTimer>
+
+using namespace QuilletTest;
+
+namespace {
+
+const QChar kSep(4);
+
+class FakeWindow final : public NoteWindowBase
+{
+public:
+    QString stickytype() const override { return QStringLiteral("Classic"); }
+    void DoFirstShow() override { resize(150, 100); }
+    void DoRedraw() override { Note->Save(); }
+    void DoSavePos() override { Note->Save(); }
+    void DoShowNoteOptions(int) override {}
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+// The address the information loader would have found.
+class FixedLoader final : public ConnectionPoints::InfoLoader
+{
+public:
+    FixedLoader(const QString &host, int port) : m_host(host), m_port(port) {}
+    void arm(int) override {}
+    bool IPOK() const override { return true; }
+    QString Version() const override { return {}; }
+    int MajorVersion() const override { return 0; }
+    int MinorVersion() const override { return 0; }
+    QString IPAddress() const override { return m_host; }
+    int IPPort() const override { return m_port; }
+
+private:
+    QString m_host;
+    int m_port;
+};
+
+void useServerAt(int port, const QString &host = QStringLiteral("127.0.0.1"))
+{
+    ConnectionPoints::points().makeInfoLoader = [host, port] { return std::make_unique<FixedLoader>(host, port); };
+    gBackgroundJob::QLSInfoLoaderInit();
+    gServer::iServerInit();
+}
+
+QString prefsFile()
+{
+    return home().dataFolder() + QStringLiteral("/QuilletPrefs");
+}
+
+QString notesPath()
+{
+    return home().documentsFolder() + QStringLiteral("/Quillets");
+}
+
+QString storedSecret(const QString &element)
+{
+    return SecretStore::readSecretBlocking(QStringLiteral("Quillet3"), element).secret;
+}
+
+// The frames the server received that begin with the word.
+QStringList framesOf(const TestServer &server, const QString &word)
+{
+    QStringList out;
+    for (const QString &frame : server.received())
+        if (frame.section(QLatin1Char(':'), 0, 0) == word)
+            out << frame;
+    return out;
+}
+
+QString valueOf(const QString &frame)
+{
+    return frame.section(QLatin1Char('='), 1);
+}
+
+QString fromBase64(const QString &text)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
+}
+
+// A fault for the server's next connections, in force before the test goes on.
+void sendVerb(TestServer &server, const QString &verb)
+{
+    const qsizetype before = server.events(QStringLiteral("verb")).size();
+    server.verb(verb);
+    QTRY_VERIFY(server.events(QStringLiteral("verb")).size() > before);
+}
+
+// A port nobody listens on.
+int closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+void fillForm(wServerAccount *form, const QString &user, const QString &password)
+{
+    form->efName->setText(QStringLiteral("Ann Example"));
+    form->efEmailaddress->setText(QStringLiteral("ann@example.org"));
+    form->efEmailaddress2->setText(QStringLiteral("ann@example.org"));
+    form->efUserName->setText(user);
+    form->efPassword->setText(password);
+    form->efPassword2->setText(password);
+}
+
+} // namespace
+
+class tst_AccountServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void accountLife();
+    void errors_data();
+    void errors();
+    void silentRegisterTimesOut();
+    void lateAnswerAccepted();
+    void cancelWhileConnecting();
+    void ownTicketDecides();
+    void escapeDuringWait();
+    void faults_data();
+    void faults();
+
+private:
+    wServerConfig *openWindow();
+    wServerAccount *signUp(const QString &user, const QString &password);
+    AlertSink *m_alerts = nullptr;
+};
+
+void tst_AccountServer::initTestCase()
+{
+    gApp::gAppInitResources();
+    gApp::gAppLocalize();
+    gAccount::gAccountConnectPoints();
+}
+
+void tst_AccountServer::init()
+{
+    m_alerts = new AlertSink;
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    QFile::remove(prefsFile());
+    gPreferences::gPrefNewRun();
+    gPreferences::gPrefInit();
+    cPreferences &p = gPreferences::gPref();
+    p.Password.clear();
+    p.SubServerPassword.clear();
+    p.EncryptKey.clear();
+    p.NoteShow = QStringLiteral("##1##");
+    p.DefaultTheme = QStringLiteral("Default");
+    p.DefaultCategory = QStringLiteral("Default");
+    QDir().mkpath(home().documentsFolder());
+    QFile notes(notesPath());
+    notes.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    notes.write("<root><notes></notes></root>");
+    notes.close();
+    p.LocalPath = notesPath();
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({"Default"}, {}, {});
+    gLayers::LayerTable layers;
+    layers.append({"Default", "0", "3"});
+    gLayers::gLayersReplaceAll(layers);
+    gContacts::ContactsInit();
+    zOrovGlobals::zOrovSetWindowFactory([] { return new FakeWindow; });
+    zOrovGlobals::zOrovInit();
+    gServer::iServerQuit();
+    gServer::iServerEngine()->setTickMilliseconds(2);
+    gServer::iServerEngine()->setStepMilliseconds(5);
+    cTicketWait::setPeriodOverride(20);
+}
+
+void tst_AccountServer::cleanup()
+{
+    for (QWidget *w : {static_cast<QWidget *>(wServerConfig::openWindow())})
+        if (w)
+            w->close();
+    QTRY_VERIFY(!wServerConfig::openWindow());
+    gServer::iServerQuit();
+    gServer::iServerSetRegistering(false);
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    cTicketWait::setPeriodOverride(0);
+    delete m_alerts;
+    m_alerts = nullptr;
+}
+
+wServerConfig *tst_AccountServer::openWindow()
+{
+    ConnectionPoints::points().showServerConfig();
+    return wServerConfig::openWindow();
+}
+
+wServerAccount *tst_AccountServer::signUp(const QString &user, const QString &password)
+{
+    wServerConfig *w = wServerConfig::openWindow();
+    w->bbQLS->click();
+    wServerAccount *form = wServerAccount::openForm();
+    if (!form)
+        return nullptr;
+    fillForm(form, user, password);
+    form->pbApply->click();
+    return form;
+}
+
+void tst_AccountServer::accountLife()
+{
+    TestServer server;
+    useServerAt(server.port());
+    cPreferences &p = gPreferences::gPref();
+
+    // The menu item: the window on its account page, sign-up offered.
+    wServerConfig *w = openWindow();
+    QVERIFY(w);
+    QCOMPARE(w->pp->currentIndex(), 0);
+    QVERIFY(w->bbQLS->isEnabled());
+
+    // Sign-up: one "register" frame of 8 fields, no login before it.
+    QPointer<wServerAccount> form = signUp(QStringLiteral("annex"), QStringLiteral("first1"));
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
+    QVERIFY(!form);
+    QCOMPARE(server.receivedWords(), QStringList{QStringLiteral("register")});
+    const QStringList registers = framesOf(server, QStringLiteral("register"));
+    QCOMPARE(registers.size(), 1);
+    QVERIFY(registers.constFirst().startsWith(QStringLiteral("register:1=")));
+    QCOMPARE(valueOf(registers.constFirst()).split(kSep).size(), 8);
+    QCOMPARE(p.UserName, QStringLiteral("annex"));
+    QCOMPARE(p.Password, QStringLiteral("first1"));
+    const QString file = readText(prefsFile());
+    QVERIFY(file.contains(QStringLiteral("<username>annex</username>")));
+    QVERIFY(file.contains(QStringLiteral("<name>Ann Example</name>")));
+    QVERIFY(file.contains(QStringLiteral("<emailaddress>ann@example.org</emailaddress>")));
+    QVERIFY(!file.contains(QStringLiteral("first1")));
+    QCOMPARE(storedSecret(QStringLiteral("password")), QStringLiteral("first1"));
+    QVERIFY(!gServer::iServerRegistering());
+    QVERIFY(!w->bbQLS->isEnabled());
+
+    // The mailed identifier typed into the sheet, Return.
+    QTRY_VERIFY(!server.events(QStringLiteral("registered")).isEmpty());
+    const QString id = server.events(QStringLiteral("registered")).constLast().value(QStringLiteral("id")).toString();
+    wApplyValid *sheet = wApplyValid::openSheet();
+    sheet->efNetworkID->setText(id);
+    QTest::keyClick(sheet->efNetworkID, Qt::Key_Return);
+    QTRY_VERIFY(!wApplyValid::openSheet());
+    QCOMPARE(p.NetworkID, id);
+    QVERIFY(readText(prefsFile()).contains(QStringLiteral("<networkid>") + id));
+    QCOMPARE(w->efNetworkID->text(), id);
+    QVERIFY(w->rbCheckAuto->isChecked());
+
+    // The scheduler's follow-up: checks every 5 minutes, shown, and kept after the next click.
+    QVERIFY(gApp::gAppDidSignup());
+    p.CheckServerAutoMinute = 30;
+    gBackgroundJob::BackgroundInit();
+    gBackgroundJob::BackgroundJob()->Event_Action();
+    gBackgroundJob::BackgroundQuit();
+    QCOMPARE(w->efCheckMinutes->text(), QStringLiteral("5"));
+    w->cbSynchronizeStartup->click();
+    QCOMPARE(p.CheckServerAutoMinute, 5);
+    QVERIFY(p.CheckServerAuto);
+    QTRY_VERIFY_WITH_TIMEOUT(!gServer::iServerCommunicatorRunning(), 20000);
+
+    // The padlock, then a new password.
+    QTest::mouseClick(w->cvLock, Qt::LeftButton);
+    QVERIFY(w->bbNewPassword->isEnabled());
+    w->bbNewPassword->click();
+    QVERIFY(w->locked());
+    wNewPassword *change = wNewPassword::openDialog();
+    QVERIFY(change);
+    change->efOld->setText(QStringLiteral("first1"));
+    change->efNew1->setText(QStringLiteral("second2"));
+    change->efNew2->setText(QStringLiteral("second2"));
+    QVERIFY(change->pbOK->isEnabled());
+    change->pbOK->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openDialog(), 20000);
+    const QStringList newPasswords = framesOf(server, QStringLiteral("newpassword"));
+    QCOMPARE(newPasswords.size(), 1);
+    QCOMPARE(fromBase64(valueOf(newPasswords.constFirst())),
+             QStringLiteral("annex") + kSep + QStringLiteral("first1") + kSep + QStringLiteral("second2"));
+    QCOMPARE(p.Password, QStringLiteral("second2"));
+    QCOMPARE(w->efPassword->text(), QStringLiteral("second2"));
+    QCOMPARE(storedSecret(QStringLiteral("password")), QStringLiteral("second2"));
+    QTRY_VERIFY_WITH_TIMEOUT(!gServer::iServerCommunicatorRunning(), 20000);
+    // "Check server" logs in with it.
+    const int loginsBefore = int(framesOf(server, QStringLiteral("login")).size());
+    gServer::iServerCheck(true);
+    QTRY_VERIFY_WITH_TIMEOUT(framesOf(server, QStringLiteral("login")).size() > loginsBefore, 20000);
+    const QStringList loginFields = fromBase64(valueOf(framesOf(server, QStringLiteral("login")).constLast())).split(kSep);
+    QCOMPARE(loginFields.value(2), QStringLiteral("second2"));
+    QTRY_VERIFY_WITH_TIMEOUT(!gServer::iServerCommunicatorRunning(), 20000);
+    QCOMPARE(m_alerts->count(), 0);
+
+    // New contact information: sent, saved at once, shown.
+    QTest::mouseClick(w->cvLock, Qt::LeftButton);
+    w->bbNewContact->click();
+    wNewContact *contact = wNewContact::openDialog();
+    QVERIFY(contact);
+    contact->efPassword->setText(QStringLiteral("second2"));
+    contact->efName->setText(QStringLiteral("Ann Other"));
+    contact->efEmailaddress->setText(QStringLiteral("other@example.org"));
+    QVERIFY(contact->pbOK->isEnabled());
+    contact->pbOK->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openDialog(), 20000);
+    const QStringList contacts = framesOf(server, QStringLiteral("newcontact"));
+    QCOMPARE(contacts.size(), 1);
+    QCOMPARE(valueOf(contacts.constFirst()), QStringLiteral("annex") + kSep + QStringLiteral("Ann Other") + kSep +
+                                                 QStringLiteral("other@example.org"));
+    QVERIFY(readText(prefsFile()).contains(QStringLiteral("<name>Ann Other</name>")));
+    QCOMPARE(w->efName->text(), QStringLiteral("Ann Other"));
+    QCOMPARE(w->efEmailaddress->text(), QStringLiteral("other@example.org"));
+    QTRY_VERIFY_WITH_TIMEOUT(!gServer::iServerCommunicatorRunning(), 20000);
+
+    // Destroy: Cancel changes nothing; OK leaves a note without the password and forgets the account.
+    QVERIFY(w->bbDestroyID->isEnabled());
+    m_alerts->setAnswer(1);
+    w->bbDestroyID->click();
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(p.NetworkID, id);
+    QVERIFY(wServerConfig::openWindow());
+    m_alerts->setAnswer(0);
+    const int notesBefore = int(zOrovGlobals::iNotes()->NoteArray.size());
+    w->bbDestroyID->click();
+    QTRY_VERIFY(!wServerConfig::openWindow());
+    QCOMPARE(int(zOrovGlobals::iNotes()->NoteArray.size()), notesBefore + 1);
+    const QString note = zOrovGlobals::iNotes()->NoteArray.constLast()->Message;
+    QCOMPARE(note.split(QLatin1Char('\n')).size(), 6);
+    QVERIFY(note.startsWith(QStringLiteral("You have destroyed your QuilletServer account.")));
+    QVERIFY(note.contains(QStringLiteral("NetworkID=") + id));
+    QVERIFY(!note.contains(QStringLiteral("second2")));
+    QVERIFY(p.NetworkID.isEmpty() && p.UserName.isEmpty() && p.Password.isEmpty() && p.Name.isEmpty() &&
+            p.Emailaddress.isEmpty());
+    const QString cleared = readText(prefsFile());
+    QVERIFY(!cleared.contains(QStringLiteral("annex")));
+    QVERIFY(storedSecret(QStringLiteral("password")).isEmpty());
+
+    // Signed up again in the same run: the old name is taken, a new one is accepted.
+    w = openWindow();
+    QVERIFY(w->bbQLS->isEnabled());
+    m_alerts->clear();
+    form = signUp(QStringLiteral("annex"), QStringLiteral("third3"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1, 20000);
+    QCOMPARE(m_alerts->alerts().constFirst().message, gApp::gAppLocalizeGet(QStringLiteral("QuilletServer error")));
+    QVERIFY(m_alerts->alerts().constFirst().explanation.endsWith(QStringLiteral("[1100]")));
+    QVERIFY(form && form->pbApply->isEnabled());
+    form->efUserName->setText(QStringLiteral("annex2"));
+    form->pbApply->click();
+    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
+    QCOMPARE(p.UserName, QStringLiteral("annex2"));
+    wApplyValid::openSheet()->pbOK->click();
+    QTRY_VERIFY(!wApplyValid::openSheet());
+    gApp::gAppSetDidSignup(false);
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+}
+
+void tst_AccountServer::errors_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("verb"); // "" for a closed port
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("textEnd");
+    const QString server = gApp::gAppLocalizeGet(QStringLiteral("QuilletServer error"));
+    const QString connection = gApp::gAppLocalizeGet(QStringLiteral("Server connection error"));
+    QTest::newRow("register-1100") << "register" << "error register 1100" << server << "[1100]";
+    QTest::newRow("register-1101") << "register" << "error register 1101" << server << "[1101]";
+    QTest::newRow("register-closed-port") << "register" << "" << server << "[2001]";
+    QTest::newRow("register-no") << "register" << "reply register no" << server
+                                 << "The server did not accept the request.";
+    QTest::newRow("newpassword-1121") << "newpassword" << "error newpassword 1121" << connection << "[1121]";
+    QTest::newRow("newpassword-no") << "newpassword" << "reply newpassword no" << connection
+                                    << "The server did not accept the request.";
+    QTest::newRow("newpassword-silent-login") << "newpassword" << "silent" << connection << "[2004]";
+    QTest::newRow("newcontact-closed-port") << "newcontact" << "" << connection << "[2001]";
+}
+
+void tst_AccountServer::errors()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, verb);
+    QFETCH(QString, title);
+    QFETCH(QString, textEnd);
+    TestServer server({QStringLiteral("--seed"), QStringLiteral("demo")});
+    if (!verb.isEmpty())
+        sendVerb(server, verb);
+    useServerAt(verb.isEmpty() ? closedPort() : server.port());
+    cPreferences &p = gPreferences::gPref();
+    if (command != QLatin1String("register")) {
+        p.NetworkID = QStringLiteral("1001");
+        p.UserName = QStringLiteral("alice");
+        p.Password = QStringLiteral("alicepw");
+        p.Name = QStringLiteral("Alice");
+        p.Emailaddress = QStringLiteral("alice@example.org");
+    }
+    const cPreferences before = p;
+    wServerConfig *w = openWindow();
+    QList<QWidget *> controls;
+    if (command == QLatin1String("register")) {
+        wServerAccount *form = signUp(QStringLiteral("newuser"), QStringLiteral("pw1"));
+        controls = {form->efName, form->efUserName, form->pbApply};
+    } else if (command == QLatin1String("newpassword")) {
+        wNewPassword::showOn(w);
+        wNewPassword *d = wNewPassword::openDialog();
+        d->efOld->setText(QStringLiteral("alicepw"));
+        d->efNew1->setText(QStringLiteral("abc"));
+        d->efNew2->setText(QStringLiteral("abc"));
+        d->pbOK->click();
+        controls = {d->efOld, d->efNew1, d->pbOK, d->pbCancel};
+    } else {
+        wNewContact::showOn(w);
+        wNewContact *d = wNewContact::openDialog();
+        d->efPassword->setText(QStringLiteral("alicepw"));
+        d->efName->setText(QStringLiteral("Alice B"));
+        d->pbOK->click();
+        controls = {d->efPassword, d->efName, d->pbOK, d->pbCancel};
+    }
+    QVERIFY(!controls.constFirst()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1, 30000);
+    const gAlert::Request &alert = m_alerts->alerts().constLast();
+    QCOMPARE(alert.message, title);
+    QVERIFY2(alert.explanation.endsWith(textEnd), qPrintable(alert.explanation));
+    for (QWidget *control : std::as_const(controls))
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    QCOMPARE(p.Password, before.Password);
+    QCOMPARE(p.Name, before.Name);
+    QCOMPARE(p.UserName, before.UserName);
+    QVERIFY(!gServer::iServerStackCommand().contains(command, Qt::CaseInsensitive));
+    QVERIFY(!gServer::iServerRegistering());
+}
+
+void tst_AccountServer::silentRegisterTimesOut()
+{
+    // Real periods: the client's own limits decide, not the form's tick count.
+    gServer::iServerEngine()->setTickMilliseconds(1000.0 / 60.0);
+    gServer::iServerEngine()->setStepMilliseconds(50);
+    cTicketWait::setPeriodOverride(0);
+    TestServer server;
+    sendVerb(server, QStringLiteral("silent"));
+    useServerAt(server.port());
+    openWindow();
+    QElapsedTimer clock;
+    clock.start();
+    wServerAccount *form = signUp(QStringLiteral("quiet"), QStringLiteral("pw1"));
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1, 40000);
+    QVERIFY2(clock.elapsed() > 10500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(form->Trials() > 21);
+    QCOMPARE(m_alerts->alerts().constFirst().explanation,
+             gApp::gAppLocalizeGet(QStringLiteral("There was a timeout during communication.")) +
+                 QStringLiteral(" [2003]"));
+    QVERIFY(form->pbApply->isEnabled());
+}
+
+void tst_AccountServer::lateAnswerAccepted()
+{
+    // The answer comes after the form's 21st tick but within the client's run: it is taken.
+    TestServer server;
+    sendVerb(server, QStringLiteral("delay 600"));
+    useServerAt(server.port());
+    openWindow();
+    wServerAccount *form = signUp(QStringLiteral("late"), QStringLiteral("pw1"));
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
+    QVERIFY(m_alerts->alerts().isEmpty());
+    QCOMPARE(gPreferences::gPref().UserName, QStringLiteral("late"));
+    wApplyValid::openSheet()->pbOK->click();
+    gApp::gAppSetDidSignup(false);
+}
+
+void tst_AccountServer::cancelWhileConnecting()
+{
+    // An address that answers nothing: the request is still unsent when Cancel comes.
+    useServerAt(9, QStringLiteral("10.250.0.9"));
+    openWindow();
+    wServerAccount *form = signUp(QStringLiteral("gone"), QStringLiteral("pw1"));
+    QVERIFY(form);
+    QVERIFY(gServer::iServerRegistering());
+    QCOMPARE(gServer::iServerCommandCount(), 1);
+    form->pbCancel->click();
+    QTRY_VERIFY(!wServerAccount::openForm());
+    QCOMPARE(gServer::iServerCommandCount(), 0);
+    QVERIFY(!gServer::iServerRegistering());
+    gServer::iServerQuit();
+    // The next run logs in as usual.
+    TestServer server({QStringLiteral("--seed"), QStringLiteral("demo")});
+    useServerAt(server.port());
+    cPreferences &p = gPreferences::gPref();
+    p.NetworkID = QStringLiteral("1001");
+    p.UserName = QStringLiteral("alice");
+    p.Password = QStringLiteral("alicepw");
+    gServer::iServerCheck(true);
+    QTRY_VERIFY_WITH_TIMEOUT(server.receivedWords().contains(QStringLiteral("login")), 20000);
+    QVERIFY(!server.receivedWords().contains(QStringLiteral("register")));
+}
+
+void tst_AccountServer::ownTicketDecides()
+{
+    // A run already holds an error (a note to an unknown user); the change's own answer decides.
+    TestServer server({QStringLiteral("--seed"), QStringLiteral("demo")});
+    useServerAt(server.port());
+    cPreferences &p = gPreferences::gPref();
+    p.NetworkID = QStringLiteral("1001");
+    p.UserName = QStringLiteral("alice");
+    p.Password = QStringLiteral("alicepw");
+    p.Emailaddress = QStringLiteral("alice@example.org");
+    wServerConfig *w = openWindow();
+    const QString note = QStringLiteral("nobody") + kSep + QStringLiteral("hello");
+    gServer::iServerCommandPut(QStringLiteral("putnote"), note);
+    wNewContact::showOn(w);
+    wNewContact *d = wNewContact::openDialog();
+    d->efPassword->setText(QStringLiteral("alicepw"));
+    d->efName->setText(QStringLiteral("Alice C"));
+    d->pbOK->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openDialog(), 20000);
+    QCOMPARE(p.Name, QStringLiteral("Alice C"));
+    bool refused = false;
+    for (const QJsonObject &out : server.events(QStringLiteral("out")))
+        refused = refused || out.value(QStringLiteral("frame")).toString() == QLatin1String("error=1312");
+    QVERIFY(refused);
+    QCOMPARE(m_alerts->count(), 0);
+}
+
+void tst_AccountServer::escapeDuringWait()
+{
+    useServerAt(9, QStringLiteral("10.250.0.9"));
+    cPreferences &p = gPreferences::gPref();
+    p.NetworkID = QStringLiteral("1001");
+    p.UserName = QStringLiteral("alice");
+    p.Password = QStringLiteral("pw");
+    wServerConfig *w = openWindow();
+    wNewPassword::showOn(w);
+    wNewPassword *d = wNewPassword::openDialog();
+    d->efNew1->setText(QStringLiteral("abc"));
+    d->efNew2->setText(QStringLiteral("abc"));
+    d->pbOK->click();
+    QVERIFY(!d->pbCancel->isEnabled());
+    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(wNewPassword::openDialog());
+    gServer::iServerQuit();
+    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1, 20000);
+    d->pbCancel->click();
+    QTRY_VERIFY(!wNewPassword::openDialog());
+}
+
+void tst_AccountServer::faults_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("half-frame") << "half register";
+    QTest::newRow("junk") << "junk";
+    QTest::newRow("close") << "close register";
+    QTest::newRow("drip") << "drip";
+}
+
+void tst_AccountServer::faults()
+{
+    QFETCH(QString, verb);
+    TestServer server;
+    sendVerb(server, verb);
+    useServerAt(server.port());
+    openWindow();
+    // A timer of the program's own keeps firing through the wait.
+    int fired = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer other;
+    other.setInterval(50);
+    QObject::connect(&other, &QTimer::timeout, [&fired] { ++fired; });
+    other.start();
+    wServerAccount *form = signUp(QStringLiteral("faulty"), QStringLiteral("pw1"));
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1 || wApplyValid::openSheet(), 30000);
+    QVERIFY2(fired >= int(clock.elapsed() / 150), qPrintable(QString::number(fired)));
+    if (wApplyValid *sheet = wApplyValid::openSheet()) {
+        sheet->pbOK->click();
+        gApp::gAppSetDidSignup(false);
+    } else {
+        QVERIFY(m_alerts->alerts().constFirst().explanation.contains(QLatin1Char('[')));
+        QVERIFY(form->pbApply->isEnabled());
+    }
+    QCOMPARE(framesOf(server, QStringLiteral("register")).size(), 1);
+}
+
+QUILLET_TEST_MAIN(tst_AccountServer)
+#include "tst_accountserver.moc"
