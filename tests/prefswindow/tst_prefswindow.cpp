@@ -49,56 +49,27 @@ cPreferences &pref()
     return gPreferences::gPref();
 }
 
+const cPreferences::Row *rowOf(const char *element)
+{
+    for (const cPreferences::Row &row : cPreferences::Table()) {
+        if (qstricmp(row.element, element) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
 // A preference as text, by its element name (the form the preferences file writes).
 QString prefText(const char *element)
 {
-    for (const cPreferences::Row &row : cPreferences::Table()) {
-        if (qstricmp(row.element, element) != 0)
-            continue;
-        return std::visit(
-            [](auto member) -> QString {
-                const auto &value = pref().*member;
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    return gXml::gXmlFromBoolean(value);
-                else if constexpr (std::is_same_v<T, qint32>)
-                    return QString::number(value);
-                else if constexpr (std::is_same_v<T, double>)
-                    return gXml::gXmlFromDouble(value);
-                else if constexpr (std::is_same_v<T, QColor>)
-                    return gXml::gXmlFromColor(value);
-                else
-                    return value;
-            },
-            row.field);
-    }
-    return QStringLiteral("<no such element>");
+    const cPreferences::Row *row = rowOf(element);
+    return row ? pref().ValueText(*row) : QStringLiteral("<no such element>");
 }
 
 void setPrefText(const char *element, const QString &text)
 {
-    for (const cPreferences::Row &row : cPreferences::Table()) {
-        if (qstricmp(row.element, element) != 0)
-            continue;
-        std::visit(
-            [&text](auto member) {
-                auto &value = pref().*member;
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    value = gXml::gXmlToBoolean(text);
-                else if constexpr (std::is_same_v<T, qint32>)
-                    value = gXml::gXmlToInteger(text);
-                else if constexpr (std::is_same_v<T, double>)
-                    value = gXml::gXmlToDouble(text);
-                else if constexpr (std::is_same_v<T, QColor>)
-                    value = gXml::gXmlToColor(text);
-                else
-                    value = text;
-            },
-            row.field);
-        return;
-    }
-    QFAIL("no such element");
+    const cPreferences::Row *row = rowOf(element);
+    QVERIFY2(row, element);
+    pref().SetValueText(*row, text);
 }
 
 QMap<QString, QString> snapshot()

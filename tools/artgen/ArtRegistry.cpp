@@ -57,6 +57,22 @@ QImage newArgbImage(int width, int height)
     return image;
 }
 
+QPainter *beginAntialiased(QImage &image, QPainter &painter)
+{
+    painter.begin(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    return &painter;
+}
+
+QLinearGradient verticalGradient(const QRectF &r, const QColor &top, const QColor &bottom)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    return g;
+}
+
 QByteArray wavFromSamples(const QList<float> &samples, int sampleRate)
 {
     QByteArray pcm;

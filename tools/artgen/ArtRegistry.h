@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,10 @@ const QList<ArtEntry> &artEntries();
 
 // Helpers shared by the painters.
 QImage newArgbImage(int width, int height);
+// Begins painting on the image with antialiased shapes and text; returns the painter.
+QPainter *beginAntialiased(QImage &image, QPainter &painter);
+// A gradient from top to bottom of the rectangle.
+QLinearGradient verticalGradient(const QRectF &r, const QColor &top, const QColor &bottom);
 QByteArray wavFromSamples(const QList<float> &samples, int sampleRate);
 // The program icon at size x size, transparent around it (drawn by the shell's painters).
 QImage programIconImage(int size);

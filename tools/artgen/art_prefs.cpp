@@ -1,7 +1,6 @@
 // The preferences window's toolbar pictures, 32 x 32 with alpha.
 #include "ArtRegistry.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -12,30 +11,14 @@ namespace {
 
 const QColor outline(60, 60, 70);
 
-QPainter *begin(QImage &image, QPainter &painter)
-{
-    painter.begin(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    return &painter;
-}
-
-QLinearGradient vertical(const QRectF &r, const QColor &top, const QColor &bottom)
-{
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    return g;
-}
-
 // Two switches on a grey panel: one on (green), one off.
 QImage generalIcon()
 {
     QImage image = newArgbImage(32, 32);
     QPainter painter;
-    QPainter &p = *begin(image, painter);
+    QPainter &p = *beginAntialiased(image, painter);
     p.setPen(QPen(outline, 1));
-    p.setBrush(vertical(QRectF(2, 3, 28, 26), QColor(236, 236, 240), QColor(186, 188, 196)));
+    p.setBrush(verticalGradient(QRectF(2, 3, 28, 26), QColor(236, 236, 240), QColor(186, 188, 196)));
     p.drawRoundedRect(QRectF(2.5, 3.5, 27, 25), 5, 5);
     const struct
     {
@@ -47,7 +30,7 @@ QImage generalIcon()
         p.setPen(QPen(outline, 1));
         p.setBrush(row.on ? QColor(70, 180, 90) : QColor(150, 150, 158));
         p.drawRoundedRect(track, 3.5, 3.5);
-        p.setBrush(vertical(track, Qt::white, QColor(220, 220, 224)));
+        p.setBrush(verticalGradient(track, Qt::white, QColor(220, 220, 224)));
         p.drawEllipse(QPointF(row.on ? 20.5 : 11.5, row.y), 4.5, 4.5);
     }
     return image;
@@ -58,9 +41,9 @@ QImage bonjourIcon()
 {
     QImage image = newArgbImage(32, 32);
     QPainter painter;
-    QPainter &p = *begin(image, painter);
+    QPainter &p = *beginAntialiased(image, painter);
     p.setPen(QPen(outline, 1));
-    p.setBrush(vertical(QRectF(2, 2, 28, 28), QColor(140, 220, 120), QColor(40, 150, 60)));
+    p.setBrush(verticalGradient(QRectF(2, 2, 28, 28), QColor(140, 220, 120), QColor(40, 150, 60)));
     p.drawEllipse(QRectF(2.5, 2.5, 27, 27));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
@@ -77,12 +60,12 @@ QImage ipodIcon()
 {
     QImage image = newArgbImage(32, 32);
     QPainter painter;
-    QPainter &p = *begin(image, painter);
+    QPainter &p = *beginAntialiased(image, painter);
     const QRectF body(8.5, 1.5, 15, 29);
     p.setPen(QPen(outline, 1));
-    p.setBrush(vertical(body, QColor(250, 250, 252), QColor(206, 208, 214)));
+    p.setBrush(verticalGradient(body, QColor(250, 250, 252), QColor(206, 208, 214)));
     p.drawRoundedRect(body, 3, 3);
-    p.setBrush(vertical(QRectF(10.5, 3.5, 11, 9), QColor(120, 170, 230), QColor(40, 90, 170)));
+    p.setBrush(verticalGradient(QRectF(10.5, 3.5, 11, 9), QColor(120, 170, 230), QColor(40, 90, 170)));
     p.drawRect(QRectF(10.5, 3.5, 11, 9));
     p.setBrush(QColor(236, 236, 240));
     p.drawEllipse(QPointF(16, 21.5), 5.5, 5.5);
@@ -96,10 +79,10 @@ QImage smtpIcon()
 {
     QImage image = newArgbImage(32, 32);
     QPainter painter;
-    QPainter &p = *begin(image, painter);
+    QPainter &p = *beginAntialiased(image, painter);
     const QRectF body(1.5, 7.5, 23, 17);
     p.setPen(QPen(outline, 1));
-    p.setBrush(vertical(body, Qt::white, QColor(218, 224, 236)));
+    p.setBrush(verticalGradient(body, Qt::white, QColor(218, 224, 236)));
     p.drawRect(body);
     p.setBrush(Qt::NoBrush);
     QPainterPath flap;
@@ -116,7 +99,7 @@ QImage smtpIcon()
     arrow.lineTo(25, 24);
     arrow.lineTo(18, 24);
     arrow.closeSubpath();
-    p.setBrush(vertical(QRectF(18, 15, 13, 13), QColor(120, 200, 255), QColor(20, 110, 210)));
+    p.setBrush(verticalGradient(QRectF(18, 15, 13, 13), QColor(120, 200, 255), QColor(20, 110, 210)));
     p.drawPath(arrow);
     return image;
 }
@@ -126,13 +109,13 @@ QImage hotkeyIcon()
 {
     QImage image = newArgbImage(32, 32);
     QPainter painter;
-    QPainter &p = *begin(image, painter);
+    QPainter &p = *beginAntialiased(image, painter);
     const QRectF cap(2.5, 8.5, 22, 21);
     p.setPen(QPen(outline, 1));
-    p.setBrush(vertical(cap, QColor(214, 214, 218), QColor(164, 164, 170)));
+    p.setBrush(verticalGradient(cap, QColor(214, 214, 218), QColor(164, 164, 170)));
     p.drawRoundedRect(cap, 4, 4);
     p.setPen(Qt::NoPen);
-    p.setBrush(vertical(cap, Qt::white, QColor(232, 232, 236)));
+    p.setBrush(verticalGradient(cap, Qt::white, QColor(232, 232, 236)));
     p.drawRoundedRect(QRectF(5, 10, 17, 14), 3, 3);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
@@ -163,12 +146,12 @@ QImage printIcon()
 {
     QImage image = newArgbImage(32, 32);
     QPainter painter;
-    QPainter &p = *begin(image, painter);
+    QPainter &p = *beginAntialiased(image, painter);
     p.setPen(QPen(outline, 1));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(8.5, 2.5, 15, 10));
     const QRectF body(2.5, 11.5, 27, 12);
-    p.setBrush(vertical(body, QColor(200, 202, 210), QColor(130, 132, 142)));
+    p.setBrush(verticalGradient(body, QColor(200, 202, 210), QColor(130, 132, 142)));
     p.drawRoundedRect(body, 3, 3);
     p.setBrush(Qt::white);
     p.drawRect(QRectF(8.5, 19.5, 15, 10));
@@ -186,7 +169,7 @@ QImage dateTimeIcon()
 {
     QImage image = newArgbImage(32, 32);
     QPainter painter;
-    QPainter &p = *begin(image, painter);
+    QPainter &p = *beginAntialiased(image, painter);
     const QRectF page(1.5, 3.5, 22, 24);
     p.setPen(QPen(outline, 1));
     p.setBrush(Qt::white);
