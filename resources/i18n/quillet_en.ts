@@ -1844,6 +1844,94 @@
         <source>You have to enter the new password twice the same way. Try again!</source>
         <translation>You have to enter the new password twice the same way. Try again!</translation>
     </message>
+    <!-- Theme editor -->
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Rezisable</source>
+        <translation>Resizable</translation>
+    </message>
+    <message>
+        <source>Default width</source>
+        <translation>Default width</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>Border</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>Transparency</source>
+        <translation>Transparency</translation>
+    </message>
+    <message>
+        <source>Shadow</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>Torn edges</source>
+        <translation>Torn edges</translation>
+    </message>
+    <message>
+        <source>Light effect</source>
+        <translation>Light effect</translation>
+    </message>
+    <message>
+        <source>Icon</source>
+        <translation>Icon</translation>
+    </message>
+    <message>
+        <source>Separator</source>
+        <translation>Separator</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>Puzzle effect</source>
+        <translation>Puzzle effect</translation>
+    </message>
+    <message>
+        <source>Scale width</source>
+        <translation>Scale width</translation>
+    </message>
+    <message>
+        <source>Scale height</source>
+        <translation>Scale height</translation>
+    </message>
+    <message>
+        <source>Header</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Dots</source>
+        <translation>Dots</translation>
+    </message>
+</context>
+<context>
+    <name>thema</name>
+    <message>
+        <source>Select</source>
+        <translation>Select...</translation>
+    </message>
 </context>
 <context>
     <name>menu</name>

@@ -143,7 +143,11 @@ void cTheme::Load(const QString &name)
         return;
     for (const QString &attribute : attributeNames())
         setField(attribute, element.attribute(attribute));
+    applyLoadRules();
+}
 
+void cTheme::applyLoadRules()
+{
     if (stickytype.compare(QLatin1String("Note"), Qt::CaseInsensitive) == 0 ||
         stickytype.compare(QLatin1String("Empty"), Qt::CaseInsensitive) == 0)
         stickycolor = QColor(255, 255, 255);

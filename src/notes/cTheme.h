@@ -15,6 +15,9 @@ public:
     // Fills every field from the store's theme of that name (letter case ignored) and applies the
     // load fix-ups. A name the store does not hold leaves the record as it was.
     virtual void Load(const QString &name);
+    // The fix-ups Load applies after reading the fields (the colour types "Note", "Empty" and
+    // "Imprint" fix, a width below 1), so a record filled field by field draws as a stored one.
+    void applyLoadRules();
 
     // The 36 attribute names in the record's declared order.
     static const QStringList &attributeNames();

@@ -177,16 +177,17 @@ StoreResult cThemes::Create(const QString &setName)
     return result;
 }
 
-void cThemes::Save()
+bool cThemes::Save()
 {
     if (m_retired || !m_writable)
-        return;
+        return true;
     gPreferences::gPrefCheckFolder();
     ensureDeclaration(*xml);
     const QString error = FileIO::writeFileAtomically(themesFilePath(), gXml::gXmlToBytes(*xml, false));
-    if (!error.isEmpty())
-        gXml::gXmlException(gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error),
-                            QStringLiteral("cTheme/S"));
+    if (error.isEmpty())
+        return true;
+    gXml::gXmlException(gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error), QStringLiteral("cTheme/S"));
+    return false;
 }
 
 pugi::xml_node cThemes::firstMatch(const QString &name) const
@@ -202,13 +203,14 @@ pugi::xml_node cThemes::firstMatch(const QString &name) const
     return {};
 }
 
-void cThemes::DeleteTheme(const QString &name)
+void cThemes::DeleteTheme(const QString &name, bool save)
 {
     if (!xthemes)
         return;
     if (pugi::xml_node found = firstMatch(name))
         xthemes.remove_child(found);
-    Save();
+    if (save)
+        Save();
 }
 
 ThemeElement cThemes::appendTheme(const QString &name, bool asDefault)
@@ -225,13 +227,19 @@ ThemeElement cThemes::appendTheme(const QString &name, bool asDefault)
     return element;
 }
 
-ThemeElement cThemes::CreateTheme(const QString &name)
+ThemeElement cThemes::CreateTheme(const QString &name, bool save)
 {
     if (!xthemes)
         return {};
-    ThemeElement element = appendTheme(gXml::gXmlStripInvalid(gXml::gXmlCleanup(name)), false);
-    Save();
+    ThemeElement element = appendTheme(cleanName(name), false);
+    if (save)
+        Save();
     return element;
+}
+
+QString cThemes::cleanName(const QString &name)
+{
+    return gXml::gXmlStripInvalid(gXml::gXmlCleanup(name));
 }
 
 ThemeElement cThemes::GetTheme(const QString &name) const

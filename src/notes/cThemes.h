@@ -42,9 +42,12 @@ public:
     // Builds the store from a built-in set and saves it; a set that could not be parsed is said in
     // the result (the store is then empty).
     StoreResult Create(const QString &setName);
-    void Save();
-    void DeleteTheme(const QString &name);
-    ThemeElement CreateTheme(const QString &name);
+    // False when the file could not be written (the user was told); a store that writes no file
+    // (retired, or kept off an unreadable file) answers true.
+    bool Save();
+    // Without save the change stays in memory until the next Save.
+    void DeleteTheme(const QString &name, bool save = true);
+    ThemeElement CreateTheme(const QString &name, bool save = true);
     ThemeElement GetTheme(const QString &name) const;
     QString GetThemeNames() const;
     bool ThemeNameNotInUse(const QString &name) const;
@@ -57,6 +60,9 @@ public:
     // says what failed (tag "cTheme/L", the copy's name in its text), the caller tells the user.
     StoreResult Load(const QString &setName);
 
+    // A theme name as CreateTheme stores it: without the control characters a file or a packed
+    // theme cannot hold.
+    static QString cleanName(const QString &name);
     // The themes file of the data folder.
     static QString themesFilePath();
     // The resource text of a built-in set ("Aqua", "Bevel", "Border", "Candy", "Color"; case

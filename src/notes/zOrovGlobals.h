@@ -139,6 +139,9 @@ void zOrovSynchronizeThemeGroup(const QString &id, const QString &theme, const Q
 // ---- restyling ----
 void zOrovResetTheme(const QString &theme, QProgressBar *progress, bool force);
 void zOrovContactTheme(const QString &user, const QString &theme);
+// A theme got a new name: every note whose theme or alarm theme has the old name (letter case
+// ignored) takes the new one and is redrawn; the notes are saved once when any changed.
+void zOrovRenameTheme(const QString &oldName, const QString &newName);
 void zOrovContactCategory(const QString &user, const QString &category);
 
 // ---- search ----

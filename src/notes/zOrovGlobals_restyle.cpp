@@ -64,6 +64,34 @@ void zOrovContactTheme(const QString &user, const QString &theme)
     restyleContact(user, [&theme](cNote &note) { note.Theme = theme; });
 }
 
+void zOrovRenameTheme(const QString &oldName, const QString &newName)
+{
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
+        return;
+    bool changed = false;
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (!window || !window->Note)
+                continue;
+            cNote &note = *window->Note;
+            const bool theme = note.Theme.compare(oldName, Qt::CaseInsensitive) == 0;
+            const bool alarm = note.AlarmTheme.compare(oldName, Qt::CaseInsensitive) == 0;
+            if (!theme && !alarm)
+                continue;
+            if (theme)
+                note.Theme = newName;
+            if (alarm)
+                note.AlarmTheme = newName;
+            note.Save();
+            window->DoRedraw();
+            changed = true;
+        }
+    }
+    if (changed)
+        zOrovSave();
+}
+
 void zOrovContactCategory(const QString &user, const QString &category)
 {
     restyleContact(user, [&category](cNote &note) { note.Category = category; });

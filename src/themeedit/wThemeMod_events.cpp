@@ -1,0 +1,563 @@
+// The theme editor's behaviour between controls: the enabling pass per sticky type, the live
+// preview, and the controls' own handlers.
+#include "themeedit/wThemeMod.h"
+
+#include "app/gApp.h"
+#include "common/gSND.h"
+#include "common/gXml.h"
+#include "controls/cCocoaColorBevel.h"
+#include "notes/cThemeExample.h"
+#include "notes/zOrovGlobals.h"
+#include "themeedit/ThemePresetColors.h"
+#include "themeedit/wThemeMod_p.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// What each sticky type uses of the General and Picture controls.
+enum class On
+{
+    No,
+    Yes,
+    Keep,      // left as it is
+    WhenTicked // the border colour of "Aqua": while the border box is ticked
+};
+
+struct TypeRule
+{
+    const char *type;
+    bool size;
+    bool colour;
+    bool bottom;
+    bool torn;
+    bool border;
+    On borderColour;
+    bool light;
+    On shadow;
+    On transparency;
+    int transparencyMinimum;
+    bool transparencyZero;
+};
+
+constexpr TypeRule kRules[] = {
+    {"Aqua", true, true, true, true, true, On::WhenTicked, true, On::Yes, On::Yes, 0, false},
+    {"Bevel", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Border", true, true, false, false, true, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Button", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Candy", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Color", true, true, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
+    {"Emboss", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Empty", true, false, false, false, false, On::No, false, On::No, On::No, 0, true},
+    {"Glass", true, false, false, false, false, On::No, false, On::Yes, On::No, -90, true},
+    // Imprint draws no transparency of its own and keeps its shadow, as Glass does.
+    {"Imprint", true, false, false, false, false, On::No, false, On::Yes, On::No, 0, true},
+    {"Leopard", true, false, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"List", true, true, true, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Note", true, false, false, true, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Paper", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Picture", false, false, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
+    {"Socks", true, true, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
+    {"Stripes", true, false, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+};
+
+void setState(QWidget *widget, On state, bool ticked = false)
+{
+    switch (state) {
+    case On::No: widget->setEnabled(false); break;
+    case On::Yes: widget->setEnabled(true); break;
+    case On::WhenTicked: widget->setEnabled(ticked); break;
+    case On::Keep: break;
+    }
+}
+
+QString percent(int value)
+{
+    return QString::number(value) + QLatin1Char('%');
+}
+
+} // namespace
+
+bool wThemeMod::isType(const char *name) const
+{
+    return pmStickyType->currentText().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// ---- enabling ----
+
+void wThemeMod::applyTypeRule(const char *type)
+{
+    const TypeRule *rule = nullptr;
+    for (const TypeRule &candidate : kRules) {
+        if (qstrcmp(candidate.type, type) == 0)
+            rule = &candidate;
+    }
+    if (!rule)
+        return;
+    cbStickyResizable->setEnabled(rule->size);
+    efStickyDefWidth->setEnabled(rule->size);
+    for (QWidget *colour : {static_cast<QWidget *>(cvStickyColor), static_cast<QWidget *>(cvPresetColor1),
+                            static_cast<QWidget *>(cvPresetColor2)})
+        colour->setEnabled(rule->colour);
+    cvStickyColorBottom->setEnabled(rule->bottom);
+    slBrightness->setEnabled(false);
+    slBrightness->setValue(100);
+    cbStickyTornEdges->setEnabled(rule->torn);
+    cbStickyBorder->setEnabled(rule->border);
+    setState(cvStickyBorderColor, rule->borderColour, cbStickyBorder->isChecked());
+    cbStickyLightEffect->setEnabled(rule->light);
+    setState(cbStickyShadow, rule->shadow);
+    slStickyTransparency->setRange(rule->transparencyMinimum, 90);
+    setState(slStickyTransparency, rule->transparency);
+    if (rule->transparencyZero)
+        slStickyTransparency->setValue(0);
+    const bool picture = qstrcmp(type, "Picture") == 0;
+    bbStickyPictureSelect->setEnabled(picture);
+    cbStickyPuzzleEffect->setEnabled(picture);
+    cbStickyScaleWidth->setEnabled(picture && !cbStickyPuzzleEffect->isChecked());
+    cbStickyScaleHeight->setEnabled(picture && !cbStickyPuzzleEffect->isChecked());
+    if (picture) {
+        tpPrefs->update();
+    } else {
+        stStickyPicturePath->clear();
+        PicturePath.clear();
+    }
+}
+
+void wThemeMod::doUnLockAqua() { applyTypeRule("Aqua"); }
+void wThemeMod::doUnlockBevel() { applyTypeRule("Bevel"); }
+void wThemeMod::doUnlockBorder() { applyTypeRule("Border"); }
+void wThemeMod::doUnLockButton() { applyTypeRule("Button"); }
+void wThemeMod::doUnlockCandy() { applyTypeRule("Candy"); }
+void wThemeMod::doUnLockColor() { applyTypeRule("Color"); }
+void wThemeMod::doUnLockEmboss() { applyTypeRule("Emboss"); }
+void wThemeMod::doUnLockEmpty() { applyTypeRule("Empty"); }
+void wThemeMod::doUnlockGlass() { applyTypeRule("Glass"); }
+void wThemeMod::doUnlockImprint() { applyTypeRule("Imprint"); }
+void wThemeMod::doUnlockLeopard() { applyTypeRule("Leopard"); }
+void wThemeMod::doUnLockList() { applyTypeRule("List"); }
+void wThemeMod::doUnLockNote() { applyTypeRule("Note"); }
+void wThemeMod::doUnLockPaper() { applyTypeRule("Paper"); }
+void wThemeMod::doUnLockPicture() { applyTypeRule("Picture"); }
+void wThemeMod::doUnLockSocks() { applyTypeRule("Socks"); }
+void wThemeMod::doUnlockStripes() { applyTypeRule("Stripes"); }
+
+void wThemeMod::doUnLock()
+{
+    if (currentThemeIsModified && selectedRow >= 0)
+        pbApply->setEnabled(true);
+    using Member = void (wThemeMod::*)();
+    static const std::pair<const char *, Member> members[] = {
+        {"Aqua", &wThemeMod::doUnLockAqua},       {"Bevel", &wThemeMod::doUnlockBevel},
+        {"Border", &wThemeMod::doUnlockBorder},   {"Button", &wThemeMod::doUnLockButton},
+        {"Candy", &wThemeMod::doUnlockCandy},     {"Color", &wThemeMod::doUnLockColor},
+        {"Emboss", &wThemeMod::doUnLockEmboss},   {"Empty", &wThemeMod::doUnLockEmpty},
+        {"Glass", &wThemeMod::doUnlockGlass},     {"Imprint", &wThemeMod::doUnlockImprint},
+        {"Leopard", &wThemeMod::doUnlockLeopard}, {"List", &wThemeMod::doUnLockList},
+        {"Note", &wThemeMod::doUnLockNote},       {"Paper", &wThemeMod::doUnLockPaper},
+        {"Picture", &wThemeMod::doUnLockPicture}, {"Socks", &wThemeMod::doUnLockSocks},
+        {"Stripes", &wThemeMod::doUnlockStripes}};
+    for (const auto &[name, member] : members) {
+        if (isType(name)) {
+            (this->*member)();
+            break;
+        }
+    }
+    stBrightness->setText(percent(slBrightness->value()));
+    stStickyTransparency->setText(percent(slStickyTransparency->value()));
+    pmStickySound->setEnabled(cbStickyPlaySound->isChecked());
+    const bool header = cbHeaderShow->isChecked();
+    for (QCheckBox *item : {cbHeaderIconShow, cbHeaderRecipientShow, cbHeaderDateCreatedShow,
+                            cbHeaderDateModifiedShow, cbHeaderAlarmShow, cbHeaderSeparatorShow})
+        item->setEnabled(header);
+    for (QRadioButton *radio : m_rb)
+        radio->setEnabled(cbStickyLightEffect->isEnabled());
+    cvHeaderRecipientColor->setEnabled(cbHeaderRecipientShow->isEnabled());
+    cvHeaderDateCreatedColor->setEnabled(cbHeaderDateCreatedShow->isEnabled());
+    cvHeaderDateModifiedColor->setEnabled(cbHeaderDateModifiedShow->isEnabled());
+    pmHeaderSeparatorType->setEnabled(cbHeaderSeparatorShow->isEnabled());
+    if (isType("Leopard")) {
+        cbHeaderSeparatorShow->setEnabled(false);
+        pmHeaderSeparatorType->setEnabled(false);
+    }
+}
+
+// ---- modified flag and preview ----
+
+void wThemeMod::doThemeIsModified()
+{
+    currentThemeIsModified = true;
+    if (selectedRow >= 0)
+        pbApply->setEnabled(true);
+    doBuildExample();
+}
+
+void wThemeMod::doBuildExample()
+{
+    if (!exampleTheme)
+        exampleTheme.emplace();
+    if (!exampleNote)
+        exampleNote.emplace();
+    if (currentThemeLoading) {
+        // A half-filled theme is never drawn; the fill asks for a preview when it has ended.
+        cvExample->hide();
+        return;
+    }
+    // One build per action: a press that sets two swatches asks twice and is drawn once.
+    m_buildTimer->start();
+}
+
+QString wThemeMod::separatorKey() const
+{
+    const QString key = pmHeaderSeparatorType->currentData().toString();
+    return key.isEmpty() ? pmHeaderSeparatorType->currentText() : key;
+}
+
+QList<std::pair<QString, QString>> wThemeMod::controlValues() const
+{
+    using gXml::gXmlFromBoolean;
+    using gXml::gXmlFromColor;
+    const auto number = [](const QLineEdit *field) { return QString::number(gXml::gXmlToInteger(field->text())); };
+    return {
+        {QStringLiteral("stickytype"), pmStickyType->currentText()},
+        {QStringLiteral("stickyresizable"), gXmlFromBoolean(cbStickyResizable->isChecked())},
+        {QStringLiteral("stickydefwidth"), number(efStickyDefWidth)},
+        {QStringLiteral("stickycolor"), gXmlFromColor(cvStickyColor->GetColor())},
+        {QStringLiteral("stickycolortop"), gXmlFromColor(cvStickyColor->GetColor())},
+        {QStringLiteral("stickycolorbottom"), gXmlFromColor(cvStickyColorBottom->GetColor())},
+        {QStringLiteral("stickybrightness"), QString::number(slBrightness->value())},
+        {QStringLiteral("stickyplaysound"), gXmlFromBoolean(cbStickyPlaySound->isChecked())},
+        {QStringLiteral("stickysound"), pmStickySound->currentText()},
+        {QStringLiteral("stickyshadow"), gXmlFromBoolean(cbStickyShadow->isChecked())},
+        {QStringLiteral("stickytornedges"), gXmlFromBoolean(cbStickyTornEdges->isChecked())},
+        {QStringLiteral("stickytransparancy"), QString::number(slStickyTransparency->value())},
+        {QStringLiteral("stickyborder"), gXmlFromBoolean(cbStickyBorder->isChecked())},
+        {QStringLiteral("stickybordercolor"), gXmlFromColor(cvStickyBorderColor->GetColor())},
+        {QStringLiteral("stickylighteffect"), gXmlFromBoolean(cbStickyLightEffect->isChecked())},
+        {QStringLiteral("stickylighteffecttype"), QString::number(stickyligtheffecttype)},
+        {QStringLiteral("stickypicturepath"), stStickyPicturePath->text()},
+        {QStringLiteral("stickyscalewidth"), gXmlFromBoolean(cbStickyScaleWidth->isChecked())},
+        {QStringLiteral("stickyscaleheight"), gXmlFromBoolean(cbStickyScaleHeight->isChecked())},
+        {QStringLiteral("stickypuzzleeffect"), gXmlFromBoolean(cbStickyPuzzleEffect->isChecked())},
+        {QStringLiteral("bodyfont"), pmBodyFont->currentText()},
+        {QStringLiteral("bodyfontsize"), efBodyFontSize->text()},
+        {QStringLiteral("bodyfontbold"), gXmlFromBoolean(bbBodyFontBold->isChecked())},
+        {QStringLiteral("bodyfontitalic"), gXmlFromBoolean(bbBodyFontItalic->isChecked())},
+        {QStringLiteral("bodyfontcolor"), gXmlFromColor(cvBodyFontColor->GetColor())},
+        {QStringLiteral("headershow"), gXmlFromBoolean(cbHeaderShow->isChecked())},
+        {QStringLiteral("headericonshow"), gXmlFromBoolean(cbHeaderIconShow->isChecked())},
+        {QStringLiteral("headerrecipientshow"), gXmlFromBoolean(cbHeaderRecipientShow->isChecked())},
+        {QStringLiteral("headerrecipientcolor"), gXmlFromColor(cvHeaderRecipientColor->GetColor())},
+        {QStringLiteral("headerdatecreatedshow"), gXmlFromBoolean(cbHeaderDateCreatedShow->isChecked())},
+        {QStringLiteral("headerdatecreatedcolor"), gXmlFromColor(cvHeaderDateCreatedColor->GetColor())},
+        {QStringLiteral("headerdatemodifiedshow"), gXmlFromBoolean(cbHeaderDateModifiedShow->isChecked())},
+        {QStringLiteral("headerdatemodifiedcolor"), gXmlFromColor(cvHeaderDateModifiedColor->GetColor())},
+        {QStringLiteral("headeralarmshow"), gXmlFromBoolean(cbHeaderAlarmShow->isChecked())},
+        {QStringLiteral("headerseparatorshow"), gXmlFromBoolean(cbHeaderSeparatorShow->isChecked())},
+        {QStringLiteral("headerseparatortype"), separatorKey()},
+    };
+}
+
+cTheme wThemeMod::controlsTheme() const
+{
+    cTheme theme;
+    for (const auto &[attribute, text] : controlValues())
+        theme.setField(attribute, text);
+    // Drawn as a note of the stored theme would be.
+    theme.applyLoadRules();
+    return theme;
+}
+
+void wThemeMod::fillExampleNote(cNote &note) const
+{
+    const QDateTime now = zOrovGlobals::zOrovNow();
+    note.ID = QStringLiteral("0000000000000");
+    note.From = QStringLiteral("VozovArudiva");
+    note.Message = QStringLiteral("The little brown fox jumps quickly over the lazy dog.");
+    note.DateCreated = gXml::gXmlFromDate(now.addSecs(-2000000));
+    note.DateModified = gXml::gXmlFromDate(now.addSecs(-1000000));
+    note.Priority = 0;
+    note.Category.clear();
+    note.Origin = QStringLiteral("S");
+    note.Type = QStringLiteral("0");
+    note.Coordinates = QStringLiteral("0,0,0,0");
+    note.OnServer = false;
+    note.IsNew = false;
+    note.Theme = selectedName;
+    note.Files.clear();
+    note.Manual = false;
+    note.ManualFontBold = false;
+    note.ManualFontItalic = false;
+    note.Collapsed = false;
+    note.ManualFont.clear();
+    note.ManualFontSize = 0;
+    note.ManualFontColor = QColor(0, 0, 0);
+    note.AlarmActive = true;
+    note.AlarmDate = now.addSecs(2000000);
+    note.AlarmCategory.clear();
+    note.AlarmTheme.clear();
+    note.AlarmSound.clear();
+    note.AlarmAnimation = 0;
+}
+
+void wThemeMod::buildExampleNow()
+{
+    if (currentThemeLoading)
+        return;
+    cvExample->hide();
+    if (!exampleTheme)
+        exampleTheme.emplace();
+    if (!exampleNote)
+        exampleNote.emplace();
+    *exampleTheme = controlsTheme();
+    fillExampleNote(*exampleNote);
+
+    // The backdrop: the main screen's top-right corner, the well's size less 40.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        const int w = iwExample->width() - 40;
+        const int h = iwExample->height() - 40;
+        QPixmap shot = ThemeEditPrivate::grab(QRect(area.right() + 1 - 10 - w, area.top(), w, h));
+        if (!shot.isNull()) {
+            QPainter frame(&shot);
+            frame.setPen(QColor(128, 128, 128));
+            frame.setBrush(Qt::NoBrush);
+            const QSizeF size = shot.deviceIndependentSize();
+            frame.drawRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
+            frame.end();
+            iwExample->setPixmap(shot);
+        }
+    }
+    cvExample->DoLoad(*exampleTheme, *exampleNote);
+    cvExample->show();
+    emit exampleBuilt();
+}
+
+// ---- handlers ----
+
+void wThemeMod::tpPrefs_Change()
+{
+    doBuildExample();
+}
+
+void wThemeMod::efName_TextChange() { doThemeIsModified(); }
+void wThemeMod::efStickyDefWidth_TextChange() { doThemeIsModified(); }
+void wThemeMod::efBodyFontSize_TextChange() { doThemeIsModified(); }
+void wThemeMod::pmBodyFont_Change() { doThemeIsModified(); }
+void wThemeMod::bbBodyFontBold_Action() { doThemeIsModified(); }
+void wThemeMod::bbBodyFontItalic_Action() { doThemeIsModified(); }
+void wThemeMod::cbStickyResizable_Action() { doThemeIsModified(); }
+void wThemeMod::cbStickyShadow_Action() { doThemeIsModified(); }
+void wThemeMod::cbStickyTornEdges_Action() { doThemeIsModified(); }
+void wThemeMod::cvColor_Modified() { doThemeIsModified(); }
+void wThemeMod::pmHeaderSeparatorType_Change() { doThemeIsModified(); }
+void wThemeMod::cbStickyScale_Action() { doThemeIsModified(); }
+
+namespace {
+
+// The number a field's text begins with, written back as its decimal text.
+double leadingNumber(const QLineEdit *field)
+{
+    return gXml::gXmlToDouble(field->text());
+}
+
+} // namespace
+
+void wThemeMod::efStickyDefWidth_LostFocus()
+{
+    const double value = leadingNumber(efStickyDefWidth);
+    efStickyDefWidth->setText(gXml::gXmlFromDouble(value));
+    if (value < 60)
+        efStickyDefWidth->setText(QStringLiteral("60"));
+}
+
+void wThemeMod::efBodyFontSize_LostFocus()
+{
+    const double value = leadingNumber(efBodyFontSize);
+    efBodyFontSize->setText(gXml::gXmlFromDouble(value));
+    if (value < 3)
+        efBodyFontSize->setText(QStringLiteral("13"));
+    else if (value > 255)
+        efBodyFontSize->setText(QStringLiteral("255"));
+}
+
+void wThemeMod::laBodyFont_Up()
+{
+    double value = leadingNumber(efBodyFontSize);
+    if (value == 0) {
+        efBodyFontSize->setText(QStringLiteral("12"));
+        value = 12;
+    }
+    value += 1;
+    efBodyFontSize->setText(gXml::gXmlFromDouble(value));
+    if (value > 255)
+        efBodyFontSize->setText(QStringLiteral("255"));
+}
+
+void wThemeMod::laBodyFont_Down()
+{
+    double value = leadingNumber(efBodyFontSize);
+    if (value == 0) {
+        efBodyFontSize->setText(QStringLiteral("4"));
+        value = 4;
+    }
+    value -= 1;
+    efBodyFontSize->setText(gXml::gXmlFromDouble(value));
+    if (value < 3)
+        efBodyFontSize->setText(QStringLiteral("3"));
+}
+
+void wThemeMod::runLeaveRules()
+{
+    efStickyDefWidth_LostFocus();
+    efBodyFontSize_LostFocus();
+}
+
+void wThemeMod::pmStickyType_Change()
+{
+    doThemeIsModified();
+    doUnLock();
+}
+
+void wThemeMod::cbStickyBorder_Action()
+{
+    if (!isType("Glass"))
+        cvStickyBorderColor->setEnabled(cbStickyBorder->isChecked());
+    doThemeIsModified();
+}
+
+void wThemeMod::cbStickyPlaySound_Action()
+{
+    pmStickySound->setEnabled(cbStickyPlaySound->isChecked());
+    doThemeIsModified();
+}
+
+void wThemeMod::pmStickySound_Change()
+{
+    doThemeIsModified();
+}
+
+void wThemeMod::pmStickySound_Activated()
+{
+    // Only a row the user chose plays, and only a row of the list.
+    if (currentThemeLoading || pmStickySound->currentIndex() < 0)
+        return;
+    gSND::PlaySystemSound(pmStickySound->currentText());
+}
+
+void wThemeMod::cbStickyLightEffect_Action()
+{
+    for (QRadioButton *radio : m_rb)
+        radio->setEnabled(cbStickyLightEffect->isChecked());
+    doThemeIsModified();
+}
+
+void wThemeMod::rbStickyLightEffectType_Action(int index)
+{
+    stickyligtheffecttype = index;
+    doThemeIsModified();
+}
+
+bool wThemeMod::cvPresetColor_MouseDown(int strip, int x, int y)
+{
+    const int cell = ThemePresetColors::cellAt(x, y);
+    if (cell < 0)
+        return false;
+    const ThemePresetColors::Pair &pair =
+        strip == 1 ? ThemePresetColors::kStrip1[cell] : ThemePresetColors::kStrip2[cell];
+    cvStickyColor->SetColor(QColor(pair.top.red, pair.top.green, pair.top.blue));
+    cvStickyColorBottom->SetColor(QColor(pair.bottom.red, pair.bottom.green, pair.bottom.blue));
+    doThemeIsModified();
+    return false;
+}
+
+void wThemeMod::slStickyTransparency_ValueChanged()
+{
+    stStickyTransparency->setText(percent(slStickyTransparency->value()));
+    doThemeIsModified();
+}
+
+bool wThemeMod::stStickyTransparency_MouseDown()
+{
+    slStickyTransparency->setValue(0);
+    return false;
+}
+
+void wThemeMod::cbHeader_Action()
+{
+    doThemeIsModified();
+    doUnLock();
+}
+
+void wThemeMod::cbHeaderSeparatorShow_Action()
+{
+    pmHeaderSeparatorType->setEnabled(cbHeaderSeparatorShow->isChecked());
+    doThemeIsModified();
+}
+
+void wThemeMod::bbStickyPictureSelect_Action()
+{
+    const QString start = PicturePath.isEmpty() ? QString() : QFileInfo(PicturePath).absolutePath();
+    QPointer<wThemeMod> self(this);
+    ThemeEditPrivate::choosePicture(this, start, [self](const QString &file) {
+        // A cancelled chooser changes nothing.
+        if (!self || file.isEmpty())
+            return;
+        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [&] {
+            self->PicturePath = QFileInfo(file).absoluteFilePath();
+            self->stStickyPicturePath->setText(self->PicturePath);
+            self->doThemeIsModified();
+        });
+    });
+}
+
+void wThemeMod::gbPath_DropObject(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    stStickyPicturePath->setText(path);
+    doThemeIsModified();
+}
+
+bool wThemeMod::stStickyPicturePath_MouseDown()
+{
+    PicturePath.clear();
+    stStickyPicturePath->clear();
+    doThemeIsModified();
+    return false;
+}
+
+void wThemeMod::cbStickyPuzzleEffect_Action()
+{
+    const bool puzzle = cbStickyPuzzleEffect->isChecked();
+    cbStickyScaleWidth->setEnabled(!puzzle);
+    cbStickyScaleHeight->setEnabled(!puzzle);
+    doThemeIsModified();
+}
+
+void wThemeMod::slBrightness_ValueChanged()
+{
+    stBrightness->setText(percent(slBrightness->value()));
+    doThemeIsModified();
+}
+
+bool wThemeMod::stBrightness_MouseDown()
+{
+    slBrightness->setValue(100);
+    return false;
+}

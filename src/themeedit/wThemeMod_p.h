@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// What the editor's source files share and nothing else uses.
+namespace ThemeEditPrivate {
+
+// A picture of a rectangle of the main screen through the replaceable grab.
+QPixmap grab(const QRect &rect);
+// Asks for a picture file through the replaceable chooser.
+void choosePicture(QWidget *window, const QString &startFolder, std::function<void(const QString &)> done);
+// The localised text of a caption key (table "localizable").
+QString localized(const char *key);
+
+} // namespace ThemeEditPrivate
