@@ -44,6 +44,9 @@ void cCocoaColorBevel::paintEvent(QPaintEvent *)
     QColor inner = GetColor();
     DarkenColorByPercent(0.9, inner);
     QPainter painter(this);
+    // A swatch that cannot be changed shows its colour faintly.
+    if (!isEnabled())
+        painter.setOpacity(0.35);
     painter.setPen(Qt::NoPen);
     painter.setRenderHint(QPainter::Antialiasing, true);
     // Corner arcs of 12, 11 and 10 pixels: radii of half that.

@@ -321,6 +321,8 @@ void wThemeMod::CreateControls()
 {
     QWidget *c = m_content;
     tpPrefs = place(new QTabWidget, c, "tpPrefs", -12, 3, 524, 392);
+    // The panel reaches past both edges of the window; centred tabs stay whole.
+    tpPrefs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
     auto *general = new QWidget;
     auto *header = new QWidget;
     auto *picture = new QWidget;
