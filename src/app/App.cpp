@@ -11,6 +11,7 @@
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "options/wOptions.h"
+#include "themeedit/wThemeMod.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
@@ -167,6 +168,7 @@ void App::Event_Open()
         };
     });
     runStep(QStringLiteral("wOptionsInit"), [] { wOptions::wOptionsInit(); });
+    runStep(QStringLiteral("wThemeModInit"), [] { wThemeMod::wThemeModInit(); });
     runStep(QStringLiteral("wSendNoteInit"), [] { wSendNote::wSendNoteInit(); });
     runStep(QStringLiteral("gAppUpdateDockTileNewNotes"), [] { gApp::gAppUpdateDockTileNewNotes(); });
     runStep(QStringLiteral("doSetMenus"), [this] { doSetMenus(); });

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 // What the theme editor needs of the window that opens it: the options window's theme list
@@ -13,6 +14,8 @@ public:
     virtual ~cThemesOptionsHost() = default;
     // The window the editor is a sheet of.
     virtual QWidget *hostWindow() = 0;
+    // Shows the editor as a window-modal sheet over that window.
+    virtual void showSheet(QDialog *editor) = 0;
     // The name in the first cell of the row; empty for a row the list does not have.
     virtual QString themeRowName(int row) const = 0;
     // Makes sure the store holds its "Default" theme, then refills the list from the store.

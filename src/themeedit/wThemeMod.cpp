@@ -10,7 +10,9 @@
 #include "controls/cCocoaColorBevel.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/cThemeExample.h"
+#include "options/wOptions.h"
 #include "themeedit/ThemePresetColors.h"
+#include "themeedit/cOptionsThemesHost.h"
 #include "themeedit/cThemesOptionsHost.h"
 #include "themeedit/wThemeMod_p.h"
 
@@ -250,10 +252,28 @@ void wThemeMod::showOn(cThemesOptionsHost *host)
 {
     m_host = host;
     m_hostWindow = host ? host->hostWindow() : nullptr;
-    if (m_hostWindow && parentWidget() != m_hostWindow)
-        setParent(m_hostWindow, Qt::Sheet);
+    if (host) {
+        host->showSheet(this);
+        return;
+    }
     setWindowModality(Qt::WindowModal);
     open();
+}
+
+void wThemeMod::showOn(std::unique_ptr<cThemesOptionsHost> host)
+{
+    m_ownedHost = std::move(host);
+    showOn(m_ownedHost.get());
+}
+
+void wThemeMod::wThemeModInit()
+{
+    wOptions::setThemeEditorOpener([](wOptions *window, int selectedRow, bool duplicate) {
+        wThemeMod *editor = accessor();
+        editor->showOn(std::make_unique<cOptionsThemesHost>(window));
+        editor->selectedRow = selectedRow;
+        editor->Init(duplicate);
+    });
 }
 
 void wThemeMod::Layout()
@@ -268,6 +288,7 @@ void wThemeMod::Layout()
     m_content->setFixedSize(kContentWidth, kContentHeight);
     layout->addWidget(m_content);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->activate(); // the fixed size holds before the first show, where the sheet is placed
     setSizeGripEnabled(false);
     App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
                                        [this] { return _miCloseWindow_Action(); });

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QButtonGroup;
@@ -45,6 +46,9 @@ public:
     ~wThemeMod() override;
     // Shows the editor as a window-modal sheet over the host's window and remembers the host.
     void showOn(cThemesOptionsHost *host);
+    void showOn(std::unique_ptr<cThemesOptionsHost> host);
+    // Start-up: the options window's Themes page opens the editor from now on.
+    static void wThemeModInit();
 
     // The row of the options window's theme list being edited; -1 for a theme not yet stored.
     int selectedRow = 0;
@@ -253,5 +257,6 @@ private:
     QTimer *m_buildTimer = nullptr;
     QPointer<QWidget> m_hostWindow;
     cThemesOptionsHost *m_host = nullptr;
+    std::unique_ptr<cThemesOptionsHost> m_ownedHost;
     bool m_closing = false;
 };

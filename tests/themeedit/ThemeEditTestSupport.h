@@ -7,6 +7,7 @@
 #include "themeedit/cThemesOptionsHost.h"
 #include "themeedit/wThemeMod.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -33,6 +34,12 @@ public:
     }
 
     QWidget *hostWindow() override { return &window; }
+    void showSheet(QDialog *editor) override
+    {
+        editor->setParent(&window, Qt::Sheet);
+        editor->setWindowModality(Qt::WindowModal);
+        editor->open();
+    }
     QString themeRowName(int row) const override
     {
         return row >= 0 && row < list->count() ? list->item(row)->text() : QString();

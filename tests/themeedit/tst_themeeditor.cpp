@@ -7,7 +7,12 @@
 #include "controls/cCocoaColorBevel.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/cThemeExample.h"
+#include "contacts/gAbbreviations.h"
+#include "contacts/gContacts.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/gLayers.h"
 #include "notes/zOrovGlobals.h"
+#include "options/wOptions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QTreeWidget>
 
 using namespace QuilletTest;
 using namespace ThemeEditTest;
@@ -138,6 +144,8 @@ private slots:
     void drops();
     void waysOutWriteNothing_data();
     void waysOutWriteNothing();
+    void optionsWindowOpensTheEditor_data();
+    void optionsWindowOpensTheEditor();
 
 private:
     void openBlue(const QString &extra = QString(), const QString &type = QStringLiteral("Aqua"));
@@ -993,6 +1001,73 @@ void tst_ThemeEditor::waysOutWriteNothing()
     QCOMPARE(fileBytes(themesFile()), before);
     QCOMPARE(m_host->loads, 1);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wThemeMod")));
+}
+
+// ---- the options window ----
+
+void tst_ThemeEditor::optionsWindowOpensTheEditor_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("selectedAfter"); // "" = no row
+    QTest::newRow("add") << "add" << "Navy" << "";
+    QTest::newRow("double-click") << "double-click" << "Teal" << "Teal";
+    QTest::newRow("duplicate") << "duplicate" << "Green" << "";
+}
+
+void tst_ThemeEditor::optionsWindowOpensTheEditor()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QString, selectedAfter);
+    gLayers::gLayersInit();
+    gLayers::gLayersLoad();
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesLoad();
+    gAbbreviations::gAbbrInit();
+    gContacts::ContactsInit();
+    gContacts::UserGroupsInit();
+    wThemeMod::wThemeModInit();
+    QPointer<wOptions> options = wOptions::accessor();
+    options->show();
+    options->doToolbarAction(QStringLiteral("Themes"));
+    QTreeWidget *list = options->lbListThemes;
+    int green = -1;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        if (list->topLevelItem(row)->text(0) == QLatin1String("Green"))
+            green = row;
+    }
+    QVERIFY(green >= 0);
+    if (how == QLatin1String("add")) {
+        options->abbAdd_Pressed(wOptions::PageThemes);
+    } else {
+        list->setCurrentItem(list->topLevelItem(green));
+        options->listCellClick(wOptions::PageThemes, green, 0);
+        if (how == QLatin1String("double-click"))
+            options->listDoubleClick(wOptions::PageThemes);
+        else
+            options->abbDuplicate_Pressed();
+    }
+    m_editor = wThemeMod::accessor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor));
+    QCOMPARE(m_editor->parentWidget(), options.data());
+    QCOMPARE(m_editor->windowModality(), Qt::WindowModal);
+    QCOMPARE(m_editor->selectedRow, how == QLatin1String("double-click") ? green : -1);
+    QCOMPARE(m_editor->pmStickyType->currentText(),
+             how == QLatin1String("add") ? QStringLiteral("Glass") : QStringLiteral("Color"));
+    m_editor->efName->setText(typed);
+    save();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_editor, 20000);
+    QStringList rows;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        rows << list->topLevelItem(row)->text(0);
+    QVERIFY2(rows.contains(how == QLatin1String("duplicate") ? QStringLiteral("Green 1") : typed),
+             qPrintable(rows.join(u',')));
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    QCOMPARE(selected.isEmpty() ? QString() : selected.first()->text(0), selectedAfter);
+    options->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!options, 20000);
+    wOptions::setThemeEditorOpener({});
 }
 
 QUILLET_TEST_MAIN(tst_ThemeEditor)
