@@ -156,6 +156,7 @@ private slots:
 
     void resetThemeStepsProgressBar();
     void contactRestyle();
+    void renamedThemeFollowsNotes();
     void search();
     void findWindow();
 
@@ -816,6 +817,25 @@ void tst_NoteManager::resetThemeStepsProgressBar()
     QCOMPARE(fakes().at(0)->redraws, 1);
     QCOMPARE(fakes().at(1)->redraws, 0);
     QCOMPARE(fakes().at(2)->redraws, 1);
+}
+
+void tst_NoteManager::renamedThemeFollowsNotes()
+{
+    startWith(noteXml("1000000000001", " theme=\"Blue\"").replace("theme=\"Default\" ", "") +
+              noteXml("1000000000002", " alarmtheme=\"BLUE\"") + noteXml("1000000000003"));
+    const QByteArray before = readFile(notesPath());
+    zOrovRenameTheme("Green", "Navy"); // no note of that theme: nothing is written
+    QCOMPARE(readFile(notesPath()), before);
+    zOrovRenameTheme("blue", "Navy");
+    QCOMPARE(fakes().at(0)->Note->Theme, QStringLiteral("Navy"));
+    QCOMPARE(fakes().at(0)->redraws, 1);
+    QCOMPARE(fakes().at(1)->Note->Theme, QStringLiteral("Default"));
+    QCOMPARE(fakes().at(1)->Note->AlarmTheme, QStringLiteral("Navy"));
+    QCOMPARE(fakes().at(2)->redraws, 0);
+    const QByteArray after = readFile(notesPath());
+    QVERIFY(after.contains("theme=\"Navy\""));
+    QVERIFY(after.contains("alarmtheme=\"Navy\""));
+    QVERIFY(!after.contains("Blue") && !after.contains("BLUE"));
 }
 
 void tst_NoteManager::contactRestyle()
