@@ -24,6 +24,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -137,6 +138,7 @@ private slots:
     void changeContactFields();
     void changeWithoutAccount_data();
     void changeWithoutAccount();
+    void shots();
 
 private:
     wServerConfig *open();
@@ -921,6 +923,47 @@ void tst_Account::changeWithoutAccount()
     }
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(gServer::iServerCommandCount(), 0);
+}
+
+// Pictures of the windows for a person to look at (QUILLET_SHOT_DIR names the folder).
+void tst_Account::shots()
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("QUILLET_SHOT_DIR not set");
+    QDir().mkpath(folder);
+    cPreferences &p = gPreferences::gPref();
+    p.NetworkID = QStringLiteral("2002");
+    p.UserName = QStringLiteral("annex");
+    p.Password = QStringLiteral("pw1");
+    p.Name = QStringLiteral("Ann Example");
+    p.Emailaddress = QStringLiteral("ann@example.org");
+    wServerConfig *w = open();
+    const auto save = [&](QWidget *widget, const char *name) {
+        QVERIFY(widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+    };
+    for (const char *page : {"QuilletServer", "QuilletSubServer", "Options"}) {
+        w->doToolbarAction(QLatin1String(page));
+        save(w, page);
+    }
+    wServerAccount::showOn(w);
+    wServerAccount *form = wServerAccount::openForm();
+    form->efName->setText(QStringLiteral("Ann Example"));
+    form->efEmailaddress->setText(QStringLiteral("ann@example.org"));
+    save(form, "signup");
+    wServerAccount::closeForm();
+    wApplyValid::showOn(w, w);
+    save(wApplyValid::openSheet(), "accepted");
+    wApplyValid::openSheet()->finish();
+    wNewPassword::showOn(w);
+    save(wNewPassword::openDialog(), "newpassword");
+    wNewPassword::openDialog()->finish();
+    wNewContact::showOn(w);
+    save(wNewContact::openDialog(), "newcontact");
+    wNewContact::openDialog()->finish();
+    wEncryptionHelp::showOn(w);
+    save(wEncryptionHelp::openSheet(), "help");
+    wEncryptionHelp::openSheet()->finish();
 }
 
 QUILLET_TEST_MAIN(tst_Account)
