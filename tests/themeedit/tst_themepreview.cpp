@@ -1,0 +1,144 @@
+#include "ThemeEditTestSupport.h"
+
+#include "notes/cThemeExample.h"
+#include "notes/gNoteBuild.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+using namespace QuilletTest;
+using namespace ThemeEditTest;
+
+class tst_ThemePreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void previewIsTheNoteFace_data();
+    void previewIsTheNoteFace();
+    void presetPressBuildsOnce();
+    void fillKeepsPreviewHidden();
+
+private:
+    wThemeMod *open(const QString &type);
+    std::unique_ptr<ThemeListHost> m_host;
+    QPointer<wThemeMod> m_editor;
+    AlertSink m_alerts;
+};
+
+void tst_ThemePreview::initTestCase()
+{
+    gApp::gAppLocalize();
+    zOrovGlobals::zOrovSetClock([] { return QDateTime(QDate(2025, 3, 4), QTime(10, 0, 17)); });
+    wThemeMod::setScreenGrab([](const QRect &rect) {
+        QPixmap backdrop(rect.size());
+        backdrop.fill(QColor(30, 60, 90));
+        return backdrop;
+    });
+}
+
+void tst_ThemePreview::cleanup()
+{
+    delete m_editor.data();
+    m_host.reset();
+}
+
+wThemeMod *tst_ThemePreview::open(const QString &type)
+{
+    // A font the list holds, so the stored record and the controls name the same family.
+    const QString font = QFontDatabase::families().value(0);
+    startWithThemes({{QStringLiteral("Default"), themeAttributes(QStringLiteral("Aqua"))},
+                     {QStringLiteral("Blue"),
+                      themeAttributes(type, QStringLiteral("bodyfont=\"%1\" stickytransparancy=\"0\"").arg(font))}});
+    m_host = std::make_unique<ThemeListHost>();
+    m_host->window.show();
+    m_host->doThemesLoad();
+    m_host->themesListSort();
+    m_editor = openTheme(*m_host, QStringLiteral("Blue"));
+    return m_editor;
+}
+
+void tst_ThemePreview::previewIsTheNoteFace_data()
+{
+    QTest::addColumn<QString>("type");
+    for (const char *type : {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass",
+                             "Imprint", "Leopard", "List", "Note", "Paper", "Socks", "Stripes"})
+        QTest::newRow(type) << QString::fromLatin1(type);
+}
+
+void tst_ThemePreview::previewIsTheNoteFace()
+{
+    QFETCH(QString, type);
+    wThemeMod *editor = open(type);
+    QSignalSpy built(editor, &wThemeMod::exampleBuilt);
+    QVERIFY(built.wait(20000));
+    QVERIFY(editor->cvExample->isVisible());
+    QCOMPARE(editor->cvExample->size(), QSize(352, 120));
+    QImage shown(352, 120, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    editor->cvExample->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    // The same theme as a note window loads it, drawn by the builders themselves.
+    cTheme stored;
+    stored.Load(QStringLiteral("Blue"));
+    QImage face = gNoteBuild::gNoteBuild_NewFace(352, 120);
+    QImage mask = gNoteBuild::gNoteBuild_NewMask(352, 120);
+    QVERIFY(gNoteBuild::gNoteBuildFace(face, mask, stored, *editor->exampleNote, false));
+    QImage reference(352, 120, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::transparent);
+    {
+        QPainter g(&reference);
+        g.drawImage(0, 0, gNoteBuild::gNoteBuild_Compose(face, mask));
+        gNoteBuild::gNoteBuild_DrawText(g, stored, *editor->exampleNote, true, 352);
+    }
+    QCOMPARE(shown, reference);
+    // And not merely text on nothing.
+    QImage textOnly(352, 120, QImage::Format_ARGB32_Premultiplied);
+    textOnly.fill(Qt::transparent);
+    {
+        QPainter g(&textOnly);
+        gNoteBuild::gNoteBuild_DrawText(g, stored, *editor->exampleNote, true, 352);
+    }
+    // "Empty" away from the pointer is its text alone; every other face shows.
+    QCOMPARE(shown != textOnly, type != QLatin1String("Empty"));
+}
+
+void tst_ThemePreview::presetPressBuildsOnce()
+{
+    wThemeMod *editor = open(QStringLiteral("Aqua"));
+    QSignalSpy built(editor, &wThemeMod::exampleBuilt);
+    QVERIFY(built.wait(20000));
+    built.clear();
+    QTest::mouseClick(editor->cvPresetColor1, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QVERIFY(built.wait(20000));
+    QCOMPARE(built.size(), 1);
+    QCOMPARE(editor->exampleTheme->stickycolor, QColor(255, 76, 96));
+    QCOMPARE(editor->exampleTheme->stickycolorbottom, QColor(255, 24, 59));
+}
+
+void tst_ThemePreview::fillKeepsPreviewHidden()
+{
+    wThemeMod *editor = open(QStringLiteral("Aqua"));
+    QSignalSpy built(editor, &wThemeMod::exampleBuilt);
+    QVERIFY(built.wait(20000));
+    QVERIFY(editor->cvExample->isVisible());
+    // A change made while the controls are filled from the store hides the preview and draws nothing.
+    QList<bool> visibleDuringFill;
+    connect(editor->efName, &QLineEdit::textChanged, editor,
+            [&] { visibleDuringFill << editor->cvExample->isVisible(); });
+    editor->efName->setText(QStringLiteral("typed"));
+    visibleDuringFill.clear();
+    editor->Init(false);
+    QVERIFY(!visibleDuringFill.isEmpty());
+    QCOMPARE(visibleDuringFill.constLast(), false);
+    QVERIFY(built.wait(20000));
+    QVERIFY(editor->cvExample->isVisible());
+}
+
+QUILLET_TEST_MAIN(tst_ThemePreview)
+#include "tst_themepreview.moc"
