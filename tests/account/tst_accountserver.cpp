@@ -258,6 +258,8 @@ void tst_AccountServer::accountLife()
     TestServer server;
     useServerAt(server.port());
     cPreferences &p = gPreferences::gPref();
+    // With the debug logs on, no secret reaches them (checked at the end).
+    gApp::gAppSetDebug(true);
 
     // The menu item: the window on its account page, sign-up offered.
     wServerConfig *w = openWindow();
@@ -400,6 +402,12 @@ void tst_AccountServer::accountLife()
     QTRY_VERIFY(!wApplyValid::openSheet());
     gApp::gAppSetDidSignup(false);
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+    gApp::gAppSetDebug(false);
+    const QString logs = readText(gApp::gAppDebugLogPath()) + readText(gApp::gAppTraceLogPath()) + readText(prefsFile());
+    QVERIFY(!logs.isEmpty());
+    const QString encoded = valueOf(newPasswords.constFirst());
+    for (const QString &secret : {QStringLiteral("first1"), QStringLiteral("second2"), QStringLiteral("third3"), encoded})
+        QVERIFY2(!logs.contains(secret), qPrintable(secret));
 }
 
 void tst_AccountServer::errors_data()
