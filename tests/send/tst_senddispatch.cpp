@@ -7,12 +7,15 @@
 #include "app/ConnectionPoints.h"
 #include "app/gApp.h"
 #include "app/gBackgroundJob.h"
+#include "archive/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"
 #include "net/cBonjourEvents.h"
 #include "net/cServerEngine.h"
 #include "net/gBonjour.h"
+#include "net/gQLSS.h"
+#include "net/gQLSSServer.h"
 #include "net/gServer.h"
 #include "notes/zOrovGlobals.h"
 #include "send/SendConfig.h"
@@ -166,6 +169,8 @@ private slots:
     void serverFields();
     void serverSms();
     void copyToSelfAfterSuccess();
+    void subServerSend();
+    void archiveCopyNamedInTheCommand();
 
     void lan_data();
     void lan();
@@ -632,6 +637,56 @@ void tst_SendDispatch::copyToSelfAfterSuccess()
     QCOMPARE(values.size(), 1);
     QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(values.first().value("message").toLatin1())),
              QStringLiteral("Copy of message to: Bob\n\u2014\n  for Bob  "));
+}
+
+void tst_SendDispatch::subServerSend()
+{
+    // The sub-server found on the local network takes a "putnote" of version 3.1 from the own account.
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--seed"),
+                       QStringLiteral("demo")});
+    cPreferences &p = prefs();
+    p.SubServerName = QStringLiteral("Office");
+    p.SubServerUserName = QStringLiteral("alice");
+    p.SubServerPassword = QStringLiteral("alicepw");
+    gQLSS::gQLSSInit();
+    gQLSS::gQLSSServiceResolved(QStringLiteral("Office;testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
+                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), server.port(),
+                                QStringLiteral("f1|f2"));
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(2);
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("L"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::SubServer, QStringLiteral(" to bob ")), {bob}));
+    gQLSSServer::gQLSServerQuit();
+    QVERIFY(r.ended);
+    QVERIFY2(r.allOk, qPrintable(m_alerts->count() ? m_alerts->alerts().first().explanation : QString()));
+    const QStringList puts = putnotes(server);
+    QCOMPARE(puts.size(), 1);
+    QVERIFY(puts.first().startsWith(QLatin1String("putnote:3.1=alice")));
+    const QStringList fields = puts.first().section(QLatin1Char('='), 1).split(kSep);
+    QCOMPARE(fields.size(), 10);
+    QCOMPARE(fields.at(1), QStringLiteral("bob"));
+    QCOMPARE(fields.at(2), gQLSSServer::gQLSServerCryptEncode(QStringLiteral("to bob"), QStringLiteral("bob")));
+}
+
+void tst_SendDispatch::archiveCopyNamedInTheCommand()
+{
+    // Archive and delivery report: the copy (the text as typed) is stored before queueing and its
+    // name travels as field 9.
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("archive.json"))});
+    startClient(server.port());
+    QDir().mkpath(home().documentsFolder());
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    SendPayload p = payload(wSendNote::Server, QStringLiteral("  kept as typed  "));
+    p.options.archive = true;
+    p.options.deliveryReport = true;
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {bob}));
+    QVERIFY(r.allOk);
+    const QString key = putnotes(server).value(0).section(QLatin1Char('='), 1).split(kSep).value(9);
+    QVERIFY(!key.isEmpty());
+    QVERIFY(gArchive::gArchiveGetInfoDeliveryReport(key).contains(QStringLiteral("  kept as typed  ")));
+    gArchive::gArchiveClose();
 }
 
 // ---- local network, against a second core ----
