@@ -642,14 +642,14 @@ void tst_SendDispatch::copyToSelfAfterSuccess()
 void tst_SendDispatch::subServerSend()
 {
     // The sub-server found on the local network takes a "putnote" of version 3.1 from the own account.
-    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--seed"),
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("DispatchOffice"), QStringLiteral("--seed"),
                        QStringLiteral("demo")});
     cPreferences &p = prefs();
-    p.SubServerName = QStringLiteral("Office");
+    p.SubServerName = QStringLiteral("DispatchOffice");
     p.SubServerUserName = QStringLiteral("alice");
     p.SubServerPassword = QStringLiteral("alicepw");
     gQLSS::gQLSSInit();
-    gQLSS::gQLSSServiceResolved(QStringLiteral("Office;testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
+    gQLSS::gQLSSServiceResolved(QStringLiteral("DispatchOffice;testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
                                 QStringLiteral("local."), QStringLiteral("127.0.0.1"), server.port(),
                                 QStringLiteral("f1|f2"));
     gQLSSServer::gQLSServerInit();
@@ -709,7 +709,8 @@ void tst_SendDispatch::lan()
     QFETCH(QString, peer);
     QFETCH(bool, ok);
     QFETCH(QString, explanation);
-    NetFixture::startStores(QStringLiteral("alice"));
+    // Names of their own: the DNS-SD daemon is shared with the other test programs.
+    NetFixture::startStores(QStringLiteral("dispatch-sender"));
     gBonjour::limits().port = NetFixture::freePort();
     gBonjour::limits().deliveryDeadlineMs = 1500;
     gBonjour::gBonjourInit();
@@ -719,19 +720,19 @@ void tst_SendDispatch::lan()
     QTcpServer silent;
     quint16 target = port;
     if (peer == QLatin1String("bob") || peer == QLatin1String("blacklist")) {
-        bob = std::make_unique<NetFixture::LanPeer>(QStringList{"--name", "bob", "--port", QString::number(port)});
+        bob = std::make_unique<NetFixture::LanPeer>(QStringList{"--name", "dispatch-bob", "--port", QString::number(port)});
         QVERIFY(bob->started());
         bob->send(QStringLiteral("register automatic"));
         QVERIFY(!bob->waitForLine(QStringLiteral("registered 0")).isEmpty());
         if (peer == QLatin1String("blacklist")) {
-            bob->send(QStringLiteral("blacklist alice"));
+            bob->send(QStringLiteral("blacklist dispatch-sender"));
             QVERIFY(!bob->waitForLine(QStringLiteral("blacklisted")).isEmpty());
         }
     } else if (peer == QLatin1String("silent")) {
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         target = silent.serverPort();
     }
-    const cAddressee to(QStringLiteral("bob"), QStringLiteral("bob"), QStringLiteral("B"), {}, {}, false, false,
+    const cAddressee to(QStringLiteral("bob"), QStringLiteral("dispatch-bob"), QStringLiteral("B"), {}, {}, false, false,
                         QStringLiteral("127.0.0.1"), target);
     const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Bonjour, QStringLiteral(" over the LAN ")), {to}));
     gBonjour::gBonjourUnregister();
@@ -752,7 +753,8 @@ void tst_SendDispatch::lan()
 void tst_SendDispatch::lanGroupOneRefuses()
 {
     // Three members, one refuses: each member has its own result, the refusal is told once.
-    NetFixture::startStores(QStringLiteral("alice"));
+    // Names of their own: the DNS-SD daemon is shared with the other test programs.
+    NetFixture::startStores(QStringLiteral("dispatch-sender"));
     gBonjour::limits().port = NetFixture::freePort();
     gBonjour::gBonjourInit();
     gBonjour::gBonjourRegister();
@@ -761,7 +763,7 @@ void tst_SendDispatch::lanGroupOneRefuses()
     SendConfigs::replace(c);
     std::vector<std::unique_ptr<NetFixture::LanPeer>> peers;
     SendPayload p = payload(wSendNote::Bonjour, QStringLiteral("to the team"));
-    for (const char *name : {"bob", "carol", "dave"}) {
+    for (const char *name : {"dispatch-bob", "dispatch-carol", "dispatch-dave"}) {
         const quint16 port = NetFixture::freePort();
         peers.push_back(std::make_unique<NetFixture::LanPeer>(
             QStringList{"--name", QString::fromLatin1(name), "--port", QString::number(port)}));
@@ -776,7 +778,7 @@ void tst_SendDispatch::lanGroupOneRefuses()
         p.userlist << cAddressee(contact.User, contact.User, QStringLiteral("B"), {}, {}, false, false,
                                  QStringLiteral("127.0.0.1"), port);
     }
-    peers.at(1)->send(QStringLiteral("blacklist alice"));
+    peers.at(1)->send(QStringLiteral("blacklist dispatch-sender"));
     QVERIFY(!peers.at(1)->waitForLine(QStringLiteral("blacklisted")).isEmpty());
     const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {}, false, false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {group}));
