@@ -69,22 +69,26 @@ void cOpenWindows::prune() const
 
 void cOpenWindows::bringForward(QWidget *window)
 {
-    prune();
-    const qsizetype at = m_windows.indexOf(window);
-    if (at == 0)
-        return;
-    if (at > 0) {
-        m_windows.move(at, 0);
-    } else {
+    // Thousands of note windows show at start-up: a new one goes in front without a walk of the list.
+    if (!m_listed.contains(window)) {
+        m_listed.insert(window);
         m_windows.prepend(window);
         connect(window, &QObject::destroyed, this, &cOpenWindows::forget);
+        emit changed();
+        return;
     }
+    prune();
+    const qsizetype at = m_windows.indexOf(window);
+    if (at <= 0)
+        return;
+    m_windows.move(at, 0);
     emit changed();
 }
 
 void cOpenWindows::forget(QObject *window)
 {
     m_closing.remove(window);
+    m_listed.remove(window);
     bool removed = false;
     for (qsizetype i = m_windows.size() - 1; i >= 0; --i) {
         if (m_windows.at(i).isNull() || m_windows.at(i).data() == window) {

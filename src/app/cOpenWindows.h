@@ -37,5 +37,6 @@ private:
     void prune() const;
 
     mutable QList<QPointer<QWidget>> m_windows;
+    QSet<const QObject *> m_listed; // the windows in m_windows, so a new one is known without a search
     QSet<QObject *> m_closing;
 };
