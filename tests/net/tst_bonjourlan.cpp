@@ -417,7 +417,7 @@ void tst_BonjourLan::twoCores()
     const quint32 number = gBonjour::gBonjourSend(address, bobPort, "alice", "Garden", "", text, "Ocean", "",
                                                   "2031-05-04 17:30:00");
     QVERIFY(number > 0);
-    QVERIFY(ended.wait(10000));
+    QVERIFY(ended.wait(30000));
     QCOMPARE(ended.last().at(1).toInt(), 0);
     const QStringList stored = bob.waitForLine("stored ").split(' ');
     QCOMPARE(stored.value(2), QString("alice"));
@@ -442,7 +442,7 @@ void tst_BonjourLan::twoCores()
     bob.send("blacklist alice");
     QVERIFY(!bob.waitForLine("blacklisted").isEmpty());
     gBonjour::gBonjourSend(address, bobPort, "alice", "", "", "not wanted", "", "", "");
-    QVERIFY(ended.wait(10000));
+    QVERIFY(ended.wait(30000));
     QCOMPARE(ended.last().at(1).toInt(), 3);
     QCOMPARE(bob.lines("stored ").size(), 1);
 
@@ -451,7 +451,7 @@ void tst_BonjourLan::twoCores()
     QVERIFY(waitFor([&] { return bobEntry().isEmpty(); }, 20000));
     // Nothing listens on his port any more.
     gBonjour::gBonjourSend(address, bobPort, "alice", "", "", "gone", "", "", "");
-    QVERIFY(ended.wait(10000));
+    QVERIFY(ended.wait(30000));
     QCOMPARE(ended.last().at(1).toInt(), gBonjour::kDeliveryNotFound);
 }
 

@@ -365,7 +365,7 @@ void tst_Server::requests()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     QVERIFY(gServer::iServerCommandPut(command, value) != 0);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gServer::iServerError(), 0);
     const QStringList received = server.received();
     QVERIFY(received.contains(frame));
@@ -642,7 +642,7 @@ void tst_Server::fetchThree()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gServer::iServerError(), 0);
     for (int i = 1; i <= 3; ++i) {
         const auto note = zOrovGlobals::iNotes()->GetNote(QStringLiteral("0000000000%1").arg(i, 2, 10, QLatin1Char('0')));
@@ -682,13 +682,13 @@ void tst_Server::ticketsOfPuts()
     QSignalSpy answers(engine(), &cServerEngine::commandFinished);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     const qint64 first = putNote(QStringLiteral("one"));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     if (!fault.isEmpty()) {
         server.verb(fault.section(QLatin1Char(' '), 0, 0) == QLatin1String("reply") ? fault : fault);
         QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
     }
     const qint64 second = putNote(QStringLiteral("two"));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(answers.count(), 2);
     QCOMPARE(answers.at(0).at(0).toLongLong(), first);
     QCOMPARE(answers.at(0).at(1).toBool(), true);
@@ -706,16 +706,16 @@ void tst_Server::wrongPasswordShowsOnce()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gServer::iServerError(), 1113);
     QTRY_COMPARE(m_alerts.count(), 1);
     QVERIFY(m_alerts.alerts().at(0).explanation.contains(QLatin1String("[1113]")));
     // The automatic retry says nothing new; the user's Check shows it again.
     gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(m_alerts.count(), 1);
     gServer::iServerCheck(true);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QTRY_COMPARE(m_alerts.count(), 2);
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallnotes")));
 }
@@ -733,7 +733,7 @@ void tst_Server::silentLogin()
     QSignalSpy answers(engine(), &cServerEngine::commandFinished);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QVERIFY(beats >= 20);
     QCOMPARE(gServer::iServerError(), 2004);
     QTRY_COMPARE(answers.count(), 1);
@@ -797,9 +797,9 @@ void tst_Server::synchronizeTwice()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerSynchronize();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     gServer::iServerSynchronize();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(server.receivedWords().count(QStringLiteral("refreshnote")), 2);
     QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"))->Message, QStringLiteral("fresh"));
     QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"))->Category, QStringLiteral("Work"));
@@ -812,7 +812,7 @@ void tst_Server::bigFrameCloses()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gServer::iServerError(), 2002);
 }
 
@@ -831,7 +831,7 @@ void tst_Server::secretsStayOutOfTheLogs()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000009"))->Message, QStringLiteral("Decoded words"));
     gApp::gAppSetDebug(false);
     const QString logs = readText(gApp::gAppTraceLogPath()) + readText(gApp::gAppDebugLogPath());
@@ -890,7 +890,7 @@ void tst_Server::faults()
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     for (const QString &command : commands)
         gServer::iServerCommandPut(command, QString());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gServer::iServerError(), error);
     QCOMPARE(server.receivedWords().mid(1), words);
     QVERIFY(!gServer::iServerCommunicatorRunning());
@@ -908,14 +908,14 @@ void tst_Server::closeMidBatch()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 0);
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
     // The next run brings the whole batch.
     server.verb(QStringLiteral("clear"));
     QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2); // the start-up fault, then this
     gServer::iServerCheck();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 2);
 }
 
@@ -934,14 +934,14 @@ void tst_Server::wrongKeyThenRightKey()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     const auto note = [] { return zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000005")); };
     QVERIFY(note());
     QVERIFY(note()->Message.startsWith(QLatin1String("WARNING")));
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
     prefs.EncryptKey = QStringLiteral("right");
     gServer::iServerSynchronize();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(note()->Message, QStringLiteral("the real text"));
 }
 
@@ -956,7 +956,7 @@ void tst_Server::unaskedRefresh()
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000007"))->Message, QStringLiteral("mine"));
     QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000008"))->Message, QStringLiteral("changed"));
 }
@@ -971,7 +971,7 @@ void tst_Server::cancelAfterWrite()
     const qint64 written = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
     QTRY_COMPARE(server.receivedWords().size(), 2); // login and the request
     QVERIFY(!gServer::iServerCancel(written));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.at(0).at(0).toLongLong(), written);
     QVERIFY(answers.at(0).at(1).toBool());

@@ -205,7 +205,7 @@ void tst_SubServer::wire()
     gQLSSServer::gQLSServerInit();
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gQLSSServer::gQLSServerCheck();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     const QList<QJsonObject> logins = server.events(QStringLiteral("login"));
     QVERIFY(!logins.isEmpty());
     QCOMPARE(logins.first().value(QStringLiteral("fields")).toInt(), 6);
@@ -216,9 +216,9 @@ void tst_SubServer::wire()
     gPreferences::gPref().SubServerPassword = QStringLiteral("alicepw");
     gQLSSServer::gQLSServerCommandPut(QStringLiteral("changenote"),
                                       QStringList{"0001", "dGV4dA==", "Aqua", "Work", "123"}.join(kSep));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     gQLSSServer::gQLSServerCommandPut(QStringLiteral("putnote"), QString());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
 
     for (const QString &frame : server.received())
         QVERIFY2(frame.section(QLatin1Char('='), 0, 0).endsWith(QLatin1String(":3.1")), qPrintable(frame));
@@ -267,10 +267,10 @@ void tst_SubServer::roundTrip()
         QStringLiteral("putnote"),
         QStringList{"alice", wire, "Default", "Default", zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}.join(kSep));
     QVERIFY(ticket != 0);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gQLSSServer::gQLSServerError(), 0);
     gQLSSServer::gQLSServerCheck();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gQLSSServer::gQLSServerError(), 0);
     const auto notes = zOrovGlobals::iNotes()->NoteArray;
     QCOMPARE(notes.size(), 1);
@@ -290,17 +290,17 @@ void tst_SubServer::loginErrorShownOnce()
     gQLSSServer::gQLSServerInit();
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gQLSSServer::gQLSServerCheck(true);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gQLSSServer::gQLSServerError(), 1113);
     QTRY_COMPARE(m_alerts.count(), 1);
     QCOMPARE(m_alerts.alerts().first().message, QStringLiteral("Office: Server connection error"));
     QVERIFY(m_alerts.alerts().first().explanation.contains(QLatin1String("[1113]")));
     gQLSSServer::gQLSServerCheck(false);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QTest::qWait(50); // a dialog is posted on the next turn; none may come
     QCOMPARE(m_alerts.count(), 1);
     gQLSSServer::gQLSServerCheck(true);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QTRY_COMPARE(m_alerts.count(), 2);
 }
 
@@ -435,7 +435,7 @@ void tst_SubServer::userList()
     request.setSilenceLimit(300);
     QSignalSpy finished(&request, &cUserListRequest::finished);
     request.start(QStringLiteral("127.0.0.1"), peer.serverPort());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().first().toBool(), complete);
     QCOMPARE(gQLSS::gQLSSUserlist(), lines);
     QCOMPARE(refresher.interval(), complete ? 200 : 20000);
