@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -567,6 +568,12 @@ void tst_Account::helpSheet()
     QTRY_VERIFY(wEncryptionHelp::openSheet());
     wEncryptionHelp *sheet = wEncryptionHelp::openSheet();
     QCOMPARE(sheet->parentWidget(), w);
+    QEnterEvent enter(QPointF(250, 5), QPointF(250, 5), QPointF(250, 5));
+    QApplication::sendEvent(sheet->stURL, &enter);
+    QVERIFY(sheet->stURL->underlined());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(sheet->stURL, &leave);
+    QVERIFY(!sheet->stURL->underlined());
     clearOpenedUrls();
     QTest::mousePress(sheet->stURL, Qt::LeftButton, {}, QPoint(250, 5));
     QCOMPARE(openedUrls(), QList<QUrl>{QUrl(QString::fromLatin1(wEncryptionHelp::kHelpAddress))});
