@@ -78,6 +78,8 @@ public:
     void doUnLock();
     void doThemeIsModified();
     void doBuildExample();
+    // The build itself, at once: the controls' record, the backdrop, the canvas loaded and shown.
+    void buildExampleNow();
     bool doSaveTheme();
     void doUnLockColor();
     void doUnLockAqua();
@@ -241,7 +243,6 @@ private:
     void Event_Close();
     void placePage(QWidget *page);
     void requestExample();
-    void buildExampleNow();
     void fillExampleNote(cNote &note) const;
     void applyTypeRule(const char *type);
     // The 36 attribute texts the controls stand for, in the order they are written.
