@@ -18,15 +18,12 @@
 
 namespace zOrovGlobals {
 
+using detail::localized;
+
 namespace {
 
 // A notes file beyond this is not compared at quit; it is kept as if it differed.
 constexpr qint64 kMaxComparedBytes = 512 * 1024 * 1024;
-
-QString localized(const char *text)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(text));
-}
 
 // True when the notes file already holds exactly what the store would write.
 bool fileHolds(const QString &file, const QByteArray &bytes)
@@ -60,6 +57,11 @@ QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
 } // namespace
 
 namespace detail {
+
+QString localized(const char *text)
+{
+    return gApp::gAppLocalizeGet(QString::fromUtf8(text));
+}
 
 StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
 {

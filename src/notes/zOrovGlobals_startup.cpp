@@ -29,6 +29,8 @@
 
 namespace zOrovGlobals {
 
+using detail::localized;
+
 namespace {
 
 QString documentsFolder()
@@ -61,11 +63,6 @@ StoreResult makeStore(bool welcomeNotes = true)
     if (!loaded.ok() && loaded.status != StoreResult::Status::Unreadable)
         detail::settleSave(notes, loaded);
     return loaded;
-}
-
-QString localized(const char *text)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(text));
 }
 
 // Tells the user that the notes file could not be read and what became of it; the parser's own
