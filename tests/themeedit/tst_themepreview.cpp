@@ -4,6 +4,7 @@
 #include "notes/gNoteBuild.h"
 #include "notes/zOrovGlobals.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@ private slots:
     void previewIsTheNoteFace();
     void presetPressBuildsOnce();
     void fillKeepsPreviewHidden();
+    void activationRebuildsOnce();
 
 private:
     wThemeMod *open(const QString &type);
@@ -138,6 +140,27 @@ void tst_ThemePreview::fillKeepsPreviewHidden()
     QCOMPARE(visibleDuringFill.constLast(), false);
     QVERIFY(built.wait(20000));
     QVERIFY(editor->cvExample->isVisible());
+}
+
+void tst_ThemePreview::activationRebuildsOnce()
+{
+    wThemeMod *editor = open(QStringLiteral("Aqua"));
+    QSignalSpy built(editor, &wThemeMod::exampleBuilt);
+    QVERIFY(built.wait(20000));
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    built.clear();
+    QElapsedTimer since;
+    since.start();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(built.wait(20000));
+    QVERIFY(since.elapsed() >= 10); // the timer's period, not at once
+    QCOMPARE(built.size(), 1);
 }
 
 QUILLET_TEST_MAIN(tst_ThemePreview)
