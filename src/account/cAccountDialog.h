@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
 
 // The base of the account dialogs and sheets: they close only through finish(); Escape (and a
 // close request from the window system) goes to escapePressed, which does nothing unless a dialog
@@ -25,3 +27,17 @@ protected:
 private:
     bool m_finishing = false;
 };
+
+// One dialog of a kind at a time: an open one comes forward, else `make` builds one, which opens
+// with the focus in `first`.
+template <class Dialog, class Make>
+void showSingle(QPointer<Dialog> &slot, Make make, QLineEdit *Dialog::*first)
+{
+    if (slot) {
+        slot->raise();
+        return;
+    }
+    slot = make();
+    slot->open();
+    (slot->*first)->setFocus();
+}

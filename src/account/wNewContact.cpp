@@ -38,14 +38,7 @@ wNewContact *wNewContact::openDialog()
 
 void wNewContact::showOn(wServerConfig *config)
 {
-    if (wNewContact *open = theDialog()) {
-        open->raise();
-        return;
-    }
-    auto *dialog = new wNewContact(config);
-    theDialog() = dialog;
-    dialog->open();
-    dialog->efPassword->setFocus();
+    showSingle(theDialog(), [config] { return new wNewContact(config); }, &wNewContact::efPassword);
 }
 
 wNewContact::wNewContact(wServerConfig *config)

@@ -40,14 +40,7 @@ wNewPassword *wNewPassword::openDialog()
 
 void wNewPassword::showOn(wServerConfig *config)
 {
-    if (wNewPassword *open = theDialog()) {
-        open->raise();
-        return;
-    }
-    auto *dialog = new wNewPassword(config);
-    theDialog() = dialog;
-    dialog->open();
-    dialog->efOld->setFocus();
+    showSingle(theDialog(), [config] { return new wNewPassword(config); }, &wNewPassword::efOld);
 }
 
 wNewPassword::wNewPassword(wServerConfig *config)

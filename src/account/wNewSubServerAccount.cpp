@@ -52,14 +52,7 @@ wNewSubServerAccount *wNewSubServerAccount::openDialog()
 
 void wNewSubServerAccount::showOn(wServerConfig *config)
 {
-    if (wNewSubServerAccount *open = theDialog()) {
-        open->raise();
-        return;
-    }
-    auto *dialog = new wNewSubServerAccount(config);
-    theDialog() = dialog;
-    dialog->open();
-    dialog->efName->setFocus();
+    showSingle(theDialog(), [config] { return new wNewSubServerAccount(config); }, &wNewSubServerAccount::efName);
 }
 
 wNewSubServerAccount::wNewSubServerAccount(wServerConfig *config)

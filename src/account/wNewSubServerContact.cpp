@@ -32,14 +32,7 @@ wNewSubServerContact *wNewSubServerContact::openDialog()
 
 void wNewSubServerContact::showOn(wServerConfig *config)
 {
-    if (wNewSubServerContact *open = theDialog()) {
-        open->raise();
-        return;
-    }
-    auto *dialog = new wNewSubServerContact(config);
-    theDialog() = dialog;
-    dialog->open();
-    dialog->efPassword->setFocus();
+    showSingle(theDialog(), [config] { return new wNewSubServerContact(config); }, &wNewSubServerContact::efPassword);
 }
 
 wNewSubServerContact::wNewSubServerContact(wServerConfig *config)

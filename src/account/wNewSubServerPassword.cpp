@@ -38,14 +38,7 @@ wNewSubServerPassword *wNewSubServerPassword::openDialog()
 
 void wNewSubServerPassword::showOn(wServerConfig *config)
 {
-    if (wNewSubServerPassword *open = theDialog()) {
-        open->raise();
-        return;
-    }
-    auto *dialog = new wNewSubServerPassword(config);
-    theDialog() = dialog;
-    dialog->open();
-    dialog->efOld->setFocus();
+    showSingle(theDialog(), [config] { return new wNewSubServerPassword(config); }, &wNewSubServerPassword::efOld);
 }
 
 wNewSubServerPassword::wNewSubServerPassword(wServerConfig *config)

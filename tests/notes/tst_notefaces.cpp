@@ -9,7 +9,6 @@
 #include "notes/gNoteBuild.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QPainter>
