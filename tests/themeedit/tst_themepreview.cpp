@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 
 using namespace QuilletTest;
 using namespace ThemeEditTest;
@@ -153,6 +154,8 @@ void tst_ThemePreview::activationRebuildsOnce()
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
+    // A rebuild the first activation asked for may still be due on a slow machine.
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->tmExample->isActive(), 20000);
     built.clear();
     QElapsedTimer since;
     since.start();
