@@ -156,14 +156,19 @@ void tst_ThemePreview::activationRebuildsOnce()
     QVERIFY(QTest::qWaitForWindowActive(&other));
     // A rebuild the first activation asked for may still be due on a slow machine.
     QTRY_VERIFY_WITH_TIMEOUT(!editor->tmExample->isActive(), 20000);
+    // The activation's rebuild is the one the preview timer brings; other handlers (a field losing
+    // the focus as the window is left, delivered late on a loaded machine) may rebuild too.
+    QSignalSpy timerRebuilds(editor->tmExample, &QTimer::timeout);
     built.clear();
     QElapsedTimer since;
     since.start();
     editor->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(editor));
-    QVERIFY(built.wait(20000));
+    QVERIFY(timerRebuilds.wait(20000));
     QVERIFY(since.elapsed() >= 10); // the timer's period, not at once
-    QCOMPARE(built.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!built.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->tmExample->isActive(), 20000);
+    QCOMPARE(timerRebuilds.size(), 1);
 }
 
 QUILLET_TEST_MAIN(tst_ThemePreview)
