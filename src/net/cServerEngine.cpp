@@ -292,6 +292,7 @@ void cServerEngine::startRun()
         return;
     m_running = true;
     m_rerunAfterFinish = false;
+    m_runLoggedIn = false;
     m_written.clear();
     m_takenUnwritten.clear();
     m_currentTicket = kNotQueued;
@@ -367,6 +368,7 @@ void cServerEngine::step()
                         m_phase = Phase::Take;
                     } else {
                         writePayload(m_profile.loginPayload(int(QDateTime::currentDateTime().offsetFromUtc())));
+                        m_runLoggedIn = true;
                         m_phase = Phase::LoginWait;
                         m_waitStart.start();
                     }
@@ -401,6 +403,12 @@ void cServerEngine::step()
                 break;
             }
             case Phase::IdleWait: {
+                if (!m_queue.isEmpty() && !m_runLoggedIn && !m_registering && connectionUp()) {
+                    // The sign-up is over; what was queued since needs a run that logs in.
+                    m_rerunAfterFinish = true;
+                    leaveCommandLoop();
+                    break;
+                }
                 const bool quiet = overTicks(m_waitStart, m_profile.idleTicks) &&
                                    overTicks(m_lastTick, m_profile.idleTicks) && !m_importRunning;
                 if (!m_queue.isEmpty() || m_stopThread || !connectionUp() || quiet) {
@@ -559,8 +567,11 @@ void cServerEngine::finishRun()
         answer(written.ticket, false, code);
     for (qint64 ticket : std::exchange(m_takenUnwritten, {}))
         answer(ticket, false, code);
-    for (const Entry &entry : std::as_const(m_queue))
-        answer(entry.ticket, false, code);
+    // Commands that wait for the next run are answered there.
+    if (!m_rerunAfterFinish) {
+        for (const Entry &entry : std::as_const(m_queue))
+            answer(entry.ticket, false, code);
+    }
     m_running = false;
     m_phase = Phase::Idle;
     m_stepTimer.stop();

@@ -208,6 +208,7 @@ private:
     QList<qint64> m_takenUnwritten;
     bool m_putWhileClosing = false;
     bool m_rerunAfterFinish = false;
+    bool m_runLoggedIn = false;   // a sign-up's run skips the login
 
     // connection
     QPointer<QTcpSocket> m_socket;

@@ -12,12 +12,14 @@
 #include "account/wServerConfig.h"
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
+#include "app/MenuEN.h"
 #include "app/cBackgroundJob.h"
 #include "app/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"
+#include "net/cQLSInfoLoader.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
 #include "notes/CategoriesGlobals.h"
@@ -36,6 +38,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTimer>
@@ -140,6 +143,23 @@ int closedPort()
     return probe.serverPort();
 }
 
+// The demo server's account, stored as after a sign-up.
+void seedAccount()
+{
+    cPreferences &p = gPreferences::gPref();
+    p.NetworkID = QStringLiteral("1001");
+    p.UserName = QStringLiteral("alice");
+    p.Password = QStringLiteral("alicepw");
+    p.Name = QStringLiteral("Alice");
+    p.Emailaddress = QStringLiteral("alice@example.org");
+}
+
+bool menuItemEnabled(const char *name)
+{
+    const QAction *item = MenuEN::instance()->item(QLatin1String(name));
+    return item && item->isEnabled();
+}
+
 void fillForm(wServerAccount *form, const QString &user, const QString &password)
 {
     form->efName->setText(QStringLiteral("Ann Example"));
@@ -171,9 +191,13 @@ private slots:
     void escapeDuringWait();
     void faults_data();
     void faults();
+    void localNetworkSwitch_data();
+    void localNetworkSwitch();
 
 private:
     wServerConfig *openWindow();
+    QList<QWidget *> startRequest(const QString &command);
+    bool requestDone(const QString &command) const;
     wServerAccount *signUp(const QString &user, const QString &password);
     AlertSink *m_alerts = nullptr;
 };
@@ -183,6 +207,7 @@ void tst_AccountServer::initTestCase()
     gApp::gAppInitResources();
     gApp::gAppLocalize();
     gAccount::gAccountConnectPoints();
+    gServer::iServerInstallPoints();
 }
 
 void tst_AccountServer::init()
@@ -231,6 +256,7 @@ void tst_AccountServer::cleanup()
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
     cTicketWait::setPeriodOverride(0);
+    gServer::iServerSetLocalNetworkThisRun(false);
     delete m_alerts;
     m_alerts = nullptr;
 }
@@ -253,6 +279,42 @@ wServerAccount *tst_AccountServer::signUp(const QString &user, const QString &pa
     return form;
 }
 
+// Starts the command from its form or dialog as a user does; answers the controls that must be
+// usable again once the request has failed.
+QList<QWidget *> tst_AccountServer::startRequest(const QString &command)
+{
+    wServerConfig *w = openWindow();
+    if (command == QLatin1String("register")) {
+        wServerAccount *form = signUp(QStringLiteral("newuser"), QStringLiteral("pw1"));
+        return {form->efName, form->efUserName, form->pbApply};
+    }
+    if (command == QLatin1String("newpassword")) {
+        wNewPassword::showOn(w);
+        wNewPassword *d = wNewPassword::openDialog();
+        d->efOld->setText(QStringLiteral("alicepw"));
+        d->efNew1->setText(QStringLiteral("abc"));
+        d->efNew2->setText(QStringLiteral("abc"));
+        d->pbOK->click();
+        return {d->efOld, d->efNew1, d->pbOK, d->pbCancel};
+    }
+    wNewContact::showOn(w);
+    wNewContact *d = wNewContact::openDialog();
+    d->efPassword->setText(QStringLiteral("alicepw"));
+    d->efName->setText(QStringLiteral("Alice B"));
+    d->pbOK->click();
+    return {d->efPassword, d->efName, d->pbOK, d->pbCancel};
+}
+
+// The request was accepted: the form gave way to the identifier sheet, a dialog closed.
+bool tst_AccountServer::requestDone(const QString &command) const
+{
+    if (command == QLatin1String("register"))
+        return wApplyValid::openSheet() != nullptr;
+    if (command == QLatin1String("newpassword"))
+        return !wNewPassword::openDialog();
+    return !wNewContact::openDialog();
+}
+
 void tst_AccountServer::accountLife()
 {
     TestServer server;
@@ -266,6 +328,8 @@ void tst_AccountServer::accountLife()
     QVERIFY(w);
     QCOMPARE(w->pp->currentIndex(), 0);
     QVERIFY(w->bbQLS->isEnabled());
+    App::instance()->doSetMenus(); // as start-up leaves the menus
+    QVERIFY(!menuItemEnabled("miSynchronize"));
 
     // Sign-up: one "register" frame of 8 fields, no login before it.
     QPointer<wServerAccount> form = signUp(QStringLiteral("annex"), QStringLiteral("first1"));
@@ -299,6 +363,7 @@ void tst_AccountServer::accountLife()
     QVERIFY(readText(prefsFile()).contains(QStringLiteral("<networkid>") + id));
     QCOMPARE(w->efNetworkID->text(), id);
     QVERIFY(w->rbCheckAuto->isChecked());
+    QVERIFY(menuItemEnabled("miSynchronize"));
 
     // The scheduler's follow-up: checks every 5 minutes, shown, and kept after the next click.
     QVERIFY(gApp::gAppDidSignup());
@@ -401,7 +466,9 @@ void tst_AccountServer::accountLife()
     wApplyValid::openSheet()->pbOK->click();
     QTRY_VERIFY(!wApplyValid::openSheet());
     gApp::gAppSetDidSignup(false);
-    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+    // Nothing reached the server out of turn: the follow-up's check right after the sign-up logged in.
+    QVERIFY2(server.events(QStringLiteral("fault")).isEmpty(),
+             qPrintable(server.receivedWords().join(QLatin1Char(' '))));
     gApp::gAppSetDebug(false);
     const QString logs = readText(gApp::gAppDebugLogPath()) + readText(gApp::gAppTraceLogPath()) + readText(prefsFile());
     QVERIFY(!logs.isEmpty());
@@ -427,6 +494,12 @@ void tst_AccountServer::errors_data()
     QTest::newRow("newpassword-no") << "newpassword" << "reply newpassword no" << connection
                                     << "The server did not accept the request.";
     QTest::newRow("newpassword-silent-login") << "newpassword" << "silent" << connection << "[2004]";
+    // A dropped connection is reported as the run's time-out, as every other command of the client.
+    QTest::newRow("newpassword-drops") << "newpassword" << "close newpassword" << connection << "[2003]";
+    QTest::newRow("newcontact-no") << "newcontact" << "reply newcontact no" << connection
+                                   << "The server did not accept the request.";
+    QTest::newRow("newcontact-silent-login") << "newcontact" << "silent" << connection << "[2004]";
+    QTest::newRow("newcontact-drops") << "newcontact" << "close newcontact" << connection << "[2003]";
     QTest::newRow("newcontact-closed-port") << "newcontact" << "" << connection << "[2001]";
 }
 
@@ -441,35 +514,10 @@ void tst_AccountServer::errors()
         sendVerb(server, verb);
     useServerAt(verb.isEmpty() ? closedPort() : server.port());
     cPreferences &p = gPreferences::gPref();
-    if (command != QLatin1String("register")) {
-        p.NetworkID = QStringLiteral("1001");
-        p.UserName = QStringLiteral("alice");
-        p.Password = QStringLiteral("alicepw");
-        p.Name = QStringLiteral("Alice");
-        p.Emailaddress = QStringLiteral("alice@example.org");
-    }
+    if (command != QLatin1String("register"))
+        seedAccount();
     const cPreferences before = p;
-    wServerConfig *w = openWindow();
-    QList<QWidget *> controls;
-    if (command == QLatin1String("register")) {
-        wServerAccount *form = signUp(QStringLiteral("newuser"), QStringLiteral("pw1"));
-        controls = {form->efName, form->efUserName, form->pbApply};
-    } else if (command == QLatin1String("newpassword")) {
-        wNewPassword::showOn(w);
-        wNewPassword *d = wNewPassword::openDialog();
-        d->efOld->setText(QStringLiteral("alicepw"));
-        d->efNew1->setText(QStringLiteral("abc"));
-        d->efNew2->setText(QStringLiteral("abc"));
-        d->pbOK->click();
-        controls = {d->efOld, d->efNew1, d->pbOK, d->pbCancel};
-    } else {
-        wNewContact::showOn(w);
-        wNewContact *d = wNewContact::openDialog();
-        d->efPassword->setText(QStringLiteral("alicepw"));
-        d->efName->setText(QStringLiteral("Alice B"));
-        d->pbOK->click();
-        controls = {d->efPassword, d->efName, d->pbOK, d->pbCancel};
-    }
+    const QList<QWidget *> controls = startRequest(command);
     QVERIFY(!controls.constFirst()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1, 30000);
     const gAlert::Request &alert = m_alerts->alerts().constLast();
@@ -600,20 +648,31 @@ void tst_AccountServer::escapeDuringWait()
 
 void tst_AccountServer::faults_data()
 {
+    QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("verb");
-    QTest::newRow("half-frame") << "half register";
-    QTest::newRow("junk") << "junk";
-    QTest::newRow("close") << "close register";
-    QTest::newRow("drip") << "drip";
+    for (const char *command : {"register", "newpassword", "newcontact"}) {
+        const QString word = QLatin1String(command);
+        const auto row = [&](const char *fault, const QString &verb) {
+            QTest::addRow("%s-%s", command, fault) << word << verb;
+        };
+        row("half-frame", QStringLiteral("half ") + word);
+        row("junk", QStringLiteral("junk"));
+        row("close", QStringLiteral("close ") + word);
+        const QString huge(5 * 1024 * 1024, QLatin1Char('x'));
+        row("5MiB-frame", QStringLiteral("reply ") + word + QLatin1Char(' ') + huge);
+        row("drip", QStringLiteral("drip"));
+    }
 }
 
 void tst_AccountServer::faults()
 {
+    QFETCH(QString, command);
     QFETCH(QString, verb);
-    TestServer server;
+    TestServer server({QStringLiteral("--seed"), QStringLiteral("demo")});
     sendVerb(server, verb);
     useServerAt(server.port());
-    openWindow();
+    if (command != QLatin1String("register"))
+        seedAccount();
     // A timer of the program's own keeps firing through the wait.
     int fired = 0;
     QElapsedTimer clock;
@@ -622,18 +681,76 @@ void tst_AccountServer::faults()
     other.setInterval(50);
     QObject::connect(&other, &QTimer::timeout, [&fired] { ++fired; });
     other.start();
-    wServerAccount *form = signUp(QStringLiteral("faulty"), QStringLiteral("pw1"));
-    QVERIFY(form);
-    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1 || wApplyValid::openSheet(), 30000);
+    const QList<QWidget *> controls = startRequest(command);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1 || requestDone(command), 30000);
     QVERIFY2(fired >= int(clock.elapsed() / 150), qPrintable(QString::number(fired)));
-    if (wApplyValid *sheet = wApplyValid::openSheet()) {
-        sheet->pbOK->click();
-        gApp::gAppSetDidSignup(false);
+    if (requestDone(command)) {
+        QCOMPARE(m_alerts->count(), 0);
+        if (wApplyValid *sheet = wApplyValid::openSheet()) {
+            sheet->pbOK->click();
+            gApp::gAppSetDidSignup(false);
+        }
     } else {
-        QVERIFY(m_alerts->alerts().constFirst().explanation.contains(QLatin1Char('[')));
-        QVERIFY(form->pbApply->isEnabled());
+        QCOMPARE(m_alerts->count(), 1);
+        const QString text = m_alerts->alerts().constFirst().explanation;
+        QVERIFY2(text.contains(QLatin1Char('[')), qPrintable(text));
+        for (QWidget *control : controls)
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     }
-    QCOMPARE(framesOf(server, QStringLiteral("register")).size(), 1);
+    // Never a second frame; a dripping login may end the run before the command went out.
+    QTRY_VERIFY_WITH_TIMEOUT(!gServer::iServerCommunicatorRunning(), 20000);
+    const qsizetype sent = framesOf(server, command).size();
+    QVERIFY(sent <= 1);
+    if (requestDone(command))
+        QCOMPARE(sent, 1);
+}
+
+void tst_AccountServer::localNetworkSwitch_data()
+{
+    QTest::addColumn<bool>("control");
+    QTest::newRow("apply") << false;
+    QTest::newRow("control-apply") << true;
+}
+
+void tst_AccountServer::localNetworkSwitch()
+{
+    // Apply with Control held sends this run's server traffic to this computer; the stored switch
+    // stays as it was.
+    QFETCH(bool, control);
+    TestServer server;
+    useServerAt(server.port());
+    cPreferences &p = gPreferences::gPref();
+    p.LocalNetwork = false;
+    gPreferences::gPrefSave();
+    const qsizetype traceBefore = readText(gApp::gAppTraceLogPath()).size();
+    openWindow()->bbQLS->click();
+    wServerAccount *form = wServerAccount::openForm();
+    QVERIFY(form);
+    fillForm(form, QStringLiteral("switch"), QStringLiteral("pw1"));
+    QTest::mouseClick(form->pbApply, Qt::LeftButton, control ? Qt::ControlModifier : Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
+    wApplyValid::openSheet()->pbOK->click();
+    gApp::gAppSetDidSignup(false);
+    QCOMPARE(gServer::iServerLocalNetworkThisRun(), control);
+    QVERIFY(!p.LocalNetwork);
+    QVERIFY(readText(prefsFile()).contains(QStringLiteral("<localnetwork>False</localnetwork>")));
+    const QString traced = readText(gApp::gAppTraceLogPath()).mid(traceBefore);
+    QCOMPARE(traced.count(QStringLiteral("this computer")), control ? 1 : 0);
+
+    // The information loader reads another address for the server; only the switch replaces it.
+    sendVerb(server, QStringLiteral("httpfile ip.txt 10.250.0.9:%1").arg(server.port()));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
+    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
+    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    cQLSInfoLoader loader;
+    loader.setTickMilliseconds(1);
+    QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
+    loader.Rerun();
+    QVERIFY(finished.wait(20000));
+    qunsetenv("QUILLET_PROBE_ADDRESSES");
+    qunsetenv("QUILLET_INFO_BASES");
+    QCOMPARE(loader.IPAddress(), control ? QStringLiteral("127.0.0.1") : QStringLiteral("10.250.0.9"));
+    QCOMPARE(loader.IPPort(), server.port());
 }
 
 QUILLET_TEST_MAIN(tst_AccountServer)
