@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSignalBlocker>
 
 namespace gQLSS {
 
@@ -149,15 +150,21 @@ void gQLSSServiceResolved(const QString &instance, const QString &type, const QS
 
 void gQLSSFillPopup(QComboBox *popup)
 {
-    popup->clear();
-    popup->setCurrentIndex(-1);
     const QString chosen = gPreferences::gPref().SubServerName;
-    for (qsizetype i = state().list.size() - 1; i >= 0; --i) {
-        const Entry &entry = state().list.at(i);
-        popup->addItem(entry.name);
-        if (same(entry.name, chosen))
-            popup->setCurrentIndex(popup->count() - 1);
+    int chosenRow = -1;
+    {
+        // A pop-up makes its first item current by itself: nothing is chosen until the fill is done.
+        const QSignalBlocker quiet(popup);
+        popup->clear();
+        for (qsizetype i = state().list.size() - 1; i >= 0; --i) {
+            const Entry &entry = state().list.at(i);
+            popup->addItem(entry.name);
+            if (same(entry.name, chosen))
+                chosenRow = popup->count() - 1;
+        }
+        popup->setCurrentIndex(-1);
     }
+    popup->setCurrentIndex(chosenRow);
 }
 
 QString gQLSSGetAddress()
