@@ -126,7 +126,7 @@ void App::Event_Open()
         };
     });
     runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
-    runStep(QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordLoad(); });
+    runStep(QStringLiteral("gWinCoordLoad"), [] { gStoreAlert(gWindow::gWinCoordLoad()); });
     runStep(QStringLiteral("gLayersLoad"), [] {
         gLayers::gLayersInit();
         gStoreAlert(gLayers::gLayersLoad());
@@ -134,11 +134,11 @@ void App::Event_Open()
     runStep(QStringLiteral("ThemeInit"), [] { gStoreAlert(gTheme::ThemeInit()); });
     runStep(QStringLiteral("gContacts.ContactsLoad"), [] {
         gContacts::ContactsInit();
-        gContacts::ContactsLoad();
+        gStoreAlert(gContacts::ContactsLoad());
     });
     runStep(QStringLiteral("gContacts.UserGroupsLoad"), [] {
         gContacts::UserGroupsInit();
-        gContacts::UserGroupsLoad();
+        gStoreAlert(gContacts::UserGroupsLoad());
     });
     runStep(QStringLiteral("CategoriesLoad"), [this] {
         CategoriesGlobals::CategoriesInit();
@@ -150,7 +150,7 @@ void App::Event_Open()
     });
     runStep(QStringLiteral("gAbbreviations.gAbbrLoad"), [] {
         gAbbreviations::gAbbrInit();
-        gAbbreviations::gAbbrLoad();
+        gStoreAlert(gAbbreviations::gAbbrLoad());
     });
     runStep(QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); });
     runStep(QStringLiteral("wNote2iPodInit"), [] { wNote2iPod::wNote2iPodInit(); });
@@ -162,7 +162,7 @@ void App::Event_Open()
     runStep(QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovInit(); });
     runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gArchiveOpen"), [] {
-        gArchive::gArchiveOpen();
+        gStoreAlert(gArchive::gArchiveOpen());
         ConnectionPoints::points().showArchive = [] {
             wNoteArchive::showWindow();
         };
@@ -351,7 +351,7 @@ void App::shutDown()
     runStep(QStringLiteral("zOrovCloseAll"), [] { zOrovGlobals::zOrovCloseAll(); });
     runStep(QStringLiteral("BackgroundQuit"), [] { gBackgroundJob::BackgroundQuit(); });
     runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
-    saveIfLoaded(QStringLiteral("gWinCoordSave"), QStringLiteral("gWinCoordLoad"), [] { gWindow::gWinCoordSave(); });
+    saveIfLoaded(QStringLiteral("gWinCoordSave"), QStringLiteral("gWinCoordLoad"), [] { gStoreAlert(gWindow::gWinCoordSave()); });
     runStep(QStringLiteral("CocoaStatusMenuDie"), [] { CocoaStatusGlobals::CocoaStatusMenuDie(); });
     saveIfLoaded(QStringLiteral("preferences save"), QStringLiteral("gPrefInit"), [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gAppRestoreDockTile"), [] { gApp::gAppRestoreDockTile(); });

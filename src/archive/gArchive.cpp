@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcArchive, "quillet.archive")
 
 namespace gArchive {
@@ -188,13 +190,16 @@ bool openConnection(QString *error)
     return true;
 }
 
-// The open failed where the user did not ask for it: tell once, until an open succeeds again.
-void tellOpenFailureOnce(const QString &error)
+// An open the user did not ask for failed: the result is marked told before after the first time,
+// until an open succeeds again, so the user hears of it once.
+StoreResult openFailure(const QString &error)
 {
-    if (state().openFailureTold)
-        return;
-    state().openFailureTold = true;
-    gArchiveAlertOpenFailed(error);
+    StoreResult result = StoreResult::of(StoreResult::Status::Unreadable, gArchivePath(), QStringLiteral("gArchiveOpen"))
+                             .withDone("Notes you delete stay on the desktop instead of going to the archive. "
+                                       "Quillet tries to open it again when you open the archive window.");
+    result.error = error;
+    result.toldBefore = std::exchange(state().openFailureTold, true);
+    return result;
 }
 
 QString nextKey()
@@ -272,11 +277,12 @@ bool gArchiveCreate(QSqlDatabase &db, QString *error)
     return true;
 }
 
-void gArchiveOpen()
+StoreResult gArchiveOpen()
 {
     QString error;
-    if (!openConnection(&error))
-        tellOpenFailureOnce(error);
+    if (openConnection(&error))
+        return StoreResult::of(StoreResult::Status::Ok, gArchivePath(), QStringLiteral("gArchiveOpen"));
+    return openFailure(error);
 }
 
 bool gArchiveEnsureOpen(QString *error)
@@ -360,7 +366,10 @@ QString gArchiveGetInfoDeliveryReport(const QString &key)
     if (!state().open) {
         QString error;
         if (!openConnection(&error)) {
-            tellOpenFailureOnce(error);
+            // Asked for by a received report, where no window is: told from the main loop's next turn.
+            if (const StoreResult failed = openFailure(error); failed.toTell())
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [failed] { gStoreAlert(failed); }, Qt::QueuedConnection);
             return result;
         }
     }

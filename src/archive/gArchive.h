@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,9 +34,10 @@ struct Stored
 // Documents/"Quillet3 Archive".
 QString gArchivePath();
 
-// Start-up: opens the archive, creating it and any missing table. A failure is told to the user
-// once (until an open succeeds again) and leaves the archive closed.
-void gArchiveOpen();
+// Start-up: opens the archive, creating it and any missing table. A failure leaves the archive
+// closed and is said in the result, marked told before after the first time (until an open succeeds
+// again), so the caller tells it once.
+StoreResult gArchiveOpen();
 // Opens the archive when it is closed, without telling the user; the caller reports the error.
 bool gArchiveEnsureOpen(QString *error = nullptr);
 bool gArchiveIsOpen();

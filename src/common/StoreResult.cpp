@@ -1,5 +1,17 @@
 #include "common/StoreResult.h"
 
+#include "common/gAlert.h"
+#include "common/gAppBase.h"
+
+namespace {
+
+QString localized(const char *text)
+{
+    return gApp::gAppLocalizeGet(QString::fromUtf8(text));
+}
+
+} // namespace
+
 StoreResult StoreResult::of(Status status, const QString &file, const QString &tag)
 {
     StoreResult result;
@@ -33,15 +45,57 @@ StoreResult StoreResult::notWritten(const QString &error, const QString &tag, co
     return result;
 }
 
+StoreResult StoreResult::withDone(const char *text, const QString &arg) const
+{
+    StoreResult result = *this;
+    const QString sentence = localized(text).replace(QStringLiteral("^0"), arg);
+    result.done = done.isEmpty() ? sentence : done + QLatin1Char(' ') + sentence;
+    return result;
+}
+
 QString StoreResult::technicalLine() const
 {
+    if (errorNumber == 0)
+        return tag + QStringLiteral(": ") + error;
     return gXml::XmlFailure(kind, errorNumber, error).className() + QStringLiteral(" Error ") +
            QString::number(errorNumber) + QLatin1Char(' ') + tag + QStringLiteral(": ") + error;
 }
 
+bool StoreResult::toTell() const
+{
+    return (!ok() && status != Status::NoFile && !toldBefore) || (ok() && !keptCopy.isEmpty()) ||
+           !notices.isEmpty();
+}
+
+QString gStoreAlertDetail(const StoreResult &result)
+{
+    QString done = result.done;
+    if (done.isEmpty()) {
+        done = result.status == StoreResult::Status::NotWritten
+                   ? localized("The file was left as it was before.")
+                   : localized("The file was left as it is.");
+    }
+    return done + QStringLiteral("\n\n") + result.technicalLine();
+}
+
 void gStoreAlert(const StoreResult &result)
 {
-    if (result.ok() || result.status == StoreResult::Status::NoFile)
-        return;
-    gXml::gXmlAlert(gXml::XmlFailure(result.kind, result.errorNumber, result.error), result.tag);
+    const auto show = [](const QString &message, const QString &explanation) {
+        gAlert::Request request;
+        request.icon = gAlert::Icon::Warning;
+        request.message = message;
+        request.explanation = explanation;
+        gAlert::show(request);
+    };
+    if (!result.ok() && result.status != StoreResult::Status::NoFile && !result.toldBefore) {
+        const char *headline = result.status == StoreResult::Status::NotWritten ? "The file ^0 could not be saved."
+                                                                                : "The file ^0 could not be read.";
+        show(localized(headline).replace(QStringLiteral("^0"), result.file), gStoreAlertDetail(result));
+    }
+    if (result.ok() && !result.keptCopy.isEmpty())
+        show(localized("The file ^0 could not be read.").replace(QStringLiteral("^0"), result.file),
+             localized("A copy of it was kept as ^0 before it was replaced.")
+                 .replace(QStringLiteral("^0"), result.keptCopy));
+    for (const StoreResult::Notice &notice : result.notices)
+        show(notice.message, notice.explanation);
 }

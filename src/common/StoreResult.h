@@ -2,6 +2,7 @@
 
 #include "common/gXml.h"
 
+#include <QList>
 #include <QString>
 
 // What a load or a save of a data file came to. Stores return it and show nothing; the start-up
@@ -24,11 +25,32 @@ struct StoreResult
     QString error; // what went wrong, in the system's or the parser's words
     gXml::XmlFailure::Kind kind = gXml::XmlFailure::Kind::Document;
     int errorNumber = 0;
+    // What the store did about the failure, in the user's words ("A copy was kept as ...").
+    QString done;
+    // A save that worked over a file that could not be read: the copy kept aside. The user is
+    // told where it is, once.
+    QString keptCopy;
+    // The store has told of this failure before; the caller shows nothing again.
+    bool toldBefore = false;
+    // Other things the user must hear of, also after a call that worked (a keyring that kept
+    // nothing): shown after the failure, in order.
+    struct Notice
+    {
+        QString message;
+        QString explanation;
+    };
+    QList<Notice> notices;
 
     bool ok() const { return status == Status::Ok || status == Status::Skipped; }
+    explicit operator bool() const { return ok(); }
+    // True when gStoreAlert would show something.
+    bool toTell() const;
     // The failure as the XML alert names it, for the detail of a message in words:
-    // "XmlException Error 16 cNotes/Load: <the parser's message>".
+    // "XmlException Error 16 cNotes/Load: <the parser's message>"; a failure of no XML file (error
+    // number 0) is "<tag>: <message>".
     QString technicalLine() const;
+    // This result with a sentence of the string table ("^0" replaced by arg) added to what was done.
+    StoreResult withDone(const char *text, const QString &arg = {}) const;
 
     static StoreResult of(Status status, const QString &file, const QString &tag);
     static StoreResult failed(Status status, const gXml::XmlFailure &failure, const QString &tag,
@@ -36,6 +58,11 @@ struct StoreResult
     static StoreResult notWritten(const QString &error, const QString &tag, const QString &file);
 };
 
-// The alert a failed result stands for, with the store's tag: the XML alert for a file that could
-// not be read or written ("XmlException Error 16 cNotes/Load"). Shows nothing for a result that is ok.
+// The alert in words for a failed result: which file could not be read or written and what was
+// done about it, with the technical line ("XmlException Error 16 cNotes/Load: ...") as the last
+// paragraph. A save that kept an unreadable file aside tells where the copy is. Shows nothing for
+// a result that is ok, one without a file yet, or one told before. Its notices follow.
 void gStoreAlert(const StoreResult &result);
+
+// The explanation gStoreAlert shows: what was done, then the technical line.
+QString gStoreAlertDetail(const StoreResult &result);

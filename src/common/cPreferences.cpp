@@ -377,12 +377,12 @@ bool cPreferences::TakeNoKeyringNotice()
     return pending;
 }
 
-bool cPreferences::Load()
+StoreResult cPreferences::Load()
 {
     gPreferences::gPrefCheckFolder();
     m_firstStart = false;
     m_unreadableFile.clear();
-    bool ok = true;
+    StoreResult result;
     bool secretMoved = false;
     const QString file = prefsFile();
     QString source = file;
@@ -400,18 +400,27 @@ bool cPreferences::Load()
                 gXml::gXmlSaveFile(doc, file);
             } catch (const gXml::XmlFailure &failure) {
                 // The defaults still serve this run; the next save tries again.
-                ok = false;
-                gXml::gXmlAlert(failure, QStringLiteral("cPreferences/Load"));
+                result = StoreResult::failed(StoreResult::Status::NotWritten, failure,
+                                             QStringLiteral("cPreferences/Load"), file)
+                             .withDone("Quillet uses its default preferences for now; the next save of the "
+                                       "preferences tries again.");
             }
         } else {
             gXml::gXmlLoadFile(doc, file);
         }
         readDocument(doc.document_element(), secretMoved);
     } catch (const gXml::XmlFailure &failure) {
-        ok = false;
-        if (!source.isEmpty() && QFile::exists(source))
+        const QString readFile = source.isEmpty() ? file : source;
+        result = StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cPreferences/Load"),
+                                     readFile);
+        if (!source.isEmpty() && QFile::exists(source)) {
             m_unreadableFile = source;
-        gXml::gXmlAlert(failure, QStringLiteral("cPreferences/Load"));
+            result = result.withDone("Quillet uses its default preferences for now. The file stays as it is "
+                                     "until the preferences are saved; a copy of it is then kept as ^0.",
+                                     unreadableCopy());
+        } else {
+            result = result.withDone("Quillet uses its default preferences for now.");
+        }
         // The secrets never lived in the file: the keyring still has them for this run.
         for (const Row &row : Table()) {
             if (row.read && isSecret(row.form))
@@ -422,9 +431,11 @@ bool cPreferences::Load()
     // zero-second alarm timer.
     Check();
     // A clear secret now in the keyring leaves the file at once.
-    if (secretMoved)
-        Save();
-    return ok;
+    if (secretMoved) {
+        if (const StoreResult saved = Save(); result.ok())
+            result = saved;
+    }
+    return result;
 }
 
 void cPreferences::readDocument(const pugi::xml_node &root, bool &secretMoved)
@@ -502,9 +513,10 @@ QString cPreferences::storeSecret(const Row &row)
     return {};
 }
 
-bool cPreferences::Save()
+StoreResult cPreferences::Save()
 {
     gPreferences::gPrefCheckFolder();
+    const QString file = prefsFile();
     try {
         pugi::xml_document doc;
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("preferences"));
@@ -513,24 +525,28 @@ bool cPreferences::Save()
             gXml::gXmlAppendTextElement(root, QString::fromLatin1(row.element), text);
         }
         const QByteArray bytes = gXml::gXmlToBytes(doc);
-        const QString file = prefsFile();
         if (!m_unreadableFile.isEmpty()) {
             // Keep what could not be read: the user may want it back. Without a whole copy the
             // original stays as it is and this save is refused.
             const QString kept = FileIO::keepUnreadableCopy(m_unreadableFile, unreadableCopy());
             if (!kept.isEmpty())
-                throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, kept);
+                return StoreResult::notWritten(kept, QStringLiteral("cPreferences/Save"), file)
+                    .withDone("The file that could not be read was left as it is, since no copy of it could be "
+                              "kept as ^0. Your changes are kept until Quillet quits.",
+                              unreadableCopy());
         }
         const QString error = FileIO::writeFileAtomically(file, bytes);
         if (!error.isEmpty())
-            throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error);
+            return StoreResult::notWritten(error, QStringLiteral("cPreferences/Save"), file)
+                .withDone("The preferences file was left as it was before; your changes are kept until "
+                          "Quillet quits, and the next save tries again.");
         m_unreadableFile.clear();
         QFile::remove(leftoverFile());
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, QStringLiteral("cPreferences/Save"));
-        return false;
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, QStringLiteral("cPreferences/Save"), file)
+            .withDone("The preferences file was left as it was before.");
     }
-    return true;
+    return StoreResult::of(StoreResult::Status::Ok, file, QStringLiteral("cPreferences/Save"));
 }
 
 void cPreferences::Check()

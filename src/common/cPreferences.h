@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <QColor>
 #include <QHash>
 #include <QString>
@@ -67,13 +69,13 @@ public:
 
     // Reads the preferences file into the record, then repairs it. A missing file is first made from
     // the built-in "defaultprefs.txt"; a leftover "QuilletPrefsSave" is read when "QuilletPrefs" is
-    // missing. An unreadable file is reported ("cPreferences/Load"), kept aside as
-    // "QuilletPrefs.unreadable" before the next save replaces it, and the repaired start values are
-    // used. Returns false after a reported failure.
-    bool Load();
-    // Writes the whole record atomically (the old file stays whole when the write fails, reported as
-    // "cPreferences/Save"). A successful save removes a leftover "QuilletPrefsSave".
-    bool Save();
+    // missing. An unreadable file is kept aside as "QuilletPrefs.unreadable" before the next save
+    // replaces it, and the repaired start values are used. Shows nothing: a failure is said in the
+    // result (tag "cPreferences/Load") for the caller to show.
+    StoreResult Load();
+    // Writes the whole record atomically (the old file stays whole when the write fails; the result
+    // says so with the tag "cPreferences/Save"). A successful save removes a leftover "QuilletPrefsSave".
+    StoreResult Save();
 
     // True once after a Load or Save found that secrets cannot be kept in a keyring: the caller
     // tells the user (once per run) after the call has returned.

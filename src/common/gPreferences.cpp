@@ -1,6 +1,7 @@
 #include "common/gPreferences.h"
 
 #include "common/cPreferences.h"
+#include "common/StoreResult.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gDisk.h"
@@ -79,7 +80,8 @@ void gPrefInit()
     State &s = state();
     auto fresh = std::make_unique<cPreferences>();
     s.pref = std::move(fresh);
-    s.pref->Load();
+    const StoreResult loaded = s.pref->Load();
+    gStoreAlert(loaded);
     if (!s.firstStart)
         s.firstStart = s.pref->FirstStart();
     s.allNotesAgain = QStringLiteral("N");
@@ -88,9 +90,10 @@ void gPrefInit()
 
 bool gPrefSave()
 {
-    const bool saved = gPref().Save();
+    const StoreResult saved = gPref().Save();
+    gStoreAlert(saved);
     tellNoKeyringIfFound();
-    return saved;
+    return saved.ok();
 }
 
 bool gPrefFirstStart()

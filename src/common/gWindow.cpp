@@ -240,13 +240,13 @@ void gWinCoordSet(const QString &key, QWidget *window)
     record(key, window);
 }
 
-void gWinCoordLoad()
+StoreResult gWinCoordLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString file = coordFile();
     state().coordUnreadable = false;
     if (!QFile::exists(file))
-        return;
+        return {};
     try {
         pugi::xml_document doc;
         gXml::gXmlLoadFile(doc, file);
@@ -259,11 +259,15 @@ void gWinCoordLoad()
         }
     } catch (const gXml::XmlFailure &failure) {
         state().coordUnreadable = true;
-        gXml::gXmlAlert(failure, QStringLiteral("gWinCoordLoad"));
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("gWinCoordLoad"), file)
+            .withDone("Windows open at their first places for now. The file stays as it is until Quillet "
+                      "saves the window places; a copy of it is then kept as ^0.",
+                      file + QStringLiteral(".unreadable"));
     }
+    return StoreResult::of(StoreResult::Status::Ok, file, QStringLiteral("gWinCoordLoad"));
 }
 
-void gWinCoordSave()
+StoreResult gWinCoordSave()
 {
     State &s = state();
     // Windows still open record their frame now; of several with one key the last opened wins.
@@ -286,13 +290,19 @@ void gWinCoordSave()
             const QString kept =
                 FileIO::keepUnreadableCopy(coordFile(), coordFile() + QStringLiteral(".unreadable"));
             if (!kept.isEmpty())
-                throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, kept);
+                return StoreResult::notWritten(kept, QStringLiteral("gWinCoordSave"), coordFile())
+                    .withDone("The file that could not be read was left as it is, since no copy of it could be "
+                              "kept as ^0; the window places of this session were not saved.",
+                              coordFile() + QStringLiteral(".unreadable"));
             s.coordUnreadable = false;
         }
         gXml::gXmlSaveFile(doc, coordFile());
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, QStringLiteral("gWinCoordSave"));
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, QStringLiteral("gWinCoordSave"),
+                                   coordFile())
+            .withDone("The file was left as it was before; the window places of this session were not saved.");
     }
+    return StoreResult::of(StoreResult::Status::Ok, coordFile(), QStringLiteral("gWinCoordSave"));
 }
 
 QStringList gWinCoordName()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <functional>
 
 #include <QPoint>
@@ -69,12 +71,12 @@ void gWinCoordSet(const QString &key, QWidget *window);
 // The frame to apply for a remembered text ("left,top,width,height") to a window of the designed
 // size; an empty text means nothing remembered.
 QRect gWinCoordFrame(const QString &coord, const QSize &designed);
-// Reads the frame file into memory (start-up, right after gWinInit). Failures are shown as the
-// XML alerts with the tag "gWinCoordLoad".
-void gWinCoordLoad();
+// Reads the frame file into memory (start-up, right after gWinInit). Shows nothing: a failure is
+// said in the result (tag "gWinCoordLoad") for the caller to show.
+StoreResult gWinCoordLoad();
 // Records the frames of the remembered windows still open, then writes the frame file (quit).
-// Failures are shown with the tag "gWinCoordSave".
-void gWinCoordSave();
+// A failure is said in the result (tag "gWinCoordSave").
+StoreResult gWinCoordSave();
 // The keys and frame texts in memory, in order.
 QStringList gWinCoordName();
 QStringList gWinCoord();

@@ -60,19 +60,22 @@ void gAbbrSet(const std::vector<Abbreviation> &entries)
     state().entries = entries;
 }
 
-void gAbbrLoad()
+StoreResult gAbbrLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = filePath();
+    const StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, kTagLoad);
     if (!QFileInfo::exists(path))
-        return;
+        return result;
     pugi::xml_document document;
     try {
         gXml::gXmlLoadFile(document, path);
     } catch (const gXml::XmlFailure &failure) {
         state().unreadable.markFailed();
-        gXml::gXmlAlert(failure, kTagLoad);
-        return;
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, kTagLoad, path)
+            .withDone("The abbreviations you had before stay in use. The file stays as it is until the "
+                      "abbreviations are saved; a copy of it is then kept as ^0.",
+                      cUnreadableFile::copyPath(path));
     }
     state().unreadable.clear();
     std::vector<Abbreviation> entries;
@@ -87,14 +90,16 @@ void gAbbrLoad()
         entries.push_back(entry);
     }
     state().entries = std::move(entries);
+    return result;
 }
 
-bool gAbbrSave()
+StoreResult gAbbrSave()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = filePath();
-    if (!state().unreadable.keepCopyBeforeSave(path))
-        return false;
+    StoreResult result = state().unreadable.keepCopyBeforeSave(path, kTagSave);
+    if (!result.ok())
+        return result;
     try {
         pugi::xml_document document;
         pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("abbreviations"));
@@ -106,10 +111,11 @@ bool gAbbrSave()
         }
         gXml::gXmlSaveFile(document, path);
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, kTagSave);
-        return false;
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagSave, path)
+            .withDone("The abbreviations file was left as it was before; your changes are kept until Quillet "
+                      "quits, and the next save tries again.");
     }
-    return true;
+    return result;
 }
 
 } // namespace gAbbreviations

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <QString>
 
 #include <vector>
@@ -18,9 +20,10 @@ QString gAbbrFileName(); // "QuilletAbbreviations"
 
 void gAbbrInit();
 // Replaces the entries with the file's; a missing file leaves them as they are and writes nothing.
-void gAbbrLoad();
-// Writes every entry; false when nothing was written (the user has been told).
-bool gAbbrSave();
+// Shows nothing: a failure is said in the result for the caller to show (gStoreAlert).
+StoreResult gAbbrLoad();
+// Writes every entry; the result says when nothing was written.
+StoreResult gAbbrSave();
 
 const std::vector<Abbreviation> &Abbreviations();
 // Replaces the entries (the options window's save); call gAbbrSave after.

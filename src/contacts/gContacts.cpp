@@ -129,7 +129,7 @@ void ContactsSortOnName()
         [](const Contact &a, const Contact &b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
 }
 
-void ContactsLoad()
+StoreResult ContactsLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = ContactsFilePath();
@@ -138,19 +138,23 @@ void ContactsLoad()
         if (QFileInfo::exists(path)) {
             try {
                 gXml::gXmlLoadFile(document, path);
-            } catch (const gXml::XmlFailure &) {
+            } catch (const gXml::XmlFailure &failure) {
                 state().unreadable.markFailed();
-                throw;
+                return StoreResult::failed(StoreResult::Status::Unreadable, failure, kTagLoad, path)
+                    .withDone("The contacts you had before stay in use. The file stays as it is until the "
+                              "contacts are saved; a copy of it is then kept as ^0.",
+                              cUnreadableFile::copyPath(path));
             }
         } else {
             gXml::gXmlLoadText(document, BundleResources::defaultcontacts());
             gXml::gXmlSaveFile(document, path);
         }
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, kTagLoad);
-        return;
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagLoad, path)
+            .withDone("The contacts you had before stay in use; the next save of the contacts tries again.");
     }
     state().unreadable.clear();
+    StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, kTagLoad);
 
     bool rewrite = false;
     const pugi::xml_node root = document.document_element();
@@ -171,14 +175,19 @@ void ContactsLoad()
         rewrite = detail::keysAfterLoad(state().contacts);
     }
     emit ContactsNotifier()->changed();
+    result.notices = detail::takeKeyNotices();
     // A key found in clear leaves the file at once, now that the keyring holds it.
-    if (rewrite)
-        ContactsSave();
+    if (rewrite) {
+        StoreResult saved = ContactsSave();
+        saved.notices = result.notices + saved.notices;
+        return saved;
+    }
+    return result;
 }
 
 namespace {
 
-bool writeContactsFile(const QString &path)
+StoreResult writeContactsFile(const QString &path)
 {
     try {
         pugi::xml_document document;
@@ -201,31 +210,35 @@ bool writeContactsFile(const QString &path)
         }
         gXml::gXmlSaveFile(document, path);
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, kTagSave);
-        return false;
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagSave, path)
+            .withDone("The contacts file was left as it was before; your changes are kept until Quillet "
+                      "quits, and the next save tries again.");
     }
-    return true;
+    return StoreResult::of(StoreResult::Status::Ok, path, kTagSave);
 }
 
 } // namespace
 
-bool ContactsSave()
+StoreResult ContactsSave()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = ContactsFilePath();
-    if (!state().unreadable.keepCopyBeforeSave(path))
-        return false;
+    const StoreResult kept = state().unreadable.keepCopyBeforeSave(path, kTagSave);
+    if (!kept.ok())
+        return kept;
     // The file first, the keyring after it: a file that cannot be written leaves the keyring as the
     // file on disk knows it.
-    if (!writeContactsFile(path))
-        return false;
-    if (detail::keysAfterFileSaved(state().contacts) && !writeContactsFile(path))
-        return false;
-    emit ContactsNotifier()->changed();
-    return true;
+    StoreResult written = writeContactsFile(path);
+    if (written.ok() && detail::keysAfterFileSaved(state().contacts))
+        written = writeContactsFile(path);
+    written.keptCopy = kept.keptCopy;
+    written.notices = detail::takeKeyNotices();
+    if (written.ok())
+        emit ContactsNotifier()->changed();
+    return written;
 }
 
-bool ContactsReplaceAll(const std::vector<Contact> &rows)
+StoreResult ContactsReplaceAll(const std::vector<Contact> &rows)
 {
     // Senders that arrived while the rows were being edited are not in them; keep them.
     std::vector<Contact> kept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -42,10 +44,12 @@ QString ContactsFilePath();
 // Empties the store.
 void ContactsInit();
 // Replaces the store with the contacts file (written from the defaults when missing).
-// An unreadable file is reported and leaves the store as it was.
-void ContactsLoad();
-// Writes the whole store; returns false when nothing was written (the user has been told).
-bool ContactsSave();
+// An unreadable file leaves the store as it was. Shows nothing: the result says what failed and
+// carries the keyring's notices, for the caller to show (gStoreAlert).
+StoreResult ContactsLoad();
+// Writes the whole store; the result says when nothing was written, or where an unreadable
+// file's copy was kept, and carries the keyring's notices.
+StoreResult ContactsSave();
 // Appends one contact, filling an empty fixed theme/category from the new-sender defaults.
 void ContactsAdd(const QString &user, bool black, const QString &name, const QString &emailaddress,
                  const QString &gsm, const QString &key, const QString &theme, const QString &group,
@@ -55,7 +59,7 @@ void ContactsAdd(const Contact &contact);
 void ContactsSortOnName();
 // Replaces the whole store with rows edited elsewhere (the options window), keeping the contacts
 // that arrived from new senders since the last load and that the rows don't know, then saves.
-bool ContactsReplaceAll(const std::vector<Contact> &rows);
+StoreResult ContactsReplaceAll(const std::vector<Contact> &rows);
 
 const std::vector<Contact> &Contacts();
 int ContactsCount();
@@ -72,8 +76,8 @@ QString ContactsGetSpecialCategory(const QString &user);
 bool ContactsGetAcceptCategory(const QString &user);
 bool ContactsGetAcceptTheme(const QString &user);
 bool ContactsIsInGroup(const QString &user, const QString &group);
-// Records the channel last used for every contact matching target, then saves.
-void ContactsSetLastSendMethod(const QString &target, qint32 method);
+// Records the channel last used for every contact matching target, then saves (the save's result).
+StoreResult ContactsSetLastSendMethod(const QString &target, qint32 method);
 bool ContactsGetDefaultCategoryAccept();
 bool ContactsGetDefaultThemeAccept();
 
@@ -101,6 +105,9 @@ struct ReceiveDecision
     // The category the sender's note brought that was passed to the categories store (empty: none).
     QString categoryToAdd;
     bool senderAdded = false;
+    // The save of the contacts file a new sender brought about. The rules are applied where no
+    // window is, so they leave telling of it to the main loop's next turn.
+    StoreResult saved;
 };
 
 ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &note);
@@ -108,8 +115,8 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
 // ---- contact groups ----
 QString UserGroupsFileName(); // "QuilletContactGroups"
 void UserGroupsInit();
-void UserGroupsLoad();
-bool UserGroupsSave();
+StoreResult UserGroupsLoad();
+StoreResult UserGroupsSave();
 const QStringList &UserGroups();
 // Replaces the names (the options window's Groups page); call UserGroupsSave after.
 void UserGroupsSet(const QStringList &names);

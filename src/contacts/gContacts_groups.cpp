@@ -63,7 +63,7 @@ void UserGroupsSet(const QStringList &names)
     groups().names = names;
 }
 
-void UserGroupsLoad()
+StoreResult UserGroupsLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = groupsPath();
@@ -78,15 +78,19 @@ void UserGroupsLoad()
         }
         try {
             gXml::gXmlLoadFile(document, path);
-        } catch (const gXml::XmlFailure &) {
+        } catch (const gXml::XmlFailure &failure) {
             groups().unreadable.markFailed();
-            throw;
+            return StoreResult::failed(StoreResult::Status::Unreadable, failure, kTagLoad, path)
+                .withDone("The contact groups you had before stay in use. The file stays as it is until the "
+                          "groups are saved; a copy of it is then kept as ^0.",
+                          cUnreadableFile::copyPath(path));
         }
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, kTagLoad);
-        return;
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagLoad, path)
+            .withDone("No contact groups could be started; the next save of the groups tries again.");
     }
     groups().unreadable.clear();
+    const StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, kTagLoad);
 
     pugi::xml_node list;
     for (pugi::xml_node child = document.document_element().first_child(); child;
@@ -96,7 +100,7 @@ void UserGroupsLoad()
             list = child;
     }
     if (!list)
-        return;
+        return result;
     QStringList names;
     for (pugi::xml_node child = list.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element)
@@ -104,14 +108,16 @@ void UserGroupsLoad()
     }
     sortNames(names);
     groups().names = names;
+    return result;
 }
 
-bool UserGroupsSave()
+StoreResult UserGroupsSave()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = groupsPath();
-    if (!groups().unreadable.keepCopyBeforeSave(path))
-        return false;
+    StoreResult result = groups().unreadable.keepCopyBeforeSave(path, kTagSave);
+    if (!result.ok())
+        return result;
     sortNames(groups().names);
     try {
         pugi::xml_document document;
@@ -123,10 +129,11 @@ bool UserGroupsSave()
         }
         gXml::gXmlSaveFile(document, path);
     } catch (const gXml::XmlFailure &failure) {
-        gXml::gXmlAlert(failure, kTagSave);
-        return false;
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagSave, path)
+            .withDone("The contact groups file was left as it was before; your changes are kept until Quillet "
+                      "quits, and the next save tries again.");
     }
-    return true;
+    return result;
 }
 
 } // namespace gContacts

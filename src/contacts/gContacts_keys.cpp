@@ -1,12 +1,13 @@
 #include "contacts/gContacts_p.h"
 
-#include "app/gAlert.h"
 #include "app/gApp.h"
 #include "platform/SecretStore.h"
 
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
+
+#include <utility>
 
 namespace gContacts::detail {
 
@@ -33,6 +34,8 @@ struct KeyState
     // A load is filling in the keys: other work that runs while the keyring answers may save the
     // store, whose contacts don't hold their keys yet, so that save must leave the keyring alone.
     bool filling = false;
+    // What the user is to hear of the keyring, taken into the load's or save's result.
+    QList<StoreResult::Notice> notices;
 };
 
 KeyState &keys()
@@ -68,10 +71,10 @@ void tellFallbackOnce()
     if (!SecretStore::takeFallbackNotice() || s.fallbackTold)
         return;
     s.fallbackTold = true;
-    gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("No keyring is available.")),
-                    gApp::gAppLocalizeGet(QStringLiteral(
-                        "The encryption keys of your contacts are kept only until Quillet quits. Start the "
-                        "desktop's keyring service to keep them.")));
+    s.notices.append({gApp::gAppLocalizeGet(QStringLiteral("No keyring is available.")),
+                      gApp::gAppLocalizeGet(QStringLiteral(
+                          "The encryption keys of your contacts are kept only until Quillet quits. Start the "
+                          "desktop's keyring service to keep them."))});
 }
 
 // A key the keyring did not take or give is kept for this run only, and a contact whose key could
@@ -87,14 +90,13 @@ void noteOutcome(const SecretStore::Result &result)
     if (s.failureTold)
         return;
     s.failureTold = true;
-    gAlert::message(
-        gAlert::Icon::Warning,
-        gApp::gAppLocalizeGet(QStringLiteral("The keyring failed to keep your contacts' encryption keys.")),
-        gApp::gAppLocalizeGet(
-            QStringLiteral(
-                "Keys it did not store are kept only until Quillet quits, and notes to contacts whose key it "
-                "did not give are sent without encryption until it does. The keyring said: ^0"))
-            .replace(QStringLiteral("^0"), result.errorText));
+    s.notices.append(
+        {gApp::gAppLocalizeGet(QStringLiteral("The keyring failed to keep your contacts' encryption keys.")),
+         gApp::gAppLocalizeGet(
+             QStringLiteral(
+                 "Keys it did not store are kept only until Quillet quits, and notes to contacts whose key it "
+                 "did not give are sent without encryption until it does. The keyring said: ^0"))
+             .replace(QStringLiteral("^0"), result.errorText)});
 }
 
 // Reads the keyring entry of one user id once per run; one that could not be read is asked for
@@ -194,6 +196,11 @@ bool keysAfterFileSaved(const std::vector<Contact> &contacts)
             ++it;
     }
     return clearKeyMoved;
+}
+
+QList<StoreResult::Notice> takeKeyNotices()
+{
+    return std::exchange(keys().notices, {});
 }
 
 QString keyAttributeFor(const Contact &contact)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/StoreResult.h"
 #include "contacts/gContacts.h"
 
 #include <vector>
@@ -27,6 +28,8 @@ bool keysAfterFileSaved(const std::vector<Contact> &contacts);
 // The "key" attribute to write for a contact: always empty, except for a clear key that an old
 // file held and the keyring could not take yet.
 QString keyAttributeFor(const Contact &contact);
+// What the user is to hear of the keyring since the last call (told by the caller of a load or save).
+QList<StoreResult::Notice> takeKeyNotices();
 // Forgets everything learnt about the keyring (tests start afresh).
 void keysReset();
 

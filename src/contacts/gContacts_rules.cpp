@@ -8,6 +8,8 @@
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
+#include <QCoreApplication>
+
 namespace gContacts {
 
 namespace {
@@ -104,7 +106,7 @@ bool ContactsIsInGroup(const QString &user, const QString &group)
     return false;
 }
 
-void ContactsSetLastSendMethod(const QString &target, qint32 method)
+StoreResult ContactsSetLastSendMethod(const QString &target, qint32 method)
 {
     for (Contact &contact : detail::store()) {
         const QString *field = nullptr;
@@ -118,7 +120,7 @@ void ContactsSetLastSendMethod(const QString &target, qint32 method)
         if (field && sameText(*field, target))
             contact.Type = method;
     }
-    ContactsSave();
+    return ContactsSave();
 }
 
 bool ContactsGetDefaultCategoryAccept()
@@ -149,8 +151,13 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
                     false, type, ContactsGetDefaultCategoryAccept(), ContactsGetDefaultThemeAccept(),
                     QString());
         detail::noteAutoAdded(note.sender);
-        ContactsSave();
+        decision.saved = ContactsSave();
         decision.senderAdded = true;
+        // A receive runs inside a transport's handler: the user hears of the save afterwards.
+        if (decision.saved.toTell())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [saved = decision.saved] { gStoreAlert(saved); },
+                Qt::QueuedConnection);
     }
 
     const bool acceptCategory = ContactsGetAcceptCategory(note.sender);

@@ -140,7 +140,7 @@ void wContactDefaults::doLoadThemes()
 {
     const std::shared_ptr<cThemes> themes = gTheme::Themes();
     if (themes)
-        themes->CreateDefaultTheme();
+        gStoreAlert(themes->CreateDefaultTheme());
     fill(pmTheme, (themes ? themes->GetThemeNames() : QString()).split(QChar(4), Qt::SkipEmptyParts),
          gPreferences::gPref().DefaultTheme);
 }

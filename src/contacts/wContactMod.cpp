@@ -413,7 +413,7 @@ void wContactMod::doLoadListGroupsNo()
 {
     lbListGroupsNo->setEnabled(false);
     lbListGroupsNo->clear();
-    gContacts::UserGroupsLoad();
+    gStoreAlert(gContacts::UserGroupsLoad());
     lbListGroupsNo->addItems(gContacts::UserGroups());
     sortList(lbListGroupsNo);
     lbListGroupsNo->setEnabled(true);
@@ -434,7 +434,7 @@ void wContactMod::doLoadThemes()
     pmTheme->clear();
     const std::shared_ptr<cThemes> themes = gTheme::Themes();
     if (themes)
-        themes->CreateDefaultTheme();
+        gStoreAlert(themes->CreateDefaultTheme());
     const QString localisedDefault = gApp::gAppLocalizeGet(QStringLiteral("Default"));
     pmTheme->addItem(localisedDefault);
     pmTheme->insertSeparator(1);
@@ -622,7 +622,7 @@ void wContactMod::pbSave_Action()
         contact.Type = gContacts::kTypeServer;
         gContacts::ContactsAdd(contact);
         // Saved at once, so the contact and its key survive the next load.
-        gContacts::ContactsSave();
+        gStoreAlert(gContacts::ContactsSave());
         m_sendHost->doUpdateAfterNewContact(contact.User);
     } else if (m_optionsHost && m_hostWindow) {
         contact.Type = efType;

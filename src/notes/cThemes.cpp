@@ -1,7 +1,6 @@
 #include "notes/cThemes.h"
 
 #include "app/BundleResources.h"
-#include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"
@@ -173,21 +172,30 @@ StoreResult cThemes::Create(const QString &setName)
         xml = std::make_shared<pugi::xml_document>();
         parseEmpty(*xml);
     }
-    Save();
+    if (const StoreResult saved = Save(); result.ok() && !saved.ok())
+        result = saved;
     return result;
 }
 
-bool cThemes::Save()
+StoreResult cThemes::Save()
 {
-    if (m_retired || !m_writable)
-        return true;
+    const QString path = themesFilePath();
+    if (m_retired || !m_writable) {
+        m_lastSave = StoreResult::of(StoreResult::Status::Skipped, path, QStringLiteral("cTheme/S"));
+        return m_lastSave;
+    }
     gPreferences::gPrefCheckFolder();
     ensureDeclaration(*xml);
-    const QString error = FileIO::writeFileAtomically(themesFilePath(), gXml::gXmlToBytes(*xml, false));
-    if (error.isEmpty())
-        return true;
-    gXml::gXmlException(gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, error), QStringLiteral("cTheme/S"));
-    return false;
+    const QString error = FileIO::writeFileAtomically(path, gXml::gXmlToBytes(*xml, false));
+    if (error.isEmpty()) {
+        m_lastSave = StoreResult::of(StoreResult::Status::Ok, path, QStringLiteral("cTheme/S"));
+        return m_lastSave;
+    }
+    gApp::gAppLogX(QStringLiteral("cTheme/S: ") + error);
+    m_lastSave = StoreResult::notWritten(error, QStringLiteral("cTheme/S"), path)
+                     .withDone("The themes file on disk was left as it was; your themes are kept until Quillet "
+                               "quits, and the next save tries again.");
+    return m_lastSave;
 }
 
 pugi::xml_node cThemes::firstMatch(const QString &name) const
@@ -203,14 +211,13 @@ pugi::xml_node cThemes::firstMatch(const QString &name) const
     return {};
 }
 
-void cThemes::DeleteTheme(const QString &name, bool save)
+StoreResult cThemes::DeleteTheme(const QString &name, bool save)
 {
     if (!xthemes)
-        return;
+        return {};
     if (pugi::xml_node found = firstMatch(name))
         xthemes.remove_child(found);
-    if (save)
-        Save();
+    return save ? Save() : StoreResult();
 }
 
 ThemeElement cThemes::appendTheme(const QString &name, bool asDefault)
@@ -280,15 +287,15 @@ bool cThemes::Exists(const QString &name) const
     return bool(firstMatch(name));
 }
 
-void cThemes::CreateDefaultTheme()
+StoreResult cThemes::CreateDefaultTheme()
 {
     if (!xthemes)
-        return;
+        return {};
     const QString name = localisedDefault();
     if (!ThemeNameNotInUse(name))
-        return;
+        return {};
     appendTheme(name, true);
-    Save();
+    return Save();
 }
 
 QString cThemes::GetThemeAsString(const QString &name) const
@@ -324,16 +331,17 @@ StoreResult cThemes::Load(const QString &setName)
                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
             const QString kept = FileIO::keepUnreadableCopy(path, aside);
             const bool movedAside = kept.isEmpty();
-            QString message = failure.Message();
-            if (movedAside)
-                message +=
-                    QLatin1Char('\n') + gApp::gAppLocalizeGet(QStringLiteral("The file was kept as ^0."))
-                                            .replace(QStringLiteral("^0"), aside);
-            else
+            if (!movedAside)
                 gApp::gAppLogX(QStringLiteral("cTheme/L: no copy at ") + aside + QStringLiteral(": ") + kept);
-            result = StoreResult::failed(StoreResult::Status::Unreadable,
-                                         gXml::XmlFailure(failure.kind(), failure.ErrorNumber(), message),
-                                         QStringLiteral("cTheme/L"), path);
+            result = StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cTheme/L"), path);
+            if (movedAside)
+                result = result.withDone(
+                    "A copy of it was kept as ^0, and Quillet started a new themes file with the built-in themes.",
+                    aside);
+            else
+                result = result.withDone(
+                    "No copy of it could be kept, so it was left as it is; the built-in themes serve until "
+                    "Quillet quits, and nothing is written over the file.");
             // Without a whole copy aside the file stays untouched: this run works on the set in
             // memory. With one, the set replaces the file.
             m_writable = movedAside;

@@ -42,16 +42,20 @@ public:
     // Builds the store from a built-in set and saves it; a set that could not be parsed is said in
     // the result (the store is then empty).
     StoreResult Create(const QString &setName);
-    // False when the file could not be written (the user was told); a store that writes no file
-    // (retired, or kept off an unreadable file) answers true.
-    bool Save();
+    // Writes the file; shows nothing: a failure is said in the result (tag "cTheme/S") for the
+    // caller to show. A store that writes no file (retired, or kept off an unreadable file) gives
+    // a skipped result.
+    StoreResult Save();
+    // What the last Save came to (also the saves that CreateTheme and the others make).
+    const StoreResult &lastSave() const { return m_lastSave; }
     // Without save the change stays in memory until the next Save.
-    void DeleteTheme(const QString &name, bool save = true);
+    StoreResult DeleteTheme(const QString &name, bool save = true);
     ThemeElement CreateTheme(const QString &name, bool save = true);
     ThemeElement GetTheme(const QString &name) const;
     QString GetThemeNames() const;
     bool ThemeNameNotInUse(const QString &name) const;
-    void CreateDefaultTheme();
+    // Adds the default theme when it is missing and saves; the save's result (ok when nothing was added).
+    StoreResult CreateDefaultTheme();
     QString GetThemeAsString(const QString &name) const;
     bool Exists(const QString &name) const;
     // Reads the file, building it from the set when it is missing. An unreadable file is copied to
@@ -83,4 +87,5 @@ private:
     pugi::xml_node xthemes;
     bool m_retired = false;
     bool m_writable = true; // false when an unreadable file could not be set aside
+    StoreResult m_lastSave;
 };

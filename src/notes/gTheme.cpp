@@ -59,8 +59,10 @@ StoreResult ThemeInit()
     auto store = std::make_shared<cThemes>();
     replaceStore(store);
     const StoreResult loaded = store->Load(QStringLiteral("Aqua"));
-    if (store->ThemeNameNotInUse(localisedDefault()))
-        store->CreateDefaultTheme();
+    if (store->ThemeNameNotInUse(localisedDefault())) {
+        if (const StoreResult saved = store->CreateDefaultTheme(); loaded.ok())
+            return saved;
+    }
     return loaded;
 }
 

@@ -167,7 +167,8 @@ void ThemeUnpack(const QString &name, const QString &packed)
         throw NilObjectException(QStringLiteral("The themes store gave no theme element"));
     for (int i = 0; i < attributes.size(); ++i)
         theme.setAttribute(attributes.at(i), values.at(i));
-    store->Save();
+    if (const StoreResult saved = store->Save(); !saved.ok())
+        gApp::gAppLogX(QStringLiteral("ThemeUnpack: ") + saved.technicalLine());
     // Taken in from a received note, with no window to tell: a failure is logged.
     if (const StoreResult loaded = ThemeInit(); !loaded.ok())
         gApp::gAppLogX(QStringLiteral("ThemeUnpack: ") + loaded.technicalLine());

@@ -425,7 +425,7 @@ void wNoteOptions::doInit()
         const QSignalBlocker blockTheme(pmCurrentTheme);
         QStringList names;
         if (auto themes = gTheme::Themes()) {
-            themes->CreateDefaultTheme();
+            gStoreAlert(themes->CreateDefaultTheme());
             names = themes->GetThemeNames().split(QChar(4), Qt::SkipEmptyParts);
         }
         pmCurrentTheme->clear();

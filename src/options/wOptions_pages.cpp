@@ -165,7 +165,7 @@ void wOptions::doThemesLoad()
     const std::shared_ptr<cThemes> themes = gTheme::Themes();
     lbListThemes->clear();
     if (themes) {
-        themes->CreateDefaultTheme();
+        gStoreAlert(themes->CreateDefaultTheme());
         const QString names = themes->GetThemeNames();
         if (!names.isEmpty()) {
             for (const QString &name : names.split(QChar(4)))
@@ -183,14 +183,14 @@ void wOptions::doThemesLoad()
 void wOptions::doThemesSave()
 {
     if (const std::shared_ptr<cThemes> themes = gTheme::Themes())
-        themes->Save();
+        gStoreAlert(themes->Save());
     updateItems(PageThemes);
 }
 
 void wOptions::doThemesRemove(const QString &name)
 {
     if (const std::shared_ptr<cThemes> themes = gTheme::Themes())
-        themes->DeleteTheme(name);
+        themes->DeleteTheme(name, false);
     doThemesSave();
 }
 
@@ -260,7 +260,7 @@ void wOptions::doAbbreviationsSave()
     for (int r = 0; r < lbListAbbreviations->topLevelItemCount(); ++r)
         entries.push_back(abbreviationRow(r));
     gAbbreviations::gAbbrSet(entries);
-    gAbbreviations::gAbbrSave();
+    gStoreAlert(gAbbreviations::gAbbrSave());
     updateItems(PageAbbreviations);
 }
 
@@ -357,8 +357,9 @@ void wOptions::doContactsLoad()
 {
     doSetRemoveButton(PageContacts, false);
     m_savingContacts = true;
-    gContacts::ContactsLoad();
+    const StoreResult loaded = gContacts::ContactsLoad();
     m_savingContacts = false;
+    gStoreAlert(loaded);
     fillContactRows();
     updateItems(PageContacts);
 }
@@ -372,8 +373,9 @@ void wOptions::doContactsSave()
         rows.push_back(readContact(lbListContacts->topLevelItem(r)));
     m_savingContacts = true;
     // Swapped whole: contacts that arrived meanwhile are kept, and no reader meets half a list.
-    gContacts::ContactsReplaceAll(rows);
+    const StoreResult saved = gContacts::ContactsReplaceAll(rows);
     m_savingContacts = false;
+    gStoreAlert(saved);
     updateItems(PageContacts);
 }
 
@@ -439,7 +441,7 @@ void wOptions::doGroupsLoad()
     doSetRemoveButton(PageGroups, false);
     {
         Refill refill(lbListGroups);
-        gContacts::UserGroupsLoad();
+        gStoreAlert(gContacts::UserGroupsLoad());
         for (const QString &name : gContacts::UserGroups())
             appendRow(lbListGroups)->setText(0, name);
         sortList(lbListGroups);
@@ -462,7 +464,7 @@ void wOptions::doGroupsSave()
             names << name;
     }
     gContacts::UserGroupsSet(names);
-    gContacts::UserGroupsSave();
+    gStoreAlert(gContacts::UserGroupsSave());
     updateItems(PageGroups);
 }
 
@@ -504,7 +506,7 @@ void wOptions::pp_Change()
         doCategoriesLoad(); // reads the file afresh
         break;
     case PageAbbreviations:
-        gAbbreviations::gAbbrLoad();
+        gStoreAlert(gAbbreviations::gAbbrLoad());
         doAbbreviationsLoad();
         break;
     default: break;

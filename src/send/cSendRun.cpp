@@ -17,6 +17,7 @@
 #include "send/SendGateway.h"
 #include "send/zOrovGSMNumber.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 namespace {
@@ -121,7 +122,10 @@ void cSendRun::markLastSendMethod(const QString &target, int method)
     for (const gContacts::Contact &c : gContacts::Contacts()) {
         const QString &field = method == 2 ? c.GSM : method == 3 ? c.Emailaddress : c.User;
         if (field.compare(target, Qt::CaseInsensitive) == 0) {
-            gContacts::ContactsSetLastSendMethod(target, method);
+            const StoreResult saved = gContacts::ContactsSetLastSendMethod(target, method);
+            if (saved.toTell()) // told from the main loop's next turn, not inside the run's step
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [saved] { gStoreAlert(saved); }, Qt::QueuedConnection);
             return;
         }
     }

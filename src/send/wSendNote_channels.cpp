@@ -408,7 +408,7 @@ void wSendNote::doUpdateTheme()
 {
     QStringList names;
     if (const std::shared_ptr<cThemes> themes = gTheme::Themes()) {
-        themes->CreateDefaultTheme();
+        gStoreAlert(themes->CreateDefaultTheme());
         names = themes->GetThemeNames().split(QChar(4), Qt::SkipEmptyParts);
     }
     pmTheme->clear();

@@ -217,8 +217,12 @@ bool wThemeMod::doSaveControls()
         for (const auto &[attribute, text] : controlValues())
             currentTheme.setAttribute(attribute, text);
         const std::shared_ptr<cThemes> store = gTheme::Themes();
-        if (store && !store->Save())
-            return false;
+        if (store) {
+            const StoreResult saved = store->Save();
+            gStoreAlert(saved);
+            if (!saved.ok())
+                return false;
+        }
     }
     oldName = currentTheme ? currentTheme.attribute(QStringLiteral("name")) : efName->text();
     currentThemeIsModified = false;
@@ -268,7 +272,7 @@ bool wThemeMod::doSaveTheme()
         return false;
     const QString renamed = currentTheme ? currentTheme.attribute(QStringLiteral("name")) : QString();
     if (const std::shared_ptr<cThemes> store = gTheme::Themes())
-        store->DeleteTheme(stored);
+        gStoreAlert(store->DeleteTheme(stored));
     zOrovGlobals::zOrovRenameTheme(stored, renamed);
     return true;
 }

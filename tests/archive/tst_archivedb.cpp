@@ -223,15 +223,23 @@ void tst_ArchiveDb::unusableFileLeavesArchiveClosed()
     file.close();
 
     AlertSink alerts;
-    gArchive::gArchiveOpen();
+    const StoreResult opened = gArchive::gArchiveOpen();
     QVERIFY(!gArchive::gArchiveIsOpen());
+    QCOMPARE(alerts.count(), 0); // the store shows nothing; its caller does
+    QVERIFY(opened.toTell());
+    gStoreAlert(opened);
     QCOMPARE(alerts.count(), 1);
-    QVERIFY(alerts.alerts().first().explanation.contains(gArchive::gArchivePath()));
+    QVERIFY(alerts.alerts().first().message.contains(gArchive::gArchivePath()));
+    QVERIFY(alerts.alerts().first().explanation.endsWith(opened.technicalLine()));
 
     // Told once: neither a second open nor a delivery report says it again.
-    gArchive::gArchiveOpen();
+    const StoreResult again = gArchive::gArchiveOpen();
+    QVERIFY(!again.ok());
+    QVERIFY(!again.toTell());
+    gStoreAlert(again);
     QCOMPARE(gArchive::gArchiveGetInfoDeliveryReport("2011-03-04 10.22.33"),
              QString("Original note not available."));
+    QCoreApplication::processEvents(); // a report's failure would be told from the next turn
     QCOMPARE(alerts.count(), 1);
 
     const gArchive::Stored local =

@@ -281,22 +281,24 @@ void tst_gwindow::openWindowRecordedAtSave()
 void tst_gwindow::unreadableFrameFile()
 {
     writeCoordFile("<windowcoord><options coord=\"1,2,3,4\">");
-    gWindow::gWinCoordLoad();
-    QCOMPARE(m_alerts.count(), 1);
-    QVERIFY(m_alerts.alerts().at(0).message.endsWith(" gWinCoordLoad"));
+    const StoreResult loaded = gWindow::gWinCoordLoad();
+    QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
+    QCOMPARE(loaded.tag, QString("gWinCoordLoad"));
+    QCOMPARE(m_alerts.count(), 0); // the store shows nothing; its caller does
     QVERIFY(gWindow::gWinCoordName().isEmpty());
 
     // The save keeps the file it could not read: refused while no copy can be made, then copied.
     const QString path = gPreferences::gPrefDataFolder() + "/QuilletWindowCoord";
     const QString copyPath = path + ".unreadable";
     QVERIFY(QDir().mkpath(copyPath + "/taken"));
-    gWindow::gWinCoordSave();
-    QCOMPARE(m_alerts.count(), 2);
-    QVERIFY(m_alerts.alerts().at(1).message.endsWith(" gWinCoordSave"));
+    const StoreResult refused = gWindow::gWinCoordSave();
+    QCOMPARE(refused.status, StoreResult::Status::NotWritten);
+    QCOMPARE(refused.tag, QString("gWinCoordSave"));
+    QVERIFY(refused.done.contains(copyPath));
     QCOMPARE(readText(path), QString("<windowcoord><options coord=\"1,2,3,4\">"));
     QDir(copyPath).removeRecursively();
-    gWindow::gWinCoordSave();
-    QCOMPARE(m_alerts.count(), 2);
+    QVERIFY(gWindow::gWinCoordSave().ok());
+    QCOMPARE(m_alerts.count(), 0);
     QCOMPARE(readText(copyPath), QString("<windowcoord><options coord=\"1,2,3,4\">"));
     QVERIFY(readText(path).contains("windowcoord"));
     QVERIFY(!readText(path).contains("options"));

@@ -388,7 +388,8 @@ void tst_preferences::firstStartUnwritable()
     gPreferences::gPrefInit();
     QProcess::execute("chattr", {"-i", folder});
     QCOMPARE(m_alerts.count(), 1);
-    QVERIFY(m_alerts.alerts().at(0).message.endsWith(" cPreferences/Load"));
+    const QString fault = storeAlertFault(m_alerts.alerts().at(0), prefsPath(), "cPreferences/Load");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // The built-in defaults still serve this run.
     QCOMPARE(gPreferences::gPref().AlarmDefaultSound, QString("Built-in"));
     QVERIFY(gPreferences::gPref().CheckServerManual);
@@ -415,8 +416,10 @@ void tst_preferences::unreadableFile()
     writeFile(prefsPath(), broken);
     gPreferences::gPrefInit();
     QCOMPARE(m_alerts.count(), 1);
-    QVERIFY(m_alerts.alerts().at(0).message.startsWith("XmlException Error "));
-    QVERIFY(m_alerts.alerts().at(0).message.endsWith(" cPreferences/Load"));
+    const QString fault = storeAlertFault(m_alerts.alerts().at(0), prefsPath(), "cPreferences/Load");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // It says where the file will be kept before it is replaced.
+    QVERIFY(m_alerts.alerts().at(0).explanation.contains(prefsPath() + ".unreadable"));
     // Repairs ran although nothing could be read.
     QCOMPARE(gPreferences::gPref().QLSServerPort, 12300);
     QCOMPARE(gPreferences::gPref().NoteCheckAlarmTime, 20);
@@ -442,7 +445,8 @@ void tst_preferences::unreadableFileStaysWithoutCopy()
     m_alerts.clear();
     QVERIFY(!gPreferences::gPrefSave());
     QCOMPARE(m_alerts.count(), 1);
-    QVERIFY(m_alerts.alerts().at(0).message.endsWith(" cPreferences/Save"));
+    const QString fault = storeAlertFault(m_alerts.alerts().at(0), prefsPath(), "cPreferences/Save");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QFile original(prefsPath());
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), broken);
@@ -472,7 +476,8 @@ void tst_preferences::saveFailureKeepsOldFile()
 
     QVERIFY(!saved);
     QCOMPARE(m_alerts.count(), 1);
-    QVERIFY(m_alerts.alerts().at(0).message.endsWith(" cPreferences/Save"));
+    const QString fault = storeAlertFault(m_alerts.alerts().at(0), prefsPath(), "cPreferences/Save");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), before);
 }

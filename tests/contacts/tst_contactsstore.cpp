@@ -27,6 +27,13 @@ using gContacts::Contact;
 
 namespace {
 
+// Shows a result as the windows do, and says whether the save worked.
+bool tellAndKeep(const StoreResult &result)
+{
+    gStoreAlert(result);
+    return result.ok();
+}
+
 QString dataFile(const QString &name)
 {
     return gPreferences::gPrefDataFolder() + QLatin1Char('/') + name;
@@ -390,18 +397,18 @@ void tst_ContactsStore::keysWithoutKeyringChild()
     AlertSink alerts;
     writeFile(gContacts::ContactsFileName(),
               "<contacts><contact user=\"old\" name=\"o\" key=\"old-clear-key\"/></contacts>");
-    gContacts::ContactsLoad();
+    gStoreAlert(gContacts::ContactsLoad());
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("old")), QStringLiteral("old-clear-key"));
     gContacts::ContactsAdd(QStringLiteral("new"), false, QStringLiteral("n"), QString(), QString(),
                            QStringLiteral("typed-new-key"), QString(), QString(), false, 0, false, false,
                            QString());
-    QVERIFY(gContacts::ContactsSave());
-    QVERIFY(gContacts::ContactsSave());
+    QVERIFY(tellAndKeep(gContacts::ContactsSave()));
+    QVERIFY(tellAndKeep(gContacts::ContactsSave()));
     const QByteArray file = readBytes(gContacts::ContactsFileName());
     QVERIFY(file.contains("old-clear-key"));  // the old file keeps what it held
     QVERIFY(!file.contains("typed-new-key")); // a new key is never written
     // Keys still work for this run, also through a reload.
-    gContacts::ContactsLoad();
+    gStoreAlert(gContacts::ContactsLoad());
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("new")), QStringLiteral("typed-new-key"));
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("old")), QStringLiteral("old-clear-key"));
     QCOMPARE(alerts.count(), 1);
@@ -428,7 +435,7 @@ void tst_ContactsStore::hangingKeyringChild()
     writeFile(gContacts::ContactsFileName(), contacts + "</contacts>");
     QElapsedTimer clock;
     clock.start();
-    gContacts::ContactsLoad();
+    gStoreAlert(gContacts::ContactsLoad());
     QCOMPARE(gContacts::ContactsCount(), 5);
     QVERIFY2(clock.elapsed() < 6000, QByteArray::number(clock.elapsed()).constData());
     QCOMPARE(alerts.count(), 1); // told once that those contacts have no key for now
@@ -441,7 +448,7 @@ void tst_ContactsStore::hangingKeyringChild()
                             [&heard](const SecretStore::Result &) { heard = true; });
     QVERIFY(waitFor([&heard] { return heard; }));
     const int callsBefore = keyring.calls();
-    gContacts::ContactsLoad();
+    gStoreAlert(gContacts::ContactsLoad());
     QVERIFY(keyring.calls() > callsBefore);
 }
 
@@ -462,8 +469,8 @@ void tst_ContactsStore::refusingKeyringChild()
                            QStringLiteral("typed-key-refused"), QString(), QString(), false, 0, false, false,
                            QString());
     // The save itself succeeds, but the key did not reach the keyring: the user is told, once.
-    QVERIFY(gContacts::ContactsSave());
-    QVERIFY(gContacts::ContactsSave());
+    QVERIFY(tellAndKeep(gContacts::ContactsSave()));
+    QVERIFY(tellAndKeep(gContacts::ContactsSave()));
     QCOMPARE(alerts.count(), 1);
     QVERIFY(alerts.alerts().front().message.contains(QStringLiteral("keyring failed")));
     QVERIFY(alerts.alerts().front().explanation.endsWith(QStringLiteral("refused")));
@@ -579,23 +586,30 @@ void tst_ContactsStore::unreadableFileKeptAside()
     const QByteArray broken = "<contacts><contact user=\"x\"></contacts";
     writeFile(fileName, broken);
     AlertSink alerts;
+    StoreResult loaded;
     if (fileName == gContacts::ContactsFileName())
-        gContacts::ContactsLoad();
+        loaded = gContacts::ContactsLoad();
     else if (fileName == gContacts::UserGroupsFileName())
-        gContacts::UserGroupsLoad();
+        loaded = gContacts::UserGroupsLoad();
     else
-        gAbbreviations::gAbbrLoad();
+        loaded = gAbbreviations::gAbbrLoad();
+    QCOMPARE(alerts.count(), 0); // the store shows nothing; its caller does
+    QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
+    gStoreAlert(loaded);
     QCOMPARE(alerts.count(), 1);
-    QVERIFY(alerts.alerts().front().message.endsWith(QStringLiteral(" ") + tag));
+    const QString fault = storeAlertFault(alerts.alerts().front(), fileName, tag);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // It says where the file will be kept before it is replaced.
+    QVERIFY(alerts.alerts().front().explanation.contains(fileName + QStringLiteral(".unreadable")));
     // The store keeps what it held.
     QCOMPARE(gContacts::ContactsCount(), 1);
     QCOMPARE(gContacts::UserGroups(), QStringList{"Kept"});
     QCOMPARE(int(gAbbreviations::Abbreviations().size()), 1);
 
     alerts.clear();
-    gContacts::ContactsSetLastSendMethod(QStringLiteral("kept"), 1); // saves the contacts
-    QVERIFY(gContacts::UserGroupsSave());
-    QVERIFY(gAbbreviations::gAbbrSave());
+    QVERIFY(tellAndKeep(gContacts::ContactsSetLastSendMethod(QStringLiteral("kept"), 1))); // saves the contacts
+    QVERIFY(tellAndKeep(gContacts::UserGroupsSave()));
+    QVERIFY(tellAndKeep(gAbbreviations::gAbbrSave()));
     QCOMPARE(readBytes(fileName + QStringLiteral(".unreadable")), broken);
     QCOMPARE(alerts.count(), 1); // told once where the copy is
     QVERIFY(alerts.alerts().front().explanation.contains(fileName + QStringLiteral(".unreadable")));

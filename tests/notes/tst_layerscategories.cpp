@@ -236,7 +236,8 @@ void tst_LayersCategories::layersUnreadableFileKeptAside()
     QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
     gStoreAlert(loaded);
     QCOMPARE(alerts.count(), 1);
-    QVERIFY(alerts.alerts().first().message.endsWith(" gLayersLoad"));
+    const QString fault = storeAlertFault(alerts.alerts().first(), gLayers::gLayersPath(), "gLayersLoad");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(gLayers::Layers().LayersDesc, before.LayersDesc);
     gLayers::gLayersSave();
     QCOMPARE(readText(gLayers::gLayersPath() + ".unreadable"),
@@ -348,7 +349,9 @@ void tst_LayersCategories::categoriesUnreadableFileKeptAside()
     QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
     gStoreAlert(loaded);
     QCOMPARE(alerts.count(), 1);
-    QVERIFY(alerts.alerts().first().message.endsWith(" gCategories/Note/L"));
+    const QString fault = storeAlertFault(alerts.alerts().first(), loaded.file, "gCategories/Note/L");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(loaded.file.endsWith("/QuilletCategories"));
     QCOMPARE(CategoriesGlobals::CategoriesName(), QStringList{"Kept"});
     QCOMPARE(m_rebuilds, 0);
     // A received note's category is the next save: the broken file is set aside first.
@@ -446,7 +449,9 @@ void tst_LayersCategories::unreadableFileStaysWithoutCopy()
     QCOMPARE(alerts.count(), 0);
     gStoreAlert(saved);
     QCOMPARE(alerts.count(), 1);
-    QVERIFY(alerts.alerts().first().message.endsWith(layers ? " gLayersSave" : " gCategories/Note/S"));
+    const QString fault =
+        storeAlertFault(alerts.alerts().first(), path, layers ? "gLayersSave" : "gCategories/Note/S");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QDir(path + ".unreadable").removeRecursively();
 }
 

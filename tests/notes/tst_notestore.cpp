@@ -337,8 +337,8 @@ void tst_NoteStore::unreadableFile()
     QVERIFY2(loaded.technicalLine().startsWith("XmlException Error "), qPrintable(loaded.technicalLine()));
     gStoreAlert(loaded);
     QCOMPARE(alerts.count(), 1);
-    QVERIFY(alerts.alerts().first().message.endsWith(" cNotes/Load"));
-    QVERIFY(alerts.alerts().first().message.startsWith("XmlException Error "));
+    const QString fault = storeAlertFault(alerts.alerts().first(), notesPath(), "cNotes/Load");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // An unreadable file is never written over.
     QCOMPARE(store.Save().status, StoreResult::Status::Skipped);
     QCOMPARE(readBytes(notesPath()), content);

@@ -374,8 +374,10 @@ void tst_Themes::unreadableFileKeptAside()
     gStoreAlert(loaded);
     QCOMPARE(m_alerts->count(), 1);
     const gAlert::Request alert = m_alerts->alerts().first();
-    QVERIFY(alert.message.startsWith(QStringLiteral("XmlException Error ")));
-    QVERIFY(alert.message.endsWith(QStringLiteral(" cTheme/L")));
+    QVERIFY(alert.message.contains(themesFile()));
+    QVERIFY(alert.explanation.endsWith(loaded.technicalLine()));
+    QVERIFY(loaded.technicalLine().startsWith(QStringLiteral("XmlException Error ")));
+    QVERIFY(loaded.technicalLine().contains(QStringLiteral(" cTheme/L: ")));
     const QStringList aside =
         QDir(home().dataFolder()).entryList({QStringLiteral("QuilletThemes.unreadable-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
@@ -415,16 +417,26 @@ void tst_Themes::failedWriteKeepsTheOldFile()
     const bool readOnly =
         QProcess::execute(QStringLiteral("mount"),
                           {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}) == 0;
+    StoreResult created;
+    StoreResult deleted;
     if (readOnly) {
         gTheme::Themes()->CreateTheme(QStringLiteral("New"));
-        gTheme::Themes()->DeleteTheme(QStringLiteral("Work"));
+        created = gTheme::Themes()->lastSave();
+        deleted = gTheme::Themes()->DeleteTheme(QStringLiteral("Work"));
     }
     QProcess::execute(QStringLiteral("umount"), {folder});
     if (!readOnly)
         QSKIP("read-only remount refused");
     QCOMPARE(fileBytes(themesFile()), before);
-    QCOMPARE(m_alerts->count(), 2); // one per failed save
-    QVERIFY(m_alerts->alerts().first().message.endsWith(QStringLiteral(" cTheme/S")));
+    // The store shows nothing; each failed save is a result its caller shows.
+    QCOMPARE(m_alerts->count(), 0);
+    QCOMPARE(created.status, StoreResult::Status::NotWritten);
+    QCOMPARE(deleted.status, StoreResult::Status::NotWritten);
+    gStoreAlert(deleted);
+    QCOMPARE(m_alerts->count(), 1);
+    QVERIFY(m_alerts->alerts().first().message.contains(themesFile()));
+    QVERIFY(m_alerts->alerts().first().explanation.endsWith(deleted.technicalLine()));
+    QVERIFY(deleted.technicalLine().startsWith(QStringLiteral("XmlException Error 1 cTheme/S: ")));
 }
 
 void tst_Themes::recordLoad_data()

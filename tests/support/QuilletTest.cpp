@@ -75,6 +75,21 @@ AlertSink::~AlertSink()
     gAlert::setHandler(std::move(m_previous));
 }
 
+QString storeAlertFault(const gAlert::Request &alert, const QString &file, const QString &tag)
+{
+    if (!alert.message.contains(file))
+        return QStringLiteral("the message does not name ") + file + QStringLiteral(": ") + alert.message;
+    const QStringList paragraphs = alert.explanation.split(QStringLiteral("\n\n"));
+    if (paragraphs.size() < 2 || paragraphs.first().trimmed().isEmpty())
+        return QStringLiteral("no words on what was done before the detail: ") + alert.explanation;
+    static const QRegularExpression technical(QStringLiteral("^Xml\\w*Exception Error \\d+ (\\S+): "));
+    const QRegularExpressionMatch match = technical.match(paragraphs.last());
+    if (!match.hasMatch() || match.captured(1) != tag)
+        return QStringLiteral("the last paragraph is not the technical line of ") + tag + QStringLiteral(": ") +
+               paragraphs.last();
+    return {};
+}
+
 double contrast(const QColor &a, const QColor &b)
 {
     auto lum = [](const QColor &c) {

@@ -5,6 +5,7 @@
 #include "app/gApp.h"
 
 #include <QColor>
+#include <QRegularExpression>
 #include <QList>
 #include <QSignalSpy>
 #include <QString>
@@ -59,6 +60,11 @@ QString readText(const QString &path);
 
 // The contrast ratio of two colours by their relative luminance (1 to 21; text wants 3 or more).
 double contrast(const QColor &a, const QColor &b);
+
+// Empty when the alert tells of a data file's failure in words: its message names the file, its
+// explanation says what was done and ends with the technical line of the tag ("XmlException Error
+// <n> <tag>: ..."). Otherwise what is missing, for QVERIFY2.
+QString storeAlertFault(const gAlert::Request &alert, const QString &file, const QString &tag);
 
 // No test may start the desktop's viewer, browser or mail program: every URL the program asks the
 // desktop to open is recorded here instead (installed by QUILLET_TEST_MAIN).
