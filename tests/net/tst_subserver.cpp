@@ -2,6 +2,8 @@
 #include "TestServer.h"
 
 #include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "app/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"
@@ -9,6 +11,7 @@
 #include "net/cUserListRequest.h"
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
+#include "net/gServer.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
@@ -61,6 +64,23 @@ void foundAt(int port, const QString &name = QStringLiteral("Office"))
                                 QStringLiteral("127.0.0.1"), port, QStringLiteral("f1|f2"));
 }
 
+// The online server's address as its information loader would have found it.
+class FixedLoader final : public ConnectionPoints::InfoLoader
+{
+public:
+    explicit FixedLoader(int port) : m_port(port) {}
+    void arm(int) override {}
+    bool IPOK() const override { return true; }
+    QString Version() const override { return {}; }
+    int MajorVersion() const override { return 0; }
+    int MinorVersion() const override { return 0; }
+    QString IPAddress() const override { return QStringLiteral("127.0.0.1"); }
+    int IPPort() const override { return m_port; }
+
+private:
+    int m_port;
+};
+
 } // namespace
 
 class tst_SubServer : public QObject
@@ -95,6 +115,8 @@ private slots:
     void faults_data();
     void faults();
     void closeMidBatch();
+    void putAfterSignUp_data();
+    void putAfterSignUp();
 
 private:
     void startStore(const QByteArray &notes = {});
@@ -141,6 +163,7 @@ void tst_SubServer::init()
 void tst_SubServer::cleanup()
 {
     gQLSSServer::gQLSServerQuit();
+    gServer::iServerQuit();
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
 }
@@ -726,4 +749,66 @@ void tst_SubServer::closeMidBatch()
     for (const auto &stored : zOrovGlobals::iNotes()->NoteArray)
         QCOMPARE(stored->Origin, QStringLiteral("L"));
     QTRY_COMPARE(server.receivedWords().count(QStringLiteral("deleteallloadednotes")), 1);
+}
+
+void tst_SubServer::putAfterSignUp_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::newRow("sub-server") << false;
+    QTest::newRow("online-server") << true;
+}
+
+// A sign-up run skips the login. A command put once the sign-up was answered, while that run is still
+// open, goes out in a run of its own after a login, and its ticket is answered once, by that run.
+void tst_SubServer::putAfterSignUp()
+{
+    QFETCH(bool, online);
+    QStringList arguments{QStringLiteral("--seed"), QStringLiteral("demo")};
+    if (!online)
+        arguments << QStringLiteral("--subserver") << QStringLiteral("Office");
+    TestServer server(arguments);
+    startStore();
+    cServerEngine *client = nullptr;
+    QString signUp;
+    if (online) {
+        cPreferences &prefs = gPreferences::gPref();
+        prefs.NetworkID = QStringLiteral("1001");
+        prefs.UserName = QStringLiteral("alice");
+        prefs.Password = QStringLiteral("alicepw");
+        const int port = server.port();
+        ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
+        gBackgroundJob::QLSInfoLoaderInit();
+        gServer::iServerInit();
+        client = gServer::iServerEngine();
+        signUp = QStringList{"Carl", "carl@example.org", "carl", "carlpw", "", "", "", ""}.join(kSep);
+    } else {
+        foundAt(server.port());
+        gQLSSServer::gQLSServerInit();
+        client = engine();
+        signUp = QStringList{"carl", "carlpw", "Carl", "carl@example.org"}.join(kSep);
+    }
+    client->setTickMilliseconds(2);
+    client->setStepMilliseconds(5);
+    QSignalSpy finished(client, &cServerEngine::runFinished);
+    QList<std::pair<qint64, bool>> answers;
+    qint64 signUpTicket = 0;
+    qint64 later = 0;
+    connect(client, &cServerEngine::commandFinished, this, [&](qint64 ticket, bool ok, int) {
+        answers.append({ticket, ok});
+        if (ticket == signUpTicket) {
+            // The sign-up's answer clears the switch, and its run is still open here.
+            client->setRegistering(false);
+            later = client->put(QStringLiteral("deleteallnotes"), QString());
+        }
+    });
+    client->setRegistering(true);
+    signUpTicket = client->put(QStringLiteral("register"), signUp);
+    QVERIFY(signUpTicket != cServerEngine::kNotQueued);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 30000);
+    QVERIFY(later != cServerEngine::kNotQueued);
+    QCOMPARE(answers, (QList<std::pair<qint64, bool>>{{signUpTicket, true}, {later, true}}));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "deleteallnotes"}), 20000);
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+    disconnect(client, &cServerEngine::commandFinished, this, nullptr);
 }
