@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "ScriptedPeer.h"
 #include "TestServer.h"
 
 #include "app/App.h"
@@ -16,12 +17,15 @@
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
+#include "notes/cThemes.h"
 #include "notes/gLayers.h"
+#include "notes/gTheme.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -117,6 +121,8 @@ private slots:
     void closeMidBatch();
     void putAfterSignUp_data();
     void putAfterSignUp();
+    void slowAndFloodingPeers_data();
+    void slowAndFloodingPeers();
 
 private:
     void startStore(const QByteArray &notes = {});
@@ -606,20 +612,28 @@ void tst_SubServer::import_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("imported");
     QTest::addColumn<QString>("restyle"); // the "changethemegroup" value queued, "" for none
+    QTest::addColumn<QString>("sentTheme");
+    QTest::addColumn<bool>("packed"); // the record carries a packed theme
     const QString id = QStringLiteral("012345678901");
     const QString fixed = id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Default");
     // The own name here is the sub-server account's: its notes keep their theme; the online
     // account's name is a new sender's, which gets the defaults.
     QTest::newRow("own-sub-server-name-keeps-theme") << "alice" << "" << false << "Yellow" << "new" << true
-                                                     << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default");
-    QTest::newRow("online-name-is-a-new-sender") << "alice-online" << "" << false << "Default" << "new" << true << fixed;
+                                                     << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default")
+                                                     << "Yellow.x" << false;
+    QTest::newRow("online-name-is-a-new-sender") << "alice-online" << "" << false << "Default" << "new" << true << fixed
+                                                 << "Yellow.x" << false;
     QTest::newRow("contact-accepts-category-not-theme")
         << "dave" << "" << false << "Default" << "new" << true
-        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work");
-    QTest::newRow("blacklisted") << "mallory" << "" << true << "" << "" << false << "";
-    QTest::newRow("held-L-replaced") << "carol" << "L" << false << "Default" << "new" << true << fixed;
-    QTest::newRow("held-S-refused") << "carol" << "S" << false << "" << "old" << false << "";
-    QTest::newRow("held-H-refused") << "carol" << "H" << false << "" << "old" << false << "";
+        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work") << "Yellow.x" << false;
+    QTest::newRow("blacklisted") << "mallory" << "" << true << "" << "" << false << "" << "Yellow.x" << false;
+    QTest::newRow("held-L-replaced") << "carol" << "L" << false << "Default" << "new" << true << fixed << "Yellow.x"
+                                     << false;
+    QTest::newRow("held-S-refused") << "carol" << "S" << false << "" << "old" << false << "" << "Yellow.x" << false;
+    QTest::newRow("held-H-refused") << "carol" << "H" << false << "" << "old" << false << "" << "Yellow.x" << false;
+    // A theme that comes packed is stored under the sender's name, whatever name it was sent under.
+    QTest::newRow("packed-theme-takes-sender-name") << "u42" << "" << false << "Aqua.u42" << "new" << true << ""
+                                                    << "Aqua.u17" << true;
 }
 
 // A fetched record becomes an "L" note under the receive rules; only an "L" note of the same
@@ -633,7 +647,15 @@ void tst_SubServer::import()
     QFETCH(QString, text);
     QFETCH(bool, imported);
     QFETCH(QString, restyle);
+    QFETCH(QString, sentTheme);
+    QFETCH(bool, packed);
     const QString id = QStringLiteral("012345678901");
+    // The themes store only where a theme is unpacked: without one, sent theme names are kept as they are.
+    const auto releaseThemes = qScopeGuard([] { gTheme::ThemeRelease(); });
+    if (packed)
+        gTheme::ThemeInit();
+    const QString packedTheme = packed ? gTheme::ThemePack(QStringLiteral("Ocean")) : QString();
+    QVERIFY(!packed || !packedTheme.isEmpty());
     startStore(heldOrigin.isEmpty() ? QByteArray()
                                     : "<note id=\"" + id.toLatin1() + "\" from=\"bob\" origin=\"" + heldOrigin.toLatin1()
                                           + "\" message=\"" + QByteArray("old").toBase64()
@@ -643,11 +665,13 @@ void tst_SubServer::import()
                                false, false, {});
     gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {}, QStringLiteral("Default"),
                            {}, false, 0, true, false, {});
+    gContacts::ContactsAdd(QStringLiteral("u42"), false, QStringLiteral("u42"), {}, {}, {}, {}, {}, false, 0, true, true,
+                           {});
     gQLSSServer::gQLSServerInit();
     gQLSSServer::gQLSServerQuit(); // puts wait without a run
     const QString record = QStringList{id, from, QString(), QStringLiteral("2024-01-01 10:00:00"), QString(),
-                                       QString::fromLatin1(QByteArray("new").toBase64()), QStringLiteral("Yellow.x"),
-                                       QStringLiteral("Work"), QString(), QString()}
+                                       QString::fromLatin1(QByteArray("new").toBase64()), sentTheme,
+                                       QStringLiteral("Work"), packedTheme, QString()}
                                .join(kSep);
     QCOMPARE(engine()->iServerOpenWindow(record), imported || blacklisted);
     QCOMPARE(gQLSSServer::gQLSServerStackCommandValue().value(0), restyle);
@@ -664,6 +688,11 @@ void tst_SubServer::import()
     }
     QCOMPARE(note->Origin, QStringLiteral("L"));
     QCOMPARE(note->Theme, theme);
+    if (packed) {
+        QVERIFY(gTheme::Themes()->Exists(theme));
+        QCOMPARE(gTheme::ThemePack(theme), packedTheme);
+        QVERIFY(!gTheme::Themes()->Exists(sentTheme));
+    }
 }
 
 // A state file of the test server with alice's account and these notes (JSON array text).
@@ -811,4 +840,45 @@ void tst_SubServer::putAfterSignUp()
     QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "deleteallnotes"}), 20000);
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
     disconnect(client, &cServerEngine::commandFinished, this, nullptr);
+}
+
+void tst_SubServer::slowAndFloodingPeers_data()
+{
+    QTest::addColumn<int>("hellos"); // greeting frames in the first write
+    QTest::addColumn<bool>("trickle"); // after the reply, a frame that grows by a byte every 500 ms
+    QTest::newRow("byte-every-500-ms") << 1 << true;
+    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false;
+}
+
+// A peer that trickles a frame it never ends: nothing of it is dispatched, and the idle limit ends the
+// run all the same. A peer that greets 100,000 times in one write: the run logs in and goes on.
+void tst_SubServer::slowAndFloodingPeers()
+{
+    QFETCH(int, hellos);
+    QFETCH(bool, trickle);
+    ScriptedPeer peer(ScriptedPeer::frame("hello").repeated(hellos), [&](QTcpSocket *socket, const QByteArray &payload) {
+        const QByteArray key = payload.left(payload.indexOf('='));
+        socket->write(ScriptedPeer::frame(key + "=ok"));
+        if (!trickle || !key.startsWith("deleteallnotes"))
+            return;
+        socket->write("\x02" "error=1310");
+        auto *drip = new QTimer(socket);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("0"); });
+        drip->start(500);
+    });
+    startStore();
+    foundAt(peer.port());
+    gQLSSServer::gQLSServerInit();
+    engine()->setTickMilliseconds(10);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    QSignalSpy answered(engine(), &cServerEngine::commandFinished);
+    const qint64 ticket = gQLSSServer::gQLSServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(answered.size(), 1);
+    QCOMPARE(answered.first().at(0).toLongLong(), ticket);
+    QCOMPARE(answered.first().at(1).toBool(), true);
+    QCOMPARE(gQLSSServer::gQLSServerError(), 0);
+    QCOMPARE(peer.words(), (QList<QByteArray>{"login", "deleteallnotes"}));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.closed(), 1, 20000);
+    QCOMPARE(peer.connections(), 1);
 }
