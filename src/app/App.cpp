@@ -22,7 +22,6 @@
 #include "info/gInfo.h"
 #include "info/wIsOSX.h"
 #include "info/wWelcome.h"
-#include "net/cUserListRequest.h"
 #include "net/gBonjour.h"
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
@@ -36,7 +35,6 @@
 #include "prefswindow/wPreferences.h"
 #include "platform/QuitSignals.h"
 #include "platform/SleepWatcher.h"
-#include "send/SendSources.h"
 #include "send/wSendNote.h"
 #include "sync/giPhone.h"
 #include "sync/wNote2iPod.h"
@@ -198,21 +196,7 @@ void App::Event_Open()
         gQLSSServer::gQLSServerInstallPoints();
         gQLSSServer::gQLSServerInit();
     });
-    runStep(QStringLiteral("gQLSSInit"), [] {
-        gQLSS::gQLSSInit();
-        // The send window reads the sub-server's user list and address from here.
-        SendSources::Hooks &hooks = SendSources::hooks();
-        hooks.gQLSSUserlist = [] { return gQLSS::gQLSSUserlist(); };
-        hooks.gQLSSBuildUserlistClean = [] { gQLSS::gQLSSBuildUserlistClean(); };
-        hooks.gQLSSGetAddress = [] { return gQLSS::gQLSSGetAddress(); };
-        hooks.gQLSSGetPort = [] { return gQLSS::gQLSSGetPort(); };
-        hooks.userListRequest = [](const QString &address, int port, QTimer *refresher, QObject *parent) -> QObject * {
-            auto *request = new cUserListRequest(parent);
-            request->Refresher = refresher;
-            request->start(address, quint16(port));
-            return request;
-        };
-    });
+    runStep(QStringLiteral("gQLSSInit"), [] { gQLSS::gQLSSInit(); });
     runStep(QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); });
     runStep(QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); });
     runStep(QStringLiteral("giPod.iPodWindowCheck"), [] {

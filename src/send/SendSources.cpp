@@ -1,36 +1,27 @@
 #include "send/SendSources.h"
 
-#include "app/ConnectionPoints.h"
+#include "net/cUserListRequest.h"
 #include "net/gBonjour.h"
-#include "send/cSubServerUserlistFetch.h"
+#include "net/gQLSS.h"
 
 namespace SendSources {
 
 namespace {
-
-QStringList &list()
-{
-    static QStringList l;
-    return l;
-}
 
 Hooks defaults()
 {
     Hooks h;
     h.BonjourUsers = [] { return gBonjour::BonjourUsers(); };
     h.gBonjourBrowse = [] { gBonjour::gBonjourBrowse(); };
-    h.gQLSSUserlist = [] { return list(); };
-    h.gQLSSBuildUserlistClean = [] { list().clear(); };
-    h.gQLSSGetAddress = [] {
-        if (ConnectionPoints::points().gQLSSGetAddress)
-            return ConnectionPoints::points().gQLSSGetAddress();
-        return QStringLiteral("0.0.0.0");
-    };
-    h.gQLSSGetPort = [] { return 12330; };
+    h.gQLSSUserlist = [] { return gQLSS::gQLSSUserlist(); };
+    h.gQLSSBuildUserlistClean = [] { gQLSS::gQLSSBuildUserlistClean(); };
+    h.gQLSSGetAddress = [] { return gQLSS::gQLSSGetAddress(); };
+    h.gQLSSGetPort = [] { return gQLSS::gQLSSGetPort(); };
     h.userListRequest = [](const QString &address, int port, QTimer *refresher, QObject *parent) -> QObject * {
-        auto *fetch = new cSubServerUserlistFetch(parent);
-        fetch->start(address, port, refresher);
-        return fetch;
+        auto *request = new cUserListRequest(parent);
+        request->Refresher = refresher;
+        request->start(address, quint16(port));
+        return request;
     };
     return h;
 }
@@ -46,17 +37,6 @@ Hooks &hooks()
 void reset()
 {
     hooks() = defaults();
-    list().clear();
-}
-
-QStringList userlist()
-{
-    return list();
-}
-
-void setUserlist(const QStringList &lines)
-{
-    list() = lines;
 }
 
 } // namespace SendSources

@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class QTcpSocket;
+class QObject;
 class QTimer;
 
 // What the send window reads of the local-network and sub-server transports, in one small seam.
-// The local network's peers and browse come from gBonjour. Until the sub-server client is built,
-// the defaults below stand in for it:
-// - the sub-server's address from the shell's connection point ("0.0.0.0" while there is none) and
-//   port 12330, and a user list kept here, fetched by cSubServerUserlistFetch.
+// By default the local network's peers and browse come from gBonjour, the sub-server's address,
+// port and user list from gQLSS, and a user-list fetch is a cUserListRequest; tests may point a hook
+// elsewhere (a peer on loopback) and put the defaults back with reset().
 namespace SendSources {
 
 struct Hooks
@@ -35,11 +32,7 @@ struct Hooks
 };
 
 Hooks &hooks();
-// Back to the stand-ins (tests, and a transport that stops).
+// Back to the defaults.
 void reset();
-
-// The stand-in's user list.
-QStringList userlist();
-void setUserlist(const QStringList &lines);
 
 } // namespace SendSources

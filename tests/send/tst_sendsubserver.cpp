@@ -1,13 +1,14 @@
+#include "../net/TestServer.h"
 #include "QuilletTest.h"
 
 #include "app/App.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"
+#include "net/gQLSS.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/gTheme.h"
 #include "send/SendSources.h"
-#include "send/cSubServerUserlistFetch.h"
 #include "send/wSendNote.h"
 
 #include <QDir>
@@ -73,8 +74,8 @@ private slots:
     void init();
     void listArrivesInPieces();
     void reloadEmptiesUntilTheNextAnswer();
-    void overlongListIsDropped();
     void noSubServerSendsNothing();
+    void foundOnTheNetwork();
 };
 
 void tst_SendSubServer::initTestCase()
@@ -98,6 +99,7 @@ void tst_SendSubServer::init()
     CategoriesGlobals::CategoriesInit();
     CategoriesGlobals::CategoriesLoad();
     SendSources::reset();
+    gQLSS::gQLSSInit();
 }
 
 void tst_SendSubServer::listArrivesInPieces()
@@ -133,22 +135,6 @@ void tst_SendSubServer::reloadEmptiesUntilTheNextAnswer()
     w->close();
 }
 
-void tst_SendSubServer::overlongListIsDropped()
-{
-    // A list without its end mark that runs over the limit leaves nothing behind.
-    QByteArray line = QByteArray(1000, 'x') + "\r";
-    UserlistPeer peer({line.repeated(600), line.repeated(600)});
-    cSubServerUserlistFetch fetch;
-    QTimer refresher;
-    refresher.setInterval(100);
-    QSignalSpy finished(&fetch, &cSubServerUserlistFetch::finished);
-    fetch.start("127.0.0.1", peer.port(), &refresher);
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.first().first().toBool(), false);
-    QVERIFY(SendSources::userlist().isEmpty());
-    QCOMPARE(refresher.interval(), 100);
-}
-
 void tst_SendSubServer::noSubServerSendsNothing()
 {
     UserlistPeer peer({"Ann,ann\r\x01"});
@@ -158,6 +144,46 @@ void tst_SendSubServer::noSubServerSendsNothing()
     w->doUserListRequest();
     QVERIFY(w->UserListRequest.isNull());
     QCOMPARE(peer.connections, 0);
+    w->close();
+}
+
+// The whole way: a sub-server announced through the test network's DNS-SD daemon is found by its
+// name, its user list is fetched from its port + 1 and becomes the window's rows; a reload empties
+// the list until the next answer.
+void tst_SendSubServer::foundOnTheNetwork()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
+        QSKIP("needs the private test network with its avahi-daemon");
+    // A name of its own: other test programs announce on the same daemon.
+    const QString name = QStringLiteral("SendListOffice");
+    TestServer server({QStringLiteral("--subserver"), name, QStringLiteral("--seed"), QStringLiteral("demo")});
+    QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("announced")).isEmpty(), 15000);
+    gPreferences::gPref().SubServerName = name;
+    gPreferences::gPref().SubServerUserName = "alice";
+    gQLSS::gQLSSBrowse();
+    QTRY_COMPARE_WITH_TIMEOUT(gQLSS::gQLSSGetPort(), server.port(), 20000);
+    QCOMPARE(gQLSS::gQLSSGetAddress(), QStringLiteral("10.250.0.1"));
+
+    // The server lists its accounts in no set order; the rows keep the list's.
+    const auto users = [](const wSendNote *w) {
+        QStringList out;
+        for (const cAddressee &row : w->Userlist)
+            out << row.TypeOfConnection() + ':' + row.User() + (row.Myself() ? "+self" : "");
+        out.sort();
+        return out;
+    };
+    const QStringList expected{"L:alice+self", "L:bob"};
+    wSendNote *w = wSendNote::open({}, "L", {}, {}, 3);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::SubServer));
+    QTRY_COMPARE_WITH_TIMEOUT(users(w), expected, 20000);
+    QCOMPARE(w->lbUserlist->count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server.events(QStringLiteral("userlist")).size(), 1, 20000);
+
+    w->abReload_Pressed();
+    QCOMPARE(w->lbUserlist->count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(users(w), expected, 20000);
+    QCOMPARE(w->lbUserlist->count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server.events(QStringLiteral("userlist")).size(), 2, 20000);
     w->close();
 }
 
