@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 cAddressee::cAddressee(const QString &name, const QString &user, const QString &typeOfConnection,
                        const QString &descriptionOfGroup, const QString &descriptionOfGroupRow2,
                        bool hasEncryption, bool myself, const QString &ipNumber, int ipPort)
@@ -13,10 +15,14 @@ cAddressee::cAddressee(const QString &name, const QString &user, const QString &
 
 QString cAddressee::clean(const QString &text)
 {
+    // Most texts hold nothing to remove: they are shared, not copied.
+    const auto control = [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); };
+    if (std::none_of(text.cbegin(), text.cend(), control))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+        if (control(c))
             continue;
         out.append(c);
     }

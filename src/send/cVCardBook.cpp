@@ -1,40 +1,43 @@
 #include "send/cVCardBook.h"
 
 #include "app/gApp.h"
-#include "common/FileIO.h"
+#include "platform/FolderFiles.h"
 #include "send/cAddressee.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
 struct CacheEntry
 {
-    qint64 size = -1;
-    qint64 modified = 0; // ms since the epoch
+    FolderFiles::Stamp stamp;
     QList<cVCardBook::Person> persons;
 };
 
+// Parsed files by path. A file is parsed again only when its size, time of change or file number
+// differ from those it was parsed at.
 QHash<QString, CacheEntry> &cache()
 {
     static QHash<QString, CacheEntry> c;
     return c;
 }
 
-// The persons of the last call and the files they came from, so an unchanged folder is answered
-// without copying each person again.
+// The answer of the last call, and the watch that says whether its folder changed since: an
+// unchanged folder is answered without looking at a single file.
 struct FolderAnswer
 {
     QString folder;
-    QStringList stamps;
+    bool valid = false;
     QList<cVCardBook::Person> persons;
+    std::unique_ptr<FolderWatch> watch;
 };
 
 FolderAnswer &lastAnswer()
@@ -239,54 +242,102 @@ QList<cVCardBook::Person> cVCardBook::parse(const QString &input)
 QList<cVCardBook::Person> cVCardBook::persons(const QString &folderPath)
 {
     parsedCount() = 0;
-    const QDir dir(folderPath);
-    QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.vcf")}, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
-    // Name order, by plain comparison (a locale-aware sort costs more than the rest of the walk).
-    std::sort(files.begin(), files.end(),
-              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
-    QList<qint64> times;
-    times.reserve(files.size());
-    for (const QFileInfo &info : std::as_const(files))
-        times.append(info.lastModified().toMSecsSinceEpoch());
-    QStringList stamps;
-    stamps.reserve(files.size());
-    for (qsizetype i = 0; i < files.size(); ++i)
-        stamps.append(files.at(i).fileName() + QLatin1Char('/') + QString::number(files.at(i).size()) +
-                      QLatin1Char('/') + QString::number(times.at(i)));
     FolderAnswer &last = lastAnswer();
-    if (last.folder == folderPath && last.stamps == stamps && !cache().isEmpty())
+    if (!last.watch || last.watch->folder() != folderPath) {
+        last.valid = false;
+        last.watch = std::make_unique<FolderWatch>(folderPath);
+    }
+    // The watch is asked before the folder is looked at: a change made during the look shows at the
+    // next call.
+    if (!last.watch->changed() && last.valid && last.folder == folderPath)
         return last.persons;
+
+    const FolderFiles folder(folderPath);
+    QStringList names = folder.names(u".vcf");
+    // Name order, by plain comparison (a locale-aware sort costs more than the rest of the walk).
+    std::sort(names.begin(), names.end());
+    const QString prefix = folderPath + QLatin1Char('/');
+    struct Slot
+    {
+        QString path;
+        const CacheEntry *kept = nullptr; // unchanged since it was parsed
+        FolderFiles::Contents read;
+        QList<Person> parsed;
+    };
+    std::vector<Slot> files(size_t(names.size()));
+    std::vector<size_t> toRead;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        Slot &slot = files[size_t(i)];
+        slot.path = prefix + names.at(i);
+        if (const auto it = cache().constFind(slot.path); it != cache().constEnd()) {
+            const std::optional<FolderFiles::Stamp> stamp = folder.stamp(names.at(i));
+            if (stamp && *stamp == it->stamp) {
+                slot.kept = &*it;
+                continue;
+            }
+        }
+        toRead.push_back(size_t(i));
+    }
+    const auto readOne = [&](size_t i) {
+        Slot &slot = files[i];
+        slot.read = folder.read(names.at(qsizetype(i)), kMaxFileSize - 1);
+        if (slot.read.status == FolderFiles::Contents::Ok)
+            slot.parsed = parse(QString::fromUtf8(slot.read.data));
+        slot.read.data.clear();
+    };
+    // Many new or changed cards are read and parsed by a few threads side by side; the caller waits.
+    const size_t workers = toRead.size() < 256 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    if (workers == 1) {
+        for (const size_t i : toRead)
+            readOne(i);
+    } else {
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t n; (n = next.fetch_add(1)) < toRead.size();)
+                readOne(toRead[n]);
+        };
+        std::vector<std::thread> threads;
+        for (size_t w = 1; w < workers; ++w)
+            threads.emplace_back(work);
+        work();
+        for (std::thread &t : threads)
+            t.join();
+    }
+
     QList<Person> all;
     QHash<QString, CacheEntry> kept;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QFileInfo &info = files.at(i);
-        if (info.size() >= kMaxFileSize) {
-            gApp::gAppLogX(QStringLiteral("Address book: skipped %1").arg(info.fileName()));
+    kept.reserve(names.size());
+    bool everyFileRead = true;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        Slot &slot = files[size_t(i)];
+        if (slot.kept) {
+            all.append(slot.kept->persons);
+            kept.insert(slot.path, *slot.kept);
             continue;
         }
-        const QString path = info.absoluteFilePath();
-        auto it = cache().find(path);
-        if (it != cache().end() && it->size == info.size() && it->modified == times.at(i)) {
-            all.append(it->persons);
-            kept.insert(path, *it);
-            continue;
+        switch (slot.read.status) {
+        case FolderFiles::Contents::Ok:
+            ++parsedCount();
+            all.append(slot.parsed);
+            kept.insert(slot.path, {slot.read.stamp, std::move(slot.parsed)});
+            break;
+        case FolderFiles::Contents::TooLarge:
+            // Kept with no persons, so it is not opened again until it changes.
+            gApp::gAppLogX(QStringLiteral("Address book: skipped %1").arg(names.at(i)));
+            kept.insert(slot.path, {slot.read.stamp, {}});
+            break;
+        case FolderFiles::Contents::NotAFile: break;
+        case FolderFiles::Contents::Failed:
+            gApp::gAppLogX(QStringLiteral("Address book: cannot read %1").arg(names.at(i)));
+            everyFileRead = false;
+            break;
         }
-        const FileIO::ReadResult read = FileIO::readFileBounded(path, kMaxFileSize);
-        if (!read.ok()) {
-            gApp::gAppLogX(QStringLiteral("Address book: cannot read %1").arg(info.fileName()));
-            continue;
-        }
-        CacheEntry entry;
-        entry.size = info.size();
-        entry.modified = times.at(i);
-        entry.persons = parse(QString::fromUtf8(read.data));
-        ++parsedCount();
-        all.append(entry.persons);
-        kept.insert(path, entry);
     }
-    cache() = kept;
-    last = {folderPath, stamps, all};
+    cache() = std::move(kept);
+    // A file that could not be read is tried again at the next call.
+    last.folder = folderPath;
+    last.valid = everyFileRead;
+    last.persons = all;
     return all;
 }
 

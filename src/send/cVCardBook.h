@@ -5,8 +5,9 @@
 
 // The user's address book: the vCard files (versions 2.1, 3.0 and 4.0) of one folder, read only.
 // Cards may come from anyone, so only regular files under 4 MiB are read, as text, and every value
-// is cleaned of control characters. Parsed files are kept by path, size and time of change, so an
-// unchanged folder is not parsed again.
+// is cleaned of control characters. Parsed files are kept by path, size, time of change and file
+// number, so an unchanged file is not read again; where the system sends change notices for the
+// folder, an unchanged folder is not even looked at.
 class cVCardBook
 {
 public:

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 using namespace QuilletTest;
 using gContacts::Contact;
@@ -61,6 +64,29 @@ void writeFile(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
+QByteArray card(const QByteArray &lastName)
+{
+    return "BEGIN:VCARD\nVERSION:3.0\nN:" + lastName + ";;;;\nTEL:1\nEND:VCARD\n";
+}
+
+// Moves a file's time of change by some seconds: a change that keeps the size is then told apart
+// whatever the file system's clock resolution.
+void shiftTime(const QString &path, int seconds)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(seconds),
+                          QFileDevice::FileModificationTime));
+}
+
+QStringList lastNames(const QString &folder)
+{
+    QStringList out;
+    for (const cVCardBook::Person &p : cVCardBook::persons(folder))
+        out << p.LastName;
+    return out;
+}
+
 } // namespace
 
 class tst_SendRows : public QObject
@@ -81,6 +107,9 @@ private slots:
     void vcardParse_data();
     void vcardParse();
     void vcardFolder();
+    void vcardFolderChanges_data();
+    void vcardFolderChanges();
+    void vcardFolderManyCards();
 
     void bonjourRows();
     void serverRows();
@@ -250,6 +279,103 @@ void tst_SendRows::vcardFolder()
     QCOMPARE(cVCardBook::lastParsedCount(), 0);
     writeFile(dir.filePath("b.vcf"), QByteArray(card).replace("%1", "Bees"));
     QCOMPARE(names(), QStringList({"Ay", "Ay2", "Bees"}));
+    QCOMPARE(cVCardBook::lastParsedCount(), 1);
+}
+
+// A change to the folder after a first read: the answer follows it, and only new or changed files
+// are parsed again.
+void tst_SendRows::vcardFolderChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("parsed");
+    QTest::newRow("nothing") << "" << QStringList{"Ay", "Bee"} << 0;
+    QTest::newRow("appended-in-place") << "append b" << QStringList{"Ay", "Bee", "Cee"} << 1;
+    QTest::newRow("same-size-rewritten") << "rewrite b" << QStringList{"Ay", "Bea"} << 1;
+    QTest::newRow("replaced-by-rename") << "rename over b" << QStringList{"Ay", "New"} << 1;
+    QTest::newRow("removed") << "remove a" << QStringList{"Bee"} << 0;
+    QTest::newRow("added") << "add c" << QStringList{"Ay", "Bee", "Cy"} << 1;
+    QTest::newRow("added-upper-case-suffix") << "add D.VCF" << QStringList{"Dee", "Ay", "Bee"} << 1;
+    QTest::newRow("touched") << "touch a" << QStringList{"Ay", "Bee"} << 1;
+    QTest::newRow("hidden-added") << "add .h" << QStringList{"Ay", "Bee"} << 0;
+    QTest::newRow("link-added") << "link l" << QStringList{"Ay", "Bee"} << 0;
+    QTest::newRow("folder-added") << "mkdir s" << QStringList{"Ay", "Bee"} << 0;
+    QTest::newRow("folder-removed-and-made-again") << "remake" << QStringList{"Zed"} << 1;
+}
+
+void tst_SendRows::vcardFolderChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, names);
+    QFETCH(int, parsed);
+    QTemporaryDir root;
+    const QString folder = root.filePath("contacts");
+    QVERIFY(QDir().mkpath(folder));
+    const auto at = [&folder](const QString &name) -> QString { return folder + '/' + name; };
+    writeFile(at("a.vcf"), card("Ay"));
+    writeFile(at("b.vcf"), card("Bee"));
+    cVCardBook::clearCache();
+    QCOMPARE(lastNames(folder), QStringList({"Ay", "Bee"}));
+    QCOMPARE(cVCardBook::lastParsedCount(), 2);
+
+    if (change == "append b") {
+        QFile f(at("b.vcf"));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(card("Cee"));
+    } else if (change == "rewrite b") {
+        writeFile(at("b.vcf"), card("Bea"));
+        shiftTime(at("b.vcf"), 10);
+    } else if (change == "rename over b") {
+        writeFile(at(".b.tmp"), card("New"));
+        // The way a careful editor saves: a new file put in the old one's place.
+        QCOMPARE(std::rename(QFile::encodeName(at(".b.tmp")).constData(), QFile::encodeName(at("b.vcf")).constData()),
+                 0);
+    } else if (change == "remove a") {
+        QVERIFY(QFile::remove(at("a.vcf")));
+    } else if (change == "add c") {
+        writeFile(at("c.vcf"), card("Cy"));
+    } else if (change == "add D.VCF") {
+        writeFile(at("D.VCF"), card("Dee"));
+    } else if (change == "touch a") {
+        shiftTime(at("a.vcf"), 10);
+    } else if (change == "add .h") {
+        writeFile(at(".h.vcf"), card("Hidden"));
+    } else if (change == "link l") {
+        writeFile(root.filePath("outside.vcf"), card("Outside"));
+        QVERIFY(QFile::link(root.filePath("outside.vcf"), at("l.vcf")));
+    } else if (change == "mkdir s") {
+        QVERIFY(QDir(folder).mkdir("s.vcf"));
+    } else if (change == "remake") {
+        QVERIFY(QDir(folder).removeRecursively());
+        QCOMPARE(lastNames(folder), QStringList());
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(at("z.vcf"), card("Zed"));
+    }
+    QCOMPARE(lastNames(folder), names);
+    QCOMPARE(cVCardBook::lastParsedCount(), parsed);
+    // And nothing again while nothing changes.
+    QCOMPARE(lastNames(folder), names);
+    QCOMPARE(cVCardBook::lastParsedCount(), 0);
+}
+
+// Enough cards to be read side by side: the persons still come in file-name order, and a change to
+// one card reads that card alone.
+void tst_SendRows::vcardFolderManyCards()
+{
+    QTemporaryDir dir;
+    QStringList expected;
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray name = "P" + QByteArray::number(i).rightJustified(4, '0');
+        writeFile(dir.filePath(QString::fromLatin1(name) + ".vcf"), card(name) + card(name + "b"));
+        expected << QString::fromLatin1(name) << QString::fromLatin1(name + "b");
+    }
+    cVCardBook::clearCache();
+    QCOMPARE(lastNames(dir.path()), expected);
+    QCOMPARE(cVCardBook::lastParsedCount(), 600);
+    writeFile(dir.filePath("P0300.vcf"), card("Changed"));
+    expected.removeAt(601);
+    expected[600] = "Changed";
+    QCOMPARE(lastNames(dir.path()), expected);
     QCOMPARE(cVCardBook::lastParsedCount(), 1);
 }
 
