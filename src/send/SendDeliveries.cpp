@@ -202,10 +202,11 @@ cServerDelivery::cServerDelivery(bool subServer, const QString &command, const Q
 {
     m_backstop.setSingleShot(true);
     connect(&m_backstop, &QTimer::timeout, this, [this] {
-        if (m_engine && m_ticket)
-            m_engine->cancel(m_ticket);
+        // Ended first: the engine answers a cancelled ticket at once, and that answer is no refusal.
         fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
              loc(QStringLiteral("The server has not answered yet; the note may still arrive.")));
+        if (m_engine && m_ticket)
+            m_engine->cancel(m_ticket);
     });
 }
 
@@ -249,9 +250,11 @@ void cServerDelivery::answered(qint64 ticket, bool ok, int code)
 void cServerDelivery::cancel()
 {
     m_backstop.stop();
-    if (m_engine && m_ticket && !isFinished())
-        m_engine->cancel(m_ticket);
+    const bool open = !isFinished();
+    // Ended first: the engine answers a cancelled ticket at once, and that answer is no refusal.
     cDelivery::cancel();
+    if (open && m_engine && m_ticket)
+        m_engine->cancel(m_ticket);
 }
 
 QString cServerDelivery::stage() const
@@ -281,7 +284,7 @@ cSmtpDelivery::cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost,
 cSmtpDelivery::~cSmtpDelivery()
 {
     if (m_control)
-        m_control->cancel = true;
+        m_control->abort();
 }
 
 void cSmtpDelivery::begin()
@@ -356,7 +359,7 @@ void cSmtpDelivery::done()
 void cSmtpDelivery::cancel()
 {
     if (m_control)
-        m_control->cancel = true;
+        m_control->abort();
     cDelivery::cancel();
 }
 

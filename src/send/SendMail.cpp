@@ -7,6 +7,9 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -83,6 +86,19 @@ int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return session->clock.elapsed() > session->transfer->sessionMs ? 1 : 0;
 }
 
+int socketOpened(void *user, curl_socket_t fd, curlsocktype)
+{
+    static_cast<Session *>(user)->control->socketOpened(int(fd));
+    return CURL_SOCKOPT_OK;
+}
+
+int socketClose(void *user, curl_socket_t fd)
+{
+    // Forgotten before it is closed, so an abort never shuts down a reused descriptor.
+    static_cast<Session *>(user)->control->socketClosing(int(fd));
+    return ::close(fd);
+}
+
 // Keeps only what the server said: the last complete reply line's code and text. What the
 // client sends (AUTH among it) is looked at for the stage and never kept.
 int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
@@ -118,6 +134,28 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
 }
 
 } // namespace
+
+void Control::abort()
+{
+    cancel = true;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (int fd : m_sockets)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+void Control::socketOpened(int fd)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_sockets.push_back(fd);
+    if (cancel.load())
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+void Control::socketClosing(int fd)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase(m_sockets, fd);
+}
 
 void globalInit()
 {
@@ -232,6 +270,10 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &session);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, socketOpened);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &session);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, socketClose);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &session);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugLine);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &session);
@@ -246,7 +288,8 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     if (code == CURLE_OK) {
         result.ok = true;
         control->stage = int(Stage::Completed);
-    } else if (code == CURLE_ABORTED_BY_CALLBACK && control->cancel.load()) {
+    } else if (control->cancel.load()) {
+        // Stopped by the progress function or by the connection's shutdown.
         result.cancelled = true;
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         result.error = QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // E-mail for the send transports: the message text (headers and body as the mail format wants
 // them) and one SMTP or SMTPS transfer of one message to one recipient, through libcurl.
@@ -77,6 +79,18 @@ struct Control
 {
     std::atomic<bool> cancel{false};
     std::atomic<int> stage{int(Stage::Connecting)};
+
+    // Cancels the transfer and shuts its connections down, so that it ends even while libcurl
+    // waits for the server's answer to the message (a wait that calls no progress function).
+    void abort();
+
+    // The transfer's sockets, known from their creation until their close.
+    void socketOpened(int fd);
+    void socketClosing(int fd);
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_sockets;
 };
 
 // Runs one transfer to its end (blocking: call it off the main thread). Success only when the

@@ -341,7 +341,9 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
         return;
     }
     const QString text = smsText(p.text);
-    const QString copyText = text + QStringLiteral("\n\n-----\n") + loc(p.stMessageIDSMS) + QStringLiteral(": ") +
+    // The archive keeps the text with LF line breaks, as every text inside the program.
+    const QString copyText = QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')) +
+                             QStringLiteral("\n\n-----\n") + loc(p.stMessageIDSMS) + QStringLiteral(": ") +
                              p.options.messageIDSMS + QLatin1Char('\n') + loc(p.stDeliverySMS) +
                              QStringLiteral(": ") + p.deliverySMS;
     bool any = false;

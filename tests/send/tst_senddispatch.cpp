@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 #include "SendPeers.h"
+#include "SendRun.h"
 #include "../net/NetFixture.h"
 #include "../net/TestServer.h"
 
@@ -27,17 +28,18 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTcpServer>
 
 #include <pugixml.hpp>
 
 using namespace QuilletTest;
 using SendPeers::Peer;
+using namespace SendRun;
 
 namespace {
 
 const QChar kSep(4);
-const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
 
 cPreferences &prefs()
 {
@@ -52,28 +54,6 @@ QString loc(const char *key)
 QString b64(const QString &text)
 {
     return QString::fromLatin1(text.toUtf8().toBase64());
-}
-
-class FixedLoader final : public ConnectionPoints::InfoLoader
-{
-public:
-    explicit FixedLoader(int port) : m_port(port) {}
-    void arm(int) override {}
-    bool IPOK() const override { return m_port != 0; }
-    QString Version() const override { return {}; }
-    int MajorVersion() const override { return 0; }
-    int MinorVersion() const override { return 0; }
-    QString IPAddress() const override { return m_port ? QStringLiteral("127.0.0.1") : QString(); }
-    int IPPort() const override { return m_port; }
-
-private:
-    int m_port;
-};
-
-void useServerAt(int port)
-{
-    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
-    gBackgroundJob::QLSInfoLoaderInit();
 }
 
 // The note elements of the saved notes file, in file order.
@@ -95,39 +75,6 @@ QList<QStringList> savedNotes(QList<QMap<QString, QString>> *values = nullptr)
             *values << map;
     }
     return out;
-}
-
-SendPayload payload(int channel, const QString &text)
-{
-    SendPayload p;
-    p.channel = channel;
-    p.text = text;
-    p.options.category = QStringLiteral("Default");
-    p.options.theme = QStringLiteral("Default");
-    p.alarm = p.delivery = p.deliverySMS = kNoMoment;
-    return p;
-}
-
-struct RunResult
-{
-    bool ended = false;
-    bool allOk = false;
-    int reached = -1;
-    int total = -1;
-};
-
-RunResult runToEnd(cSendRun *run, int timeoutMs = 30000)
-{
-    RunResult r;
-    QObject::connect(run, &cSendRun::ended, run, [&r](bool allOk, int reached, int total) {
-        r.ended = true;
-        r.allOk = allOk;
-        r.reached = reached;
-        r.total = total;
-    });
-    run->start();
-    waitFor([&r] { return r.ended; }, timeoutMs);
-    return r;
 }
 
 QStringList putnotes(const TestServer &server)
@@ -163,11 +110,14 @@ private slots:
     void serverReplies();
     void serverGroupInRowOrder();
     void serverClosedPort();
+    void serverSilence();
     void serverWindowClosedBeforeError();
 
     void serverOkThenError();
     void serverFields();
     void serverSms();
+    void smsArchiveCopy_data();
+    void smsArchiveCopy();
     void copyToSelfAfterSuccess();
     void subServerSend();
     void archiveCopyNamedInTheCommand();
@@ -524,6 +474,22 @@ void tst_SendDispatch::serverClosedPort()
     QCOMPARE(gServer::iServerCommandCount(), 0);
 }
 
+void tst_SendDispatch::serverSilence()
+{
+    // Logged in, the note written, then nothing: the engine's wait ends with 2003 and it is told.
+    QuietServer server(true);
+    startClient(server.port());
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(r.reached, 0);
+    QCOMPARE(server.frames(QStringLiteral("putnote")).size(), 1);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(m_alerts->alerts().first().message, loc("QuilletServer error"));
+    QCOMPARE(m_alerts->alerts().first().explanation, gApp::gAppLocalizeGet(gServer::iServerErrorText(2003)));
+}
+
 void tst_SendDispatch::serverWindowClosedBeforeError()
 {
     // The run outlives its window and still reports the server's refusal.
@@ -620,6 +586,70 @@ void tst_SendDispatch::serverSms()
     const QString expected = QStringLiteral("a\rb") + QString(148 - 3, QLatin1Char('c'));
     QCOMPARE(fields.at(3), b64(expected));
     QCOMPARE(fields.mid(4), (QStringList{"m1", "2", "Y", kNoMoment}));
+}
+
+void tst_SendDispatch::smsArchiveCopy_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("server") << "server" << true;
+    QTest::newRow("gateway-sent") << "ok" << true;
+    QTest::newRow("gateway-refused") << "fault" << false;
+}
+
+void tst_SendDispatch::smsArchiveCopy()
+{
+    // The copy: the text sent, an empty line, "-----", the message id and the delivery moment under
+    // the window's captions; line breaks stay LF inside the archive. A gateway copy follows success.
+    QFETCH(QString, route);
+    QFETCH(bool, copied);
+    QDir().mkpath(home().documentsFolder());
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    QVERIFY(QSqlQuery(gArchive::ArchiveDB()).exec(QStringLiteral("DELETE FROM notesent")));
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<SendPeers::Certificate> cert;
+    std::unique_ptr<Peer> gateway;
+    cPreferences &pref = prefs();
+    pref.GSMNumber = QStringLiteral("447700900000");
+    if (route == QLatin1String("server")) {
+        server = std::make_unique<TestServer>(QStringList{QStringLiteral("--state"), writeState(QStringLiteral("smscopy.json"))});
+        startClient(server->port());
+        pref.SMSSendServer = true;
+    } else {
+        cert = std::make_unique<SendPeers::Certificate>();
+        QVERIFY(cert->ok());
+        gateway = std::make_unique<Peer>(QStringLiteral("sms_gateway_peer.py"),
+                                         QStringList{"--mode", route, "--cert", cert->cert(), "--key", cert->key()});
+        const int port = gateway->waitReady();
+        QVERIFY(port > 0);
+        SendConfig c = SendConfigs::current();
+        c.gatewayBaseUrl = QStringLiteral("https://localhost:%1").arg(port);
+        c.caFile = cert->cert();
+        SendConfigs::replace(c);
+        pref.SMSSendSelf = pref.SMSSendHttp = true;
+    }
+    SendPayload p = payload(wSendNote::SMS, QStringLiteral("  two\nlines  "));
+    p.options.archiveSMS = true;
+    p.options.messageIDSMS = QStringLiteral("m7");
+    p.stMessageIDSMS = loc("Message ID");
+    p.stDeliverySMS = loc("Deliver at");
+    const cAddressee to(QString(), QStringLiteral("+44 7700 900123"), QStringLiteral("IC"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}));
+    QVERIFY(r.ended);
+    QCOMPARE(r.allOk, copied);
+    QSqlQuery query(gArchive::ArchiveDB());
+    QVERIFY(query.exec(QStringLiteral("SELECT xuserto, xmessage FROM notesent")));
+    QStringList rows;
+    while (query.next())
+        rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+    gArchive::gArchiveClose();
+    if (!copied) {
+        QCOMPARE(rows, QStringList());
+        return;
+    }
+    QCOMPARE(rows, QStringList{QStringLiteral("447700900123|two\nlines\n\n-----\n") + loc("Message ID") +
+                               QStringLiteral(": m7\n") + loc("Deliver at") + QStringLiteral(": ") + kNoMoment});
 }
 
 void tst_SendDispatch::copyToSelfAfterSuccess()

@@ -335,6 +335,10 @@ void tst_SendTransports::smtp_data()
                                    << false << 0 << "";
     QTest::newRow("greets-then-closes") << QStringList{"--mode", "greet-close"} << false << false << "" << true
                                         << "you@example.org" << false << 0 << "";
+    QTest::newRow("closes-mid-reply") << QStringList{"--mode", "half-reply"} << false << false << "" << true
+                                      << "you@example.org" << false << 0 << "";
+    QTest::newRow("endless-greeting") << QStringList{"--mode", "endless-greeting"} << false << false << "" << true
+                                      << "you@example.org" << false << 0 << "";
 }
 
 void tst_SendTransports::smtp()

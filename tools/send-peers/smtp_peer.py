@@ -3,10 +3,14 @@
 
 Prints one JSON line per event on standard output: {"event": "ready", "port": N} once listening,
 "auth" for every AUTH attempt (mechanism only), "message" for every accepted message (envelope and
-data), "refused" for refusals. Quits when standard input closes.
+data), "refused" for refusals, "holding" when --hold-data or --hold-auth keeps a message's DATA or the
+client's AUTH unanswered and "dropped" when the client then goes (also when it leaves a silent peer). Quits when standard input
+closes.
 
 Modes: plain, starttls (TLS required before mail), smtps (TLS from the first byte), silent (never
-greets), junk (a line that is no greeting), greet-close (greets, then closes).
+greets), junk (a line that is no greeting), greet-close (greets, then closes), half-reply (greets,
+then closes in the middle of its answer to EHLO), endless-greeting (greeting continuation lines
+without end).
 """
 import argparse
 import asyncio
@@ -23,9 +27,10 @@ def emit(**event):
 
 
 class Handler:
-    def __init__(self, reject_rcpt, reject_data):
+    def __init__(self, reject_rcpt, reject_data, hold_data):
         self.reject_rcpt = {a.lower() for a in reject_rcpt}
         self.reject_data = reject_data
+        self.hold_data = hold_data
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in self.reject_rcpt:
@@ -35,6 +40,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.hold_data:
+            await hold()
         if self.reject_data:
             emit(event="refused", stage="data")
             server.transport.close() if self.reject_data == "close" else None
@@ -43,6 +50,20 @@ class Handler:
              data=envelope.original_content.decode("utf-8", "replace"),
              tls=session.ssl is not None)
         return "250 Accepted"
+
+
+async def hold():
+    # The answer never comes; aiosmtpd cancels this wait when the client closes the connection.
+    emit(event="holding")
+    try:
+        await asyncio.Event().wait()
+    finally:
+        emit(event="dropped")
+
+
+class HoldingAuthHandler(Handler):
+    async def handle_AUTH(self, server, session, envelope, args):
+        await hold()
 
 
 def make_authenticator(user, password):
@@ -65,10 +86,29 @@ async def raw_server(mode):
             await writer.drain()
             writer.close()
             return
+        elif mode == "half-reply":
+            writer.write(b"220 peer ready\r\n")
+            await writer.drain()
+            await reader.readline()
+            writer.write(b"250-peer.localhost\r\n250-SIZ")
+            await writer.drain()
+            writer.close()
+            return
+        elif mode == "endless-greeting":
+            try:
+                while True:
+                    writer.write(b"220-" + b"x" * 1000 + b"\r\n")
+                    await writer.drain()
+                    await asyncio.sleep(0.01)
+            except Exception:
+                emit(event="dropped")
+            writer.close()
+            return
         try:
             await reader.read()  # silent: wait until the client goes
         except Exception:
             pass
+        emit(event="dropped")
         writer.close()
     return await asyncio.start_server(talk, "127.0.0.1", 0)
 
@@ -82,6 +122,8 @@ async def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--reject-rcpt", action="append", default=[])
     parser.add_argument("--reject-data", choices=["keep", "close"])
+    parser.add_argument("--hold-data", action="store_true")
+    parser.add_argument("--hold-auth", action="store_true")
     args = parser.parse_args()
 
     loop = asyncio.get_running_loop()
@@ -90,10 +132,11 @@ async def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
 
-    if args.mode in ("silent", "junk", "greet-close"):
+    if args.mode in ("silent", "junk", "greet-close", "half-reply", "endless-greeting"):
         server = await raw_server(args.mode)
     else:
-        handler = Handler(args.reject_rcpt, args.reject_data)
+        handler = (HoldingAuthHandler if args.hold_auth else Handler)(args.reject_rcpt, args.reject_data,
+                                                                      args.hold_data)
         kwargs = dict(hostname="peer.localhost", ident="peer")
         if args.user is not None:
             kwargs.update(authenticator=make_authenticator(args.user, args.password),

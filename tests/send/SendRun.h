@@ -1,0 +1,126 @@
+#pragma once
+
+#include "QuilletTest.h"
+
+#include "app/ConnectionPoints.h"
+#include "app/gBackgroundJob.h"
+#include "send/cSendRun.h"
+#include "send/wSendNote.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+// What the send run tests share: the online server's address as the information loader would give
+// it, a payload, a run driven to its end, and a server peer that stops answering at a chosen point.
+namespace SendRun {
+
+inline const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
+
+class FixedLoader final : public ConnectionPoints::InfoLoader
+{
+public:
+    explicit FixedLoader(int port) : m_port(port) {}
+    void arm(int) override {}
+    bool IPOK() const override { return m_port != 0; }
+    QString Version() const override { return {}; }
+    int MajorVersion() const override { return 0; }
+    int MinorVersion() const override { return 0; }
+    QString IPAddress() const override { return m_port ? QStringLiteral("127.0.0.1") : QString(); }
+    int IPPort() const override { return m_port; }
+
+private:
+    int m_port;
+};
+
+// The online server is at 127.0.0.1:port (0: no address known).
+inline void useServerAt(int port)
+{
+    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
+    gBackgroundJob::QLSInfoLoaderInit();
+}
+
+inline SendPayload payload(int channel, const QString &text)
+{
+    SendPayload p;
+    p.channel = channel;
+    p.text = text;
+    p.options.category = QStringLiteral("Default");
+    p.options.theme = QStringLiteral("Default");
+    p.alarm = p.delivery = p.deliverySMS = kNoMoment;
+    return p;
+}
+
+struct RunResult
+{
+    bool ended = false;
+    bool allOk = false;
+    int reached = -1;
+    int total = -1;
+};
+
+// Starts the run and waits for its end.
+inline RunResult runToEnd(cSendRun *run, int timeoutMs = 30000)
+{
+    RunResult r;
+    QObject::connect(run, &cSendRun::ended, run, [&r](bool allOk, int reached, int total) {
+        r.ended = true;
+        r.allOk = allOk;
+        r.reached = reached;
+        r.total = total;
+    });
+    run->start();
+    QuilletTest::waitFor([&r] { return r.ended; }, timeoutMs);
+    return r;
+}
+
+// A server on loopback that takes connections and then goes quiet: it never answers the login, or
+// it answers the login with "ok" and nothing after it. The frames it received are kept.
+class QuietServer
+{
+public:
+    explicit QuietServer(bool answerLogin) : m_answerLogin(answerLogin)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    qsizetype end;
+                    while ((end = buffer->indexOf('\x03')) >= 0) {
+                        const QByteArray frame = buffer->left(end).mid(1);
+                        buffer->remove(0, end + 1);
+                        m_frames << QString::fromUtf8(frame);
+                        if (m_answerLogin && frame.startsWith("login"))
+                            socket->write("\x02login:3.0=ok\x03");
+                    }
+                });
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    // The frames received whose command word is word.
+    QStringList frames(const QString &word) const
+    {
+        QStringList out;
+        for (const QString &frame : m_frames)
+            if (frame.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('='), 0, 0) == word)
+                out << frame;
+        return out;
+    }
+
+private:
+    bool m_answerLogin;
+    QTcpServer m_server;
+    QStringList m_frames;
+};
+
+} // namespace SendRun

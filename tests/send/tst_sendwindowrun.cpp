@@ -1,0 +1,221 @@
+#include "QuilletTest.h"
+#include "SendPeers.h"
+#include "SendRun.h"
+#include "../net/NetFixture.h"
+
+#include "app/App.h"
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "controls/HISearchField.h"
+#include "net/cServerEngine.h"
+#include "net/gServer.h"
+#include "send/SendConfig.h"
+#include "send/cSendRun.h"
+#include "send/wSendNote.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace QuilletTest;
+using SendPeers::Peer;
+using namespace SendRun;
+
+// A send followed through its window while a real peer holds it: the footer's stage, Cancel, and
+// closing the window in the middle of a transfer.
+class tst_SendWindowRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void stageThenCancel_data();
+    void stageThenCancel();
+    void closedDuringTransfer();
+
+private:
+    // A window on the mail channel with the address typed, or on the server channel with bob chosen.
+    wSendNote *openWindow(bool mail, const QString &text);
+    AlertSink *m_alerts = nullptr;
+    SendConfig m_saved;
+};
+
+namespace {
+
+cPreferences &prefs()
+{
+    return gPreferences::gPref();
+}
+
+QString loc(const char *key)
+{
+    return gApp::gAppLocalizeGet(QLatin1String(key));
+}
+
+} // namespace
+
+void tst_SendWindowRun::initTestCase()
+{
+    gApp::gAppLocalize();
+    App::instance();
+    wSendNote::wSendNoteInit();
+    m_saved = SendConfigs::current();
+}
+
+void tst_SendWindowRun::init()
+{
+    NetFixture::startStores(QString());
+    prefs().UserName = QStringLiteral("alice");
+    prefs().NetworkID = QStringLiteral("1001");
+    prefs().Password = QStringLiteral("pw");
+    prefs().Emailaddress = QStringLiteral("me@example.org");
+    m_alerts = new AlertSink;
+    // Long limits: whatever ends these sends within the tests' waits is Cancel or the closed window.
+    SendConfig c = m_saved;
+    c.smtpConnectMs = 60000;
+    c.smtpSessionMs = 120000;
+    c.readyPeriodMs = 20;
+    c.stagePeriodMs = 20;
+    SendConfigs::replace(c);
+    gServer::iServerQuit();
+    useServerAt(0);
+}
+
+void tst_SendWindowRun::cleanup()
+{
+    QList<QPointer<wSendNote>> open;
+    for (wSendNote *w : wSendNote::openWindows())
+        open << w;
+    for (const QPointer<wSendNote> &w : open)
+        w->close();
+    QVERIFY(waitFor([&] {
+        for (const QPointer<wSendNote> &w : open)
+            if (w)
+                return false;
+        return true;
+    }));
+    gServer::iServerQuit();
+    delete m_alerts;
+    m_alerts = nullptr;
+    SendConfigs::replace(m_saved);
+    NetFixture::stopStores();
+}
+
+wSendNote *tst_SendWindowRun::openWindow(bool mail, const QString &text)
+{
+    if (mail) {
+        wSendNote *w = wSendNote::open({}, QStringLiteral("M"), text, {}, 1);
+        w->efSearch->SetText(QStringLiteral("you@example.org"));
+        return w;
+    }
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    gContacts::ContactsAdd(bob);
+    return wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), text, {}, 1);
+}
+
+void tst_SendWindowRun::stageThenCancel_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("mail-greeting-held") << "smtp" << QStringList{"--mode", "silent"} << "Connecting";
+    QTest::newRow("mail-login-held") << "smtp" << QStringList{"--mode", "starttls", "--user", "bob", "--hold-auth"}
+                                     << "Authenticating";
+    QTest::newRow("mail-data-held") << "smtp" << QStringList{"--mode", "plain", "--hold-data"} << "Sending";
+    QTest::newRow("server-login-unanswered") << "server" << QStringList{} << "Authenticating";
+    QTest::newRow("server-reply-unanswered") << "server" << QStringList{"answer-login"} << "Sending";
+}
+
+void tst_SendWindowRun::stageThenCancel()
+{
+    // While a peer holds the send, the footer names the stage; Cancel ends the send as not
+    // reached: no message, the text stays, and a held mail session is closed at once.
+    QFETCH(QString, peer);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stage);
+    const bool mail = peer == QLatin1String("smtp");
+    SendPeers::Certificate cert;
+    std::unique_ptr<Peer> smtp;
+    std::unique_ptr<QuietServer> server;
+    if (mail) {
+        QVERIFY(cert.ok());
+        smtp = std::make_unique<Peer>(QStringLiteral("smtp_peer.py"),
+                                      arguments + QStringList{"--cert", cert.cert(), "--key", cert.key()});
+        const int port = smtp->waitReady();
+        QVERIFY(port > 0);
+        SendConfig c = SendConfigs::current();
+        c.caFile = cert.cert();
+        SendConfigs::replace(c);
+        prefs().SMTPServer = QStringLiteral("localhost");
+        prefs().SMTPServerPort = port;
+        if (arguments.contains(QStringLiteral("--user"))) {
+            prefs().SMTPUsername = QStringLiteral("bob");
+            prefs().SMTPPassword = QStringLiteral("secret");
+        }
+    } else {
+        server = std::make_unique<QuietServer>(arguments.contains(QStringLiteral("answer-login")));
+        useServerAt(server->port());
+        gServer::iServerInit();
+        // Long waits: the engine gives up on its own only long after the test has cancelled.
+        gServer::iServerEngine()->setTickMilliseconds(100);
+    }
+    QPointer<wSendNote> w = openWindow(mail, QStringLiteral("held"));
+    QVERIFY(w);
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QVERIFY(w->bbCancel->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(w->stStatus->text(), loc(stage.toLatin1().constData()), 20000);
+    if (!mail && stage == QLatin1String("Sending"))
+        QTRY_COMPARE_WITH_TIMEOUT(server->frames(QStringLiteral("putnote")).size(), 1, 20000);
+
+    w->bbCancel->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 20000);
+    QVERIFY(w);
+    QCOMPARE(m_alerts->count(), 0);
+    QCOMPARE(w->efNote->toPlainText(), QStringLiteral("held"));
+    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "0").replace("^1", "1"));
+    QVERIFY(!w->bbCancel->isVisible());
+    QVERIFY((mail ? w->tbMailButton : w->tbServerButton)->isEnabled());
+    if (mail) {
+        // The transfer stopped, not left to its own limit, and nothing was accepted.
+        QTRY_VERIFY_WITH_TIMEOUT(!smtp->events(QStringLiteral("dropped")).isEmpty(), 20000);
+        QVERIFY(smtp->events(QStringLiteral("message")).isEmpty());
+        QVERIFY(smtp->events(QStringLiteral("auth")).isEmpty());
+    } else if (stage == QLatin1String("Authenticating")) {
+        // Not written yet: the command leaves the queue, so it never goes out later.
+        QCOMPARE(gServer::iServerCommandCount(), 0);
+    }
+}
+
+void tst_SendWindowRun::closedDuringTransfer()
+{
+    // The window closes while the mail server holds the message: the run ends without a message,
+    // the session is closed, nothing is accepted, and nothing touches the window afterwards.
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--hold-data"});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    prefs().SMTPServer = QStringLiteral("127.0.0.1");
+    prefs().SMTPServerPort = port;
+    QPointer<wSendNote> w = openWindow(true, QStringLiteral("held"));
+    w->tbSend_Pressed();
+    QPointer<cSendRun> run = w->sendRun();
+    QVERIFY(run);
+    QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("holding")).isEmpty(), 20000);
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!w, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!run, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("dropped")).isEmpty(), 20000);
+    QVERIFY(smtp.events(QStringLiteral("message")).isEmpty());
+    QCOMPARE(m_alerts->count(), 0);
+}
+
+QTEST_MAIN(tst_SendWindowRun)
+#include "tst_sendwindowrun.moc"
