@@ -35,8 +35,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress && refuse) {
+            // Control+A, C, V and X carry control codes: the field's own editing keys, never refused.
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->text().isEmpty() && refuse(key->text()))
+            if (!key->text().isEmpty() && !(key->modifiers() & Qt::ControlModifier) && refuse(key->text()))
                 return true;
         } else if (event->type() == QEvent::FocusOut && lost) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

@@ -35,7 +35,7 @@ QString notQueuedText(bool forVoucher);
 // The value of a command: each field without the frame characters (codes 2, 3, 4), joined by code 4.
 QString joinFields(const QStringList &fields);
 
-// Refuses a typed key when refuse(its text) answers true.
+// Refuses a typed key when refuse(its text) answers true (keys held with Control pass).
 void filterKeys(QWidget *field, std::function<bool(const QString &)> refuse);
 // Runs lost() when the field loses the focus to another control of the program (not when its
 // window is deactivated or a pop-up opens).

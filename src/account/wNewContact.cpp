@@ -1,14 +1,11 @@
 #include "account/wNewContact.h"
 
-#include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
 #include "account/wServerConfig.h"
 #include "app/gInternet.h"
 #include "common/cPreferences.h"
-#include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "net/gServer.h"
-#include "send/cProgressWheel.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -24,11 +21,6 @@ QPointer<wNewContact> &theDialog()
     return dialog;
 }
 
-void guard(const char *tag, const std::function<void()> &fn)
-{
-    gApp::gAppGuard(QStringLiteral("wNewContact/E/") + QLatin1String(tag), fn);
-}
-
 } // namespace
 
 wNewContact *wNewContact::openDialog()
@@ -42,39 +34,27 @@ void wNewContact::showOn(wServerConfig *config)
 }
 
 wNewContact::wNewContact(wServerConfig *config)
-    : cAccountDialog(config, QStringLiteral("wNewContact"), 430, 163)
+    : cChangeDialog(config, QStringLiteral("wNewContact"), 430,
+                    {{{"efPassword", "Password", 120, true},
+                      {"efName", "Name", 240, false},
+                      {"efEmailaddress", "Emailaddress", 240, false}}},
+                    gServer::iServerEngine())
     , m_config(config)
 {
-    efPassword = field(this, "efPassword", 175, 14, 120, true);
-    efName = field(this, "efName", 175, 44, 240, false);
-    efEmailaddress = field(this, "efEmailaddress", 175, 74, 240, false);
-    pbCancel = button(this, "pbCancel", "Cancel", 203);
-    pbOK = button(this, "pbOK", "OK", 315);
-    st[0] = label(this, 0, "Password", 14);
-    st[1] = label(this, 1, "Name", 44);
-    st[2] = label(this, 2, "Emailaddress", 74);
-    caNetwork = new cProgressWheel(this);
-    caNetwork->setObjectName(QStringLiteral("caNetwork"));
-    caNetwork->setGeometry(20, 126, 16, 16);
-    caNetwork->hide();
-    tmChange = new cTicketWait(gServer::iServerEngine(), kPeriodMs, this);
-    tmChange->setObjectName(QStringLiteral("tmChange"));
+    efPassword = fieldAt(0);
+    efName = fieldAt(1);
+    efEmailaddress = fieldAt(2);
     if (config) {
         efName->setText(config->efName->text());
         efEmailaddress->setText(config->efEmailaddress->text());
     }
     efName->setEnabled(false);
     efEmailaddress->setEnabled(false);
-    pbOK->setEnabled(false);
 
     connect(efPassword, &QLineEdit::textChanged, this, [this] { efPassword_TextChange(); });
     connect(efName, &QLineEdit::textChanged, this, [this] { efEmailaddress->setEnabled(!efName->text().isEmpty()); });
     connect(efEmailaddress, &QLineEdit::textChanged, this,
             [this] { pbOK->setEnabled(gInternet::gNetworkValidateEmailAddress(efEmailaddress->text())); });
-    connect(pbOK, &QPushButton::clicked, this, [this] { guard("pbOK_Action", [this] { pbOK_Action(); }); });
-    connect(pbCancel, &QPushButton::clicked, this, [this] { finish(); });
-    connect(tmChange, &cTicketWait::answered, this,
-            [this](bool ok, int code) { guard("tmChange_Action", [&] { answered(ok, code); }); });
 }
 
 void wNewContact::efPassword_TextChange()
@@ -87,43 +67,28 @@ void wNewContact::efPassword_TextChange()
     pbOK->setEnabled(match && gInternet::gNetworkValidateEmailAddress(efEmailaddress->text()));
 }
 
-void wNewContact::pbOK_Action()
+void wNewContact::okPressed()
 {
     if (!accountOrAlert(this))
         return;
-    const QString value = efName->text() + QChar(4) + efEmailaddress->text();
-    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("newcontact"), value);
-    caNetwork->show();
-    for (QWidget *w : std::initializer_list<QWidget *>{efPassword, efName, efEmailaddress, pbOK, pbCancel})
-        w->setEnabled(false);
-    tmChange->start(ticket);
+    waitOn(gServer::iServerCommandPut(QStringLiteral("newcontact"),
+                                      joinFields({efName->text(), efEmailaddress->text()})));
 }
 
-void wNewContact::answered(bool ok, int code)
+void wNewContact::succeeded()
 {
-    if (ok) {
-        if (m_config) {
-            m_config->efName->setText(efName->text());
-            m_config->efEmailaddress->setText(efEmailaddress->text());
-        }
-        cPreferences &pref = gPreferences::gPref();
-        pref.Name = efName->text();
-        pref.Emailaddress = efEmailaddress->text();
-        gPreferences::gPrefSave();
-        finish();
-        return;
+    if (m_config) {
+        m_config->efName->setText(efName->text());
+        m_config->efEmailaddress->setText(efEmailaddress->text());
     }
-    caNetwork->hide();
-    QPointer<wNewContact> self(this);
-    failureAlert(code);
-    if (!self)
-        return;
-    for (QWidget *w : std::initializer_list<QWidget *>{pbOK, pbCancel, efPassword, efName, efEmailaddress})
-        w->setEnabled(true);
+    cPreferences &pref = gPreferences::gPref();
+    pref.Name = efName->text();
+    pref.Emailaddress = efEmailaddress->text();
+    gPreferences::gPrefSave();
+    finish();
 }
 
-void wNewContact::escapePressed()
+void wNewContact::tellFailure(int code)
 {
-    if (!tmChange->waiting())
-        finish();
+    failureAlert(code);
 }

@@ -1,19 +1,13 @@
 #pragma once
 
-#include "account/cAccountDialog.h"
+#include "account/cChangeDialog.h"
 
-#include <array>
-
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class cProgressWheel;
-class cTicketWait;
 class wServerConfig;
 
 // Changes the online account's password: the current one once, the new one twice. OK sends
 // "newpassword"; on success the new password is stored at once and shown in the settings window.
-class wNewPassword final : public cAccountDialog
+class wNewPassword final : public cChangeDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewPassword)
@@ -23,28 +17,17 @@ public:
     // Opens the dialog over the settings window, which it writes back to.
     static void showOn(wServerConfig *config);
 
-    static constexpr int kPeriodMs = 1000;
-
     QLineEdit *efOld = nullptr;
     QLineEdit *efNew1 = nullptr;
     QLineEdit *efNew2 = nullptr;
-    QPushButton *pbCancel = nullptr;
-    QPushButton *pbOK = nullptr;
-    std::array<QLabel *, 3> st{};
-    cProgressWheel *caNetwork = nullptr;
-    cTicketWait *tmChange = nullptr;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void escapePressed() override;
+    void okPressed() override;
+    void succeeded() override;
+    void tellFailure(int code) override;
 
 private:
     explicit wNewPassword(wServerConfig *config);
-    void efNew2_LostFocus();
-    void pbOK_Action();
-    void answered(bool ok, int code);
-    void setControlsEnabled(bool on);
 
     wServerConfig *m_config;
-    bool m_inLostFocus = false;
 };

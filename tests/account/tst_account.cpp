@@ -136,6 +136,8 @@ private slots:
     void identifierSheetKeys();
     void changePasswordFields_data();
     void changePasswordFields();
+    void changePasswordPaste_data();
+    void changePasswordPaste();
     void changeContactFields();
     void changeWithoutAccount_data();
     void changeWithoutAccount();
@@ -860,13 +862,52 @@ void tst_Account::changePasswordFields()
     d->efNew2->setText(QStringLiteral("ABC"));
     QVERIFY(!d->pbOK->isEnabled());
     leaveField(d->efNew2);
-    QCOMPARE(m_alerts->count(), 1);
+    QTRY_COMPARE(m_alerts->count(), 1); // shown once the focus change is over
     QCOMPARE(m_alerts->alerts().constFirst().message, gApp::gAppLocalizeGet(QStringLiteral("Signup error")));
     QCOMPARE(m_alerts->alerts().constFirst().explanation,
              QStringLiteral("You have to enter the new password twice the same way. Try again!"));
     QVERIFY(d->efNew1->text().isEmpty());
     QVERIFY(d->efNew2->text().isEmpty());
     QCOMPARE(d->focusWidget(), d->efNew1);
+    d->pbCancel->click();
+    QTRY_VERIFY(!wNewPassword::openDialog());
+}
+
+void tst_Account::changePasswordPaste_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("okWhenRepeated");
+    QTest::addColumn<QString>("afterLeaving");
+    QTest::newRow("letters") << "abc1" << true << "abc1";
+    QTest::newRow("full-stop") << "a.b" << false << "ab";
+}
+
+void tst_Account::changePasswordPaste()
+{
+    // Control+V pastes into a new-password field; what the alphabet refuses keeps OK off until the
+    // field is left and filtered.
+    QFETCH(QString, clipboard);
+    QFETCH(bool, okWhenRepeated);
+    QFETCH(QString, afterLeaving);
+    gPreferences::gPref().NetworkID = QStringLiteral("5");
+    wServerConfig *w = open();
+    wNewPassword::showOn(w);
+    wNewPassword *d = wNewPassword::openDialog();
+    QVERIFY(d);
+    activate(d);
+    QGuiApplication::clipboard()->setText(clipboard);
+    d->efNew1->setFocus();
+    // As the X server delivers it: Control+V carries the control code 22 as its text.
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    QApplication::sendEvent(d->efNew1, &paste);
+    QCOMPARE(d->efNew1->text(), clipboard);
+    d->efNew2->setText(clipboard);
+    QCOMPARE(d->pbOK->isEnabled(), okWhenRepeated);
+    leaveField(d->efNew1);
+    QCOMPARE(d->efNew1->text(), afterLeaving);
+    d->efNew2->setText(afterLeaving);
+    QVERIFY(d->pbOK->isEnabled());
+    QCOMPARE(m_alerts->count(), 0);
     d->pbCancel->click();
     QTRY_VERIFY(!wNewPassword::openDialog());
 }
