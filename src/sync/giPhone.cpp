@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace giPhone {
 
 namespace {
@@ -28,6 +30,9 @@ struct State
     bool open = false;
     int written = 0;
     QString error;
+    // Prepared once a run: a sync writes a row pair per note.
+    std::optional<QSqlQuery> insertNote;
+    std::optional<QSqlQuery> insertBody;
 };
 
 State &state()
@@ -68,6 +73,8 @@ QString quoted(const QString &identifier)
 
 void closeConnection()
 {
+    state().insertNote.reset();
+    state().insertBody.reset();
     {
         QSqlDatabase db = database();
         if (db.isValid())
@@ -157,9 +164,21 @@ bool iPhoneCreateNewNote(const cNote &note)
 {
     if (!state().open)
         return false;
-    QSqlDatabase db = database();
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)"));
+    State &s = state();
+    if (!s.insertNote) {
+        QSqlDatabase db = database();
+        s.insertNote.emplace(db);
+        s.insertBody.emplace(db);
+        if (!s.insertNote->prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)"))
+            || !s.insertBody->prepare(QStringLiteral("INSERT INTO note_bodies VALUES (?, ?)"))) {
+            const QSqlError error = s.insertNote->lastError().isValid() ? s.insertNote->lastError()
+                                                                        : s.insertBody->lastError();
+            s.insertNote.reset();
+            s.insertBody.reset();
+            return fail(QStringLiteral("prepare"), error);
+        }
+    }
+    QSqlQuery &insert = *s.insertNote;
     insert.addBindValue(iPhoneDateValue(note.DateCreated, note.DateModified, state().written));
     insert.addBindValue(iPhoneTitle(note.Message));
     insert.addBindValue(kTag);
@@ -168,8 +187,7 @@ bool iPhoneCreateNewNote(const cNote &note)
     const QVariant row = insert.lastInsertId();
     if (!row.isValid())
         return fail(QStringLiteral("insert note"), QSqlError());
-    QSqlQuery body(db);
-    body.prepare(QStringLiteral("INSERT INTO note_bodies VALUES (?, ?)"));
+    QSqlQuery &body = *s.insertBody;
     body.addBindValue(row.toLongLong());
     body.addBindValue(iPhoneBody(note.Message));
     if (!body.exec())
