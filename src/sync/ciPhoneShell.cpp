@@ -11,6 +11,8 @@ namespace {
 const QByteArray kRefused = "Permission denied";
 const QByteArray kHostKeyChanged = "REMOTE HOST IDENTIFICATION HAS CHANGED";
 const QByteArray kHostKeyFailed = "Host key verification failed";
+// sftp's answer to a get of a file that is not there: File "<path>" not found.
+const QByteArray kNotFound = "\" not found.";
 const QByteArray kQuestion = "(yes/no";
 const QByteArray kPrompt = "sftp> ";
 const QByteArray kPasswordPrompt = "password: ";
@@ -145,8 +147,11 @@ QList<QByteArray> ciPhoneShell::feed(const QByteArray &piece, bool echoOff)
         m_limit.start(transferMs);
     } else if (status_getnotefile == 1 && end > m_commandMark) {
         m_limit.stop();
-        if (sinceCommand().contains("100%"))
+        const QByteArray reply = sinceCommand();
+        if (reply.contains("100%"))
             status_getnotefile = 2;
+        else if (reply.contains(kNotFound))
+            this->end(Ended::Unusable);
         else
             this->end(Ended::CopyFailed);
     } else if (status_putnotefile == 1 && end > m_commandMark) {
@@ -261,6 +266,8 @@ QString ciPhoneShell::endedText(Ended reason)
         return gApp::gAppLocalizeGet(QStringLiteral("Timed out!"));
     case Ended::CopyFailed:
         return gApp::gAppLocalizeGet(QStringLiteral("Copy failed!"));
+    case Ended::Unusable:
+        return gApp::gAppLocalizeGet(QStringLiteral("Notes database not usable!"));
     case Ended::None:
         break;
     }

@@ -27,6 +27,7 @@ public:
         Unreachable,
         TimedOut,
         CopyFailed,
+        Unusable, // the phone has no Notes database where it keeps one
         NotStarted
     };
 

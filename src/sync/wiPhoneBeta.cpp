@@ -6,26 +6,39 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBrowser>
 
 namespace {
 
-// Always shown in English.
-const char *const kBody =
+// Always shown in English: one numbered item a line, laid out with its number so that both stay
+// side by side in whatever font the system gives.
+const char *const kItems[] = {
     "Using this functionality is your own responsibility and will only work when your iPhone is running SSH. "
-    "More info about this can be found on internet. Search for: \"iphone openssh\".\n"
-    "We are not responsible for any kind of damage of your hardware or loss of your data.\n"
-    "We are not responsible for any kind of security.\n"
-    "We do not guarantee good working in your network with your hardware.\n"
-    "We do not promise any further development and if there are reasons we remove this feature in Quillet.\n"
-    "All 'Quillet' notes on your device will be replaced by the 'Quillet' notes currently on your desktop.\n"
+    "More info about this can be found on internet. Search for: \"iphone openssh\".",
+    "We are not responsible for any kind of damage of your hardware or loss of your data.",
+    "We are not responsible for any kind of security.",
+    "We do not guarantee good working in your network with your hardware.",
+    "We do not promise any further development and if there are reasons we remove this feature in Quillet.",
+    "All 'Quillet' notes on your device will be replaced by the 'Quillet' notes currently on your desktop.",
     "When you use this feature you accept this agreement and also the general agreement as provided in the "
-    "aboutbox of this software.";
-const char *const kNumbers = "1.\n\n\n\n2.\n\n3.\n4.\n\n5.\n\n\n6.\n\n7.";
+    "aboutbox of this software."};
 
-QLabel *label(QWidget *parent, const char *name, const QRect &place, const char *text, int pixels, bool bold,
+QString agreementBody()
+{
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+    int number = 0;
+    for (const char *item : kItems) {
+        html += QStringLiteral("<tr><td width=\"20\">%1.</td><td style=\"padding-bottom:2px\">%2</td></tr>")
+                    .arg(++number)
+                    .arg(QString::fromUtf8(item).toHtmlEscaped());
+    }
+    return html + QStringLiteral("</table>");
+}
+
+QLabel *label(QWidget *parent, const char *name, const QRect &place, const QString &text, int pixels, bool bold,
               const QColor &colour)
 {
-    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setGeometry(place);
     QFont font(QStringLiteral("Helvetica"));
@@ -64,12 +77,23 @@ wiPhoneBeta::wiPhoneBeta(QWidget *parent) : QDialog(parent, Qt::Sheet)
         b->setDefault(false);
     }
     // Every text twice: a white copy a pixel lower right gives the black one a light edge.
-    label(this, "st5", QRect(40, 70, 300, 250), kBody, 14, false, Qt::white);
-    label(this, "st1", QRect(20, 28, 200, 28), "AGREEMENT", 18, true, Qt::white);
-    label(this, "st3", QRect(20, 70, 29, 284), kNumbers, 14, false, Qt::white);
-    label(this, "st4", QRect(19, 68, 29, 284), kNumbers, 14, false, Qt::black);
-    label(this, "st6", QRect(39, 69, 300, 250), kBody, 14, false, Qt::black);
-    label(this, "st2", QRect(19, 27, 200, 28), "AGREEMENT", 18, true, Qt::black);
+    const QString title = QStringLiteral("AGREEMENT");
+    const QString body = agreementBody();
+    label(this, "st1", QRect(20, 28, 200, 28), title, 18, true, Qt::white);
+    label(this, "st2", QRect(19, 27, 200, 28), title, 18, true, Qt::black);
+    // The seven items do not fit the sheet in every font: they scroll, on the sheet's own ground.
+    auto *text = new QTextBrowser(this);
+    text->setObjectName(QStringLiteral("st6"));
+    text->setGeometry(16, 64, 332, 266);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->viewport()->setAutoFillBackground(false);
+    text->setFocusPolicy(Qt::NoFocus);
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(13);
+    text->setFont(font);
+    text->document()->setDocumentMargin(2);
+    text->setHtml(body);
     setTabOrder(pbCancel, pbAgree);
 
     connect(pbAgree, &QPushButton::clicked, this,

@@ -304,9 +304,12 @@ void tst_iPhone::session_data()
     QTest::newRow("get-done-on-next-prompt-with-100")
         << "sftp> |" + get + "\r\nnotes.db   100%  12KB  1.2MB/s   00:00\r\nsftp> " << true << QStringList{get} << 2 << 0
         << int(ciPhoneShell::Ended::None);
-    QTest::newRow("get-without-100-failed")
+    QTest::newRow("get-of-missing-database-unusable")
         << "sftp> |" + get + "\r\nFile \"/private/var/mobile/Library/Notes/notes.db\" not found.\r\nsftp> " << true
-        << QStringList{get} << 1 << 0 << int(ciPhoneShell::Ended::CopyFailed);
+        << QStringList{get} << 1 << 0 << int(ciPhoneShell::Ended::Unusable);
+    QTest::newRow("get-without-100-failed")
+        << "sftp> |" + get + "\r\nremote open(\"/private/var/mobile/Library/Notes/notes.db\"): Permission denied\r\nsftp> "
+        << true << QStringList{get} << 1 << 0 << int(ciPhoneShell::Ended::CopyFailed);
 }
 
 void tst_iPhone::session()

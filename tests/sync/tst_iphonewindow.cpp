@@ -1,3 +1,4 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "common/cPreferences.h"
@@ -85,6 +86,8 @@ void tst_iPhoneWindow::agreementAtEveryOpening()
         wiPhoneSync *w = wiPhoneSync::accessor();
         QVERIFY(!sheet(w));
         QTRY_VERIFY(sheet(w) && sheet(w)->isVisible());
+        if (round == 0)
+            QVERIFY(lookShot(w, QStringLiteral("phone-agreement")));
         // Return agrees to nothing.
         QTest::keyClick(sheet(w), Qt::Key_Return);
         QVERIFY(sheet(w) && sheet(w)->isVisible());

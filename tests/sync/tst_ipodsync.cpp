@@ -1,3 +1,4 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "app/ConnectionPoints.h"
@@ -194,6 +195,8 @@ void tst_iPodSync::deleteMarksAndReloadDrops()
     QVERIFY(!QFileInfo::exists(pod + QStringLiteral("/Notes/Quillet/A")));
     QVERIFY(QFileInfo::exists(pod + QStringLiteral("/Notes/Quillet/b")));
     QCOMPARE(window->model()->index(0, 0).data(wiPodSync::DeletedRole).toString(), QStringLiteral("deleted"));
+    window->show();
+    QVERIFY(lookShot(window, QStringLiteral("ipod-trashed-row")));
     QVERIFY(window->lbList->selectionModel()->selectedRows().isEmpty());
     QVERIFY(!window->abbAdd->IsEnabled && !window->abbDelete->IsEnabled);
 

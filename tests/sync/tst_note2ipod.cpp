@@ -1,3 +1,4 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "sync/giPod.h"
@@ -101,6 +102,8 @@ void tst_Note2iPod::saveWritesTheText()
     wNote2iPod sheet;
     sheet.notetext = QStringLiteral("line one\nline two ü");
     sheet.efFilename->setText(QStringLiteral("../escape.attempt")); // pasted, never lost the focus
+    sheet.show();
+    QVERIFY(lookShot(&sheet, QStringLiteral("ipod-save-sheet")));
     QSignalSpy closed(&sheet, &QDialog::finished);
     sheet.pbSave->click();
     QCOMPARE(closed.count(), 1);

@@ -1,3 +1,4 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "common/cPreferences.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <csignal>
@@ -30,7 +32,9 @@ using namespace QuilletTest;
 
 namespace {
 
-const QString kUser = QStringLiteral("qltest-phone");
+// An account of this run's own: test programs of other worktrees may run beside this one, and the
+// system's account list is shared by every network namespace.
+const QString kUser = QStringLiteral("qltest-phone-%1").arg(QRandomGenerator::global()->bounded(100000000));
 
 // The note manager's windows, without drawing.
 class PlainNoteWindow final : public NoteWindowBase
@@ -177,6 +181,19 @@ public:
         return listening || fail("sshd does not listen");
     }
 
+    // The phone set up anew: another host key, sshd restarted with it.
+    bool newHostKey()
+    {
+        stop();
+        QFile::remove(m_dir + QStringLiteral("/hostkey"));
+        QFile::remove(m_dir + QStringLiteral("/hostkey.pub"));
+        if (!run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"),
+                                                m_dir + QStringLiteral("/hostkey")}))
+            return fail("ssh-keygen failed");
+        return startSshd();
+    }
+
     void stop()
     {
         if (!m_sshd)
@@ -269,6 +286,8 @@ class tst_PhonePeer : public QObject
 
 private slots:
     void endToEnd();
+    void brokenPhones_data();
+    void brokenPhones();
 
 private:
     static bool copy(wiPhoneSync *w, const QString &password);
@@ -337,11 +356,43 @@ void tst_PhonePeer::endToEnd()
     QVERIFY(copy(w, QStringLiteral("wrong")));
     QCOMPARE(w->stStatus->text(), QStringLiteral("Permission denied!"));
     QCOMPARE(peer.digest(), before);
+    QVERIFY(lookShot(w, QStringLiteral("phone-permission-denied")));
+
+    // The phone's database missing: the run says so and makes none there.
+    const QString away = peer.remoteDb() + QStringLiteral(".away");
+    QVERIFY(QFile::rename(peer.remoteDb(), away));
+    QVERIFY(copy(w, peer.password));
+    QCOMPARE(w->stStatus->text(), QStringLiteral("Notes database not usable!"));
+    QVERIFY(!QFileInfo::exists(peer.remoteDb()));
+    QVERIFY(QFile::rename(away, peer.remoteDb()));
+
+    // A database the phone will not let us replace: the put fails, the file stays as it was.
+    QVERIFY(QFile::setPermissions(peer.remoteDb(), QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                       | QFileDevice::ReadOther));
+    QVERIFY(copy(w, peer.password));
+    QCOMPARE(w->stStatus->text(), QStringLiteral("Copy failed!"));
+    QCOMPARE(peer.digest(), before);
+    QVERIFY(QFile::setPermissions(peer.remoteDb(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     // The password is in no log or settings file.
     const QString prefs = readText(gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletPrefs"));
     QVERIFY(!prefs.contains(peer.password));
     QVERIFY(!readText(gApp::gAppTraceLogPath()).contains(peer.password));
+
+    // Another host key: refused before any password, the remembered key kept, the alert names the
+    // file and the line that forgets the old key.
+    {
+        AlertSink alerts;
+        QVERIFY(peer.newHostKey());
+        QVERIFY(copy(w, peer.password));
+        QCOMPARE(w->stStatus->text(), QStringLiteral("Host key changed!"));
+        QCOMPARE(readText(giPhone::iPhoneKnownHostsFile()), knownHosts);
+        QCOMPARE(peer.digest(), before);
+        QCOMPARE(alerts.count(), 1);
+        QVERIFY(alerts.alerts().first().explanation.contains(giPhone::iPhoneKnownHostsFile()));
+        QVERIFY(alerts.alerts().first().explanation.contains(QStringLiteral("-R 127.0.0.1")));
+    }
 
     // The phone goes away.
     peer.stop();
@@ -353,6 +404,72 @@ void tst_PhonePeer::endToEnd()
     QTRY_VERIFY(!wiPhoneSync::isOpen());
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
+}
+
+// Something answers on the phone's port that is no phone: the run ends with its reason and leaves
+// no sftp or ssh behind.
+void tst_PhonePeer::brokenPhones_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("status"); // empty: the window is closed while logging on
+    QTest::newRow("silent") << QByteArray() << QStringLiteral("Timed out!");
+    QTest::newRow("junk-then-close") << QByteArray("HTTP/1.0 400 nothing here\r\n\r\n")
+                                     << QStringLiteral("Phone not reachable!");
+    QTest::newRow("closed-while-logging-on") << QByteArray() << QString();
+}
+
+void tst_PhonePeer::brokenPhones()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, status);
+    if (::geteuid() != 0 || qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
+        QSKIP("needs root inside the private test network");
+    gApp::gAppLocalize();
+    QTcpServer port;
+    QVERIFY2(port.listen(QHostAddress::LocalHost, 22), qPrintable(port.errorString()));
+    QList<QTcpSocket *> held;
+    connect(&port, &QTcpServer::newConnection, &port, [&] {
+        while (QTcpSocket *socket = port.nextPendingConnection()) {
+            held << socket;
+            if (!reply.isEmpty()) {
+                socket->write(reply);
+                socket->disconnectFromHost();
+            }
+        }
+    });
+
+    // The first answer is awaited 3 s here (a minute in use); a close must not wait for it.
+    wiPhoneSync::setSessionLimitsForTest(status.isEmpty() ? 60000 : 3000, 30000, 10, 500);
+    gPreferences::gPref().iPhoneWifiIP = QStringLiteral("127.0.0.1");
+    gPreferences::gPref().iPhoneSSHuser = kUser;
+    const auto sessionLeft = [] {
+        for (qint64 pid : descendants(QCoreApplication::applicationPid())) {
+            const QByteArray name = readText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed().toUtf8();
+            if (name == "sftp" || name == "ssh")
+                return true;
+        }
+        return false;
+    };
+    wiPhoneSync *w = wiPhoneSync::accessor();
+    if (status.isEmpty()) {
+        w->efPassword->setText(QStringLiteral("unused"));
+        w->bbCopy_Action();
+        QVERIFY(w->runUnderway());
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 20000);
+        QVERIFY(sessionLeft());
+        QVERIFY(lookShot(w, QStringLiteral("phone-mid-run")));
+        // Nothing was sent yet: the session goes at once, long before the minute's limit.
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!sessionLeft(), 20000);
+        QTRY_VERIFY(!wiPhoneSync::isOpen());
+        return;
+    }
+    QVERIFY(copy(w, QStringLiteral("unused")));
+    QCOMPARE(w->stStatus->text(), status);
+    QVERIFY(!held.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!sessionLeft(), 10000);
+    w->close();
+    QTRY_VERIFY(!wiPhoneSync::isOpen());
 }
 
 QUILLET_TEST_MAIN(tst_PhonePeer)
