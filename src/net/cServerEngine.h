@@ -109,6 +109,7 @@ public:
 
     // Tick length in milliseconds (tests shorten it), and the step interval.
     void setTickMilliseconds(double ms) { m_tickMs = ms; }
+    double tickMilliseconds() const { return m_tickMs; }
     void setStepMilliseconds(int ms);
 
 signals:

@@ -218,7 +218,8 @@ void iServerGetNotesCreate()
         auto *timer = new QTimer(iServerEngine());
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire a quarter second early
-        timer->setInterval(5000);
+        // 5 seconds, in the engine's ticks so that tests may shorten it with the other limits.
+        timer->setInterval(qMax(1, qRound(300 * iServerEngine()->tickMilliseconds())));
         QObject::connect(timer, &QTimer::timeout, timer, [] {
             gApp::gAppGuard(QStringLiteral("cServerGetNotes/E/Action"), [] {
                 if (iServerHasAccount())

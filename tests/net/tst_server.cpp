@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
 #include "app/gBackgroundJob.h"
+#include "archive/gArchive.h"
 #include "common/NoteCrypt.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
@@ -138,10 +140,14 @@ private slots:
     void import_data();
     void import();
 
+    void deleteAll_data();
+    void deleteAll();
+
     void fetchThree();
     void ticketsOfPuts_data();
     void ticketsOfPuts();
     void wrongPasswordShowsOnce();
+    void silentLogin_data();
     void silentLogin();
     void closedPort();
     void quitMidRun();
@@ -151,11 +157,16 @@ private slots:
     void noAccountQueuesNothing();
     void faults_data();
     void faults();
+    void idleWait_data();
+    void idleWait();
+    void scenarios_data();
+    void scenarios();
     void closeMidBatch();
     void wrongKeyThenRightKey();
     void unaskedRefresh();
     void cancelAfterWrite();
     void stopRunEndsRun();
+    void fetchAfterDeletes_data();
     void fetchAfterDeletes();
 
     void loader_data();
@@ -253,6 +264,15 @@ void tst_Server::frames_data()
                                    << qsizetype(0);
     QTest::newRow("invalid-utf8-kept") << QList<QByteArray>{"\x02\xff\xfe\x03"} << QList<QByteArray>{"\xff\xfe"}
                                        << qsizetype(0);
+    // A cutter that rescans or moves the buffer's front for each frame takes minutes here.
+    QByteArray many;
+    QList<QByteArray> manyPayloads;
+    for (int i = 0; i < 100000; ++i) {
+        manyPayloads << "note:3.0=" + QByteArray::number(i);
+        many += '\x02' + manyPayloads.constLast() + '\x03';
+    }
+    QTest::newRow("100000-frames-in-one-write") << QList<QByteArray>{many + "\x02rest"} << manyPayloads
+                                                << qsizetype(5);
 }
 
 void tst_Server::frames()
@@ -561,6 +581,7 @@ void tst_Server::import_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("imported");
     QTest::addColumn<QString>("restyle"); // the "changethemegroup" value queued, "" for none
+    QTest::addColumn<QString>("sentCopy"); // the archived copy a delivery report names, "" for none
     const QString id = QStringLiteral("012345678901");
     const auto rec = [&](const QString &from, const QString &text, const QString &theme, const QString &packed,
                          const QString &alarm) {
@@ -570,22 +591,26 @@ void tst_Server::import_data()
     };
     const QString fixed = id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Default");
     QTest::newRow("own-name-theme") << rec("alice", "hi", "Yellow.x", "", "") << "" << false << "Yellow" << "hi"
-                                    << true << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default");
+                                    << true << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default") << QString();
     QTest::newRow("new-sender-default") << rec("carol", "hi", "Blue", "", "") << "" << false << "Default" << "hi"
-                                        << true << fixed;
+                                        << true << fixed << QString();
     QTest::newRow("accepts-category-not-theme")
         << rec("dave", "hi", "Blue", "", "") << "" << false << "Default" << "hi" << true
-        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work");
-    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false << "";
+        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work") << QString();
+    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false << "" << QString();
     QTest::newRow("held-S-replaced") << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false
-                                     << "Default" << "new" << true << fixed;
-    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false << "";
+                                     << "Default" << "new" << true << fixed << QString();
+    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false << "" << QString();
     QTest::newRow("six-fields") << QStringList{id, QStringLiteral("carol"), QString(), QString(), QString(), b64("six")}
                                        .join(kSep)
-                                << "" << false << "Default" << "six" << true << fixed;
+                                << "" << false << "Default" << "six" << true << fixed << QString();
     QTest::newRow("delivery-report-without-copy")
         << rec("carol", "x@DELIVERYREPORTOFLOCALNOTEID@k17", "", "", "") << "" << false << "Default"
-        << "Delivery report of:\n\nOriginal note not available." << true << fixed;
+        << "Delivery report of:\n\nOriginal note not available." << true << fixed << QString();
+    QTest::newRow("delivery-report-with-copy")
+        << rec("carol", "x@DELIVERYREPORTOFLOCALNOTEID@KEY", "", "", "") << "" << false << "Default"
+        << "Delivery report of:\n\nTo:carol\n\nSee you at five\nbring cake" << true << fixed
+        << "See you at five\r\nbring cake";
 }
 
 void tst_Server::import()
@@ -597,6 +622,7 @@ void tst_Server::import()
     QFETCH(QString, text);
     QFETCH(bool, imported);
     QFETCH(QString, restyle);
+    QFETCH(QString, sentCopy);
     text.replace(QLatin1String("\\n"), QLatin1String("\n"));
     startStore(heldOrigin.isEmpty() ? QByteArray()
                                     : heldNote("012345678901", qPrintable(heldOrigin), QByteArrayLiteral("old")));
@@ -605,6 +631,16 @@ void tst_Server::import()
                                false, false, {});
     gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {}, QStringLiteral("Default"),
                            {}, false, 0, true, false, {});
+    const auto closeArchive = qScopeGuard([] { gArchive::gArchiveClose(); });
+    if (!sentCopy.isEmpty()) {
+        QVERIFY(gArchive::gArchiveEnsureOpen());
+        const gArchive::Stored copy = gArchive::gArchiveCCopy(QStringLiteral("Sent"), QStringLiteral("carol"),
+                                                              sentCopy, QString(), QString());
+        QVERIFY2(copy.stored, qPrintable(copy.error));
+        QStringList fields = record.split(kSep);
+        fields[5] = b64(QStringLiteral("x@DELIVERYREPORTOFLOCALNOTEID@") + copy.key);
+        record = fields.join(kSep);
+    }
     gServer::iServerInit();
     gServer::iServerQuit(); // puts wait without a run
     const bool clean = engine()->iServerOpenWindow(record);
@@ -625,6 +661,30 @@ void tst_Server::import()
     QVERIFY(note->IsNew);
     QCOMPARE(note->Theme, theme);
     QCOMPARE(note->AlarmActive, false);
+}
+
+// Deleting all notes asks the server to delete its copies too, and empties the store here even
+// without an account.
+void tst_Server::deleteAll_data()
+{
+    QTest::addColumn<QString>("networkId");
+    QTest::addColumn<QStringList>("queued");
+    QTest::newRow("with-account") << "1001" << QStringList{"deleteallnotes"};
+    QTest::newRow("without-account") << "0" << QStringList{};
+}
+
+void tst_Server::deleteAll()
+{
+    QFETCH(QString, networkId);
+    QFETCH(QStringList, queued);
+    startStore(heldNote("000000000001", "S", "theirs") + heldNote("000000000002", "H", "mine"));
+    gServer::iServerInit();
+    gServer::iServerQuit(); // puts wait without a run
+    gPreferences::gPref().NetworkID = networkId;
+    gServer::iServerDeleteAllNotes();
+    QCOMPARE(gServer::iServerStackCommand(), queued);
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 0);
+    QVERIFY(!readText(notesPath()).contains(QLatin1String("<note ")));
 }
 
 // ---- runs against the test server ----
@@ -720,11 +780,21 @@ void tst_Server::wrongPasswordShowsOnce()
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallnotes")));
 }
 
+void tst_Server::silentLogin_data()
+{
+    QTest::addColumn<double>("tick");
+    QTest::newRow("short-tick") << 5.0;          // the login wait: 1.5 s
+    QTest::newRow("real-time") << 1000.0 / 60.0; // the login wait as users meet it: 5 s
+}
+
 void tst_Server::silentLogin()
 {
+    QFETCH(double, tick);
     TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
     startClient(server.port());
-    engine()->setTickMilliseconds(5); // the login wait: 1.5 s
+    engine()->setTickMilliseconds(tick);
+    QElapsedTimer clock;
+    clock.start();
     // The program keeps running while the run waits.
     int beats = 0;
     QTimer heart;
@@ -734,6 +804,7 @@ void tst_Server::silentLogin()
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
     QVERIFY(finished.wait(30000));
+    QVERIFY2(clock.elapsed() >= qint64(300 * tick), qPrintable(QString::number(clock.elapsed())));
     QVERIFY(beats >= 20);
     QCOMPARE(gServer::iServerError(), 2004);
     QTRY_COMPARE(answers.count(), 1);
@@ -874,6 +945,8 @@ void tst_Server::faults_data()
         << QStringList{"deleteallnotes", "deleteallloadednotes"};
     QTest::newRow("closed-while-idle") << QStringList{} << QStringList{"deleteallnotes"} << 0
                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("100000-frames-in-one-write") << QStringList{"flood 100000"} << QStringList{"deleteallnotes"} << 0
+                                                << QStringList{"deleteallnotes"};
 }
 
 void tst_Server::faults()
@@ -894,6 +967,89 @@ void tst_Server::faults()
     QCOMPARE(gServer::iServerError(), error);
     QCOMPARE(server.receivedWords().mid(1), words);
     QVERIFY(!gServer::iServerCommunicatorRunning());
+}
+
+// The idle wait after the last reply ends a full idle limit after the last whole message: a frame
+// that trickles in byte by byte does not keep the connection open, whole frames do.
+void tst_Server::idleWait_data()
+{
+    QTest::addColumn<QStringList>("verbs");
+    QTest::addColumn<QString>("done"); // the server's event when its talk has ended
+    QTest::newRow("drip-ends-the-wait") << QStringList{"interval 100", "drip deleteallnotes"} << "drip";
+    QTest::newRow("whole-frames-keep-it-open") << QStringList{"interval 300", "chatter deleteallnotes 10"}
+                                               << "chatter-done";
+}
+
+void tst_Server::idleWait()
+{
+    QFETCH(QStringList, verbs);
+    QFETCH(QString, done);
+    QStringList arguments{QStringLiteral("--state"), writeState(QStringLiteral("idle.json"), {})};
+    for (const QString &verb : verbs)
+        arguments << QStringLiteral("--fault") << verb;
+    TestServer server(arguments);
+    startClient(server.port());
+    const double tick = 5; // the idle limit: 1.8 s, each byte and each frame well inside it
+    engine()->setTickMilliseconds(tick);
+    qint64 ended = 0;
+    QObject context;
+    connect(engine(), &cServerEngine::runFinished, &context,
+            [&ended] { ended = QDateTime::currentMSecsSinceEpoch(); });
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(30000)); // a connection kept open by the trickle never ends
+    QCOMPARE(gServer::iServerError(), 0);
+    QTRY_COMPARE(answers.count(), 1);
+    QVERIFY(answers.at(0).at(1).toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(server.events(done).size(), 1, 30000);
+    qint64 lastWhole = 0;
+    for (const QJsonObject &out : server.events(QStringLiteral("out")))
+        lastWhole = qMax(lastWhole, out.value(QStringLiteral("t")).toInteger());
+    QVERIFY2(ended - lastWhole >= qint64(360 * tick),
+             qPrintable(QStringLiteral("ended %1 ms after the last whole frame").arg(ended - lastWhole)));
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+}
+
+// The scenario files that come with the test server, each over two runs.
+void tst_Server::scenarios_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("firstError"); // -1: not looked at
+    QTest::addColumn<int>("firstNotes");
+    QTest::addColumn<int>("secondNotes");
+    QTest::newRow("flaky-fetch") << "flaky-fetch.json" << -1 << 0 << 2;
+    QTest::newRow("silent-then-fine") << "silent-then-fine.json" << 2004 << 0 << 2;
+    QTest::newRow("slow-talker") << "slow-talker.json" << 0 << 2 << 2;
+    QTest::newRow("unreliable-network") << "unreliable-network.json" << 0 << 2 << 2;
+}
+
+void tst_Server::scenarios()
+{
+    QFETCH(QString, file);
+    QFETCH(int, firstError);
+    QFETCH(int, firstNotes);
+    QFETCH(int, secondNotes);
+    QJsonArray notes;
+    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
+    notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("scenario.json"), notes),
+                       QStringLiteral("--scenario"),
+                       QStringLiteral(QUILLET_TESTSERVER_SCENARIOS "/") + file});
+    QCOMPARE(server.events(QStringLiteral("scenario")).size(), 1);
+    startStore();
+    startClient(server.port());
+    engine()->setTickMilliseconds(5); // login 1.5 s, idle 1.8 s
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(30000));
+    if (firstError >= 0)
+        QCOMPARE(gServer::iServerError(), firstError);
+    QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), firstNotes);
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(30000));
+    QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), secondNotes);
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
 void tst_Server::closeMidBatch()
@@ -994,16 +1150,41 @@ void tst_Server::stopRunEndsRun()
     QCOMPARE(gServer::iServerStackCommand(), QStringList{QStringLiteral("deleteallnotes")});
 }
 
+// A burst of deletions gives one fetch, 300 ticks after the last of them.
+void tst_Server::fetchAfterDeletes_data()
+{
+    QTest::addColumn<int>("gapTicks");
+    QTest::newRow("together") << 0;
+    QTest::newRow("three-seconds-apart") << 180;
+}
+
 void tst_Server::fetchAfterDeletes()
 {
+    QFETCH(int, gapTicks);
+    startStore(heldNote("000000000001", "S", "one") + heldNote("000000000002", "S", "two"));
     gServer::iServerInit();
-    gServer::iServerQuit(); // puts wait without a run
+    gServer::iServerQuit(); // puts wait without a run, each answered once put
+    const double tick = 10; // the fetch comes 3 s after the last deletion
+    engine()->setTickMilliseconds(tick);
     QElapsedTimer clock;
     clock.start();
-    gServer::iServerGetNotesCreate();
-    gServer::iServerGetNotesCreate();
-    QTRY_COMPARE_WITH_TIMEOUT(gServer::iServerStackCommand(), QStringList{QStringLiteral("getnotes")}, 8000);
-    QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
+    QList<qint64> answeredAt;
+    qint64 lastDeletion = -1;
+    QObject context;
+    connect(engine(), &cServerEngine::commandFinished, &context, [&] { answeredAt << clock.elapsed(); });
+    gServer::iServerDeleteNote(QStringLiteral("000000000001"));
+    QTimer::singleShot(int(gapTicks * tick), &context, [&] {
+        lastDeletion = clock.elapsed();
+        gServer::iServerDeleteNote(QStringLiteral("000000000002"));
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(answeredAt.size(), 3, 30000); // the two deletions, then the fetch
+    QCOMPARE(gServer::iServerStackCommand(),
+             (QStringList{QStringLiteral("deletenote"), QStringLiteral("deletenote"), QStringLiteral("getnotes")}));
+    QCOMPARE(gServer::iServerStackCommandValue().mid(0, 2),
+             (QStringList{QStringLiteral("000000000001"), QStringLiteral("000000000002")}));
+    QVERIFY2(answeredAt.at(2) - lastDeletion >= qint64(300 * tick),
+             qPrintable(QStringLiteral("fetch %1 ms after the last deletion").arg(answeredAt.at(2) - lastDeletion)));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 0);
 }
 
 // ---- information loader ----

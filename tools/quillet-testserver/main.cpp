@@ -127,6 +127,15 @@ struct Voucher
     bool used = false;
 };
 
+QByteArray unescape(QByteArray text)
+{
+    text.replace("\\n", "\n");
+    text.replace("\\x02", "\x02");
+    text.replace("\\x03", "\x03");
+    text.replace("\\x04", "\x04");
+    return text;
+}
+
 // The faults the next connections show (verbs on standard input or --fault).
 struct Faults
 {
@@ -142,7 +151,38 @@ struct Faults
     QSet<QByteArray> halfOn;                  // half a frame then close
     bool bigOnLogin = false;
     QList<QByteArray> unasked; // frames sent after login
+    int intervalMs = 500;      // of drip, and of the dripped frame and chatter below
+    QSet<QByteArray> dripAfter;           // after answering command: an endless frame, a byte each interval
+    QHash<QByteArray, int> chatterAfter;  // after answering command: N greetings, one each interval
+    int flood = 0;                        // greetings written in one write after the login reply
 };
+
+// Sets one connection fault; false for a verb that is not one.
+bool applyFault(Faults &faults, const QByteArray &line)
+{
+    const QList<QByteArray> w = line.trimmed().split(' ');
+    const QByteArray v = w.at(0).toLower();
+    const QByteArray arg1 = w.value(1);
+    const QByteArray rest = QString::fromUtf8(line.trimmed()).section(' ', 2).toUtf8();
+    if (v == "silent") faults.silent = true;
+    else if (v == "nogreeting") faults.noGreeting = true;
+    else if (v == "delay") faults.delayMs = arg1.toInt();
+    else if (v == "junk") faults.junk = true;
+    else if (v == "drip" && arg1.isEmpty()) faults.drip = true;
+    else if (v == "drip") faults.dripAfter.insert(arg1.toLower());
+    else if (v == "chatter") faults.chatterAfter.insert(arg1.toLower(), rest.toInt());
+    else if (v == "interval") faults.intervalMs = qMax(1, arg1.toInt());
+    else if (v == "flood") faults.flood = arg1.toInt();
+    else if (v == "onebyte") faults.oneByte = true;
+    else if (v == "reply") faults.replyOther.insert(arg1.toLower(), unescape(rest));
+    else if (v == "error") faults.errorOn.insert(arg1.toLower(), rest.toInt());
+    else if (v == "close") faults.closeOn.insert(arg1.toLower());
+    else if (v == "half") faults.halfOn.insert(arg1.toLower());
+    else if (v == "big") faults.bigOnLogin = true;
+    else if (v == "unasked") faults.unasked.append(unescape(QString::fromUtf8(line.trimmed()).section(' ', 1).toUtf8()));
+    else return false;
+    return true;
+}
 
 class Server;
 
@@ -156,6 +196,10 @@ public:
 private:
     void onData();
     void handle(const QByteArray &payload);
+    void handleRequest(const QByteArray &payload);
+    void afterLoginReply();
+    // A fault that talks on a timer after a reply: bytes of a frame that never ends, or greetings.
+    void talk(bool drip, int count);
     void flushOut();
 
     Server *m_server;
@@ -199,6 +243,10 @@ public:
     void load();
     void seedDemo();
     void verb(const QByteArray &line);
+    bool loadScenario(const QString &path);
+    // The faults of the scenario's connections, by order of arrival; later ones have only `faults`.
+    QList<QList<QByteArray>> perConnection;
+    int accepted = 0;
 };
 
 // ---- state ----
@@ -301,15 +349,6 @@ void Server::seedDemo()
     vouchers.insert("VOUCHER1", {"alice@example.invalid", 10, false});
 }
 
-QByteArray unescape(QByteArray text)
-{
-    text.replace("\\n", "\n");
-    text.replace("\\x02", "\x02");
-    text.replace("\\x03", "\x03");
-    text.replace("\\x04", "\x04");
-    return text;
-}
-
 void Server::verb(const QByteArray &line)
 {
     const QList<QByteArray> w = line.trimmed().split(' ');
@@ -319,22 +358,41 @@ void Server::verb(const QByteArray &line)
     const QByteArray arg1 = w.value(1);
     const QByteArray rest = QString::fromUtf8(line.trimmed()).section(' ', 2).toUtf8();
     if (v == "clear") faults = Faults();
-    else if (v == "silent") faults.silent = true;
-    else if (v == "nogreeting") faults.noGreeting = true;
-    else if (v == "delay") faults.delayMs = arg1.toInt();
-    else if (v == "junk") faults.junk = true;
-    else if (v == "drip") faults.drip = true;
-    else if (v == "onebyte") faults.oneByte = true;
-    else if (v == "reply") faults.replyOther.insert(arg1.toLower(), unescape(rest));
-    else if (v == "error") faults.errorOn.insert(arg1.toLower(), rest.toInt());
-    else if (v == "close") faults.closeOn.insert(arg1.toLower());
-    else if (v == "half") faults.halfOn.insert(arg1.toLower());
-    else if (v == "big") faults.bigOnLogin = true;
-    else if (v == "unasked") faults.unasked.append(unescape(QString::fromUtf8(line.trimmed()).section(' ', 1).toUtf8()));
     else if (v == "http") httpMode.insert(QString::fromUtf8(arg1), QString::fromUtf8(w.value(2)));
     else if (v == "httpfile") httpFiles.insert(QString::fromUtf8(arg1), unescape(rest));
-    else { fault(QStringLiteral("unknown verb ") + QString::fromUtf8(v)); return; }
+    else if (!applyFault(faults, line)) { fault(QStringLiteral("unknown verb ") + QString::fromUtf8(v)); return; }
     logEvent("verb", {{"text", QString::fromUtf8(line.trimmed())}});
+}
+
+// A scenario: {"faults": [verbs for every connection and the server], "connections": [[verbs of the
+// first connection], [of the second], ...]}. False (and a fault logged) when the file is unusable.
+bool Server::loadScenario(const QString &path)
+{
+    QFile file(path);
+    QJsonParseError error{};
+    const QJsonDocument document =
+        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+    if (!document.isObject()) {
+        fault(QStringLiteral("scenario unreadable: ") + path);
+        return false;
+    }
+    const QJsonObject root = document.object();
+    for (const QJsonValue &verbText : root.value(QStringLiteral("faults")).toArray())
+        verb(verbText.toString().toUtf8());
+    for (const QJsonValue &list : root.value(QStringLiteral("connections")).toArray()) {
+        QList<QByteArray> verbs;
+        for (const QJsonValue &verbText : list.toArray()) {
+            Faults probe;
+            if (!applyFault(probe, verbText.toString().toUtf8())) {
+                fault(QStringLiteral("unknown connection verb ") + verbText.toString());
+                return false;
+            }
+            verbs << verbText.toString().toUtf8();
+        }
+        perConnection << verbs;
+    }
+    logEvent("scenario", {{"path", path}, {"connections", int(perConnection.size())}});
+    return true;
 }
 
 // ---- one connection ----
@@ -342,6 +400,10 @@ void Server::verb(const QByteArray &line)
 Connection::Connection(Server *server, QTcpSocket *socket, int number)
     : QObject(socket), m_server(server), m_socket(socket), m_number(number), m_faults(server->faults)
 {
+    const int index = server->accepted++;
+    if (index < server->perConnection.size())
+        for (const QByteArray &verbText : server->perConnection.at(index))
+            applyFault(m_faults, verbText);
     logEvent("connect", {{"conn", number}});
     connect(socket, &QTcpSocket::readyRead, this, [this] { onData(); });
     connect(socket, &QTcpSocket::disconnected, this, [this] {
@@ -360,7 +422,7 @@ void Connection::sendRaw(const QByteArray &bytes)
 {
     m_out += bytes;
     if (m_faults.delayMs > 0 || m_faults.drip)
-        QTimer::singleShot(m_faults.drip ? 500 : m_faults.delayMs, this, [this] { flushOut(); });
+        QTimer::singleShot(m_faults.drip ? m_faults.intervalMs : m_faults.delayMs, this, [this] { flushOut(); });
     else
         QTimer::singleShot(0, this, [this] { flushOut(); });
 }
@@ -373,7 +435,7 @@ void Connection::flushOut()
         m_socket->write(m_out.left(1));
         m_out.remove(0, 1);
         if (!m_out.isEmpty())
-            QTimer::singleShot(m_faults.drip ? 500 : 0, this, [this] { flushOut(); });
+            QTimer::singleShot(m_faults.drip ? m_faults.intervalMs : 0, this, [this] { flushOut(); });
     } else {
         m_socket->write(m_out);
         m_out.clear();
@@ -410,6 +472,58 @@ void Connection::onData()
 }
 
 void Connection::handle(const QByteArray &payload)
+{
+    handleRequest(payload);
+    const qsizetype eq = payload.indexOf('=');
+    const QByteArray command = (eq < 0 ? payload : payload.left(eq)).split(':').value(0).toLower();
+    if (m_faults.silent || m_closing || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_faults.dripAfter.remove(command))
+        talk(true, -1);
+    if (m_faults.chatterAfter.contains(command))
+        talk(false, m_faults.chatterAfter.take(command));
+}
+
+void Connection::talk(bool drip, int count)
+{
+    logEvent(drip ? "drip" : "chatter", {{"conn", m_number}, {"count", count}});
+    auto *timer = new QTimer(this);
+    timer->setInterval(m_faults.intervalMs);
+    QObject::connect(timer, &QTimer::timeout, this, [this, timer, drip, count, sent = 0]() mutable {
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        if (drip) {
+            m_socket->write(sent++ == 0 ? QByteArray("\x02") : QByteArray("x"));
+            return;
+        }
+        send("hello");
+        if (++sent >= count) {
+            timer->stop();
+            logEvent("chatter-done", {{"conn", m_number}});
+        }
+    });
+    timer->start();
+}
+
+// What follows an accepted login besides its reply.
+void Connection::afterLoginReply()
+{
+    for (const QByteArray &frame : std::as_const(m_faults.unasked))
+        send(frame);
+    if (m_faults.flood > 0) {
+        // Logged as one event: a line per frame would dwarf the rest of the log.
+        QByteArray frames;
+        frames.reserve(m_faults.flood * 7);
+        for (int i = 0; i < m_faults.flood; ++i)
+            frames += "\x02hello\x03";
+        logEvent("flood", {{"conn", m_number}, {"frames", m_faults.flood}});
+        sendRaw(frames);
+    }
+}
+
+void Connection::handleRequest(const QByteArray &payload)
 {
     logEvent("in", {{"conn", m_number}, {"frame", QString::fromUtf8(payload)}, {"bytes", payload.size() + 2}});
     const qsizetype eq = payload.indexOf('=');
@@ -460,8 +574,7 @@ void Connection::handle(const QByteArray &payload)
             m_account = a;
             m_account->confirms = f.value(5).toUpper() == "Y";
             result("ok");
-            for (const QByteArray &frame : std::as_const(m_faults.unasked))
-                send(frame);
+            afterLoginReply();
         }
         return;
     }
@@ -491,8 +604,7 @@ void Connection::handle(const QByteArray &payload)
             send("smscredits:1.6=" + QByteArray::number(m_account->credits));
             if (m_faults.bigOnLogin)
                 send("note:" + m_server->v("3.0") + "=" + QByteArray(5 * 1024 * 1024, 'x'));
-            for (const QByteArray &frame : std::as_const(m_faults.unasked))
-                send(frame);
+            afterLoginReply();
         }
         return;
     }
@@ -747,8 +859,14 @@ int main(int argc, char **argv)
         "with an account in ~/.config/Quillet3/QuilletPrefs: networkid 1001, username alice and\n"
         "password alicepw (the password moves to the keyring at the first load). Then File > Check server.\n\n"
         "Verbs on standard input (one per line) set faults for later connections: clear, silent,\n"
-        "nogreeting, delay MS, junk, drip, onebyte, reply CMD VALUE, error CMD CODE, close CMD,\n"
-        "half CMD, big, unasked FRAME, http PREFIX answer|silent|404, httpfile NAME TEXT."));
+        "nogreeting, delay MS, junk, drip (every byte an interval apart), drip CMD (after answering CMD,\n"
+        "a frame that never ends, a byte each interval), chatter CMD N (after answering CMD, N greetings\n"
+        "an interval apart), interval MS (500), flood N (N greetings in one write after the login),\n"
+        "onebyte, reply CMD VALUE, error CMD CODE, close CMD, half CMD, big, unasked FRAME,\n"
+        "http PREFIX answer|silent|404, httpfile NAME TEXT.\n\n"
+        "--scenario FILE takes them from JSON: {\"faults\": [verbs for every connection],\n"
+        "\"connections\": [[verbs of the first connection], [of the second], ...]}; examples are in\n"
+        "the scenarios folder beside this program's source."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Frame port (0: a free one)."), QStringLiteral("port"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("http"), QStringLiteral("HTTP port for the information texts."), QStringLiteral("port")});
@@ -756,6 +874,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("seed"), QStringLiteral("\"demo\": alice and bob with notes."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("key"), QStringLiteral("user=KEY: decrypt (and log) that user's notes."), QStringLiteral("pair")});
     parser.addOption({QStringLiteral("fault"), QStringLiteral("A verb, as on standard input."), QStringLiteral("verb")});
+    parser.addOption({QStringLiteral("scenario"), QStringLiteral("JSON file of faults per connection."),
+                      QStringLiteral("file")});
     parser.addOption({QStringLiteral("outdated"), QStringLiteral("Every login is answered 1110.")});
     parser.addOption({QStringLiteral("stdin-bound"),
                       QStringLiteral("Quit when standard input closes (a test that died leaves no server).")});
@@ -782,6 +902,8 @@ int main(int argc, char **argv)
         server.seedDemo();
     for (const QString &verb : parser.values(QStringLiteral("fault")))
         server.verb(verb.toUtf8());
+    if (parser.isSet(QStringLiteral("scenario")) && !server.loadScenario(parser.value(QStringLiteral("scenario"))))
+        return 1;
 
     QTcpServer frames;
     if (!frames.listen(QHostAddress::LocalHost, quint16(parser.value(QStringLiteral("port")).toUInt()))) {
