@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "ServerTestCase.h"
 #include "TestServer.h"
 
 #include "app/App.h"
@@ -31,94 +32,13 @@
 #include <QTimer>
 
 using namespace QuilletTest;
+using namespace ServerFixture;
 
-namespace {
-
-const QChar kSep(4);
-
-class FakeWindow final : public NoteWindowBase
-{
-public:
-    QString stickytype() const override { return QStringLiteral("Classic"); }
-    void DoFirstShow() override { resize(150, 100); }
-    void DoRedraw() override { Note->Save(); }
-    void DoSavePos() override { Note->Save(); }
-    void DoShowNoteOptions(int) override {}
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
-    void DoNoteCollapse() override {}
-    void DoNoteExpand() override {}
-    void DoReset() override {}
-};
-
-// The address the loader would have found: the test server's frame port.
-class FixedLoader final : public ConnectionPoints::InfoLoader
-{
-public:
-    explicit FixedLoader(int port) : m_port(port) {}
-    void arm(int) override {}
-    bool IPOK() const override { return m_port != 0; }
-    QString Version() const override { return {}; }
-    int MajorVersion() const override { return 0; }
-    int MinorVersion() const override { return 0; }
-    QString IPAddress() const override { return QStringLiteral("127.0.0.1"); }
-    int IPPort() const override { return m_port; }
-
-private:
-    int m_port;
-};
-
-void useServerAt(int port)
-{
-    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
-    gBackgroundJob::QLSInfoLoaderInit();
-}
-
-QString b64(const QString &text)
-{
-    return QString::fromLatin1(text.toUtf8().toBase64());
-}
-
-// A state file for the test server: one account per row of (id, user, password), notes for the first.
-QString writeState(const QString &name, const QJsonArray &notesOfFirst, const QJsonArray &more = {})
-{
-    QJsonArray accounts;
-    accounts.append(QJsonObject{{"id", "1001"}, {"user", "alice"}, {"password", "pässwört="}, {"credits", 2},
-                                {"notes", notesOfFirst}});
-    accounts.append(QJsonObject{{"id", "1002"}, {"user", "bob"}, {"password", "bobpw"}, {"notes", more}});
-    const QString path = home().path() + QLatin1Char('/') + name;
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(QJsonDocument(QJsonObject{{"accounts", accounts}}).toJson());
-    return path;
-}
-
-QByteArray heldNote(const char *id, const char *origin, const QByteArray &text)
-{
-    return QByteArray("<note id=\"") + id + "\" from=\"bob\" origin=\"" + origin + "\" message=\"" +
-           text.toBase64() + "\" category=\"Default\" theme=\"Default\"/>";
-}
-
-QJsonObject serverNote(const QString &id, const QString &from, const QString &wire, const QString &theme = {},
-                       const QString &category = {})
-{
-    return QJsonObject{{"id", id}, {"from", from}, {"message", wire}, {"theme", theme}, {"category", category}};
-}
-
-} // namespace
-
-class tst_Server : public QObject
+class tst_Server : public ServerTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void frames_data();
     void frames();
     void frameOverflow();
@@ -139,108 +59,21 @@ private slots:
     void refreshTime();
     void import_data();
     void import();
-
     void deleteAll_data();
     void deleteAll();
-
     void fetchThree();
     void ticketsOfPuts_data();
     void ticketsOfPuts();
     void wrongPasswordShowsOnce();
-    void silentLogin_data();
-    void silentLogin();
-    void closedPort();
-    void quitMidRun();
     void synchronizeTwice();
     void bigFrameCloses();
     void secretsStayOutOfTheLogs();
     void noAccountQueuesNothing();
-    void faults_data();
-    void faults();
-    void idleWait_data();
-    void idleWait();
-    void scenarios_data();
-    void scenarios();
-    void closeMidBatch();
-    void wrongKeyThenRightKey();
-    void unaskedRefresh();
-    void cancelAfterWrite();
-    void stopRunEndsRun();
     void fetchAfterDeletes_data();
     void fetchAfterDeletes();
-
     void loader_data();
     void loader();
-
-private:
-    void startStore(const QByteArray &notes = {});
-    void startClient(int port);
-    cServerEngine *engine() { return gServer::iServerEngine(); }
-    QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
-    AlertSink m_alerts;
 };
-
-void tst_Server::initTestCase()
-{
-    gApp::gAppLocalize();
-}
-
-void tst_Server::init()
-{
-    zOrovGlobals::zOrovCloseAll();
-    zOrovGlobals::zOrovReset();
-    QDir().mkpath(home().documentsFolder());
-    QFile::remove(notesPath());
-    gPreferences::gPref() = cPreferences();
-    cPreferences &prefs = gPreferences::gPref();
-    prefs.NoteShow = QStringLiteral("##1##");
-    prefs.DefaultTheme = QStringLiteral("Default");
-    prefs.DefaultCategory = QStringLiteral("Default");
-    prefs.NetworkID = QStringLiteral("1001");
-    prefs.UserName = QStringLiteral("alice");
-    prefs.Password = QStringLiteral("pässwört=");
-    CategoriesGlobals::CategoriesInit();
-    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work"}, {}, {});
-    gLayers::LayerTable layers;
-    layers.append({"Default", "0", "3"});
-    gLayers::gLayersReplaceAll(layers);
-    gContacts::ContactsInit();
-    zOrovGlobals::zOrovSetWindowFactory([] { return new FakeWindow; });
-    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
-    gServer::iServerQuit();
-    engine()->setTickMilliseconds(2);
-    engine()->setStepMilliseconds(5);
-    m_alerts.clear();
-}
-
-void tst_Server::cleanup()
-{
-    gServer::iServerQuit();
-    zOrovGlobals::zOrovCloseAll();
-    zOrovGlobals::zOrovReset();
-}
-
-// A notes file holding the given note elements, loaded.
-void tst_Server::startStore(const QByteArray &notes)
-{
-    zOrovGlobals::zOrovCloseAll();
-    zOrovGlobals::zOrovReset();
-    QFile file(notesPath());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("<root><notes>" + notes + "</notes></root>");
-    file.close();
-    gPreferences::gPref().LocalPath = notesPath();
-    zOrovGlobals::zOrovInit();
-    QVERIFY(zOrovGlobals::iNotes());
-}
-
-void tst_Server::startClient(int port)
-{
-    useServerAt(port);
-    gServer::iServerInit();
-}
-
-// ---- frames ----
 
 void tst_Server::frames_data()
 {
@@ -299,8 +132,6 @@ void tst_Server::frameOverflow()
     QCOMPARE(got, QList<QByteArray>{"ok"});
 }
 
-// ---- dispatch ----
-
 void tst_Server::dispatch_data()
 {
     QTest::addColumn<QByteArray>("payload");
@@ -348,8 +179,6 @@ void tst_Server::dispatch()
     if (payload.startsWith("smscredits"))
         QCOMPARE(gPreferences::gPref().SMSCredits, 12.5);
 }
-
-// ---- requests as the test server logged them ----
 
 void tst_Server::requests_data()
 {
@@ -400,8 +229,6 @@ void tst_Server::requests()
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
-// ---- queue rules ----
-
 void tst_Server::queue_data()
 {
     QTest::addColumn<QStringList>("before");
@@ -436,8 +263,6 @@ void tst_Server::queue()
     client.put(put, QString());
     QCOMPARE(client.stackCommand(), after);
 }
-
-// ---- encryption ----
 
 void tst_Server::crypt_data()
 {
@@ -493,8 +318,6 @@ void tst_Server::cryptWrongKeys()
     QVERIFY(gServer::iServerCryptDecode(wire, QStringLiteral("stranger"), &ok).startsWith(QLatin1String("WARNING")));
     QVERIFY(!ok);
 }
-
-// ---- error texts and field checks ----
 
 void tst_Server::errorTexts_data()
 {
@@ -569,8 +392,6 @@ void tst_Server::refreshTime()
     QFETCH(QString, expected);
     QCOMPARE(cServerEngine::iServerCompleteRefreshNote(record, offset), expected);
 }
-
-// ---- import ----
 
 void tst_Server::import_data()
 {
@@ -687,8 +508,6 @@ void tst_Server::deleteAll()
     QVERIFY(!readText(notesPath()).contains(QLatin1String("<note ")));
 }
 
-// ---- runs against the test server ----
-
 void tst_Server::fetchThree()
 {
     QJsonArray notes;
@@ -780,83 +599,6 @@ void tst_Server::wrongPasswordShowsOnce()
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallnotes")));
 }
 
-void tst_Server::silentLogin_data()
-{
-    QTest::addColumn<double>("tick");
-    QTest::newRow("short-tick") << 5.0;          // the login wait: 1.5 s
-    QTest::newRow("real-time") << 1000.0 / 60.0; // the login wait as users meet it: 5 s
-}
-
-void tst_Server::silentLogin()
-{
-    QFETCH(double, tick);
-    TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
-    startClient(server.port());
-    engine()->setTickMilliseconds(tick);
-    QElapsedTimer clock;
-    clock.start();
-    // The program keeps running while the run waits.
-    int beats = 0;
-    QTimer heart;
-    QObject::connect(&heart, &QTimer::timeout, &heart, [&beats] { ++beats; });
-    heart.start(50);
-    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(30000));
-    QVERIFY2(clock.elapsed() >= qint64(300 * tick), qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(beats >= 20);
-    QCOMPARE(gServer::iServerError(), 2004);
-    QTRY_COMPARE(answers.count(), 1);
-    QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
-    QCOMPARE(answers.at(0).at(2).toInt(), 2004);
-    QCOMPARE(gServer::iServerStackCommand(), QStringList{QStringLiteral("deleteallnotes")});
-}
-
-void tst_Server::closedPort()
-{
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const int port = probe.serverPort();
-    probe.close();
-    startClient(port);
-    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    const qint64 kept = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    const qint64 cancelled = gServer::iServerCommandPut(QStringLiteral("synchronize"), QString());
-    QVERIFY(gServer::iServerCancel(cancelled));
-    QVERIFY(finished.wait(2000)); // refused at once, not after the connect limit
-    QCOMPARE(gServer::iServerError(), 2001);
-    QCOMPARE(gServer::iServerStackCommand(), QStringList{QStringLiteral("deleteallnotes")});
-    QTRY_COMPARE(answers.count(), 2);
-    QCOMPARE(answers.at(0).at(0).toLongLong(), cancelled);
-    QCOMPARE(answers.at(0).at(2).toInt(), 0);
-    QCOMPARE(answers.at(1).at(0).toLongLong(), kept);
-    QCOMPARE(answers.at(1).at(2).toInt(), 2001);
-}
-
-void tst_Server::quitMidRun()
-{
-    TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
-    startClient(server.port());
-    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QTRY_VERIFY(gServer::iServerCommunicatorRunning());
-    QTRY_COMPARE(server.events(QStringLiteral("in")).size(), 1); // the login went out
-    gServer::iServerQuit();
-    QVERIFY(!gServer::iServerCommunicatorRunning());
-    QCOMPARE(finished.count(), 1);
-    QTRY_COMPARE(answers.count(), 1);
-    QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
-    QCOMPARE(answers.at(0).at(2).toInt(), 2001);
-    // Later puts start nothing.
-    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(!gServer::iServerCommunicatorRunning());
-    QTRY_COMPARE(answers.count(), 2);
-    QCOMPARE(answers.at(1).at(2).toInt(), 2001);
-}
-
 void tst_Server::synchronizeTwice()
 {
     QJsonArray notes;
@@ -928,228 +670,6 @@ void tst_Server::noAccountQueuesNothing()
     QVERIFY(!gServer::iServerCommunicatorRunning());
 }
 
-void tst_Server::faults_data()
-{
-    QTest::addColumn<QStringList>("verbs");
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QStringList>("words"); // request words the server received after the login
-    QTest::newRow("drop-in-reply-wait") << QStringList{"close deleteallnotes"} << QStringList{"deleteallnotes"} << 2003
-                                        << QStringList{"deleteallnotes"};
-    QTest::newRow("junk-then-valid") << QStringList{"junk"} << QStringList{"deleteallnotes"} << 0
-                                     << QStringList{"deleteallnotes"};
-    QTest::newRow("one-byte-per-write") << QStringList{"onebyte"} << QStringList{"deleteallnotes"} << 0
-                                        << QStringList{"deleteallnotes"};
-    QTest::newRow("error-keeps-pending-going")
-        << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"} << 1310
-        << QStringList{"deleteallnotes", "deleteallloadednotes"};
-    QTest::newRow("closed-while-idle") << QStringList{} << QStringList{"deleteallnotes"} << 0
-                                       << QStringList{"deleteallnotes"};
-    QTest::newRow("100000-frames-in-one-write") << QStringList{"flood 100000"} << QStringList{"deleteallnotes"} << 0
-                                                << QStringList{"deleteallnotes"};
-}
-
-void tst_Server::faults()
-{
-    QFETCH(QStringList, verbs);
-    QFETCH(QStringList, commands);
-    QFETCH(int, error);
-    QFETCH(QStringList, words);
-    QStringList arguments{QStringLiteral("--state"), writeState(QStringLiteral("faults.json"), {})};
-    for (const QString &verb : verbs)
-        arguments << QStringLiteral("--fault") << verb;
-    TestServer server(arguments);
-    startClient(server.port());
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    for (const QString &command : commands)
-        gServer::iServerCommandPut(command, QString());
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(gServer::iServerError(), error);
-    QCOMPARE(server.receivedWords().mid(1), words);
-    QVERIFY(!gServer::iServerCommunicatorRunning());
-}
-
-// The idle wait after the last reply ends a full idle limit after the last whole message: a frame
-// that trickles in byte by byte does not keep the connection open, whole frames do.
-void tst_Server::idleWait_data()
-{
-    QTest::addColumn<QStringList>("verbs");
-    QTest::addColumn<QString>("done"); // the server's event when its talk has ended
-    QTest::newRow("drip-ends-the-wait") << QStringList{"interval 100", "drip deleteallnotes"} << "drip";
-    QTest::newRow("whole-frames-keep-it-open") << QStringList{"interval 300", "chatter deleteallnotes 10"}
-                                               << "chatter-done";
-}
-
-void tst_Server::idleWait()
-{
-    QFETCH(QStringList, verbs);
-    QFETCH(QString, done);
-    QStringList arguments{QStringLiteral("--state"), writeState(QStringLiteral("idle.json"), {})};
-    for (const QString &verb : verbs)
-        arguments << QStringLiteral("--fault") << verb;
-    TestServer server(arguments);
-    startClient(server.port());
-    const double tick = 5; // the idle limit: 1.8 s, each byte and each frame well inside it
-    engine()->setTickMilliseconds(tick);
-    qint64 ended = 0;
-    QObject context;
-    connect(engine(), &cServerEngine::runFinished, &context,
-            [&ended] { ended = QDateTime::currentMSecsSinceEpoch(); });
-    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(30000)); // a connection kept open by the trickle never ends
-    QCOMPARE(gServer::iServerError(), 0);
-    QTRY_COMPARE(answers.count(), 1);
-    QVERIFY(answers.at(0).at(1).toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(server.events(done).size(), 1, 30000);
-    qint64 lastWhole = 0;
-    for (const QJsonObject &out : server.events(QStringLiteral("out")))
-        lastWhole = qMax(lastWhole, out.value(QStringLiteral("t")).toInteger());
-    QVERIFY2(ended - lastWhole >= qint64(360 * tick),
-             qPrintable(QStringLiteral("ended %1 ms after the last whole frame").arg(ended - lastWhole)));
-    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
-}
-
-// The scenario files that come with the test server, each over two runs.
-void tst_Server::scenarios_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("firstError"); // -1: not looked at
-    QTest::addColumn<int>("firstNotes");
-    QTest::addColumn<int>("secondNotes");
-    QTest::newRow("flaky-fetch") << "flaky-fetch.json" << -1 << 0 << 2;
-    QTest::newRow("silent-then-fine") << "silent-then-fine.json" << 2004 << 0 << 2;
-    QTest::newRow("slow-talker") << "slow-talker.json" << 0 << 2 << 2;
-    QTest::newRow("unreliable-network") << "unreliable-network.json" << 0 << 2 << 2;
-}
-
-void tst_Server::scenarios()
-{
-    QFETCH(QString, file);
-    QFETCH(int, firstError);
-    QFETCH(int, firstNotes);
-    QFETCH(int, secondNotes);
-    QJsonArray notes;
-    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
-    notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("scenario.json"), notes),
-                       QStringLiteral("--scenario"),
-                       QStringLiteral(QUILLET_TESTSERVER_SCENARIOS "/") + file});
-    QCOMPARE(server.events(QStringLiteral("scenario")).size(), 1);
-    startStore();
-    startClient(server.port());
-    engine()->setTickMilliseconds(5); // login 1.5 s, idle 1.8 s
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    gServer::iServerCheck();
-    QVERIFY(finished.wait(30000));
-    if (firstError >= 0)
-        QCOMPARE(gServer::iServerError(), firstError);
-    QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), firstNotes);
-    gServer::iServerCheck();
-    QVERIFY(finished.wait(30000));
-    QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), secondNotes);
-    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
-}
-
-void tst_Server::closeMidBatch()
-{
-    QJsonArray notes;
-    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
-    notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("half.json"), notes), QStringLiteral("--fault"),
-                       QStringLiteral("half getnotes")});
-    startStore();
-    gPreferences::gPref().DeleteAfterLoad = true;
-    startClient(server.port());
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    gServer::iServerCheck();
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 0);
-    QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
-    // The next run brings the whole batch.
-    server.verb(QStringLiteral("clear"));
-    QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2); // the start-up fault, then this
-    gServer::iServerCheck();
-    QVERIFY(finished.wait(30000));
-    QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 2);
-}
-
-void tst_Server::wrongKeyThenRightKey()
-{
-    cPreferences &prefs = gPreferences::gPref();
-    prefs.Encrypt = true;
-    prefs.EncryptKey = QStringLiteral("right");
-    const QString wire = gServer::iServerCryptEncode(QStringLiteral("the real text"), QStringLiteral("alice"));
-    QJsonArray notes;
-    notes.append(serverNote(QStringLiteral("000000000005"), QStringLiteral("alice"), wire));
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("keys.json"), notes)});
-    startStore();
-    prefs.EncryptKey = QStringLiteral("wrong");
-    prefs.DeleteAfterLoad = true;
-    startClient(server.port());
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    gServer::iServerCheck();
-    QVERIFY(finished.wait(30000));
-    const auto note = [] { return zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000005")); };
-    QVERIFY(note());
-    QVERIFY(note()->Message.startsWith(QLatin1String("WARNING")));
-    QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
-    prefs.EncryptKey = QStringLiteral("right");
-    gServer::iServerSynchronize();
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(note()->Message, QStringLiteral("the real text"));
-}
-
-void tst_Server::unaskedRefresh()
-{
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("unasked.json"), {})});
-    startStore(heldNote("000000000007", "H", "mine") + heldNote("000000000008", "S", "old"));
-    for (const char *id : {"000000000007", "000000000008"})
-        server.verb(QStringLiteral("unasked refreshnote:3.0=%1\\x040\\x042024-01-01 10:00:00\\x04%2")
-                        .arg(QLatin1String(id), b64(QStringLiteral("changed"))));
-    QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2);
-    startClient(server.port());
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000007"))->Message, QStringLiteral("mine"));
-    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000008"))->Message, QStringLiteral("changed"));
-}
-
-void tst_Server::cancelAfterWrite()
-{
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("cancel.json"), {}), QStringLiteral("--fault"),
-                       QStringLiteral("delay 300")});
-    startClient(server.port());
-    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    const qint64 written = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QTRY_COMPARE(server.receivedWords().size(), 2); // login and the request
-    QVERIFY(!gServer::iServerCancel(written));
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(answers.count(), 1);
-    QCOMPARE(answers.at(0).at(0).toLongLong(), written);
-    QVERIFY(answers.at(0).at(1).toBool());
-}
-
-void tst_Server::stopRunEndsRun()
-{
-    TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
-    startClient(server.port());
-    engine()->setTickMilliseconds(50); // the login wait alone would last 15 s
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QTRY_VERIFY(gServer::iServerCommunicatorRunning());
-    QTRY_COMPARE(server.events(QStringLiteral("in")).size(), 1);
-    bool ended = false;
-    gServer::iServerStopRun([&ended] { ended = true; });
-    QVERIFY(finished.wait(3000));
-    QVERIFY(ended);
-    QCOMPARE(gServer::iServerError(), 2004);
-    QCOMPARE(gServer::iServerStackCommand(), QStringList{QStringLiteral("deleteallnotes")});
-}
-
 // A burst of deletions gives one fetch, 300 ticks after the last of them.
 void tst_Server::fetchAfterDeletes_data()
 {
@@ -1164,7 +684,7 @@ void tst_Server::fetchAfterDeletes()
     startStore(heldNote("000000000001", "S", "one") + heldNote("000000000002", "S", "two"));
     gServer::iServerInit();
     gServer::iServerQuit(); // puts wait without a run, each answered once put
-    const double tick = 10; // the fetch comes 3 s after the last deletion
+    const double tick = 5; // the fetch comes 1.5 s after the last deletion
     engine()->setTickMilliseconds(tick);
     QElapsedTimer clock;
     clock.start();
@@ -1186,8 +706,6 @@ void tst_Server::fetchAfterDeletes()
              qPrintable(QStringLiteral("fetch %1 ms after the last deletion").arg(answeredAt.at(2) - lastDeletion)));
     QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 0);
 }
-
-// ---- information loader ----
 
 void tst_Server::loader_data()
 {

@@ -1,0 +1,186 @@
+#pragma once
+
+// What the online server client's test programs share: stores and preferences as the client finds
+// them, a note window that draws nothing, the test server's address handed to the client, and state
+// files for the test server.
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "app/gBackgroundJob.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "net/cServerEngine.h"
+#include "net/gServer.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/gLayers.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <QTest>
+
+#include <memory>
+
+namespace ServerFixture {
+
+
+inline const QChar kSep(4);
+
+class FakeWindow final : public NoteWindowBase
+{
+public:
+    QString stickytype() const override { return QStringLiteral("Classic"); }
+    void DoFirstShow() override { resize(150, 100); }
+    void DoRedraw() override { Note->Save(); }
+    void DoSavePos() override { Note->Save(); }
+    void DoShowNoteOptions(int) override {}
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+// The address the loader would have found: the test server's frame port.
+class FixedLoader final : public ConnectionPoints::InfoLoader
+{
+public:
+    explicit FixedLoader(int port) : m_port(port) {}
+    void arm(int) override {}
+    bool IPOK() const override { return m_port != 0; }
+    QString Version() const override { return {}; }
+    int MajorVersion() const override { return 0; }
+    int MinorVersion() const override { return 0; }
+    QString IPAddress() const override { return QStringLiteral("127.0.0.1"); }
+    int IPPort() const override { return m_port; }
+
+private:
+    int m_port;
+};
+
+inline void useServerAt(int port)
+{
+    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
+    gBackgroundJob::QLSInfoLoaderInit();
+}
+
+inline QString b64(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+// A state file for the test server: one account per row of (id, user, password), notes for the first.
+inline QString writeState(const QString &name, const QJsonArray &notesOfFirst, const QJsonArray &more = {})
+{
+    QJsonArray accounts;
+    accounts.append(QJsonObject{{"id", "1001"}, {"user", "alice"}, {"password", "pässwört="}, {"credits", 2},
+                                {"notes", notesOfFirst}});
+    accounts.append(QJsonObject{{"id", "1002"}, {"user", "bob"}, {"password", "bobpw"}, {"notes", more}});
+    const QString path = QuilletTest::home().path() + QLatin1Char('/') + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QJsonDocument(QJsonObject{{"accounts", accounts}}).toJson());
+    return path;
+}
+
+inline QByteArray heldNote(const char *id, const char *origin, const QByteArray &text)
+{
+    return QByteArray("<note id=\"") + id + "\" from=\"bob\" origin=\"" + origin + "\" message=\"" +
+           text.toBase64() + "\" category=\"Default\" theme=\"Default\"/>";
+}
+
+inline QJsonObject serverNote(const QString &id, const QString &from, const QString &wire, const QString &theme = {},
+                       const QString &category = {})
+{
+    return QJsonObject{{"id", id}, {"from", from}, {"message", wire}, {"theme", theme}, {"category", category}};
+}
+
+
+} // namespace ServerFixture
+
+// The set-up every test of the client starts from: a fresh client with short limits, the
+// preferences of the account "alice", the categories "Default" and "Work", no notes file loaded.
+class ServerTestCase : public QObject
+{
+    Q_OBJECT
+
+protected slots:
+    void initTestCase() { gApp::gAppLocalize(); }
+    void init();
+    void cleanup();
+
+protected:
+    void startStore(const QByteArray &notes = {});
+    void startClient(int port);
+    static cServerEngine *engine() { return gServer::iServerEngine(); }
+    static QString notesPath() { return QuilletTest::home().documentsFolder() + QStringLiteral("/Quillets"); }
+    QuilletTest::AlertSink m_alerts;
+};
+
+inline void ServerTestCase::init()
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    QDir().mkpath(QuilletTest::home().documentsFolder());
+    QFile::remove(notesPath());
+    gPreferences::gPref() = cPreferences();
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.NoteShow = QStringLiteral("##1##");
+    prefs.DefaultTheme = QStringLiteral("Default");
+    prefs.DefaultCategory = QStringLiteral("Default");
+    prefs.NetworkID = QStringLiteral("1001");
+    prefs.UserName = QStringLiteral("alice");
+    prefs.Password = QStringLiteral("pässwört=");
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work"}, {}, {});
+    gLayers::LayerTable layers;
+    layers.append({"Default", "0", "3"});
+    gLayers::gLayersReplaceAll(layers);
+    gContacts::ContactsInit();
+    zOrovGlobals::zOrovSetWindowFactory([] { return new ServerFixture::FakeWindow; });
+    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+    gServer::iServerQuit();
+    engine()->setTickMilliseconds(2);
+    engine()->setStepMilliseconds(5);
+    m_alerts.clear();
+}
+
+inline void ServerTestCase::cleanup()
+{
+    gServer::iServerQuit();
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+}
+
+// A notes file holding the given note elements, loaded.
+inline void ServerTestCase::startStore(const QByteArray &notes)
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    QFile file(notesPath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("<root><notes>" + notes + "</notes></root>");
+    file.close();
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    QVERIFY(zOrovGlobals::iNotes());
+}
+
+inline void ServerTestCase::startClient(int port)
+{
+    ServerFixture::useServerAt(port);
+    gServer::iServerInit();
+}
+
