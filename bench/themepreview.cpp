@@ -1,6 +1,8 @@
 // The theme editor's preview against a bare preview canvas: per sticky type, the median of 100 full
-// rebuilds (controls to record, backdrop grab, load, the canvas painted) and of 100 paints of a bare
-// cThemeExample with the same record and note into a 352 x 120 picture. Target: at most 2 x.
+// rebuilds as a control change makes them (controls to record, load, the canvas painted) and of 100
+// paints of a bare cThemeExample with the same record and note into a 352 x 120 picture. Target: at
+// most 2 x. A third column times the rebuild a page change or an activation makes, which also grabs
+// the screen behind the preview (a round trip to the display server); it is not held to the target.
 // Run under an X server (or offscreen): themepreview [--runs N]
 #include "app/QuilletApplication.h"
 #include "app/gApp.h"
@@ -75,7 +77,7 @@ int main(int argc, char **argv)
     editor->selectedRow = -1;
     editor->Init(false);
 
-    std::printf("%-8s %12s %12s %7s\n", "type", "rebuild ms", "bare ms", "ratio");
+    std::printf("%-8s %12s %12s %7s %14s\n", "type", "rebuild ms", "bare ms", "ratio", "with grab ms");
     bool allWithin = true;
     for (int row = 0; row < editor->pmStickyType->count(); ++row) {
         editor->pmStickyType->setCurrentIndex(row);
@@ -84,6 +86,7 @@ int main(int argc, char **argv)
             editor->gbPath_DropObject(jpeg);
         std::vector<double> rebuild;
         std::vector<double> bare;
+        std::vector<double> withGrab;
         QElapsedTimer timer;
         for (int i = 0; i < runs; ++i) {
             QImage picture(352, 120, QImage::Format_ARGB32_Premultiplied);
@@ -93,6 +96,15 @@ int main(int argc, char **argv)
             // Painted for certain, whether or not the window is on the screen yet.
             editor->cvExample->render(&picture);
             rebuild.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        for (int i = 0; i < runs; ++i) {
+            QImage picture(352, 120, QImage::Format_ARGB32_Premultiplied);
+            editor->tpPrefs_Change(); // the screen behind is due again; the build is asked for later
+            timer.start();
+            picture.fill(Qt::transparent);
+            editor->buildExampleNow();
+            editor->cvExample->render(&picture);
+            withGrab.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         // A bare canvas in the same place (a paint without a well behind it costs the same).
         cThemeExample canvas;
@@ -107,7 +119,8 @@ int main(int argc, char **argv)
         }
         const double ratio = median(rebuild) / median(bare);
         allWithin = allWithin && ratio <= 2.0;
-        std::printf("%-8s %12.3f %12.3f %7.2f\n", qPrintable(type), median(rebuild), median(bare), ratio);
+        std::printf("%-8s %12.3f %12.3f %7.2f %14.3f\n", qPrintable(type), median(rebuild), median(bare),
+                    ratio, median(withGrab));
     }
     std::printf("%s\n", allWithin ? "every type within 2 x" : "some type above 2 x");
     delete editor;

@@ -585,6 +585,7 @@ void wThemeMod::CreateControls()
         unseen->hide();
 
     m_buildTimer = new QTimer(this);
+    m_buildTimer->setObjectName(QStringLiteral("tmExampleBuild"));
     m_buildTimer->setSingleShot(true);
     m_buildTimer->setInterval(0);
 
@@ -797,5 +798,6 @@ void wThemeMod::pbCancel_Action()
 
 void wThemeMod::tmExample_Action()
 {
+    m_surroundingsDue = true;
     doBuildExample();
 }

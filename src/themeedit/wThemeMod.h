@@ -256,6 +256,10 @@ private:
     QLabel *m_st[41] = {};
     QRadioButton *m_rb[5] = {};
     QTimer *m_buildTimer = nullptr;
+    // The screen behind the preview and the sample note's dates are renewed only when the window is
+    // opened or activated or a page is chosen: a grab is a round trip to the display server, too slow
+    // for every slider step.
+    bool m_surroundingsDue = true;
     QPointer<QWidget> m_hostWindow;
     cThemesOptionsHost *m_host = nullptr;
     std::unique_ptr<cThemesOptionsHost> m_ownedHost;

@@ -319,30 +319,32 @@ void wThemeMod::buildExampleNow()
 {
     if (currentThemeLoading)
         return;
-    cvExample->hide();
     if (!exampleTheme)
         exampleTheme.emplace();
     if (!exampleNote)
         exampleNote.emplace();
     *exampleTheme = controlsTheme();
-    fillExampleNote(*exampleNote);
-
-    // The backdrop: the main screen's top-right corner, the well's size less 40.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const int w = iwExample->width() - 40;
-        const int h = iwExample->height() - 40;
-        QPixmap shot = ThemeEditPrivate::grab(QRect(area.right() + 1 - 10 - w, area.top(), w, h));
-        if (!shot.isNull()) {
-            QPainter frame(&shot);
-            frame.setPen(QColor(128, 128, 128));
-            frame.setBrush(Qt::NoBrush);
-            const QSizeF size = shot.deviceIndependentSize();
-            frame.drawRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
-            frame.end();
-            iwExample->setPixmap(shot);
+    if (m_surroundingsDue) {
+        m_surroundingsDue = false;
+        fillExampleNote(*exampleNote);
+        // The backdrop: the main screen's top-right corner, the well's size less 40.
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            const int w = iwExample->width() - 40;
+            const int h = iwExample->height() - 40;
+            QPixmap shot = ThemeEditPrivate::grab(QRect(area.right() + 1 - 10 - w, area.top(), w, h));
+            if (!shot.isNull()) {
+                QPainter frame(&shot);
+                frame.setPen(QColor(128, 128, 128));
+                frame.setBrush(Qt::NoBrush);
+                const QSizeF size = shot.deviceIndependentSize();
+                frame.drawRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
+                frame.end();
+                iwExample->setPixmap(shot);
+            }
         }
     }
+    exampleNote->Theme = selectedName;
     cvExample->DoLoad(*exampleTheme, *exampleNote);
     cvExample->show();
     emit exampleBuilt();
@@ -352,6 +354,7 @@ void wThemeMod::buildExampleNow()
 
 void wThemeMod::tpPrefs_Change()
 {
+    m_surroundingsDue = true;
     doBuildExample();
 }
 

@@ -118,7 +118,7 @@ void tst_ThemeBackdrop::nullGrabKeepsThePicture()
     const qint64 before = m_editor->iwExample->pixmap().cacheKey();
     wThemeMod::setScreenGrab([](const QRect &) { return QPixmap(); });
     built.clear();
-    m_editor->doThemeIsModified();
+    m_editor->tpPrefs->setCurrentIndex(1); // another page takes the screen again
     QVERIFY(built.wait(20000));
     QCOMPARE(m_editor->iwExample->pixmap().cacheKey(), before);
     QVERIFY(m_editor->cvExample->isVisible());

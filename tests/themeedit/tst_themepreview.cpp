@@ -9,10 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSlider>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace QuilletTest;
 using namespace ThemeEditTest;
+
+namespace {
+int grabs = 0; // pictures of the screen taken through the test's grab
+}
 
 class tst_ThemePreview : public QObject
 {
@@ -26,6 +32,8 @@ private slots:
     void presetPressBuildsOnce();
     void fillKeepsPreviewHidden();
     void activationRebuildsOnce();
+    void screenGrabbedOnlyWhenSurroundingsChange_data();
+    void screenGrabbedOnlyWhenSurroundingsChange();
 
 private:
     wThemeMod *open(const QString &type);
@@ -39,6 +47,7 @@ void tst_ThemePreview::initTestCase()
     gApp::gAppLocalize();
     zOrovGlobals::zOrovSetClock([] { return QDateTime(QDate(2025, 3, 4), QTime(10, 0, 17)); });
     wThemeMod::setScreenGrab([](const QRect &rect) {
+        ++grabs;
         QPixmap backdrop(rect.size());
         backdrop.fill(QColor(30, 60, 90));
         return backdrop;
@@ -169,6 +178,58 @@ void tst_ThemePreview::activationRebuildsOnce()
     QTRY_VERIFY_WITH_TIMEOUT(!built.isEmpty(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!editor->tmExample->isActive(), 20000);
     QCOMPARE(timerRebuilds.size(), 1);
+}
+
+void tst_ThemePreview::screenGrabbedOnlyWhenSurroundingsChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("expectedGrabs");
+    QTest::newRow("slider step") << "slider" << 0;
+    QTest::newRow("preset press") << "preset" << 0;
+    QTest::newRow("typed name") << "name" << 0;
+    QTest::newRow("page chosen") << "page" << 1;
+    QTest::newRow("window activated") << "activation" << 1;
+}
+
+// A slider drag rebuilds the preview on every step: the screen behind it is taken again only when the
+// window comes forward or another page shows, not for a change of a control.
+void tst_ThemePreview::screenGrabbedOnlyWhenSurroundingsChange()
+{
+    QFETCH(QString, change);
+    QFETCH(int, expectedGrabs);
+    wThemeMod *editor = open(QStringLiteral("Aqua"));
+    QSignalSpy built(editor, &wThemeMod::exampleBuilt);
+    QVERIFY(built.wait(20000));
+    QWidget other;
+    if (change == QLatin1String("activation")) {
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    const auto *buildTimer = editor->findChild<QTimer *>(QStringLiteral("tmExampleBuild"));
+    QVERIFY(buildTimer);
+    // Nothing asked for before the change is still to come.
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->tmExample->isActive() && !buildTimer->isActive(), 20000);
+    grabs = 0;
+    built.clear();
+    if (change == QLatin1String("slider")) {
+        editor->slStickyTransparency->setValue(editor->slStickyTransparency->value() + 7);
+    } else if (change == QLatin1String("preset")) {
+        QTest::mouseClick(editor->cvPresetColor1, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    } else if (change == QLatin1String("name")) {
+        QTest::keyClicks(editor->efName, QStringLiteral("x"));
+    } else if (change == QLatin1String("page")) {
+        editor->tpPrefs->setCurrentIndex(1);
+    } else {
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+    }
+    QVERIFY(built.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->tmExample->isActive() && !buildTimer->isActive(), 20000);
+    QCOMPARE(grabs, expectedGrabs);
+    QVERIFY(editor->cvExample->isVisible());
 }
 
 QUILLET_TEST_MAIN(tst_ThemePreview)

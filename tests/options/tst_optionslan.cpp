@@ -1,0 +1,227 @@
+// The options window while notes arrive from another copy of the program on the local network
+// (tools/lanpeer in its own process, talking to this process's listener on loopback).
+#include "QuilletTest.h"
+
+#include "../net/NetFixture.h"
+
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "contacts/wContactMod.h"
+#include "net/cBonjourEvents.h"
+#include "net/cBonjourServer.h"
+#include "net/gBonjour.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
+#include "options/wCategoryMod.h"
+#include "options/wOptions.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace QuilletTest;
+
+namespace {
+
+QStringList column0(const QTreeWidget *list)
+{
+    QStringList texts;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        texts << list->topLevelItem(r)->text(0);
+    return texts;
+}
+
+// Names of this program's own on the shared DNS-SD daemon.
+QString peerName(const char *name)
+{
+    return QString::fromLatin1(name) + QString::number(QCoreApplication::applicationPid());
+}
+
+QStringList contactUsers()
+{
+    QStringList users;
+    for (const gContacts::Contact &contact : gContacts::Contacts())
+        users << contact.User;
+    return users;
+}
+
+} // namespace
+
+class tst_OptionsLan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void categoryFromAPeer_data();
+    void categoryFromAPeer();
+    void senderFromAPeer_data();
+    void senderFromAPeer();
+
+private:
+    // The peer (named sender) sends one note with this category to this process; the id stored here.
+    QString receiveFrom(const QString &sender, const QString &category);
+
+    std::unique_ptr<AlertSink> m_alerts;
+    std::unique_ptr<cBonjourServer> m_listener;
+};
+
+void tst_OptionsLan::initTestCase()
+{
+    m_alerts = std::make_unique<AlertSink>(0);
+    wOptions::wOptionsInit();
+}
+
+void tst_OptionsLan::init()
+{
+    NetFixture::startStores(QStringLiteral("alice"));
+    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Work")},
+                                            {QStringLiteral("Default"), QStringLiteral("Default")},
+                                            {true, true});
+    QVERIFY(CategoriesGlobals::CategoriesSave().ok());
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    gContacts::ContactsAdd(bob);
+    gContacts::ContactsSave();
+    m_listener = std::make_unique<cBonjourServer>();
+    QVERIFY(m_listener->listen(QHostAddress::LocalHost, NetFixture::freePort()));
+}
+
+void tst_OptionsLan::cleanup()
+{
+    if (wOptions::isOpen())
+        wOptions::accessor()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::isOpen(), 20000);
+    m_listener.reset();
+    NetFixture::stopStores();
+}
+
+QString tst_OptionsLan::receiveFrom(const QString &sender, const QString &category)
+{
+    NetFixture::LanPeer peer({QStringLiteral("--name"), sender, QStringLiteral("--port"),
+                              QString::number(NetFixture::freePort())});
+    if (!peer.started())
+        return {};
+    // A peer sends once it has registered on the local network.
+    peer.send(QStringLiteral("register automatic"));
+    if (!peer.waitForLine(QStringLiteral("registered"), 30000)
+             .startsWith(QStringLiteral("registered 0 ") + sender)) {
+        qWarning() << "registration" << peer.lines(QString());
+        return {};
+    }
+    QSignalSpy stored(gBonjour::events(), &cBonjourEvents::noteStored);
+    peer.send(QStringLiteral("send 127.0.0.1 %1 %2 Default - hello from %3")
+                  .arg(m_listener->serverPort())
+                  .arg(category, sender));
+    const QString delivery = peer.waitForLine(QStringLiteral("delivery"), 30000);
+    if (delivery.section(u' ', 2, 2) != QLatin1String("0")) {
+        qWarning() << "delivery" << peer.lines(QString());
+        return {};
+    }
+    if (stored.isEmpty() && !stored.wait(30000))
+        return {};
+    return stored.at(0).at(0).toString();
+}
+
+void tst_OptionsLan::categoryFromAPeer_data()
+{
+    QTest::addColumn<bool>("newSendersKeepCategory"); // the preference "@"
+    QTest::addColumn<bool>("editorOpen");             // the category editor open on "Work", "Wor" typed
+    QTest::addColumn<QStringList>("rowsAfterArrival");
+    QTest::addColumn<QString>("noteCategory");      // the category the note is stored with
+    QTest::addColumn<QStringList>("storedAfterOK"); // empty: no editor to confirm
+    QTest::newRow("editor open") << true << true << QStringList{"Default", "Work", "Travel"} << "Travel"
+                                 << QStringList{"Default", "Travel", "Wor"};
+    QTest::newRow("no editor") << true << false << QStringList{"Default", "Travel", "Work"} << "Travel"
+                               << QStringList{};
+    QTest::newRow("sender's category refused")
+        << false << false << QStringList{"Default", "Work"} << "Default" << QStringList{};
+}
+
+void tst_OptionsLan::categoryFromAPeer()
+{
+    QFETCH(bool, newSendersKeepCategory);
+    QFETCH(bool, editorOpen);
+    QFETCH(QStringList, rowsAfterArrival);
+    QFETCH(QString, noteCategory);
+    QFETCH(QStringList, storedAfterOK);
+    gPreferences::gPref().DefaultCategory =
+        newSendersKeepCategory ? QStringLiteral("@") : QStringLiteral("Default");
+    wOptions *w = wOptions::accessor();
+    w->doToolbarAction(QStringLiteral("Categories"));
+    QCOMPARE(column0(w->lbListCategories), (QStringList{"Default", "Work"}));
+    QPointer<wCategoryMod> editor;
+    if (editorOpen) {
+        w->lbListCategories->setCurrentItem(w->lbListCategories->topLevelItem(1));
+        w->listDoubleClick(wOptions::PageCategories);
+        editor = wCategoryMod::accessor();
+        editor->efDesc->setText(QStringLiteral("Wor"));
+    }
+
+    const QString id = receiveFrom(peerName("dave"), QStringLiteral("Travel"));
+    QVERIFY(!id.isEmpty());
+    const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(id);
+    QVERIFY(note);
+    QCOMPARE(note->Category, noteCategory);
+    QCOMPARE(column0(w->lbListCategories), rowsAfterArrival);
+    if (!editorOpen)
+        return;
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->efDesc->text(), QStringLiteral("Wor"));
+    QTest::mouseClick(editor->pbOK, Qt::LeftButton);
+    CategoriesGlobals::CategoriesLoad();
+    QCOMPARE(CategoriesGlobals::CategoriesName(), storedAfterOK);
+}
+
+void tst_OptionsLan::senderFromAPeer_data()
+{
+    QTest::addColumn<bool>("sheetOpen"); // the contact sheet open on Bob, renamed "Robert"
+    QTest::newRow("contact sheet open") << true;
+    QTest::newRow("no sheet") << false;
+}
+
+void tst_OptionsLan::senderFromAPeer()
+{
+    QFETCH(bool, sheetOpen);
+    wOptions *w = wOptions::accessor();
+    w->doToolbarAction(QStringLiteral("Contacts"));
+    QCOMPARE(column0(w->lbListContacts), (QStringList{"Bob"}));
+    QPointer<wContactMod> editor;
+    if (sheetOpen) {
+        w->lbListContacts->setCurrentItem(w->lbListContacts->topLevelItem(0));
+        w->listDoubleClick(wOptions::PageContacts);
+        editor = wContactMod::instance();
+        QVERIFY(editor);
+        editor->efName->setText(QStringLiteral("Robert"));
+    }
+
+    const QString carol = peerName("carol");
+    QVERIFY(!receiveFrom(carol, QStringLiteral("Default")).isEmpty());
+    QVERIFY(contactUsers().contains(carol));
+    if (!sheetOpen) {
+        // The page shows the sender the receive rules added.
+        QCOMPARE(column0(w->lbListContacts), (QStringList{"Bob", carol}));
+        return;
+    }
+    // Rows stay as the sheet read them until it closes; its save keeps the new sender.
+    QCOMPARE(column0(w->lbListContacts), (QStringList{"Bob"}));
+    QVERIFY(editor);
+    editor->pbSave_Action();
+    gContacts::ContactsLoad();
+    QStringList names;
+    for (const gContacts::Contact &contact : gContacts::Contacts())
+        names << contact.Name;
+    QVERIFY(contactUsers().contains(carol));
+    QVERIFY(names.contains(QStringLiteral("Robert")));
+    QVERIFY(!names.contains(QStringLiteral("Bob")));
+}
+
+QUILLET_TEST_MAIN(tst_OptionsLan)
+#include "tst_optionslan.moc"
