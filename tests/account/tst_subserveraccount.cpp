@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "ScriptedPeer.h"
 #include "TestServer.h"
 
 #include "account/cTicketWait.h"
@@ -7,6 +8,7 @@
 #include "account/wNewSubServerContact.h"
 #include "account/wNewSubServerPassword.h"
 #include "account/wServerConfig.h"
+#include "app/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
@@ -15,6 +17,7 @@
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "notes/zOrovGlobals.h"
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
 
@@ -26,6 +29,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 
 using namespace QuilletTest;
 
@@ -33,20 +38,22 @@ namespace {
 
 const QChar kSep(4);
 
-// The sub-server "Office" found at this loopback port, as discovery would have found it.
-void foundAt(int port)
+// The sub-server "Office" found at this loopback port, as discovery would have found it (or another
+// one under that name, while the chosen one stays "Office").
+void foundAt(int port, const QString &announced = QStringLiteral("Office"))
 {
     gQLSS::gQLSSInit();
-    gQLSS::gQLSSServiceResolved(QStringLiteral("Office;testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
+    gQLSS::gQLSSServiceResolved(announced + QStringLiteral(";testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
                                 QStringLiteral("local."), QStringLiteral("127.0.0.1"), port, QString());
     gPreferences::gPref().SubServerName = QStringLiteral("Office");
     gQLSSServer::gQLSServerInit();
 }
 
-// A sub-server holding alice (password "Secret1").
+// A sub-server holding alice (password "Secret1"), under an identifier that accounts signed up later
+// (from 5000 on) never take.
 QStringList subServer(const QStringList &faults = {})
 {
-    const QJsonArray accounts{QJsonObject{{"id", "5001"}, {"user", "alice"}, {"password", "Secret1"}}};
+    const QJsonArray accounts{QJsonObject{{"id", "4001"}, {"user", "alice"}, {"password", "Secret1"}}};
     const QString path = home().path() + QStringLiteral("/subserver-state.json");
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -110,6 +117,7 @@ private slots:
     void contactUnlock();
     void contactOutcomes_data();
     void contactOutcomes();
+    void contactOkThenNoInOneConnection();
     void passwordForm();
     void passwordOutcomes_data();
     void passwordOutcomes();
@@ -148,6 +156,7 @@ void tst_SubServerAccount::cleanup()
                 !wNewSubServerPassword::openDialog());
     gQLSSServer::gQLSServerQuit();
     gQLSSServer::gQLSServerSetRegistering(false);
+    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(1000.0 / 60.0);
     delete m_alerts;
     m_alerts = nullptr;
 }
@@ -252,12 +261,22 @@ void tst_SubServerAccount::accountOutcomes_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("explanation"); // empty: success
-    QTest::newRow("ok") << QStringList{} << "bob" << QString();
-    QTest::newRow("ok-after-21-polls") << QStringList{"delay 700"} << "bob" << QString();
-    QTest::newRow("user-taken") << QStringList{} << "alice" << gServer::iServerErrorText(1100);
+    QTest::addColumn<QString>("announced");   // the name the sub-server at the port goes by
+    QTest::addColumn<bool>("endedAtAlert");   // the outcome comes with the run's end
+    QTest::addColumn<double>("tickMs");       // the client's tick; its limits are so many ticks
+    const double tick = 1000.0 / 60.0;
+    QTest::newRow("ok") << QStringList{} << "bob" << QString() << "Office" << false << tick;
+    QTest::newRow("ok-after-21-polls") << QStringList{"delay 700"} << "bob" << QString() << "Office" << false << tick;
+    QTest::newRow("user-taken") << QStringList{} << "alice" << gServer::iServerErrorText(1100) << "Office" << false
+                                << tick;
     QTest::newRow("refused-without-code") << QStringList{"reply register no"} << "bob"
-                                          << ServerErrors::notAcceptedText();
-    QTest::newRow("closed-mid-reply") << QStringList{"close register"} << "bob" << gServer::iServerErrorText(2003);
+                                          << ServerErrors::notAcceptedText() << "Office" << false << tick;
+    QTest::newRow("closed-mid-reply") << QStringList{"close register"} << "bob" << gServer::iServerErrorText(2003)
+                                      << "Office" << true << tick;
+    QTest::newRow("silent") << QStringList{"silent"} << "bob" << gServer::iServerErrorText(2003) << "Office" << true
+                            << 2.0;
+    QTest::newRow("no-sub-server-of-that-name") << QStringList{} << "bob" << gServer::iServerErrorText(2001) << "Other"
+                                                << true << tick;
 }
 
 void tst_SubServerAccount::accountOutcomes()
@@ -265,8 +284,20 @@ void tst_SubServerAccount::accountOutcomes()
     QFETCH(QStringList, faults);
     QFETCH(QString, user);
     QFETCH(QString, explanation);
+    QFETCH(QString, announced);
+    QFETCH(bool, endedAtAlert);
+    QFETCH(double, tickMs);
     TestServer server(subServer(faults));
-    foundAt(server.port());
+    foundAt(server.port(), announced);
+    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(tickMs);
+    // Whether the client's run was still going when each alert came.
+    QList<bool> runningAtAlert;
+    gAlert::Handler sink = gAlert::setHandler({});
+    gAlert::setHandler([&](const gAlert::Request &request) {
+        runningAtAlert << gQLSSServer::gQLSServerCommunicatorRunning();
+        return sink(request);
+    });
+    const auto restore = qScopeGuard([&] { gAlert::setHandler(std::move(sink)); });
     wServerConfig *w = config();
     wNewSubServerAccount::showOn(w);
     wNewSubServerAccount *d = wNewSubServerAccount::openDialog();
@@ -300,8 +331,14 @@ void tst_SubServerAccount::accountOutcomes()
         QVERIFY(d->efName->isEnabled());
         QVERIFY(d->caNetwork->isHidden());
         QVERIFY(gPreferences::gPref().SubServerUserName.isEmpty());
+        if (endedAtAlert)
+            QCOMPARE(runningAtAlert, QList<bool>{false});
     }
     QTRY_VERIFY(!gQLSSServer::gQLSServerRegistering());
+    if (announced != QLatin1String("Office")) {
+        QVERIFY(server.received().isEmpty());
+        return;
+    }
     QCOMPARE(framesOf(server, QStringLiteral("register")).value(0).split(kSep),
              (QStringList{user, "pw7", "Annx", "ann@example.org"}));
 }
@@ -326,6 +363,23 @@ void tst_SubServerAccount::signUpCancelled()
     QTRY_VERIFY_WITH_TIMEOUT(!gQLSSServer::gQLSServerRegistering(), 30000);
     QVERIFY(gPreferences::gPref().SubServerUserName.isEmpty()); // not stored
     QCOMPARE(m_alerts->count(), 0);
+    // A note put now, by the account already set up, goes out after a login.
+    cPreferences &p = gPreferences::gPref();
+    p.SubServerUserName = QStringLiteral("alice");
+    p.SubServerPassword = QStringLiteral("Secret1");
+    const QString text = QStringLiteral("after the sign-up");
+    const qint64 note = gQLSSServer::gQLSServerCommandPut(
+        QStringLiteral("putnote"), QStringList{"alice", QString::fromLatin1(text.toUtf8().toBase64()), "Default",
+                                               "Default", zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}
+                                       .join(kSep));
+    QVERIFY(note != cServerEngine::kNotQueued);
+    QSignalSpy answered(gQLSSServer::gQLSServerEngine(), &cServerEngine::commandFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 30000);
+    QCOMPARE(answered.first().at(0).toLongLong(), note);
+    QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "putnote"}), 20000);
+    QCOMPARE(answered.first().at(2).toInt(), 0);
+    QVERIFY(answered.first().at(1).toBool());
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
 void tst_SubServerAccount::contactUnlock_data()
@@ -420,6 +474,44 @@ void tst_SubServerAccount::contactOutcomes()
     }
     QCOMPARE(framesOf(server, QStringLiteral("newcontact")).value(0).split(kSep),
              (QStringList{"alice", "Ann B", "annb@example.org"}));
+}
+
+// An earlier contact change answered "ok" and this dialog's answered "no" in the same connection: the
+// dialog tells the refusal and keeps the page as it was.
+void tst_SubServerAccount::contactOkThenNoInOneConnection()
+{
+    int contactChanges = 0;
+    ScriptedPeer peer(ScriptedPeer::frame("hello"), [&](QTcpSocket *socket, const QByteArray &payload) {
+        const QByteArray key = payload.left(payload.indexOf('='));
+        if (key == "login:3.1")
+            socket->write(ScriptedPeer::frame(key + "=ok"));
+        else if (key == "newcontact:3.1")
+            socket->write(ScriptedPeer::frame(key + (++contactChanges == 1 ? "=ok" : "=no")));
+    });
+    foundAt(peer.port());
+    cPreferences &p = gPreferences::gPref();
+    p.SubServerUserName = QStringLiteral("alice");
+    p.SubServerPassword = QStringLiteral("Secret1");
+    wServerConfig *w = config();
+    w->efQLSSName->setText(QStringLiteral("Ann"));
+    w->efQLSSEmailaddress->setText(QStringLiteral("ann@example.org"));
+    QSignalSpy answered(gQLSSServer::gQLSServerEngine(), &cServerEngine::commandFinished);
+    const qint64 earlier = gQLSSServer::gQLSServerCommandPut(
+        QStringLiteral("newcontact"), QStringLiteral("Ann A") + kSep + QStringLiteral("a@example.org"));
+    wNewSubServerContact::showOn(w);
+    wNewSubServerContact *d = wNewSubServerContact::openDialog();
+    d->efPassword->insert(QStringLiteral("Secret1"));
+    d->efName->setText(QStringLiteral("Ann B"));
+    d->pbOK->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_alerts->count(), 1, 30000);
+    QCOMPARE(m_alerts->alerts().constFirst().explanation, ServerErrors::notAcceptedText());
+    QCOMPARE(answered.first().at(0).toLongLong(), earlier);
+    QVERIFY(answered.first().at(1).toBool());
+    QCOMPARE(peer.words(), (QList<QByteArray>{"login", "newcontact", "newcontact"}));
+    QCOMPARE(peer.connections(), 1);
+    QCOMPARE(w->efQLSSName->text(), QStringLiteral("Ann"));
+    QVERIFY(p.SubServerContactInfo != QLatin1String("Ann B"));
+    QVERIFY(d->pbOK->isEnabled());
 }
 
 void tst_SubServerAccount::passwordForm()

@@ -17,7 +17,8 @@ class ScriptedPeer
 public:
     using OnFrame = std::function<void(QTcpSocket *socket, const QByteArray &payload)>;
 
-    ScriptedPeer(QByteArray greeting, OnFrame onFrame) : m_greeting(std::move(greeting)), m_onFrame(std::move(onFrame))
+    ScriptedPeer(QByteArray greeting, OnFrame onFrame)
+        : m_greeting(std::move(greeting)), m_onFrame(std::move(onFrame))
     {
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {

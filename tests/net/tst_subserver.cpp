@@ -665,8 +665,8 @@ void tst_SubServer::import()
                                false, false, {});
     gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {}, QStringLiteral("Default"),
                            {}, false, 0, true, false, {});
-    gContacts::ContactsAdd(QStringLiteral("u42"), false, QStringLiteral("u42"), {}, {}, {}, {}, {}, false, 0, true, true,
-                           {});
+    gContacts::ContactsAdd(QStringLiteral("u42"), false, QStringLiteral("u42"), {}, {}, {}, {}, {}, false, 0,
+                           true, true, {});
     gQLSSServer::gQLSServerInit();
     gQLSSServer::gQLSServerQuit(); // puts wait without a run
     const QString record = QStringList{id, from, QString(), QStringLiteral("2024-01-01 10:00:00"), QString(),
@@ -856,12 +856,13 @@ void tst_SubServer::slowAndFloodingPeers()
 {
     QFETCH(int, hellos);
     QFETCH(bool, trickle);
-    ScriptedPeer peer(ScriptedPeer::frame("hello").repeated(hellos), [&](QTcpSocket *socket, const QByteArray &payload) {
+    const QByteArray greeting = ScriptedPeer::frame("hello").repeated(hellos);
+    ScriptedPeer peer(greeting, [&](QTcpSocket *socket, const QByteArray &payload) {
         const QByteArray key = payload.left(payload.indexOf('='));
         socket->write(ScriptedPeer::frame(key + "=ok"));
         if (!trickle || !key.startsWith("deleteallnotes"))
             return;
-        socket->write("\x02" "error=1310");
+        socket->write(QByteArray(1, '\x02') + "error=1310");
         auto *drip = new QTimer(socket);
         QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("0"); });
         drip->start(500);
