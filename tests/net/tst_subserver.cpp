@@ -846,8 +846,9 @@ void tst_SubServer::slowAndFloodingPeers_data()
 {
     QTest::addColumn<int>("hellos"); // greeting frames in the first write
     QTest::addColumn<bool>("trickle"); // after the reply, a frame that grows by a byte every 500 ms
-    QTest::newRow("byte-every-500-ms") << 1 << true;
-    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false;
+    QTest::addColumn<double>("tickMs"); // the flood's login must not time out while its greetings are cut
+    QTest::newRow("byte-every-500-ms") << 1 << true << 4.0;
+    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false << 10.0;
 }
 
 // A peer that trickles a frame it never ends: nothing of it is dispatched, and the idle limit ends the
@@ -856,6 +857,7 @@ void tst_SubServer::slowAndFloodingPeers()
 {
     QFETCH(int, hellos);
     QFETCH(bool, trickle);
+    QFETCH(double, tickMs);
     const QByteArray greeting = ScriptedPeer::frame("hello").repeated(hellos);
     ScriptedPeer peer(greeting, [&](QTcpSocket *socket, const QByteArray &payload) {
         const QByteArray key = payload.left(payload.indexOf('='));
@@ -870,7 +872,7 @@ void tst_SubServer::slowAndFloodingPeers()
     startStore();
     foundAt(peer.port());
     gQLSSServer::gQLSServerInit();
-    engine()->setTickMilliseconds(10);
+    engine()->setTickMilliseconds(tickMs);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     QSignalSpy answered(engine(), &cServerEngine::commandFinished);
     const qint64 ticket = gQLSSServer::gQLSServerCommandPut(QStringLiteral("deleteallnotes"), QString());
