@@ -1,3 +1,4 @@
+#include "AccountTests.h"
 #include "QuilletTest.h"
 
 #include "account/cTicketWait.h"
@@ -35,6 +36,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
+using namespace AccountTests;
 using namespace QuilletTest;
 
 namespace {
@@ -44,10 +46,6 @@ template <typename T> T *child(QWidget *parent, const QString &name)
     return parent ? parent->findChild<T *>(name) : nullptr;
 }
 
-QString prefsFile()
-{
-    return home().dataFolder() + QStringLiteral("/QuilletPrefs");
-}
 
 void closeAll()
 {
@@ -145,6 +143,7 @@ private slots:
 
 private:
     wServerConfig *open();
+    wNewPassword *openNewPassword();
     AlertSink *m_alerts = nullptr;
     QStringList m_played;
 };
@@ -163,14 +162,7 @@ void tst_Account::init()
 {
     m_alerts = new AlertSink;
     m_played.clear();
-    QFile::remove(prefsFile());
-    gPreferences::gPrefNewRun();
-    gPreferences::gPrefInit();
-    // The test keyring outlives each test: no secret of an earlier one carries over.
-    cPreferences &p = gPreferences::gPref();
-    p.Password.clear();
-    p.SubServerPassword.clear();
-    p.EncryptKey.clear();
+    freshPreferences();
     gServer::iServerQuit();
 }
 
@@ -186,6 +178,17 @@ wServerConfig *tst_Account::open()
     wServerConfig *w = wServerConfig::wServerConfigAccessor();
     [w] { QVERIFY(QTest::qWaitForWindowActive(w)); }();
     return w;
+}
+
+// The password dialog over the settings window of an account, active.
+wNewPassword *tst_Account::openNewPassword()
+{
+    gPreferences::gPref().NetworkID = QStringLiteral("5");
+    wNewPassword::showOn(open());
+    wNewPassword *d = wNewPassword::openDialog();
+    if (d)
+        activate(d);
+    return d;
 }
 
 // ---- settings window ----
@@ -838,12 +841,8 @@ void tst_Account::changePasswordFields()
     QFETCH(QString, typed);
     QFETCH(QString, inNew1);
     QFETCH(QString, inOld);
-    gPreferences::gPref().NetworkID = QStringLiteral("5");
-    wServerConfig *w = open();
-    wNewPassword::showOn(w);
-    wNewPassword *d = wNewPassword::openDialog();
+    wNewPassword *d = openNewPassword();
     QVERIFY(d);
-    activate(d);
     QVERIFY(!d->efNew2->isEnabled());
     QVERIFY(!d->pbOK->isEnabled());
     typeText(d->efOld, typed);
@@ -889,12 +888,8 @@ void tst_Account::changePasswordPaste()
     QFETCH(QString, clipboard);
     QFETCH(bool, okWhenRepeated);
     QFETCH(QString, afterLeaving);
-    gPreferences::gPref().NetworkID = QStringLiteral("5");
-    wServerConfig *w = open();
-    wNewPassword::showOn(w);
-    wNewPassword *d = wNewPassword::openDialog();
+    wNewPassword *d = openNewPassword();
     QVERIFY(d);
-    activate(d);
     QGuiApplication::clipboard()->setText(clipboard);
     d->efNew1->setFocus();
     // As the X server delivers it: Control+V carries the control code 22 as its text.

@@ -1,5 +1,6 @@
 // The server settings window's sub-server page against sub-servers announced on the test network's
 // DNS-SD daemon.
+#include "AccountTests.h"
 #include "QuilletTest.h"
 #include "TestServer.h"
 
@@ -18,6 +19,7 @@
 
 #include <memory>
 
+using namespace AccountTests;
 using namespace QuilletTest;
 
 namespace {
@@ -26,10 +28,6 @@ namespace {
 const QString kFirst = QStringLiteral("AcctPageAlpha");
 const QString kSecond = QStringLiteral("AcctPageBeta");
 
-QString prefsFile()
-{
-    return home().dataFolder() + QStringLiteral("/QuilletPrefs");
-}
 
 bool ours(const QString &name)
 {
@@ -114,13 +112,7 @@ void tst_AccountLan::cleanupTestCase()
 
 void tst_AccountLan::init()
 {
-    QFile::remove(prefsFile());
-    gPreferences::gPrefNewRun();
-    gPreferences::gPrefInit();
-    cPreferences &p = gPreferences::gPref();
-    p.Password.clear();
-    p.SubServerPassword.clear();
-    p.EncryptKey.clear();
+    freshPreferences();
     gServer::iServerQuit();
 }
 

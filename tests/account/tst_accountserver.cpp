@@ -1,4 +1,5 @@
 // The account dialogs against a real server on loopback: the account's life, errors and waits.
+#include "AccountTests.h"
 #include "QuilletTest.h"
 #include "TestServer.h"
 
@@ -43,6 +44,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+using namespace AccountTests;
 using namespace QuilletTest;
 
 namespace {
@@ -92,10 +94,6 @@ void useServerAt(int port, const QString &host = QStringLiteral("127.0.0.1"))
     gServer::iServerInit();
 }
 
-QString prefsFile()
-{
-    return home().dataFolder() + QStringLiteral("/QuilletPrefs");
-}
 
 QString notesPath()
 {
@@ -215,13 +213,8 @@ void tst_AccountServer::init()
     m_alerts = new AlertSink;
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
-    QFile::remove(prefsFile());
-    gPreferences::gPrefNewRun();
-    gPreferences::gPrefInit();
+    freshPreferences();
     cPreferences &p = gPreferences::gPref();
-    p.Password.clear();
-    p.SubServerPassword.clear();
-    p.EncryptKey.clear();
     p.NoteShow = QStringLiteral("##1##");
     p.DefaultTheme = QStringLiteral("Default");
     p.DefaultCategory = QStringLiteral("Default");
