@@ -14,9 +14,15 @@
 #include "notes/CategoriesGlobals.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
+#include "notes/cTheme.h"
+#include "notes/wNote.h"
 #include "notes/zOrovGlobals.h"
 #include "options/wCategoryMod.h"
 #include "options/wOptions.h"
+#include "controls/cAquaBevelButton.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,10 +68,12 @@ private slots:
     void categoryFromAPeer();
     void senderFromAPeer_data();
     void senderFromAPeer();
+    void peersThemeRestoredAwayShowsDefault();
 
 private:
     // The peer (named sender) sends one note with this category to this process; the id stored here.
-    QString receiveFrom(const QString &sender, const QString &category);
+    QString receiveFrom(const QString &sender, const QString &category,
+                        const QString &theme = QStringLiteral("Default"));
 
     std::unique_ptr<AlertSink> m_alerts;
     std::unique_ptr<cBonjourServer> m_listener;
@@ -102,7 +110,7 @@ void tst_OptionsLan::cleanup()
     NetFixture::stopStores();
 }
 
-QString tst_OptionsLan::receiveFrom(const QString &sender, const QString &category)
+QString tst_OptionsLan::receiveFrom(const QString &sender, const QString &category, const QString &theme)
 {
     NetFixture::LanPeer peer({QStringLiteral("--name"), sender, QStringLiteral("--port"),
                               QString::number(NetFixture::freePort())});
@@ -116,9 +124,9 @@ QString tst_OptionsLan::receiveFrom(const QString &sender, const QString &catego
         return {};
     }
     QSignalSpy stored(gBonjour::events(), &cBonjourEvents::noteStored);
-    peer.send(QStringLiteral("send 127.0.0.1 %1 %2 Default - hello from %3")
+    peer.send(QStringLiteral("send 127.0.0.1 %1 %2 %3 - hello from %4")
                   .arg(m_listener->serverPort())
-                  .arg(category, sender));
+                  .arg(category, theme, sender));
     const QString delivery = peer.waitForLine(QStringLiteral("delivery"), 30000);
     if (delivery.section(u' ', 2, 2) != QLatin1String("0")) {
         qWarning() << "delivery" << peer.lines(QString());
@@ -221,6 +229,43 @@ void tst_OptionsLan::senderFromAPeer()
     QVERIFY(contactUsers().contains(carol));
     QVERIFY(names.contains(QStringLiteral("Robert")));
     QVERIFY(!names.contains(QStringLiteral("Bob")));
+}
+
+// A note keeps the theme its sender sent; a restored theme set that lacks it leaves the note
+// window drawn with "Default", and the note keeps that name.
+void tst_OptionsLan::peersThemeRestoredAwayShowsDefault()
+{
+    gPreferences::gPref().DefaultTheme = QStringLiteral("@");
+    const QString erin = peerName("erin");
+    const QString id = receiveFrom(erin, QStringLiteral("Default"), QStringLiteral("Ocean"));
+    QVERIFY(!id.isEmpty());
+    const QString sentTheme = QStringLiteral("Ocean.") + erin;
+    const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(id);
+    QVERIFY(note);
+    QCOMPARE(note->Theme, sentTheme);
+    wNote *window = nullptr;
+    for (const QPointer<NoteWindowBase> &open : zOrovGlobals::zOrovWindows()) {
+        if (auto *candidate = qobject_cast<wNote *>(open.data()); candidate && candidate->Note == note)
+            window = candidate;
+    }
+    QVERIFY(window);
+
+    wOptions *w = wOptions::accessor();
+    w->doToolbarAction(QStringLiteral("Themes"));
+    QVERIFY(column0(w->lbListThemes).contains(sentTheme));
+    QAction *aqua = nullptr;
+    for (QAction *item : w->abbAction->Menu->actions()) {
+        if (item->data().toString() == QLatin1String("Aqua"))
+            aqua = item;
+    }
+    QVERIFY(aqua);
+    w->abbAction_MenuChanged(aqua); // the alert is answered "Restore"
+    QVERIFY(!column0(w->lbListThemes).contains(sentTheme));
+    QTRY_COMPARE_WITH_TIMEOUT(note->Theme, QStringLiteral("Default"), 20000);
+    cTheme builtIn;
+    builtIn.Load(QStringLiteral("Default"));
+    QCOMPARE(window->Theme.stickytype, builtIn.stickytype);
+    QCOMPARE(window->Theme.stickycolor, builtIn.stickycolor);
 }
 
 QUILLET_TEST_MAIN(tst_OptionsLan)

@@ -34,11 +34,25 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QTreeWidget>
 
 using namespace QuilletTest;
 
 namespace {
+
+// A second string table, in which the built-in name reads "Standard".
+class StandardNames final : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "localizable") == 0 && qstrcmp(sourceText, "Default") == 0)
+            return QStringLiteral("Standard");
+        return {};
+    }
+};
 
 QString dataFile(const QString &name)
 {
@@ -292,17 +306,22 @@ void tst_OptionsWindow::removeRefusesTheBuiltIns_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("beeps");
-    QTest::newRow("layer-default") << "Layers" << "Default" << true;
-    QTest::newRow("layer-default-capitals") << "Layers" << "DEFAULT" << true;
-    QTest::newRow("layer-free-removed") << "Layers" << "Free" << false;
-    QTest::newRow("layer-home-removed") << "Layers" << "Home" << false;
-    QTest::newRow("category-default") << "Categories" << "Default" << true;
-    QTest::newRow("category-work-removed") << "Categories" << "Work" << false;
-    QTest::newRow("theme-default") << "Themes" << "Default" << true;
-    QTest::newRow("abbreviation-unprotected") << "Abbreviations" << "a" << false;
-    QTest::newRow("contact-unprotected") << "Contacts" << "Bob" << false;
-    QTest::newRow("group-removed") << "Groups" << "Work" << false;
-    QTest::newRow("no-selection") << "Categories" << "" << false;
+    QTest::addColumn<bool>("translated"); // "Default" reads "Standard"; both rows listed
+    QTest::newRow("layer-default") << "Layers" << "Default" << true << false;
+    QTest::newRow("layer-default-capitals") << "Layers" << "DEFAULT" << true << false;
+    QTest::newRow("layer-free-removed") << "Layers" << "Free" << false << false;
+    QTest::newRow("layer-home-removed") << "Layers" << "Home" << false << false;
+    QTest::newRow("category-default") << "Categories" << "Default" << true << false;
+    QTest::newRow("category-work-removed") << "Categories" << "Work" << false << false;
+    QTest::newRow("theme-default") << "Themes" << "Default" << true << false;
+    QTest::newRow("abbreviation-unprotected") << "Abbreviations" << "a" << false << false;
+    QTest::newRow("contact-unprotected") << "Contacts" << "Bob" << false << false;
+    QTest::newRow("group-removed") << "Groups" << "Work" << false << false;
+    QTest::newRow("no-selection") << "Categories" << "" << false << false;
+    QTest::newRow("layer-translated-default") << "Layers" << "Standard" << true << true;
+    QTest::newRow("layer-english-beside-translated") << "Layers" << "Default" << false << true;
+    QTest::newRow("category-translated-default") << "Categories" << "STANDARD" << true << true;
+    QTest::newRow("category-english-beside-translated") << "Categories" << "Default" << false << true;
 }
 
 void tst_OptionsWindow::removeRefusesTheBuiltIns()
@@ -310,6 +329,22 @@ void tst_OptionsWindow::removeRefusesTheBuiltIns()
     QFETCH(QString, page);
     QFETCH(QString, name);
     QFETCH(bool, beeps);
+    QFETCH(bool, translated);
+    StandardNames standardNames;
+    if (translated) {
+        QCoreApplication::installTranslator(&standardNames);
+        // The built-in rows under their translated name, beside rows named with the English word.
+        gLayers::LayerTable table = gLayers::Layers();
+        table.append({QStringLiteral("Standard"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                      QStringLiteral("20"), QStringLiteral("40"), QStringLiteral("400"), QStringLiteral("300"),
+                      QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("V")});
+        gLayers::gLayersReplaceAll(table);
+        CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("STANDARD")},
+                                                {QStringLiteral("Default"), QStringLiteral("Standard")},
+                                                {true, true});
+        QVERIFY(CategoriesGlobals::CategoriesSave().ok());
+    }
+    const auto englishAgain = qScopeGuard([&] { QCoreApplication::removeTranslator(&standardNames); });
     wOptions *w = wOptions::accessor();
     if (name == QLatin1String("DEFAULT")) {
         gLayers::LayerTable table = gLayers::Layers();
@@ -350,7 +385,8 @@ void tst_OptionsWindow::removeRefusesTheBuiltIns()
                              : index == wOptions::PageContacts      ? QStringLiteral("QuilletContacts")
                                                                     : QStringLiteral("QuilletContactGroups");
     const QString text = readText(dataFile(fileName));
-    if (!name.isEmpty() && name != QLatin1String("Free") && name != QLatin1String("DEFAULT")) {
+    if (!name.isEmpty() && name != QLatin1String("Free") && name != QLatin1String("DEFAULT") &&
+        name != QLatin1String("Standard")) {
         QCOMPARE(text.contains(QStringLiteral("\"") + name + QStringLiteral("\"")), !removed);
     }
     if (name == QLatin1String("Free")) // the store writes its built-in layer back
