@@ -86,24 +86,32 @@ void App::Event_Open()
     m_quitAsked = false;
     m_shutDownDone = false;
     m_sessionEnding = false;
+    m_startUpSuspended = false;
+    m_startUp = startUpSteps();
+    m_nextStartUpStep = 0;
+    continueStartUp();
+}
 
-    runStep(QStringLiteral("gAppIsOSX1039"), [this] {
+std::vector<App::StartUpStep> App::startUpSteps()
+{
+    std::vector<StartUpStep> steps;
+    steps.push_back({QStringLiteral("gAppIsOSX1039"), [this] {
         if (gApp::gAppIsOSX1039())
             return;
         // Nothing of the user's is touched on a system the program cannot run on.
         gInfo::showModal(wIsOSX::wIsOSXAccessor());
         doQuit();
-    });
-    runStep(QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); });
-    runStep(QStringLiteral("debug flag"), [] {
+    }});
+    steps.push_back({QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); }});
+    steps.push_back({QStringLiteral("debug flag"), [] {
         gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
-    });
-    runStep(QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); });
-    runStep(QStringLiteral("gPrefInit"), [] {
+    }});
+    steps.push_back({QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); }});
+    steps.push_back({QStringLiteral("gPrefInit"), [] {
         gPreferences::gPrefNewRun();
         gPreferences::gPrefInit();
-    });
-    runStep(QStringLiteral("gConvert.Convert"), [this] {
+    }});
+    steps.push_back({QStringLiteral("gConvert.Convert"), [this] {
         gConvert::Convert();
         // Data the upgrade could not finish must not be loaded: the program stops before any store.
         if (gConvert::ConvertQuit()) {
@@ -112,100 +120,100 @@ void App::Event_Open()
         }
         if (gConvert::ConvertDone())
             gPreferences::gPrefInit();
-    });
-    runStep(QStringLiteral("gInfoConnectPoints"), [] { gInfo::gInfoConnectPoints(); });
-    runStep(QStringLiteral("wPreferencesConnectPoints"), [] { wPreferences::wPreferencesConnectPoints(); });
-    runStep(QStringLiteral("gAccountConnectPoints"), [] { gAccount::gAccountConnectPoints(); });
-    runStep(QStringLiteral("doInitMenu"), [this] { doInitMenu(); });
-    runStep(QStringLiteral("gPrintInit"), [] {
+    }});
+    steps.push_back({QStringLiteral("gInfoConnectPoints"), [] { gInfo::gInfoConnectPoints(); }});
+    steps.push_back({QStringLiteral("wPreferencesConnectPoints"), [] { wPreferences::wPreferencesConnectPoints(); }});
+    steps.push_back({QStringLiteral("gAccountConnectPoints"), [] { gAccount::gAccountConnectPoints(); }});
+    steps.push_back({QStringLiteral("doInitMenu"), [this] { doInitMenu(); }});
+    steps.push_back({QStringLiteral("gPrintInit"), [] {
         gPrint::gPrintInit();
         ConnectionPoints::points().pageSetup = [] {
             gPrint::gPrintPageSetup();
         };
-    });
-    runStep(QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); });
-    runStep(QStringLiteral("gWinCoordLoad"), [] { gStoreAlert(gWindow::gWinCoordLoad()); });
-    runStep(QStringLiteral("gLayersLoad"), [] {
+    }});
+    steps.push_back({QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); }});
+    steps.push_back({QStringLiteral("gWinCoordLoad"), [] { gStoreAlert(gWindow::gWinCoordLoad()); }});
+    steps.push_back({QStringLiteral("gLayersLoad"), [] {
         gLayers::gLayersInit();
         gStoreAlert(gLayers::gLayersLoad());
-    });
-    runStep(QStringLiteral("ThemeInit"), [] { gStoreAlert(gTheme::ThemeInit()); });
-    runStep(QStringLiteral("gContacts.ContactsLoad"), [] {
+    }});
+    steps.push_back({QStringLiteral("ThemeInit"), [] { gStoreAlert(gTheme::ThemeInit()); }});
+    steps.push_back({QStringLiteral("gContacts.ContactsLoad"), [] {
         gContacts::ContactsInit();
         gStoreAlert(gContacts::ContactsLoad());
-    });
-    runStep(QStringLiteral("gContacts.UserGroupsLoad"), [] {
+    }});
+    steps.push_back({QStringLiteral("gContacts.UserGroupsLoad"), [] {
         gContacts::UserGroupsInit();
         gStoreAlert(gContacts::UserGroupsLoad());
-    });
-    runStep(QStringLiteral("CategoriesLoad"), [this] {
+    }});
+    steps.push_back({QStringLiteral("CategoriesLoad"), [this] {
         CategoriesGlobals::CategoriesInit();
         ConnectionPoints::points().CategoriesName = [] {
             return CategoriesGlobals::CategoriesName();
         };
         CategoriesGlobals::CategoriesSetMenuRebuild([this] { doBuildCategoriesMenu(); });
         gStoreAlert(CategoriesGlobals::CategoriesLoad());
-    });
-    runStep(QStringLiteral("gAbbreviations.gAbbrLoad"), [] {
+    }});
+    steps.push_back({QStringLiteral("gAbbreviations.gAbbrLoad"), [] {
         gAbbreviations::gAbbrInit();
         gStoreAlert(gAbbreviations::gAbbrLoad());
-    });
-    runStep(QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); });
-    runStep(QStringLiteral("wNote2iPodInit"), [] { wNote2iPod::wNote2iPodInit(); });
-    runStep(QStringLiteral("giPhone.iPhoneInit"), [] { giPhone::iPhoneInit(); });
-    runStep(QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); });
-    runStep(QStringLiteral("wSMSGatewayInit"), [] { wSMSGateway::wSMSGatewayInit(); });
-    runStep(QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); });
+    }});
+    steps.push_back({QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); }});
+    steps.push_back({QStringLiteral("wNote2iPodInit"), [] { wNote2iPod::wNote2iPodInit(); }});
+    steps.push_back({QStringLiteral("giPhone.iPhoneInit"), [] { giPhone::iPhoneInit(); }});
+    steps.push_back({QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); }});
+    steps.push_back({QStringLiteral("wSMSGatewayInit"), [] { wSMSGateway::wSMSGatewayInit(); }});
+    steps.push_back({QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); }});
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
-    runStep(QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovInit(); });
-    runStep(QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); });
-    runStep(QStringLiteral("gArchiveOpen"), [] {
+    steps.push_back({QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovInit(); }});
+    steps.push_back({QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); }});
+    steps.push_back({QStringLiteral("gArchiveOpen"), [] {
         gStoreAlert(gArchive::gArchiveOpen());
         ConnectionPoints::points().showArchive = [] {
             wNoteArchive::showWindow();
         };
-    });
-    runStep(QStringLiteral("wOptionsInit"), [] { wOptions::wOptionsInit(); });
-    runStep(QStringLiteral("wThemeModInit"), [] { wThemeMod::wThemeModInit(); });
-    runStep(QStringLiteral("wSendNoteInit"), [] { wSendNote::wSendNoteInit(); });
-    runStep(QStringLiteral("gAppUpdateDockTileNewNotes"), [] { gApp::gAppUpdateDockTileNewNotes(); });
-    runStep(QStringLiteral("doSetMenus"), [this] { doSetMenus(); });
-    runStep(QStringLiteral("status item"), [] {
+    }});
+    steps.push_back({QStringLiteral("wOptionsInit"), [] { wOptions::wOptionsInit(); }});
+    steps.push_back({QStringLiteral("wThemeModInit"), [] { wThemeMod::wThemeModInit(); }});
+    steps.push_back({QStringLiteral("wSendNoteInit"), [] { wSendNote::wSendNoteInit(); }});
+    steps.push_back({QStringLiteral("gAppUpdateDockTileNewNotes"), [] { gApp::gAppUpdateDockTileNewNotes(); }});
+    steps.push_back({QStringLiteral("doSetMenus"), [this] { doSetMenus(); }});
+    steps.push_back({QStringLiteral("status item"), [] {
         if (gPreferences::gPref().MenubarIconShow)
             CocoaStatusGlobals::CocoaStatusMenuArise();
         if (gPreferences::gPref().MenubarIconShow)
             CocoaStatusGlobals::CocoaStatusMenuFill();
-    });
-    runStep(QStringLiteral("signup and version flags"), [] {
+    }});
+    steps.push_back({QStringLiteral("signup and version flags"), [] {
         gApp::gAppSetDidSignup(false);
         gApp::gAppSetNewVersionShowing(false);
-    });
-    runStep(QStringLiteral("own address"), [] { gApp::gAppSetListIPused(gBonjour::gBonjourOwnAddress()); });
-    runStep(QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; });
-    runStep(QStringLiteral("gBonjourInit"), [] {
+    }});
+    steps.push_back({QStringLiteral("own address"), [] { gApp::gAppSetListIPused(gBonjour::gBonjourOwnAddress()); }});
+    steps.push_back({QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; }});
+    steps.push_back({QStringLiteral("gBonjourInit"), [] {
         gBonjour::gBonjourConnectPoints();
         gBonjour::gBonjourInit();
-    });
-    runStep(QStringLiteral("gBonjourRegister"), [] { gBonjour::gBonjourRegister(gBonjour::Cause::Automatic); });
-    runStep(QStringLiteral("QLSInfoLoaderInit"), [] {
+    }});
+    steps.push_back({QStringLiteral("gBonjourRegister"), [] { gBonjour::gBonjourRegister(gBonjour::Cause::Automatic); }});
+    steps.push_back({QStringLiteral("QLSInfoLoaderInit"), [] {
         gServer::iServerInstallPoints();
         gBackgroundJob::QLSInfoLoaderInit();
-    });
-    runStep(QStringLiteral("iServerInit"), [] { gServer::iServerInit(); });
-    runStep(QStringLiteral("gQLSServerInit"), [] {
+    }});
+    steps.push_back({QStringLiteral("iServerInit"), [] { gServer::iServerInit(); }});
+    steps.push_back({QStringLiteral("gQLSServerInit"), [] {
         gQLSSServer::gQLSServerInstallPoints();
         gQLSSServer::gQLSServerInit();
-    });
-    runStep(QStringLiteral("gQLSSInit"), [] { gQLSS::gQLSSInit(); });
-    runStep(QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); });
-    runStep(QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); });
-    runStep(QStringLiteral("giPod.iPodWindowCheck"), [] {
+    }});
+    steps.push_back({QStringLiteral("gQLSSInit"), [] { gQLSS::gQLSSInit(); }});
+    steps.push_back({QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); }});
+    steps.push_back({QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); }});
+    steps.push_back({QStringLiteral("giPod.iPodWindowCheck"), [] {
         if (const auto &check = ConnectionPoints::points().iPodWindowCheck)
             check();
-    });
-    runStep(QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); });
-    runStep(QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); });
-    runStep(QStringLiteral("welcome"), [this] {
+    }});
+    steps.push_back({QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); }});
+    steps.push_back({QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); }});
+    steps.push_back({QStringLiteral("welcome"), [this] {
         // Only at the very first start, and only for a user without an online account.
         if (!gPreferences::gPrefFirstStart() || gPreferences::gPrefHasAccount())
             return;
@@ -216,21 +224,42 @@ void App::Event_Open()
         // Published again under the name and receive setting the window stored.
         gBonjour::gBonjourRegister(gBonjour::Cause::User);
         gApp::gAppOpenHelp();
-    });
-    runStep(QStringLiteral("App.ColorPanel"), [this] {
+    }});
+    steps.push_back({QStringLiteral("App.ColorPanel"), [this] {
         if (!ColorPanel) {
             ColorPanel = new cCocoaColorPanel;
             // A top-level window: released before the application object goes.
             connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete ColorPanel; });
         }
         ColorPanel->setContinuous(true);
-    });
-    runStep(QStringLiteral("App.SleepNotification"), [this] {
+    }});
+    steps.push_back({QStringLiteral("App.SleepNotification"), [this] {
         if (!SleepNotification)
             SleepNotification = new cSleepNotification(new SleepWatcher(this), this);
-    });
+    }});
 
+    return steps;
+}
+
+void App::continueStartUp()
+{
+    while (m_nextStartUpStep < m_startUp.size()) {
+        // A copy: a step may start the program again (tests do), which replaces the list.
+        const StartUpStep step = m_startUp[m_nextStartUpStep++];
+        runStep(step.name, step.run);
+        if (m_startUpSuspended) {
+            // The step goes on from the event loop and stays the running one until it resumes.
+            m_currentStep = step.name;
+            return;
+        }
+    }
+    finishStartUp();
+}
+
+void App::finishStartUp()
+{
     m_startingUp = false;
+    m_startUp.clear();
     if (m_quitAsked) {
         // Without the main loop of run() nobody else shuts down; with it, run() does once the loop
         // has returned.
@@ -241,6 +270,26 @@ void App::Event_Open()
     ProgramStarted = true;
     // Calls that reached the scripting entry during start-up run now.
     m_scripting->runHeld();
+}
+
+bool App::suspendStartUp()
+{
+    // Only the running step of a start-up under run(): without a main loop nothing would resume it.
+    if (!m_startingUp || !m_mainLoopRunning || m_quitAsked || m_startUpSuspended || m_currentStep.isEmpty())
+        return false;
+    m_startUpSuspended = true;
+    return true;
+}
+
+void App::resumeStartUp()
+{
+    if (!m_startUpSuspended)
+        return;
+    m_startUpSuspended = false;
+    m_currentStep.clear();
+    // A shut-down that came meanwhile has given the start-up up.
+    if (m_startingUp)
+        continueStartUp();
 }
 
 bool App::startUpStopping()
@@ -313,6 +362,14 @@ void App::shutDown()
         return;
     m_shutDownDone = true;
     m_quitAsked = true;
+    if (m_startUpSuspended) {
+        // The quit came while a step went on from the event loop: the rest of the start-up is
+        // given up, and what that step had loaded is saved like any other completed load.
+        m_startUpSuspended = false;
+        m_startingUp = false;
+        m_startUp.clear();
+        m_currentStep.clear();
+    }
     if (m_sessionEnding) {
         // Nobody is there to answer at log-out: a dialog the shut-down opens returns at once.
         QCoreApplication::exit(0);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 
 #include <QHash>
 #include <QObject>
@@ -60,6 +61,12 @@ public:
     // signal that arrived meanwhile is taken now, and true says the start-up ends, so the step
     // stops where it is. Always false outside the start-up.
     bool startUpStopping();
+    // A long start-up step (note windows by the thousand) may go on in parts from the event loop:
+    // true when it may, and the steps after it then wait until it calls resumeStartUp(). Only
+    // under run() while that step runs and no quit was asked for; otherwise false, and the step
+    // finishes in place. A quit meanwhile gives the rest of the start-up up.
+    bool suspendStartUp();
+    void resumeStartUp();
 
     // ---- menu commands (bound by item name; each returns false so nothing else is skipped) ----
     bool _menuAbout_Action();
@@ -144,6 +151,20 @@ signals:
 private:
     App();
     void runStep(const QString &name, const std::function<void()> &step);
+    struct StartUpStep
+    {
+        QString name;
+        std::function<void()> run;
+    };
+    // The start-up sequence in order; Event_Open runs it from the first step.
+    std::vector<StartUpStep> startUpSteps();
+    // Runs the steps from the next one until the end or until a step suspends the start-up.
+    void continueStartUp();
+    // After the last step: the program has started, or the quit asked for during start-up goes on.
+    void finishStartUp();
+    std::vector<StartUpStep> m_startUp;
+    std::size_t m_nextStartUpStep = 0;
+    bool m_startUpSuspended = false; // a step goes on from the event loop
     // The shut-down order; runs once per run. Stores whose load did not complete are not saved.
     void shutDown();
     bool m_startingUp = false;

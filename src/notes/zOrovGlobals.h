@@ -82,7 +82,10 @@ void zOrovCloseAll();
 // ---- start-up and windows ----
 void zOrovBackup();
 void zOrovInit();
-void zOrovLoad();
+// Opens a window for every note of the store, then runs `then` (not when a quit during the
+// start-up stopped it). inParts: a few dozen windows at a time with the event loop running between
+// them, for a start-up step that has suspended the start-up; otherwise all before it returns.
+void zOrovLoad(bool inParts, const std::function<void()> &then);
 void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
 void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
 void zOrovDoRefresh();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class cNote;
 class cNotes;
 class NoteWindowBase;
 struct StoreResult;
@@ -33,6 +34,19 @@ bool &saveFailureShown();
 // A store's own result of a write, settled: a store without a file gets one place asked for, and
 // a failed write is shown once (until a write works again) when tell is on.
 StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell = true);
+// The note windows zOrovLoad opens, part by part.
+struct Opening
+{
+    QList<std::shared_ptr<cNote>> records;
+    qsizetype next = 0;
+    const cNotes *store = nullptr;
+    std::function<void()> then; // after the last window
+    bool inParts = false;
+    quint64 generation = 0; // a part of an earlier opening finds another number and stops
+};
+Opening &opening();
+// Ends an opening under way: its later parts open nothing and its `then` never runs.
+void stopOpening();
 // The quit's save failed: keeps what the notes file lacks in a recovery copy and says where.
 void keepUnsavedNotes(cNotes &notes, const StoreResult &saved);
 

@@ -20,10 +20,13 @@
 #include "notes/wSearch.h"
 #include "platform/Screens.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -32,6 +35,11 @@ namespace zOrovGlobals {
 using detail::localized;
 
 namespace {
+
+// A part of the note windows opened at start-up: at most this many, and no more once it took this
+// long (a slow machine still hears a quit promptly).
+constexpr int kWindowsPerPart = 40;
+constexpr qint64 kPartMs = 50;
 
 QString documentsFolder()
 {
@@ -123,6 +131,48 @@ bool setAside(const StoreResult &loaded)
     return true;
 }
 
+// Opens the next part of the note windows of zOrovLoad. Opening thousands in one go lets the X
+// server's answers (an expose and a few dozen property changes per window) pile up in the window
+// system's queue, and each expose is matched against the whole queue: the time grows with the
+// square of the count. In parts, with the event loop running between them, the queue stays short
+// and a quit is heard between parts.
+void openPart(quint64 generation)
+{
+    detail::Opening &opening = detail::opening();
+    // Closed or loaded again meanwhile: this opening is over.
+    if (opening.generation != generation || opening.store != iNotes())
+        return;
+    QElapsedTimer part;
+    part.start();
+    int opened = 0;
+    while (opening.next < opening.records.size()) {
+        // A quit in the middle of the start-up ends the opening here; the store stays whole. A part
+        // that an alert's loop runs during the shut-down opens nothing either.
+        if (App::instance()->startUpStopping() || (opening.inParts && App::instance()->quitAsked())) {
+            detail::stopOpening();
+            return;
+        }
+        if (opening.inParts && opened > 0
+            && (opened >= kWindowsPerPart || part.elapsed() >= kPartMs)) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [generation] {
+                gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Load"), [generation] { openPart(generation); });
+            });
+            return;
+        }
+        const std::shared_ptr<cNote> record = opening.records.at(opening.next++);
+        // A note deleted while the event loop ran between parts has left the store.
+        if (!record->Note)
+            continue;
+        zOrovNewWindow(record, -1);
+        ++opened;
+    }
+    const std::function<void()> then = std::move(opening.then);
+    detail::stopOpening();
+    zOrovUnreadChanged();
+    if (then)
+        then();
+}
+
 } // namespace
 
 void zOrovBackup()
@@ -188,26 +238,31 @@ void zOrovInit()
         }
     }
 
-    zOrovLoad();
-    zOrovSetCategory();
-    zOrovSort();
+    // Under the start-up's event loop the windows open in parts and the steps after this one wait
+    // for the last part.
+    const bool inParts = App::instance()->suspendStartUp();
+    zOrovLoad(inParts, [inParts] {
+        zOrovSetCategory();
+        zOrovSort();
+        if (inParts)
+            App::instance()->resumeStartUp();
+    });
 }
 
-void zOrovLoad()
+void zOrovLoad(bool inParts, const std::function<void()> &then)
 {
-    zOrovCloseAll();
+    zOrovCloseAll(); // also ends an opening under way
     cNotes *notes = iNotes();
+    detail::Opening &opening = detail::opening();
+    opening.store = notes;
     if (notes) {
-        const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
         NoteLock::Walk busy(notes->BusyArray);
-        for (const std::shared_ptr<cNote> &record : records) {
-            // Thousands of windows take a while: a quit in the middle of the start-up ends it here.
-            if (App::instance()->startUpStopping())
-                break;
-            zOrovNewWindow(record, -1);
-        }
+        opening.records = notes->NoteArray;
     }
-    zOrovUnreadChanged();
+    opening.next = 0;
+    opening.then = then;
+    opening.inParts = inParts;
+    openPart(opening.generation);
 }
 
 void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode)

@@ -35,6 +35,7 @@ struct State
     QHash<QString, std::shared_ptr<std::function<void()>>> pendingDeletes;
     QPointer<NoteWindowBase> lastSearchHit;
     bool saveFailureShown = false;
+    detail::Opening opening;
 };
 
 State &state()
@@ -78,6 +79,21 @@ void finishPendingDeletes()
 QPointer<NoteWindowBase> &lastSearchHit()
 {
     return state().lastSearchHit;
+}
+
+Opening &opening()
+{
+    return state().opening;
+}
+
+void stopOpening()
+{
+    Opening &opening = state().opening;
+    opening.records.clear();
+    opening.next = 0;
+    opening.store = nullptr;
+    opening.then = {};
+    ++opening.generation;
 }
 
 bool &saveFailureShown()
@@ -244,6 +260,7 @@ void zOrovSaveAll()
 
 void zOrovCloseAll()
 {
+    detail::stopOpening();
     zOrovDimOverlayOff(false);
     // A deletion still animating is finished now, so its note leaves the store before the windows go.
     detail::finishPendingDeletes();

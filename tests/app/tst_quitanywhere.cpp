@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "common/gPreferences.h"
 #include "notes/cNotes.h"
+#include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 
 using namespace QuilletTest;
 
@@ -28,7 +30,9 @@ private slots:
     void initTestCase();
     void quitWhileADialogWaits_data();
     void quitWhileADialogWaits();
+    void quitWhileNoteWindowsOpen_data();
     void quitWhileNoteWindowsOpen();
+    void noteWindowsOpenBeforeTheLaterSteps();
 };
 
 namespace {
@@ -55,6 +59,59 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString noteId(int i)
+{
+    return QString::number(200000000000LL + i);
+}
+
+// A notes file of count small notes on a grid, and preferences naming it.
+void writeNotes(int count)
+{
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), "<preferences><localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
+    QByteArray notes = "<root><notes>";
+    for (int i = 0; i < count; ++i)
+        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                                "coordinates=\"%2,%3,180,120\"/>")
+                     .arg(noteId(i))
+                     .arg(20 + i % 40 * 20)
+                     .arg(40 + i / 40 * 20)
+                     .toUtf8();
+    writeBytes(notesPath(), notes + "</notes></root>");
+}
+
+// Counts the note windows as they are shown and calls atShow with the count.
+struct ShowCounter : QObject
+{
+    int shown = 0;
+    std::function<void(int)> atShow;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("NoteWindowBase") && atShow)
+            atShow(++shown);
+        return false;
+    }
+};
+
+// Runs the program's start-up and event loop with counter watching; an alert of this machine (no
+// local network service) is answered, and whenIdle runs on the watch's ticks.
+int runWatched(ShowCounter &counter, const std::function<void()> &whenIdle = {})
+{
+    qApp->installEventFilter(&counter);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &counter, [whenIdle] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+        else if (whenIdle)
+            whenIdle();
+    });
+    watch.start(20);
+    const int status = App::instance()->run();
+    watch.stop();
+    qApp->removeEventFilter(&counter);
+    return status;
 }
 
 } // namespace
@@ -165,57 +222,93 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     QVERIFY2(readText(gApp::gAppTraceLogPath()).contains(traceLine), qPrintable(readText(gApp::gAppTraceLogPath())));
 }
 
+void tst_QuitAnywhere::quitWhileNoteWindowsOpen_data()
+{
+    QTest::addColumn<bool>("betweenParts"); // signalled from the event loop, not from inside a window's show
+    QTest::newRow("signal-while-a-window-opens") << false;
+    QTest::newRow("signal-between-parts") << true;
+}
+
 // The session ends while start-up opens the windows of a large notes file: the start-up stops
-// within a window or two instead of opening them all first, and the file keeps every note.
+// within a few windows instead of opening them all first, and the file keeps every note.
 void tst_QuitAnywhere::quitWhileNoteWindowsOpen()
 {
+    QFETCH(bool, betweenParts);
     constexpr int kNotes = 400;
     constexpr int kSignalAt = 5;
-    gPreferences::gPrefNewRun();
-    writeBytes(prefsPath(), "<preferences><localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
-    QByteArray notes = "<root><notes>";
-    for (int i = 0; i < kNotes; ++i)
-        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
-                                "coordinates=\"%2,%3,180,120\"/>")
-                     .arg(200000000000LL + i)
-                     .arg(20 + i % 40 * 20)
-                     .arg(40 + i / 40 * 20)
-                     .toUtf8();
-    writeBytes(notesPath(), notes + "</notes></root>");
+    writeNotes(kNotes);
     QFile::remove(gApp::gAppTraceLogPath());
 
-    // Counts the note windows as they are shown and signals at the fifth, from inside the step.
-    struct ShowCounter : QObject
-    {
-        int shown = 0;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Show && watched->inherits("NoteWindowBase") && ++shown == kSignalAt)
-                ::raise(SIGTERM);
-            return false;
-        }
-    } counter;
-    qApp->installEventFilter(&counter);
-    // An alert of this machine (no local network service) is answered.
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    watch.start(20);
-    const int status = App::instance()->run();
-    watch.stop();
-    qApp->removeEventFilter(&counter);
+    ShowCounter counter;
+    counter.atShow = [betweenParts, &counter](int shown) {
+        if (shown != kSignalAt)
+            return;
+        if (betweenParts)
+            QTimer::singleShot(0, &counter, [] { ::raise(SIGTERM); });
+        else
+            ::raise(SIGTERM);
+    };
+    const int status = runWatched(counter);
 
     QCOMPARE(status, 0);
-    QVERIFY2(counter.shown >= kSignalAt && counter.shown <= kSignalAt + 1, qPrintable(QString::number(counter.shown)));
+    // Inside a window's show: taken before the next one. Between parts: the part under way ends
+    // first, and no other part starts.
+    const int most = betweenParts ? kNotes / 4 : kSignalAt + 1;
+    QVERIFY2(counter.shown >= kSignalAt && counter.shown <= most, qPrintable(QString::number(counter.shown)));
     QVERIFY(!App::instance()->ProgramStarted);
     const QString trace = readText(gApp::gAppTraceLogPath());
     QVERIFY2(trace.contains("Quit asked for during step \"zOrovInit\""), qPrintable(trace));
     // Saved at quit from the whole store, not from the windows that opened.
     const QByteArray written = readBytes(notesPath());
     QCOMPARE(written.count("<note "), kNotes);
-    QVERIFY(written.contains(QByteArray("id=\"" + QByteArray::number(200000000000LL + kNotes - 1) + "\"")));
+    QVERIFY(written.contains(QByteArray("id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
+}
+
+// The windows of a large notes file open with the event loop running between parts, and the steps
+// after the notes run only once the last window is open, in the same order as ever. A note deleted
+// meanwhile gets no window.
+void tst_QuitAnywhere::noteWindowsOpenBeforeTheLaterSteps()
+{
+    constexpr int kNotes = 200;
+    writeNotes(kNotes);
+
+    // The order of a start-up that runs straight through, without the event loop.
+    App::instance()->Event_Open();
+    const QStringList straight = App::instance()->stepsRun();
+    QVERIFY(App::instance()->ProgramStarted);
+    App::instance()->doQuit();
+    QVERIFY(straight.contains("zOrovInit"));
+
+    int shownInBetween = -1;
+    QStringList stepsInBetween;
+    int shownAtStart = -1;
+    QStringList stepsAtStart;
+    ShowCounter counter;
+    counter.atShow = [&](int shown) {
+        if (shown != 1)
+            return;
+        QTimer::singleShot(0, &counter, [&] {
+            shownInBetween = counter.shown;
+            stepsInBetween = App::instance()->stepsRun();
+            zOrovGlobals::zOrovDeleteOne(noteId(kNotes - 1), false);
+        });
+    };
+    const int status = runWatched(counter, [&] {
+        if (shownAtStart < 0 && App::instance()->ProgramStarted) {
+            shownAtStart = counter.shown;
+            stepsAtStart = App::instance()->stepsRun();
+            App::instance()->doQuit();
+        }
+    });
+
+    QCOMPARE(status, 0);
+    QVERIFY2(shownInBetween > 0 && shownInBetween < kNotes, qPrintable(QString::number(shownInBetween)));
+    QCOMPARE(stepsInBetween.last(), QStringLiteral("zOrovInit"));
+    QCOMPARE(shownAtStart, kNotes - 1);
+    QCOMPARE(stepsAtStart, straight);
+    const QByteArray written = readBytes(notesPath());
+    QCOMPARE(written.count("<note "), kNotes - 1);
+    QVERIFY(!written.contains(QByteArray("id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
 }
 
 QUILLET_TEST_MAIN(tst_QuitAnywhere)
