@@ -279,7 +279,15 @@ private:
     // Whether the note's alarm moment has come (never for a note without an alarm date).
     bool alarmDueNow() const;
     void buildFace(); // the face builder of the sticky type into winpic / winpicmask
-    void makeOverlay();
+    // Face and mask at dw x dh, with the collapsed strip's mark.
+    void buildPictures();
+    // The one picture from face and mask; shape: the window's shape is worked out and set too.
+    void makeOverlay(bool shape);
+    // Once painted, a note that is not drawn again soon lets its picture go, and builds it again
+    // for a later paint.
+    bool pictureMayGo() const;
+    void letPictureGo();
+    void takePictureBack();
     // The one picture kept of the note: the overlay with a compositor, the face without one.
     const QImage &shownPicture() const;
     // Draws header and text (cvNote_Paint) into the window image; what it drew depends on textKey().
@@ -317,6 +325,7 @@ private:
     QRegion m_maskRegion;
     quint32 m_textKey = 0;         // the note state the image's text was drawn for
     bool m_textRefreshQueued = false;
+    bool m_pictureLetGo = false; // painted, and the picture let go until the next paint
     QElapsedTimer m_clickClock;
     QPoint m_nudgeTarget;
     bool m_nudging = false;

@@ -208,19 +208,9 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     dw = std::min(std::max(width + dx, 60), avail.width());
     dh = std::min(std::max(height + dy, 24), avail.height());
 
-    winpic = gNoteBuild::gNoteBuild_NewFace(dw, dh);
-    winpicmask = gNoteBuild::gNoteBuild_NewMask(dw, dh);
-    buildFace();
-    if (Note->Collapsed) {
-        // The disclosure mark at the left end of the strip, half see-through.
-        QPainter p(&winpicmask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(144, 144, 144));
-        const QPointF triangle[] = {{16, 10}, {12, 16}, {8, 10}};
-        p.drawPolygon(triangle, 3);
-    }
-    makeOverlay();
+    buildPictures();
+    makeOverlay(true);
+    m_pictureLetGo = false;
     m_building = false;
 
     DoSmoothResize(dw, dh);
@@ -235,7 +225,57 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     }
 }
 
-void wNote::makeOverlay()
+void wNote::buildPictures()
+{
+    winpic = gNoteBuild::gNoteBuild_NewFace(dw, dh);
+    winpicmask = gNoteBuild::gNoteBuild_NewMask(dw, dh);
+    buildFace();
+    if (Note->Collapsed) {
+        // The disclosure mark at the left end of the strip, half see-through.
+        QPainter p(&winpicmask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(144, 144, 144));
+        const QPointF triangle[] = {{16, 10}, {12, 16}, {8, 10}};
+        p.drawPolygon(triangle, 3);
+    }
+}
+
+bool wNote::pictureMayGo() const
+{
+    // Kept while it is drawn again soon or drawn from: a puzzle refilled at each move, a flip under
+    // way, the pointer over the note (grip and hover), a running alarm animation, a build.
+    if (m_building || m_rebuildPending || m_textRefreshQueued || MouseIsEntered || !Note)
+        return false;
+    if (same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)
+        return false;
+    if (m_flip && m_flip->state() == QAbstractAnimation::Running)
+        return false;
+    return !(AnimationCanvas && AnimationCanvas->Running) && m_textKey == textKey();
+}
+
+void wNote::letPictureGo()
+{
+    winpic = QImage();
+    winpicmask = QImage();
+    overlaypic = QImage();
+    m_pictureLetGo = true;
+}
+
+void wNote::takePictureBack()
+{
+    if (!m_pictureLetGo || !Note || dw < 1 || dh < 1)
+        return;
+    m_pictureLetGo = false;
+    m_building = true;
+    buildPictures();
+    // The same face at the same size: the window's shape stays as it is.
+    makeOverlay(false);
+    m_building = false;
+    renderText();
+}
+
+void wNote::makeOverlay(bool shape)
 {
     // One picture of the note is kept: the overlay where a compositor shows per-pixel opacity,
     // the face itself where the window is cut to its shape. Only a puzzle face is refilled later.
@@ -243,8 +283,10 @@ void wNote::makeOverlay()
     if (m_composited) {
         // The face with the mask's darkness as its opacity: black opaque, white clear.
         overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
-        m_maskRegion = QRegion();
-        clearMask();
+        if (shape) {
+            m_maskRegion = QRegion();
+            clearMask();
+        }
         if (!puzzle) {
             winpic = QImage();
             winpicmask = QImage();
@@ -289,6 +331,8 @@ void wNote::makeOverlay()
     }
     if (!puzzle)
         winpicmask = QImage();
+    if (!shape)
+        return;
     if (any) {
         m_maskRegion = QRegion(QBitmap::fromImage(bits));
     } else if (same(Theme.stickytype, "Empty")) {
@@ -336,7 +380,7 @@ void wNote::DoPuzzlePlace()
         p.drawImage(QPoint(0, 0), backgroundpicture, QRect(x(), y(), width(), height()));
     }
     applyShadow(Theme.stickyshadow);
-    makeOverlay();
+    makeOverlay(true);
     renderText();
     refresh();
 }
@@ -451,6 +495,8 @@ bool wNote::gripShown() const
 void wNote::paintEvent(QPaintEvent *)
 {
     gApp::gAppGuard(QStringLiteral("wNote/E/Paint"), [this] {
+        // A picture let go after an earlier paint is built again for this one.
+        takePictureBack();
         QPainter g(this);
         g.setCompositionMode(QPainter::CompositionMode_Source);
         if (shownPicture().isNull()) {
@@ -497,6 +543,10 @@ void wNote::paintEvent(QPaintEvent *)
             for (int d : {16, 13, 10})
                 g.drawLine(w - d, h - 2, w - 2, h - d);
         }
+        // The window system keeps what was painted; the picture is built again should the note be
+        // painted anew (a thousand notes would otherwise keep a second copy of every face).
+        if (pictureMayGo())
+            letPictureGo();
     });
 }
 

@@ -1476,25 +1476,41 @@ void tst_NoteWindow::resetAlarm()
 void tst_NoteWindow::onePictureKept_data()
 {
     QTest::addColumn<bool>("composited");
-    QTest::newRow("per-pixel-opacity") << true;
-    QTest::newRow("cut-to-shape") << false;
+    QTest::addColumn<bool>("hovered"); // the pointer is over the note: it is drawn again soon
+    QTest::newRow("per-pixel-opacity") << true << false;
+    QTest::newRow("cut-to-shape") << false << false;
+    QTest::newRow("per-pixel-opacity-hovered") << true << true;
+    QTest::newRow("cut-to-shape-hovered") << false << true;
 }
 
 void tst_NoteWindow::onePictureKept()
 {
     QFETCH(bool, composited);
+    QFETCH(bool, hovered);
     wNoteHooks().compositorRunning = [composited] { return composited; };
     wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
     QVERIFY(window);
     QCOMPARE(window->composited(), composited);
-    const QList<QImage> kept = {window->winpic, window->winpicmask, window->overlayImage()};
-    QCOMPARE(std::count_if(kept.begin(), kept.end(), [](const QImage &i) { return !i.isNull(); }), 1);
+    auto keptCount = [window] {
+        const QList<QImage> kept = {window->winpic, window->winpicmask, window->overlayImage()};
+        return std::count_if(kept.begin(), kept.end(), [](const QImage &i) { return !i.isNull(); });
+    };
+    QCOMPARE(keptCount(), 1);
+    const QImage picture = (composited ? window->overlaypic : window->winpic)
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRegion shape = window->maskRegion();
+    window->MouseIsEntered = hovered;
     // What is kept is what the window shows, text included.
     const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage &picture = composited ? window->overlaypic : window->winpic;
     QCOMPARE(shown.size(), picture.size());
-    QCOMPARE(shown.pixel(60, 30), picture.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(60, 30));
+    QCOMPARE(shown.pixel(60, 30), picture.pixel(60, 30));
     QCOMPARE(window->m_textKey, window->textKey());
+    // Once painted the picture goes, unless the note is drawn again soon; a later paint shows the
+    // same face, in the same shape.
+    QCOMPARE(keptCount(), hovered ? 1 : 0);
+    const QImage again = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(again, shown);
+    QCOMPARE(window->maskRegion(), shape);
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
@@ -1718,6 +1734,7 @@ void tst_NoteWindow::flip()
     const QImage front = window->overlayImage();
     window->tmFlip_Action();
     QCOMPARE(window->displayside, 1);
+    window->takePictureBack(); // as the next paint would, should the flip's first one have let it go
     QCOMPARE(window->overlayImage(), front); // the back shows the face unchanged
     window->tmFlip_Action();
     QCOMPARE(window->displayside, 0);
