@@ -13,7 +13,7 @@
 // the first A notes an alarm that is long past (with --alarm-category, one that moves the note to
 // that category when it rings). --quit-at MS adds a run per round that is sent SIGTERM MS after its
 // start and reports how long it took to end (target: within a second, also in the middle of the
-// start-up).
+// start-up) and how many notes the notes file holds afterwards (all of them).
 //
 //   bench_startup [--notes 1000[,2000]] [--rounds 5] [--program path/to/quillet]
 //                 [--categories 20000] [--alarms 3000 [--alarm-category Alarm]] [--quit-at 1000]
@@ -264,6 +264,7 @@ struct Run
 {
     double visibleS = 0, idleS = 0, rssVisible = 0, rssIdle = 0, quitS = 0;
     bool complete = false;
+    int notesSaved = -1; // notes in the notes file after the program ended
 };
 
 // quitAtMs >= 0: SIGTERM that long after the start instead of waiting for idle; quitS is then the
@@ -399,7 +400,11 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
             env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
             env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home.path() + QStringLiteral("/Documents"));
             env.insert(QStringLiteral("XDG_DESKTOP_DIR"), home.path() + QStringLiteral("/Desktop"));
-            return runOne(x, program, {}, env, count, quitAt);
+            Run run = runOne(x, program, {}, env, count, quitAt);
+            QFile saved(home.path() + QStringLiteral("/Documents/Quillets"));
+            if (saved.open(QIODevice::ReadOnly))
+                run.notesSaved = int(saved.readAll().count("<note "));
+            return run;
         };
         auto runFloorChild = [&] {
             f = runOne(x, self, {QStringLiteral("--floor"), QString::number(count)}, base, count);
@@ -413,8 +418,9 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         }
         if (quitAtMs >= 0) {
             const Run q = runProgram(quitAtMs);
-            std::printf("round %d  program sent SIGTERM at %.2f s: ended %.2f s later%s\n", round + 1,
-                        quitAtMs / 1000.0, q.quitS, q.complete ? "" : "  (had ended by itself)");
+            std::printf("round %d  program sent SIGTERM at %.2f s: ended %.2f s later, %d of %d notes saved%s%s\n",
+                        round + 1, quitAtMs / 1000.0, q.quitS, q.notesSaved, count,
+                        q.notesSaved == count ? "" : "  NOTES LOST", q.complete ? "" : "  (had ended by itself)");
             if (q.complete)
                 early.push_back(q.quitS);
         }
