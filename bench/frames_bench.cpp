@@ -1,14 +1,46 @@
 // The frame cutter of the server clients against the plainest possible cutter (append the chunk,
 // memchr for byte 3). Target: at most 3x. A cutter that rescans its buffer or moves the rest of it
 // once per frame shows as a ratio far above that.
+//
+// Then, over loopback, the sub-server client's reading of what a sub-server sends:
+// - a user list of 10,000 lines sent in 64 KiB chunks, read by the user-list request, against a bare
+//   socket that reads the same bytes and splits them at each carriage return. Target: at most 2x.
+// - a batch of 500 plain 2 KiB notes, "notecount" and "note" frames from login to the last note on
+//   the desktop, against 500 loads of ready-made note elements into the same store. Target: 1.5x.
+#include "app/gAlert.h"
+#include "app/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+#include "contacts/gContacts.h"
 #include "net/ServerFrames.h"
+#include "net/cServerEngine.h"
+#include "net/cUserListRequest.h"
+#include "net/gQLSS.h"
+#include "net/gQLSSServer.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/cNote.h"
+#include "notes/cNotes.h"
+#include "notes/gLayers.h"
+#include "notes/zOrovGlobals.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -82,10 +114,259 @@ bool report(const char *name, const QByteArray &stream, qsizetype chunkSize)
     return ratio <= 3.0 && cutFrames == baseFrames;
 }
 
+// ---- over loopback ----
+
+// A peer on loopback: writes the greeting to each client, hands each received frame to the script.
+class Peer
+{
+public:
+    using OnFrame = std::function<void(QTcpSocket *, const QByteArray &)>;
+    Peer(QByteArray greeting, OnFrame onFrame) : m_greeting(std::move(greeting)), m_onFrame(std::move(onFrame))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    qsizetype end;
+                    while ((end = buffer->indexOf('\x03')) >= 0) {
+                        const QByteArray payload = buffer->mid(1, end - 1);
+                        buffer->remove(0, end + 1);
+                        if (m_onFrame)
+                            m_onFrame(socket, payload);
+                    }
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                // The greeting goes out in chunks of 64 KiB, one write each.
+                for (qsizetype at = 0; at < m_greeting.size(); at += 64 * 1024)
+                    socket->write(m_greeting.mid(at, 64 * 1024));
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_greeting;
+    OnFrame m_onFrame;
+};
+
+QByteArray frameOf(const QByteArray &payload)
+{
+    return ServerFrames::frame(payload);
+}
+
+bool reportPair(const char *name, qint64 subject, qint64 floor, double target)
+{
+    const double ratio = double(subject) / double(qMax<qint64>(floor, 1));
+    std::printf("%-28s baseline %9.3f ms  client %9.3f ms  ratio %5.2f %s\n", name, floor / 1e6, subject / 1e6, ratio,
+                ratio <= target ? "ok" : "OVER TARGET");
+    return ratio <= target;
+}
+
+// 10,000 user lines in 64 KiB chunks: the user-list request against a bare read and split.
+bool userList()
+{
+    QByteArray list;
+    for (int i = 0; i < 10000; ++i)
+        list += "Display Name " + QByteArray::number(i) + ",account" + QByteArray::number(i) + '\r';
+    list += '\x01';
+    Peer peer(list, {});
+
+    const auto request = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        cUserListRequest fetch;
+        QEventLoop loop;
+        QObject::connect(&fetch, &cUserListRequest::finished, &loop, &QEventLoop::quit);
+        fetch.start(QStringLiteral("127.0.0.1"), peer.port());
+        loop.exec();
+        const qint64 elapsed = timer.nsecsElapsed();
+        return gQLSS::gQLSSUserlist().size() == 10000 && fetch.complete() ? elapsed : qint64(-1);
+    };
+    const auto bare = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        QTcpSocket socket;
+        QByteArray received;
+        qsizetype lines = 0;
+        QEventLoop loop;
+        QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+            received += socket.readAll();
+            if (received.endsWith('\x01')) {
+                lines = received.split('\r').size() - 1;
+                loop.quit();
+            }
+        });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+        loop.exec();
+        const qint64 elapsed = timer.nsecsElapsed();
+        return lines == 10000 ? elapsed : qint64(-1);
+    };
+    qint64 best = -1;
+    qint64 floor = -1;
+    for (int round = 0; round < 9; ++round) { // a few milliseconds each: the best of nine
+        const qint64 f = bare();
+        const qint64 r = request();
+        if (f < 0 || r < 0) {
+            std::printf("user list: lines lost\n");
+            return false;
+        }
+        floor = round == 0 ? f : qMin(floor, f);
+        best = round == 0 ? r : qMin(best, r);
+    }
+    QElapsedTimer split;
+    split.start();
+    const qsizetype parts = list.split('\r').size();
+    std::printf("(the split alone: %lld parts in %.3f ms)\n", static_cast<long long>(parts), split.nsecsElapsed() / 1e6);
+    return reportPair("user list 10,000 lines", best, floor, 2.0);
+}
+
+class BenchWindow final : public NoteWindowBase
+{
+public:
+    QString stickytype() const override { return QStringLiteral("Classic"); }
+    void DoFirstShow() override { resize(150, 100); }
+    void DoRedraw() override {}
+    void DoSavePos() override {}
+    void DoShowNoteOptions(int) override {}
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+void freshStore()
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    gContacts::ContactsInit();
+    const QString path = gPreferences::gPref().LocalPath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("<root><notes></notes></root>");
+    file.close();
+    zOrovGlobals::zOrovInit();
+}
+
+QString noteId(int i)
+{
+    return QStringLiteral("7%1").arg(i, 11, 10, QLatin1Char('0'));
+}
+
+// 500 plain notes of 2 KiB through "notecount"/"note" against 500 loads of ready-made elements.
+bool noteBatch()
+{
+    constexpr int kNotes = 500;
+    QList<QByteArray> texts;
+    for (int i = 0; i < kNotes; ++i) {
+        QByteArray text;
+        while (text.size() < 2048)
+            text += "Note " + QByteArray::number(i) + " line of plain words.\n";
+        texts << text.left(2048);
+    }
+    QByteArray batch = frameOf("notecount:3.1=" + QByteArray::number(kNotes));
+    for (int i = 0; i < kNotes; ++i) {
+        const QList<QByteArray> fields{noteId(i).toLatin1(), "bob", "", "2024-01-01 10:00:00", "",
+                                       texts.at(i).toBase64(), "Default", "Default", "", ""};
+        batch += frameOf("note:3.1=" + fields.join(char(4)));
+    }
+    Peer peer(frameOf("hello"), [&batch](QTcpSocket *socket, const QByteArray &payload) {
+        if (payload.startsWith("login:3.1="))
+            socket->write(frameOf("login:3.1=ok"));
+        else if (payload.startsWith("getnotes:3.1="))
+            socket->write(batch);
+    });
+    gQLSS::gQLSSInit();
+    gQLSS::gQLSSServiceResolved(QStringLiteral("Bench;benchhost;Y"), QStringLiteral("_quilletsubs._tcp."),
+                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), peer.port(), QString());
+
+    const auto loads = [&] {
+        freshStore();
+        cNotes *notes = zOrovGlobals::iNotes();
+        QList<pugi::xml_node> elements;
+        for (int i = 0; i < kNotes; ++i) {
+            pugi::xml_node element = notes->CreateNote();
+            const auto set = [&element](const char *name, const QString &value) {
+                gXml::gXmlSetAttribute(element, QString::fromLatin1(name), value);
+            };
+            set("id", noteId(i));
+            set("from", QStringLiteral("bob"));
+            set("message", QString::fromLatin1(texts.at(i).toBase64()));
+            set("datecreated", QStringLiteral("2024-01-01 10:00:00"));
+            set("datemodified", QStringLiteral("0000-00-00 00:00:00"));
+            set("priority", QStringLiteral("0"));
+            set("origin", QStringLiteral("L"));
+            set("type", QStringLiteral("0"));
+            set("coordinates", QStringLiteral("0,0,0,0"));
+            set("onserver", QStringLiteral("True"));
+            set("isnew", QStringLiteral("True"));
+            set("category", QStringLiteral("Default"));
+            set("theme", QStringLiteral("Default"));
+            set("collapsed", QStringLiteral("False"));
+            elements << element;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kNotes; ++i)
+            zOrovGlobals::zOrovLoadOne(elements.at(i), noteId(i), 0);
+        const qint64 elapsed = timer.nsecsElapsed();
+        return zOrovGlobals::iNotes()->NoteArray.size() == kNotes ? elapsed : qint64(-1);
+    };
+    const auto fetch = [&] {
+        freshStore();
+        gQLSSServer::gQLSServerInit();
+        QElapsedTimer timer;
+        timer.start();
+        QEventLoop loop;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            if (zOrovGlobals::iNotes()->NoteArray.size() == kNotes)
+                loop.quit();
+        });
+        watch.start(1);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        gQLSSServer::gQLSServerCommandPut(QStringLiteral("getnotes"), QString());
+        loop.exec();
+        const qint64 elapsed = timer.nsecsElapsed();
+        gQLSSServer::gQLSServerQuit();
+        return zOrovGlobals::iNotes()->NoteArray.size() == kNotes ? elapsed : qint64(-1);
+    };
+    qint64 best = -1;
+    qint64 floor = -1;
+    for (int round = 0; round < 2; ++round) { // each round loads 1,000 notes: two are enough
+        const qint64 f = loads();
+        const qint64 r = fetch();
+        if (f < 0 || r < 0) {
+            std::printf("note batch: notes lost\n");
+            return false;
+        }
+        floor = round == 0 ? f : qMin(floor, f);
+        best = round == 0 ? r : qMin(best, r);
+    }
+    zOrovGlobals::zOrovCloseAll();
+    return reportPair("batch of 500 notes of 2 KiB", best, floor, 1.5);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
+    qputenv("XDG_DESKTOP_DIR", (home.path() + QStringLiteral("/Desktop")).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
     QByteArray small;
     const QByteArray payload(1024, 'n');
     for (int i = 0; i < 20000; ++i)
@@ -98,5 +379,31 @@ int main()
     for (qsizetype size : {16, 1460, 65536})
         ok &= report("20,000 frames of 1 KiB", small, size);
     ok &= report("one 4 MiB frame", big, 1460);
+
+    gApp::gAppInitResources();
+    gAlert::setHandler([](const gAlert::Request &) { return 0; });
+    gApp::gAppLocalize();
+    gPreferences::gPrefCheckFolder();
+    gPreferences::gPrefInit();
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.SubServerName = QStringLiteral("Bench");
+    prefs.SubServerUserName = QStringLiteral("me");
+    prefs.SubServerPassword = QStringLiteral("pw");
+    prefs.DeleteAfterLoad = false;
+    prefs.NotifyNewServer = false;
+    prefs.Encrypt = false;
+    prefs.NoteShow = QStringLiteral("##1##");
+    prefs.DefaultTheme = QStringLiteral("Default");
+    prefs.DefaultCategory = QStringLiteral("Default");
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default")}, {}, {});
+    gLayers::LayerTable layers;
+    layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("3")});
+    gLayers::gLayersReplaceAll(layers);
+    zOrovGlobals::zOrovSetWindowFactory([] { return new BenchWindow; });
+    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+
+    ok &= userList();
+    ok &= noteBatch();
     return ok ? 0 : 1;
 }

@@ -47,11 +47,15 @@ void cUserListRequest::Event_DataAvailable()
     }
     m_silence.start();
     BufferReceived += data;
+    // Lines are taken from a moving start and the handled bytes dropped once per read: removing each
+    // line from the front would move the rest of a 64 KiB read once per line.
+    qsizetype start = 0;
     qsizetype cr;
-    while ((cr = BufferReceived.indexOf('\r')) >= 0) {
-        gQLSS::gQLSSBuildUserlistAdd(QString::fromUtf8(BufferReceived.left(cr)));
-        BufferReceived.remove(0, cr + 1);
+    while ((cr = BufferReceived.indexOf('\r', start)) >= 0) {
+        gQLSS::gQLSSBuildUserlistAdd(QString::fromUtf8(BufferReceived.constData() + start, cr - start));
+        start = cr + 1;
     }
+    BufferReceived.remove(0, start);
     if (BufferReceived.size() == 1 && BufferReceived.at(0) == '\x01') {
         m_complete = true;
         if (Refresher)
