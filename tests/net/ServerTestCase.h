@@ -95,6 +95,15 @@ inline QString writeState(const QString &name, const QJsonArray &notesOfFirst, c
     return path;
 }
 
+// The test server's arguments: a state file of that name without notes, and these faults.
+inline QStringList withFaults(const QString &stateName, const QStringList &verbs)
+{
+    QStringList arguments{QStringLiteral("--state"), writeState(stateName, {})};
+    for (const QString &verb : verbs)
+        arguments << QStringLiteral("--fault") << verb;
+    return arguments;
+}
+
 inline QByteArray heldNote(const char *id, const char *origin, const QByteArray &text)
 {
     return QByteArray("<note id=\"") + id + "\" from=\"bob\" origin=\"" + origin + "\" message=\"" +

@@ -31,6 +31,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <ctime>
+
 using namespace QuilletTest;
 using namespace ServerFixture;
 
@@ -65,6 +67,7 @@ private slots:
     void ticketsOfPuts_data();
     void ticketsOfPuts();
     void wrongPasswordShowsOnce();
+    void signUpSendsNoLogin();
     void synchronizeTwice();
     void bigFrameCloses();
     void secretsStayOutOfTheLogs();
@@ -185,18 +188,35 @@ void tst_Server::requests_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("held");     // note elements of the notes file
+    QTest::addColumn<QByteArray>("timeZone"); // "" for the machine's own
     QTest::addColumn<QString>("frame");
-    QTest::newRow("deleteallnotes-bob") << "deleteallnotes" << "" << "bob" << "deleteallnotes:1=bob";
+    QTest::addColumn<QString>("offset"); // the login's offset field, "" when not looked at
+    QTest::newRow("deleteallnotes-bob") << "deleteallnotes" << "" << "bob" << QByteArray() << QByteArray()
+                                        << "deleteallnotes:1=bob" << "";
+    QTest::newRow("login-west") << "deleteallnotes" << "" << "alice" << QByteArray() << QByteArray("EST5")
+                                << "deleteallnotes:1=alice" << "-18000";
+    QTest::newRow("login-east") << "deleteallnotes" << "" << "alice" << QByteArray() << QByteArray("JST-9")
+                                << "deleteallnotes:1=alice" << "32400";
+    // Only identifiers beginning with "0" are the server's; "0" alone names none.
+    QTest::newRow("getnotes-held-list")
+        << "getnotes" << "" << "alice"
+        << heldNote("000000000012", "S", "a") + heldNote("20240101120000", "H", "b") +
+               heldNote("000000000345", "S", "c") + heldNote("0", "H", "d")
+        << QByteArray() << QStringLiteral("getnotes:3.0=alice") + kSep + QStringLiteral("N") + kSep +
+                               QStringLiteral("12.345")
+        << "";
     QTest::newRow("theme-with-frame-bytes")
         << "putnote"
         << QStringLiteral("bob") + kSep + b64("x") + kSep + QStringLiteral("Bl\x02ue\x03") + kSep +
                QStringLiteral("Work") + kSep + zOrovGlobals::zOrovCRCCalculate(QStringLiteral("x")) + kSep + kSep +
                QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") + kSep
-        << "alice"
+        << "alice" << QByteArray() << QByteArray()
         << QStringLiteral("putnote:3.0=alice") + kSep + QStringLiteral("bob") + kSep + b64("x") + kSep +
                QStringLiteral("Blue") + kSep + QStringLiteral("Work") + kSep +
                zOrovGlobals::zOrovCRCCalculate(QStringLiteral("x")) + kSep + kSep +
-               QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") + kSep;
+               QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") + kSep
+        << "";
 }
 
 void tst_Server::requests()
@@ -204,7 +224,26 @@ void tst_Server::requests()
     QFETCH(QString, command);
     QFETCH(QString, value);
     QFETCH(QString, user);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, timeZone);
     QFETCH(QString, frame);
+    QFETCH(QString, offset);
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool zoneWasSet = qEnvironmentVariableIsSet("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (zoneWasSet)
+            qputenv("TZ", zoneBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    if (!timeZone.isEmpty()) {
+        qputenv("TZ", timeZone);
+        tzset();
+    }
+    if (!held.isEmpty())
+        startStore(held);
+    gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("requests.json"), {})});
     gPreferences::gPref().UserName = user;
     if (user == QLatin1String("bob")) {
@@ -219,13 +258,15 @@ void tst_Server::requests()
     const QStringList received = server.received();
     QVERIFY(received.contains(frame));
     const QJsonObject in = server.events(QStringLiteral("in")).at(1);
-    if (command == QLatin1String("deleteallnotes"))
+    if (QTest::currentDataTag() == QLatin1String("deleteallnotes-bob"))
         QCOMPARE(in.value(QStringLiteral("bytes")).toInt(), 22);
     // The login carried the offset, the version ending in "3500" and the password intact.
     const QJsonObject login = server.events(QStringLiteral("login")).constFirst();
     QCOMPARE(login.value(QStringLiteral("fields")).toInt(), 8);
     QVERIFY(login.value(QStringLiteral("version")).toString().endsWith(QLatin1String("3500")));
     QCOMPARE(login.value(QStringLiteral("password")).toString(), gPreferences::gPref().Password);
+    if (!offset.isEmpty())
+        QCOMPARE(login.value(QStringLiteral("offset")).toString(), offset);
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
@@ -597,6 +638,29 @@ void tst_Server::wrongPasswordShowsOnce()
     QVERIFY(finished.wait(30000));
     QTRY_COMPARE(m_alerts.count(), 2);
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallnotes")));
+}
+
+// A sign-up's run has no account to log in with: the request goes first and alone.
+void tst_Server::signUpSendsNoLogin()
+{
+    TestServer server(withFaults(QStringLiteral("signup.json"), {}));
+    startClient(server.port());
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerSetRegistering(true);
+    const QStringList fields{QStringLiteral("Carol"), QStringLiteral("Jones"), QStringLiteral("carol"),
+                             QStringLiteral("carolpw"), QStringLiteral("carol@example.invalid"), QStringLiteral("EN"),
+                             QString(), QStringLiteral("Y")};
+    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("register"), fields.join(kSep));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(gServer::iServerError(), 0);
+    QCOMPARE(server.receivedWords(), QStringList{QStringLiteral("register")});
+    QCOMPARE(server.events(QStringLiteral("registered")).size(), 1);
+    QVERIFY(gServer::iServerOKRegister());
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
+    QVERIFY(answers.at(0).at(1).toBool());
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
 void tst_Server::synchronizeTwice()

@@ -33,6 +33,8 @@ private slots:
     void quitMidRun();
     void faults_data();
     void faults();
+    void lateReply_data();
+    void lateReply();
     void idleWait_data();
     void idleWait();
     void scenarios_data();
@@ -148,10 +150,7 @@ void tst_ServerFaults::faults()
     QFETCH(QStringList, commands);
     QFETCH(int, error);
     QFETCH(QStringList, words);
-    QStringList arguments{QStringLiteral("--state"), writeState(QStringLiteral("faults.json"), {})};
-    for (const QString &verb : verbs)
-        arguments << QStringLiteral("--fault") << verb;
-    TestServer server(arguments);
+    TestServer server(withFaults(QStringLiteral("faults.json"), verbs));
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     for (const QString &command : commands)
@@ -160,6 +159,41 @@ void tst_ServerFaults::faults()
     QCOMPARE(gServer::iServerError(), error);
     QCOMPARE(server.receivedWords().mid(1), words);
     QVERIFY(!gServer::iServerCommunicatorRunning());
+}
+
+// A reply that never comes ends the run with 2003; one that comes after the wait gave up, while the
+// connection is still open, still answers its command.
+void tst_ServerFaults::lateReply_data()
+{
+    QTest::addColumn<bool>("release");
+    QTest::addColumn<int>("error");
+    QTest::newRow("never-answered") << false << 2003;
+    QTest::newRow("answered-after-the-timeout") << true << 0;
+}
+
+void tst_ServerFaults::lateReply()
+{
+    QFETCH(bool, release);
+    QFETCH(int, error);
+    TestServer server(withFaults(QStringLiteral("late.json"), {QStringLiteral("hold deleteallnotes")}));
+    startClient(server.port());
+    engine()->setTickMilliseconds(5); // the reply wait: 1.5 s, then 1.8 s of idle wait
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    // The state stays as the last run left it until this request has been written.
+    QTRY_VERIFY_WITH_TIMEOUT(server.receivedWords().contains(QStringLiteral("deleteallnotes")), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(gServer::iServerCommand(), QStringLiteral("timeout"), 30000);
+    if (release)
+        server.verb(QStringLiteral("release"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(gServer::iServerError(), error);
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
+    QCOMPARE(answers.at(0).at(1).toBool(), release);
+    QCOMPARE(answers.at(0).at(2).toInt(), error);
+    QCOMPARE(server.events(QStringLiteral("released")).size(), release ? 1 : 0);
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
 // The idle wait after the last reply ends a full idle limit after the last whole message: a frame
@@ -177,10 +211,7 @@ void tst_ServerFaults::idleWait()
 {
     QFETCH(QStringList, verbs);
     QFETCH(QString, done);
-    QStringList arguments{QStringLiteral("--state"), writeState(QStringLiteral("idle.json"), {})};
-    for (const QString &verb : verbs)
-        arguments << QStringLiteral("--fault") << verb;
-    TestServer server(arguments);
+    TestServer server(withFaults(QStringLiteral("idle.json"), verbs));
     startClient(server.port());
     const double tick = 3; // the idle limit: 1.08 s, each byte and each frame well inside it
     engine()->setTickMilliseconds(tick);

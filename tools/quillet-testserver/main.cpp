@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -155,6 +156,7 @@ struct Faults
     QSet<QByteArray> dripAfter;           // after answering command: an endless frame, a byte each interval
     QHash<QByteArray, int> chatterAfter;  // after answering command: N greetings, one each interval
     int flood = 0;                        // greetings written in one write after the login reply
+    QSet<QByteArray> holdOn;              // replies to command kept until the verb "release"
 };
 
 // Sets one connection fault; false for a verb that is not one.
@@ -173,6 +175,7 @@ bool applyFault(Faults &faults, const QByteArray &line)
     else if (v == "chatter") faults.chatterAfter.insert(arg1.toLower(), rest.toInt());
     else if (v == "interval") faults.intervalMs = qMax(1, arg1.toInt());
     else if (v == "flood") faults.flood = arg1.toInt();
+    else if (v == "hold") faults.holdOn.insert(arg1.toLower());
     else if (v == "onebyte") faults.oneByte = true;
     else if (v == "reply") faults.replyOther.insert(arg1.toLower(), unescape(rest));
     else if (v == "error") faults.errorOn.insert(arg1.toLower(), rest.toInt());
@@ -192,6 +195,8 @@ public:
     Connection(Server *server, QTcpSocket *socket, int number);
     void send(const QByteArray &payload);
     void sendRaw(const QByteArray &bytes);
+    // Sends the replies held back so far.
+    void release();
 
 private:
     void onData();
@@ -209,6 +214,8 @@ private:
     QByteArray m_out;
     Account *m_account = nullptr;
     bool m_closing = false;
+    bool m_holding = false;
+    QByteArray m_held;
     Faults m_faults;
 };
 
@@ -247,6 +254,7 @@ public:
     // The faults of the scenario's connections, by order of arrival; later ones have only `faults`.
     QList<QList<QByteArray>> perConnection;
     int accepted = 0;
+    QList<QPointer<Connection>> live;
 };
 
 // ---- state ----
@@ -358,6 +366,11 @@ void Server::verb(const QByteArray &line)
     const QByteArray arg1 = w.value(1);
     const QByteArray rest = QString::fromUtf8(line.trimmed()).section(' ', 2).toUtf8();
     if (v == "clear") faults = Faults();
+    else if (v == "release") {
+        for (const QPointer<Connection> &connection : std::as_const(live))
+            if (connection)
+                connection->release();
+    }
     else if (v == "http") httpMode.insert(QString::fromUtf8(arg1), QString::fromUtf8(w.value(2)));
     else if (v == "httpfile") httpFiles.insert(QString::fromUtf8(arg1), unescape(rest));
     else if (!applyFault(faults, line)) { fault(QStringLiteral("unknown verb ") + QString::fromUtf8(v)); return; }
@@ -404,6 +417,8 @@ Connection::Connection(Server *server, QTcpSocket *socket, int number)
     if (index < server->perConnection.size())
         for (const QByteArray &verbText : server->perConnection.at(index))
             applyFault(m_faults, verbText);
+    server->live.removeAll(nullptr);
+    server->live.append(this);
     logEvent("connect", {{"conn", number}});
     connect(socket, &QTcpSocket::readyRead, this, [this] { onData(); });
     connect(socket, &QTcpSocket::disconnected, this, [this] {
@@ -418,8 +433,21 @@ Connection::Connection(Server *server, QTcpSocket *socket, int number)
         send("hello");
 }
 
+void Connection::release()
+{
+    m_holding = false;
+    if (m_held.isEmpty())
+        return;
+    logEvent("released", {{"conn", m_number}, {"bytes", int(m_held.size())}});
+    sendRaw(std::exchange(m_held, {}));
+}
+
 void Connection::sendRaw(const QByteArray &bytes)
 {
+    if (m_holding) {
+        m_held += bytes;
+        return;
+    }
     m_out += bytes;
     if (m_faults.delayMs > 0 || m_faults.drip)
         QTimer::singleShot(m_faults.drip ? m_faults.intervalMs : m_faults.delayMs, this, [this] { flushOut(); });
@@ -473,9 +501,11 @@ void Connection::onData()
 
 void Connection::handle(const QByteArray &payload)
 {
-    handleRequest(payload);
     const qsizetype eq = payload.indexOf('=');
     const QByteArray command = (eq < 0 ? payload : payload.left(eq)).split(':').value(0).toLower();
+    if (m_faults.holdOn.remove(command))
+        m_holding = true;
+    handleRequest(payload);
     if (m_faults.silent || m_closing || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     if (m_faults.dripAfter.remove(command))
@@ -862,6 +892,7 @@ int main(int argc, char **argv)
         "nogreeting, delay MS, junk, drip (every byte an interval apart), drip CMD (after answering CMD,\n"
         "a frame that never ends, a byte each interval), chatter CMD N (after answering CMD, N greetings\n"
         "an interval apart), interval MS (500), flood N (N greetings in one write after the login),\n"
+        "hold CMD (the replies from CMD on are kept until the verb release),\n"
         "onebyte, reply CMD VALUE, error CMD CODE, close CMD, half CMD, big, unasked FRAME,\n"
         "http PREFIX answer|silent|404, httpfile NAME TEXT.\n\n"
         "--scenario FILE takes them from JSON: {\"faults\": [verbs for every connection],\n"
