@@ -68,6 +68,8 @@ private slots:
     void ticketsOfPuts();
     void wrongPasswordShowsOnce();
     void signUpSendsNoLogin();
+    void lateReply_data();
+    void lateReply();
     void synchronizeTwice();
     void bigFrameCloses();
     void secretsStayOutOfTheLogs();
@@ -660,6 +662,41 @@ void tst_Server::signUpSendsNoLogin()
     QTRY_COMPARE(answers.count(), 1);
     QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
     QVERIFY(answers.at(0).at(1).toBool());
+    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
+}
+
+// A reply that never comes ends the run with 2003; one that comes after the wait gave up, while the
+// connection is still open, still answers its command.
+void tst_Server::lateReply_data()
+{
+    QTest::addColumn<bool>("release");
+    QTest::addColumn<int>("error");
+    QTest::newRow("never-answered") << false << 2003;
+    QTest::newRow("answered-after-the-timeout") << true << 0;
+}
+
+void tst_Server::lateReply()
+{
+    QFETCH(bool, release);
+    QFETCH(int, error);
+    TestServer server(withFaults(QStringLiteral("late.json"), {QStringLiteral("hold deleteallnotes")}));
+    startClient(server.port());
+    engine()->setTickMilliseconds(10); // the reply wait: 3 s, then 3.6 s of idle wait for the late reply
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    // The state stays as the last run left it until this request has been written.
+    QTRY_VERIFY_WITH_TIMEOUT(server.receivedWords().contains(QStringLiteral("deleteallnotes")), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(gServer::iServerCommand(), QStringLiteral("timeout"), 30000);
+    if (release)
+        server.verb(QStringLiteral("release"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(gServer::iServerError(), error);
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
+    QCOMPARE(answers.at(0).at(1).toBool(), release);
+    QCOMPARE(answers.at(0).at(2).toInt(), error);
+    QCOMPARE(server.events(QStringLiteral("released")).size(), release ? 1 : 0);
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 

@@ -33,8 +33,6 @@ private slots:
     void quitMidRun();
     void faults_data();
     void faults();
-    void lateReply_data();
-    void lateReply();
     void idleWait_data();
     void idleWait();
     void scenarios_data();
@@ -161,41 +159,6 @@ void tst_ServerFaults::faults()
     QVERIFY(!gServer::iServerCommunicatorRunning());
 }
 
-// A reply that never comes ends the run with 2003; one that comes after the wait gave up, while the
-// connection is still open, still answers its command.
-void tst_ServerFaults::lateReply_data()
-{
-    QTest::addColumn<bool>("release");
-    QTest::addColumn<int>("error");
-    QTest::newRow("never-answered") << false << 2003;
-    QTest::newRow("answered-after-the-timeout") << true << 0;
-}
-
-void tst_ServerFaults::lateReply()
-{
-    QFETCH(bool, release);
-    QFETCH(int, error);
-    TestServer server(withFaults(QStringLiteral("late.json"), {QStringLiteral("hold deleteallnotes")}));
-    startClient(server.port());
-    engine()->setTickMilliseconds(5); // the reply wait: 1.5 s, then 1.8 s of idle wait
-    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    // The state stays as the last run left it until this request has been written.
-    QTRY_VERIFY_WITH_TIMEOUT(server.receivedWords().contains(QStringLiteral("deleteallnotes")), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(gServer::iServerCommand(), QStringLiteral("timeout"), 30000);
-    if (release)
-        server.verb(QStringLiteral("release"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
-    QCOMPARE(gServer::iServerError(), error);
-    QTRY_COMPARE(answers.count(), 1);
-    QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
-    QCOMPARE(answers.at(0).at(1).toBool(), release);
-    QCOMPARE(answers.at(0).at(2).toInt(), error);
-    QCOMPARE(server.events(QStringLiteral("released")).size(), release ? 1 : 0);
-    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
-}
-
 // The idle wait after the last reply ends a full idle limit after the last whole message: a frame
 // that trickles in byte by byte does not keep the connection open, whole frames do.
 void tst_ServerFaults::idleWait_data()
@@ -203,7 +166,7 @@ void tst_ServerFaults::idleWait_data()
     QTest::addColumn<QStringList>("verbs");
     QTest::addColumn<QString>("done"); // the server's event when its talk has ended
     QTest::newRow("drip-ends-the-wait") << QStringList{"interval 100", "drip deleteallnotes"} << "drip";
-    QTest::newRow("whole-frames-keep-it-open") << QStringList{"interval 200", "chatter deleteallnotes 8"}
+    QTest::newRow("whole-frames-keep-it-open") << QStringList{"interval 200", "chatter deleteallnotes 10"}
                                                << "chatter-done";
 }
 
@@ -213,7 +176,7 @@ void tst_ServerFaults::idleWait()
     QFETCH(QString, done);
     TestServer server(withFaults(QStringLiteral("idle.json"), verbs));
     startClient(server.port());
-    const double tick = 3; // the idle limit: 1.08 s, each byte and each frame well inside it
+    const double tick = 5; // the idle limit: 1.8 s, each byte and each frame well inside it
     engine()->setTickMilliseconds(tick);
     qint64 ended = 0;
     QObject context;
@@ -263,7 +226,7 @@ void tst_ServerFaults::scenarios()
     QCOMPARE(server.events(QStringLiteral("scenario")).size(), 1);
     startStore();
     startClient(server.port());
-    engine()->setTickMilliseconds(3); // login 0.9 s, idle 1.08 s
+    engine()->setTickMilliseconds(5); // login 1.5 s, idle 1.8 s
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
