@@ -78,11 +78,11 @@ QString gStoreAlertDetail(const StoreResult &result)
     return done + QStringLiteral("\n\n") + result.technicalLine();
 }
 
-void gStoreAlert(const StoreResult &result)
+void gStoreAlert(const StoreResult &result, gAlert::Icon icon)
 {
-    const auto show = [](const QString &message, const QString &explanation) {
+    const auto show = [icon](const QString &message, const QString &explanation) {
         gAlert::Request request;
-        request.icon = gAlert::Icon::Warning;
+        request.icon = icon;
         request.message = message;
         request.explanation = explanation;
         gAlert::show(request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/gAlert.h"
 #include "common/gXml.h"
 
 #include <QList>
@@ -62,7 +63,7 @@ struct StoreResult
 // done about it, with the technical line ("XmlException Error 16 cNotes/Load: ...") as the last
 // paragraph. A save that kept an unreadable file aside tells where the copy is. Shows nothing for
 // a result that is ok, one without a file yet, or one told before. Its notices follow.
-void gStoreAlert(const StoreResult &result);
+void gStoreAlert(const StoreResult &result, gAlert::Icon icon = gAlert::Icon::Warning);
 
 // The explanation gStoreAlert shows: what was done, then the technical line.
 QString gStoreAlertDetail(const StoreResult &result);

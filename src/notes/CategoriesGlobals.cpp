@@ -112,13 +112,17 @@ StoreResult CategoriesLoad()
             gXml::gXmlSaveFile(fresh, path);
         }
     } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path);
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
+            .withDone("The categories you had before stay in use; the next save of the categories tries again.");
     }
     try {
         gXml::gXmlLoadFile(doc, path);
     } catch (const gXml::XmlFailure &failure) {
         s.unreadable = QFileInfo::exists(path);
-        return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path);
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
+            .withDone("The categories you had before stay in use. The file stays as it is until the categories "
+                      "are saved; a copy of it is then kept as ^0.",
+                      path + QStringLiteral(".unreadable"));
     }
     s.unreadable = false;
     const pugi::xml_node root = doc.document_element();
@@ -165,12 +169,17 @@ StoreResult CategoriesSave()
         if (s.unreadable) {
             const QString kept = FileIO::keepUnreadableCopy(path, path + QStringLiteral(".unreadable"));
             if (!kept.isEmpty())
-                return StoreResult::notWritten(kept, tag, path);
+                return StoreResult::notWritten(kept, tag, path)
+                    .withDone("The file that could not be read was left as it is, since no copy of it could be "
+                              "kept as ^0. Your changes are kept until Quillet quits.",
+                              path + QStringLiteral(".unreadable"));
             s.unreadable = false;
         }
         gXml::gXmlSaveFile(doc, path);
     } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path);
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
+            .withDone("The categories file was left as it was before; your changes are kept until Quillet "
+                      "quits, and the next save tries again.");
     }
     rebuildMenu();
     return StoreResult::of(StoreResult::Status::Ok, path, tag);

@@ -163,12 +163,14 @@ StoreResult gLayersLoad()
             gXml::gXmlLoadText(fresh, gLayersDefaultTextReplaced(text));
         } catch (const gXml::XmlFailure &failure) {
             // An unusable default text writes no file and adds no built-ins.
-            return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path);
+            return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
+                .withDone("The built-in layers could not be read, so no layers file was started.");
         }
         try {
             gXml::gXmlSaveFile(fresh, path);
         } catch (const gXml::XmlFailure &failure) {
-            result = StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path);
+            result = StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
+                         .withDone("The built-in layers serve for now; the next save of the layers tries again.");
         }
     }
     if (QFileInfo::exists(path)) {
@@ -177,7 +179,10 @@ StoreResult gLayersLoad()
             gXml::gXmlLoadFile(doc, path);
         } catch (const gXml::XmlFailure &failure) {
             s.unreadable = true;
-            return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path);
+            return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
+                .withDone("The layers you had before stay in use. The file stays as it is until the layers are "
+                          "saved; a copy of it is then kept as ^0.",
+                          path + QStringLiteral(".unreadable"));
         }
         s.unreadable = false;
         const pugi::xml_node root = doc.document_element();
@@ -221,12 +226,17 @@ StoreResult gLayersSave()
         if (s.unreadable) {
             const QString kept = FileIO::keepUnreadableCopy(path, path + QStringLiteral(".unreadable"));
             if (!kept.isEmpty())
-                return StoreResult::notWritten(kept, tag, path);
+                return StoreResult::notWritten(kept, tag, path)
+                    .withDone("The file that could not be read was left as it is, since no copy of it could be "
+                              "kept as ^0. Your changes are kept until Quillet quits.",
+                              path + QStringLiteral(".unreadable"));
             s.unreadable = false;
         }
         gXml::gXmlSaveFile(doc, path);
     } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path);
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
+            .withDone("The layers file was left as it was before; your changes are kept until Quillet quits, "
+                      "and the next save tries again.");
     }
     return StoreResult::of(StoreResult::Status::Ok, path, tag);
 }

@@ -84,13 +84,9 @@ StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
     if (!tell || result.status != StoreResult::Status::NotWritten || saveFailureShown())
         return result;
     saveFailureShown() = true;
-    gAlert::Request request;
-    request.icon = gAlert::Icon::Warning;
-    request.message = localized("Your notes could not be saved.");
-    request.explanation = localized("The notes file ^0 was left as it was. ^1")
-                              .replace(QStringLiteral("^0"), result.file)
-                              .replace(QStringLiteral("^1"), result.error);
-    gAlert::show(request);
+    gStoreAlert(result.withDone("The notes file was left as it was before. Your notes stay on the desktop, and "
+                                "Quillet tries again at the next change; you are told again only after a save "
+                                "has worked."));
     return result;
 }
 
@@ -110,17 +106,17 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
                                                                         : saved.error;
     gApp::gAppLogX(QStringLiteral("zOrovSaveAll: ") + file + QStringLiteral(" not saved (") + reason +
                    QStringLiteral("); recovery copy: ") + (kept.isEmpty() ? QStringLiteral("none") : kept));
-    gAlert::Request request;
-    request.icon = gAlert::Icon::Critical;
-    request.message = localized("Your notes could not be saved.");
-    request.explanation = (kept.isEmpty() ? localized("The notes file ^0 could not be written: ^1 No copy of your "
-                                                      "notes could be kept either; changes since the last save are lost.")
-                                          : localized("The notes file ^0 could not be written: ^1 Your notes were kept "
-                                                      "in ^2. Open it with File > Open file... to get them back."))
-                              .replace(QStringLiteral("^0"), file)
-                              .replace(QStringLiteral("^1"), reason)
-                              .replace(QStringLiteral("^2"), kept);
-    gAlert::show(request);
+    StoreResult told = saved;
+    told.file = file;
+    told.error = reason;
+    told.done = kept.isEmpty() ? localized("No copy of your notes could be kept either; changes since the last save "
+                                           "are lost.")
+                               : localized("Your notes were kept in ^0. Open it with File > Open file... to get them "
+                                           "back.")
+                                     .replace(QStringLiteral("^0"), kept);
+    if (told.ok() || told.status == StoreResult::Status::NoFile)
+        told.status = StoreResult::Status::NotWritten; // told here although no file was chosen
+    gStoreAlert(told, gAlert::Icon::Critical);
 }
 
 } // namespace detail

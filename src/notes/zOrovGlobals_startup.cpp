@@ -78,15 +78,12 @@ StoreResult makeStore(bool welcomeNotes = true)
 void tellUnreadable(const StoreResult &loaded, gAlert::Icon icon, const char *what, const QString &copy,
                     const QString &reason = {})
 {
-    gAlert::Request request;
-    request.icon = icon;
-    request.message = localized("Your notes file could not be read.");
-    request.explanation = localized(what)
-                              .replace(QStringLiteral("^0"), loaded.file)
-                              .replace(QStringLiteral("^1"), copy)
-                              .replace(QStringLiteral("^2"), reason) +
-                          QStringLiteral("\n\n") + loaded.technicalLine();
-    gAlert::show(request);
+    StoreResult told = loaded;
+    told.done = localized(what)
+                    .replace(QStringLiteral("^0"), loaded.file)
+                    .replace(QStringLiteral("^1"), copy)
+                    .replace(QStringLiteral("^2"), reason);
+    gStoreAlert(told, icon);
 }
 
 // Puts an unreadable notes file on the Desktop under its name and the seconds of now, and removes

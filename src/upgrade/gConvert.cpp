@@ -5,6 +5,7 @@
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
+#include "common/StoreResult.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "notes/zOrovGlobals.h"
@@ -173,7 +174,9 @@ bool Convert3004()
     cNotes240 notes;
     if (const auto failure = notes.Load()) {
         // The file stays as it is; the note store reports it again when it loads it.
-        gXml::gXmlAlert(*failure, QStringLiteral("cNotes/Load"));
+        gStoreAlert(StoreResult::failed(StoreResult::Status::Unreadable, *failure, QStringLiteral("cNotes/Load"),
+                                        notes.File)
+                        .withDone("Your notes were not converted to this version; the file was left as it is."));
         return true;
     }
     if (!notes.Root)
@@ -190,11 +193,9 @@ bool Convert3004()
             tag = QStringLiteral("cNote/Save");
             record.Save();
         } catch (const gXml::XmlFailure &failure) {
-            gXml::gXmlAlert(failure, tag);
-            alert(gApp::gAppLocalizeGet(QStringLiteral("Your notes could not be converted.")),
-                  gApp::gAppLocalizeGet(QStringLiteral("A note in ^0 could not be read. Nothing was changed. "
-                                                       "Quillet will now quit."))
-                      .replace(QStringLiteral("^0"), notes.File));
+            gStoreAlert(StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, notes.File)
+                            .withDone("A note in it could not be converted, so nothing was changed. Quillet will "
+                                      "now quit."));
             return false;
         }
         changed = true;
@@ -202,13 +203,11 @@ bool Convert3004()
     if (!changed)
         return true;
     if (const auto failure = notes.Save()) {
-        gXml::gXmlAlert(*failure, QStringLiteral("cNotes/Save"));
-        alert(gApp::gAppLocalizeGet(QStringLiteral("Your notes could not be converted.")),
-              gApp::gAppLocalizeGet(QStringLiteral("The notes file ^0 could not be written: ^1 Nothing was "
-                                                   "changed, and Quillet will now quit. Free some disk space "
-                                                   "or make the file writable, then start Quillet again."))
-                  .replace(QStringLiteral("^0"), notes.File)
-                  .replace(QStringLiteral("^1"), failure->Message()));
+        gStoreAlert(StoreResult::failed(StoreResult::Status::NotWritten, *failure, QStringLiteral("cNotes/Save"),
+                                        notes.File)
+                        .withDone("Your notes could not be converted to this version. Nothing was changed, and "
+                                  "Quillet will now quit. Free some disk space or make the file writable, then "
+                                  "start Quillet again."));
         return false;
     }
     return true;

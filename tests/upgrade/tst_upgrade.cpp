@@ -567,9 +567,11 @@ void tst_Upgrade::notesWriteFails()
     QCOMPARE(readBytes(notesPath()), notes);
     QCOMPARE(readBytes(markerPath()), QByteArray("2400"));
     QVERIFY(!wConvertingIsOpen());
-    QCOMPARE(m_alerts->count(), 2);
-    QVERIFY(m_alerts->alerts().at(0).message.endsWith(QStringLiteral(" cNotes/Save")));
-    QVERIFY(m_alerts->alerts().at(1).explanation.contains(notesPath()));
+    // One alert, in words, with the technical line last.
+    QCOMPARE(m_alerts->count(), 1);
+    const QString fault = storeAlertFault(m_alerts->alerts().at(0), notesPath(), "cNotes/Save");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(m_alerts->alerts().at(0).explanation.contains(QStringLiteral("quit")));
 }
 
 void tst_Upgrade::notesFileNotXml()
@@ -578,7 +580,8 @@ void tst_Upgrade::notesFileNotXml()
     writeBytes(notesPath(), "these are not notes <");
     runAsStartup();
     QCOMPARE(m_alerts->count(), 1);
-    QVERIFY(m_alerts->alerts().at(0).message.endsWith(QStringLiteral(" cNotes/Load")));
+    const QString fault = storeAlertFault(m_alerts->alerts().at(0), notesPath(), "cNotes/Load");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(readBytes(notesPath()), QByteArray("these are not notes <"));
     QVERIFY(!gConvert::ConvertQuit());
     QCOMPARE(readBytes(markerPath()), QByteArray("3500\n"));

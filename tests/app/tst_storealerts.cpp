@@ -1,0 +1,204 @@
+// Every data file that cannot be read or written: the store shows nothing and says what failed in
+// its result; told through gStoreAlert, the alert names the file, says what was done and keeps the
+// technical line last; the unreadable file is replaced only once a whole copy of it exists.
+#include "QuilletTest.h"
+
+#include "FileLimits.h"
+#include "common/StoreResult.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "contacts/gAbbreviations.h"
+#include "contacts/gContacts.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/gLayers.h"
+#include "notes/gTheme.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+using namespace QuilletTest;
+
+namespace {
+
+struct Store
+{
+    QString fileName; // in the data folder
+    QString tag;      // of the load
+    std::function<StoreResult()> load;
+    std::function<StoreResult()> save; // empty: the load itself replaces the file
+};
+
+QString dataFile(const QString &name)
+{
+    return gPreferences::gPrefDataFolder() + QLatin1Char('/') + name;
+}
+
+Store storeNamed(const QString &name)
+{
+    static const QHash<QString, Store> stores = {
+        {"preferences",
+         {"QuilletPrefs", "cPreferences/Load", [] { return gPreferences::gPref().Load(); },
+          [] { return gPreferences::gPref().Save(); }}},
+        {"window-frames",
+         {"QuilletWindowCoord", "gWinCoordLoad", [] { return gWindow::gWinCoordLoad(); },
+          [] { return gWindow::gWinCoordSave(); }}},
+        {"layers", {"QuilletLayers", "gLayersLoad", [] { return gLayers::gLayersLoad(); }, [] {
+                        return gLayers::gLayersSave();
+                    }}},
+        {"categories",
+         {"QuilletCategories", "gCategories/Note/L", [] { return CategoriesGlobals::CategoriesLoad(); },
+          [] { return CategoriesGlobals::CategoriesSave(); }}},
+        {"contacts", {"QuilletContacts", "ContactsLoad", [] { return gContacts::ContactsLoad(); }, [] {
+                          return gContacts::ContactsSave();
+                      }}},
+        {"contact-groups",
+         {"QuilletContactGroups", "gContacts/UserGroups/L", [] { return gContacts::UserGroupsLoad(); },
+          [] { return gContacts::UserGroupsSave(); }}},
+        {"abbreviations",
+         {"QuilletAbbreviations", "gAbbrLoad", [] { return gAbbreviations::gAbbrLoad(); },
+          [] { return gAbbreviations::gAbbrSave(); }}},
+        {"themes", {"QuilletThemes", "cTheme/L", [] { return gTheme::ThemeInit(); }, {}}},
+    };
+    return stores.value(name);
+}
+
+// The copy an unreadable file is kept as: "<name>.unreadable", the themes with the date after it.
+QString copyOf(const QString &fileName)
+{
+    const QStringList found = QDir(gPreferences::gPrefDataFolder())
+                                  .entryList({fileName + QStringLiteral(".unreadable*")}, QDir::Files);
+    return found.size() == 1 ? dataFile(found.first()) : QString();
+}
+
+const QByteArray kBroken = "<root><entry name=\"half";
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_StoreAlerts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void unreadableFileToldInWords_data();
+    void unreadableFileToldInWords();
+    void noWholeCopyNoSave_data();
+    void noWholeCopyNoSave();
+};
+
+void tst_StoreAlerts::init()
+{
+    QDir(gPreferences::gPrefDataFolder()).removeRecursively();
+    QVERIFY(gPreferences::gPrefCheckFolder());
+    gWindow::gWinInit();
+    gLayers::gLayersInit();
+    CategoriesGlobals::CategoriesInit();
+    gContacts::ContactsInit();
+    gContacts::UserGroupsInit();
+    gAbbreviations::gAbbrInit();
+}
+
+void tst_StoreAlerts::unreadableFileToldInWords_data()
+{
+    QTest::addColumn<QString>("store");
+    for (const char *store : {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups",
+                              "abbreviations", "themes"})
+        QTest::newRow(store) << QString::fromLatin1(store);
+}
+
+void tst_StoreAlerts::unreadableFileToldInWords()
+{
+    QFETCH(QString, store);
+    const Store s = storeNamed(store);
+    const QString path = dataFile(s.fileName);
+    writeBytes(path, kBroken);
+
+    AlertSink alerts;
+    const StoreResult loaded = s.load();
+    QCOMPARE(alerts.count(), 0); // the store shows nothing
+    QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
+    QCOMPARE(loaded.file, path);
+    gStoreAlert(loaded);
+    QCOMPARE(alerts.count(), 1);
+    const gAlert::Request told = alerts.alerts().first();
+    const QString fault = storeAlertFault(told, path, s.tag);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+    if (s.save) {
+        // Nothing is written over the file yet; the alert says where its copy will go.
+        QCOMPARE(readBytes(path), kBroken);
+        QVERIFY2(told.explanation.contains(path + QStringLiteral(".unreadable")), qPrintable(told.explanation));
+        const StoreResult saved = s.save();
+        QVERIFY2(saved.ok(), qPrintable(saved.technicalLine()));
+    }
+    // The copy is whole, the alert (or the save's) names it, and the file is readable again.
+    const QString copy = copyOf(s.fileName);
+    QVERIFY(!copy.isEmpty());
+    QCOMPARE(readBytes(copy), kBroken);
+    QVERIFY(readBytes(path) != kBroken);
+    QVERIFY(told.explanation.contains(copy) || told.explanation.contains(path + QStringLiteral(".unreadable")));
+    alerts.clear();
+    QVERIFY(s.load().ok());
+}
+
+void tst_StoreAlerts::noWholeCopyNoSave_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("sizeLimit"); // else a folder stands where the copy must go
+    for (const char *store :
+         {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups", "abbreviations"}) {
+        QTest::addRow("%s-folder-at-copy", store) << QString::fromLatin1(store) << false;
+        QTest::addRow("%s-file-size-limit", store) << QString::fromLatin1(store) << true;
+    }
+}
+
+void tst_StoreAlerts::noWholeCopyNoSave()
+{
+    QFETCH(QString, store);
+    QFETCH(bool, sizeLimit);
+    const Store s = storeNamed(store);
+    const QString path = dataFile(s.fileName);
+    // Larger than the limit below, so no whole copy of it can be written.
+    const QByteArray broken = kBroken + QByteArray(8192, 'x');
+    writeBytes(path, broken);
+    QVERIFY(!s.load().ok());
+
+    AlertSink alerts;
+    StoreResult saved;
+    if (sizeLimit) {
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.ok());
+        saved = s.save();
+    } else {
+        QVERIFY(QDir().mkpath(path + QStringLiteral(".unreadable/taken")));
+        saved = s.save();
+    }
+    QCOMPARE(saved.status, StoreResult::Status::NotWritten);
+    QCOMPARE(readBytes(path), broken);
+    QCOMPARE(alerts.count(), 0);
+    gStoreAlert(saved);
+    QCOMPARE(alerts.count(), 1);
+    const gAlert::Request told = alerts.alerts().first();
+    QVERIFY2(told.message.contains(path), qPrintable(told.message));
+    QVERIFY2(told.explanation.contains(path + QStringLiteral(".unreadable")), qPrintable(told.explanation));
+    QVERIFY(told.explanation.endsWith(saved.technicalLine()));
+}
+
+QUILLET_TEST_MAIN(tst_StoreAlerts)
+#include "tst_storealerts.moc"
