@@ -385,6 +385,70 @@ QString gArchiveGetInfoDeliveryReport(const QString &key)
     return result;
 }
 
+std::optional<Entry> gArchiveEntry(const QString &table, qint64 rowid)
+{
+    const QString target = knownTable(table);
+    if (target.isEmpty() || !state().open)
+        return std::nullopt;
+    QSqlQuery query(ArchiveDB());
+    if (!query.prepare(QStringLiteral("SELECT xuserfrom, xuserto, xcategory, xdatecreated, xdatemodified, xorigin, "
+                                      "xmessage FROM ") +
+                       target + QStringLiteral(" WHERE rowid = ?")))
+        return std::nullopt;
+    query.addBindValue(rowid);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return Entry{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                 query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                 query.value(6).toString()};
+}
+
+QString gArchiveDeleteRows(const QString &table, const QList<qint64> &rowids)
+{
+    const QString target = knownTable(table);
+    if (target.isEmpty())
+        return QStringLiteral("unknown archive table");
+    if (!state().open)
+        return gApp::gAppLocalizeGet(QStringLiteral("The note archive is not open."));
+    QSqlDatabase db = ArchiveDB();
+    if (!db.transaction())
+        return gArchiveErrorText(db.lastError());
+    QString error;
+    {
+        QSqlQuery query(db);
+        bool ok = query.prepare(QStringLiteral("DELETE FROM ") + target + QStringLiteral(" WHERE rowid = ?"));
+        for (qsizetype i = 0; ok && i < rowids.size(); ++i) {
+            query.bindValue(0, rowids.at(i));
+            ok = query.exec();
+        }
+        if (!ok)
+            error = gArchiveErrorText(query.lastError());
+    }
+    if (error.isEmpty() && !db.commit())
+        error = gArchiveErrorText(db.lastError());
+    if (!error.isEmpty())
+        db.rollback();
+    return error;
+}
+
+QString gArchiveMarkPutBack(const QString &table, qint64 rowid)
+{
+    const QString target = knownTable(table);
+    if (target.isEmpty())
+        return QStringLiteral("unknown archive table");
+    if (!state().open)
+        return gApp::gAppLocalizeGet(QStringLiteral("The note archive is not open."));
+    QSqlQuery query(ArchiveDB());
+    if (!query.prepare(QStringLiteral("UPDATE ") + target + QStringLiteral(" SET xtolocalagain = '1' WHERE rowid = ?")))
+        return gArchiveErrorText(query.lastError());
+    query.addBindValue(rowid);
+    if (!query.exec())
+        return gArchiveErrorText(query.lastError());
+    if (query.numRowsAffected() != 1)
+        return gApp::gAppLocalizeGet(QStringLiteral("The entry is no longer in the archive."));
+    return {};
+}
+
 void gArchiveAlertNotStored(const Stored &result)
 {
     gAlert::message(

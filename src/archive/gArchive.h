@@ -6,13 +6,16 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <optional>
 
 class cArchiveNotifier;
 
 // The note archive: one SQLite file in the Documents folder with the tables notelocal, notereceived
-// and notesent. This module owns the connection and every write other areas make; the archive
-// window runs its own statements on the same connection.
+// and notesent. This module owns the connection and every statement but the archive window's list
+// fill (cArchiveFill), which reads on the same connection.
 namespace gArchive {
 
 // The three folders' tables; nothing else is ever named in a statement.
@@ -61,6 +64,25 @@ Stored gArchiveCCopy(const QString &folder, const QString &to, const QString &me
 // The text a delivery report shows for the sent copy with this key: "To:", the recipient, an empty
 // line and the text; or the "Original note not available." text.
 QString gArchiveGetInfoDeliveryReport(const QString &key);
+
+// One record as the archive window shows it.
+struct Entry
+{
+    QString from;
+    QString to;
+    QString category;
+    QString created;
+    QString modified;
+    QString origin;
+    QString message; // as stored (gArchiveLineBreaks makes it a note's text)
+};
+// The record of a table by its row id; nothing when the archive is closed, the table unknown or the
+// record gone.
+std::optional<Entry> gArchiveEntry(const QString &table, qint64 rowid);
+// Deletes the records in one transaction: all or none. Empty when done, else why not.
+QString gArchiveDeleteRows(const QString &table, const QList<qint64> &rowids);
+// Marks a record as put back on the desktop ("xtolocalagain" = 1). Empty when done, else why not.
+QString gArchiveMarkPutBack(const QString &table, qint64 rowid);
 
 // Tells the user that a note the user asked to archive was not stored, with the path and reason.
 void gArchiveAlertNotStored(const Stored &result);

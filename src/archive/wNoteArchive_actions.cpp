@@ -12,8 +12,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 
 void wNoteArchive::abbDelete_Pressed()
 {
@@ -24,31 +22,12 @@ void wNoteArchive::abbDelete_Pressed()
 
     if (!rows.isEmpty()) {
         // All chosen records go in one transaction; rows are marked only once it is committed.
-        QSqlDatabase db = gArchive::ArchiveDB();
-        QString error;
-        bool ok = db.isValid() && db.transaction();
-        if (!ok)
-            error = db.isValid() ? gArchive::gArchiveErrorText(db.lastError())
-                                 : gApp::gAppLocalizeGet(QStringLiteral("The note archive is not open."));
-        if (ok) {
-            QSqlQuery query(db);
-            ok = query.prepare(QStringLiteral("DELETE FROM ") + m_model->table() +
-                               QStringLiteral(" WHERE rowid = ?"));
-            for (int i = 0; ok && i < rows.size(); ++i) {
-                query.bindValue(0, m_model->row(rows.at(i)).rowid);
-                ok = query.exec();
-            }
-            if (!ok)
-                error = gArchive::gArchiveErrorText(query.lastError());
-            query.finish();
-            if (ok && !db.commit()) {
-                ok = false;
-                error = gArchive::gArchiveErrorText(db.lastError());
-            }
-            if (!ok)
-                db.rollback();
-        }
-        if (ok) {
+        QList<qint64> rowids;
+        rowids.reserve(rows.size());
+        for (int row : std::as_const(rows))
+            rowids << m_model->row(row).rowid;
+        const QString error = gArchive::gArchiveDeleteRows(m_model->table(), rowids);
+        if (error.isEmpty()) {
             for (int row : std::as_const(rows))
                 m_model->setDeleted(row);
         } else {
@@ -70,17 +49,14 @@ void wNoteArchive::pbSend2Local_Action()
         return;
     const int row = currentRow();
     if (row >= 0) {
-        QSqlQuery query(gArchive::ArchiveDB());
-        const bool prepared = query.prepare(QStringLiteral("UPDATE ") + m_model->table() +
-                                            QStringLiteral(" SET xtolocalagain = '1' WHERE rowid = ?"));
-        query.addBindValue(m_model->row(row).rowid);
-        if (prepared && query.exec() && query.numRowsAffected() == 1) {
+        const QString error = gArchive::gArchiveMarkPutBack(m_model->table(), m_model->row(row).rowid);
+        if (error.isEmpty()) {
             m_model->setRestored(row);
         } else {
             gAlert::message(
                 gAlert::Icon::Warning,
-                gApp::gAppLocalizeGet(QStringLiteral("The archive entry could not be marked as put back.")),
-                gArchive::gArchiveErrorText(query.lastError()), this);
+                gApp::gAppLocalizeGet(QStringLiteral("The archive entry could not be marked as put back.")), error,
+                this);
         }
     }
     // The note is made whether or not the mark could be stored.

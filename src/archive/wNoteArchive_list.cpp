@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQuery>
 
 namespace {
 
@@ -149,25 +148,14 @@ void wNoteArchive::doShowNote(int row)
     }
     caDB->show();
     const cArchiveRow &entry = m_model->row(row);
-    const QString table = m_model->table(); // one of the three table names
-    QSqlQuery query(gArchive::ArchiveDB());
-    bool found = false;
-    if (gArchive::gArchiveIsOpen() &&
-        query.prepare(
-            QStringLiteral("SELECT xuserfrom, xuserto, xcategory, xdatecreated, xdatemodified, xorigin, "
-                           "xmessage FROM ") +
-            table + QStringLiteral(" WHERE rowid = ?"))) {
-        query.addBindValue(entry.rowid);
-        found = query.exec() && query.next();
-    }
-    if (found) {
-        stFrom->setText(query.value(0).toString());
-        stTo->setText(query.value(1).toString());
-        stCategory->setText(query.value(2).toString());
-        stDateCreated->setText(localDate(query.value(3).toString()));
-        stDateModified->setText(localDate(query.value(4).toString()));
-        stOrigin->setText(query.value(5).toString());
-        efNote->setPlainText(gArchive::gArchiveLineBreaks(query.value(6).toString()));
+    if (const std::optional<gArchive::Entry> found = gArchive::gArchiveEntry(m_model->table(), entry.rowid)) {
+        stFrom->setText(found->from);
+        stTo->setText(found->to);
+        stCategory->setText(found->category);
+        stDateCreated->setText(localDate(found->created));
+        stDateModified->setText(localDate(found->modified));
+        stOrigin->setText(found->origin);
+        efNote->setPlainText(gArchive::gArchiveLineBreaks(found->message));
         pbSend2Local->setEnabled(true);
         pbSend2iPod->setEnabled(musicPlayers() > 0);
     } else {

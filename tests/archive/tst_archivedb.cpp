@@ -119,6 +119,8 @@ private slots:
     void closeWarnsUsersAndStopsInserts();
     void startupOpensAndQuitCloses();
     void archivingANoteFailsVisibly();
+    void windowStatements_data();
+    void windowStatements();
 };
 
 void tst_ArchiveDb::initTestCase()
@@ -425,6 +427,53 @@ void tst_ArchiveDb::archivingANoteFailsVisibly()
     Checker check;
     QCOMPARE(check.rows("SELECT xuserfrom, xmessage FROM notereceived"),
              QList<QStringList>({{"ann", "She said \"keep me\""}}));
+}
+
+void tst_ArchiveDb::windowStatements_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("received") << "notereceived" << true << true;
+    QTest::newRow("closed-archive") << "notereceived" << false << false;
+    QTest::newRow("table-name-as-statement") << "notereceived; DROP TABLE notelocal" << true << false;
+}
+
+void tst_ArchiveDb::windowStatements()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, open);
+    QFETCH(bool, done);
+    gArchive::gArchiveOpen();
+    for (const char *text : {"one", "two", "three"})
+        QVERIFY(gArchive::gArchiveNewRecord("notereceived", "ann", "", text, "2011-03-04 10:00:00", "", "", "Work",
+                                            "R", "0", "0")
+                    .stored);
+    if (!open)
+        gArchive::gArchiveClose();
+
+    const std::optional<gArchive::Entry> entry = gArchive::gArchiveEntry(table, 2);
+    QCOMPARE(entry.has_value(), done);
+    const QString marked = gArchive::gArchiveMarkPutBack(table, 2);
+    QCOMPARE(marked.isEmpty(), done);
+    const QString deleted = gArchive::gArchiveDeleteRows(table, {1, 3});
+    QCOMPARE(deleted.isEmpty(), done);
+    if (!open)
+        gArchive::gArchiveOpen();
+    Checker check;
+    QVERIFY(check.tables().contains("notelocal")); // a table name never runs as a statement
+    if (done) {
+        QCOMPARE(entry->message, QString("two"));
+        QCOMPARE(entry->from, QString("ann"));
+        QCOMPARE(check.rows("SELECT xmessage, xtolocalagain FROM notereceived"),
+                 QList<QStringList>({{"two", "1"}}));
+        // A record that is gone is said so.
+        QVERIFY(!gArchive::gArchiveMarkPutBack(table, 1).isEmpty());
+        QVERIFY(!gArchive::gArchiveEntry(table, 3));
+    } else {
+        QCOMPARE(check.rows("SELECT xmessage, xtolocalagain FROM notereceived"),
+                 QList<QStringList>({{"one", "0"}, {"two", "0"}, {"three", "0"}}));
+    }
 }
 
 QUILLET_TEST_MAIN(tst_ArchiveDb)
