@@ -194,41 +194,53 @@ void cNote::Save()
     if (!Note)
         return;
     NoteLock::Hold updating(zOrovGlobals::zOrovUpdating());
-
     Message = cleanMessage(Message);
+    WriteStoredForm(Note, StoredForm::Whole);
+}
 
-    setTextAttribute(Note, "id", ID);
-    setTextAttribute(Note, "from", From);
-    setAttribute(Note, "message", QString::fromLatin1(Message.toUtf8().toBase64()));
-    setTextAttribute(Note, "datecreated", DateCreated);
-    setTextAttribute(Note, "datemodified", DateModified);
-    setAttribute(Note, "priority", gXml::gXmlFromInteger(Priority));
-    setTextAttribute(Note, "category", Category);
-    setTextAttribute(Note, "origin", Origin);
-    setTextAttribute(Note, "type", Type);
-    setTextAttribute(Note, "coordinates", Coordinates);
-    setAttribute(Note, "onserver", gXml::gXmlFromBoolean(OnServer));
-    setAttribute(Note, "isnew", gXml::gXmlFromBoolean(IsNew));
-    setTextAttribute(Note, "theme", Theme);
-    setTextAttribute(Note, "files", Files);
-    setAttribute(Note, "manual", gXml::gXmlFromBoolean(Manual));
+void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
+{
+    if (!element)
+        return;
+    setTextAttribute(element, "id", ID);
+    setTextAttribute(element, "from", From);
+    setAttribute(element, "message", QString::fromLatin1(Message.toUtf8().toBase64()));
+    setTextAttribute(element, "datecreated", DateCreated);
+    setTextAttribute(element, "datemodified", DateModified);
+    setAttribute(element, "priority", gXml::gXmlFromInteger(Priority));
+    setTextAttribute(element, "category", Category);
+    setTextAttribute(element, "origin", Origin);
+    setTextAttribute(element, "type", Type);
+    setTextAttribute(element, "coordinates", Coordinates);
+    setAttribute(element, "onserver", gXml::gXmlFromBoolean(OnServer));
+    setAttribute(element, "isnew", gXml::gXmlFromBoolean(IsNew));
+    setTextAttribute(element, "theme", Theme);
+    if (form == StoredForm::NewNote)
+        return;
+    setTextAttribute(element, "files", Files);
+    setAttribute(element, "manual", gXml::gXmlFromBoolean(Manual));
     if (Manual) {
-        setTextAttribute(Note, "manualfont", ManualFont);
-        setAttribute(Note, "manualfontsize", gXml::gXmlFromInteger(ManualFontSize));
-        setAttribute(Note, "manualfontbold", gXml::gXmlFromBoolean(ManualFontBold));
-        setAttribute(Note, "manualfontitalic", gXml::gXmlFromBoolean(ManualFontItalic));
-        setAttribute(Note, "manualfontcolor", gXml::gXmlFromColor(ManualFontColor));
+        setTextAttribute(element, "manualfont", ManualFont);
+        setAttribute(element, "manualfontsize", gXml::gXmlFromInteger(ManualFontSize));
+        setAttribute(element, "manualfontbold", gXml::gXmlFromBoolean(ManualFontBold));
+        setAttribute(element, "manualfontitalic", gXml::gXmlFromBoolean(ManualFontItalic));
+        setAttribute(element, "manualfontcolor", gXml::gXmlFromColor(ManualFontColor));
     }
-    setAttribute(Note, "collapsed", gXml::gXmlFromBoolean(Collapsed));
-    setAttribute(Note, "alarmactive", gXml::gXmlFromBoolean(AlarmActive));
-    setAttribute(Note, "alarmsendapptofront", gXml::gXmlFromBoolean(AlarmSendAppToFront));
-    setAttribute(Note, "alarmdate",
-                 AlarmDate.isValid() ? gXml::gXmlFromDate(AlarmDate) : QStringLiteral("0000-00-00 00:00:00"));
-    setTextAttribute(Note, "alarmcategory", AlarmCategory);
-    setTextAttribute(Note, "alarmtheme", AlarmTheme);
-    setTextAttribute(Note, "alarmsound", AlarmSound);
-    setAttribute(Note, "alarmanimation", gXml::gXmlFromInteger(AlarmAnimation));
-    setAttribute(Note, "locked", gXml::gXmlFromBoolean(Locked));
+    setAttribute(element, "collapsed", gXml::gXmlFromBoolean(Collapsed));
+    setAttribute(element, "alarmactive", gXml::gXmlFromBoolean(AlarmActive));
+    if (form != StoredForm::Converted)
+        setAttribute(element, "alarmsendapptofront", gXml::gXmlFromBoolean(AlarmSendAppToFront));
+    else if (!element.attribute("alarmsendapptofront"))
+        element.insert_attribute_after("alarmsendapptofront", element.attribute("alarmactive")).set_value("False");
+    setAttribute(element, "alarmdate", gXml::gXmlFromDate(AlarmDate));
+    setTextAttribute(element, "alarmcategory", AlarmCategory);
+    setTextAttribute(element, "alarmtheme", AlarmTheme);
+    setTextAttribute(element, "alarmsound", AlarmSound);
+    setAttribute(element, "alarmanimation", gXml::gXmlFromInteger(AlarmAnimation));
+    if (form != StoredForm::Converted)
+        setAttribute(element, "locked", gXml::gXmlFromBoolean(Locked));
+    else if (!element.attribute("locked"))
+        setAttribute(element, "locked", gXml::gXmlFromBoolean(false));
 }
 
 void cNote::Load()

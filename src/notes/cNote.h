@@ -17,6 +17,20 @@ public:
 
     // Writes the fields into the bound element, in the notes file's attribute order.
     void Save();
+
+    // How much of a note an element gets: the whole note; only what a new note starts with (id to
+    // theme); or a note of the older layout being converted, whose two flags of the current layout
+    // (bring to front, locked) are added as false where missing and otherwise kept.
+    enum class StoredForm
+    {
+        Whole,
+        NewNote,
+        Converted
+    };
+    // Writes the fields into element, in the notes file's attribute order: the one definition of a
+    // note's stored attributes, for the record, a new desktop note and the data upgrade. The
+    // message is written as it stands (Save cleans it first).
+    void WriteStoredForm(pugi::xml_node element, StoredForm form) const;
     // Reads the bound element into the fields and repairs an unknown theme or category.
     void Load();
 

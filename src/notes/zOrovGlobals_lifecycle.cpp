@@ -20,11 +20,6 @@ namespace zOrovGlobals {
 
 namespace {
 
-void setAttribute(pugi::xml_node element, const char *name, const QString &value)
-{
-    gXml::gXmlSetAttribute(element, QString::fromLatin1(name), value);
-}
-
 // A pointer exactly 10 pixels from an edge would give 0, which the window reads as "no position".
 int pointerCoordinate(int position)
 {
@@ -48,24 +43,20 @@ void zOrovCreateDesktopNote(int mode, const QString &message, const QString &cat
     const QString id = zOrovNewNoteID(QStringLiteral("1"), now);
     const QPoint pointer = QCursor::pos();
 
+    cNote fresh;
+    fresh.ID = id;
+    fresh.From = gApp::gAppLocalizeGet(QStringLiteral("Desktop"), QStringLiteral("localizable"));
+    fresh.Message = cNote::cleanMessage(message);
+    fresh.DateCreated = gXml::gXmlFromDate(now);
+    fresh.DateModified = QStringLiteral("0000-00-00 00:00:00");
+    fresh.Category = category.isEmpty() ? localizedDefault() : category;
+    fresh.Origin = QStringLiteral("H");
+    fresh.Coordinates =
+        QStringLiteral("%1,%2,0,0").arg(pointerCoordinate(pointer.x())).arg(pointerCoordinate(pointer.y()));
+    fresh.IsNew = true;
+    fresh.Theme = theme.isEmpty() ? localizedDefault() : theme;
     pugi::xml_node element = notes->CreateNote(gPreferences::gPref().UserName);
-    setAttribute(element, "id", id);
-    setAttribute(element, "from",
-                 gApp::gAppLocalizeGet(QStringLiteral("Desktop"), QStringLiteral("localizable")));
-    setAttribute(element, "message", QString::fromLatin1(cNote::cleanMessage(message).toUtf8().toBase64()));
-    setAttribute(element, "datecreated", gXml::gXmlFromDate(now));
-    setAttribute(element, "datemodified", QStringLiteral("0000-00-00 00:00:00"));
-    setAttribute(element, "priority", QStringLiteral("0"));
-    setAttribute(element, "category",
-                 gXml::gXmlStripInvalid(category.isEmpty() ? localizedDefault() : category));
-    setAttribute(element, "origin", QStringLiteral("H"));
-    setAttribute(element, "type", QStringLiteral("0"));
-    setAttribute(
-        element, "coordinates",
-        QStringLiteral("%1,%2,0,0").arg(pointerCoordinate(pointer.x())).arg(pointerCoordinate(pointer.y())));
-    setAttribute(element, "onserver", QStringLiteral("False"));
-    setAttribute(element, "isnew", QStringLiteral("True"));
-    setAttribute(element, "theme", gXml::gXmlStripInvalid(theme.isEmpty() ? localizedDefault() : theme));
+    fresh.WriteStoredForm(element, cNote::StoredForm::NewNote);
 
     zOrovLoadOne(element, id, mode);
     zOrovSave();

@@ -1,17 +1,13 @@
 #include "upgrade/cNote240.h"
 
 #include "common/gXml.h"
+#include "notes/cNote.h"
 
 namespace {
 
 QString attribute(const pugi::xml_node &note, const char *name)
 {
     return gXml::fromPugi(note.attribute(name).value());
-}
-
-void setAttribute(pugi::xml_node note, const char *name, const QString &value)
-{
-    gXml::gXmlSetAttribute(note, QString::fromLatin1(name), value);
 }
 
 // Line breaks arrive as CR or CRLF from files the older versions wrote; inside the program they are LF.
@@ -76,44 +72,34 @@ void cNote240::Save()
     if (!Note)
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Dom, 1, QStringLiteral("The note has no element."));
     Message = gXml::gXmlCleanup(Message);
-    setAttribute(Note, "id", ID);
-    setAttribute(Note, "from", From);
-    setAttribute(Note, "message", QString::fromLatin1(Message.toUtf8().toBase64()));
-    setAttribute(Note, "datecreated", DateCreated);
-    setAttribute(Note, "datemodified", DateModified);
-    setAttribute(Note, "priority", gXml::gXmlFromInteger(Priority));
-    setAttribute(Note, "category", Category);
-    setAttribute(Note, "origin", Origin);
-    setAttribute(Note, "type", Type);
-    setAttribute(Note, "coordinates", Coordinates);
-    setAttribute(Note, "onserver", gXml::gXmlFromBoolean(OnServer));
-    setAttribute(Note, "isnew", gXml::gXmlFromBoolean(IsNew));
-    setAttribute(Note, "theme", Theme);
-    setAttribute(Note, "files", Files);
-    setAttribute(Note, "manual", gXml::gXmlFromBoolean(Manual));
-    if (Manual) {
-        setAttribute(Note, "manualfont", ManualFont);
-        setAttribute(Note, "manualfontsize", gXml::gXmlFromInteger(ManualFontSize));
-        setAttribute(Note, "manualfontbold", gXml::gXmlFromBoolean(ManualFontBold));
-        setAttribute(Note, "manualfontitalic", gXml::gXmlFromBoolean(ManualFontItalic));
-        setAttribute(Note, "manualfontcolor", gXml::gXmlFromColor(ManualFontColor));
-    }
-    setAttribute(Note, "collapsed", gXml::gXmlFromBoolean(Collapsed));
-    setAttribute(Note, "alarmactive", gXml::gXmlFromBoolean(AlarmActive));
-    // The two flags of the current layout, where its writer puts them, read back as before (absent
-    // is false); they also mark the note as converted. Flags already there are kept.
-    if (!Note.attribute("alarmsendapptofront")) {
-        pugi::xml_attribute flag =
-            Note.insert_attribute_after("alarmsendapptofront", Note.attribute("alarmactive"));
-        if (!flag || !flag.set_value("False"))
-            throw gXml::XmlFailure(gXml::XmlFailure::Kind::Dom, 1,
-                                   QStringLiteral("The attribute \"alarmsendapptofront\" could not be set."));
-    }
-    setAttribute(Note, "alarmdate", gXml::gXmlFromDate(AlarmDate));
-    setAttribute(Note, "alarmcategory", AlarmCategory);
-    setAttribute(Note, "alarmtheme", AlarmTheme);
-    setAttribute(Note, "alarmsound", AlarmSound);
-    setAttribute(Note, "alarmanimation", gXml::gXmlFromInteger(AlarmAnimation));
-    if (!Note.attribute("locked"))
-        setAttribute(Note, "locked", gXml::gXmlFromBoolean(false));
+    // Written as the current version writes a note; the two flags it adds keep what the element has.
+    cNote record;
+    record.ID = ID;
+    record.From = From;
+    record.Message = Message;
+    record.DateCreated = DateCreated;
+    record.DateModified = DateModified;
+    record.Priority = Priority;
+    record.Category = Category;
+    record.Origin = Origin;
+    record.Type = Type;
+    record.Coordinates = Coordinates;
+    record.OnServer = OnServer;
+    record.IsNew = IsNew;
+    record.Theme = Theme;
+    record.Files = Files;
+    record.Manual = Manual;
+    record.ManualFont = ManualFont;
+    record.ManualFontSize = ManualFontSize;
+    record.ManualFontBold = ManualFontBold;
+    record.ManualFontItalic = ManualFontItalic;
+    record.ManualFontColor = ManualFontColor;
+    record.Collapsed = Collapsed;
+    record.AlarmActive = AlarmActive;
+    record.AlarmDate = AlarmDate;
+    record.AlarmCategory = AlarmCategory;
+    record.AlarmTheme = AlarmTheme;
+    record.AlarmSound = AlarmSound;
+    record.AlarmAnimation = AlarmAnimation;
+    record.WriteStoredForm(Note, cNote::StoredForm::Converted);
 }

@@ -22,14 +22,6 @@ QString prefsPath()
     return gPreferences::gPrefDataFolder() + "/QuilletPrefs";
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 // A preferences file holding only the given elements.
 QByteArray prefsWith(const QList<QPair<QString, QString>> &elements)
 {
@@ -297,7 +289,7 @@ void tst_preferences::check()
     QList<QPair<QString, QString>> elements = {{"username", "ann"}};
     if (text != "<absent>")
         elements.append({element, text});
-    writeFile(prefsPath(), prefsWith(elements));
+    writeBytes(prefsPath(), prefsWith(elements));
     gPreferences::gPrefInit();
     QCOMPARE(valueOf(element.toLatin1().constData()), expected);
     QCOMPARE(m_alerts.count(), 0);
@@ -331,14 +323,14 @@ void tst_preferences::parse()
     QFETCH(QByteArray, body);
     QFETCH(QString, element);
     QFETCH(QString, expected);
-    writeFile(prefsPath(), "<preferences>" + body + "</preferences>");
+    writeBytes(prefsPath(), "<preferences>" + body + "</preferences>");
     gPreferences::gPrefInit();
     QCOMPARE(valueOf(element.toLatin1().constData()), expected);
 }
 
 void tst_preferences::unknownElementDropped()
 {
-    writeFile(prefsPath(), prefsWith({{"username", "ann"}, {"colourofmoon", "blue"}}));
+    writeBytes(prefsPath(), prefsWith({{"username", "ann"}, {"colourofmoon", "blue"}}));
     gPreferences::gPrefInit();
     QVERIFY(gPreferences::gPrefSave());
     const auto written = elementsOf(prefsPath());
@@ -349,7 +341,7 @@ void tst_preferences::unknownElementDropped()
 
 void tst_preferences::controlCharacters()
 {
-    writeFile(prefsPath(), prefsWith({{"username", "ann"}}));
+    writeBytes(prefsPath(), prefsWith({{"username", "ann"}}));
     gPreferences::gPrefInit();
     cPreferences &p = gPreferences::gPref();
     p.UserName = QString("An") + QChar(7) + "n\tB";
@@ -399,7 +391,7 @@ void tst_preferences::firstStartUnwritable()
 void tst_preferences::leftoverCopy()
 {
     const QString leftover = gPreferences::gPrefDataFolder() + "/QuilletPrefsSave";
-    writeFile(leftover, prefsWith({{"username", "ann"}, {"qlsserverport", "1230"}}));
+    writeBytes(leftover, prefsWith({{"username", "ann"}, {"qlsserverport", "1230"}}));
     gPreferences::gPrefInit();
     QVERIFY(!gPreferences::gPrefFirstStart());
     QCOMPARE(gPreferences::gPref().UserName, QString("ann"));
@@ -413,7 +405,7 @@ void tst_preferences::leftoverCopy()
 void tst_preferences::unreadableFile()
 {
     const QByteArray broken = "<preferences><username>ann</username><noteshow>";
-    writeFile(prefsPath(), broken);
+    writeBytes(prefsPath(), broken);
     gPreferences::gPrefInit();
     QCOMPARE(m_alerts.count(), 1);
     const QString fault = storeAlertFault(m_alerts.alerts().at(0), prefsPath(), "cPreferences/Load");
@@ -437,7 +429,7 @@ void tst_preferences::unreadableFileStaysWithoutCopy()
 {
     // Something stands where the copy must go: the unreadable file may not be replaced.
     const QByteArray broken = "<preferences><username>ann</username><noteshow>";
-    writeFile(prefsPath(), broken);
+    writeBytes(prefsPath(), broken);
     const QString copyPath = gPreferences::gPrefDataFolder() + "/QuilletPrefs.unreadable";
     QFile::remove(copyPath);
     QVERIFY(QDir().mkpath(copyPath + "/taken"));
@@ -460,7 +452,7 @@ void tst_preferences::unreadableFileStaysWithoutCopy()
 
 void tst_preferences::saveFailureKeepsOldFile()
 {
-    writeFile(prefsPath(), prefsWith({{"username", "ann"}}));
+    writeBytes(prefsPath(), prefsWith({{"username", "ann"}}));
     gPreferences::gPrefInit();
     QFile original(prefsPath());
     QVERIFY(original.open(QIODevice::ReadOnly));
@@ -546,7 +538,7 @@ void tst_preferences::secretsLiveInKeyring()
 
 void tst_preferences::clearSecretMovedAtLoad()
 {
-    writeFile(prefsPath(), prefsWith({{"username", "ann"}, {"password", "old-clear"}}));
+    writeBytes(prefsPath(), prefsWith({{"username", "ann"}, {"password", "old-clear"}}));
     gPreferences::gPrefInit();
     QCOMPARE(gPreferences::gPref().Password, QString("old-clear"));
     QCOMPARE(SecretStore::readSecretBlocking("Quillet3", "password").secret, QString("old-clear"));
@@ -561,7 +553,7 @@ void tst_preferences::clearSecretMovedAtLoad()
 void tst_preferences::unreadableFileKeepsKeyringSecrets()
 {
     QVERIFY(SecretStore::writeSecretBlocking("Quillet3", "smtppassword", "from-keyring").ok());
-    writeFile(prefsPath(), "<preferences><smtppassword>");
+    writeBytes(prefsPath(), "<preferences><smtppassword>");
     gPreferences::gPrefInit();
     QCOMPARE(m_alerts.count(), 1);
     QCOMPARE(gPreferences::gPref().SMTPPassword, QString("from-keyring"));

@@ -39,18 +39,15 @@ QString dataFile(const QString &name)
     return gPreferences::gPrefDataFolder() + QLatin1Char('/') + name;
 }
 
-void writeFile(const QString &name, const QByteArray &bytes)
+// A data file by its name in the data folder.
+void writeData(const QString &name, const QByteArray &bytes)
 {
-    QDir().mkpath(gPreferences::gPrefDataFolder());
-    QFile file(dataFile(name));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    writeBytes(dataFile(name), bytes);
 }
 
-QByteArray readBytes(const QString &name)
+QByteArray readData(const QString &name)
 {
-    QFile file(dataFile(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readBytes(dataFile(name));
 }
 
 void setDefaults(const QString &category, const QString &theme)
@@ -203,7 +200,7 @@ void tst_ContactsStore::contactsFile()
     setDefaults(defaultsCategory, defaultsTheme);
     const QString user = freshUser(QStringLiteral("u"));
     // The second child has another element name: it is still a contact.
-    writeFile(gContacts::ContactsFileName(),
+    writeData(gContacts::ContactsFileName(),
               "<contacts>\n  <contact user=\"" + user.toUtf8() + "\" " + attributes +
                   "/>\n  some text\n  <person user=\"other\"/>\n</contacts>\n");
     gContacts::ContactsLoad();
@@ -281,11 +278,11 @@ void tst_ContactsStore::writtenTextsAreCleaned()
 void tst_ContactsStore::clearKeyMovesToKeyring()
 {
     const QString user = freshUser(QStringLiteral("Key"));
-    writeFile(gContacts::ContactsFileName(), "<contacts><contact user=\"" + user.toUtf8() +
+    writeData(gContacts::ContactsFileName(), "<contacts><contact user=\"" + user.toUtf8() +
                                                  "\" name=\"k\" key=\"s3cret-clear-key\"/></contacts>");
     gContacts::ContactsLoad();
     QCOMPARE(gContacts::ContactsGetKey(user), QStringLiteral("s3cret-clear-key"));
-    const QByteArray file = readBytes(gContacts::ContactsFileName());
+    const QByteArray file = readData(gContacts::ContactsFileName());
     QVERIFY(!file.contains("s3cret-clear-key"));
     QVERIFY(file.contains("key=\"\""));
 
@@ -305,7 +302,7 @@ void tst_ContactsStore::clearedAndDeletedKeysStayGone()
     gContacts::ContactsAdd(deleted, false, deleted, QString(), QString(), QStringLiteral("key-two-def"),
                            QString(), QString(), false, 0, false, false, QString());
     QVERIFY(gContacts::ContactsSave());
-    QVERIFY(!readBytes(gContacts::ContactsFileName()).contains("key-one-abc"));
+    QVERIFY(!readData(gContacts::ContactsFileName()).contains("key-one-abc"));
 
     // The user clears one key and deletes the other contact.
     std::vector<Contact> rows = {gContacts::Contacts().front()};
@@ -323,7 +320,7 @@ void tst_ContactsStore::clearedAndDeletedKeysStayGone()
     gContacts::ContactsLoad();
     QCOMPARE(gContacts::ContactsCount(), 2);
     QCOMPARE(gContacts::ContactsGetKey(deleted), QString());
-    const QByteArray file = readBytes(gContacts::ContactsFileName());
+    const QByteArray file = readData(gContacts::ContactsFileName());
     QVERIFY(!file.contains("key-one-abc"));
     QVERIFY(!file.contains("key-two-def"));
 }
@@ -395,7 +392,7 @@ void tst_ContactsStore::keysWithoutKeyringChild()
     if (qEnvironmentVariableIsEmpty("QUILLET_NO_KEYRING_CHILD"))
         QSKIP("runs inside keysWithoutKeyring");
     AlertSink alerts;
-    writeFile(gContacts::ContactsFileName(),
+    writeData(gContacts::ContactsFileName(),
               "<contacts><contact user=\"old\" name=\"o\" key=\"old-clear-key\"/></contacts>");
     gStoreAlert(gContacts::ContactsLoad());
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("old")), QStringLiteral("old-clear-key"));
@@ -404,7 +401,7 @@ void tst_ContactsStore::keysWithoutKeyringChild()
                            QString());
     QVERIFY(tellAndKeep(gContacts::ContactsSave()));
     QVERIFY(tellAndKeep(gContacts::ContactsSave()));
-    const QByteArray file = readBytes(gContacts::ContactsFileName());
+    const QByteArray file = readData(gContacts::ContactsFileName());
     QVERIFY(file.contains("old-clear-key"));  // the old file keeps what it held
     QVERIFY(!file.contains("typed-new-key")); // a new key is never written
     // Keys still work for this run, also through a reload.
@@ -432,7 +429,7 @@ void tst_ContactsStore::hangingKeyringChild()
     QByteArray contacts = "<contacts>";
     for (int i = 0; i < 5; ++i)
         contacts += "<contact user=\"user" + QByteArray::number(i) + "\" name=\"n\"/>";
-    writeFile(gContacts::ContactsFileName(), contacts + "</contacts>");
+    writeData(gContacts::ContactsFileName(), contacts + "</contacts>");
     QElapsedTimer clock;
     clock.start();
     gStoreAlert(gContacts::ContactsLoad());
@@ -474,7 +471,7 @@ void tst_ContactsStore::refusingKeyringChild()
     QCOMPARE(alerts.count(), 1);
     QVERIFY(alerts.alerts().front().message.contains(QStringLiteral("keyring failed")));
     QVERIFY(alerts.alerts().front().explanation.endsWith(QStringLiteral("refused")));
-    QVERIFY(!readBytes(gContacts::ContactsFileName()).contains("typed-key-refused"));
+    QVERIFY(!readData(gContacts::ContactsFileName()).contains("typed-key-refused"));
     QCOMPARE(gContacts::ContactsGetKey(QStringLiteral("typed")), QStringLiteral("typed-key-refused"));
 }
 
@@ -494,7 +491,7 @@ void tst_ContactsStore::groupsLoadSorted_data()
 void tst_ContactsStore::groupsLoadSorted()
 {
     QFETCH(QByteArray, file);
-    writeFile(gContacts::UserGroupsFileName(), file);
+    writeData(gContacts::UserGroupsFileName(), file);
     gContacts::UserGroupsLoad();
     QTEST(gContacts::UserGroups(), "names");
 }
@@ -538,7 +535,7 @@ void tst_ContactsStore::abbreviationsLineEnds()
 {
     QFETCH(QByteArray, attribute);
     QFETCH(QString, text);
-    writeFile(gAbbreviations::gAbbrFileName(),
+    writeData(gAbbreviations::gAbbrFileName(),
               "<abbreviations><abbreviation active=\"Y\" description=\"d\" abbreviation=\"" + attribute +
                   "\"/><entry active=\"yes\"/></abbreviations>");
     gAbbreviations::gAbbrLoad();
@@ -553,14 +550,14 @@ void tst_ContactsStore::abbreviationsLineEnds()
     gAbbreviations::gAbbrInit();
     gAbbreviations::gAbbrLoad();
     QCOMPARE(gAbbreviations::Abbreviations().front().Abbr, text);
-    const QByteArray written = readBytes(gAbbreviations::gAbbrFileName());
+    const QByteArray written = readData(gAbbreviations::gAbbrFileName());
     QVERIFY(!written.contains(char(7)) && !written.contains("&#7;") && !written.contains("&#11;"));
 }
 
 void tst_ContactsStore::abbreviationsChildlessRootEmpties()
 {
     gAbbreviations::gAbbrSet({{true, QStringLiteral("d"), QStringLiteral("t")}});
-    writeFile(gAbbreviations::gAbbrFileName(), "<abbreviations/>");
+    writeData(gAbbreviations::gAbbrFileName(), "<abbreviations/>");
     gAbbreviations::gAbbrLoad();
     QVERIFY(gAbbreviations::Abbreviations().empty());
 }
@@ -584,7 +581,7 @@ void tst_ContactsStore::unreadableFileKeptAside()
     gAbbreviations::gAbbrSet({{true, QStringLiteral("kept"), QStringLiteral("text")}});
 
     const QByteArray broken = "<contacts><contact user=\"x\"></contacts";
-    writeFile(fileName, broken);
+    writeData(fileName, broken);
     AlertSink alerts;
     StoreResult loaded;
     if (fileName == gContacts::ContactsFileName())
@@ -610,10 +607,10 @@ void tst_ContactsStore::unreadableFileKeptAside()
     QVERIFY(tellAndKeep(gContacts::ContactsSetLastSendMethod(QStringLiteral("kept"), 1))); // saves the contacts
     QVERIFY(tellAndKeep(gContacts::UserGroupsSave()));
     QVERIFY(tellAndKeep(gAbbreviations::gAbbrSave()));
-    QCOMPARE(readBytes(fileName + QStringLiteral(".unreadable")), broken);
+    QCOMPARE(readData(fileName + QStringLiteral(".unreadable")), broken);
     QCOMPARE(alerts.count(), 1); // told once where the copy is
     QVERIFY(alerts.alerts().front().explanation.contains(fileName + QStringLiteral(".unreadable")));
-    QVERIFY(readBytes(fileName) != broken);
+    QVERIFY(readData(fileName) != broken);
 }
 
 QUILLET_TEST_MAIN(tst_ContactsStore)

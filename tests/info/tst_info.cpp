@@ -40,12 +40,6 @@ using namespace QuilletTest;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString prefsPath()
 {
     return home().dataFolder() + QStringLiteral("/QuilletPrefs");

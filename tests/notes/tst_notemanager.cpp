@@ -95,20 +95,6 @@ QByteArray noteXml(const QString &id, const QString &extra = {})
         .toUtf8();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class tst_NoteManager : public QObject
@@ -226,7 +212,7 @@ void tst_NoteManager::cleanup()
 
 void tst_NoteManager::startWith(const QByteArray &notes)
 {
-    writeFile(notesPath(), "<root><notes>" + notes + "</notes></root>");
+    writeBytes(notesPath(), "<root><notes>" + notes + "</notes></root>");
     gPreferences::gPref().LocalPath = notesPath();
     zOrovInit();
     QVERIFY(iNotes());
@@ -281,12 +267,12 @@ void tst_NoteManager::backup()
     pref.BackupNoteFileCounter = counterBefore;
     pref.BackupFolder = backupFolder == "gone" ? home().path() + "/removed folder" : QString();
     if (!localPathGone)
-        writeFile(notesPath(), "<root><notes/></root>");
-    writeFile(gArchive::gArchivePath(), "archive bytes");
+        writeBytes(notesPath(), "<root><notes/></root>");
+    writeBytes(gArchive::gArchivePath(), "archive bytes");
     pref.LocalPath = localPathGone ? documents() + "/Deleted notes" : notesPath();
     const QString folder = documents() + "/Quillets Backup";
     if (existingCopy)
-        writeFile(folder + "/Quillets (7)", "older copy");
+        writeBytes(folder + "/Quillets (7)", "older copy");
 
     zOrovBackup();
 
@@ -299,9 +285,9 @@ void tst_NoteManager::backup()
     QCOMPARE(pref.BackupFolder, folder);
     QCOMPARE(pref.LocalPath, notesPath());
     const QString number = " (" + QString::number(counterAfter) + ")";
-    QCOMPARE(readFile(folder + "/Quillet3 Archive" + number), QByteArray("archive bytes"));
+    QCOMPARE(readBytes(folder + "/Quillet3 Archive" + number), QByteArray("archive bytes"));
     if (existingCopy)
-        QCOMPARE(readFile(folder + "/Quillets" + number), QByteArray("older copy"));
+        QCOMPARE(readBytes(folder + "/Quillets" + number), QByteArray("older copy"));
     else
         QCOMPARE(QFileInfo::exists(folder + "/Quillets" + number), notesCopied);
 }
@@ -315,7 +301,7 @@ void tst_NoteManager::firstStartOpensWelcomeNotes()
     QCOMPARE(fakes().size(), 3);
     for (FakeWindow *w : fakes())
         QVERIFY(w->isVisible());
-    QVERIFY(readFile(notesPath()).contains("isnew=\"True\""));
+    QVERIFY(readBytes(notesPath()).contains("isnew=\"True\""));
 
     // The next start brings the same notes back.
     zOrovCloseAll();
@@ -326,13 +312,13 @@ void tst_NoteManager::firstStartOpensWelcomeNotes()
 
 void tst_NoteManager::unreadableFileSetAside()
 {
-    writeFile(notesPath(), "not a notes file");
+    writeBytes(notesPath(), "not a notes file");
     gPreferences::gPref().LocalPath = notesPath();
     AlertSink alerts;
     zOrovInit();
     const QString copy =
         home().desktopFolder() + "/Quillets" + QString::number(TotalSeconds::fromDateTime(m_now));
-    QCOMPARE(readFile(copy), QByteArray("not a notes file"));
+    QCOMPARE(readBytes(copy), QByteArray("not a notes file"));
     // One alert says in words which file, and where the copy is; the parser's line is the detail.
     QCOMPARE(alerts.count(), 1);
     const QString explanation = alerts.alerts().first().explanation;
@@ -342,19 +328,19 @@ void tst_NoteManager::unreadableFileSetAside()
     // No welcome notes over a damaged file: the new file holds no notes.
     QVERIFY(iNotes() && iNotes()->Root);
     QCOMPARE(fakes().size(), 0);
-    QCOMPARE(readFile(notesPath()), cNotes::emptyDocumentText());
+    QCOMPARE(readBytes(notesPath()), cNotes::emptyDocumentText());
 }
 
 void tst_NoteManager::unreadableFileKeptWhenDesktopCopyFails()
 {
-    writeFile(notesPath(), "not a notes file");
-    writeFile(home().desktopFolder(), "a plain file where the Desktop folder should be");
+    writeBytes(notesPath(), "not a notes file");
+    writeBytes(home().desktopFolder(), "a plain file where the Desktop folder should be");
     gPreferences::gPref().LocalPath = notesPath();
     AlertSink alerts;
     QSignalSpy quit(App::instance(), &App::quitRequested);
     zOrovInit();
     QCOMPARE(quit.count(), 1);
-    QCOMPARE(readFile(notesPath()), QByteArray("not a notes file"));
+    QCOMPARE(readBytes(notesPath()), QByteArray("not a notes file"));
     QCOMPARE(alerts.count(), 1); // the read failure, where the file stays, and that the program quits
     QVERIFY(alerts.alerts().last().explanation.contains(notesPath()));
     QVERIFY(alerts.alerts().last().explanation.contains("quit"));
@@ -365,7 +351,7 @@ void tst_NoteManager::unreadableFileKeptWhenDesktopCopyFails()
 
 void tst_NoteManager::damagedFileInReadOnlyDocuments()
 {
-    writeFile(notesPath(), "<root><notes><note id=\"1");
+    writeBytes(notesPath(), "<root><notes><note id=\"1");
     gPreferences::gPref().LocalPath = notesPath();
     ReadOnlyFolder readOnly(documents());
     if (!readOnly.ok())
@@ -376,8 +362,8 @@ void tst_NoteManager::damagedFileInReadOnlyDocuments()
     QVERIFY(!iNotes());
     const QString copy =
         home().desktopFolder() + "/Quillets" + QString::number(TotalSeconds::fromDateTime(m_now));
-    QCOMPARE(readFile(copy), QByteArray("<root><notes><note id=\"1"));
-    QCOMPARE(readFile(notesPath()), QByteArray("<root><notes><note id=\"1"));
+    QCOMPARE(readBytes(copy), QByteArray("<root><notes><note id=\"1"));
+    QCOMPARE(readBytes(notesPath()), QByteArray("<root><notes><note id=\"1"));
     QCOMPARE(alerts.count(), 1);
     const QString explanation = alerts.alerts().first().explanation;
     QVERIFY2(explanation.contains(copy) && explanation.contains("quit") && explanation.contains("Read-only"),
@@ -447,7 +433,7 @@ void tst_NoteManager::collapseAllWithNestedRepositionFinishes()
     QVERIFY(fakes().at(0)->Note->Collapsed);
     QVERIFY(!fakes().at(1)->Note->Collapsed);
     QCOMPARE(fakes().at(2)->redraws, 0);
-    QVERIFY(readFile(notesPath()).contains("collapsed=\"True\""));
+    QVERIFY(readBytes(notesPath()).contains("collapsed=\"True\""));
     zOrovExpandAll();
     QVERIFY(!fakes().at(0)->Note->Collapsed);
     QVERIFY(!fakes().at(2)->Note->Collapsed);
@@ -462,7 +448,7 @@ void tst_NoteManager::markAllReadAndUnreadCount()
     QCOMPARE(zOrovHowManyUnread(), 2);
     zOrovMarkAllRead();
     QCOMPARE(badge, 0);
-    QVERIFY(!readFile(notesPath()).contains("isnew=\"True\""));
+    QVERIFY(!readBytes(notesPath()).contains("isnew=\"True\""));
     zOrovSetUnreadChangedHook({});
 }
 
@@ -564,7 +550,7 @@ void tst_NoteManager::deleteBringsPreviousForward()
     QTRY_COMPARE(fakes().size(), 4); // after the poof
     QVERIFY(!fakes().contains(gone.data()));
     QVERIFY(!iNotes()->NoteExists(id));
-    QVERIFY(!readFile(notesPath()).contains(id.toUtf8()));
+    QVERIFY(!readBytes(notesPath()).contains(id.toUtf8()));
     QVERIFY(!record->Message.isEmpty()); // the record can still be read, for the archive
     QList<int> shown;
     for (FakeWindow *w : fakes()) {
@@ -587,7 +573,7 @@ void tst_NoteManager::deleteDuplicateIdRemovesTheWindowsOwnRecord()
     startWith(noteXml("1000000000001", " from=\"first\"") + noteXml("1000000000001", " from=\"second\""));
     QCOMPARE(fakes().size(), 2);
     zOrovDeleteOne("1000000000001", false);
-    const QByteArray file = readFile(notesPath());
+    const QByteArray file = readBytes(notesPath());
     QVERIFY(!file.contains("from=\"first\""));
     QVERIFY(file.contains("from=\"second\""));
     QCOMPARE(fakes().size(), 1);
@@ -622,7 +608,7 @@ void tst_NoteManager::desktopNotesInOneSecondGetDifferentIds()
     QCOMPARE(b.Category, QStringLiteral("Work"));
     QCOMPARE(a.DateCreated, QStringLiteral("2025-03-04 10:20:30"));
     QVERIFY(a.IsNew);
-    QVERIFY(readFile(notesPath()).contains(b.ID.toUtf8()));
+    QVERIFY(readBytes(notesPath()).contains(b.ID.toUtf8()));
 }
 
 void tst_NoteManager::loadOneOpensOptionsInModeOne()
@@ -650,8 +636,8 @@ void tst_NoteManager::pointerAtTenPixelsStillGivesAPlace()
 
 void tst_NoteManager::startupStopsWhenNotesStayUnreadable()
 {
-    writeFile(notesPath(), "not a notes file");
-    writeFile(home().desktopFolder(), "a plain file where the Desktop folder should be");
+    writeBytes(notesPath(), "not a notes file");
+    writeBytes(home().desktopFolder(), "a plain file where the Desktop folder should be");
     gPreferences::gPref().LocalPath = notesPath();
     AlertSink alerts;
     App *app = App::instance();
@@ -659,7 +645,7 @@ void tst_NoteManager::startupStopsWhenNotesStayUnreadable()
     QVERIFY(!app->ProgramStarted);
     QVERIFY(app->GoingToQuit);
     QCOMPARE(app->stepsRun().last(), QStringLiteral("quit"));
-    QCOMPARE(readFile(notesPath()), QByteArray("not a notes file"));
+    QCOMPARE(readBytes(notesPath()), QByteArray("not a notes file"));
     QFile::remove(home().desktopFolder());
     app->GoingToQuit = false;
 }
@@ -823,16 +809,16 @@ void tst_NoteManager::renamedThemeFollowsNotes()
 {
     startWith(noteXml("1000000000001", " theme=\"Blue\"").replace("theme=\"Default\" ", "") +
               noteXml("1000000000002", " alarmtheme=\"BLUE\"") + noteXml("1000000000003"));
-    const QByteArray before = readFile(notesPath());
+    const QByteArray before = readBytes(notesPath());
     zOrovRenameTheme("Green", "Navy"); // no note of that theme: nothing is written
-    QCOMPARE(readFile(notesPath()), before);
+    QCOMPARE(readBytes(notesPath()), before);
     zOrovRenameTheme("blue", "Navy");
     QCOMPARE(fakes().at(0)->Note->Theme, QStringLiteral("Navy"));
     QCOMPARE(fakes().at(0)->redraws, 1);
     QCOMPARE(fakes().at(1)->Note->Theme, QStringLiteral("Default"));
     QCOMPARE(fakes().at(1)->Note->AlarmTheme, QStringLiteral("Navy"));
     QCOMPARE(fakes().at(2)->redraws, 0);
-    const QByteArray after = readFile(notesPath());
+    const QByteArray after = readBytes(notesPath());
     QVERIFY(after.contains("theme=\"Navy\""));
     QVERIFY(after.contains("alarmtheme=\"Navy\""));
     QVERIFY(!after.contains("Blue") && !after.contains("BLUE"));
@@ -846,7 +832,7 @@ void tst_NoteManager::contactRestyle()
     QCOMPARE(fakes().at(0)->Note->Theme, QStringLiteral("Green"));
     QCOMPARE(fakes().at(0)->Note->Category, QStringLiteral("Friends"));
     QCOMPARE(fakes().at(1)->Note->Theme, QStringLiteral("Default"));
-    QVERIFY(readFile(notesPath()).contains("theme=\"Green\""));
+    QVERIFY(readBytes(notesPath()).contains("theme=\"Green\""));
 }
 
 void tst_NoteManager::search()
@@ -1050,7 +1036,7 @@ void tst_NoteManager::quitSavesMovedFrames()
     zOrovSaveAll();
     zOrovCloseAll();
     QCOMPARE(fakes().size(), 0);
-    QVERIFY(readFile(notesPath()).contains("coordinates=\"321,222,"));
+    QVERIFY(readBytes(notesPath()).contains("coordinates=\"321,222,"));
 }
 
 void tst_NoteManager::unsavedNotesKeptAtQuit_data()
@@ -1071,12 +1057,12 @@ void tst_NoteManager::unsavedNotesKeptAtQuit()
     zOrovSaveAll();
     zOrovCloseAll();
     zOrovReset();
-    const QByteArray saved = readFile(notesPath());
+    const QByteArray saved = readBytes(notesPath());
     ReadOnlyFolder readOnly(documents());
     if (!readOnly.ok())
         QSKIP("this process may not mount a read-only folder");
     if (!desktopUsable)
-        writeFile(home().desktopFolder(), "a plain file where the Desktop folder should be");
+        writeBytes(home().desktopFolder(), "a plain file where the Desktop folder should be");
     AlertSink alerts;
     zOrovInit();
     if (noteMade)
@@ -1086,7 +1072,7 @@ void tst_NoteManager::unsavedNotesKeptAtQuit()
     QCOMPARE(alerts.alerts().first().icon, gAlert::Icon::Warning);
 
     zOrovSaveAll();
-    QCOMPARE(readFile(notesPath()), saved);
+    QCOMPARE(readBytes(notesPath()), saved);
     const QString name = "/Quillets (recovered 2025-03-04 10.20.30)";
     const QString kept = (desktopUsable ? home().desktopFolder() : home().dataFolder()) + name;
     if (!noteMade) {
@@ -1101,7 +1087,7 @@ void tst_NoteManager::unsavedNotesKeptAtQuit()
     QCOMPARE(told.icon, gAlert::Icon::Critical);
     QVERIFY2(told.explanation.contains(kept) && told.explanation.contains(notesPath()),
              qPrintable(told.explanation));
-    const QByteArray copy = readFile(kept);
+    const QByteArray copy = readBytes(kept);
     QVERIFY(copy.contains(QByteArray("made while Documents is read-only").toBase64()));
     // The copy is a notes file the program opens again.
     cNotes reopened;

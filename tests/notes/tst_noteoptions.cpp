@@ -52,14 +52,6 @@ void fixtureFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &,
     mask.fill(Qt::black);
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 const QString kWarning = QStringLiteral("WARNING: This note is not decrypted with the right encryption key!");
 
 // A theme of the store with the fields the dialog reads.
@@ -236,7 +228,7 @@ wNote *tst_NoteOptions::open(const QString &attributes, const QString &message)
                        "category=\"Default\" from=\"Anna\" datemodified=\"2024-01-02 03:04:05\" "
                        "coordinates=\"100,120,180,0\" %2/>")
             .arg(QString::fromLatin1(message.toUtf8().toBase64()), attributes);
-    writeFile(notesPath(), ("<root><notes>" + note + "</notes></root>").toUtf8());
+    writeBytes(notesPath(), ("<root><notes>" + note + "</notes></root>").toUtf8());
     gPreferences::gPref().LocalPath = notesPath();
     zOrovGlobals::zOrovInit();
     const auto windows = zOrovGlobals::zOrovWindows();

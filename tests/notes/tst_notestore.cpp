@@ -48,20 +48,6 @@ struct BoundNote
     }
 };
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QByteArray noteElement(const QByteArray &id, const QByteArray &extra = {})
 {
     return "<note id=\"" + id + "\" message=\"" + QByteArray("text of " + id).toBase64() + "\"" + extra +
@@ -81,6 +67,8 @@ private slots:
     void recordValues_data();
     void recordValues();
     void newElementAttributeOrder();
+    void storedForms_data();
+    void storedForms();
     void manualOffKeepsOldManualFont();
     void messageControlCharacters();
     void messageLineBreaksBecomeLineFeeds();
@@ -207,6 +195,51 @@ void tst_NoteStore::newElementAttributeOrder()
     withFont.insert(15, "manualfont");
     QCOMPARE(manual.attributeNames(), withFont);
     QCOMPARE(manual.attribute("manualfontcolor"), QStringLiteral("1,2,3"));
+}
+
+void tst_NoteStore::storedForms_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QByteArray>("before"); // attributes the element has, "name=value" by spaces
+    QTest::addColumn<QString>("after");     // the element's attributes afterwards, in order
+    const QString header = "id from message datecreated datemodified priority category origin type coordinates "
+                           "onserver isnew theme";
+    const QString rest = " files manual collapsed alarmactive%1 alarmdate alarmcategory alarmtheme alarmsound "
+                         "alarmanimation";
+    QTest::newRow("new-note") << int(cNote::StoredForm::NewNote) << QByteArray() << header;
+    QTest::newRow("whole") << int(cNote::StoredForm::Whole) << QByteArray()
+                           << header + rest.arg(" alarmsendapptofront=False") + " locked=False";
+    QTest::newRow("converted-gets-both-flags")
+        << int(cNote::StoredForm::Converted) << QByteArray("id=1 alarmactive=True alarmdate=x")
+        << "id alarmactive alarmsendapptofront=False alarmdate from message datecreated datemodified priority "
+           "category origin type coordinates onserver isnew theme files manual collapsed alarmcategory alarmtheme "
+           "alarmsound alarmanimation locked=False";
+    QTest::newRow("converted-keeps-its-flags")
+        << int(cNote::StoredForm::Converted) << QByteArray("id=1 locked=True alarmactive=True")
+        << "id locked=True alarmactive alarmsendapptofront=False from message datecreated datemodified priority "
+           "category origin type coordinates onserver isnew theme files manual collapsed alarmdate alarmcategory "
+           "alarmtheme alarmsound alarmanimation";
+}
+
+void tst_NoteStore::storedForms()
+{
+    QFETCH(int, form);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, after);
+    QList<QPair<QByteArray, QByteArray>> attributes;
+    for (const QByteArray &pair : before.split(' ')) {
+        if (!pair.isEmpty())
+            attributes.append({pair.split('=').first(), pair.split('=').last()});
+    }
+    BoundNote note(attributes);
+    note.record.WriteStoredForm(note.element, cNote::StoredForm(form));
+    // Names in order; the two flags with their values.
+    QStringList seen;
+    for (const QString &name : note.attributeNames()) {
+        const bool flag = name == "alarmsendapptofront" || name == "locked";
+        seen << (flag ? name + "=" + note.attribute(name.toUtf8().constData()) : name);
+    }
+    QCOMPARE(seen.join(' '), after);
 }
 
 void tst_NoteStore::manualOffKeepsOldManualFont()

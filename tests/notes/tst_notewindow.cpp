@@ -94,19 +94,9 @@ QMimeData *filesDrop(const QStringList &paths)
 
 void writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    writeBytes(path, bytes);
     if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
 
 
@@ -1178,7 +1168,7 @@ void tst_NoteWindow::drops()
     QCOMPARE(window->height(), height + 40 * (after - before));
     if (after > before) {
         QCOMPARE(wNote::resolveReference(files.constLast()), paths.constFirst());
-        QVERIFY(readFile(notesPath()).contains(files.constLast().toLatin1())); // written at once
+        QVERIFY(readBytes(notesPath()).contains(files.constLast().toLatin1())); // written at once
     }
 }
 
@@ -1392,13 +1382,13 @@ void tst_NoteWindow::alarmsRingingTogetherSaveOnce()
     zOrovGlobals::zOrovInit();
     const auto windows = zOrovGlobals::zOrovWindows();
     QCOMPARE(windows.size(), 3);
-    const QByteArray before = readFile(notesPath());
+    const QByteArray before = readBytes(notesPath());
     for (const QPointer<NoteWindowBase> &window : windows)
         qobject_cast<wNote *>(window.data())->tmAlarm_Action();
     for (const QPointer<NoteWindowBase> &window : windows)
         QCOMPARE(window->Note->Category, QStringLiteral("Home"));
-    QCOMPARE(readFile(notesPath()), before);
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(notesPath()).count("category=\"Home\""), 3, 20000);
+    QCOMPARE(readBytes(notesPath()), before);
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(notesPath()).count("category=\"Home\""), 3, 20000);
 }
 
 void tst_NoteWindow::alarmAnimation_data()
@@ -1470,7 +1460,7 @@ void tst_NoteWindow::resetAlarm()
     QVERIFY(!window->tmAlarm->isActive());
     QVERIFY(!window->AnimationCanvas->Running);
     QVERIFY(!window->isVisible());
-    QVERIFY(readFile(notesPath()).contains("alarmactive=\"False\"")); // re-placed, so saved
+    QVERIFY(readBytes(notesPath()).contains("alarmactive=\"False\"")); // re-placed, so saved
 }
 
 void tst_NoteWindow::onePictureKept_data()

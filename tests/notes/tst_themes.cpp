@@ -26,20 +26,6 @@ QString themesFile()
     return cThemes::themesFilePath();
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 // A themes file holding themes of the given names (every other attribute from a fixed sample).
 QByteArray themesDocument(const QStringList &names, const QString &extra = {})
 {
@@ -177,7 +163,7 @@ void tst_Themes::loadChoosesFileOrSet()
     QFETCH(QStringList, mustHave);
     QFETCH(int, count);
     if (!existing.isEmpty())
-        writeFile(themesFile(), existing);
+        writeBytes(themesFile(), existing);
 
     cThemes store;
     store.Load(set);
@@ -186,18 +172,18 @@ void tst_Themes::loadChoosesFileOrSet()
     for (const QString &name : mustHave)
         QVERIFY2(store.Exists(name), qPrintable(name));
     if (count == 0)
-        QCOMPARE(fileBytes(themesFile()), QByteArray(kEmpty));
+        QCOMPARE(readBytes(themesFile()), QByteArray(kEmpty));
     if (!existing.isEmpty())
-        QCOMPARE(fileBytes(themesFile()), existing);
+        QCOMPARE(readBytes(themesFile()), existing);
     // What is on disk parses back to the same names.
     pugi::xml_document doc;
-    QVERIFY(doc.load_buffer(fileBytes(themesFile()).constData(), size_t(fileBytes(themesFile()).size())));
+    QVERIFY(doc.load_buffer(readBytes(themesFile()).constData(), size_t(readBytes(themesFile()).size())));
     QCOMPARE(m_alerts->count(), 0);
 }
 
 void tst_Themes::namesSortedAndMatchedIgnoringCase()
 {
-    writeFile(themesFile(), themesDocument({"Zeta", "alpha", "Mid", "Alpha"}));
+    writeBytes(themesFile(), themesDocument({"Zeta", "alpha", "Mid", "Alpha"}));
     cThemes store;
     store.Load(QStringLiteral("Aqua"));
     QCOMPARE(store.GetThemeNames(), QStringList({"Alpha", "alpha", "Mid", "Zeta"}).join(kSep));
@@ -212,7 +198,7 @@ void tst_Themes::namesSortedAndMatchedIgnoringCase()
 
 void tst_Themes::duplicateNamesTakeTheFirst()
 {
-    writeFile(themesFile(), themesDocument({"Work", "Other", "Work"}));
+    writeBytes(themesFile(), themesDocument({"Work", "Other", "Work"}));
     cThemes store;
     store.Load(QStringLiteral("Aqua"));
     QCOMPARE(store.GetThemeNames(), QStringList({"Other", "Work", "Work"}).join(kSep));
@@ -222,7 +208,7 @@ void tst_Themes::duplicateNamesTakeTheFirst()
     QCOMPARE(store.themeNamesInOrder(), QStringList({"Other", "Work"}));
     QVERIFY(store.GetTheme(QStringLiteral("Work")).attribute(QStringLiteral("marker")).isEmpty());
     // The delete was saved; a name that is not there still rewrites the file.
-    QVERIFY(!fileBytes(themesFile()).contains("marker"));
+    QVERIFY(!readBytes(themesFile()).contains("marker"));
     QFile::remove(themesFile());
     store.DeleteTheme(QStringLiteral("nobody"));
     QVERIFY(QFile::exists(themesFile()));
@@ -230,7 +216,7 @@ void tst_Themes::duplicateNamesTakeTheFirst()
 
 void tst_Themes::createThemeKeepsOnlyWhatXmlHolds()
 {
-    writeFile(themesFile(), themesDocument({"Work"}));
+    writeBytes(themesFile(), themesDocument({"Work"}));
     cThemes store;
     store.Load(QStringLiteral("Aqua"));
     const QString name = QStringLiteral("a") + QChar(1) + QStringLiteral("b") + QChar(9) +
@@ -253,27 +239,27 @@ void tst_Themes::createDefaultThemeLeavesAnExistingFileAlone()
     // Odd spacing: any rewrite would change the bytes.
     const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>  <themes>\n"
                             "  <theme name=\"DEFAULT\" stickytype=\"Color\"/>\n  </themes></root>\n";
-    writeFile(themesFile(), text);
+    writeBytes(themesFile(), text);
     gTheme::ThemeInit();
     gTheme::Themes()->CreateDefaultTheme();
-    QCOMPARE(fileBytes(themesFile()), text);
+    QCOMPARE(readBytes(themesFile()), text);
 
     // Without one, ThemeInit adds the default with its own values.
     QFile::remove(themesFile());
-    writeFile(themesFile(), themesDocument({"Work"}));
+    writeBytes(themesFile(), themesDocument({"Work"}));
     gTheme::ThemeInit();
     const ThemeElement def = gTheme::Themes()->GetTheme(QStringLiteral("Default"));
     QVERIFY(def);
     QCOMPARE(def.attribute(QStringLiteral("stickycolor")), QStringLiteral("0,128,255"));
     QCOMPARE(def.attribute(QStringLiteral("stickylighteffecttype")), QStringLiteral("1"));
     QCOMPARE(def.attribute(QStringLiteral("stickybordercolor")), QStringLiteral("255,0,0"));
-    QVERIFY(fileBytes(themesFile()).contains("name=\"Default\""));
+    QVERIFY(readBytes(themesFile()).contains("name=\"Default\""));
 }
 
 void tst_Themes::fieldsFallBackToDefault()
 {
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Work"), QStringLiteral("bodyfontsize")), QString());
-    writeFile(themesFile(), themesDocument({"Work"}));
+    writeBytes(themesFile(), themesDocument({"Work"}));
     gTheme::ThemeInit();
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("work"), QStringLiteral("bodyfontsize")),
              QStringLiteral("13"));
@@ -302,7 +288,7 @@ void tst_Themes::playSound()
     QFETCH(QString, play);
     QFETCH(QString, theme);
     QFETCH(int, played);
-    writeFile(themesFile(),
+    writeBytes(themesFile(),
               themesDocument({"Work"}).replace("stickyplaysound=\"True\"",
                                                QByteArray("stickyplaysound=\"" + play.toUtf8() + "\"")));
     gTheme::ThemeInit();
@@ -317,7 +303,7 @@ void tst_Themes::playSound()
 
 void tst_Themes::restoreTrashesTheOldFile()
 {
-    writeFile(themesFile(), themesDocument({"Work"}));
+    writeBytes(themesFile(), themesDocument({"Work"}));
     gTheme::ThemeInit();
     const std::shared_ptr<cThemes> before = gTheme::Themes();
     gTheme::ThemeRestore(QStringLiteral("Candy"));
@@ -325,7 +311,7 @@ void tst_Themes::restoreTrashesTheOldFile()
     QVERIFY(gTheme::Themes()->Exists(QStringLiteral("Bubblegum")));
     QVERIFY(!gTheme::Themes()->Exists(QStringLiteral("Work")));
     const QString trashed = home().path() + QStringLiteral("/.local/share/Trash/files/QuilletThemes");
-    QVERIFY(fileBytes(trashed).contains("name=\"Work\""));
+    QVERIFY(readBytes(trashed).contains("name=\"Work\""));
 
     // No file at all: nothing to move, the set is built.
     QFile::remove(themesFile());
@@ -335,7 +321,7 @@ void tst_Themes::restoreTrashesTheOldFile()
 
 void tst_Themes::handleOutlivesTheStore()
 {
-    writeFile(themesFile(), themesDocument({"Work"}));
+    writeBytes(themesFile(), themesDocument({"Work"}));
     gTheme::ThemeInit();
     std::shared_ptr<cThemes> old = gTheme::Themes();
     ThemeElement held = old->GetTheme(QStringLiteral("Work"));
@@ -343,16 +329,16 @@ void tst_Themes::handleOutlivesTheStore()
     QVERIFY(gTheme::Themes() != old);
     QCOMPARE(held.attribute(QStringLiteral("stickycolor")), QStringLiteral("1,2,3"));
     held.setAttribute(QStringLiteral("stickycolor"), QStringLiteral("9,9,9"));
-    const QByteArray onDisk = fileBytes(themesFile());
+    const QByteArray onDisk = readBytes(themesFile());
     old->Save(); // a replaced store reaches no file
     old.reset();
-    QCOMPARE(fileBytes(themesFile()), onDisk);
+    QCOMPARE(readBytes(themesFile()), onDisk);
     QCOMPARE(held.attribute(QStringLiteral("stickycolor")), QStringLiteral("9,9,9"));
 }
 
 void tst_Themes::noThemesElementAnswersEmpty()
 {
-    writeFile(themesFile(), "<?xml version=\"1.0\"?><root><other/></root>");
+    writeBytes(themesFile(), "<?xml version=\"1.0\"?><root><other/></root>");
     cThemes store;
     store.Load(QStringLiteral("Aqua"));
     QVERIFY(store.GetThemeNames().isEmpty());
@@ -366,7 +352,7 @@ void tst_Themes::noThemesElementAnswersEmpty()
 void tst_Themes::unreadableFileKeptAside()
 {
     const QByteArray truncated = themesDocument({"Work"}).left(80);
-    writeFile(themesFile(), truncated);
+    writeBytes(themesFile(), truncated);
     const StoreResult loaded = gTheme::ThemeInit();
     // The store says what failed and shows nothing; the start-up step shows it.
     QCOMPARE(m_alerts->count(), 0);
@@ -382,15 +368,15 @@ void tst_Themes::unreadableFileKeptAside()
         QDir(home().dataFolder()).entryList({QStringLiteral("QuilletThemes.unreadable-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
     QVERIFY(alert.explanation.contains(aside.first()));
-    QCOMPARE(fileBytes(home().dataFolder() + QLatin1Char('/') + aside.first()), truncated);
+    QCOMPARE(readBytes(home().dataFolder() + QLatin1Char('/') + aside.first()), truncated);
     QVERIFY(gTheme::Themes()->Exists(QStringLiteral("Lemon")));
-    QVERIFY(fileBytes(themesFile()).contains("Lemon"));
+    QVERIFY(readBytes(themesFile()).contains("Lemon"));
 }
 
 void tst_Themes::unreadableFileStaysWithoutCopy()
 {
     const QByteArray truncated = themesDocument({"Work", "Home", "Garden"}).left(300);
-    writeFile(themesFile(), truncated);
+    writeBytes(themesFile(), truncated);
     StoreResult loaded;
     {
         FileSizeLimit limit(100); // no copy of the file can be made
@@ -399,18 +385,18 @@ void tst_Themes::unreadableFileStaysWithoutCopy()
     }
     QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
     // Without a whole copy the file stays as it was; this run works on the set in memory.
-    QCOMPARE(fileBytes(themesFile()), truncated);
+    QCOMPARE(readBytes(themesFile()), truncated);
     QVERIFY(QDir(home().dataFolder()).entryList({QStringLiteral("QuilletThemes.unreadable-*")}, QDir::Files).isEmpty());
     QVERIFY(gTheme::Themes()->Exists(QStringLiteral("Lemon")));
     gTheme::Themes()->CreateTheme(QStringLiteral("New"));
-    QCOMPARE(fileBytes(themesFile()), truncated);
+    QCOMPARE(readBytes(themesFile()), truncated);
 }
 
 void tst_Themes::failedWriteKeepsTheOldFile()
 {
-    writeFile(themesFile(), themesDocument({"Work"}));
+    writeBytes(themesFile(), themesDocument({"Work"}));
     gTheme::ThemeInit();
-    const QByteArray before = fileBytes(themesFile());
+    const QByteArray before = readBytes(themesFile());
     const QString folder = home().dataFolder();
     if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), folder, folder}) != 0)
         QSKIP("bind mounts need root");
@@ -427,7 +413,7 @@ void tst_Themes::failedWriteKeepsTheOldFile()
     QProcess::execute(QStringLiteral("umount"), {folder});
     if (!readOnly)
         QSKIP("read-only remount refused");
-    QCOMPARE(fileBytes(themesFile()), before);
+    QCOMPARE(readBytes(themesFile()), before);
     // The store shows nothing; each failed save is a result its caller shows.
     QCOMPARE(m_alerts->count(), 0);
     QCOMPARE(created.status, StoreResult::Status::NotWritten);
@@ -490,7 +476,7 @@ void tst_Themes::recordLoad()
     QFETCH(QString, attributes);
     QFETCH(QString, field);
     QFETCH(QVariant, expected);
-    writeFile(themesFile(), "<?xml version=\"1.0\"?><root><themes><theme name=\"T\" " + attributes.toUtf8() +
+    writeBytes(themesFile(), "<?xml version=\"1.0\"?><root><themes><theme name=\"T\" " + attributes.toUtf8() +
                                 "/></themes></root>");
     gTheme::ThemeInit();
     cTheme record;
@@ -537,7 +523,7 @@ void tst_Themes::unpackVersion()
     gTheme::ThemeInit();
     gTheme::ThemeUnpack(QStringLiteral("Work.Bob"), packFields(fullFields(version)));
     QCOMPARE(gTheme::Themes()->Exists(QStringLiteral("Work.Bob")), stored);
-    QCOMPARE(fileBytes(themesFile()).contains("Work.Bob"), stored);
+    QCOMPARE(readBytes(themesFile()).contains("Work.Bob"), stored);
 }
 
 void tst_Themes::unpackLineBreaks_data()
@@ -587,7 +573,7 @@ void tst_Themes::unpackWritesNothing_data()
 void tst_Themes::unpackWritesNothing()
 {
     QFETCH(QString, kind);
-    writeFile(themesFile(), themesDocument({"Work"}));
+    writeBytes(themesFile(), themesDocument({"Work"}));
     gTheme::ThemeInit();
     QString packed;
     if (kind == QLatin1String("star")) {
@@ -599,14 +585,14 @@ void tst_Themes::unpackWritesNothing()
         // The same values in one line instead of several: nothing would change, so nothing is written.
         packed = gTheme::ThemePack(QStringLiteral("Work")).remove(QLatin1Char('\n'));
     }
-    const QByteArray before = fileBytes(themesFile());
+    const QByteArray before = readBytes(themesFile());
     const std::shared_ptr<cThemes> store = gTheme::Themes();
     QFile::remove(themesFile());
-    writeFile(themesFile(), before);
+    writeBytes(themesFile(), before);
     const QDateTime stamp = QFileInfo(themesFile()).lastModified();
     gTheme::ThemeUnpack(QStringLiteral("Work"), packed);
     QCOMPARE(gTheme::Themes(), store);
-    QCOMPARE(fileBytes(themesFile()), before);
+    QCOMPARE(readBytes(themesFile()), before);
     QCOMPARE(QFileInfo(themesFile()).lastModified(), stamp);
 }
 
@@ -627,7 +613,7 @@ void tst_Themes::unpackKeepsReceivedValuesSafe()
     // A sound this computer has: the theme keeps its name.
     const QString sounds = home().path() + QStringLiteral("/.local/share/sounds/freedesktop/stereo");
     QDir().mkpath(sounds);
-    writeFile(sounds + QStringLiteral("/bell.oga"), "OggS");
+    writeBytes(sounds + QStringLiteral("/bell.oga"), "OggS");
     for (const auto &c : cases) {
         QStringList fields = fullFields();
         fields[pathField] = themesFile(); // a real local file
@@ -653,7 +639,7 @@ void tst_Themes::unpackKeepsReceivedValuesSafe()
 
 void tst_Themes::packRemovesSeparators()
 {
-    writeFile(themesFile(), themesDocument({"Work"}, QStringLiteral(" bodyfont=\"a&#4;b&#2;c\"")));
+    writeBytes(themesFile(), themesDocument({"Work"}, QStringLiteral(" bodyfont=\"a&#4;b&#2;c\"")));
     gTheme::ThemeInit();
     const QString packed = gTheme::ThemePack(QStringLiteral("Work"));
     for (const QString &line : packed.split(QLatin1Char('\n')))
@@ -672,7 +658,7 @@ void tst_Themes::packRemovesSeparators()
 
 void tst_Themes::packRoundTripIntoFreshStore()
 {
-    writeFile(themesFile(), themesDocument({"Work"}, QStringLiteral(" stickytornedges=\"True\"")));
+    writeBytes(themesFile(), themesDocument({"Work"}, QStringLiteral(" stickytornedges=\"True\"")));
     gTheme::ThemeInit();
     gTheme::Themes()
         ->GetTheme(QStringLiteral("Work"))
@@ -691,7 +677,7 @@ void tst_Themes::packRoundTripIntoFreshStore()
     }
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Work.Bob"), QStringLiteral("stickypicturepath")),
              QString());
-    QVERIFY(fileBytes(themesFile()).contains("name=\"Work.Bob\""));
+    QVERIFY(readBytes(themesFile()).contains("name=\"Work.Bob\""));
 }
 
 QUILLET_TEST_MAIN(tst_Themes)

@@ -57,6 +57,10 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 10000);
 
 // Reads a whole text file; empty when missing.
 QString readText(const QString &path);
+// The whole file's bytes; empty when missing.
+QByteArray readBytes(const QString &path);
+// Writes bytes as the whole file, making its folder first; a failure fails the running test.
+void writeBytes(const QString &path, const QByteArray &bytes);
 
 // The contrast ratio of two colours by their relative luminance (1 to 21; text wants 3 or more).
 double contrast(const QColor &a, const QColor &b);

@@ -39,20 +39,6 @@ QString fixture(const QString &name)
     return QFINDTESTDATA(QStringLiteral("fixtures/") + name);
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QString notesPath()
 {
     return home().documentsFolder() + QStringLiteral("/Quillets");
