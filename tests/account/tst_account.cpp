@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 
 using namespace AccountTests;
@@ -982,8 +983,35 @@ void tst_Account::shots()
     p.Name = QStringLiteral("Ann Example");
     p.Emailaddress = QStringLiteral("ann@example.org");
     wServerConfig *w = open();
+    // Under X (QT_QPA_PLATFORM=xcb) also what the X server shows of each window.
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+    // Alike but for a blinking text cursor: at most 64 pixels differ.
+    const auto alike = [](QImage a, QImage b) {
+        a = a.convertToFormat(QImage::Format_RGB32);
+        b = b.convertToFormat(QImage::Format_RGB32);
+        if (a.size() != b.size())
+            return false;
+        qsizetype differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differ += a.pixel(x, y) != b.pixel(x, y);
+        return differ <= 64;
+    };
     const auto save = [&](QWidget *widget, const char *name) {
-        QVERIFY(widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        const QString base = folder + QLatin1Char('/') + QLatin1String(name);
+        const QImage drawn = widget->grab().toImage();
+        QVERIFY(drawn.save(base + QStringLiteral(".png")));
+        if (!onX)
+            return;
+        // The X server shows a change once the window has flushed it.
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        const QRect frame = widget->frameGeometry();
+        QImage shown;
+        waitFor([&] {
+            shown = widget->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+            return alike(shown, drawn);
+        }, 5000);
+        QVERIFY(shown.save(base + QStringLiteral("-x11.png")));
     };
     for (const char *page : {"QuilletServer", "QuilletSubServer", "Options"}) {
         w->doToolbarAction(QLatin1String(page));
@@ -994,6 +1022,13 @@ void tst_Account::shots()
     form->efName->setText(QStringLiteral("Ann Example"));
     form->efEmailaddress->setText(QStringLiteral("ann@example.org"));
     save(form, "signup");
+    // Repeats that differ: the stop icon beside the second password, nothing sent.
+    form->efEmailaddress2->setText(QStringLiteral("ann@example.org"));
+    form->efUserName->setText(QStringLiteral("annex"));
+    form->efPassword->setText(QStringLiteral("Ab1"));
+    form->efPassword2->setText(QStringLiteral("ab1"));
+    form->pbApply->click();
+    save(form, "signup-stop");
     wServerAccount::closeForm();
     wApplyValid::showOn(w, w);
     save(wApplyValid::openSheet(), "accepted");
