@@ -1,7 +1,5 @@
 // The account dialogs against a real server on loopback: the account's life, errors and waits.
-#include "AccountTests.h"
-#include "QuilletTest.h"
-#include "TestServer.h"
+#include "AccountServerTests.h"
 
 #include "account/cLockCanvas.h"
 #include "account/cTicketWait.h"
@@ -44,12 +42,11 @@
 #include <QTcpServer>
 #include <QTimer>
 
+using namespace AccountServerTests;
 using namespace AccountTests;
 using namespace QuilletTest;
 
 namespace {
-
-const QChar kSep(4);
 
 class FakeWindow final : public NoteWindowBase
 {
@@ -69,31 +66,6 @@ public:
     void DoReset() override {}
 };
 
-// The address the information loader would have found.
-class FixedLoader final : public ConnectionPoints::InfoLoader
-{
-public:
-    FixedLoader(const QString &host, int port) : m_host(host), m_port(port) {}
-    void arm(int) override {}
-    bool IPOK() const override { return true; }
-    QString Version() const override { return {}; }
-    int MajorVersion() const override { return 0; }
-    int MinorVersion() const override { return 0; }
-    QString IPAddress() const override { return m_host; }
-    int IPPort() const override { return m_port; }
-
-private:
-    QString m_host;
-    int m_port;
-};
-
-void useServerAt(int port, const QString &host = QStringLiteral("127.0.0.1"))
-{
-    ConnectionPoints::points().makeInfoLoader = [host, port] { return std::make_unique<FixedLoader>(host, port); };
-    gBackgroundJob::QLSInfoLoaderInit();
-    gServer::iServerInit();
-}
-
 
 QString notesPath()
 {
@@ -105,67 +77,10 @@ QString storedSecret(const QString &element)
     return SecretStore::readSecretBlocking(QStringLiteral("Quillet3"), element).secret;
 }
 
-// The frames the server received that begin with the word.
-QStringList framesOf(const TestServer &server, const QString &word)
-{
-    QStringList out;
-    for (const QString &frame : server.received())
-        if (frame.section(QLatin1Char(':'), 0, 0) == word)
-            out << frame;
-    return out;
-}
-
-QString valueOf(const QString &frame)
-{
-    return frame.section(QLatin1Char('='), 1);
-}
-
-QString fromBase64(const QString &text)
-{
-    return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
-}
-
-// A fault for the server's next connections, in force before the test goes on.
-void sendVerb(TestServer &server, const QString &verb)
-{
-    const qsizetype before = server.events(QStringLiteral("verb")).size();
-    server.verb(verb);
-    QTRY_VERIFY(server.events(QStringLiteral("verb")).size() > before);
-}
-
-// A port nobody listens on.
-int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-// The demo server's account, stored as after a sign-up.
-void seedAccount()
-{
-    cPreferences &p = gPreferences::gPref();
-    p.NetworkID = QStringLiteral("1001");
-    p.UserName = QStringLiteral("alice");
-    p.Password = QStringLiteral("alicepw");
-    p.Name = QStringLiteral("Alice");
-    p.Emailaddress = QStringLiteral("alice@example.org");
-}
-
 bool menuItemEnabled(const char *name)
 {
     const QAction *item = MenuEN::instance()->item(QLatin1String(name));
     return item && item->isEnabled();
-}
-
-void fillForm(wServerAccount *form, const QString &user, const QString &password)
-{
-    form->efName->setText(QStringLiteral("Ann Example"));
-    form->efEmailaddress->setText(QStringLiteral("ann@example.org"));
-    form->efEmailaddress2->setText(QStringLiteral("ann@example.org"));
-    form->efUserName->setText(user);
-    form->efPassword->setText(password);
-    form->efPassword2->setText(password);
 }
 
 } // namespace
@@ -182,21 +97,13 @@ private slots:
     void accountLife();
     void errors_data();
     void errors();
-    void silentRegisterTimesOut();
-    void lateAnswerAccepted();
     void cancelWhileConnecting();
     void ownTicketDecides();
     void escapeDuringWait();
-    void faults_data();
-    void faults();
     void localNetworkSwitch_data();
     void localNetworkSwitch();
 
 private:
-    wServerConfig *openWindow();
-    QList<QWidget *> startRequest(const QString &command);
-    bool requestDone(const QString &command) const;
-    wServerAccount *signUp(const QString &user, const QString &password);
     AlertSink *m_alerts = nullptr;
 };
 
@@ -232,80 +139,16 @@ void tst_AccountServer::init()
     gContacts::ContactsInit();
     zOrovGlobals::zOrovSetWindowFactory([] { return new FakeWindow; });
     zOrovGlobals::zOrovInit();
-    gServer::iServerQuit();
-    gServer::iServerEngine()->setTickMilliseconds(2);
-    gServer::iServerEngine()->setStepMilliseconds(5);
-    cTicketWait::setPeriodOverride(20);
+    shortClient();
 }
 
 void tst_AccountServer::cleanup()
 {
-    for (QWidget *w : {static_cast<QWidget *>(wServerConfig::openWindow())})
-        if (w)
-            w->close();
-    QTRY_VERIFY(!wServerConfig::openWindow());
-    gServer::iServerQuit();
-    gServer::iServerSetRegistering(false);
+    endClient();
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
-    cTicketWait::setPeriodOverride(0);
-    gServer::iServerSetLocalNetworkThisRun(false);
     delete m_alerts;
     m_alerts = nullptr;
-}
-
-wServerConfig *tst_AccountServer::openWindow()
-{
-    ConnectionPoints::points().showServerConfig();
-    return wServerConfig::openWindow();
-}
-
-wServerAccount *tst_AccountServer::signUp(const QString &user, const QString &password)
-{
-    wServerConfig *w = wServerConfig::openWindow();
-    w->bbQLS->click();
-    wServerAccount *form = wServerAccount::openForm();
-    if (!form)
-        return nullptr;
-    fillForm(form, user, password);
-    form->pbApply->click();
-    return form;
-}
-
-// Starts the command from its form or dialog as a user does; answers the controls that must be
-// usable again once the request has failed.
-QList<QWidget *> tst_AccountServer::startRequest(const QString &command)
-{
-    wServerConfig *w = openWindow();
-    if (command == QLatin1String("register")) {
-        wServerAccount *form = signUp(QStringLiteral("newuser"), QStringLiteral("pw1"));
-        return {form->efName, form->efUserName, form->pbApply};
-    }
-    if (command == QLatin1String("newpassword")) {
-        wNewPassword::showOn(w);
-        wNewPassword *d = wNewPassword::openDialog();
-        d->efOld->setText(QStringLiteral("alicepw"));
-        d->efNew1->setText(QStringLiteral("abc"));
-        d->efNew2->setText(QStringLiteral("abc"));
-        d->pbOK->click();
-        return {d->efOld, d->efNew1, d->pbOK, d->pbCancel};
-    }
-    wNewContact::showOn(w);
-    wNewContact *d = wNewContact::openDialog();
-    d->efPassword->setText(QStringLiteral("alicepw"));
-    d->efName->setText(QStringLiteral("Alice B"));
-    d->pbOK->click();
-    return {d->efPassword, d->efName, d->pbOK, d->pbCancel};
-}
-
-// The request was accepted: the form gave way to the identifier sheet, a dialog closed.
-bool tst_AccountServer::requestDone(const QString &command) const
-{
-    if (command == QLatin1String("register"))
-        return wApplyValid::openSheet() != nullptr;
-    if (command == QLatin1String("newpassword"))
-        return !wNewPassword::openDialog();
-    return !wNewContact::openDialog();
 }
 
 void tst_AccountServer::accountLife()
@@ -525,45 +368,6 @@ void tst_AccountServer::errors()
     QVERIFY(!gServer::iServerRegistering());
 }
 
-void tst_AccountServer::silentRegisterTimesOut()
-{
-    // Real periods: the client's own limits decide, not the form's tick count.
-    gServer::iServerEngine()->setTickMilliseconds(1000.0 / 60.0);
-    gServer::iServerEngine()->setStepMilliseconds(50);
-    cTicketWait::setPeriodOverride(0);
-    TestServer server;
-    sendVerb(server, QStringLiteral("silent"));
-    useServerAt(server.port());
-    openWindow();
-    QElapsedTimer clock;
-    clock.start();
-    wServerAccount *form = signUp(QStringLiteral("quiet"), QStringLiteral("pw1"));
-    QVERIFY(form);
-    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1, 40000);
-    QVERIFY2(clock.elapsed() > 10500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(form->Trials() > 21);
-    QCOMPARE(m_alerts->alerts().constFirst().explanation,
-             gApp::gAppLocalizeGet(QStringLiteral("There was a timeout during communication.")) +
-                 QStringLiteral(" [2003]"));
-    QVERIFY(form->pbApply->isEnabled());
-}
-
-void tst_AccountServer::lateAnswerAccepted()
-{
-    // The answer comes after the form's 21st tick but within the client's run: it is taken.
-    TestServer server;
-    sendVerb(server, QStringLiteral("delay 600"));
-    useServerAt(server.port());
-    openWindow();
-    wServerAccount *form = signUp(QStringLiteral("late"), QStringLiteral("pw1"));
-    QVERIFY(form);
-    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
-    QVERIFY(m_alerts->alerts().isEmpty());
-    QCOMPARE(gPreferences::gPref().UserName, QStringLiteral("late"));
-    wApplyValid::openSheet()->pbOK->click();
-    gApp::gAppSetDidSignup(false);
-}
-
 void tst_AccountServer::cancelWhileConnecting()
 {
     // An address that answers nothing: the request is still unsent when Cancel comes.
@@ -637,65 +441,6 @@ void tst_AccountServer::escapeDuringWait()
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1, 20000);
     d->pbCancel->click();
     QTRY_VERIFY(!wNewPassword::openDialog());
-}
-
-void tst_AccountServer::faults_data()
-{
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("verb");
-    for (const char *command : {"register", "newpassword", "newcontact"}) {
-        const QString word = QLatin1String(command);
-        const auto row = [&](const char *fault, const QString &verb) {
-            QTest::addRow("%s-%s", command, fault) << word << verb;
-        };
-        row("half-frame", QStringLiteral("half ") + word);
-        row("junk", QStringLiteral("junk"));
-        row("close", QStringLiteral("close ") + word);
-        const QString huge(5 * 1024 * 1024, QLatin1Char('x'));
-        row("5MiB-frame", QStringLiteral("reply ") + word + QLatin1Char(' ') + huge);
-        row("drip", QStringLiteral("drip"));
-    }
-}
-
-void tst_AccountServer::faults()
-{
-    QFETCH(QString, command);
-    QFETCH(QString, verb);
-    TestServer server({QStringLiteral("--seed"), QStringLiteral("demo")});
-    sendVerb(server, verb);
-    useServerAt(server.port());
-    if (command != QLatin1String("register"))
-        seedAccount();
-    // A timer of the program's own keeps firing through the wait.
-    int fired = 0;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer other;
-    other.setInterval(50);
-    QObject::connect(&other, &QTimer::timeout, [&fired] { ++fired; });
-    other.start();
-    const QList<QWidget *> controls = startRequest(command);
-    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1 || requestDone(command), 30000);
-    QVERIFY2(fired >= int(clock.elapsed() / 150), qPrintable(QString::number(fired)));
-    if (requestDone(command)) {
-        QCOMPARE(m_alerts->count(), 0);
-        if (wApplyValid *sheet = wApplyValid::openSheet()) {
-            sheet->pbOK->click();
-            gApp::gAppSetDidSignup(false);
-        }
-    } else {
-        QCOMPARE(m_alerts->count(), 1);
-        const QString text = m_alerts->alerts().constFirst().explanation;
-        QVERIFY2(text.contains(QLatin1Char('[')), qPrintable(text));
-        for (QWidget *control : controls)
-            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-    }
-    // Never a second frame; a dripping login may end the run before the command went out.
-    QTRY_VERIFY_WITH_TIMEOUT(!gServer::iServerCommunicatorRunning(), 20000);
-    const qsizetype sent = framesOf(server, command).size();
-    QVERIFY(sent <= 1);
-    if (requestDone(command))
-        QCOMPARE(sent, 1);
 }
 
 void tst_AccountServer::localNetworkSwitch_data()

@@ -1,0 +1,189 @@
+#pragma once
+
+// What the account test programs that talk to a real quillet-testserver share: pointing the
+// client at it, reading what it received, and starting each account request as a user does.
+#include "AccountTests.h"
+#include "QuilletTest.h"
+#include "TestServer.h"
+
+#include "account/cTicketWait.h"
+#include "account/wApplyValid.h"
+#include "account/wNewContact.h"
+#include "account/wNewPassword.h"
+#include "account/wServerAccount.h"
+#include "account/wServerConfig.h"
+#include "app/ConnectionPoints.h"
+#include "app/gBackgroundJob.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "net/cServerEngine.h"
+#include "net/gServer.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+
+namespace AccountServerTests {
+
+inline const QChar kSep(4);
+
+// The address the information loader would have found.
+class FixedLoader final : public ConnectionPoints::InfoLoader
+{
+public:
+    FixedLoader(const QString &host, int port) : m_host(host), m_port(port) {}
+    void arm(int) override {}
+    bool IPOK() const override { return true; }
+    QString Version() const override { return {}; }
+    int MajorVersion() const override { return 0; }
+    int MinorVersion() const override { return 0; }
+    QString IPAddress() const override { return m_host; }
+    int IPPort() const override { return m_port; }
+
+private:
+    QString m_host;
+    int m_port;
+};
+
+inline void useServerAt(int port, const QString &host = QStringLiteral("127.0.0.1"))
+{
+    ConnectionPoints::points().makeInfoLoader = [host, port] {
+        return std::make_unique<FixedLoader>(host, port);
+    };
+    gBackgroundJob::QLSInfoLoaderInit();
+    gServer::iServerInit();
+}
+
+// The frames the server received that begin with the word.
+inline QStringList framesOf(const TestServer &server, const QString &word)
+{
+    QStringList out;
+    for (const QString &frame : server.received())
+        if (frame.section(QLatin1Char(':'), 0, 0) == word)
+            out << frame;
+    return out;
+}
+
+inline QString valueOf(const QString &frame)
+{
+    return frame.section(QLatin1Char('='), 1);
+}
+
+inline QString fromBase64(const QString &text)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
+}
+
+// A fault for the server's next connections, in force before the test goes on.
+inline void sendVerb(TestServer &server, const QString &verb)
+{
+    const qsizetype before = server.events(QStringLiteral("verb")).size();
+    server.verb(verb);
+    QTRY_VERIFY(server.events(QStringLiteral("verb")).size() > before);
+}
+
+// A port nobody listens on.
+inline int closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// The demo server's account, stored as after a sign-up.
+inline void seedAccount()
+{
+    cPreferences &p = gPreferences::gPref();
+    p.NetworkID = QStringLiteral("1001");
+    p.UserName = QStringLiteral("alice");
+    p.Password = QStringLiteral("alicepw");
+    p.Name = QStringLiteral("Alice");
+    p.Emailaddress = QStringLiteral("alice@example.org");
+}
+
+inline void fillForm(wServerAccount *form, const QString &user, const QString &password)
+{
+    form->efName->setText(QStringLiteral("Ann Example"));
+    form->efEmailaddress->setText(QStringLiteral("ann@example.org"));
+    form->efEmailaddress2->setText(QStringLiteral("ann@example.org"));
+    form->efUserName->setText(user);
+    form->efPassword->setText(password);
+    form->efPassword2->setText(password);
+}
+
+inline wServerConfig *openWindow()
+{
+    ConnectionPoints::points().showServerConfig();
+    return wServerConfig::openWindow();
+}
+
+inline wServerAccount *signUp(const QString &user, const QString &password)
+{
+    wServerConfig *w = wServerConfig::openWindow();
+    w->bbQLS->click();
+    wServerAccount *form = wServerAccount::openForm();
+    if (!form)
+        return nullptr;
+    fillForm(form, user, password);
+    form->pbApply->click();
+    return form;
+}
+
+// Starts the command from its form or dialog as a user does; answers the controls that must be
+// usable again once the request has failed.
+inline QList<QWidget *> startRequest(const QString &command)
+{
+    wServerConfig *w = openWindow();
+    if (command == QLatin1String("register")) {
+        wServerAccount *form = signUp(QStringLiteral("newuser"), QStringLiteral("pw1"));
+        return {form->efName, form->efUserName, form->pbApply};
+    }
+    if (command == QLatin1String("newpassword")) {
+        wNewPassword::showOn(w);
+        wNewPassword *d = wNewPassword::openDialog();
+        d->efOld->setText(QStringLiteral("alicepw"));
+        d->efNew1->setText(QStringLiteral("abc"));
+        d->efNew2->setText(QStringLiteral("abc"));
+        d->pbOK->click();
+        return {d->efOld, d->efNew1, d->pbOK, d->pbCancel};
+    }
+    wNewContact::showOn(w);
+    wNewContact *d = wNewContact::openDialog();
+    d->efPassword->setText(QStringLiteral("alicepw"));
+    d->efName->setText(QStringLiteral("Alice B"));
+    d->pbOK->click();
+    return {d->efPassword, d->efName, d->pbOK, d->pbCancel};
+}
+
+// The request was accepted: the form gave way to the identifier sheet, a dialog closed.
+inline bool requestDone(const QString &command)
+{
+    if (command == QLatin1String("register"))
+        return wApplyValid::openSheet() != nullptr;
+    if (command == QLatin1String("newpassword"))
+        return !wNewPassword::openDialog();
+    return !wNewContact::openDialog();
+}
+
+// The client with short periods, stopped; the windows' waits shortened alike.
+inline void shortClient()
+{
+    gServer::iServerQuit();
+    gServer::iServerEngine()->setTickMilliseconds(2);
+    gServer::iServerEngine()->setStepMilliseconds(5);
+    cTicketWait::setPeriodOverride(20);
+}
+
+// No window, run or switch of a test left for the next.
+inline void endClient()
+{
+    if (wServerConfig *w = wServerConfig::openWindow())
+        w->close();
+    QTRY_VERIFY(!wServerConfig::openWindow());
+    gServer::iServerQuit();
+    gServer::iServerSetRegistering(false);
+    cTicketWait::setPeriodOverride(0);
+    gServer::iServerSetLocalNetworkThisRun(false);
+}
+
+} // namespace AccountServerTests
