@@ -226,6 +226,15 @@ public:
         run(QStringLiteral("chown"), {kUser, file});
     }
 
+    // Pauses or resumes the phone: sshd and every session it runs.
+    void signal(int number) const
+    {
+        if (m_sshd) {
+            for (qint64 pid : descendants(m_sshd->processId()))
+                ::kill(pid_t(pid), number);
+        }
+    }
+
     QString remoteDb() const { return m_dir + QStringLiteral("/chroot/private/var/mobile/Library/Notes/notes.db"); }
     QString fonts() const { return m_dir + QStringLiteral("/chroot/System/Library/Fonts/"); }
 
@@ -380,25 +389,74 @@ void tst_PhonePeer::endToEnd()
     QVERIFY(!prefs.contains(peer.password));
     QVERIFY(!readText(gApp::gAppTraceLogPath()).contains(peer.password));
 
+    // The window closed while the database goes back: the close waits for the put, which leaves a
+    // whole database on the phone. Once the get is done the phone is paused, so the put is still
+    // under way when the window is closed.
+    {
+        w->efPassword->setText(peer.password);
+        ciPhoneShell *shell = w->session();
+        bool paused = false;
+        connect(shell, &ciPhoneShell::changed, w, [&] {
+            if (!paused && shell->status_getnotefile >= 2) {
+                paused = true;
+                peer.signal(SIGSTOP);
+            }
+        });
+        w->bbCopy_Action();
+        QTRY_VERIFY_WITH_TIMEOUT(shell->status_putnotefile == 1, 60000);
+        QVERIFY(paused);
+        w->close();
+        QVERIFY(wiPhoneSync::isOpen());
+        peer.signal(SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 60000);
+        QCOMPARE(peer.rows(QStringLiteral("PRAGMA integrity_check")), QStringList({"ok"}));
+        QCOMPARE(peer.rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")), QStringList({"2"}));
+        w = wiPhoneSync::accessor();
+    }
+
+    // The phone drops right after handing its database over: nothing is put, the file stays.
+    {
+        const QByteArray kept = peer.digest();
+        w->efPassword->setText(peer.password);
+        ciPhoneShell *shell = w->session();
+        bool dropped = false;
+        connect(shell, &ciPhoneShell::changed, w, [&] {
+            if (!dropped && shell->status_getnotefile >= 2) {
+                dropped = true;
+                peer.stop();
+            }
+        });
+        QSignalSpy ended(w, &wiPhoneSync::runEnded);
+        w->bbCopy_Action();
+        QVERIFY(ended.wait(60000));
+        QVERIFY(dropped);
+        QVERIFY2(w->stStatus->text() == QStringLiteral("Phone not reachable!")
+                     || w->stStatus->text() == QStringLiteral("Copy failed!"),
+                 qPrintable(w->stStatus->text()));
+        QCOMPARE(peer.digest(), kept);
+    }
+
     // Another host key: refused before any password, the remembered key kept, the alert names the
     // file and the line that forgets the old key.
     {
         AlertSink alerts;
+        const QByteArray current = peer.digest();
         QVERIFY(peer.newHostKey());
         QVERIFY(copy(w, peer.password));
         QCOMPARE(w->stStatus->text(), QStringLiteral("Host key changed!"));
         QCOMPARE(readText(giPhone::iPhoneKnownHostsFile()), knownHosts);
-        QCOMPARE(peer.digest(), before);
+        QCOMPARE(peer.digest(), current);
         QCOMPARE(alerts.count(), 1);
         QVERIFY(alerts.alerts().first().explanation.contains(giPhone::iPhoneKnownHostsFile()));
         QVERIFY(alerts.alerts().first().explanation.contains(QStringLiteral("-R 127.0.0.1")));
     }
 
     // The phone goes away.
+    const QByteArray last = peer.digest();
     peer.stop();
     QVERIFY(copy(w, peer.password));
     QCOMPARE(w->stStatus->text(), QStringLiteral("Phone not reachable!"));
-    QCOMPARE(peer.digest(), before);
+    QCOMPARE(peer.digest(), last);
 
     w->close();
     QTRY_VERIFY(!wiPhoneSync::isOpen());
@@ -425,6 +483,10 @@ void tst_PhonePeer::brokenPhones()
     if (::geteuid() != 0 || qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
         QSKIP("needs root inside the private test network");
     gApp::gAppLocalize();
+    if (wiPhoneSync::isOpen()) { // left by a failed row before
+        wiPhoneSync::accessor()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 60000);
+    }
     QTcpServer port;
     QVERIFY2(port.listen(QHostAddress::LocalHost, 22), qPrintable(port.errorString()));
     QList<QTcpSocket *> held;
