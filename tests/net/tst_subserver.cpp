@@ -1,10 +1,9 @@
 #include "QuilletTest.h"
 #include "ScriptedPeer.h"
+#include "ServerTestCase.h"
 #include "TestServer.h"
 
 #include "app/App.h"
-#include "app/ConnectionPoints.h"
-#include "app/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"
@@ -37,24 +36,6 @@ namespace {
 const QChar kSep(4);
 const QString kType = QStringLiteral("_quilletsubs._tcp.");
 
-class FakeWindow final : public NoteWindowBase
-{
-public:
-    QString stickytype() const override { return QStringLiteral("Classic"); }
-    void DoFirstShow() override { resize(150, 100); }
-    void DoRedraw() override { Note->Save(); }
-    void DoSavePos() override { Note->Save(); }
-    void DoShowNoteOptions(int) override {}
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
-    void DoNoteCollapse() override {}
-    void DoNoteExpand() override {}
-    void DoReset() override {}
-};
-
 cServerEngine *engine()
 {
     return gQLSSServer::gQLSServerEngine();
@@ -67,23 +48,6 @@ void foundAt(int port, const QString &name = QStringLiteral("Office"))
     gQLSS::gQLSSServiceResolved(name + QStringLiteral(";testhost;Y"), kType, QStringLiteral("local."),
                                 QStringLiteral("127.0.0.1"), port, QStringLiteral("f1|f2"));
 }
-
-// The online server's address as its information loader would have found it.
-class FixedLoader final : public ConnectionPoints::InfoLoader
-{
-public:
-    explicit FixedLoader(int port) : m_port(port) {}
-    void arm(int) override {}
-    bool IPOK() const override { return true; }
-    QString Version() const override { return {}; }
-    int MajorVersion() const override { return 0; }
-    int MinorVersion() const override { return 0; }
-    QString IPAddress() const override { return QStringLiteral("127.0.0.1"); }
-    int IPPort() const override { return m_port; }
-
-private:
-    int m_port;
-};
 
 } // namespace
 
@@ -157,7 +121,7 @@ void tst_SubServer::init()
     layers.append({"Default", "0", "3"});
     gLayers::gLayersReplaceAll(layers);
     gContacts::ContactsInit();
-    zOrovGlobals::zOrovSetWindowFactory([] { return new FakeWindow; });
+    zOrovGlobals::zOrovSetWindowFactory([] { return new ServerFixture::FakeWindow; });
     zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
     gQLSSServer::gQLSServerQuit();
     gQLSS::gQLSSInit();
@@ -804,9 +768,7 @@ void tst_SubServer::putAfterSignUp()
         prefs.NetworkID = QStringLiteral("1001");
         prefs.UserName = QStringLiteral("alice");
         prefs.Password = QStringLiteral("alicepw");
-        const int port = server.port();
-        ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
-        gBackgroundJob::QLSInfoLoaderInit();
+        ServerFixture::useServerAt(server.port());
         gServer::iServerInit();
         client = gServer::iServerEngine();
         signUp = QStringList{"Carl", "carl@example.org", "carl", "carlpw", "", "", "", ""}.join(kSep);
