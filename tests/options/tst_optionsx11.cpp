@@ -1,5 +1,6 @@
 // The layer areas on a real X server: a click lands on what lies under them.
 #include "QuilletTest.h"
+#include "TestX11.h"
 
 #include "common/gPreferences.h"
 #include "contacts/gAbbreviations.h"
@@ -12,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTreeWidget>
 
@@ -20,20 +20,7 @@ using namespace QuilletTest;
 
 namespace {
 
-// The test environment's Xvfb, when it runs.
-const bool onX11 = [] {
-    const QByteArray display = qgetenv("QUILLET_X11_DISPLAY");
-    if (display.isEmpty())
-        return false;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
-}();
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
+const bool onX11 = useTestX11();
 
 } // namespace
 

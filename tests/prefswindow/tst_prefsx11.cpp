@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "TestX11.h"
 
 #include "app/CocoaStatusGlobals.h"
 #include "common/cPreferences.h"
@@ -18,18 +19,11 @@ using namespace QuilletTest;
 namespace {
 
 // These tests need a real X server: the test environment's Xvfb, when it runs.
-const bool onX11 = [] {
-    const QByteArray display = qgetenv("QUILLET_X11_DISPLAY");
-    if (display.isEmpty())
-        return false;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
-}();
+const bool onX11 = useTestX11();
 
 bool xdotoolKey(const QString &keys)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
+    return xdotool({QStringLiteral("key"), keys});
 }
 
 } // namespace

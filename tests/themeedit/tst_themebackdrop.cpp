@@ -1,4 +1,5 @@
 #include "ThemeEditTestSupport.h"
+#include "TestX11.h"
 
 #include "notes/cThemeExample.h"
 #include "notes/zOrovGlobals.h"
@@ -16,14 +17,7 @@ using namespace ThemeEditTest;
 namespace {
 
 // The backdrop is a picture of the real screen: these tests need the test environment's X server.
-const bool onX11 = [] {
-    const QByteArray display = qgetenv("QUILLET_X11_DISPLAY");
-    if (display.isEmpty())
-        return false;
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
-}();
+const bool onX11 = useTestX11();
 
 // A plain window of one colour.
 class SolidWindow final : public QWidget
