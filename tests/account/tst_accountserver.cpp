@@ -355,12 +355,22 @@ void tst_AccountServer::errors()
     const cPreferences before = p;
     const QList<QWidget *> controls = startRequest(command);
     QVERIFY(!controls.constFirst()->isEnabled());
+    // What was typed stays for another try.
+    QStringList typed;
+    for (QWidget *control : controls)
+        if (auto *field = qobject_cast<QLineEdit *>(control))
+            typed << field->text();
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1, 30000);
     const gAlert::Request &alert = m_alerts->alerts().constLast();
     QCOMPARE(alert.message, title);
     QVERIFY2(alert.explanation.endsWith(textEnd), qPrintable(alert.explanation));
-    for (QWidget *control : std::as_const(controls))
+    QStringList kept;
+    for (QWidget *control : std::as_const(controls)) {
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        if (auto *field = qobject_cast<QLineEdit *>(control))
+            kept << field->text();
+    }
+    QCOMPARE(kept, typed);
     QCOMPARE(p.Password, before.Password);
     QCOMPARE(p.Name, before.Name);
     QCOMPARE(p.UserName, before.UserName);
