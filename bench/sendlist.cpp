@@ -1,6 +1,7 @@
 // The send window's SMS rebuild with 2,000 contacts and a folder of 2,000 vCards (two numbers each),
-// first (cards parsed) and repeated (cache warm), against filling the same list with 6,000 ready items.
-// Targets: first rebuild at most 6 times the fill, repeated at most 3 times.
+// first (cards parsed, list empty), repeated (nothing changed) and after one card changed, against
+// filling the same list with 6,000 ready items. Targets: first rebuild at most 6 times the fill,
+// repeated at most 3 times (the one-card change has none; it shows what an edit costs).
 #include "app/App.h"
 #include "app/QuilletApplication.h"
 #include "app/gApp.h"
@@ -53,15 +54,20 @@ int main(int argc, char **argv)
     }
     const QString folder = cVCardBook::folder();
     QDir().mkpath(folder);
-    for (int i = 0; i < 2000; ++i) {
+    const auto writeCard = [&folder](int i, int number) {
         QFile f(QStringLiteral("%1/card%2.vcf").arg(folder).arg(i, 4, 10, QLatin1Char('0')));
         if (!f.open(QIODevice::WriteOnly))
-            return 1;
+            return false;
         f.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Last%1;First;;;\r\nTEL;TYPE=cell:+31 6 %2\r\n"
-                        "TEL;TYPE=work:+49 30 %2\r\nEND:VCARD\r\n")
+                               "TEL;TYPE=work:+49 30 %2\r\nEND:VCARD\r\n")
                     .arg(i)
-                    .arg(1000000 + i)
+                    .arg(number)
                     .toUtf8());
+        return true;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        if (!writeCard(i, 1000000 + i))
+            return 1;
     }
 
     auto *w = new wSendNote;
@@ -69,7 +75,7 @@ int main(int argc, char **argv)
     const QList<cAddressee> ready = w->Userlist;
     std::printf("rows: %lld\n", static_cast<long long>(ready.size()));
 
-    QList<double> fill, first, repeated;
+    QList<double> fill, first, repeated, oneChanged;
     for (int run = 0; run < 5; ++run) {
         QListWidget list;
         QElapsedTimer t;
@@ -84,12 +90,19 @@ int main(int argc, char **argv)
         fill << t.nsecsElapsed() / 1e6;
 
         cVCardBook::clearCache();
+        w->lbUserlist->clear();
+        w->Userlist.clear();
         t.restart();
         w->doBuildUserList();
         first << t.nsecsElapsed() / 1e6;
         t.restart();
         w->doBuildUserList();
         repeated << t.nsecsElapsed() / 1e6;
+        if (!writeCard(1000, 2000000 + run))
+            return 1;
+        t.restart();
+        w->doBuildUserList();
+        oneChanged << t.nsecsElapsed() / 1e6;
     }
     // Where a repeated rebuild spends its time.
     QElapsedTimer part;
@@ -108,6 +121,7 @@ int main(int argc, char **argv)
     std::printf("fill of 6000 ready items: %.1f ms\n", base);
     std::printf("first rebuild:    %.1f ms  ratio %.2f (target <= 6)\n", median(first), median(first) / base);
     std::printf("repeated rebuild: %.1f ms  ratio %.2f (target <= 3)\n", median(repeated), median(repeated) / base);
+    std::printf("one card changed: %.1f ms  ratio %.2f\n", median(oneChanged), median(oneChanged) / base);
     w->close();
     return 0;
 }

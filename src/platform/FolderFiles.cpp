@@ -38,7 +38,8 @@ namespace {
 
 FolderFiles::Stamp stampOf(const struct stat &st)
 {
-    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_ino)};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ino)};
 }
 
 } // namespace
@@ -100,7 +101,8 @@ FolderFiles::Contents FolderFiles::read(const QString &name, qint64 maxBytes) co
     if (m_fd < 0)
         return out;
     // Non-blocking, so a pipe put in the file's place cannot hold the caller.
-    const int fd = ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd =
+        ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         out.status = errno == ENOENT || errno == ELOOP ? Contents::NotAFile : Contents::Failed;
         return out;
@@ -139,6 +141,9 @@ FolderFiles::Contents FolderFiles::read(const QString &name, qint64 maxBytes) co
         if (n == 0)
             break;
         got += n;
+        // A regular file read short of what was asked has ended: no second call to learn that.
+        if (got < data.size() && got == st.st_size)
+            break;
     }
     ::close(fd);
     if (got > maxBytes) {

@@ -6,12 +6,12 @@
 
 #include <QHash>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,7 +53,7 @@ int &parsedCount()
 }
 
 // Undoes the escapes of a vCard value: \n, \, \; \\ .
-QString unescape(const QString &value)
+QString unescape(QStringView value)
 {
     QString out;
     out.reserve(value.size());
@@ -72,24 +72,21 @@ QString unescape(const QString &value)
     return cAddressee::clean(out);
 }
 
-// Splits at unescaped separators.
-QStringList splitUnescaped(const QString &value, QChar separator)
+// Splits at unescaped separators; the parts keep their escapes.
+QList<QStringView> splitUnescaped(QStringView value, QChar separator)
 {
-    QStringList parts;
-    QString current;
+    QList<QStringView> parts;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-            current.append(c);
-            current.append(value.at(++i));
+            ++i;
         } else if (c == separator) {
-            parts.append(current);
-            current.clear();
-        } else {
-            current.append(c);
+            parts.append(value.sliced(start, i - start));
+            start = i + 1;
         }
     }
-    parts.append(current);
+    parts.append(value.sliced(start));
     return parts;
 }
 
@@ -113,30 +110,150 @@ QByteArray decodeQuotedPrintable(const QByteArray &in)
     return out;
 }
 
-// The label of a value from its TYPE parameters.
-QString labelOf(const QStringList &types)
+// The TYPE words a label is made of.
+enum TypeWord : unsigned
 {
-    const auto has = [&types](const char *t) { return types.contains(QLatin1String(t), Qt::CaseInsensitive); };
-    if (has("cell"))
+    Cell = 1,
+    Pager = 2,
+    Fax = 4,
+    Home = 8,
+    Work = 16,
+    Main = 32,
+    Other = 64
+};
+
+unsigned typeWord(QStringView word)
+{
+    static const std::pair<QLatin1String, TypeWord> words[] = {
+        {QLatin1String("cell"), Cell},  {QLatin1String("pager"), Pager}, {QLatin1String("fax"), Fax},
+        {QLatin1String("home"), Home},  {QLatin1String("work"), Work},   {QLatin1String("main"), Main},
+        {QLatin1String("other"), Other}};
+    for (const auto &[text, bit] : words) {
+        if (word.compare(text, Qt::CaseInsensitive) == 0)
+            return bit;
+    }
+    return 0;
+}
+
+// The label of a value from its TYPE words.
+QString labelOf(unsigned types)
+{
+    if (types & Cell)
         return QStringLiteral("Mobile");
-    if (has("pager"))
+    if (types & Pager)
         return QStringLiteral("Pager");
-    if (has("fax")) {
-        if (has("home"))
+    if (types & Fax) {
+        if (types & Home)
             return QStringLiteral("Home Fax");
-        if (has("work"))
+        if (types & Work)
             return QStringLiteral("Work Fax");
         return QString();
     }
-    if (has("home"))
+    if (types & Home)
         return QStringLiteral("Home");
-    if (has("work"))
+    if (types & Work)
         return QStringLiteral("Work");
-    if (has("main"))
+    if (types & Main)
         return QStringLiteral("Main");
-    if (has("other"))
+    if (types & Other)
         return QStringLiteral("Other");
     return QString();
+}
+
+bool named(QStringView name, const char *word)
+{
+    return name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// Reads one whole (unfolded) line into the card being read.
+void readLine(QStringView line, QList<cVCardBook::Person> &persons, cVCardBook::Person &person, bool &inCard)
+{
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return;
+    const QStringView head = line.first(colon);
+    const QStringView rawValue = line.sliced(colon + 1);
+    const qsizetype semicolon = head.indexOf(QLatin1Char(';'));
+    QStringView name = (semicolon < 0 ? head : head.first(semicolon)).trimmed();
+    // A group prefix ("item1.TEL") names the same property.
+    if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
+        name = name.sliced(dot + 1);
+    if (named(name, "BEGIN") && named(rawValue.trimmed(), "VCARD")) {
+        person = cVCardBook::Person();
+        inCard = true;
+        return;
+    }
+    if (!inCard)
+        return;
+    if (named(name, "END")) {
+        persons.append(person);
+        inCard = false;
+        return;
+    }
+    const bool isN = named(name, "N");
+    const bool isOrg = named(name, "ORG");
+    const bool isTel = named(name, "TEL");
+    const bool isEmail = named(name, "EMAIL");
+    if (!isN && !isOrg && !isTel && !isEmail)
+        return;
+    unsigned types = 0;
+    bool quoted = false;
+    if (semicolon >= 0) {
+        for (const QStringView param : head.sliced(semicolon + 1).split(QLatin1Char(';'))) {
+            const qsizetype eq = param.indexOf(QLatin1Char('='));
+            const QStringView key = eq < 0 ? QStringView() : param.first(eq).trimmed();
+            const QStringView pvalue = (eq < 0 ? param : param.sliced(eq + 1)).trimmed();
+            if (eq >= 0 && named(key, "ENCODING")) {
+                quoted = quoted || named(pvalue, "QUOTED-PRINTABLE");
+                continue;
+            }
+            if (eq < 0 && named(pvalue, "QUOTED-PRINTABLE")) {
+                quoted = true;
+                continue;
+            }
+            if (eq >= 0 && !named(key, "TYPE"))
+                continue;
+            // Quotes anywhere in the list are dropped before it is split.
+            QString unquoted;
+            QStringView list = pvalue;
+            if (pvalue.contains(QLatin1Char('"'))) {
+                unquoted = pvalue.toString().remove(QLatin1Char('"'));
+                list = unquoted;
+            }
+            for (const QStringView t : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                types |= typeWord(t.trimmed());
+        }
+    }
+    QString decoded;
+    QStringView value = rawValue;
+    if (quoted) {
+        decoded = QString::fromUtf8(decodeQuotedPrintable(rawValue.toLatin1()));
+        value = decoded;
+    }
+    if (isN) {
+        const QList<QStringView> parts = splitUnescaped(value, QLatin1Char(';'));
+        person.LastName = unescape(parts.value(0));
+        person.FirstName = unescape(parts.value(1));
+        person.MiddleName = unescape(parts.value(2));
+    } else if (isOrg) {
+        person.CompanyName = unescape(splitUnescaped(value, QLatin1Char(';')).value(0));
+    } else if (isTel) {
+        if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            value = value.sliced(4);
+        person.PhoneNumbers.append({unescape(value), labelOf(types)});
+    } else {
+        person.EmailAddresses.append({unescape(value), labelOf(types)});
+    }
+}
+
+// A quoted-printable line that ends in "=" goes on in the next line.
+bool softBreakAfter(QStringView line)
+{
+    if (!line.endsWith(QLatin1Char('=')))
+        return false;
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    return (colon < 0 ? line : line.first(colon))
+        .contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -149,93 +266,48 @@ QString cVCardBook::folder()
 QList<cVCardBook::Person> cVCardBook::parse(const QString &input)
 {
     // Lines end with CRLF, LF or CR; a line that begins with a blank or tab continues the one before.
-    QString text = input;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList raw = text.split(QLatin1Char('\n'));
-    QStringList lines;
-    bool softBreak = false; // a quoted-printable line ending in "=" goes on in the next line
-    for (const QString &line : raw) {
-        if (!lines.isEmpty() && (softBreak || line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t')))) {
-            if (softBreak) {
-                lines.last().chop(1);
-                lines.last().append(line);
-            } else {
-                lines.last().append(line.mid(1));
-            }
-        } else {
-            lines.append(line);
-        }
-        const QString &last = lines.last();
-        softBreak = last.endsWith(QLatin1Char('=')) &&
-                    last.left(last.indexOf(QLatin1Char(':'))).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
-    }
-
+    // Lines are looked at in place; only a folded one is put together in a string of its own.
     QList<Person> persons;
     Person person;
     bool inCard = false;
-    for (const QString &line : std::as_const(lines)) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString head = line.left(colon);
-        QString value = line.mid(colon + 1);
-        QStringList params = head.split(QLatin1Char(';'));
-        QString name = params.takeFirst().trimmed();
-        // A group prefix ("item1.TEL") names the same property.
-        if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
-            name = name.mid(dot + 1);
-        name = name.toUpper();
-        if (name == QLatin1String("BEGIN") && value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
-            person = Person();
-            inCard = true;
-            continue;
-        }
-        if (!inCard)
-            continue;
-        if (name == QLatin1String("END")) {
-            persons.append(person);
-            inCard = false;
-            continue;
-        }
-        QStringList types;
-        bool quoted = false;
-        for (const QString &param : std::as_const(params)) {
-            const qsizetype eq = param.indexOf(QLatin1Char('='));
-            const QString key = eq < 0 ? QString() : param.left(eq).trimmed();
-            QString pvalue = eq < 0 ? param.trimmed() : param.mid(eq + 1).trimmed();
-            if (eq >= 0 && key.compare(QLatin1String("ENCODING"), Qt::CaseInsensitive) == 0) {
-                quoted = quoted || pvalue.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0;
-                continue;
+    const QStringView text(input);
+    QStringView current; // the line being put together, when it is one physical line
+    QString joined;      // the line being put together, once folded
+    bool folded = false;
+    bool started = false;
+    bool softBreak = false;
+    qsizetype pos = 0;
+    while (pos <= text.size()) {
+        qsizetype end = pos;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
+            ++end;
+        const QStringView line = text.sliced(pos, end - pos);
+        const bool crlf = end + 1 < text.size() && text.at(end) == QLatin1Char('\r') &&
+                          text.at(end + 1) == QLatin1Char('\n');
+        pos = end + (crlf ? 2 : 1);
+        const bool blankStart = line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'));
+        if (started && (softBreak || blankStart)) {
+            if (!folded) {
+                joined = current.toString();
+                folded = true;
             }
-            if (eq < 0 && pvalue.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0) {
-                quoted = true;
-                continue;
+            if (softBreak) {
+                joined.chop(1);
+                joined.append(line);
+            } else {
+                joined.append(line.sliced(1));
             }
-            if (eq >= 0 && key.compare(QLatin1String("TYPE"), Qt::CaseInsensitive) != 0)
-                continue;
-            pvalue.remove(QLatin1Char('"'));
-            for (const QString &t : pvalue.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                types.append(t.trimmed());
+        } else {
+            if (started)
+                readLine(folded ? QStringView(joined) : current, persons, person, inCard);
+            current = line;
+            folded = false;
+            started = true;
         }
-        if (quoted)
-            value = QString::fromUtf8(decodeQuotedPrintable(value.toLatin1()));
-        if (name == QLatin1String("N")) {
-            const QStringList parts = splitUnescaped(value, QLatin1Char(';'));
-            person.LastName = unescape(parts.value(0));
-            person.FirstName = unescape(parts.value(1));
-            person.MiddleName = unescape(parts.value(2));
-        } else if (name == QLatin1String("ORG")) {
-            person.CompanyName = unescape(splitUnescaped(value, QLatin1Char(';')).value(0));
-        } else if (name == QLatin1String("TEL")) {
-            QString number = value;
-            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                number = number.mid(4);
-            person.PhoneNumbers.append({unescape(number), labelOf(types)});
-        } else if (name == QLatin1String("EMAIL")) {
-            person.EmailAddresses.append({unescape(value), labelOf(types)});
-        }
+        softBreak = softBreakAfter(folded ? QStringView(joined) : current);
     }
+    if (started)
+        readLine(folded ? QStringView(joined) : current, persons, person, inCard);
     return persons;
 }
 
@@ -286,7 +358,8 @@ QList<cVCardBook::Person> cVCardBook::persons(const QString &folderPath)
         slot.read.data.clear();
     };
     // Many new or changed cards are read and parsed by a few threads side by side; the caller waits.
-    const size_t workers = toRead.size() < 256 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    const size_t workers =
+        toRead.size() < 256 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
     if (workers == 1) {
         for (const size_t i : toRead)
             readOne(i);

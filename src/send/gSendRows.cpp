@@ -164,6 +164,10 @@ QList<cAddressee> subServerRows(const Own &own, const QStringList &lines, const 
 QList<cAddressee> smsRows(const std::vector<Contact> &sortedContacts, const QList<cVCardBook::Person> &persons)
 {
     QList<cAddressee> rows;
+    qsizetype count = qsizetype(sortedContacts.size());
+    for (const cVCardBook::Person &p : persons)
+        count += p.PhoneNumbers.size();
+    rows.reserve(count);
     for (const Contact &c : sortedContacts) {
         if (c.Black || c.GSM.isEmpty())
             continue;
@@ -185,6 +189,10 @@ QList<cAddressee> smsRows(const std::vector<Contact> &sortedContacts, const QLis
 QList<cAddressee> mailRows(const std::vector<Contact> &sortedContacts, const QList<cVCardBook::Person> &persons)
 {
     QList<cAddressee> rows;
+    qsizetype count = qsizetype(sortedContacts.size());
+    for (const cVCardBook::Person &p : persons)
+        count += p.EmailAddresses.size();
+    rows.reserve(count);
     for (const Contact &c : sortedContacts) {
         if (c.Black || c.Emailaddress.isEmpty())
             continue;

@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The states of the sub-server user-list refresh, kept as the timer's period.
@@ -56,6 +58,7 @@ void wSendNote::doBuildUserList()
         m_rebuildAgain = false;
         doUsersGet();
         const int top = userlistTopRow();
+        const QList<cAddressee> previous = Userlist;
         const gSendRows::Own own = gSendRows::ownFromPreferences();
         const std::vector<gContacts::Contact> &contacts = gContacts::Contacts();
         const QString groupWord = gApp::gAppLocalizeGet(QStringLiteral("Group"));
@@ -78,13 +81,19 @@ void wSendNote::doBuildUserList()
             break;
         default: Userlist.clear(); break;
         }
-        setUserlistRows();
+        // The same rows as shown: the list keeps its items, their selection and its scroll position
+        // (the periodic refreshes mostly find nothing new).
+        const bool same = Userlist == previous && lbUserlist->count() == Userlist.size();
+        if (same)
+            m_delegate->setRowHeight(DeliveryMethod == SMS ? 42 : 34);
+        else
+            setUserlistRows();
         if (DeliveryMethod == Desktop || DeliveryMethod == Self) {
             if (lbUserlist->count() == 1) {
                 const QSignalBlocker block(lbUserlist);
                 lbUserlist->item(0)->setSelected(true);
             }
-        } else {
+        } else if (!same) {
             doUsersSet();
             lbUserlist->verticalScrollBar()->setValue(top);
         }
@@ -112,12 +121,15 @@ void wSendNote::setUserlistRows()
 
 void wSendNote::doUsersGet()
 {
+    // Only the selected rows are visited, in row order.
+    QList<int> selected;
+    for (const QModelIndex &index : lbUserlist->selectionModel()->selectedIndexes())
+        selected.append(index.row());
+    std::sort(selected.begin(), selected.end());
     QStringList keys;
     const int count = lbUserlist->count();
-    for (int i = 0; i < count; ++i) {
-        if (lbUserlist->item(i)->isSelected())
-            keys.append(rowKey(i) + (i < count - 1 ? QStringLiteral(";") : QString()));
-    }
+    for (const int i : std::as_const(selected))
+        keys.append(rowKey(i) + (i < count - 1 ? QStringLiteral(";") : QString()));
     UserSelection = keys.join(QString());
 }
 

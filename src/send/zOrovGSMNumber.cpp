@@ -18,7 +18,9 @@ struct CountryTable
     QString override;
     // Dialling code -> (line index, country name) in table order.
     QHash<QString, QList<QPair<int, QString>>> byCode;
-    // The answer depends only on a number's first four characters.
+    // The answer depends only on a number's first four characters: answers kept by those, as a
+    // small number when they are digits (they are after formatting), else as text.
+    QHash<int, QString> digitAnswers;
     QHash<QString, QString> answers;
 };
 
@@ -31,6 +33,7 @@ CountryTable &table()
 void load(CountryTable &t)
 {
     t.byCode.clear();
+    t.digitAnswers.clear();
     t.answers.clear();
     QString text = t.override.isEmpty() ? BundleResources::clickatellcountrycodes() : t.override;
     // Lines end with CR, CRLF or LF.
@@ -44,6 +47,21 @@ void load(CountryTable &t)
         t.byCode[fields.value(1)].append({i, fields.value(0)});
     }
     t.loaded = true;
+}
+
+// The first four characters (or fewer) as one number that keeps their count, or -1 when one is not
+// a digit.
+int digitKey(const QString &number)
+{
+    const qsizetype length = std::min<qsizetype>(number.size(), 4);
+    int value = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = number.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return int(length) << 14 | value;
 }
 
 } // namespace
@@ -71,9 +89,22 @@ QString zOrovGSMNumberCountry(const QString &number)
     CountryTable &t = table();
     if (!t.loaded)
         load(t);
+    const int digits = digitKey(number);
+    if (digits >= 0) {
+        if (const auto known = t.digitAnswers.constFind(digits); known != t.digitAnswers.constEnd())
+            return *known;
+    }
     const QString key = number.left(4);
-    if (const auto known = t.answers.constFind(key); known != t.answers.constEnd())
-        return *known;
+    if (digits < 0) {
+        if (const auto known = t.answers.constFind(key); known != t.answers.constEnd())
+            return *known;
+    }
+    const auto remember = [&t, &key, digits](const QString &answer) {
+        if (digits >= 0)
+            t.digitAnswers.insert(digits, answer);
+        else
+            t.answers.insert(key, answer);
+    };
     QList<QPair<int, QString>> matches;
     QStringList seen;
     for (int length = 4; length >= 1; --length) {
@@ -86,7 +117,7 @@ QString zOrovGSMNumberCountry(const QString &number)
             matches.append(*it);
     }
     if (matches.isEmpty()) {
-        t.answers.insert(key, QStringLiteral("?"));
+        remember(QStringLiteral("?"));
         return QStringLiteral("?");
     }
     std::sort(matches.begin(), matches.end(),
@@ -96,7 +127,7 @@ QString zOrovGSMNumberCountry(const QString &number)
     for (const auto &m : std::as_const(matches))
         names.append(m.second);
     const QString answer = names.join(QLatin1String(", "));
-    t.answers.insert(key, answer);
+    remember(answer);
     return answer;
 }
 

@@ -180,24 +180,37 @@ void tst_SendRows::gsmFormat()
 void tst_SendRows::gsmCountry_data()
 {
     QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("countries");
+    QTest::addColumn<QStringList>("numbers"); // asked in turn
+    QTest::addColumn<QStringList>("countries");
     const QString lf = "North America\t1\nBahamas\t1242\nNetherlands\t31\nUnited Kingdom\t44\nGuernsey\t44\n";
-    QTest::newRow("one-match") << lf << "31612345678" << "Netherlands";
-    QTest::newRow("short-and-long-code") << lf << "12425551234" << "North America, Bahamas";
-    QTest::newRow("same-code-twice") << lf << "447700900123" << "United Kingdom, Guernsey";
-    QTest::newRow("no-match") << lf << "999" << "?";
-    QTest::newRow("cr-lines") << QString(lf).replace('\n', '\r') << "31" << "Netherlands";
-    QTest::newRow("crlf-lines") << QString(lf).replace("\n", "\r\n") << "31" << "Netherlands";
+    QTest::newRow("one-match") << lf << QStringList{"31612345678"} << QStringList{"Netherlands"};
+    QTest::newRow("short-and-long-code")
+        << lf << QStringList{"12425551234"} << QStringList{"North America, Bahamas"};
+    QTest::newRow("same-code-twice") << lf << QStringList{"447700900123"}
+                                     << QStringList{"United Kingdom, Guernsey"};
+    QTest::newRow("no-match") << lf << QStringList{"999"} << QStringList{"?"};
+    QTest::newRow("cr-lines") << QString(lf).replace('\n', '\r') << QStringList{"31"}
+                              << QStringList{"Netherlands"};
+    QTest::newRow("crlf-lines") << QString(lf).replace("\n", "\r\n") << QStringList{"31"}
+                                << QStringList{"Netherlands"};
+    // Answers are kept by a number's start: starts that differ only in leading zeros, length or a
+    // blank are told apart.
+    QTest::newRow("answers-kept-apart")
+        << lf << QStringList{"0031", "31", "031", "3", "1242", "1 24", "12"}
+        << QStringList{
+               "?", "Netherlands", "?", "?", "North America, Bahamas", "North America", "North America"};
 }
 
 void tst_SendRows::gsmCountry()
 {
     QFETCH(QString, table);
-    QFETCH(QString, number);
-    QFETCH(QString, countries);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, countries);
     zOrovGlobals::zOrovGSMSetCountryTable(table);
-    QCOMPARE(zOrovGlobals::zOrovGSMNumberCountry(number), countries);
+    QStringList answers;
+    for (const QString &number : numbers)
+        answers << zOrovGlobals::zOrovGSMNumberCountry(number);
+    QCOMPARE(answers, countries);
     zOrovGlobals::zOrovGSMSetCountryTable(QString());
 }
 
@@ -231,6 +244,17 @@ void tst_SendRows::vcardParse_data()
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Doe;John;;;\r\nTEL;TYPE=\"work,fax\";VALUE=uri:tel:+44-20-1\r\n"
                       "TEL;TYPE=main:+44 1\r\nEMAIL;TYPE=other:x@y.z\r\nEND:VCARD\r\n")
         << "Doe;John;;" << "+44-20-1=Work Fax,+44 1=Main" << "x@y.z=Other";
+    QTest::newRow("lower-case-group-prefix-quoted-type")
+        << QByteArray("begin:vcard\nversion:3.0\nn:Lee;Kim;;;\nitem1.tel;type=HOME:+1 2\n"
+                      "item2.Email;TYPE=INTERNET,\"WORK\":k@x.y\nend:vcard\n")
+        << "Lee;Kim;;"
+        << "+1 2=Home"
+        << "k@x.y=Work";
+    QTest::newRow("cr-line-ends-tab-fold")
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rN:Tab;Fold\\;ed;;;\rEMAIL:a@\r\tb.c\rEND:VCARD\r")
+        << "Tab;Fold;ed;;"
+        << ""
+        << "a@b.c=";
     QTest::newRow("control-characters-cleaned")
         << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Ev\x02il;Ma\\nllory;;;\nTEL:1\x04\x32\nEND:VCARD\n")
         << "Evil;Ma llory;;" << "12=" << "";

@@ -156,7 +156,8 @@ void tst_SendSubServer::foundOnTheNetwork()
         QSKIP("needs the private test network with its avahi-daemon");
     // A name of its own: other test programs announce on the same daemon.
     const QString name = QStringLiteral("SendListOffice");
-    TestServer server({QStringLiteral("--subserver"), name, QStringLiteral("--seed"), QStringLiteral("demo")});
+    TestServer server(
+        {QStringLiteral("--subserver"), name, QStringLiteral("--seed"), QStringLiteral("demo")});
     QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("announced")).isEmpty(), 15000);
     gPreferences::gPref().SubServerName = name;
     gPreferences::gPref().SubServerUserName = "alice";

@@ -133,6 +133,7 @@ private slots:
 
     void selection_data();
     void selection();
+    void rebuildKeepsSelectionAndScroll_data();
     void rebuildKeepsSelectionAndScroll();
     void search();
     void typedRecipient();
@@ -562,8 +563,17 @@ void tst_SendWindow::selection()
     QCOMPARE(selectedNames(w->lbUserlist), selected);
 }
 
+// A refresh that finds the same rows, and one that finds a new row above the selected ones.
+void tst_SendWindow::rebuildKeepsSelectionAndScroll_data()
+{
+    QTest::addColumn<bool>("newRow");
+    QTest::newRow("same-rows") << false;
+    QTest::newRow("row-added") << true;
+}
+
 void tst_SendWindow::rebuildKeepsSelectionAndScroll()
 {
+    QFETCH(bool, newRow);
     allChannels();
     for (int i = 0; i < 60; ++i)
         addContact(QString("user%1").arg(i, 2, 10, QChar('0')), QString("Name %1").arg(i, 2, 10, QChar('0')));
@@ -579,7 +589,10 @@ void tst_SendWindow::rebuildKeepsSelectionAndScroll()
     QCOMPARE(w->UserSelection, QString("user02;user59"));
     w->lbUserlist->verticalScrollBar()->setValue(20);
     const int top = w->userlistTopRow();
+    if (newRow)
+        addContact("user00a", "Name 00a");
     w->doBuildUserList();
+    QCOMPARE(w->lbUserlist->count(), newRow ? 61 : 60);
     QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Name 02", "Name 59"}));
     QCOMPARE(w->userlistTopRow(), top);
     QCOMPARE(w->stUsersSelected->text(), gApp::gAppLocalizeGet("^0 users selected").replace("^0", "2"));
