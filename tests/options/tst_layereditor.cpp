@@ -246,18 +246,32 @@ void tst_LayerEditor::existingLayerRewritten()
 void tst_LayerEditor::cancelAndCloseWriteNothing_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("cancel") << "cancel";
-    QTest::newRow("escape") << "escape";
-    QTest::newRow("ctrl-w") << "ctrl-w";
+    QTest::addColumn<bool>("dragged"); // an area dragged out on the screen before closing
+    QTest::newRow("cancel") << "cancel" << false;
+    QTest::newRow("escape") << "escape" << false;
+    QTest::newRow("ctrl-w") << "ctrl-w" << false;
+    QTest::newRow("cancel-after-drag") << "cancel" << true;
+    QTest::newRow("ctrl-w-after-drag") << "ctrl-w" << true;
 }
 
 void tst_LayerEditor::cancelAndCloseWriteNothing()
 {
     QFETCH(QString, how);
+    QFETCH(bool, dragged);
     const QString before = readText(layersFile());
     wLayerMod *editor = openEditor(0);
     editor->efDesc->setText(QStringLiteral("Changed"));
     editor->efCoordLeft->setText(QStringLiteral("99"));
+    if (dragged) {
+        editor->bbTrack->click();
+        QPointer<cTrackOverlay> overlay = editor->tracking;
+        QVERIFY(overlay);
+        QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(30, 40));
+        QTest::mouseMove(overlay, QPoint(230, 190));
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(230, 190), 1);
+        QCOMPARE(editor->efCoordWidth->text(), QStringLiteral("200"));
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay, 20000);
+    }
     if (how == QLatin1String("cancel"))
         QTest::mouseClick(editor->pbCancel, Qt::LeftButton);
     else if (how == QLatin1String("escape"))
