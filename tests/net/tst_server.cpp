@@ -446,6 +446,7 @@ void tst_Server::import_data()
     QTest::addColumn<bool>("imported");
     QTest::addColumn<QString>("restyle"); // the "changethemegroup" value queued, "" for none
     QTest::addColumn<QString>("sentCopy"); // the archived copy a delivery report names, "" for none
+    QTest::addColumn<bool>("alarm");
     const QString id = QStringLiteral("012345678901");
     const auto rec = [&](const QString &from, const QString &text, const QString &theme, const QString &packed,
                          const QString &alarm) {
@@ -455,26 +456,28 @@ void tst_Server::import_data()
     };
     const QString fixed = id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Default");
     QTest::newRow("own-name-theme") << rec("alice", "hi", "Yellow.x", "", "") << "" << false << "Yellow" << "hi"
-                                    << true << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default") << QString();
+                                    << true << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default") << QString() << false;
     QTest::newRow("new-sender-default") << rec("carol", "hi", "Blue", "", "") << "" << false << "Default" << "hi"
-                                        << true << fixed << QString();
+                                        << true << fixed << QString() << false;
     QTest::newRow("accepts-category-not-theme")
         << rec("dave", "hi", "Blue", "", "") << "" << false << "Default" << "hi" << true
-        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work") << QString();
-    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false << "" << QString();
+        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work") << QString() << false;
+    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false << "" << QString() << false;
     QTest::newRow("held-S-replaced") << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false
-                                     << "Default" << "new" << true << fixed << QString();
-    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false << "" << QString();
+                                     << "Default" << "new" << true << fixed << QString() << false;
+    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false << "" << QString() << false;
     QTest::newRow("six-fields") << QStringList{id, QStringLiteral("carol"), QString(), QString(), QString(), b64("six")}
                                        .join(kSep)
-                                << "" << false << "Default" << "six" << true << fixed << QString();
+                                << "" << false << "Default" << "six" << true << fixed << QString() << false;
     QTest::newRow("delivery-report-without-copy")
         << rec("carol", "x@DELIVERYREPORTOFLOCALNOTEID@k17", "", "", "") << "" << false << "Default"
-        << "Delivery report of:\n\nOriginal note not available." << true << fixed << QString();
+        << "Delivery report of:\n\nOriginal note not available." << true << fixed << QString() << false;
     QTest::newRow("delivery-report-with-copy")
         << rec("carol", "x@DELIVERYREPORTOFLOCALNOTEID@KEY", "", "", "") << "" << false << "Default"
         << "Delivery report of:\n\nTo:carol\n\nSee you at five\nbring cake" << true << fixed
-        << "See you at five\r\nbring cake";
+        << "See you at five\r\nbring cake" << false;
+    QTest::newRow("alarm-set") << rec("carol", "wake", "", "", "2024-06-01 09:00:00") << "" << false << "Default"
+                               << "wake" << true << fixed << QString() << true;
 }
 
 void tst_Server::import()
@@ -487,6 +490,7 @@ void tst_Server::import()
     QFETCH(bool, imported);
     QFETCH(QString, restyle);
     QFETCH(QString, sentCopy);
+    QFETCH(bool, alarm);
     text.replace(QLatin1String("\\n"), QLatin1String("\n"));
     startStore(heldOrigin.isEmpty() ? QByteArray()
                                     : heldNote("012345678901", qPrintable(heldOrigin), QByteArrayLiteral("old")));
@@ -524,7 +528,9 @@ void tst_Server::import()
     QCOMPARE(note->Origin, QStringLiteral("S"));
     QVERIFY(note->IsNew);
     QCOMPARE(note->Theme, theme);
-    QCOMPARE(note->AlarmActive, false);
+    QCOMPARE(note->AlarmActive, alarm);
+    if (alarm)
+        QCOMPARE(note->AlarmDate, QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
 }
 
 // Deleting all notes asks the server to delete its copies too, and empties the store here even
