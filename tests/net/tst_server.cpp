@@ -246,7 +246,7 @@ void tst_Server::requests()
     if (!held.isEmpty())
         startStore(held);
     gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("requests.json"), {})});
+    TestServer server(withFaults(QStringLiteral("requests.json"), {}));
     gPreferences::gPref().UserName = user;
     if (user == QLatin1String("bob")) {
         gPreferences::gPref().NetworkID = QStringLiteral("1002");
@@ -597,7 +597,7 @@ void tst_Server::ticketsOfPuts()
     QFETCH(QString, fault);
     QFETCH(bool, secondOk);
     QFETCH(int, secondCode);
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("puts.json"), {})});
+    TestServer server(withFaults(QStringLiteral("puts.json"), {}));
     startClient(server.port());
     const auto putNote = [](const QString &text) {
         return gServer::iServerCommandPut(
@@ -629,7 +629,7 @@ void tst_Server::ticketsOfPuts()
 
 void tst_Server::wrongPasswordShowsOnce()
 {
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("pw.json"), {})});
+    TestServer server(withFaults(QStringLiteral("pw.json"), {}));
     gPreferences::gPref().Password = QStringLiteral("wrong");
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
@@ -727,8 +727,7 @@ void tst_Server::synchronizeTwice()
 
 void tst_Server::bigFrameCloses()
 {
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("big.json"), {}), QStringLiteral("--fault"),
-                       QStringLiteral("big")});
+    TestServer server(withFaults(QStringLiteral("big.json"), {QStringLiteral("big")}));
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());

@@ -290,7 +290,7 @@ void tst_ServerFaults::wrongKeyThenRightKey()
 
 void tst_ServerFaults::unaskedRefresh()
 {
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("unasked.json"), {})});
+    TestServer server(withFaults(QStringLiteral("unasked.json"), {}));
     startStore(heldNote("000000000007", "H", "mine") + heldNote("000000000008", "S", "old"));
     for (const char *id : {"000000000007", "000000000008"})
         server.verb(QStringLiteral("unasked refreshnote:3.0=%1\\x040\\x042024-01-01 10:00:00\\x04%2")
@@ -306,8 +306,7 @@ void tst_ServerFaults::unaskedRefresh()
 
 void tst_ServerFaults::cancelAfterWrite()
 {
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("cancel.json"), {}), QStringLiteral("--fault"),
-                       QStringLiteral("delay 300")});
+    TestServer server(withFaults(QStringLiteral("cancel.json"), {QStringLiteral("delay 300")}));
     startClient(server.port());
     QSignalSpy answers(engine(), &cServerEngine::commandFinished);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
