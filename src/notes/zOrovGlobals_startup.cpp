@@ -38,8 +38,8 @@ namespace {
 
 // A part of the note windows opened at start-up: at most this many, and no more once it took this
 // long (a slow machine still hears a quit promptly).
-constexpr int kWindowsPerPart = 40;
-constexpr qint64 kPartMs = 50;
+constexpr int kWindowsPerPart = 100;
+constexpr qint64 kPartMs = 100;
 
 QString documentsFolder()
 {
