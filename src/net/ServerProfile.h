@@ -46,6 +46,8 @@ struct ServerProfile
     // Refresh times converted from UTC with the offset valid at that moment (not the one taken at
     // login, an hour wrong across a daylight-saving change).
     bool refreshOffsetAtMoment = false;
+    // Quit keeps the runner, and the queue when no run was active: puts after it start runs again.
+    bool quitKeepsRunner = false;
 
     // Limits in ticks of 1/60 s.
     int connectTicks = 600;

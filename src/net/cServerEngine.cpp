@@ -84,6 +84,7 @@ void cServerEngine::init(const QStringList &startupCommands)
 void cServerEngine::quit()
 {
     gApp::gAppGuard(m_profile.module + QStringLiteral("/M/Quit"), [&] {
+        const bool wasRunning = m_running;
         if (m_running) {
             // The run ends here: late signals of its socket belong to an older generation.
             ++m_generation;
@@ -102,13 +103,16 @@ void cServerEngine::quit()
             for (const auto &ended : waiters)
                 ended();
         }
-        if (m_hasRunner)
+        // The queue goes with an active run; without one it stays for the next run where the runner
+        // stays (a quit before sleep keeps what waits to be sent).
+        if (m_hasRunner && (wasRunning || !m_profile.quitKeepsRunner))
             stackClear();
         m_phase = Phase::Idle;
         m_registering = false;
         m_error = 0;
         clearFlags();
-        m_hasRunner = false;
+        if (!m_profile.quitKeepsRunner)
+            m_hasRunner = false;
     });
 }
 

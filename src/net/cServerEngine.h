@@ -58,7 +58,8 @@ public:
     // ---- start and stop ----
     // Makes the runner and clears the state; the queue is emptied (its tickets answered 2001).
     void init(const QStringList &startupCommands);
-    // Ends a run at once, empties the queue, clears the state and drops the runner.
+    // Ends a run at once and clears the state. The queue goes, and the runner, unless the profile keeps
+    // them (then the queue goes only with an active run).
     void quit();
     bool hasRunner() const { return m_hasRunner; }
 

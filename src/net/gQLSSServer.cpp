@@ -78,6 +78,7 @@ ServerProfile subServerProfile()
     p.changeNoteFields = 7;
     p.syncComparesChecksum = true;
     p.refreshOffsetAtMoment = true;
+    p.quitKeepsRunner = true;
     p.connectTicks = 480;
     p.loginTicks = 600;
     p.replyTicks = 600;

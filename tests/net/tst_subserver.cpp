@@ -156,15 +156,24 @@ void tst_SubServer::queue_data()
     QTest::addColumn<bool>("registering");
     QTest::addColumn<QStringList>("puts"); // "command=value"
     QTest::addColumn<QStringList>("queued");
-    QTest::newRow("no-account-drops") << "" << false << QStringList{"putnote=x"} << QStringList();
+    QTest::addColumn<int>("startup"); // 0: no start-up synchronisation, 1: synchronize, 2: and deleted too
+    QTest::addColumn<bool>("quitAfter");
+    QTest::newRow("no-account-drops") << "" << false << QStringList{"putnote=x"} << QStringList() << 0 << false;
     QTest::newRow("getnotes-kept-once-last") << "alice" << false
                                              << QStringList{"getnotes=", "deletenote=A", "getnotes="}
-                                             << QStringList{"deletenote=A", "getnotes="};
+                                             << QStringList{"deletenote=A", "getnotes="} << 0 << false;
     // A waiting fetch is kept, behind the new command.
     QTest::newRow("getnotes-stays-behind-put") << "alice" << false << QStringList{"getnotes=", "putnote=x"}
-                                               << QStringList{"putnote=x", "getnotes="};
+                                               << QStringList{"putnote=x", "getnotes="} << 0 << false;
     QTest::newRow("registration-empties-ignores-gate")
-        << "" << true << QStringList{"newcontact=a", "register=r"} << QStringList{"register=r"};
+        << "" << true << QStringList{"newcontact=a", "register=r"} << QStringList{"register=r"} << 0 << false;
+    QTest::newRow("start-up-synchronize-first") << "alice" << false << QStringList{"getnotes="}
+                                                << QStringList{"synchronize=", "getnotes="} << 1 << false;
+    QTest::newRow("start-up-synchronize-deleted-too")
+        << "alice" << false << QStringList() << QStringList{"synchronize=", "synchronizedeleted="} << 2 << false;
+    QTest::newRow("start-up-without-account") << "" << false << QStringList() << QStringList() << 2 << false;
+    QTest::newRow("quit-without-run-keeps-entries") << "alice" << false << QStringList{"deletenote=A"}
+                                                    << QStringList{"deletenote=A"} << 0 << true;
 }
 
 void tst_SubServer::queue()
@@ -173,11 +182,32 @@ void tst_SubServer::queue()
     QFETCH(bool, registering);
     QFETCH(QStringList, puts);
     QFETCH(QStringList, queued);
-    gPreferences::gPref().SubServerUserName = user;
+    QFETCH(int, startup);
+    QFETCH(bool, quitAfter);
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.SubServerUserName = user;
+    prefs.SynchronizeStartup = startup > 0;
+    prefs.SynchronizeDeletedStartup = startup > 1;
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gQLSSServer::gQLSServerInit();
     gQLSSServer::gQLSServerSetRegistering(registering);
     for (const QString &put : puts)
         gQLSSServer::gQLSServerCommandPut(put.section(QLatin1Char('='), 0, 0), put.section(QLatin1Char('='), 1));
+    if (quitAfter) {
+        gQLSSServer::gQLSServerSetError(2003);
+        gQLSSServer::gQLSServerQuit(); // before the armed run's turn: no run was active
+        QCOMPARE(gQLSSServer::gQLSServerError(), 0);
+        QVERIFY(!gQLSSServer::gQLSServerRegistering());
+    }
+    if (puts.isEmpty()) {
+        // Start-up entries start no run: a run armed now would have started (and, with no sub-server
+        // found, ended) before a zero timer set after it.
+        bool turned = false;
+        QTimer::singleShot(0, this, [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!gQLSSServer::gQLSServerCommunicatorRunning());
+    }
     QStringList got;
     const QStringList commands = gQLSSServer::gQLSServerStackCommand();
     const QStringList values = gQLSSServer::gQLSServerStackCommandValue();
