@@ -30,11 +30,29 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
+#include <QTranslator>
 
 #include <ctime>
 
 using namespace QuilletTest;
 using namespace ServerFixture;
+
+namespace {
+
+// A string table that has no "Language": looking it up gives the key back.
+class KeyOnlyTable final : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return qstrcmp(context, "localizable") == 0 && qstrcmp(sourceText, "Language") == 0
+                   ? QStringLiteral("Language")
+                   : QString();
+    }
+};
+
+} // namespace
 
 class tst_Server : public ServerTestCase
 {
@@ -194,12 +212,13 @@ void tst_Server::requests_data()
     QTest::addColumn<QByteArray>("timeZone"); // "" for the machine's own
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("offset"); // the login's offset field, "" when not looked at
+    QTest::addColumn<QString>("language"); // before "3500" in the login's version field
     QTest::newRow("deleteallnotes-bob") << "deleteallnotes" << "" << "bob" << QByteArray() << QByteArray()
-                                        << "deleteallnotes:1=bob" << "";
+                                        << "deleteallnotes:1=bob" << "" << "EN";
     QTest::newRow("login-west") << "deleteallnotes" << "" << "alice" << QByteArray() << QByteArray("EST5")
-                                << "deleteallnotes:1=alice" << "-18000";
+                                << "deleteallnotes:1=alice" << "-18000" << "EN";
     QTest::newRow("login-east") << "deleteallnotes" << "" << "alice" << QByteArray() << QByteArray("JST-9")
-                                << "deleteallnotes:1=alice" << "32400";
+                                << "deleteallnotes:1=alice" << "32400" << "EN";
     // Only identifiers beginning with "0" are the server's; "0" alone names none.
     QTest::newRow("getnotes-held-list")
         << "getnotes" << "" << "alice"
@@ -207,7 +226,7 @@ void tst_Server::requests_data()
                heldNote("000000000345", "S", "c") + heldNote("0", "H", "d")
         << QByteArray() << QStringLiteral("getnotes:3.0=alice") + kSep + QStringLiteral("N") + kSep +
                                QStringLiteral("12.345")
-        << "";
+        << "" << "EN";
     QTest::newRow("theme-with-frame-bytes")
         << "putnote"
         << QStringLiteral("bob") + kSep + b64("x") + kSep + QStringLiteral("Bl\x02ue\x03") + kSep +
@@ -218,7 +237,10 @@ void tst_Server::requests_data()
                QStringLiteral("Blue") + kSep + QStringLiteral("Work") + kSep +
                zOrovGlobals::zOrovCRCCalculate(QStringLiteral("x")) + kSep + kSep +
                QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") + kSep
-        << "";
+        << "" << "EN";
+    // A string table without "Language" gives the key back: the login says "XX".
+    QTest::newRow("login-without-language") << "deleteallnotes" << "" << "alice" << QByteArray() << QByteArray()
+                                            << "deleteallnotes:1=alice" << "" << "XX";
 }
 
 void tst_Server::requests()
@@ -230,6 +252,11 @@ void tst_Server::requests()
     QFETCH(QByteArray, timeZone);
     QFETCH(QString, frame);
     QFETCH(QString, offset);
+    QFETCH(QString, language);
+    KeyOnlyTable keyOnly;
+    if (language == QLatin1String("XX"))
+        QCoreApplication::installTranslator(&keyOnly);
+    const auto removeTable = qScopeGuard([&keyOnly] { QCoreApplication::removeTranslator(&keyOnly); });
     const QByteArray zoneBefore = qgetenv("TZ");
     const bool zoneWasSet = qEnvironmentVariableIsSet("TZ");
     const auto restoreZone = qScopeGuard([&] {
@@ -265,7 +292,7 @@ void tst_Server::requests()
     // The login carried the offset, the version ending in "3500" and the password intact.
     const QJsonObject login = server.events(QStringLiteral("login")).constFirst();
     QCOMPARE(login.value(QStringLiteral("fields")).toInt(), 8);
-    QVERIFY(login.value(QStringLiteral("version")).toString().endsWith(QLatin1String("3500")));
+    QVERIFY(login.value(QStringLiteral("version")).toString().endsWith(language + QLatin1String("3500")));
     QCOMPARE(login.value(QStringLiteral("password")).toString(), gPreferences::gPref().Password);
     if (!offset.isEmpty())
         QCOMPARE(login.value(QStringLiteral("offset")).toString(), offset);

@@ -138,6 +138,9 @@ void tst_ServerFaults::faults_data()
         << QStringList{"deleteallnotes", "deleteallloadednotes"};
     QTest::newRow("closed-while-idle") << QStringList{} << QStringList{"deleteallnotes"} << 0
                                        << QStringList{"deleteallnotes"};
+    // A count that is no number reads as 0: the fetch ends at once instead of waiting its limit.
+    QTest::newRow("count-not-a-number") << QStringList{"reply getnotes abc"} << QStringList{"getnotes"} << 0
+                                        << QStringList{"getnotes"};
     QTest::newRow("100000-frames-in-one-write") << QStringList{"flood 100000"} << QStringList{"deleteallnotes"} << 0
                                                 << QStringList{"deleteallnotes"};
 }

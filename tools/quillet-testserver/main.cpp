@@ -684,7 +684,8 @@ void Connection::handleRequest(const QByteArray &payload)
         for (Note &n : me.notes)
             if (all || !n.loaded)
                 out << &n;
-        send("notecount:" + m_server->v("1") + "=" + QByteArray::number(out.size()));
+        const QByteArray count = m_faults.replyOther.take(command);
+        send("notecount:" + m_server->v("1") + "=" + (count.isNull() ? QByteArray::number(out.size()) : count));
         for (Note *n : out) {
             n->loaded = true;
             QByteArray text;
@@ -893,7 +894,7 @@ int main(int argc, char **argv)
         "a frame that never ends, a byte each interval), chatter CMD N (after answering CMD, N greetings\n"
         "an interval apart), interval MS (500), flood N (N greetings in one write after the login),\n"
         "hold CMD (the replies from CMD on are kept until the verb release),\n"
-        "onebyte, reply CMD VALUE, error CMD CODE, close CMD, half CMD, big, unasked FRAME,\n"
+        "onebyte, reply CMD VALUE (for getnotes: the count), error CMD CODE, close CMD, half CMD, big, unasked FRAME,\n"
         "http PREFIX answer|silent|404, httpfile NAME TEXT.\n\n"
         "--scenario FILE takes them from JSON: {\"faults\": [verbs for every connection],\n"
         "\"connections\": [[verbs of the first connection], [of the second], ...]}; examples are in\n"
