@@ -3,15 +3,6 @@
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 
-namespace {
-
-QString localized(const char *text)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(text));
-}
-
-} // namespace
-
 StoreResult StoreResult::of(Status status, const QString &file, const QString &tag)
 {
     StoreResult result;
@@ -48,7 +39,7 @@ StoreResult StoreResult::notWritten(const QString &error, const QString &tag, co
 StoreResult StoreResult::withDone(const char *text, const QString &arg) const
 {
     StoreResult result = *this;
-    const QString sentence = localized(text).replace(QStringLiteral("^0"), arg);
+    const QString sentence = gApp::gAppLocalizeGet(text).replace(QStringLiteral("^0"), arg);
     result.done = done.isEmpty() ? sentence : done + QLatin1Char(' ') + sentence;
     return result;
 }
@@ -72,8 +63,8 @@ QString gStoreAlertDetail(const StoreResult &result)
     QString done = result.done;
     if (done.isEmpty()) {
         done = result.status == StoreResult::Status::NotWritten
-                   ? localized("The file was left as it was before.")
-                   : localized("The file was left as it is.");
+                   ? gApp::gAppLocalizeGet("The file was left as it was before.")
+                   : gApp::gAppLocalizeGet("The file was left as it is.");
     }
     return done + QStringLiteral("\n\n") + result.technicalLine();
 }
@@ -90,11 +81,11 @@ void gStoreAlert(const StoreResult &result, gAlert::Icon icon)
     if (!result.ok() && result.status != StoreResult::Status::NoFile && !result.toldBefore) {
         const char *headline = result.status == StoreResult::Status::NotWritten ? "The file ^0 could not be saved."
                                                                                 : "The file ^0 could not be read.";
-        show(localized(headline).replace(QStringLiteral("^0"), result.file), gStoreAlertDetail(result));
+        show(gApp::gAppLocalizeGet(headline).replace(QStringLiteral("^0"), result.file), gStoreAlertDetail(result));
     }
     if (result.ok() && !result.keptCopy.isEmpty())
-        show(localized("The file ^0 could not be read.").replace(QStringLiteral("^0"), result.file),
-             localized("A copy of it was kept as ^0 before it was replaced.")
+        show(gApp::gAppLocalizeGet("The file ^0 could not be read.").replace(QStringLiteral("^0"), result.file),
+             gApp::gAppLocalizeGet("A copy of it was kept as ^0 before it was replaced.")
                  .replace(QStringLiteral("^0"), result.keptCopy));
     for (const StoreResult::Notice &notice : result.notices)
         show(notice.message, notice.explanation);

@@ -143,6 +143,11 @@ QString gAppLocalizeGet(const QString &key, const QString &table)
     return text;
 }
 
+QString gAppLocalizeGet(const char *key)
+{
+    return gAppLocalizeGet(QString::fromUtf8(key));
+}
+
 QString gAppDebugLogPath()
 {
     return desktopFolder() + QLatin1Char('/') + debugLogName(QDate::currentDate());

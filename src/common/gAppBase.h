@@ -21,6 +21,8 @@ void gAppLoadStringTables();
 // The localised text of a key. A key beginning "@@" is always looked up in table "code"; a missing
 // or empty value gives the key back; "\n" becomes a line break and "\b" the character 20.
 QString gAppLocalizeGet(const QString &key, const QString &table = QStringLiteral("localizable"));
+// The same for a key written in the code (UTF-8), from the table "localizable".
+QString gAppLocalizeGet(const char *key);
 
 // ---- logs and exception reports ----
 QString gAppDebugLogPath(); // today's debug log file

@@ -29,11 +29,6 @@ State &state()
 
 const QChar kSeparator = QChar(4);
 
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
-}
-
 bool sameName(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
@@ -141,7 +136,7 @@ QString gLayersDefaultTextReplaced(const QString &text)
 {
     const QRect area = Screens::available(0);
     QString result = text;
-    result.replace(QStringLiteral("Default"), localized("Default"));
+    result.replace(QStringLiteral("Default"), gApp::gAppLocalizeGet("Default"));
     result.replace(QStringLiteral("coordwidth=x"),
                    QStringLiteral("coordwidth=\"") + number(area.width()) + QLatin1Char('"'));
     result.replace(QStringLiteral("coordheight=y"),
@@ -244,8 +239,8 @@ StoreResult gLayersSave()
 void gLayersCheckDefault()
 {
     State &s = state();
-    const QString defaultName = localized("Default");
-    const QString freeName = localized("Free");
+    const QString defaultName = gApp::gAppLocalizeGet("Default");
+    const QString freeName = gApp::gAppLocalizeGet("Free");
     bool hasDefault = false;
     for (const QString &name : std::as_const(s.table.LayersDesc))
         hasDefault = hasDefault || sameName(name, defaultName);

@@ -11,11 +11,6 @@
 
 namespace {
 
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
-
 // The caution picture at its own size.
 class CautionCanvas final : public QWidget
 {
@@ -49,7 +44,7 @@ protected:
 
 QPushButton *button(QWidget *parent, const char *name, const char *caption, int left)
 {
-    auto *b = new QPushButton(localized(caption), parent);
+    auto *b = new QPushButton(gApp::gAppLocalizeGet(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(left, 103, 100, 20);
     QFont font = b->font();

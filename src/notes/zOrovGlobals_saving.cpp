@@ -60,7 +60,7 @@ namespace detail {
 
 QString localized(const char *text)
 {
-    return gApp::gAppLocalizeGet(QString::fromUtf8(text));
+    return gApp::gAppLocalizeGet(text);
 }
 
 StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
