@@ -141,8 +141,12 @@ void cServerEngine::onSocketError()
         if (!m_socket)
             return;
         const QAbstractSocket::SocketError error = m_socket->error();
+        const quint64 generation = m_generation;
         if (error == QAbstractSocket::RemoteHostClosedError)
             m_socket->disconnectFromHost();
+        // The close may have ended the run from inside that call: its code is final then.
+        if (generation != m_generation)
+            return;
         if (m_error < 200)
             m_error = socketCode(error);
         if (m_phase == Phase::Connecting)

@@ -87,6 +87,8 @@ private slots:
     void putAfterSignUp();
     void slowAndFloodingPeers_data();
     void slowAndFloodingPeers();
+    void runs_data();
+    void runs();
 
 private:
     void startStore(const QByteArray &notes = {});
@@ -876,4 +878,99 @@ void tst_SubServer::slowAndFloodingPeers()
     QCOMPARE(peer.words(), (QList<QByteArray>{"login", "deleteallnotes"}));
     QTRY_COMPARE_WITH_TIMEOUT(peer.closed(), 1, 20000);
     QCOMPARE(peer.connections(), 1);
+}
+
+void tst_SubServer::runs_data()
+{
+    QTest::addColumn<QString>("peer");        // how the peer answers; "none": no sub-server found
+    QTest::addColumn<QStringList>("commands"); // put together, before the run starts
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArrayList>("words"); // what the peer received
+    QTest::addColumn<QList<bool>>("outcomes"); // each ticket's answer, in put order
+    QTest::addColumn<bool>("queueKept");
+    QTest::newRow("no-sub-server-found") << "none" << QStringList{"deleteallnotes"} << 2001 << QByteArrayList()
+                                         << QList<bool>{false} << true;
+    QTest::newRow("closed-port") << "closed" << QStringList{"deleteallnotes"} << 2001 << QByteArrayList()
+                                 << QList<bool>{false} << true;
+    QTest::newRow("silent-login") << "silent" << QStringList{"deleteallnotes"} << 2004 << QByteArrayList{"login"}
+                                  << QList<bool>{false} << true;
+    QTest::newRow("login-reply-in-capitals") << "capitals" << QStringList{"deleteallnotes"} << 0
+                                             << QByteArrayList{"login", "deleteallnotes"} << QList<bool>{true}
+                                             << false;
+    QTest::newRow("login-reply-of-the-online-version-ignored")
+        << "online-version" << QStringList{"deleteallnotes"} << 2004 << QByteArrayList{"login"} << QList<bool>{false}
+        << true;
+    QTest::newRow("three-entries-one-connection")
+        << "ok" << QStringList{"deleteallnotes", "deleteallloadednotes", "deletenote"} << 0
+        << QByteArrayList{"login", "deleteallnotes", "deleteallloadednotes", "deletenote"}
+        << QList<bool>{true, true, true} << false;
+    QTest::newRow("putnote-refused-after-an-ok-one")
+        << "second-put-refused" << QStringList{"putnote", "putnote"} << 0
+        << QByteArrayList{"login", "putnote", "putnote"} << QList<bool>{true, false} << false;
+    QTest::newRow("closed-while-idle") << "close-after-reply" << QStringList{"deleteallnotes"} << 0
+                                       << QByteArrayList{"login", "deleteallnotes"} << QList<bool>{true} << false;
+}
+
+// One run against a peer that answers in its way: the run's code, what went out on its one
+// connection, each ticket's answer, and whether the queue still holds the entries.
+void tst_SubServer::runs()
+{
+    QFETCH(QString, peer);
+    QFETCH(QStringList, commands);
+    QFETCH(int, error);
+    QFETCH(QByteArrayList, words);
+    QFETCH(QList<bool>, outcomes);
+    QFETCH(bool, queueKept);
+    int puts = 0;
+    ScriptedPeer server(ScriptedPeer::frame("hello"), [&](QTcpSocket *socket, const QByteArray &payload) {
+        const QByteArray key = payload.left(payload.indexOf('='));
+        if (peer == QLatin1String("silent"))
+            return;
+        if (key == "login:3.1") {
+            if (peer == QLatin1String("capitals"))
+                socket->write(ScriptedPeer::frame("LOGIN:3.1=OK"));
+            else if (peer == QLatin1String("online-version"))
+                socket->write(ScriptedPeer::frame("login:3.0=ok"));
+            else
+                socket->write(ScriptedPeer::frame("login:3.1=ok"));
+            return;
+        }
+        const bool refuse = peer == QLatin1String("second-put-refused") && key == "putnote:3.1" && ++puts == 2;
+        socket->write(ScriptedPeer::frame(key + (refuse ? "=no" : "=ok")));
+        if (peer == QLatin1String("close-after-reply"))
+            socket->disconnectFromHost();
+    });
+    startStore();
+    if (peer == QLatin1String("closed")) {
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        const quint16 port = gone.serverPort();
+        gone.close();
+        foundAt(port);
+    } else if (peer != QLatin1String("none")) {
+        foundAt(server.port());
+    }
+    gQLSSServer::gQLSServerInit();
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    QHash<qint64, bool> answers;
+    connect(engine(), &cServerEngine::commandFinished, this,
+            [&answers](qint64 ticket, bool ok, int) { answers.insert(ticket, ok); });
+    const auto forget = qScopeGuard([this] { disconnect(engine(), &cServerEngine::commandFinished, this, nullptr); });
+    QList<qint64> tickets;
+    for (const QString &command : commands)
+        tickets << gQLSSServer::gQLSServerCommandPut(command, command == QLatin1String("deletenote")
+                                                                  ? QStringLiteral("000000000001")
+                                                                  : QString());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(gQLSSServer::gQLSServerError(), error);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), tickets.size(), 20000);
+    QList<bool> got;
+    for (qint64 ticket : std::as_const(tickets))
+        got << answers.value(ticket);
+    QCOMPARE(got, outcomes);
+    QCOMPARE(server.words(), words);
+    QVERIFY(server.connections() <= 1);
+    QCOMPARE(!gQLSSServer::gQLSServerStackCommand().isEmpty(), queueKept);
+    if (peer == QLatin1String("second-put-refused"))
+        QVERIFY(!gQLSSServer::gQLSServerOKPutNote());
 }
