@@ -72,4 +72,12 @@ QString gTextWithoutRunBreaks(QString text)
     return text;
 }
 
+QString gTextWithoutSeparators(QString text)
+{
+    text.remove(QChar(2));
+    text.remove(QChar(3));
+    text.remove(QChar(4));
+    return text;
+}
+
 } // namespace gText

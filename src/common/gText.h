@@ -24,5 +24,8 @@ constexpr int kLongestRun = 64;
 QString gTextBreakableRuns(const QString &text);
 // The text without the zero-width spaces gTextBreakableRuns put in.
 QString gTextWithoutRunBreaks(QString text);
+// The text without the codes 2, 3 and 4 that frame the server protocol's records and split their
+// fields, so a user's text never ends or splits a record.
+QString gTextWithoutSeparators(QString text);
 
 } // namespace gText

@@ -56,15 +56,6 @@ const QColor kBackground(209, 215, 226);
 const QColor kGreyText(102, 102, 102);
 constexpr int kSheetOpacityPercent = 80;
 
-// Characters that frame the server protocol's records.
-QString withoutSeparators(QString text)
-{
-    text.remove(QChar(2));
-    text.remove(QChar(3));
-    text.remove(QChar(4));
-    return text;
-}
-
 } // namespace
 
 // ---- canvas ----
@@ -759,8 +750,8 @@ QString wNoteOptions::changeNoteValue(const cNote &note, const QString &key, boo
             throw RuntimeException(QStringLiteral("the note text could not be encrypted"));
     }
     QStringList fields;
-    fields << withoutSeparators(note.ID) << wire << withoutSeparators(note.Theme)
-           << withoutSeparators(note.Category) << zOrovGlobals::zOrovCRCCalculate(note.Message);
+    fields << gText::gTextWithoutSeparators(note.ID) << wire << gText::gTextWithoutSeparators(note.Theme)
+           << gText::gTextWithoutSeparators(note.Category) << zOrovGlobals::zOrovCRCCalculate(note.Message);
     if (withAlarm) {
         QDateTime alarm = note.AlarmDate;
         alarm.setTime(QTime(alarm.time().hour(), alarm.time().minute(), 0));
@@ -771,8 +762,8 @@ QString wNoteOptions::changeNoteValue(const cNote &note, const QString &key, boo
 
 QString wNoteOptions::changeThemeGroupValue(const cNote &note)
 {
-    return QStringList{withoutSeparators(note.ID), withoutSeparators(note.Theme),
-                       withoutSeparators(note.Category)}
+    return QStringList{gText::gTextWithoutSeparators(note.ID), gText::gTextWithoutSeparators(note.Theme),
+                       gText::gTextWithoutSeparators(note.Category)}
         .join(QChar(4));
 }
 

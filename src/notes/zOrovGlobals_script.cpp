@@ -17,15 +17,6 @@ namespace {
 
 const QChar kFieldSeparator(4);
 
-// The codes that frame and split the server records never reach a field.
-QString withoutSeparators(QString text)
-{
-    text.remove(QChar(2));
-    text.remove(QChar(3));
-    text.remove(QChar(4));
-    return text;
-}
-
 QString putnoteValue(const QString &recipient, const QString &wire, const QString &theme,
                      const QString &category, const QString &checksum)
 {
@@ -41,9 +32,9 @@ void zOrovSendByAppleScript(const QString &network, const QString &user, const Q
                             const QString &category, const QString &archive, const QString &message)
 {
     const QString text = gText::gTextLeftChars(message, gText::kNoteTextLimit).trimmed();
-    const QString recipient = withoutSeparators(user);
-    const QString themeName = withoutSeparators(theme);
-    const QString categoryName = withoutSeparators(category);
+    const QString recipient = gText::gTextWithoutSeparators(user);
+    const QString themeName = gText::gTextWithoutSeparators(theme);
+    const QString categoryName = gText::gTextWithoutSeparators(category);
     const QString checksum = zOrovCRCCalculate(text);
     const cPreferences &pref = gPreferences::gPref();
 
@@ -62,7 +53,7 @@ void zOrovSendByAppleScript(const QString &network, const QString &user, const Q
         delivered = true;
     } else if (network.compare(QStringLiteral("self"), Qt::CaseInsensitive) == 0) {
         // A note to oneself is encoded for oneself, whoever the user argument names.
-        const QString self = withoutSeparators(pref.UserName);
+        const QString self = gText::gTextWithoutSeparators(pref.UserName);
         const QString wire = gServer::iServerCryptEncode(text, self);
         delivered = gServer::iServerCommandPut(QStringLiteral("putnote"),
                                                putnoteValue(self, wire, themeName, categoryName, checksum));
