@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QPainter>
 #include <QPointer>
+#include <QPalette>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
@@ -86,6 +87,15 @@ wNote::wNote(QWidget *parent) : NoteWindowBase(parent)
     resize(180, 180);
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Note")));
     MenuEN::instance()->attachToFramelessWindow(this);
+    // A note looks the same whether it is the active window or not; with one palette for both, a
+    // change of the active window repaints no note (a thousand shown at start-up would otherwise
+    // each be painted twice).
+    QPalette same = palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = QPalette::ColorRole(role);
+        same.setBrush(QPalette::Inactive, r, same.brush(QPalette::Active, r));
+    }
+    setPalette(same);
 
     // Controls, in their creation order.
     tmAlarm = new QTimer(this);

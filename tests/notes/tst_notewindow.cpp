@@ -27,6 +27,8 @@
 #include "platform/NoteWindowSystem.h"
 
 #include <QCheckBox>
+#include <QPaintEvent>
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -181,6 +183,7 @@ private slots:
     void alarmDue();
     void onePictureKept_data();
     void onePictureKept();
+    void activationRepaintsNoNote();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -1501,6 +1504,40 @@ void tst_NoteWindow::onePictureKept()
     const QImage again = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(again, shown);
     QCOMPARE(window->maskRegion(), shape);
+}
+
+// The active window changes (a note shown, a click on another note): no note is painted again,
+// though the desktop's palette differs between active and inactive windows.
+void tst_NoteWindow::activationRepaintsNoNote()
+{
+    const QPalette before = QApplication::palette();
+    QPalette desktop = before;
+    desktop.setColor(QPalette::Inactive, QPalette::Window, QColor(200, 10, 10));
+    QApplication::setPalette(desktop);
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // What the next paint covers: a repaint the activation asked for would take in the whole note.
+    struct PaintWatch : QObject
+    {
+        QList<QRegion> painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted << static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } watch;
+    window->installEventFilter(&watch);
+    for (QEvent::Type type : {QEvent::WindowActivate, QEvent::WindowDeactivate}) {
+        QEvent change(type);
+        QCoreApplication::sendEvent(window, &change);
+    }
+    const QRect corner(0, 0, 1, 1);
+    window->update(corner);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.painted.isEmpty(), 20000);
+    QCOMPARE(watch.painted.constFirst(), QRegion(corner));
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
