@@ -93,6 +93,7 @@ struct State
 {
     QPointer<cServerEngine> engine;
     QPointer<QTimer> getNotes;
+    int getNotesDelay = 5000;
     bool soundNewNotes = false;
 };
 
@@ -183,7 +184,7 @@ void gQLSServerGetNotesCreate()
         delete state().getNotes.data(); // a dropped timer never fires
         auto *timer = new QTimer(gQLSServerEngine());
         timer->setSingleShot(true);
-        timer->setInterval(5000);
+        timer->setInterval(state().getNotesDelay);
         QObject::connect(timer, &QTimer::timeout, timer, [] {
             gApp::gAppGuard(QStringLiteral("cQLSSGetNotes/E/Action"), [] {
                 if (gQLSServerHasAccount())
@@ -195,6 +196,11 @@ void gQLSServerGetNotesCreate()
         state().getNotes = timer;
         timer->start();
     });
+}
+
+void gQLSServerSetGetNotesDelay(int milliseconds)
+{
+    state().getNotesDelay = milliseconds;
 }
 
 // ---- queue ----

@@ -26,6 +26,8 @@ void gQLSServerDeleteAllNotes();
 void gQLSServerDeleteNote(const QString &id);
 // One "getnotes" 5 seconds from now; an earlier pending one is dropped.
 void gQLSServerGetNotesCreate();
+// The 5 s of gQLSServerGetNotesCreate (tests shorten it).
+void gQLSServerSetGetNotesDelay(int milliseconds);
 
 // ---- queue ----
 bool gQLSServerHasAccount();

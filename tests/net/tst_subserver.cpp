@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -89,6 +90,9 @@ private slots:
     void slowAndFloodingPeers();
     void runs_data();
     void runs();
+    void getNotesRequest_data();
+    void getNotesRequest();
+    void getNotesCreateFolds();
 
 private:
     void startStore(const QByteArray &notes = {});
@@ -973,4 +977,49 @@ void tst_SubServer::runs()
     QCOMPARE(!gQLSSServer::gQLSServerStackCommand().isEmpty(), queueKept);
     if (peer == QLatin1String("second-put-refused"))
         QVERIFY(!gQLSSServer::gQLSServerOKPutNote());
+}
+
+void tst_SubServer::getNotesRequest_data()
+{
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<QString>("payload");
+    // Only server-numbered notes (identifiers beginning with "0") are named, without leading zeros.
+    QTest::newRow("not-again-names-held") << "n" << QStringLiteral("getnotes:3.1=alice\x04n\x04" "12.77");
+    QTest::newRow("all-again-ends-with-separator") << "Y" << QStringLiteral("getnotes:3.1=alice\x04Y\x04");
+}
+
+void tst_SubServer::getNotesRequest()
+{
+    QFETCH(QString, again);
+    QFETCH(QString, payload);
+    startStore("<note id=\"000000000012\" origin=\"L\" message=\"\"/><note id=\"H123\" origin=\"H\" message=\"\"/>"
+               "<note id=\"000000000077\" origin=\"L\" message=\"\"/>");
+    gPreferences::gPrefSetAllNotesAgain(again);
+    QCOMPARE(QString::fromUtf8(engine()->requestPayload(QStringLiteral("getnotes"), QString())), payload);
+}
+
+// Each call drops the fetch the one before planned: one "getnotes", a full delay after the last call.
+void tst_SubServer::getNotesCreateFolds()
+{
+    constexpr int kDelay = 2000; // far longer than the gaps between the calls, also on a loaded machine
+    gQLSSServer::gQLSServerSetGetNotesDelay(kDelay);
+    const auto restore = qScopeGuard([] { gQLSSServer::gQLSServerSetGetNotesDelay(5000); });
+    gQLSSServer::gQLSServerInit();
+    QSignalSpy finished(engine(), &cServerEngine::runFinished); // no sub-server found: each run ends at once
+    QElapsedTimer sinceLast;
+    int calls = 0;
+    QTimer caller;
+    caller.setInterval(100);
+    connect(&caller, &QTimer::timeout, this, [&] {
+        gQLSSServer::gQLSServerGetNotesCreate();
+        sinceLast.start();
+        if (++calls == 3)
+            caller.stop();
+    });
+    caller.start();
+    QTRY_COMPARE_WITH_TIMEOUT(gQLSSServer::gQLSServerStackCommand(), QStringList{QStringLiteral("getnotes")}, 20000);
+    QVERIFY2(sinceLast.elapsed() >= kDelay, qPrintable(QString::number(sinceLast.elapsed())));
+    QCOMPARE(calls, 3);
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(gQLSSServer::gQLSServerStackCommand(), QStringList{QStringLiteral("getnotes")});
 }
