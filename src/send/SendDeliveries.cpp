@@ -434,8 +434,15 @@ void cGatewayHttpDelivery::post()
     connect(m_socket, &QSslSocket::readyRead, this, &cGatewayHttpDelivery::read);
     connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         // The gateway's close after its reply is the normal end.
-        if (error != QAbstractSocket::RemoteHostClosedError && m_socketError.isEmpty())
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            return;
+        if (m_socketError.isEmpty())
             m_socketError = m_socket->errorString();
+        // A connection that was never made sends no disconnected(): end now, not at the deadline.
+        QTimer::singleShot(0, this, [this] {
+            if (!isFinished() && m_socket->state() == QAbstractSocket::UnconnectedState)
+                closed();
+        });
     });
     connect(m_socket, &QSslSocket::disconnected, this, &cGatewayHttpDelivery::closed);
     m_deadline.start(config.httpMs);
@@ -455,8 +462,8 @@ void cGatewayHttpDelivery::abortWith(const QString &text)
 {
     if (isFinished())
         return;
-    const QString status = QStringLiteral("HTTP, ") + loc(QStringLiteral("Error")) + QStringLiteral(" 0");
-    fail(status, loc(QStringLiteral("Errormessage")) + QLatin1Char(' ') + text);
+    fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("Error")),
+         loc(QStringLiteral("Errormessage")) + QLatin1Char(' ') + text);
     m_deadline.stop();
     if (m_socket)
         m_socket->abort();
@@ -480,9 +487,11 @@ void cGatewayHttpDelivery::closed()
         QStringLiteral("HTTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') + QString::number(status);
     const QString because = loc(QStringLiteral("Errormessage")) + QLatin1Char(' ');
     if (status == 0) {
-        fail(failed, because + (m_socketError.isEmpty() ? loc(QStringLiteral("The SMS gateway closed the connection "
-                                                                             "without an answer."))
-                                                        : m_socketError));
+        // No HTTP answer: no number to show, the connection's own reason instead.
+        fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("Connection error")),
+             because + (m_socketError.isEmpty() ? loc(QStringLiteral("The SMS gateway closed the connection "
+                                                                     "without an answer."))
+                                                : m_socketError));
         return;
     }
     const QByteArray body = m_reply.mid(headerEnd + 4);

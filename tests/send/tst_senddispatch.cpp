@@ -13,6 +13,7 @@
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"
 #include "net/cBonjourEvents.h"
+#include "net/cBonjourPacket.h"
 #include "net/cServerEngine.h"
 #include "net/gBonjour.h"
 #include "net/gQLSS.h"
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <pugixml.hpp>
 
@@ -730,6 +732,7 @@ void tst_SendDispatch::lan_data()
     QTest::newRow("blacklist") << "blacklist" << false
                                << loc("The recipient has put you on the blacklist and won't accepting quillets from you.");
     QTest::newRow("never-answers") << "silent" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003));
+    QTest::newRow("closes-mid-answer") << "half" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003));
     QTest::newRow("nobody-listens") << "closed" << false
                                     << loc("The recipient could not be found on your network or a valid ip address was missing.");
 }
@@ -758,9 +761,21 @@ void tst_SendDispatch::lan()
             bob->send(QStringLiteral("blacklist dispatch-sender"));
             QVERIFY(!bob->waitForLine(QStringLiteral("blacklisted")).isEmpty());
         }
-    } else if (peer == QLatin1String("silent")) {
+    } else if (peer == QLatin1String("silent") || peer == QLatin1String("half")) {
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         target = silent.serverPort();
+        if (peer == QLatin1String("half")) {
+            // Takes the note, starts the acceptance and closes in its middle.
+            connect(&silent, &QTcpServer::newConnection, this, [&silent] {
+                QTcpSocket *socket = silent.nextPendingConnection();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    const QByteArray ok = cBonjourPacket::acceptAnswer();
+                    socket->write(ok.left(ok.size() / 2));
+                    socket->disconnectFromHost();
+                });
+            });
+        }
     }
     const cAddressee to(QStringLiteral("bob"), QStringLiteral("dispatch-bob"), QStringLiteral("B"), {}, {}, false, false,
                         QStringLiteral("127.0.0.1"), target);

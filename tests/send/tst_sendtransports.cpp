@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QTimeZone>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 using namespace QuilletTest;
 using SendPeers::Peer;
@@ -113,6 +114,7 @@ private slots:
 
     void gateway_data();
     void gateway();
+    void gatewayNobodyListening();
 
 private:
     SendPeers::Certificate *m_cert = nullptr;
@@ -473,6 +475,26 @@ void tst_SendTransports::gateway()
         QVERIFY(o.message.startsWith(QStringLiteral("HTTP, ")));
         QVERIFY2(QString(o.message + o.explanation).contains(reason), qPrintable(o.message + o.explanation));
     }
+}
+
+void tst_SendTransports::gatewayNobodyListening()
+{
+    // A refused connection ends at once with the socket's own text, not at the exchange's limit,
+    // and the message names no error number the user cannot use.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    SendConfig c = SendConfigs::current();
+    c.gatewayBaseUrl = QStringLiteral("https://localhost:%1").arg(port);
+    c.httpMs = 60000;
+    SendConfigs::replace(c);
+    cGatewayHttpDelivery delivery(SendGateway::form(sms()));
+    const SendOutcome o = runToEnd(&delivery, 20000);
+    QVERIFY(delivery.isFinished());
+    QCOMPARE(o.kind, SendOutcome::Failed);
+    QCOMPARE(o.message, QStringLiteral("HTTP, ") + gApp::gAppLocalizeGet(QStringLiteral("Connection error")));
+    QVERIFY2(o.explanation.contains(QStringLiteral("refused"), Qt::CaseInsensitive), qPrintable(o.explanation));
 }
 
 QTEST_MAIN(tst_SendTransports)
