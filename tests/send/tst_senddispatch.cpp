@@ -481,6 +481,8 @@ void tst_SendDispatch::serverSilence()
     // Logged in, the note written, then nothing: the engine's wait ends with 2003 and it is told.
     QuietServer server(true);
     startClient(server.port());
+    // Ticks long enough for a loaded machine's login, short enough for a quick silence.
+    engine()->setTickMilliseconds(10);
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
     const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
     QVERIFY(r.ended);
