@@ -1,10 +1,12 @@
 #include "QuilletTest.h"
+#include "StubKeyring.h"
 
 #include "app/App.h"
 #include "common/gPreferences.h"
 #include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
+#include "platform/SecretStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,9 +14,15 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
+#include <thread>
+
+#include <unistd.h>
 #include <functional>
 
 using namespace QuilletTest;
@@ -33,6 +41,8 @@ private slots:
     void quitWhileNoteWindowsOpen_data();
     void quitWhileNoteWindowsOpen();
     void noteWindowsOpenBeforeTheLaterSteps();
+    void quitWhileTheKeyringWaits();
+    void quitWhileTheKeyringWaitsChild();
 };
 
 namespace {
@@ -295,6 +305,82 @@ void tst_QuitAnywhere::noteWindowsOpenBeforeTheLaterSteps()
     const QByteArray written = readBytes(notesPath());
     QCOMPARE(written.count("<note "), kNotes - 1);
     QVERIFY(!written.contains(QByteArray("id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
+}
+
+// The session ends while start-up waits for a keyring that takes the call and never answers (a
+// private session bus with a stub keyring, in a child process of this program). The wait dispatches
+// nothing, so the quit is taken up only after it: the preferences step finishes with the clear
+// password kept in the file, the later steps are skipped, and the program exits 0.
+void tst_QuitAnywhere::quitWhileTheKeyringWaits()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        QSKIP("dbus-run-session is not installed");
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("session.conf"));
+    writeBytes(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLET_KEYRING_WAIT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("quitWhileTheKeyringWaitsChild")});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()"), output.constData());
+}
+
+void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_KEYRING_WAIT_CHILD"))
+        QSKIP("runs inside quitWhileTheKeyringWaits");
+    StubKeyring keyring;
+    QVERIFY(keyring.install());
+    SecretStore::setWaitLimits({5000, 5000});
+
+    gPreferences::gPrefNewRun();
+    const QByteArray prefs = "<preferences><username>ann</username><password>hunter2</password>"
+                             "<qlsserverport>8080</qlsserverport><localpath>" +
+                             notesPath().toUtf8() + "</localpath></preferences>";
+    writeBytes(prefsPath(), prefs);
+    writeBytes(notesPath(), "left as it was");
+    QFile::remove(gApp::gAppTraceLogPath());
+
+    // The log-out comes from outside the waiting thread, once the keyring holds the call.
+    std::atomic<bool> sent{false};
+    std::thread sender([&keyring, &sent] {
+        for (int i = 0; i < 6000 && keyring.calls() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(::getpid(), SIGTERM);
+        sent = true;
+    });
+    // Alerts of this machine (no keyring, no local network service) are answered.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    watch.start(20);
+    const int status = App::instance()->run();
+    watch.stop();
+    sender.join();
+
+    QVERIFY(sent);
+    QVERIFY(keyring.calls() > 0);
+    QCOMPARE(status, 0);
+    QVERIFY(!App::instance()->ProgramStarted);
+    const QString written = QString::fromUtf8(readBytes(prefsPath()));
+    for (const QString &element : {QStringLiteral("<password>hunter2</password>"), QStringLiteral("<username>ann</username>"),
+                                   QStringLiteral("<qlsserverport>12300</qlsserverport>")})
+        QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
+    QCOMPARE(readBytes(notesPath()), QByteArray("left as it was"));
+    QVERIFY2(readText(gApp::gAppTraceLogPath()).contains("Quit asked for during step \"gPrefInit\""),
+             qPrintable(readText(gApp::gAppTraceLogPath())));
 }
 
 QUILLET_TEST_MAIN(tst_QuitAnywhere)
