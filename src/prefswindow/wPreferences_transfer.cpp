@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFont>
+#include <QFontInfo>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +45,15 @@ void selectByText(QComboBox *popup, const QString &text)
         if (!isSeparator(popup, row) && popup->itemText(row).compare(text, Qt::CaseInsensitive) == 0)
             popup->setCurrentIndex(row);
     }
+}
+
+// A print font that is not installed (the default one comes from another desktop) prints in the
+// family the font system puts in its place: show and keep that one, not whatever family sorts first.
+void selectPrintFont(QComboBox *popup, const QString &stored)
+{
+    selectByText(popup, stored);
+    if (popup->currentIndex() <= 0 && popup->itemText(0).compare(stored, Qt::CaseInsensitive) != 0)
+        selectByText(popup, QFontInfo(QFont(stored)).family());
 }
 
 // A separator is no choice: a number that names one leaves row 0.
@@ -164,7 +175,7 @@ void wPreferences::DoGlobal2Value()
     const int stroke = pref.HotKeyStroke;
     const bool printable = stroke > 0 && stroke <= 0xFFFF && QChar(char16_t(stroke)).isPrint();
     efHotKeyStroke->setText(printable ? QString(QChar(char16_t(stroke))) : QString());
-    selectByText(pmPrintFont, pref.PrintFont);
+    selectPrintFont(pmPrintFont, pref.PrintFont);
     efPrintFontSize->setText(QString::number(pref.PrintFontSize));
     cbAlarmSendToFront->setChecked(pref.AlarmSendAppToFront);
     selectByText(pmAlarmCategory, pref.AlarmDefaultCategory);

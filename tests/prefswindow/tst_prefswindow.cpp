@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +108,12 @@ QString captionOf(QObject *control)
     if (auto *button = qobject_cast<QAbstractButton *>(control))
         return button->text();
     return showsText(control);
+}
+
+// The installed family that text set in a font of this name comes out in.
+QString printedFamily(const QString &name)
+{
+    return QFontInfo(QFont(name)).family();
 }
 
 int pageOf(wPreferences *window, QWidget *widget)
@@ -576,6 +584,7 @@ void tst_PrefsWindow::transfer_data()
     row("key none", "HotKeyStroke", "0", "efHotKeyStroke", "", "0");
     row("key control code", "HotKeyStroke", "7", "efHotKeyStroke", "", "0");
     row("print size", "PrintFontSize", "14", "efPrintFontSize", "14", "14");
+    row("print font installed", "PrintFont", "dejavu sans mono", "pmPrintFont", "", "");
     row("print font gone", "PrintFont", "No Such Font", "pmPrintFont", "", "");
     row("alarm to front", "AlarmSendAppToFront", "True", "cbAlarmSendToFront", "ticked", "True");
     row("category last match", "AlarmDefaultCategory", "work", "pmAlarmCategory", "WORK", "WORK");
@@ -602,15 +611,18 @@ void tst_PrefsWindow::transfer()
     QVERIFY(target);
     if (auto *radio = qobject_cast<QRadioButton *>(target))
         QVERIFY(radio->isChecked());
-    else if (element == QLatin1String("PrintFont"))
-        QCOMPARE(window->pmPrintFont->currentIndex(), window->pmPrintFont->count() > 0 ? 0 : -1);
+    else if (element == QLatin1String("PrintFont")) {
+        // What printing would use for the stored name, never the first family of the list.
+        QCOMPARE(window->pmPrintFont->currentText(), printedFamily(stored));
+        QVERIFY(window->pmPrintFont->currentIndex() >= 0);
+    }
     else
         QCOMPARE(showsText(target), shows);
 
     // One click anywhere writes the whole window back.
     window->cbCheckUpdates->click();
     if (element == QLatin1String("PrintFont"))
-        storedAfter = window->pmPrintFont->itemText(0);
+        storedAfter = printedFamily(stored);
     QCOMPARE(prefText(key.constData()), storedAfter);
     QCOMPARE(pref().CheckUpdates, window->cbCheckUpdates->isChecked());
 }
