@@ -1,9 +1,13 @@
 #pragma once
 
 #include "QuilletTest.h"
+#include "../net/NetFixture.h"
 
 #include "app/ConnectionPoints.h"
 #include "app/gBackgroundJob.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "net/gServer.h"
 #include "send/cSendRun.h"
 #include "send/wSendNote.h"
 
@@ -11,6 +15,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -45,6 +50,34 @@ inline void useServerAt(int port)
 {
     ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
     gBackgroundJob::QLSInfoLoaderInit();
+}
+
+// Fresh stores with the online account alice/1001, its client stopped and no server address known.
+inline void startStores()
+{
+    NetFixture::startStores(QString());
+    cPreferences &p = gPreferences::gPref();
+    p.UserName = QStringLiteral("alice");
+    p.NetworkID = QStringLiteral("1001");
+    p.Password = QStringLiteral("pw");
+    gServer::iServerQuit();
+    useServerAt(0);
+}
+
+// Closes every send window and waits until all are gone; false when one stayed.
+inline bool closeSendWindows()
+{
+    QList<QPointer<wSendNote>> open;
+    for (wSendNote *w : wSendNote::openWindows())
+        open << w;
+    for (const QPointer<wSendNote> &w : open)
+        w->close();
+    return QuilletTest::waitFor([&] {
+        for (const QPointer<wSendNote> &w : open)
+            if (w)
+                return false;
+        return true;
+    });
 }
 
 inline SendPayload payload(int channel, const QString &text)

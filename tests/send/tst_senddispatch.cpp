@@ -154,10 +154,7 @@ void tst_SendDispatch::initTestCase()
 
 void tst_SendDispatch::init()
 {
-    NetFixture::startStores(QString());
-    prefs().UserName = QStringLiteral("alice");
-    prefs().NetworkID = QStringLiteral("1001");
-    prefs().Password = QStringLiteral("pw");
+    startStores();
     m_alerts = new AlertSink;
     SendConfig c = m_saved;
     c.lanRegistrationMs = 300;
@@ -165,23 +162,11 @@ void tst_SendDispatch::init()
     c.smtpSessionMs = 8000;
     c.readyPeriodMs = 20;
     SendConfigs::replace(c);
-    gServer::iServerQuit();
-    useServerAt(0);
 }
 
 void tst_SendDispatch::cleanup()
 {
-    QList<QPointer<wSendNote>> open;
-    for (wSendNote *w : wSendNote::openWindows())
-        open << w;
-    for (const QPointer<wSendNote> &w : open)
-        w->close();
-    QVERIFY(waitFor([&] {
-        for (const QPointer<wSendNote> &w : open)
-            if (w)
-                return false;
-        return true;
-    }));
+    QVERIFY(closeSendWindows());
     gServer::iServerQuit();
     delete m_alerts;
     m_alerts = nullptr;

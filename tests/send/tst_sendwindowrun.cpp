@@ -70,10 +70,7 @@ void tst_SendWindowRun::initTestCase()
 
 void tst_SendWindowRun::init()
 {
-    NetFixture::startStores(QString());
-    prefs().UserName = QStringLiteral("alice");
-    prefs().NetworkID = QStringLiteral("1001");
-    prefs().Password = QStringLiteral("pw");
+    startStores();
     prefs().Emailaddress = QStringLiteral("me@example.org");
     m_alerts = new AlertSink;
     // Long limits: whatever ends these sends within the tests' waits is Cancel or the closed window.
@@ -83,23 +80,11 @@ void tst_SendWindowRun::init()
     c.readyPeriodMs = 20;
     c.stagePeriodMs = 20;
     SendConfigs::replace(c);
-    gServer::iServerQuit();
-    useServerAt(0);
 }
 
 void tst_SendWindowRun::cleanup()
 {
-    QList<QPointer<wSendNote>> open;
-    for (wSendNote *w : wSendNote::openWindows())
-        open << w;
-    for (const QPointer<wSendNote> &w : open)
-        w->close();
-    QVERIFY(waitFor([&] {
-        for (const QPointer<wSendNote> &w : open)
-            if (w)
-                return false;
-        return true;
-    }));
+    QVERIFY(closeSendWindows());
     gServer::iServerQuit();
     delete m_alerts;
     m_alerts = nullptr;
