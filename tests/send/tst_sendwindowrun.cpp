@@ -176,7 +176,7 @@ void tst_SendWindowRun::stageThenCancel()
         QVERIFY(smtp->events(QStringLiteral("auth")).isEmpty());
     } else if (stage == QLatin1String("Authenticating")) {
         // Not written yet: the command leaves the queue, so it never goes out later.
-        QCOMPARE(gServer::iServerCommandCount(), 0);
+        QVERIFY(!gServer::iServerEngine()->stackCommand().contains(QStringLiteral("putnote")));
     }
 }
 
