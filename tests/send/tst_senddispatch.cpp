@@ -952,5 +952,5 @@ void tst_SendDispatch::mailCancelMidSession()
     QCOMPARE(silent.events(QStringLiteral("connection")).size(), 1); // the second never started
 }
 
-QTEST_MAIN(tst_SendDispatch)
+QUILLET_TEST_MAIN(tst_SendDispatch)
 #include "tst_senddispatch.moc"

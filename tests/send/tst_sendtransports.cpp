@@ -497,5 +497,5 @@ void tst_SendTransports::gatewayNobodyListening()
     QVERIFY2(o.explanation.contains(QStringLiteral("refused"), Qt::CaseInsensitive), qPrintable(o.explanation));
 }
 
-QTEST_MAIN(tst_SendTransports)
+QUILLET_TEST_MAIN(tst_SendTransports)
 #include "tst_sendtransports.moc"

@@ -202,5 +202,5 @@ void tst_SendWindowRun::closedDuringTransfer()
     QCOMPARE(m_alerts->count(), 0);
 }
 
-QTEST_MAIN(tst_SendWindowRun)
+QUILLET_TEST_MAIN(tst_SendWindowRun)
 #include "tst_sendwindowrun.moc"
