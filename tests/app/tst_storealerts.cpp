@@ -147,18 +147,18 @@ void tst_StoreAlerts::unreadableFileToldInWords()
 void tst_StoreAlerts::noWholeCopyNoSave_data()
 {
     QTest::addColumn<QString>("store");
-    QTest::addColumn<bool>("sizeLimit"); // else a folder stands where the copy must go
+    QTest::addColumn<QString>("obstacle"); // what keeps the copy from being made
     for (const char *store :
          {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups", "abbreviations"}) {
-        QTest::addRow("%s-folder-at-copy", store) << QString::fromLatin1(store) << false;
-        QTest::addRow("%s-file-size-limit", store) << QString::fromLatin1(store) << true;
+        for (const char *obstacle : {"folder-at-copy", "file-size-limit", "read-only-folder"})
+            QTest::addRow("%s-%s", store, obstacle) << QString::fromLatin1(store) << QString::fromLatin1(obstacle);
     }
 }
 
 void tst_StoreAlerts::noWholeCopyNoSave()
 {
     QFETCH(QString, store);
-    QFETCH(bool, sizeLimit);
+    QFETCH(QString, obstacle);
     const Store s = storeNamed(store);
     const QString path = dataFile(s.fileName);
     // Larger than the limit below, so no whole copy of it can be written.
@@ -168,9 +168,14 @@ void tst_StoreAlerts::noWholeCopyNoSave()
 
     AlertSink alerts;
     StoreResult saved;
-    if (sizeLimit) {
+    if (obstacle == "file-size-limit") {
         FileSizeLimit limit(4096);
         QVERIFY(limit.ok());
+        saved = s.save();
+    } else if (obstacle == "read-only-folder") {
+        ReadOnlyFolder readOnly(gPreferences::gPrefDataFolder());
+        if (!readOnly.ok())
+            QSKIP("this process may not mount a read-only folder");
         saved = s.save();
     } else {
         QVERIFY(QDir().mkpath(path + QStringLiteral(".unreadable/taken")));
