@@ -109,6 +109,7 @@ private slots:
 
     void smtp_data();
     void smtp();
+    void smtpsEndsOnAcceptance();
     void smtpCancel();
     void smtpClosedMidSession();
 
@@ -394,6 +395,28 @@ void tst_SendTransports::smtp()
         QVERIFY2(QString(o.message + o.explanation).contains(reason), qPrintable(o.message + o.explanation));
         QVERIFY(smtpPeer.events(QStringLiteral("message")).isEmpty());
     }
+}
+
+void tst_SendTransports::smtpsEndsOnAcceptance()
+{
+    // Over SMTPS the delivery ends when the server has taken the message, not when a limit runs
+    // out: with limits of a minute it still ends within the test's wait.
+    Peer smtps(QStringLiteral("smtp_peer.py"), {"--mode", "smtps", "--cert", m_cert->cert(), "--key", m_cert->key()});
+    const int port = smtps.waitReady();
+    QVERIFY(port > 0);
+    SendConfig c = SendConfigs::current();
+    c.smtpConnectMs = 60000;
+    c.smtpSessionMs = 120000;
+    SendConfigs::replace(c);
+    SendMail::Transfer t = loopbackTransfer(port);
+    t.host = QStringLiteral("localhost");
+    t.implicitTls = true;
+    t.message = SendMail::build(note(QStringLiteral("Quillet note from: me"), QStringLiteral("hello")));
+    cSmtpDelivery delivery(t, false);
+    const SendOutcome o = runToEnd(&delivery, 20000);
+    QVERIFY(delivery.isFinished());
+    QCOMPARE(o.kind, SendOutcome::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(smtps.events(QStringLiteral("message")).size(), 1, 20000);
 }
 
 void tst_SendTransports::smtpCancel()
