@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimeZone>
 
 using namespace QuilletTest;
 
@@ -93,6 +94,8 @@ private slots:
     void getNotesRequest_data();
     void getNotesRequest();
     void getNotesCreateFolds();
+    void loginOffsetNow_data();
+    void loginOffsetNow();
 
 private:
     void startStore(const QByteArray &notes = {});
@@ -913,6 +916,9 @@ void tst_SubServer::runs_data()
         << QByteArrayList{"login", "putnote", "putnote"} << QList<bool>{true, false} << false;
     QTest::newRow("closed-while-idle") << "close-after-reply" << QStringList{"deleteallnotes"} << 0
                                        << QByteArrayList{"login", "deleteallnotes"} << QList<bool>{true} << false;
+    QTest::newRow("reply-frame-over-4-MiB") << "huge-reply" << QStringList{"deleteallnotes"} << 2002
+                                            << QByteArrayList{"login", "deleteallnotes"} << QList<bool>{false}
+                                            << false;
 }
 
 // One run against a peer that answers in its way: the run's code, what went out on its one
@@ -937,6 +943,10 @@ void tst_SubServer::runs()
                 socket->write(ScriptedPeer::frame("login:3.0=ok"));
             else
                 socket->write(ScriptedPeer::frame("login:3.1=ok"));
+            return;
+        }
+        if (peer == QLatin1String("huge-reply")) {
+            socket->write(QByteArray(1, '\x02') + key + '=' + QByteArray(5 * 1024 * 1024, 'x'));
             return;
         }
         const bool refuse = peer == QLatin1String("second-put-refused") && key == "putnote:3.1" && ++puts == 2;
@@ -1022,4 +1032,39 @@ void tst_SubServer::getNotesCreateFolds()
     QCOMPARE(calls, 3);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(gQLSSServer::gQLSServerStackCommand(), QStringList{QStringLiteral("getnotes")});
+}
+
+void tst_SubServer::loginOffsetNow_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("new-york") << QByteArray("America/New_York");
+    QTest::newRow("fixed-plus-one") << QByteArray("Etc/GMT-1");
+}
+
+// The login carries the offset valid when it is written, not the one the client started with.
+void tst_SubServer::loginOffsetNow()
+{
+    QFETCH(QByteArray, zone);
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--seed"),
+                       QStringLiteral("demo")});
+    startStore();
+    foundAt(server.port());
+    const QByteArray old = qgetenv("TZ");
+    const auto restore = qScopeGuard([old] {
+        qputenv("TZ", old);
+        tzset();
+    });
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    gQLSSServer::gQLSServerInit(); // started under another zone
+    qputenv("TZ", zone);
+    tzset();
+    const int expected = QTimeZone(zone).offsetFromUtc(QDateTime::currentDateTimeUtc());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gQLSSServer::gQLSServerCheck();
+    QVERIFY(finished.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("login")).isEmpty(), 20000);
+    QCOMPARE(server.events(QStringLiteral("login")).constFirst().value(QStringLiteral("offset")).toString(),
+             QString::number(expected));
+    QVERIFY(expected == -18000 || expected == -14400 || expected == 3600);
 }
