@@ -1028,7 +1028,8 @@ void tst_SubServer::getNotesCreateFolds()
     });
     caller.start();
     QTRY_COMPARE_WITH_TIMEOUT(gQLSSServer::gQLSServerStackCommand(), QStringList{QStringLiteral("getnotes")}, 20000);
-    QVERIFY2(sinceLast.elapsed() >= kDelay, qPrintable(QString::number(sinceLast.elapsed())));
+    // A coarse timer may fire up to 5 % early; counted from the first call it would be 200 ms short.
+    QVERIFY2(sinceLast.elapsed() >= kDelay * 95 / 100, qPrintable(QString::number(sinceLast.elapsed())));
     QCOMPARE(calls, 3);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(gQLSSServer::gQLSServerStackCommand(), QStringList{QStringLiteral("getnotes")});
