@@ -223,7 +223,7 @@ std::vector<App::StartUpStep> App::startUpSteps()
             return;
         // Published again under the name and receive setting the window stored.
         gBonjour::gBonjourRegister(gBonjour::Cause::User);
-        gApp::gAppOpenHelp();
+        gApp::gAppShowHelp();
     }});
     steps.push_back({QStringLiteral("App.ColorPanel"), [this] {
         if (!ColorPanel) {

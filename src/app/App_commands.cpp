@@ -130,7 +130,7 @@ bool App::_miPageSetup_Action()
 
 bool App::_menuHelp_Action()
 {
-    gApp::gAppOpenHelp();
+    gApp::gAppShowHelp();
     return false;
 }
 

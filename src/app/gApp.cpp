@@ -1,5 +1,7 @@
 #include "app/gApp.h"
 
+#include "app/gAlert.h"
+
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 
@@ -75,28 +77,38 @@ void gAppLocalizeMenu()
         state().localizeMenu();
 }
 
-bool gAppOpenHelp()
+QString gAppHelpFile()
 {
-    // The help document is compiled in; the viewer needs a real file, so it is copied out once.
+    // The help document is compiled in; the viewer needs a real file, so it is copied out.
     const QString cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     const QString target = cacheFolder + QStringLiteral("/help.pdf");
     QFile resource(QStringLiteral(":/Resources/help.pdf"));
-    QString path;
     if (resource.exists() && QDir().mkpath(cacheFolder)) {
         QFile::remove(target);
         if (resource.copy(target))
-            path = target;
+            return target;
     }
-    if (path.isEmpty()) {
-        // Second place: the program's installed data folder. Only ever inside the install prefix,
-        // never a folder beside the program that anyone could write to.
-        const QString installed = QStringLiteral(QUILLET_INSTALL_DATADIR "/Bundle/Resources/help.pdf");
-        if (QFileInfo::exists(installed))
-            path = installed;
-    }
-    if (path.isEmpty())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Second place: the program's installed data folder. Only ever inside the install prefix,
+    // never a folder beside the program that anyone could write to.
+    const QString installed = QStringLiteral(QUILLET_INSTALL_DATADIR "/Bundle/Resources/help.pdf");
+    return QFileInfo::exists(installed) ? installed : QString();
+}
+
+bool gAppOpenHelp()
+{
+    const QString path = gAppHelpFile();
+    return !path.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void gAppShowHelp()
+{
+    if (gAppOpenHelp())
+        return;
+    const QString path = gAppHelpFile();
+    gAlert::message(gAlert::Icon::Warning, gAppLocalizeGet("The help could not be opened."),
+                    path.isEmpty() ? gAppLocalizeGet("The help document is missing from this installation.")
+                                   : gAppLocalizeGet("No program to show PDF documents was found. The help is the file:")
+                                         + QLatin1Char('\n') + path);
 }
 
 void gAppSendNewNote(const QString &selection, const QString &channel, const QString &text,

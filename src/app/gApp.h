@@ -33,6 +33,10 @@ void gAppLocalizeMenu();
 // ---- services ----
 // Opens help.pdf with the desktop's PDF viewer. Returns false when no copy could be found or opened.
 bool gAppOpenHelp();
+// Where the help document is (copied out of the program), empty when it cannot be had.
+QString gAppHelpFile();
+// Opens the help; when no viewer takes it, tells the user where the document is.
+void gAppShowHelp();
 // Opens a new, pre-filled send window (kind 0 new on the last channel, 1 reply, 2 forward,
 // 3 new on the channel of the letter). The send window registers itself with gAppSetSendWindowOpener.
 void gAppSendNewNote(const QString &selection, const QString &channel, const QString &text,

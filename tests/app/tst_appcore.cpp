@@ -41,6 +41,7 @@ private slots:
 
     void resourcesFoundByHistoricNames();
     void helpOpensThePdfInTheViewer();
+    void helpWithoutViewerSaysWhereItIs();
     void textResourceReadOncePerRun();
 
     void startupMakesDataFolderAndReadsDebugFlag();
@@ -284,6 +285,19 @@ void tst_AppCore::helpOpensThePdfInTheViewer()
     QFile pdf(path);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.readAll().startsWith("%PDF"));
+}
+
+// No program takes the PDF: the user hears where the help document is instead of nothing.
+void tst_AppCore::helpWithoutViewerSaysWhereItIs()
+{
+    QObject refuser; // has no slot of that name, so the desktop's open fails
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &refuser, "noSuchSlot");
+    AlertSink alerts;
+    gApp::gAppShowHelp();
+    installUrlSink();
+    QCOMPARE(alerts.count(), 1);
+    const QString where = alerts.alerts().first().explanation.section(QLatin1Char('\n'), -1);
+    QVERIFY2(where.endsWith(QStringLiteral("/help.pdf")) && QFileInfo::exists(where), qPrintable(where));
 }
 
 void tst_AppCore::textResourceReadOncePerRun()
