@@ -877,8 +877,10 @@ void tst_SubServer::slowAndFloodingPeers()
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     QSignalSpy answered(engine(), &cServerEngine::commandFinished);
     const qint64 ticket = gQLSSServer::gQLSServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(answered.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 30000);
+    if (!trickle)
+        engine()->stopRun({}); // the flood's case is made once the command is answered: no idle wait
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(answered.first().at(0).toLongLong(), ticket);
     QCOMPARE(answered.first().at(1).toBool(), true);
     QCOMPARE(gQLSSServer::gQLSServerError(), 0);
