@@ -85,7 +85,9 @@ void zOrovInit();
 // Opens a window for every note of the store, then runs `then` (not when a quit during the
 // start-up stopped it). inParts: a few dozen windows at a time with the event loop running between
 // them, for a start-up step that has suspended the start-up; otherwise all before it returns.
-void zOrovLoad(bool inParts, const std::function<void()> &then);
+// abandoned runs from the event loop when the opening is ended before its last window (the store
+// closed or loaded again between parts, a quit).
+void zOrovLoad(bool inParts, const std::function<void()> &then, const std::function<void()> &abandoned = {});
 void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
 void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
 void zOrovDoRefresh();

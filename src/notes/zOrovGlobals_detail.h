@@ -40,12 +40,14 @@ struct Opening
     QList<std::shared_ptr<cNote>> records;
     qsizetype next = 0;
     const cNotes *store = nullptr;
-    std::function<void()> then; // after the last window
+    std::function<void()> then;      // after the last window
+    std::function<void()> abandoned; // queued when the opening is ended before its last window
     bool inParts = false;
     quint64 generation = 0; // a part of an earlier opening finds another number and stops
 };
 Opening &opening();
-// Ends an opening under way: its later parts open nothing and its `then` never runs.
+// Ends an opening under way: its later parts open nothing, its `then` never runs and its
+// `abandoned` runs from the event loop.
 void stopOpening();
 // The quit's save failed: keeps what the notes file lacks in a recovery copy and says where.
 void keepUnsavedNotes(cNotes &notes, const StoreResult &saved);

@@ -164,6 +164,7 @@ void openPart(quint64 generation)
         ++opened;
     }
     const std::function<void()> then = std::move(opening.then);
+    opening.abandoned = {};
     detail::stopOpening();
     zOrovUnreadChanged();
     if (then)
@@ -238,15 +239,23 @@ void zOrovInit()
     // Under the start-up's event loop the windows open in parts and the steps after this one wait
     // for the last part.
     const bool inParts = App::instance()->suspendStartUp();
-    zOrovLoad(inParts, [inParts] {
-        zOrovSetCategory();
-        zOrovSort();
+    const auto resume = [inParts] {
         if (inParts)
             App::instance()->resumeStartUp();
-    });
+    };
+    // Another notes file opened between the parts ends this opening: the start-up goes on all the
+    // same (a quit meanwhile has given it up already).
+    zOrovLoad(
+        inParts,
+        [resume] {
+            zOrovSetCategory();
+            zOrovSort();
+            resume();
+        },
+        inParts ? std::function<void()>(resume) : std::function<void()>());
 }
 
-void zOrovLoad(bool inParts, const std::function<void()> &then)
+void zOrovLoad(bool inParts, const std::function<void()> &then, const std::function<void()> &abandoned)
 {
     zOrovCloseAll(); // also ends an opening under way
     cNotes *notes = iNotes();
@@ -258,6 +267,7 @@ void zOrovLoad(bool inParts, const std::function<void()> &then)
     }
     opening.next = 0;
     opening.then = then;
+    opening.abandoned = abandoned;
     opening.inParts = inParts;
     openPart(opening.generation);
 }

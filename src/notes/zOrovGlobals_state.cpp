@@ -9,11 +9,15 @@
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHash>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <zlib.h>
+
+#include <utility>
 
 namespace zOrovGlobals {
 
@@ -93,6 +97,8 @@ void stopOpening()
     opening.next = 0;
     opening.store = nullptr;
     opening.then = {};
+    if (const std::function<void()> abandoned = std::exchange(opening.abandoned, {}))
+        QTimer::singleShot(0, QCoreApplication::instance(), abandoned);
     ++opening.generation;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -43,6 +44,7 @@ private slots:
     void noteWindowsOpenBeforeTheLaterSteps();
     void quitWhileTheKeyringWaits();
     void quitWhileTheKeyringWaitsChild();
+    void notesFileOpenedAgainWhileWindowsOpen();
 };
 
 namespace {
@@ -92,13 +94,18 @@ struct ShowCounter : QObject
 };
 
 // Runs the program's start-up and event loop with counter watching; an alert of this machine (no
-// local network service) is answered, and whenIdle runs on the watch's ticks.
+// local network service) is answered, and whenIdle runs on the watch's ticks. A run that never
+// ends by itself is quit after a minute, so the test fails instead of hanging.
 int runWatched(ShowCounter &counter, const std::function<void()> &whenIdle = {})
 {
     qApp->installEventFilter(&counter);
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &counter, [whenIdle] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+    QElapsedTimer running;
+    running.start();
+    QObject::connect(&watch, &QTimer::timeout, &counter, [whenIdle, &running] {
+        if (running.elapsed() > 60000)
+            App::instance()->doQuit();
+        else if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
         else if (whenIdle)
             whenIdle();
@@ -381,6 +388,37 @@ void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
     QCOMPARE(readBytes(notesPath()), QByteArray("left as it was"));
     QVERIFY2(readText(gApp::gAppTraceLogPath()).contains("Quit asked for during step \"gPrefInit\""),
              qPrintable(readText(gApp::gAppTraceLogPath())));
+}
+
+// The notes file is opened again (File > Open file...) while the start-up opens its windows in
+// parts: the new load opens every window once, and the start-up still finishes.
+void tst_QuitAnywhere::notesFileOpenedAgainWhileWindowsOpen()
+{
+    constexpr int kNotes = 200;
+    writeNotes(kNotes);
+    bool reloaded = false;
+    int windowsAtStart = -1;
+    ShowCounter counter;
+    counter.atShow = [&](int shown) {
+        if (shown != 1)
+            return;
+        QTimer::singleShot(0, &counter, [&] {
+            zOrovGlobals::zOrovInit();
+            reloaded = true;
+        });
+    };
+    const int status = runWatched(counter, [&] {
+        if (windowsAtStart < 0 && App::instance()->ProgramStarted) {
+            windowsAtStart = int(zOrovGlobals::zOrovWindows().size());
+            App::instance()->doQuit();
+        }
+    });
+
+    QCOMPARE(status, 0);
+    QVERIFY(reloaded);
+    QCOMPARE(windowsAtStart, kNotes);
+    QVERIFY(App::instance()->stepsRun().contains("zOrovSaveAll"));
+    QCOMPARE(readBytes(notesPath()).count("<note "), kNotes);
 }
 
 QUILLET_TEST_MAIN(tst_QuitAnywhere)
