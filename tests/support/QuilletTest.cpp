@@ -215,6 +215,15 @@ TempHome &home()
     return instance;
 }
 
+namespace {
+
+// Every test program gets its home before main runs, also one started with QTEST_MAIN: Qt reads
+// HOME when a store first asks for a folder, and a home made later would leave the notes file in the
+// real one, shared by all test programs running at the same time.
+const bool s_homeBeforeMain = (home(), true);
+
+} // namespace
+
 } // namespace QuilletTest
 
 #include "QuilletTest.moc"
