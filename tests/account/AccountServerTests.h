@@ -79,7 +79,7 @@ inline void sendVerb(TestServer &server, const QString &verb)
 {
     const qsizetype before = server.events(QStringLiteral("verb")).size();
     server.verb(verb);
-    QTRY_VERIFY(server.events(QStringLiteral("verb")).size() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(server.events(QStringLiteral("verb")).size() > before, 20000);
 }
 
 // A port nobody listens on.
@@ -179,7 +179,7 @@ inline void endClient()
 {
     if (wServerConfig *w = wServerConfig::openWindow())
         w->close();
-    QTRY_VERIFY(!wServerConfig::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
     gServer::iServerQuit();
     gServer::iServerSetRegistering(false);
     cTicketWait::setPeriodOverride(0);

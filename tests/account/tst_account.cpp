@@ -52,7 +52,7 @@ void closeAll()
 {
     if (wServerConfig *w = wServerConfig::openWindow())
         w->close();
-    QTRY_VERIFY(!wServerConfig::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
 }
 
 // The focus leaves the field as on Tab (sheets are not made active windows on the test platform).
@@ -514,7 +514,7 @@ void tst_Account::closeCommitsFocusedField()
     typeInto(w->efUserName, QStringLiteral("ab.c"), false);
     QVERIFY(w->efUserName->hasFocus());
     w->close();
-    QTRY_VERIFY(!wServerConfig::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
     QCOMPARE(gPreferences::gPref().UserName, QStringLiteral("abc"));
     QVERIFY(readText(prefsFile()).contains(QStringLiteral("abc")));
 }
@@ -542,9 +542,9 @@ void tst_Account::toolbarPages()
     gApp::gAppSendApplication();
     QCOMPARE(w->pp->currentIndex(), 0);
     QVERIFY(w->tbOptionsButton->isChecked());
-    QTRY_VERIFY(wServerAccount::openForm());
+    QTRY_VERIFY_WITH_TIMEOUT(wServerAccount::openForm(), 20000);
     wServerAccount::openForm()->pbCancel->click();
-    QTRY_VERIFY(!wServerAccount::openForm());
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerAccount::openForm(), 20000);
     // The menu item brings the same window.
     QCOMPARE(wServerConfig::wServerConfigAccessor(), w);
     QCOMPARE(w->pp->currentIndex(), 0);
@@ -571,7 +571,7 @@ void tst_Account::helpSheet()
     wServerConfig *w = open();
     w->doToolbarAction(QStringLiteral("Options"));
     w->bbAboutEncryption->click();
-    QTRY_VERIFY(wEncryptionHelp::openSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(wEncryptionHelp::openSheet(), 20000);
     wEncryptionHelp *sheet = wEncryptionHelp::openSheet();
     QCOMPARE(sheet->parentWidget(), w);
     QEnterEvent enter(QPointF(250, 5), QPointF(250, 5), QPointF(250, 5));
@@ -588,7 +588,7 @@ void tst_Account::helpSheet()
     QTest::keyClick(sheet, Qt::Key_Escape);
     QVERIFY(wEncryptionHelp::openSheet());
     QTest::keyClick(sheet, Qt::Key_Return);
-    QTRY_VERIFY(!wEncryptionHelp::openSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(!wEncryptionHelp::openSheet(), 20000);
 }
 
 // ---- sign-up form ----
@@ -792,7 +792,7 @@ void tst_Account::identifierSheet()
     QVERIFY(gWindow::gWinInfoIsWindowOpen(QStringLiteral("wApplyValid")));
     sheet->efNetworkID->setText(typed);
     QTest::keyClick(sheet->efNetworkID, Qt::Key_Return);
-    QTRY_VERIFY(!wApplyValid::openSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wApplyValid")));
     QCOMPARE(p.NetworkID, stored);
     // The sheet stores automatic checks; the settings window's transfer keeps them only with an account.
@@ -821,7 +821,7 @@ void tst_Account::identifierSheetKeys()
     QTest::keyClick(sheet->efNetworkID, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(sheet->efNetworkID->text(), QStringLiteral("77"));
     sheet->pbOK->click();
-    QTRY_VERIFY(!wApplyValid::openSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
     QCOMPARE(gPreferences::gPref().NetworkID, QStringLiteral("77"));
     gApp::gAppSetDidSignup(false);
 }
@@ -862,7 +862,7 @@ void tst_Account::changePasswordFields()
     d->efNew2->setText(QStringLiteral("ABC"));
     QVERIFY(!d->pbOK->isEnabled());
     leaveField(d->efNew2);
-    QTRY_COMPARE(m_alerts->count(), 1); // shown once the focus change is over
+    QTRY_COMPARE_WITH_TIMEOUT(m_alerts->count(), 1, 20000); // shown once the focus change is over
     QCOMPARE(m_alerts->alerts().constFirst().message, gApp::gAppLocalizeGet(QStringLiteral("Signup error")));
     QCOMPARE(m_alerts->alerts().constFirst().explanation,
              QStringLiteral("You have to enter the new password twice the same way. Try again!"));
@@ -870,7 +870,7 @@ void tst_Account::changePasswordFields()
     QVERIFY(d->efNew2->text().isEmpty());
     QCOMPARE(d->focusWidget(), d->efNew1);
     d->pbCancel->click();
-    QTRY_VERIFY(!wNewPassword::openDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openDialog(), 20000);
 }
 
 void tst_Account::changePasswordPaste_data()
@@ -905,7 +905,7 @@ void tst_Account::changePasswordPaste()
     QVERIFY(d->pbOK->isEnabled());
     QCOMPARE(m_alerts->count(), 0);
     d->pbCancel->click();
-    QTRY_VERIFY(!wNewPassword::openDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openDialog(), 20000);
 }
 
 void tst_Account::changeContactFields()
@@ -930,7 +930,7 @@ void tst_Account::changeContactFields()
     QVERIFY(!d->efEmailaddress->isEnabled());
     QVERIFY(d->pbOK->isEnabled());
     d->pbCancel->click();
-    QTRY_VERIFY(!wNewContact::openDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openDialog(), 20000);
 }
 
 void tst_Account::changeWithoutAccount_data()

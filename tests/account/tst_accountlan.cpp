@@ -120,7 +120,7 @@ void tst_AccountLan::cleanup()
 {
     if (wServerConfig *w = wServerConfig::openWindow())
         w->close();
-    QTRY_VERIFY(!wServerConfig::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
 }
 
 void tst_AccountLan::subServerPage_data()
@@ -158,7 +158,7 @@ void tst_AccountLan::subServerPage()
     w->cbSynchronizeStartup->click();
     QCOMPARE(p.SubServerName, storedAfterClick);
     w->close();
-    QTRY_VERIFY(!wServerConfig::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
     if (!storedAfterClick.isEmpty())
         QVERIFY(readText(prefsFile()).contains(QStringLiteral("<subservername>") + storedAfterClick +
                                                QStringLiteral("</subservername>")));

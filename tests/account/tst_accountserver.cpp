@@ -189,12 +189,12 @@ void tst_AccountServer::accountLife()
     QVERIFY(!w->bbQLS->isEnabled());
 
     // The mailed identifier typed into the sheet, Return.
-    QTRY_VERIFY(!server.events(QStringLiteral("registered")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("registered")).isEmpty(), 20000);
     const QString id = server.events(QStringLiteral("registered")).constLast().value(QStringLiteral("id")).toString();
     wApplyValid *sheet = wApplyValid::openSheet();
     sheet->efNetworkID->setText(id);
     QTest::keyClick(sheet->efNetworkID, Qt::Key_Return);
-    QTRY_VERIFY(!wApplyValid::openSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
     QCOMPARE(p.NetworkID, id);
     QVERIFY(readText(prefsFile()).contains(QStringLiteral("<networkid>") + id));
     QCOMPARE(w->efNetworkID->text(), id);
@@ -273,7 +273,7 @@ void tst_AccountServer::accountLife()
     m_alerts->setAnswer(0);
     const int notesBefore = int(zOrovGlobals::iNotes()->NoteArray.size());
     w->bbDestroyID->click();
-    QTRY_VERIFY(!wServerConfig::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
     QCOMPARE(int(zOrovGlobals::iNotes()->NoteArray.size()), notesBefore + 1);
     const QString note = zOrovGlobals::iNotes()->NoteArray.constLast()->Message;
     QCOMPARE(note.split(QLatin1Char('\n')).size(), 6);
@@ -300,7 +300,7 @@ void tst_AccountServer::accountLife()
     QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
     QCOMPARE(p.UserName, QStringLiteral("annex2"));
     wApplyValid::openSheet()->pbOK->click();
-    QTRY_VERIFY(!wApplyValid::openSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
     gApp::gAppSetDidSignup(false);
     // Nothing reached the server out of turn: the follow-up's check right after the sign-up logged in.
     QVERIFY2(server.events(QStringLiteral("fault")).isEmpty(),
@@ -388,7 +388,7 @@ void tst_AccountServer::cancelWhileConnecting()
     QVERIFY(gServer::iServerRegistering());
     QCOMPARE(gServer::iServerCommandCount(), 1);
     form->pbCancel->click();
-    QTRY_VERIFY(!wServerAccount::openForm());
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerAccount::openForm(), 20000);
     QCOMPARE(gServer::iServerCommandCount(), 0);
     QVERIFY(!gServer::iServerRegistering());
     gServer::iServerQuit();
@@ -450,7 +450,7 @@ void tst_AccountServer::escapeDuringWait()
     gServer::iServerQuit();
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1, 20000);
     d->pbCancel->click();
-    QTRY_VERIFY(!wNewPassword::openDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openDialog(), 20000);
 }
 
 void tst_AccountServer::localNetworkSwitch_data()

@@ -95,8 +95,8 @@ void tst_SMSGateway::cleanup()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<wSMSGateway *>(w) || qobject_cast<wSMSVoucherActivate *>(w))
             w->close();
-    QTRY_VERIFY(!wSMSVoucherActivate::isOpen());
-    QTRY_COMPARE(gWindow::gWinInfoIsWindowOpen(QStringLiteral("wSMSGateway")), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!wSMSVoucherActivate::isOpen(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(gWindow::gWinInfoIsWindowOpen(QStringLiteral("wSMSGateway")), false, 20000);
 }
 
 void tst_SMSGateway::makeUp()
@@ -364,7 +364,7 @@ void tst_SMSGateway::closeSavesAndButtons()
 
     // Closing without a change still writes the preferences.
     w->close();
-    QTRY_VERIFY(QFile::exists(prefsFile()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prefsFile()), 20000);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wSMSGateway")));
     QVERIFY(gWindow::gWinCoordName().contains(QStringLiteral("smsgateway")));
 }

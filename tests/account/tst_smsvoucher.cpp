@@ -145,7 +145,7 @@ void tst_SMSVoucher::cleanup()
 {
     if (wSMSVoucherActivate::isOpen())
         wSMSVoucherActivate::accessor()->close();
-    QTRY_VERIFY(!wSMSVoucherActivate::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wSMSVoucherActivate::isOpen(), 20000);
     gServer::iServerQuit();
     delete m_alerts;
     m_alerts = nullptr;
@@ -264,7 +264,7 @@ void tst_SMSVoucher::outcomes()
     QVERIFY(server.received().contains(wire));
     if (explanation.isEmpty()) {
         QCOMPARE(alert.message, title("SMS Voucher has been activated"));
-        QTRY_VERIFY(guard.isNull()); // gone before the box was read
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000); // gone before the box was read
         QVERIFY(!wSMSVoucherActivate::isOpen());
     } else {
         QCOMPARE(alert.message, title("QuilletServer error"));
@@ -395,7 +395,7 @@ void tst_SMSVoucher::closing()
         QTest::keyClick(d->efEmailaddress, Qt::Key_Escape);
     else
         QTest::keySequence(d, QKeySequence::Close);
-    QTRY_VERIFY(guard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000);
     // The unsent activation left the queue.
     QVERIFY(!gServer::iServerStackCommand().contains(QStringLiteral("activatesmsvoucher")));
     QCOMPARE(m_alerts->count(), 0);

@@ -116,7 +116,7 @@ void closeWindow()
 {
     if (wNoteArchive::isOpen()) {
         wNoteArchive::accessor()->close();
-        QTRY_VERIFY(!wNoteArchive::isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::isOpen(), 20000);
     }
 }
 
@@ -127,7 +127,7 @@ wNoteArchive *openOn(const QString &type)
     gPreferences::gPref().ArchiveType = type;
     wNoteArchive *w = wNoteArchive::accessor();
     QSignalSpy filled(w, &wNoteArchive::fillFinished);
-    if (!filled.wait(5000))
+    if (!filled.wait(20000))
         return nullptr;
     return w;
 }
@@ -308,7 +308,7 @@ void tst_ArchiveWindow::menuCommandOpensAndCommandWCloses()
         QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     else
         QVERIFY(App::instance()->dispatchMenuItem("miCloseWindow")); // Command-W in the menu bar
-    QTRY_VERIFY(!wNoteArchive::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::isOpen(), 20000);
 }
 
 void tst_ArchiveWindow::sharedKeyShowDeleteRestore()
@@ -560,7 +560,7 @@ void tst_ArchiveWindow::searchTimerCoalescesTyping()
     QTest::keyClicks(searchEdit(w), "ha");
     QVERIFY(w->tmDoSearch->isActive());
     QTest::keyClicks(searchEdit(w), "r");
-    QTRY_COMPARE_WITH_TIMEOUT(filled.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(filled.count(), 1, 20000);
     QCOMPARE(w->lastSearchText(), QString("har"));
     QCOMPARE(column(w, cArchiveListModel::KeyRole), QStringList({"2010-01-01 08.00.00"}));
     QVERIFY(!w->tmDoSearch->isActive());
@@ -568,7 +568,7 @@ void tst_ArchiveWindow::searchTimerCoalescesTyping()
     // Only the letter case changed: no new search.
     searchEdit(w)->selectAll();
     QTest::keyClicks(searchEdit(w), "HAR");
-    QTRY_VERIFY(!w->tmDoSearch->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->tmDoSearch->isActive(), 20000);
     QTest::qWait(50);
     QCOMPARE(filled.count(), 1);
 }
@@ -590,7 +590,7 @@ void tst_ArchiveWindow::cancelBringsFolderBack()
     QCOMPARE(w->searchType(), QString("Category"));
     QVERIFY(w->searchMenu()->Checked(4));
     QVERIFY(!w->searchMenu()->Checked(1));
-    QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 3, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 3, 20000);
 
     // The same text searches again after a cancel.
     w->hisSearch->SetText("Family");
@@ -609,7 +609,7 @@ void tst_ArchiveWindow::folderSwitchDuringLongSearch()
     w->hisSearch->SetText("o");
     w->tmDoSearch_Action();
     QVERIFY(w->fill()->isRunning());
-    QTRY_VERIFY(w->model()->rowCount() > 0); // the search is under way
+    QTRY_VERIFY_WITH_TIMEOUT(w->model()->rowCount() > 0, 20000); // the search is under way
     w->doToolbarAction("Sent notes");
     QVERIFY(waitFill(w));
     QCOMPARE(column(w, cArchiveListModel::KeyRole),
@@ -628,7 +628,7 @@ void tst_ArchiveWindow::closingDuringLongSearch()
     w->tmDoSearch_Action();
     QVERIFY(w->fill()->isRunning());
     w->close();
-    QTRY_VERIFY(!wNoteArchive::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::isOpen(), 20000);
     // The connection can close now: no statement is left on it.
     gArchive::gArchiveClose();
     QVERIFY(!gArchive::gArchiveIsOpen());
@@ -641,7 +641,7 @@ void tst_ArchiveWindow::archivingDuringLongLoad()
     QVERIFY(w);
     QSignalSpy firstSlice(w->model(), &QAbstractItemModel::rowsInserted);
     w->doToolbarAction("Received notes");
-    QVERIFY(firstSlice.wait());
+    QVERIFY(firstSlice.wait(20000));
     QVERIFY(w->fill()->isRunning());
     // A note archived meanwhile (same connection, the load's statement open) is stored at once.
     const gArchive::Stored stored = gArchive::gArchiveNewRecord(

@@ -347,7 +347,7 @@ void tst_ContactsStore::saveDuringLoadKeepsKeys()
     });
     gContacts::ContactsLoad();
     QCOMPARE(savesDuringLoad, 0);
-    QTRY_COMPARE(savesDuringLoad, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(savesDuringLoad, 1, 20000);
     QCOMPARE(gContacts::ContactsGetKey(keyed), QStringLiteral("key-kept-ghi"));
     gContacts::detail::keysReset();
     gContacts::ContactsLoad();

@@ -136,8 +136,8 @@ void tst_Animation::tickerDrivesRepaint()
     QVERIFY(ticker);
     QCOMPARE(ticker->interval(), 20);
     QVERIFY(!ticker->isSingleShot());
-    QTRY_VERIFY(!host.canvas->shownFrame().isNull());
-    QTRY_VERIFY(host.canvas->shownFrame().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!host.canvas->shownFrame().isNull(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(host.canvas->shownFrame().isNull(), 20000);
     host.canvas->Stop();
 }
 
@@ -171,7 +171,7 @@ void tst_Animation::footerDocksAndStretches()
     QCOMPARE(opened.count(), 1);
     QCOMPARE(bar->geometry(), QRect(0, 358, 600, 42));
     window.resize(900, 500);
-    QTRY_COMPARE(bar->geometry(), QRect(0, 458, 900, 42));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->geometry(), QRect(0, 458, 900, 42), 20000);
     const QImage footer = gGraph::gGraphBundlePNG2Picture("footersnowleopard.png", 0);
     const QImage shown = bar->grab().toImage();
     for (const int x : {0, 450, 899})

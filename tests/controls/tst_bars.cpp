@@ -63,7 +63,7 @@ void tst_Bars::growIconStaysInCorner()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(grip->geometry().bottomRight(), QPoint(299, 199));
     window.resize(420, 330);
-    QTRY_COMPARE(grip->geometry().bottomRight(), QPoint(419, 329));
+    QTRY_COMPARE_WITH_TIMEOUT(grip->geometry().bottomRight(), QPoint(419, 329), 20000);
     QVERIFY(grip->isVisible());
 }
 

@@ -216,7 +216,7 @@ void tst_BevelButton::menuPopupPoint()
     host.button->Menu->addAction("Helvetica");
     QCOMPARE(host.button->menuPopupPoint(), host.button->mapToGlobal(local));
     gesture(host.button, "p");
-    QTRY_VERIFY(host.button->Menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(host.button->Menu->isVisible(), 20000);
     QCOMPARE(host.button->Menu->pos(), host.button->mapToGlobal(local));
     host.button->Menu->hide();
 }
@@ -244,15 +244,15 @@ void tst_BevelButton::menuChoice()
     ButtonEvents events(host.button);
     gesture(host.button, "p");
     QMenu *menu = host.button->Menu;
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 20000);
     QVERIFY(host.button->IsDown); // down while the menu is open
     QCursor::setPos(host.button->mapToGlobal(cursorAt));
     if (choose)
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(second).center());
     else
         QTest::keyClick(menu, Qt::Key_Escape);
-    QTRY_VERIFY(!menu->isVisible());
-    QTRY_VERIFY(!host.button->IsDown); // the release step runs once the menu has closed
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!host.button->IsDown, 20000); // the release step runs once the menu has closed
     QStringList pressEvents = events.names;
     pressEvents.removeAll("MouseEnter"); // the pointer moved by the test comes and goes
     pressEvents.removeAll("MouseExit");

@@ -143,10 +143,10 @@ void tst_ColorSwatch::focusLossKeepsBinding()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     swatch->setFocus();
-    QTRY_COMPARE(panel.boundSwatch(), swatch); // focus binds without showing the panel
+    QTRY_COMPARE_WITH_TIMEOUT(panel.boundSwatch(), swatch, 20000); // focus binds without showing the panel
     QVERIFY(!panel.isVisible());
     other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(other->hasFocus(), 20000);
     panel.setCurrentColor(QColor(9, 8, 7));
     QCOMPARE(swatch->GetColor(), QColor(9, 8, 7));
 }

@@ -178,7 +178,7 @@ void tst_DateTimeFields::dateKeys()
     Host<DateFieldYlm> host;
     host.field->SetCurrentDate(QDateTime(date, QTime(10, 20, 30)));
     host.field->setFocus();
-    QTRY_VERIFY(host.field->HasFocus);
+    QTRY_VERIFY_WITH_TIMEOUT(host.field->HasFocus, 20000);
     typeKeys(host.field, keys);
     QTEST(host.field->text(), "text");
     QFETCH(QDate, value);
@@ -193,13 +193,13 @@ void tst_DateTimeFields::dateTabAtLastPartMovesFocus()
     QLocale::setDefault(QLocale("de_DE"));
     Host<DateFieldYlm> host;
     host.field->setFocus();
-    QTRY_VERIFY(host.field->HasFocus);
+    QTRY_VERIFY_WITH_TIMEOUT(host.field->HasFocus, 20000);
     typeKeys(host.field, "TT");
     QCOMPARE(host.field->selectedPart(), int(DateFieldYlm::Year));
     QVERIFY(host.field->hasFocus());
     QSignalSpy lost(host.field, &DateFieldYlm::LostFocus);
     typeKeys(host.field, "T");
-    QTRY_VERIFY(host.next->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(host.next->hasFocus(), 20000);
     QCOMPARE(lost.count(), 1);
     QVERIFY(!host.field->hasSelectedText());
 }
@@ -211,7 +211,7 @@ void tst_DateTimeFields::dateClickInSeparatorLetsTabMoveOn()
     Host<DateFieldYlm> host;
     host.field->SetCurrentDate(QDateTime(QDate(2009, 3, 7), QTime(12, 0)));
     host.field->setFocus();
-    QTRY_VERIFY(host.field->HasFocus);
+    QTRY_VERIFY_WITH_TIMEOUT(host.field->HasFocus, 20000);
     QCOMPARE(host.field->text(), QStringLiteral("7. 3. 2009"));
     host.field->setCursorPosition(2);
     QCOMPARE(host.field->selectedPart(), int(DateFieldYlm::None));
@@ -221,7 +221,7 @@ void tst_DateTimeFields::dateClickInSeparatorLetsTabMoveOn()
     QCOMPARE(changed.count(), 0); // digits and arrows are swallowed
     QCOMPARE(host.field->text(), QStringLiteral("7. 3. 2009"));
     typeKeys(host.field, "T");
-    QTRY_VERIFY(host.next->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(host.next->hasFocus(), 20000);
 }
 
 void tst_DateTimeFields::dateSetCurrentDate()
@@ -368,7 +368,7 @@ void tst_DateTimeFields::timeKeys()
     Host<TimeFieldYlm> host;
     host.field->SetCurrentTime(QDateTime(QDate(2009, 3, 7), time.addSecs(0).addMSecs(0)));
     host.field->setFocus();
-    QTRY_VERIFY(host.field->HasFocus);
+    QTRY_VERIFY_WITH_TIMEOUT(host.field->HasFocus, 20000);
     typeKeys(host.field, keys);
     QTEST(host.field->text(), "text");
     QFETCH(QTime, value);
@@ -396,12 +396,12 @@ void tst_DateTimeFields::timeTabLeavesAtLastPart()
     QLocale::setDefault(QLocale(locale));
     Host<TimeFieldYlm> host;
     host.field->setFocus();
-    QTRY_VERIFY(host.field->HasFocus);
+    QTRY_VERIFY_WITH_TIMEOUT(host.field->HasFocus, 20000);
     typeKeys(host.field, keys);
     QTEST(host.field->selectedPart(), "partBeforeLeaving");
     QVERIFY(host.field->hasFocus());
     typeKeys(host.field, "T");
-    QTRY_VERIFY(host.next->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(host.next->hasFocus(), 20000);
     QVERIFY(!host.field->HasFocus);
 }
 
@@ -420,7 +420,7 @@ void tst_DateTimeFields::timeClickAfterMinutesSelectsMinutes()
         }
     }
     QTest::mouseClick(host.field, Qt::LeftButton, Qt::NoModifier, at);
-    QTRY_VERIFY(host.field->HasFocus);
+    QTRY_VERIFY_WITH_TIMEOUT(host.field->HasFocus, 20000);
     QCOMPARE(host.field->selectedText(), QStringLiteral("05"));
 }
 

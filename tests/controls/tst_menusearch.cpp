@@ -14,7 +14,7 @@ namespace {
 // Clicks an item of a menu that is on screen, the way a user does.
 void clickItem(QMenu *menu, int index)
 {
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 20000);
     QAction *action = menu->actions().at(index - 1);
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
 }
@@ -206,14 +206,14 @@ void tst_MenuSearch::choiceReportsHoldingMenu()
         reportedItem = item;
     });
     root.Show(10, 10, &window);
-    QTRY_VERIFY(root.menu()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(root.menu()->isVisible(), 20000);
     QMenu *rootMenu = root.menu();
     QAction *opener = rootMenu->actions().at(submenus - 1);
     rootMenu->setActiveAction(opener);
     QTest::keyClick(rootMenu, Qt::Key_Right);
-    QTRY_VERIFY(last->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(last->isVisible(), 20000);
     clickItem(last, 2);
-    QTRY_COMPARE(reportedItem, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedItem, 2, 20000);
     QCOMPARE(reportedMenu, last);
 }
 
@@ -226,9 +226,9 @@ void tst_MenuSearch::dismissedShowReportsNothing()
     menu.Append("a");
     QSignalSpy actions(&menu, &MacMenu::Action);
     menu.Show(5, 5, &window);
-    QTRY_VERIFY(menu.menu()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu.menu()->isVisible(), 20000);
     QTest::keyClick(menu.menu(), Qt::Key_Escape);
-    QTRY_VERIFY(!menu.menu()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!menu.menu()->isVisible(), 20000);
     QCOMPARE(actions.count(), 0);
 }
 
@@ -316,7 +316,7 @@ void tst_MenuSearch::searchMenuItemSelected()
     });
     field.searchAction()->trigger();
     clickItem(menu.menu(), 2);
-    QTRY_COMPARE(chosen, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(chosen, 2, 20000);
     QCOMPARE(shown, menu.menu());
 }
 

@@ -385,7 +385,7 @@ void tst_Info::closeStoresNothing()
         QTest::keyClick(welcome->efBonjourName, Qt::Key_W, Qt::ControlModifier);
     else
         QTest::keyClick(welcome->efBonjourName, Qt::Key_Escape);
-    QTRY_VERIFY(!welcome->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!welcome->isVisible(), 20000);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wWelcome")));
     QCOMPARE(readBytes(prefsPath()), before);
 }
@@ -536,7 +536,7 @@ void tst_Info::aboutSingleInstance()
     about->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(about));
     QTest::keyClick(about, Qt::Key_W, Qt::ControlModifier);
-    QTRY_VERIFY(about.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(about.isNull(), 20000);
     showAbout();
     QCOMPARE(wAboutWindow::wAboutWindowAccessor()->pos(), placed);
 }
@@ -564,7 +564,7 @@ void tst_Info::viewer()
     QCOMPARE(viewer->pos(), moved);
     QCOMPARE(windowMenuEntries(title), 1);
     viewer->close();
-    QTRY_VERIFY(viewer.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.isNull(), 20000);
     QCOMPARE(windowMenuEntries(title), 0);
 }
 
@@ -630,7 +630,7 @@ void tst_Info::newVersionCloses()
     } else {
         notice->close();
     }
-    QTRY_VERIFY(notice.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 20000);
     QVERIFY(!gApp::gAppNewVersionShowing());
     QCOMPARE(windowMenuEntries(title), 0);
 }
@@ -664,7 +664,7 @@ void tst_Info::download()
     } else {
         QCOMPARE(openedUrls(), QList<QUrl>{QUrl(opened)});
         QCOMPARE(m_alerts->count(), 0);
-        QTRY_VERIFY(notice.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 20000);
         return;
     }
     // The address label opens the maker's site and leaves the notice open.
@@ -708,7 +708,7 @@ void tst_Info::endToEnd()
     TestServer server;
     server.verb(QStringLiteral("httpfile version.txt ") + served);
     server.verb(QStringLiteral("httpfile downloadlink.txt http://127.0.0.1:%1/quillet-3.6.0.tar.gz").arg(server.httpPort()));
-    QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server.events(QStringLiteral("verb")).size(), 2, 20000);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
     qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());

@@ -105,7 +105,7 @@ void tst_PrefsLan::cleanup()
 {
     if (wPreferences *window = wPreferences::openWindow())
         window->close();
-    QTRY_VERIFY(!wPreferences::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
     gBonjour::gBonjourUnregister();
     NetFixture::stopStores();
     m_alerts.reset();

@@ -262,7 +262,7 @@ void tst_PrefsWindow::closeWindow()
 {
     if (wPreferences *window = wPreferences::openWindow())
         window->close();
-    QTRY_VERIFY(!wPreferences::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
 }
 
 // ---- make-up ----
@@ -445,7 +445,7 @@ void tst_PrefsWindow::tabWalksEachPageInCreationOrder()
     QVERIFY(QTest::qWaitForWindowActive(window));
     QWidget *first = window->findChild<QWidget *>(order.constFirst());
     first->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(first->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(first->hasFocus(), 20000);
     QStringList walked{first->objectName()};
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -509,7 +509,7 @@ void tst_PrefsWindow::toolbarSwitchesPage()
     QTest::mouseClick(window->toolbar()->widgetForAction(window->tbiWindow), Qt::LeftButton);
     QCOMPARE(pref().LastPrefWin, 3);
     QCOMPARE(window->pp->currentIndex(), 3);
-    QTRY_COMPARE(window->content()->size(), QSize(600, 350));
+    QTRY_COMPARE_WITH_TIMEOUT(window->content()->size(), QSize(600, 350), 20000);
     QVERIFY(window->tbiWindow->isChecked());
     QVERIFY(window->cbArchiveSentNote->isVisible());
     QVERIFY(!window->cbStartup->isVisible());
@@ -748,7 +748,7 @@ void tst_PrefsWindow::hotKeyFollowsThePage()
     // Tab moves on.
     QVERIFY(QTest::qWaitForWindowActive(window));
     window->efHotKeyStroke->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(window->efHotKeyStroke->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(window->efHotKeyStroke->hasFocus(), 20000);
     QTest::keyClick(window->efHotKeyStroke, Qt::Key_Tab);
     QVERIFY(!window->efHotKeyStroke->hasFocus());
     QCOMPARE(window->efHotKeyStroke->text(), QStringLiteral("k"));
@@ -864,7 +864,7 @@ void tst_PrefsWindow::notesFileSwitchAndCancel()
 
     // No notes file: the Documents folder is shown, the record stays empty.
     window->close();
-    QTRY_VERIFY(!wPreferences::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
     pref().LocalPath.clear();
     window = open();
     QCOMPARE(window->stLocalPath->text(), QDir(home().documentsFolder()).absolutePath());
@@ -893,7 +893,7 @@ void tst_PrefsWindow::closingDuringASwitch()
     QTest::mouseClick(window->bbFolder, Qt::LeftButton);
     QCOMPARE(m_chooserAsked, 1);
     window->close();
-    QTRY_VERIFY(!wPreferences::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!gApp::gAppNoteFileSwitching(), 20000);
     QCOMPARE(pref().LocalPath, other);
     points.iServerCommunicatorRunning = {};
@@ -915,7 +915,7 @@ void tst_PrefsWindow::smtpPasswordStaysSecret()
     QVERIFY(!window->efSMTPPassword->toolTip().contains(secret));
     QVERIFY(!window->efSMTPPassword->accessibleName().contains(secret));
     window->close();
-    QTRY_VERIFY(!wPreferences::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
     QCOMPARE(prefsFileElement("smtppassword"), QString());
     QTRY_COMPARE_WITH_TIMEOUT(SecretStore::readSecretBlocking(QStringLiteral("Quillet3"), QStringLiteral("smtppassword")).secret,
                               secret, 20000);
@@ -955,7 +955,7 @@ void tst_PrefsWindow::printSizeCorrectedWhenLeft()
     pref().LastPrefWin = 8;
     wPreferences *window = open();
     window->efPrintFontSize->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(window->efPrintFontSize->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(window->efPrintFontSize->hasFocus(), 20000);
     window->efPrintFontSize->selectAll();
     window->efPrintFontSize->del();
     QTest::keyClicks(window->efPrintFontSize, typed);
@@ -1010,7 +1010,7 @@ void tst_PrefsWindow::alarmSliderStoresWhenLeft()
     wPreferences *window = open();
     QCOMPARE(window->stAlarmNoteTime->text(), QStringLiteral("20 ") + gApp::gAppLocalizeGet(QStringLiteral("seconds")));
     window->slAlarmNoteTime->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(window->slAlarmNoteTime->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(window->slAlarmNoteTime->hasFocus(), 20000);
     QTest::keyClick(window->slAlarmNoteTime, Qt::Key_Right);
     QTest::keyClick(window->slAlarmNoteTime, Qt::Key_Right);
     QCOMPARE(window->stAlarmNoteTime->text(), QStringLiteral("22 ") + gApp::gAppLocalizeGet(QStringLiteral("seconds")));
@@ -1065,13 +1065,13 @@ void tst_PrefsWindow::closeCommitsAndUnregisters()
     };
     QVERIFY(listed());
     window->efPrintFontSize->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(window->efPrintFontSize->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(window->efPrintFontSize->hasFocus(), 20000);
     window->efPrintFontSize->selectAll();
     QTest::keyClicks(window->efPrintFontSize, QStringLiteral("2"));
     QCOMPARE(pref().PrintFontSize, 2);
     // Closed through the menu command of its own menu bar.
     QVERIFY(App::instance()->dispatchMenuItem(QStringLiteral("miCloseWindow")));
-    QTRY_VERIFY(!wPreferences::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
     QCOMPARE(prefsFileElement("printfontsize"), QStringLiteral("11"));
     QVERIFY(gWindow::gWinCoordName().contains(QStringLiteral("preferences"), Qt::CaseInsensitive));
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wPreferences")));

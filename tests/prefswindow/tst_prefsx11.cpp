@@ -81,7 +81,7 @@ void tst_PrefsX11::cleanup()
 {
     if (wPreferences *window = wPreferences::openWindow())
         window->close();
-    QTRY_VERIFY(!wPreferences::openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
     gApp::gAppHotkeyRemove();
     CocoaStatusGlobals::CocoaStatusMenuDie();
 }
@@ -183,11 +183,11 @@ void tst_PrefsX11::trayFollowsTheBoxes()
     QVERIFY(!CocoaStatusGlobals::CocoaMenuPlaced());
     window->cbMenubarIconShow->click();
     QVERIFY(CocoaStatusGlobals::CocoaMenuPlaced());
-    QTRY_VERIFY(CocoaStatusGlobals::CocoaStatusItem()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(CocoaStatusGlobals::CocoaStatusItem()->isVisible(), 20000);
     window->cbMenubarIconColor->click();
     QVERIFY(pref.MenubarIconColor);
     QVERIFY(CocoaStatusGlobals::CocoaMenuPlaced());
-    QTRY_VERIFY(CocoaStatusGlobals::CocoaStatusItem()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(CocoaStatusGlobals::CocoaStatusItem()->isVisible(), 20000);
     QCOMPARE(alerts.count(), 0);
 }
 

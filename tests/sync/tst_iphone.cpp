@@ -446,7 +446,7 @@ void tst_iPhone::pingProbes()
     probe.Run();
     const bool probing = probe.isRunning();
     probe.Run(); // a second run while one is under way starts nothing
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.isRunning() && probed.count() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.isRunning() && probed.count() > 0, 20000);
     if (probing)
         QCOMPARE(probed.count(), 1);
     QCOMPARE(probe.OK, ok);

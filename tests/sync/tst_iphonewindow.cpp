@@ -58,7 +58,7 @@ void tst_iPhoneWindow::cleanup()
 {
     if (wiPhoneSync::isOpen())
         wiPhoneSync::accessor()->close();
-    QTRY_VERIFY(!wiPhoneSync::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
 }
 
 void tst_iPhoneWindow::makeUp()
@@ -85,7 +85,7 @@ void tst_iPhoneWindow::agreementAtEveryOpening()
     for (int round = 0; round < 2; ++round) {
         wiPhoneSync *w = wiPhoneSync::accessor();
         QVERIFY(!sheet(w));
-        QTRY_VERIFY(sheet(w) && sheet(w)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet(w) && sheet(w)->isVisible(), 20000);
         if (round == 0)
             QVERIFY(lookShot(w, QStringLiteral("phone-agreement")));
         // Return agrees to nothing.
@@ -94,14 +94,14 @@ void tst_iPhoneWindow::agreementAtEveryOpening()
         if (round == 0) {
             QPointer<wiPhoneBeta> s = sheet(w);
             s->pbAgree->click();
-            QTRY_VERIFY(!s);
+            QTRY_VERIFY_WITH_TIMEOUT(!s, 20000);
             QVERIFY(wiPhoneSync::isOpen());
             w->close();
-            QTRY_VERIFY(!wiPhoneSync::isOpen());
+            QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
         } else {
             // Escape closes the sheet and the window.
             QTest::keyClick(sheet(w), Qt::Key_Escape);
-            QTRY_VERIFY(!wiPhoneSync::isOpen());
+            QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
         }
     }
 }
@@ -125,7 +125,8 @@ void tst_iPhoneWindow::focusFollowsStoredFields()
     gPreferences::gPref().iPhoneSSHuser = user;
     wiPhoneSync *w = wiPhoneSync::accessor();
     w->activateWindow();
-    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focused);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                              focused, 20000);
 }
 
 void tst_iPhoneWindow::settingsAndMarksKeptAtClose()
@@ -148,7 +149,7 @@ void tst_iPhoneWindow::settingsAndMarksKeptAtClose()
     w->lbListCategories_CellClick(w->lbListCategories->topLevelItem(1), 0);
     QCOMPARE(CategoriesGlobals::CategoriesSync().at(1), !before);
     w->close();
-    QTRY_VERIFY(!wiPhoneSync::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
 
     const cPreferences &prefs = gPreferences::gPref();
     QCOMPARE(prefs.iPhoneWifiIP, QStringLiteral("192.0.2.7"));

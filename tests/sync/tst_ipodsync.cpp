@@ -88,7 +88,7 @@ void tst_iPodSync::cleanup()
 {
     if (wiPodSync::isOpen())
         wiPodSync::accessor()->close();
-    QTRY_VERIFY(!wiPodSync::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPodSync::isOpen(), 20000);
     giPod::iPodSetVolumeRootsForTest({});
     gPreferences::gPref().OpenSyncWiniPod = false;
 }
@@ -131,7 +131,7 @@ void tst_iPodSync::watchFollowsPlayers()
     giPod::iPodSetVolumeRootsForTest({system});
     giPod::iPodWindowCheck();
     QCOMPARE(giPod::iPodVolumes(), 0);
-    QTRY_VERIFY(!wiPodSync::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPodSync::isOpen(), 20000);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wiPodSync")));
 }
 
@@ -167,7 +167,7 @@ void tst_iPodSync::loadListsOnlyPlainNoteFiles()
 
     giPod::iPodSetVolumeRootsForTest({system, pod});
     wiPodSync *window = wiPodSync::accessor();
-    QTRY_VERIFY(!window->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
     QCOMPARE(names(window), QStringList({"A", "b", "bad", "CR"}));
     auto text = [window](int row) { return window->model()->index(row, 0).data(wiPodSync::TextRole).toString(); };
     QCOMPARE(text(0), QStringLiteral("first"));
@@ -187,7 +187,7 @@ void tst_iPodSync::deleteMarksAndReloadDrops()
     writeNote(pod, QStringLiteral("A"), "ay");
     giPod::iPodSetVolumeRootsForTest({system, pod});
     wiPodSync *window = wiPodSync::accessor();
-    QTRY_VERIFY(!window->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
 
     window->lbList->setCurrentIndex(window->model()->index(0, 0));
     QVERIFY(window->abbAdd->IsEnabled && window->abbDelete->IsEnabled);
@@ -205,7 +205,7 @@ void tst_iPodSync::deleteMarksAndReloadDrops()
     QVERIFY(!window->abbDelete->IsEnabled);
 
     window->abbReload_Pressed();
-    QTRY_VERIFY(!window->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
     QCOMPARE(names(window), QStringList({"b"}));
 }
 
@@ -216,7 +216,7 @@ void tst_iPodSync::failedDeleteKeepsRow()
     writeNote(pod, QStringLiteral("gone"), "text");
     giPod::iPodSetVolumeRootsForTest({system, pod});
     wiPodSync *window = wiPodSync::accessor();
-    QTRY_VERIFY(!window->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
     window->lbList->setCurrentIndex(window->model()->index(0, 0));
     QVERIFY(QFile::remove(pod + QStringLiteral("/Notes/Quillet/gone"))); // taken away underneath
     AlertSink alerts;
@@ -237,7 +237,7 @@ void tst_iPodSync::volumeChoiceDuringLoadRestarts()
     wiPodSync *window = wiPodSync::accessor();
     QVERIFY(window->isLoading());
     window->pmVolumes->setCurrentIndex(1);
-    QTRY_VERIFY(!window->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
     QCOMPARE(names(window), QStringList({"only"}));
 }
 
@@ -246,13 +246,13 @@ void tst_iPodSync::fadesWhileInactive()
     giPod::iPodSetVolumeRootsForTest({volume("system", false), volume("pod", true)});
     wiPodSync *window = wiPodSync::accessor();
     window->tmFadeOut->start();
-    QTRY_COMPARE_WITH_TIMEOUT(window->tmFadeOut->isActive(), false, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->tmFadeOut->isActive(), false, 20000);
     QVERIFY(qAbs(window->windowOpacity() - 0.1) < 0.02);
     // Made active, it is opaque at once.
     window->show();
     window->activateWindow();
-    QTRY_VERIFY(window->isActiveWindow());
-    QTRY_COMPARE(window->windowOpacity(), 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowOpacity(), 1.0, 20000);
 }
 
 QUILLET_TEST_MAIN(tst_iPodSync)

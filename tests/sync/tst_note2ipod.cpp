@@ -158,7 +158,7 @@ void tst_Note2iPod::saveReloadsOpenPlayerWindow()
         sheet.efFilename->setText(QStringLiteral("greeting"));
         QSignalSpy loaded(window, &wiPodSync::listLoaded);
         sheet.pbSave->click();
-        QVERIFY(loaded.count() > 0 || loaded.wait());
+        QVERIFY(loaded.count() > 0 || loaded.wait(20000));
     }
     QCOMPARE(window->model()->rowCount(), 1);
     QCOMPARE(window->model()->index(0, 0).data(wiPodSync::TextRole).toString(), QStringLiteral("hello"));

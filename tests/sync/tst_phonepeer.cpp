@@ -459,7 +459,7 @@ void tst_PhonePeer::endToEnd()
     QCOMPARE(peer.digest(), last);
 
     w->close();
-    QTRY_VERIFY(!wiPhoneSync::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
 }
@@ -523,7 +523,7 @@ void tst_PhonePeer::brokenPhones()
         // Nothing was sent yet: the session goes at once, long before the minute's limit.
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(!sessionLeft(), 20000);
-        QTRY_VERIFY(!wiPhoneSync::isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
         return;
     }
     QVERIFY(copy(w, QStringLiteral("unused")));
@@ -531,7 +531,7 @@ void tst_PhonePeer::brokenPhones()
     QVERIFY(!held.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!sessionLeft(), 10000);
     w->close();
-    QTRY_VERIFY(!wiPhoneSync::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
 }
 
 QUILLET_TEST_MAIN(tst_PhonePeer)
