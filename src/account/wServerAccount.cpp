@@ -1,4 +1,5 @@
 #include "account/wServerAccount.h"
+#include "common/gText.h"
 
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
@@ -44,14 +45,6 @@ QString loc(const char *key)
 void guard(const char *tag, const std::function<void()> &fn)
 {
     gApp::gAppGuard(QStringLiteral("wServerAccount/E/") + QLatin1String(tag), fn);
-}
-
-QString noSeparators(QString text)
-{
-    text.remove(QChar(2));
-    text.remove(QChar(3));
-    text.remove(QChar(4));
-    return text;
 }
 
 } // namespace
@@ -257,14 +250,14 @@ QString wServerAccount::versionText()
 QString wServerAccount::registerValue(const Fields &f)
 {
     const QChar sep(4);
-    const QStringList fields = {noSeparators(f.name),
-                                noSeparators(f.email),
-                                noSeparators(f.user),
-                                noSeparators(f.password),
+    const QStringList fields = {gText::gTextWithoutSeparators(f.name),
+                                gText::gTextWithoutSeparators(f.email),
+                                gText::gTextWithoutSeparators(f.user),
+                                gText::gTextWithoutSeparators(f.password),
                                 QString(),
-                                noSeparators(f.system),
+                                gText::gTextWithoutSeparators(f.system),
                                 QString::number(f.secondsFromGMT),
-                                noSeparators(f.version + f.language)};
+                                gText::gTextWithoutSeparators(f.version + f.language)};
     return fields.join(sep);
 }
 

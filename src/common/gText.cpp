@@ -80,4 +80,14 @@ QString gTextWithoutSeparators(QString text)
     return text;
 }
 
+bool gTextSame(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool gTextSame(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace gText

@@ -27,5 +27,9 @@ QString gTextWithoutRunBreaks(QString text);
 // The text without the codes 2, 3 and 4 that frame the server protocol's records and split their
 // fields, so a user's text never ends or splits a record.
 QString gTextWithoutSeparators(QString text);
+// Whether two texts are the same but for case (whole and untrimmed), as names, tags and keys compare.
+bool gTextSame(const QString &a, const QString &b);
+// The same for a key written in the source (ASCII).
+bool gTextSame(const QString &a, const char *b);
 
 } // namespace gText

@@ -1,4 +1,5 @@
 #include "contacts/gContacts.h"
+#include "common/gText.h"
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
@@ -46,8 +47,6 @@ void setAttribute(pugi::xml_node node, const char *name, const QString &value)
     gXml::gXmlSetAttribute(node, QString::fromLatin1(name), gXml::gXmlCleanup(value));
 }
 
-using detail::sameText;
-
 } // namespace
 
 QString ContactsFileName()
@@ -84,9 +83,9 @@ int ContactsCount()
 void ContactsAdd(const Contact &given)
 {
     Contact contact = given;
-    if (sameText(contact.Emailaddress, QStringLiteral("Rendezvous")))
+    if (gText::gTextSame(contact.Emailaddress, QStringLiteral("Rendezvous")))
         contact.Emailaddress = QStringLiteral("Bonjour");
-    if (sameText(contact.Emailaddress, QStringLiteral("Bonjour"))) {
+    if (gText::gTextSame(contact.Emailaddress, QStringLiteral("Bonjour"))) {
         contact.Emailaddress.clear();
         contact.Type = kTypeLocalNetwork;
     }
@@ -246,10 +245,12 @@ StoreResult ContactsReplaceAll(const std::vector<Contact> &rows)
         const QString lower = contact.User.toLower();
         if (!state().autoAdded.contains(lower))
             continue;
-        const bool inRows = std::any_of(rows.begin(), rows.end(),
-                                        [&](const Contact &row) { return sameText(row.User, contact.User); });
-        const bool keptAlready = std::any_of(
-            kept.begin(), kept.end(), [&](const Contact &k) { return sameText(k.User, contact.User); });
+        const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const Contact &row) {
+            return gText::gTextSame(row.User, contact.User);
+        });
+        const bool keptAlready = std::any_of(kept.begin(), kept.end(), [&](const Contact &k) {
+            return gText::gTextSame(k.User, contact.User);
+        });
         if (!inRows && !keptAlready)
             kept.push_back(contact);
     }
@@ -259,11 +260,6 @@ StoreResult ContactsReplaceAll(const std::vector<Contact> &rows)
     for (const Contact &contact : kept)
         state().contacts.push_back(contact);
     return ContactsSave();
-}
-
-bool detail::sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 std::vector<Contact> &detail::store()

@@ -1,4 +1,5 @@
 #include "contacts/gContactsDialogs.h"
+#include "common/gAppBase.h"
 
 #include "app/gApp.h"
 
@@ -6,11 +7,6 @@
 #include <QShortcut>
 
 namespace gContactsDialogs {
-
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
-}
 
 void placeWidget(QWidget *control, QWidget *container, const QString &name, int left, int top, int width,
                  int height, int pixels)

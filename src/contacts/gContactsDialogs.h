@@ -8,9 +8,6 @@ class QWidget;
 // What the contact, new-sender defaults and abbreviation dialogs share in building and showing.
 namespace gContactsDialogs {
 
-// The localised text of a caption key (table "localizable").
-QString localized(const char *key);
-
 // Puts a control, given in window coordinates, into its container (the dialog or a group box on
 // it), names it, and sets its text size in pixels when one is given.
 void placeWidget(QWidget *control, QWidget *container, const QString &name, int left, int top, int width,

@@ -8,9 +8,6 @@
 // Shared between the source files of the gContacts module only.
 namespace gContacts::detail {
 
-// Texts of the store compare whole and untrimmed, ignoring case.
-bool sameText(const QString &a, const QString &b);
-
 // The store itself, for the module's own changes in place.
 std::vector<Contact> &store();
 

@@ -1,4 +1,5 @@
 #include "contacts/gContacts.h"
+#include "common/gText.h"
 
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -14,12 +15,10 @@ namespace gContacts {
 
 namespace {
 
-using detail::sameText;
-
 const Contact *find(const QString &user)
 {
     for (const Contact &contact : Contacts()) {
-        if (sameText(contact.User, user))
+        if (gText::gTextSame(contact.User, user))
             return &contact;
     }
     return nullptr;
@@ -38,7 +37,7 @@ QString orDefault(const QString &value)
 // A category or theme that says "no choice of its own" becomes the localised "Default".
 QString normalisedSentName(const QString &value)
 {
-    if (value.isEmpty() || sameText(value, QStringLiteral("Default")) || value == QLatin1String("@"))
+    if (value.isEmpty() || gText::gTextSame(value, QStringLiteral("Default")) || value == QLatin1String("@"))
         return localisedDefault();
     return value;
 }
@@ -95,11 +94,11 @@ bool ContactsGetAcceptTheme(const QString &user)
 bool ContactsIsInGroup(const QString &user, const QString &group)
 {
     for (const Contact &contact : Contacts()) {
-        if (!sameText(contact.User, user))
+        if (!gText::gTextSame(contact.User, user))
             continue;
         const QStringList names = contact.Group.split(QLatin1Char(','));
         for (const QString &name : names) {
-            if (sameText(name, group))
+            if (gText::gTextSame(name, group))
                 return true;
         }
     }
@@ -117,7 +116,7 @@ StoreResult ContactsSetLastSendMethod(const QString &target, qint32 method)
         case kTypeMail: field = &contact.Emailaddress; break;
         default: break;
         }
-        if (field && sameText(*field, target))
+        if (field && gText::gTextSame(*field, target))
             contact.Type = method;
     }
     return ContactsSave();
@@ -177,7 +176,7 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
     case Transport::SubServer: ownName = gPreferences::gPref().SubServerUserName; break;
     }
 
-    if (sameText(note.sender, ownName)) {
+    if (gText::gTextSame(note.sender, ownName)) {
         decision.theme = beforeFirstDot(theme);
     } else if (ContactsGetAcceptTheme(note.sender)) {
         if (note.packedTheme.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "contacts/wAbbreviationMod.h"
+#include "common/gAppBase.h"
 
 #include "app/gApp.h"
 #include "common/gWindow.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-using gContactsDialogs::localized;
 using gContactsDialogs::place;
 
 QPointer<wAbbreviationMod> &theDialog()
@@ -52,15 +52,18 @@ void wAbbreviationMod::CreateControls()
     efAbbr = place(new QPlainTextEdit, this, QStringLiteral("efAbbr"), 132, 52, 348, 112, 11);
     efAbbr->setTabChangesFocus(true);
     efAbbr->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_st[0] = place(new QLabel(localized("Abbreviation")), this, QStringLiteral("st0"), 8, 52, 116, 20, 11);
-    m_st[1] = place(new QLabel(localized("Description")), this, QStringLiteral("st1"), 8, 20, 116, 20, 11);
+    m_st[0] = place(new QLabel(gApp::gAppLocalizeGet("Abbreviation")), this, QStringLiteral("st0"), 8, 52,
+                    116, 20, 11);
+    m_st[1] = place(new QLabel(gApp::gAppLocalizeGet("Description")), this, QStringLiteral("st1"), 8, 20, 116,
+                    20, 11);
     for (QLabel *label : m_st)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_st[0]->setBuddy(efAbbr);
     m_st[1]->setBuddy(efDesc);
-    pbOK = place(new QPushButton(localized("OK")), this, QStringLiteral("pbOK"), 380, 180, 100, 20);
-    pbCancel =
-        place(new QPushButton(localized("Cancel")), this, QStringLiteral("pbCancel"), 269, 180, 100, 20);
+    pbOK =
+        place(new QPushButton(gApp::gAppLocalizeGet("OK")), this, QStringLiteral("pbOK"), 380, 180, 100, 20);
+    pbCancel = place(new QPushButton(gApp::gAppLocalizeGet("Cancel")), this, QStringLiteral("pbCancel"), 269,
+                     180, 100, 20);
     pbOK->setDefault(true);
     pbCancel->setAutoDefault(false);
     QWidget::setTabOrder(efDesc, efAbbr);

@@ -1,4 +1,5 @@
 #include "contacts/wContactDefaults.h"
+#include "common/gAppBase.h"
 
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-using gContactsDialogs::localized;
 using gContactsDialogs::place;
 
 QPointer<wContactDefaults> &theDialog()
@@ -67,25 +67,27 @@ wContactDefaults::~wContactDefaults()
 
 void wContactDefaults::CreateControls()
 {
-    pbCancel =
-        place(new QPushButton(localized("Cancel")), this, QStringLiteral("pbCancel"), 47, 236, 100, 20, 13);
-    pbSave = place(new QPushButton(localized("Save")), this, QStringLiteral("pbSave"), 159, 236, 100, 20, 13);
+    pbCancel = place(new QPushButton(gApp::gAppLocalizeGet("Cancel")), this, QStringLiteral("pbCancel"), 47,
+                     236, 100, 20, 13);
+    pbSave = place(new QPushButton(gApp::gAppLocalizeGet("Save")), this, QStringLiteral("pbSave"), 159, 236,
+                   100, 20, 13);
     pbSave->setDefault(true);
     pbCancel->setAutoDefault(false);
-    gbCategorie =
-        place(new QGroupBox(localized("Category")), this, QStringLiteral("gbCategorie"), 20, 14, 239, 90);
-    rbCategorieAccept = place(new QRadioButton(localized("Accept from sender")), gbCategorie,
+    gbCategorie = place(new QGroupBox(gApp::gAppLocalizeGet("Category")), this, QStringLiteral("gbCategorie"),
+                        20, 14, 239, 90);
+    rbCategorieAccept = place(new QRadioButton(gApp::gAppLocalizeGet("Accept from sender")), gbCategorie,
                               QStringLiteral("rbCategorieAccept"), 39, 41, 200, 20, 11);
     rbCategorieDefault =
         place(new QRadioButton, gbCategorie, QStringLiteral("rbCategorieDefault"), 39, 65, 18, 20, 11);
     pmCategory = place(new QComboBox, gbCategorie, QStringLiteral("pmCategory"), 59, 66, 180, 20, 11);
-    gbTheme = place(new QGroupBox(localized("Theme")), this, QStringLiteral("gbTheme"), 22, 117, 237, 90);
-    rbThemeAccept = place(new QRadioButton(localized("Accept from sender")), gbTheme,
+    gbTheme = place(new QGroupBox(gApp::gAppLocalizeGet("Theme")), this, QStringLiteral("gbTheme"), 22, 117,
+                    237, 90);
+    rbThemeAccept = place(new QRadioButton(gApp::gAppLocalizeGet("Accept from sender")), gbTheme,
                           QStringLiteral("rbThemeAccept"), 39, 144, 200, 20, 11);
     rbThemeDefault = place(new QRadioButton, gbTheme, QStringLiteral("rbThemeDefault"), 39, 168, 18, 20, 11);
     pmTheme = place(new QComboBox, gbTheme, QStringLiteral("pmTheme"), 59, 169, 180, 20, 11);
-    rbCategorieDefault->setAccessibleName(localized("Category"));
-    rbThemeDefault->setAccessibleName(localized("Theme"));
+    rbCategorieDefault->setAccessibleName(gApp::gAppLocalizeGet("Category"));
+    rbThemeDefault->setAccessibleName(gApp::gAppLocalizeGet("Theme"));
     QWidget::setTabOrder(pbCancel, pbSave);
 }
 

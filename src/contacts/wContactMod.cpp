@@ -1,4 +1,5 @@
 #include "contacts/wContactMod.h"
+#include "common/gAppBase.h"
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-using gContactsDialogs::localized;
 using gContactsDialogs::place;
 
 QPointer<wContactMod> &theEditor()
@@ -207,14 +207,15 @@ wContactMod::~wContactMod()
 
 void wContactMod::Layout()
 {
-    setWindowTitle(localized("Contacts"));
+    setWindowTitle(gApp::gAppLocalizeGet("Contacts"));
     setFixedSize(670, 480);
     setSizeGripEnabled(false);
 }
 
 void wContactMod::CreateControls()
 {
-    gbName = place(new QGroupBox(localized("Name")), this, QStringLiteral("gbName"), 12, 14, 345, 193);
+    gbName =
+        place(new QGroupBox(gApp::gAppLocalizeGet("Name")), this, QStringLiteral("gbName"), 12, 14, 345, 193);
     efName = place(new QLineEdit, gbName, QStringLiteral("efName"), 163, 48, 160, 20);
     efUser = place(new QLineEdit, gbName, QStringLiteral("efUser"), 163, 74, 118, 20);
     efEmailaddress = place(new QLineEdit, gbName, QStringLiteral("efEmailaddress"), 163, 100, 160, 20);
@@ -238,8 +239,8 @@ void wContactMod::CreateControls()
                             {1, gbName, 21, 74, 116, "Username", true},
                             {4, gbName, 21, 153, 134, "Visible in menu", true}};
     for (const Label &l : labels) {
-        m_st[l.index] = place(new QLabel(localized(l.text)), l.box, QStringLiteral("st%1").arg(l.index),
-                              l.left, l.top, l.width, 20);
+        m_st[l.index] = place(new QLabel(gApp::gAppLocalizeGet(l.text)), l.box,
+                              QStringLiteral("st%1").arg(l.index), l.left, l.top, l.width, 20);
         m_st[l.index]->setAlignment((l.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     ciStop = icon(gbName, QStringLiteral("ciStop"), QStringLiteral("iconinvaliddataleft.png"), 328, 101, 18);
@@ -249,16 +250,17 @@ void wContactMod::CreateControls()
     m_st[3]->setBuddy(efGSM);
     m_st[4]->setBuddy(cbInMenubar);
 
-    gbGroup = place(new QGroupBox(localized("Group")), this, QStringLiteral("gbGroup"), 12, 220, 345, 193);
+    gbGroup = place(new QGroupBox(gApp::gAppLocalizeGet("Group")), this, QStringLiteral("gbGroup"), 12, 220,
+                    345, 193);
     lbListGroupsYes = place(new GroupTargetList([this](const QMimeData *data) {
                                 gApp::gAppGuard(QStringLiteral("wContactMod/E/lbListGroupsYes_DropObject"),
                                                 [&] { lbListGroupsYes_DropObject(data); });
                             }),
                             gbGroup, QStringLiteral("lbListGroupsYes"), 28, 250, 150, 126);
-    setUpGroupList(lbListGroupsYes, localized("Classified"));
+    setUpGroupList(lbListGroupsYes, gApp::gAppLocalizeGet("Classified"));
     lbListGroupsNo =
         place(new GroupSourceList, gbGroup, QStringLiteral("lbListGroupsNo"), 190, 250, 150, 126);
-    setUpGroupList(lbListGroupsNo, localized("Available"));
+    setUpGroupList(lbListGroupsNo, gApp::gAppLocalizeGet("Available"));
     lbListGroupsNo->setDragEnabled(true);
     lbListGroupsNo->setDragDropMode(QAbstractItemView::DragOnly);
     bbRemoveGroup = place(new QPushButton(QStringLiteral("-")), gbGroup, QStringLiteral("bbRemoveGroup"), 156,
@@ -266,40 +268,42 @@ void wContactMod::CreateControls()
     setPixelFont(bbRemoveGroup, 14, true);
     bbRemoveGroup->setFocusPolicy(Qt::NoFocus);
 
-    gbSecurity =
-        place(new QGroupBox(localized("Security")), this, QStringLiteral("gbSecurity"), 369, 14, 281, 192);
-    cbBlack =
-        place(new QCheckBox(localized("Blacklist")), gbSecurity, QStringLiteral("cbBlack"), 386, 46, 215, 20);
+    gbSecurity = place(new QGroupBox(gApp::gAppLocalizeGet("Security")), this, QStringLiteral("gbSecurity"),
+                       369, 14, 281, 192);
+    cbBlack = place(new QCheckBox(gApp::gAppLocalizeGet("Blacklist")), gbSecurity, QStringLiteral("cbBlack"),
+                    386, 46, 215, 20);
     // The key is a secret: shown masked, never in clear.
     efKey = place(new QLineEdit, gbSecurity, QStringLiteral("efKey"), 386, 103, 252, 22);
     efKey->setEchoMode(QLineEdit::Password);
-    m_st[6] =
-        place(new QLabel(localized("Encryption Key")), gbSecurity, QStringLiteral("st6"), 406, 81, 99, 20);
+    m_st[6] = place(new QLabel(gApp::gAppLocalizeGet("Encryption Key")), gbSecurity, QStringLiteral("st6"),
+                    406, 81, 99, 20);
     m_st[6]->setBuddy(efKey);
     cvEncryptedSign = icon(gbSecurity, QStringLiteral("cvEncryptedSign"),
                            QStringLiteral("encryptedsmall.png"), 386, 83, 16);
 
-    gbPreferences = place(new QGroupBox(localized("Preferences")), this, QStringLiteral("gbPreferences"), 369,
-                          220, 281, 193);
-    cbAcceptCategory = place(new QCheckBox(localized("Accept from sender")), gbPreferences,
+    gbPreferences = place(new QGroupBox(gApp::gAppLocalizeGet("Preferences")), this,
+                          QStringLiteral("gbPreferences"), 369, 220, 281, 193);
+    cbAcceptCategory = place(new QCheckBox(gApp::gAppLocalizeGet("Accept from sender")), gbPreferences,
                              QStringLiteral("cbAcceptCategory"), 403, 272, 235, 20);
     pmCategory = place(new QComboBox, gbPreferences, QStringLiteral("pmCategory"), 403, 296, 118, 20);
-    bbApplyCategory = place(new QPushButton(localized("Apply")), gbPreferences,
+    bbApplyCategory = place(new QPushButton(gApp::gAppLocalizeGet("Apply")), gbPreferences,
                             QStringLiteral("bbApplyCategory"), 532, 294, 101, 20);
-    cbAcceptTheme = place(new QCheckBox(localized("Accept from sender")), gbPreferences,
+    cbAcceptTheme = place(new QCheckBox(gApp::gAppLocalizeGet("Accept from sender")), gbPreferences,
                           QStringLiteral("cbAcceptTheme"), 403, 354, 230, 20);
     pmTheme = place(new QComboBox, gbPreferences, QStringLiteral("pmTheme"), 403, 378, 118, 20);
-    bbApplyTheme = place(new QPushButton(localized("Apply")), gbPreferences, QStringLiteral("bbApplyTheme"),
-                         532, 376, 101, 20);
-    m_st[8] =
-        place(new QLabel(localized("Category")), gbPreferences, QStringLiteral("st8"), 386, 249, 90, 20);
-    m_st[9] = place(new QLabel(localized("Theme")), gbPreferences, QStringLiteral("st9"), 386, 333, 128, 20);
+    bbApplyTheme = place(new QPushButton(gApp::gAppLocalizeGet("Apply")), gbPreferences,
+                         QStringLiteral("bbApplyTheme"), 532, 376, 101, 20);
+    m_st[8] = place(new QLabel(gApp::gAppLocalizeGet("Category")), gbPreferences, QStringLiteral("st8"), 386,
+                    249, 90, 20);
+    m_st[9] = place(new QLabel(gApp::gAppLocalizeGet("Theme")), gbPreferences, QStringLiteral("st9"), 386,
+                    333, 128, 20);
     for (QPushButton *button : {bbApplyCategory, bbApplyTheme})
         button->setFocusPolicy(Qt::NoFocus);
 
-    pbCancel =
-        place(new QPushButton(localized("Cancel")), this, QStringLiteral("pbCancel"), 438, 440, 100, 20);
-    pbSave = place(new QPushButton(localized("Save")), this, QStringLiteral("pbSave"), 550, 440, 100, 20);
+    pbCancel = place(new QPushButton(gApp::gAppLocalizeGet("Cancel")), this, QStringLiteral("pbCancel"), 438,
+                     440, 100, 20);
+    pbSave = place(new QPushButton(gApp::gAppLocalizeGet("Save")), this, QStringLiteral("pbSave"), 550, 440,
+                   100, 20);
     pbSave->setDefault(true);
     pbSave->setAutoDefault(true);
     pbCancel->setAutoDefault(false);

@@ -1,4 +1,5 @@
 #include "info/wWelcome.h"
+#include "common/gAppBase.h"
 
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
@@ -21,14 +22,9 @@
 
 namespace {
 
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(key));
-}
-
 QCheckBox *checkBox(QWidget *parent, const char *name, const char *caption, int top)
 {
-    auto *box = new QCheckBox(localized(caption), parent);
+    auto *box = new QCheckBox(gApp::gAppLocalizeGet(caption), parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setFont(gInfo::pixelFont(10));
     box->setGeometry(70, top, 480, 22);
@@ -65,7 +61,7 @@ wWelcome::wWelcome()
 
     const QColor black(0, 0, 0);
     cvLocal = new cInfoCanvas(this, QStringLiteral("cvLocal"), QStringLiteral("home.png"), QRect(20, 14, 32, 32));
-    st[1] = new cInfoLabel(this, QStringLiteral("st1"), localized("@@0101"), 11, false, black,
+    st[1] = new cInfoLabel(this, QStringLiteral("st1"), gApp::gAppLocalizeGet("@@0101"), 11, false, black,
                            QRect(70, 14, 460, 35), true);
     cbMenubarIconShow = checkBox(this, "cbMenubarIconShow", "Show a menubaricon", 56);
     cbStartup = checkBox(this, "cbStartup", "Start program at login", 78);
@@ -73,27 +69,27 @@ wWelcome::wWelcome()
     cbNotifyNew = checkBox(this, "cbNotifyNew", "Notify when new note arrives", 144);
     cbOpenSyncWiniPod = checkBox(this, "cbOpenSyncWiniPod", "Open synchronize window when iPod is connected", 166);
     cbBackupNoteFileBeforeUse = checkBox(this, "cbBackupNoteFileBeforeUse", "Backup note file before use", 122);
-    st[3] = new cInfoLabel(this, QStringLiteral("st3"), localized("@@0102"), 11, false, black,
+    st[3] = new cInfoLabel(this, QStringLiteral("st3"), gApp::gAppLocalizeGet("@@0102"), 11, false, black,
                            QRect(70, 215, 460, 45), true);
-    st[4] = new cInfoLabel(this, QStringLiteral("st4"), localized("@@0103"), 11, false, black,
+    st[4] = new cInfoLabel(this, QStringLiteral("st4"), gApp::gAppLocalizeGet("@@0103"), 11, false, black,
                            QRect(70, 328, 460, 70), true);
     efBonjourName = new QLineEdit(this);
     efBonjourName->setObjectName(QStringLiteral("efBonjourName"));
     efBonjourName->setFont(gInfo::pixelFont(11));
     efBonjourName->setGeometry(70, 282, 300, 20);
     efBonjourName->setValidator(new BonjourNameValidator(efBonjourName));
-    st[2] = new cInfoLabel(this, QStringLiteral("st2"), localized("Name"), 11, false, black, QRect(70, 263, 184, 20),
-                           false);
+    st[2] = new cInfoLabel(this, QStringLiteral("st2"), gApp::gAppLocalizeGet("Name"), 11, false, black,
+                           QRect(70, 263, 184, 20), false);
     cvBonjour = new cInfoCanvas(this, QStringLiteral("cvBonjour"), QStringLiteral("tbiconbigbonjour.png"),
                                 QRect(20, 215, 32, 32));
     cvQLS = new cInfoCanvas(this, QStringLiteral("cvQLS"), QStringLiteral("tbiconbiginternet.png"),
                             QRect(20, 328, 32, 32));
-    bbQLS = new QPushButton(localized("Configure and Signup for free"), this);
+    bbQLS = new QPushButton(gApp::gAppLocalizeGet("Configure and Signup for free"), this);
     bbQLS->setObjectName(QStringLiteral("bbQLS"));
     bbQLS->setFont(gInfo::pixelFont(11));
     bbQLS->setGeometry(70, 405, 300, 22);
     bbQLS->setFocusPolicy(Qt::NoFocus);
-    pbReady = new QPushButton(localized("Ready"), this);
+    pbReady = new QPushButton(gApp::gAppLocalizeGet("Ready"), this);
     pbReady->setObjectName(QStringLiteral("pbReady"));
     pbReady->setFont(gInfo::pixelFont(13));
     pbReady->setGeometry(440, 465, 110, 20);
@@ -133,7 +129,7 @@ void wWelcome::Event_Open()
     gGraph::gGraphGrayGradientWindowSurface(this, true,
                                             gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0),
                                             220, 160);
-    setWindowTitle(localized("Welcome to Quillet"));
+    setWindowTitle(gApp::gAppLocalizeGet("Welcome to Quillet"));
     gWindow::gWinInfoAppend(QStringLiteral("wWelcome"));
     const cPreferences &pref = gPreferences::gPref();
     cbBackupNoteFileBeforeUse->setChecked(pref.BackupNoteFileBeforeUse);

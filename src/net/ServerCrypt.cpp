@@ -1,4 +1,5 @@
 #include "net/ServerCrypt.h"
+#include "common/gText.h"
 
 #include "app/gApp.h"
 #include "common/NoteCrypt.h"
@@ -9,11 +10,6 @@
 namespace ServerCrypt {
 
 namespace {
-
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -27,7 +23,7 @@ QString encode(const QString &text, const QString &recipient, const QString &own
 {
     const cPreferences &prefs = gPreferences::gPref();
     QString key;
-    if (sameName(recipient, ownName) && prefs.Encrypt) {
+    if (gText::gTextSame(recipient, ownName) && prefs.Encrypt) {
         key = prefs.EncryptKey; // used as it stands, even when empty
     } else {
         key = gContacts::ContactsGetKey(recipient);
@@ -43,11 +39,11 @@ QString decode(const QString &wire, const QString &sender, const QString &ownNam
         *ok = true;
     if (!NoteCrypt::isEncrypted(wire))
         return QString::fromUtf8(QByteArray::fromBase64(wire.toLatin1()));
-    const QString key = sameName(sender, ownName) ? gPreferences::gPref().EncryptKey
-                                                  : gContacts::ContactsGetKey(sender);
+    const QString key = gText::gTextSame(sender, ownName) ? gPreferences::gPref().EncryptKey
+                                                          : gContacts::ContactsGetKey(sender);
     bool readable = false;
     QString text;
-    if (sameName(sender, ownName) || !key.isEmpty())
+    if (gText::gTextSame(sender, ownName) || !key.isEmpty())
         text = NoteCrypt::decrypt(wire, key, &readable);
     if (ok)
         *ok = readable;

@@ -1,5 +1,6 @@
 // The queue, the tickets and the runner of a server client.
 #include "net/cServerEngine.h"
+#include "common/gText.h"
 
 #include "app/gApp.h"
 #include "net/ServerErrors.h"
@@ -8,11 +9,6 @@
 #include <QTcpSocket>
 
 namespace {
-
-bool same(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 // The flag a command's reply sets, or -1.
 int flagOf(const QString &command)
@@ -139,12 +135,12 @@ qint64 cServerEngine::put(const QString &command, const QString &value)
             stackClear();
             m_queue.append(entry);
         } else if (m_profile.gate && m_profile.gate()) {
-            const bool isGetNotes = same(command, QStringLiteral("getnotes"));
-            const bool dropsGetNotes = isGetNotes || same(command, QStringLiteral("disconnect"));
+            const bool isGetNotes = gText::gTextSame(command, QStringLiteral("getnotes"));
+            const bool dropsGetNotes = isGetNotes || gText::gTextSame(command, QStringLiteral("disconnect"));
             // At most one fetch waits, and it stays behind the commands put before or with it.
             QList<Entry> fetches;
             for (qsizetype i = m_queue.size() - 1; i >= 0; --i) {
-                if (same(m_queue.at(i).command, QStringLiteral("getnotes")))
+                if (gText::gTextSame(m_queue.at(i).command, QStringLiteral("getnotes")))
                     fetches.prepend(m_queue.takeAt(i));
             }
             m_queue.append(entry);
@@ -393,9 +389,9 @@ void cServerEngine::step()
                     m_phase = Phase::MarkWait;
                 break;
             case Phase::MarkWait: {
-                const bool settled = same(m_command, QStringLiteral("ok")) ||
-                                     same(m_command, QStringLiteral("disconnect")) ||
-                                     same(m_command, QStringLiteral("timeout"));
+                const bool settled = gText::gTextSame(m_command, QStringLiteral("ok")) ||
+                                     gText::gTextSame(m_command, QStringLiteral("disconnect")) ||
+                                     gText::gTextSame(m_command, QStringLiteral("timeout"));
                 if (!settled && overTicks(m_commandStart, m_profile.markTicks)) {
                     m_command = QStringLiteral("timeout");
                     m_phase = Phase::IdleWait;
@@ -563,7 +559,7 @@ void cServerEngine::finishRun()
     if (!m_running)
         return;
     if (m_error == 0 || m_error == 102)
-        m_error = same(m_command, QStringLiteral("timeout")) ? 2003 : 0;
+        m_error = gText::gTextSame(m_command, QStringLiteral("timeout")) ? 2003 : 0;
     ++m_generation;
     endConnection();
     const int code = m_error != 0 ? m_error : 2003;

@@ -1,5 +1,6 @@
 // The connection of a run: requests, received frames, replies and the import of delivered notes.
 #include "net/cServerEngine.h"
+#include "common/gText.h"
 
 #include "app/gApp.h"
 #include "archive/gArchive.h"
@@ -21,22 +22,9 @@ namespace {
 constexpr qint64 kMaxBatchBytes = 64LL * 1024 * 1024;
 const QChar kSep(4);
 
-bool same(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 QString field(const QStringList &fields, int index)
 {
     return index < fields.size() ? fields.at(index) : QString();
-}
-
-QString clean(QString text)
-{
-    text.remove(QChar(2));
-    text.remove(QChar(3));
-    text.remove(QChar(4));
-    return text;
 }
 
 // The fields first..last (1-based) of the value, each cleaned, joined.
@@ -44,7 +32,7 @@ QString fieldsOf(const QStringList &fields, int first, int last)
 {
     QStringList out;
     for (int i = first; i <= last; ++i)
-        out << clean(field(fields, i - 1));
+        out << gText::gTextWithoutSeparators(field(fields, i - 1));
     return out.join(kSep);
 }
 
@@ -70,13 +58,15 @@ QByteArray cServerEngine::requestPayload(const QString &command, const QString &
     const QString version = m_profile.requestVersions.value(word);
     if (version.isEmpty())
         return {};
-    const QString user = clean(m_profile.ownName ? m_profile.ownName() : QString());
+    const QString user = gText::gTextWithoutSeparators(m_profile.ownName ? m_profile.ownName() : QString());
     const QStringList fields = value.split(kSep);
     QString body;
     if (word == QLatin1String("getnotes")) {
         const QString again = gPreferences::gPrefAllNotesAgain();
-        body = user + kSep + clean(again) + kSep +
-               (same(again, QStringLiteral("N")) ? clean(zOrovGlobals::zOrovAlreadyHave()) : QString());
+        body = user + kSep + gText::gTextWithoutSeparators(again) + kSep +
+               (gText::gTextSame(again, QStringLiteral("N"))
+                    ? gText::gTextWithoutSeparators(zOrovGlobals::zOrovAlreadyHave())
+                    : QString());
     } else if (word == QLatin1String("putnote")) {
         body = user + kSep + fieldsOf(fields, 1, 9);
     } else if (word == QLatin1String("deletenote") || word == QLatin1String("newcontact")) {
@@ -97,7 +87,8 @@ QByteArray cServerEngine::requestPayload(const QString &command, const QString &
     } else if (word == QLatin1String("refreshnote")) {
         body = fieldsOf(fields, 1, 1);
     } else if (word == QLatin1String("putsms")) {
-        body = user + kSep + clean(gPreferences::gPref().GSMNumber) + kSep + fieldsOf(fields, 1, 6);
+        body = user + kSep + gText::gTextWithoutSeparators(gPreferences::gPref().GSMNumber) + kSep +
+               fieldsOf(fields, 1, 6);
     } else if (word == QLatin1String("changethemegroup") || word == QLatin1String("activatesmsvoucher")) {
         body = fieldsOf(fields, 1, 3);
     } else {
@@ -165,9 +156,9 @@ void cServerEngine::DoCommand(const QByteArray &payload)
         const QString value = eq < 0 ? text : text.mid(eq + 1);
         gApp::gAppLogX(m_profile.connector + QStringLiteral(": received ") + key.left(40) + QStringLiteral(" (") +
                        QString::number(payload.size()) + QStringLiteral(" bytes)"));
-        if (same(key, QStringLiteral("hello")))
+        if (gText::gTextSame(key, QStringLiteral("hello")))
             return;
-        if (same(key, QStringLiteral("error"))) {
+        if (gText::gTextSame(key, QStringLiteral("error"))) {
             m_error = gXml::gXmlToInteger(value);
             // The refused command is answered here; a later reply of the same word belongs to a
             // later command.
@@ -194,7 +185,7 @@ void cServerEngine::DoCommand(const QByteArray &payload)
 void cServerEngine::reply(const QString &key, const QString &value)
 {
     const QString command = m_profile.replyKeys.value(key);
-    const bool ok = same(value, QStringLiteral("ok"));
+    const bool ok = gText::gTextSame(value, QStringLiteral("ok"));
     // Answers the oldest written, unanswered command of this word.
     const auto answerWritten = [this](const QString &word, bool result) {
         for (qsizetype i = 0; i < m_written.size(); ++i) {
@@ -328,7 +319,7 @@ bool cServerEngine::heldWithOrigin(const QString &id, const QString &origin)
     if (!notes)
         return false;
     const std::shared_ptr<cNote> held = notes->GetNote(id);
-    return held && same(held->Origin, origin);
+    return held && gText::gTextSame(held->Origin, origin);
 }
 
 bool cServerEngine::iServerOpenWindow(const QString &record)
@@ -344,7 +335,7 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         if (id.isEmpty())
             return;
         const std::shared_ptr<cNote> held = notes->GetNote(id);
-        if (held && !same(held->Origin, m_profile.origin)) {
+        if (held && !gText::gTextSame(held->Origin, m_profile.origin)) {
             gApp::gAppLogX(m_profile.module + QStringLiteral(": refused a delivered note whose identifier a note "
                                                              "of another origin holds"));
             return;
@@ -366,7 +357,7 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         bool readable = false;
         QString text = ServerCrypt::decode(field(fields, 5), sender, ownName, &readable);
         const QStringList parts = text.split(QLatin1Char('@'));
-        if (parts.size() > 2 && same(parts.at(1), QStringLiteral("DELIVERYREPORTOFLOCALNOTEID")))
+        if (parts.size() > 2 && gText::gTextSame(parts.at(1), QStringLiteral("DELIVERYREPORTOFLOCALNOTEID")))
             text = QStringLiteral("Delivery report of:\n\n") + gArchive::gArchiveGetInfoDeliveryReport(parts.at(2));
 
         const cPreferences &prefs = gPreferences::gPref();
@@ -403,7 +394,7 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         m_soundNewNotes = false;
 
         // Restyled here: the server learns the theme and category the note got.
-        const bool own = same(sender, ownName);
+        const bool own = gText::gTextSame(sender, ownName);
         const bool restyled = !gContacts::ContactsGetAcceptCategory(sender) ||
                               (!own && !gContacts::ContactsGetAcceptTheme(sender));
         if (restyled)

@@ -1,4 +1,5 @@
 #include "net/gQLSS.h"
+#include "common/gText.h"
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -27,11 +28,6 @@ State &state()
 {
     static State s;
     return s;
-}
-
-bool same(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // "Resolves" means the text is an address; DNS-SD hands us the A record's IPv4 already.
@@ -138,7 +134,8 @@ void gQLSSServiceResolved(const QString &instance, const QString &type, const QS
     entry.address = address;
     entry.port = port;
     entry.instance = instance;
-    if (!same(entry.flag, QStringLiteral("Y")) || !usableAddress(address) || port < 1 || port > 65535)
+    if (!gText::gTextSame(entry.flag, QStringLiteral("Y")) || !usableAddress(address) || port < 1 ||
+        port > 65535)
         return;
     // One entry per address and port: two sub-servers on one host can both be chosen.
     for (const Entry &held : std::as_const(state().list)) {
@@ -159,7 +156,7 @@ void gQLSSFillPopup(QComboBox *popup)
         for (qsizetype i = state().list.size() - 1; i >= 0; --i) {
             const Entry &entry = state().list.at(i);
             popup->addItem(entry.name);
-            if (same(entry.name, chosen))
+            if (gText::gTextSame(entry.name, chosen))
                 chosenRow = popup->count() - 1;
         }
         popup->setCurrentIndex(-1);
@@ -171,7 +168,7 @@ QString gQLSSGetAddress()
 {
     const QString chosen = gPreferences::gPref().SubServerName;
     for (const Entry &entry : std::as_const(state().list)) {
-        if (!chosen.isEmpty() && same(entry.name, chosen))
+        if (!chosen.isEmpty() && gText::gTextSame(entry.name, chosen))
             return entry.address;
     }
     return QStringLiteral("0.0.0.0");
@@ -181,7 +178,7 @@ int gQLSSGetPort()
 {
     const QString chosen = gPreferences::gPref().SubServerName;
     for (const Entry &entry : std::as_const(state().list)) {
-        if (!chosen.isEmpty() && same(entry.name, chosen))
+        if (!chosen.isEmpty() && gText::gTextSame(entry.name, chosen))
             return entry.port;
     }
     return kDefaultPort;

@@ -1,4 +1,5 @@
 #include "notes/CategoriesGlobals.h"
+#include "common/gText.h"
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
@@ -30,11 +31,6 @@ State &state()
 {
     static State s;
     return s;
-}
-
-bool sameName(const QString &a, const QString &b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
 QString localizedDefault()
@@ -129,7 +125,7 @@ StoreResult CategoriesLoad()
     pugi::xml_node list;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element &&
-            sameName(gXml::fromPugi(child.name()), QStringLiteral("categories")))
+            gText::gTextSame(gXml::fromPugi(child.name()), QStringLiteral("categories")))
             list = child; // the last one wins
     }
     QStringList names;
@@ -195,7 +191,7 @@ QString CategoriesCheckAdd(const QString &name)
     const QString clean = CategoriesCleanName(name);
     State &s = state();
     for (const QString &row : std::as_const(s.names)) {
-        if (sameName(row, clean))
+        if (gText::gTextSame(row, clean))
             return clean;
     }
     s.names << clean;
@@ -215,7 +211,7 @@ QString CategoriesGetLayer(const QString &category)
     const State &s = state();
     QString answer;
     for (int i = 0; i < s.names.size(); ++i) {
-        if (sameName(s.names.at(i), category))
+        if (gText::gTextSame(s.names.at(i), category))
             answer = s.layers.value(i); // the last matching row wins
     }
     if (!gLayers::gLayersExists(answer))
@@ -226,7 +222,7 @@ QString CategoriesGetLayer(const QString &category)
 bool CategoriesExists(const QString &name)
 {
     for (const QString &row : std::as_const(state().names)) {
-        if (sameName(row, name))
+        if (gText::gTextSame(row, name))
             return true;
     }
     return false;
@@ -237,7 +233,7 @@ bool CategoriesGetSync(const QString &name)
     const State &s = state();
     bool answer = false;
     for (int i = 0; i < s.names.size(); ++i) {
-        if (sameName(s.names.at(i), name))
+        if (gText::gTextSame(s.names.at(i), name))
             answer = s.sync.value(i);
     }
     return answer;

@@ -1,4 +1,5 @@
 #include "notes/cNotes.h"
+#include "common/gText.h"
 
 #include "common/BundleResources.h"
 #include "common/FileIO.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-bool sameText(const char *a, const QString &b)
-{
-    return QString::fromUtf8(a).compare(b, Qt::CaseInsensitive) == 0;
-}
 
 struct ByteWriter final : pugi::xml_writer
 {
@@ -116,7 +112,8 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
     Root = Doc->document_element();
     Notes = pugi::xml_node();
     for (pugi::xml_node child = Root.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && sameText(child.name(), QStringLiteral("notes")))
+        if (child.type() == pugi::node_element &&
+            gText::gTextSame(QString::fromUtf8(child.name()), QStringLiteral("notes")))
             Notes = child; // the last one wins
     }
     // A document without a "notes" element gets an empty one, so notes can still be added.
@@ -247,7 +244,7 @@ bool cNotes::ElementExists(const QString &id) const
     if (!Notes)
         return false;
     for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
-        if (sameText(child.attribute("id").value(), id))
+        if (gText::gTextSame(QString::fromUtf8(child.attribute("id").value()), id))
             return true;
     }
     return false;
@@ -273,7 +270,7 @@ StoreResult cNotes::DeleteNote(const QString &id)
         }
         if (Notes) {
             for (pugi::xml_node child = Notes.last_child(); child; child = child.previous_sibling()) {
-                if (sameText(child.attribute("id").value(), id)) {
+                if (gText::gTextSame(QString::fromUtf8(child.attribute("id").value()), id)) {
                     Notes.remove_child(child);
                     break;
                 }

@@ -1,4 +1,5 @@
 #include "notes/gLayers.h"
+#include "common/gText.h"
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
@@ -28,11 +29,6 @@ State &state()
 }
 
 const QChar kSeparator = QChar(4);
-
-bool sameName(const QString &a, const QString &b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
 
 QString number(qint64 value)
 {
@@ -243,12 +239,12 @@ void gLayersCheckDefault()
     const QString freeName = gApp::gAppLocalizeGet("Free");
     bool hasDefault = false;
     for (const QString &name : std::as_const(s.table.LayersDesc))
-        hasDefault = hasDefault || sameName(name, defaultName);
+        hasDefault = hasDefault || gText::gTextSame(name, defaultName);
     if (!hasDefault)
         s.table.append(QStringList{defaultName} + defaultRow(QStringLiteral("1")));
     bool hasFree = false;
     for (const QString &name : std::as_const(s.table.LayersDesc))
-        hasFree = hasFree || sameName(name, freeName);
+        hasFree = hasFree || gText::gTextSame(name, freeName);
     if (!hasFree)
         s.table.append(QStringList{freeName} + freeRow());
 }
@@ -257,7 +253,7 @@ int gLayersRow(const QString &name)
 {
     const QStringList &names = state().table.LayersDesc;
     for (int i = 0; i < names.size(); ++i) {
-        if (sameName(names.at(i), name))
+        if (gText::gTextSame(names.at(i), name))
             return i;
     }
     return -1;

@@ -1,5 +1,6 @@
 // Packing a theme for sending, and storing one that arrived with a note.
 #include "notes/gTheme.h"
+#include "common/gText.h"
 
 #include "app/gApp.h"
 #include "notes/cThemes.h"
@@ -17,13 +18,6 @@ QString localisedDefault()
 }
 
 // The characters that frame and split packed records never go into a field.
-QString cleanField(const QString &value)
-{
-    QString clean = value;
-    clean.remove(QChar(2)).remove(QChar(3)).remove(QChar(4));
-    return clean;
-}
-
 QString encodeLines(const QByteArray &plain)
 {
     const QByteArray base64 = plain.toBase64();
@@ -121,7 +115,7 @@ QString ThemePack(const QString &themeName)
         return {};
     QString plain = QStringLiteral("3500");
     for (const QString &attribute : packedAttributeNames())
-        plain += QChar(4) + cleanField(theme.attribute(attribute));
+        plain += QChar(4) + gText::gTextWithoutSeparators(theme.attribute(attribute));
     return encodeLines(plain.toUtf8());
 }
 

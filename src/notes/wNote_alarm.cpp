@@ -1,5 +1,6 @@
 // The note's alarm: arming, the check every second, one ring, the shake, and the reset.
 #include "notes/wNote.h"
+#include "common/gText.h"
 
 #include "app/App.h"
 #include "app/gApp.h"
@@ -14,16 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 QDateTime now()
 {
@@ -46,7 +37,7 @@ QString notInUse()
 // An alarm's category, theme or sound that asks for something.
 bool isSet(const QString &value)
 {
-    return !value.isEmpty() && !sameText(value, notInUse());
+    return !value.isEmpty() && !gText::gTextSame(value, notInUse());
 }
 
 } // namespace
@@ -67,7 +58,7 @@ void wNote::DoSetAlarm(bool redraw)
         AnimationCanvas->Stop();
     }
     Alarming = alarmDueNow();
-    if (same(gPreferences::gPref().NoteShow, "##4##"))
+    if (gText::gTextSame(gPreferences::gPref().NoteShow, "##4##"))
         setVisible(Note->AlarmActive && Alarming);
     if (redraw)
         DoRedraw();
@@ -88,12 +79,12 @@ void wNote::DoAlarm()
 {
     if (NoteOptionsOpened)
         return;
-    if (same(gPreferences::gPref().NoteShow, "##4##"))
+    if (gText::gTextSame(gPreferences::gPref().NoteShow, "##4##"))
         setVisible(Note->AlarmActive && Alarming);
     if (Note->AlarmSendAppToFront)
         App::instance()->bringToFront(1);
 
-    if (isSet(Note->AlarmCategory) && !sameText(Note->AlarmCategory, Note->Category)) {
+    if (isSet(Note->AlarmCategory) && !gText::gTextSame(Note->AlarmCategory, Note->Category)) {
         Note->IsNew = false;
         Note->Category = Note->AlarmCategory;
         Note->Save();
@@ -101,7 +92,7 @@ void wNote::DoAlarm()
         zOrovGlobals::zOrovSortSoon();
         Alarming = false;
     }
-    if (isSet(Note->AlarmTheme) && !sameText(Note->AlarmTheme, Note->Theme)) {
+    if (isSet(Note->AlarmTheme) && !gText::gTextSame(Note->AlarmTheme, Note->Theme)) {
         Note->IsNew = false;
         Note->Theme = Note->AlarmTheme;
         Note->Save();
@@ -156,6 +147,6 @@ void wNote::DoResetAlarm()
     CalcTotalHeight = 0;
     DoRedraw();
     DoRepos();
-    if (same(gPreferences::gPref().NoteShow, "##4##"))
+    if (gText::gTextSame(gPreferences::gPref().NoteShow, "##4##"))
         setVisible(Note->AlarmActive && Alarming);
 }

@@ -1,6 +1,8 @@
 // The note's commands: keys, the contextual menu, and the removal, reply and server roads they
 // share.
 #include "notes/wNote.h"
+#include "common/gText.h"
+#include "common/gAppBase.h"
 
 #include "app/ConnectionPoints.h"
 #include "app/gAlert.h"
@@ -20,19 +22,9 @@
 
 namespace {
 
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
-
 QAction *newItem(QMenu *menu, const char *key, const char *tag)
 {
-    QAction *item = gApp::gAppNewMenuItem(localized(key), QString::fromLatin1(tag), menu);
+    QAction *item = gApp::gAppNewMenuItem(gApp::gAppLocalizeGet(key), QString::fromLatin1(tag), menu);
     menu->addAction(item);
     return item;
 }
@@ -44,14 +36,6 @@ bool iPodConnected()
 }
 
 // Separators, field marks and record marks cannot travel inside a packed server value.
-QString withoutSeparators(QString text)
-{
-    text.remove(QChar(2));
-    text.remove(QChar(3));
-    text.remove(QChar(4));
-    return text;
-}
-
 } // namespace
 
 // ---- keys ----
@@ -158,7 +142,8 @@ bool wNote::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (command && option && !shift) {
         // Option-R types the registered sign; here the key itself counts.
         if (key == Qt::Key_R || key == Qt::Key_registered) {
-            if (same(Note->Origin, "R") || same(Note->Origin, "S") || same(Note->Origin, "L")) {
+            if (gText::gTextSame(Note->Origin, "R") || gText::gTextSame(Note->Origin, "S") ||
+                gText::gTextSame(Note->Origin, "L")) {
                 reply(true);
                 return true;
             }
@@ -204,17 +189,18 @@ bool wNote::removeNote(const std::shared_ptr<cNote> &record, bool archive, QWidg
     if (archive && !zOrovGlobals::zOrov2Archive(record)) {
         // A failed write was told already, with its reason; a note the archive keeps no row for is
         // told here. One alert either way.
-        const bool archivable = same(record->Origin, "H") || same(record->Origin, "R") ||
-                                same(record->Origin, "S") || same(record->Origin, "L");
+        const bool archivable =
+            gText::gTextSame(record->Origin, "H") || gText::gTextSame(record->Origin, "R") ||
+            gText::gTextSame(record->Origin, "S") || gText::gTextSame(record->Origin, "L");
         if (!archivable)
             gAlert::message(gAlert::Icon::Warning,
-                            localized("The note could not be archived, so it was not deleted."), QString(),
-                            alertParent);
+                            gApp::gAppLocalizeGet("The note could not be archived, so it was not deleted."),
+                            QString(), alertParent);
         return false;
     }
-    if (same(record->Origin, "S"))
+    if (gText::gTextSame(record->Origin, "S"))
         gServer::iServerDeleteNote(record->ID);
-    else if (same(record->Origin, "L"))
+    else if (gText::gTextSame(record->Origin, "L"))
         gQLSSServer::gQLSServerDeleteNote(record->ID);
     else
         zOrovGlobals::zOrovDeleteOne(record->ID, true);
@@ -223,12 +209,12 @@ bool wNote::removeNote(const std::shared_ptr<cNote> &record, bool archive, QWidg
 
 void wNote::takeOffServer()
 {
-    if (same(Note->Origin, "S")) {
+    if (gText::gTextSame(Note->Origin, "S")) {
         gServer::iServerCommandPut(QStringLiteral("deletenote"), Note->ID);
         Note->Origin = QStringLiteral("H");
         DoRedraw();
     }
-    if (same(Note->Origin, "L")) {
+    if (gText::gTextSame(Note->Origin, "L")) {
         gQLSSServer::gQLSServerCommandPut(QStringLiteral("deletenote"), Note->ID);
         Note->Origin = QStringLiteral("H");
         DoRedraw();
@@ -242,7 +228,8 @@ QString wNote::replyText() const
 
 bool wNote::replyOpensOptions() const
 {
-    return same(Note->Origin, "H") || ((same(Note->Origin, "S") || same(Note->Origin, "L")) && !Note->OnServer);
+    return gText::gTextSame(Note->Origin, "H") ||
+           ((gText::gTextSame(Note->Origin, "S") || gText::gTextSame(Note->Origin, "L")) && !Note->OnServer);
 }
 
 void wNote::reply(bool andDelete)
@@ -267,11 +254,12 @@ void wNote::themeAndCategoryReport()
 {
     if (!Note->OnServer)
         return;
-    const QString value = withoutSeparators(Note->ID) + QChar(4) + withoutSeparators(Note->Theme) + QChar(4)
-                          + withoutSeparators(Note->Category);
-    if (same(Note->Origin, "S"))
+    const QString value = gText::gTextWithoutSeparators(Note->ID) + QChar(4) +
+                          gText::gTextWithoutSeparators(Note->Theme) + QChar(4) +
+                          gText::gTextWithoutSeparators(Note->Category);
+    if (gText::gTextSame(Note->Origin, "S"))
         gServer::iServerCommandPut(QStringLiteral("changethemegroup"), value);
-    else if (same(Note->Origin, "L"))
+    else if (gText::gTextSame(Note->Origin, "L"))
         gQLSSServer::gQLSServerCommandPut(QStringLiteral("changethemegroup"), value);
 }
 
@@ -313,7 +301,7 @@ bool wNote::Event_ConstructContextualMenu(QMenu *base)
         }
     }
     const bool locked = Note->Locked;
-    const bool empty = same(Theme.stickytype, "Empty");
+    const bool empty = gText::gTextSame(Theme.stickytype, "Empty");
     if (!locked) {
         base->addSeparator();
         newItem(base, "Delete...", "Delete");
@@ -328,7 +316,9 @@ bool wNote::Event_ConstructContextualMenu(QMenu *base)
     newItem(base, "Reply...", "Reply")->setEnabled(send || replyOpensOptions());
     if (!locked)
         newItem(base, "Reply and delete...", "Reply and delete")
-            ->setEnabled(send || !(same(Note->Origin, "R") || same(Note->Origin, "S") || same(Note->Origin, "L")));
+            ->setEnabled(send ||
+                         !(gText::gTextSame(Note->Origin, "R") || gText::gTextSame(Note->Origin, "S") ||
+                           gText::gTextSame(Note->Origin, "L")));
     newItem(base, "Forward...", "Forward")->setEnabled(send);
     if (iPodConnected())
         newItem(base, "To iPod...", "To iPod");
@@ -359,7 +349,9 @@ bool wNote::Event_ContextualMenuAction(QAction *item)
     // A category or theme item stands for its stored name, which its shown text may escape.
     const QString text = gContextualMenus::gCMItemValue(item);
     const wNoteServices &hooks = wNoteHooks();
-    auto is = [&](const char *name) { return same(tag, name); };
+    auto is = [&](const char *name) {
+        return gText::gTextSame(tag, name);
+    };
 
     if (is("CMFB")) {
         // The item's text is the file's path; refuse what could start a program.
@@ -399,7 +391,8 @@ bool wNote::Event_ContextualMenuAction(QAction *item)
     } else if (is("Reply")) {
         reply(false);
     } else if (is("Reply and delete")) {
-        if (same(Note->Origin, "R") || same(Note->Origin, "S") || same(Note->Origin, "L"))
+        if (gText::gTextSame(Note->Origin, "R") || gText::gTextSame(Note->Origin, "S") ||
+            gText::gTextSame(Note->Origin, "L"))
             reply(true);
         else
             DoShowNoteOptions(0);
@@ -424,9 +417,9 @@ bool wNote::Event_ContextualMenuAction(QAction *item)
         DoRedraw();
         DoLockUnlock();
     } else if (is("Make local")) {
-        if (same(Note->Origin, "S"))
+        if (gText::gTextSame(Note->Origin, "S"))
             gServer::iServerCommandPut(QStringLiteral("deletenote"), Note->ID);
-        else if (same(Note->Origin, "L"))
+        else if (gText::gTextSame(Note->Origin, "L"))
             gQLSSServer::gQLSServerCommandPut(QStringLiteral("deletenote"), Note->ID);
         Note->Origin = QStringLiteral("H");
         DoRedraw();
@@ -478,7 +471,7 @@ bool wNote::isOpenableLink(const QString &word)
 
 QMenu *wNote::DoBuildMenuURL(QWidget *parent)
 {
-    auto *menu = new QMenu(localized("Select URL..."), parent);
+    auto *menu = new QMenu(gApp::gAppLocalizeGet("Select URL..."), parent);
     for (const QString &link : linksIn(Note->Message))
         menu->addAction(gApp::gAppNewMenuItem(link, QStringLiteral("CMURL"), menu));
     return menu;

@@ -1,6 +1,7 @@
 // Attached files: the drop that attaches one, the blocks under the text that show, open and
 // detach them, the "Files" submenu, and the stored form of a reference.
 #include "notes/wNote.h"
+#include "common/gText.h"
 
 #include "app/gApp.h"
 #include "common/gGraph.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int kMaxFiles = 8;
 constexpr int kNameHeight = 35; // a file block's name wraps to less than this
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 QString fieldOf(const QString &files, int index)
 {
@@ -220,7 +216,7 @@ void wNote::cvFileBlock_Paint(wNoteFileBlock *block, QPainter &g)
         return;
     const int w = block->width();
     const QString path = resolveReference(reference);
-    if (same(Theme.stickytype, "Aqua")) {
+    if (gText::gTextSame(Theme.stickytype, "Aqua")) {
         QLinearGradient blend(0, 0, 0, block->height());
         blend.setColorAt(0, Theme.stickycolortop);
         blend.setColorAt(1, Theme.stickycolorbottom);

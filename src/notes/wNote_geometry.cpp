@@ -1,6 +1,7 @@
 // The note window's place and size, kept in step with the note record, and its states: first
 // show, collapse, expand, reset, lock, re-placing and the Window-menu title.
 #include "notes/wNote.h"
+#include "common/gText.h"
 
 #include "app/App.h"
 #include "app/gApp.h"
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr int kShrinkMs = 200;
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -74,7 +70,7 @@ void wNote::DoSavePos()
     }
     Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
     Note->Save();
-    if (same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)
+    if (gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)
         DoPuzzlePlace();
 }
 
@@ -176,7 +172,7 @@ void wNote::DoResize(int dx, int dy)
 
 void wNote::DoNoteCollapse()
 {
-    if (same(Theme.stickytype, "Empty"))
+    if (gText::gTextSame(Theme.stickytype, "Empty"))
         return;
     applyShadow(false);
     refresh();

@@ -1,6 +1,7 @@
 // Pointer handling of the note window: hover, the resize grip, expand and read marks on a press,
 // the double-click that opens the options, and storing the frame after a click.
 #include "notes/wNote.h"
+#include "common/gText.h"
 
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -14,11 +15,6 @@
 #include <QStyleHints>
 
 namespace {
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 // Ticks of 1/60 s, the unit the double-click test works in.
 qint64 ticksNow()
@@ -104,7 +100,7 @@ void wNote::mouseReleaseEvent(QMouseEvent *event)
 void wNote::Event_MouseEnter()
 {
     MouseIsEntered = true;
-    if (same(Theme.stickytype, "Empty"))
+    if (gText::gTextSame(Theme.stickytype, "Empty"))
         DoRedraw();
     if (gPreferences::gPref().WindowAutoFront) {
         const QString first = windowTitle().section(QLatin1Char(','), 0, 0);
@@ -119,7 +115,7 @@ void wNote::Event_MouseEnter()
 void wNote::Event_MouseExit()
 {
     MouseIsEntered = false;
-    if (same(Theme.stickytype, "Empty"))
+    if (gText::gTextSame(Theme.stickytype, "Empty"))
         DoRedraw();
     drawresizer = false;
     update();
@@ -145,7 +141,7 @@ bool wNote::Event_MouseDown(int x, int y, Qt::KeyboardModifiers modifiers)
         Note->IsNew = false;
         Note->Save();
         zOrovGlobals::zOrovUnreadChanged();
-        if (same(gPreferences::gPref().NoteShow, "##3##"))
+        if (gText::gTextSame(gPreferences::gPref().NoteShow, "##3##"))
             hide();
         else
             DoRedraw();

@@ -1,5 +1,7 @@
 // The note's theme, height, face and window image, the window paint, and the flip.
 #include "notes/wNote.h"
+#include "common/gText.h"
+#include "common/gAppBase.h"
 
 #include "app/App.h"
 #include "app/gApp.h"
@@ -38,23 +40,13 @@ namespace {
 constexpr qint64 kMaxPuzzleBytes = 64LL * 1024 * 1024;
 constexpr int kFlipMs = 400;
 
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 // A theme picture decoded once per path and modification time: every note of a puzzle theme
 // shows a piece of the same picture.
 // The height a note needs beside its body text: header, file blocks, bottom margin and the
 // Leopard face's foot.
 int heightBesideBody(int headerHeight, int fileBlocks, const cTheme &theme)
 {
-    return headerHeight + 40 * fileBlocks + 16 + (same(theme.stickytype, "Leopard") ? 18 : 0);
+    return headerHeight + 40 * fileBlocks + 16 + (gText::gTextSame(theme.stickytype, "Leopard") ? 18 : 0);
 }
 
 QImage puzzlePicture(const QString &path)
@@ -94,17 +86,18 @@ void wNote::DoLoadTheme()
     if (Note->Theme.isEmpty()) {
         Note->Theme = gContacts::ContactsGetSpecialTheme(Note->From);
         if (Note->Theme.isEmpty())
-            Note->Theme = localized("Default");
+            Note->Theme = gApp::gAppLocalizeGet("Default");
     }
     if (Note->Category.isEmpty())
-        Note->Category = localized("Default");
+        Note->Category = gApp::gAppLocalizeGet("Default");
     const std::shared_ptr<cThemes> themes = gTheme::Themes();
     if (themes && themes->ThemeNameNotInUse(Note->Theme))
-        Note->Theme = localized("Default");
+        Note->Theme = gApp::gAppLocalizeGet("Default");
     Theme.Load(Note->Theme);
 
     backgroundpicture = QImage();
-    if (same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect && !Theme.stickypicturepath.isEmpty())
+    if (gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect &&
+        !Theme.stickypicturepath.isEmpty())
         backgroundpicture = puzzlePicture(Theme.stickypicturepath);
 
     if (Note->Manual) {
@@ -117,10 +110,10 @@ void wNote::DoLoadTheme()
 
     // The sound of a note that a server client is opening right now.
     if (gServer::iServerSoundNewNotes() || gQLSSServer::gQLSServerSoundNewNotes()) {
-        const QString notInUse = localized("Not in use");
+        const QString notInUse = gApp::gAppLocalizeGet("Not in use");
         const cPreferences &pref = gPreferences::gPref();
-        const bool server = same(Note->Origin, "S") || same(Note->Origin, "L");
-        const bool local = same(Note->Origin, "R");
+        const bool server = gText::gTextSame(Note->Origin, "S") || gText::gTextSame(Note->Origin, "L");
+        const bool local = gText::gTextSame(Note->Origin, "R");
         if ((server && pref.NotifyNewServerSound == notInUse) || (local && pref.NotifyNewBonjourSound == notInUse)) {
             gTheme::ThemePlaySound(Note->Theme);
         }
@@ -247,7 +240,7 @@ bool wNote::pictureMayGo() const
     // way, the pointer over the note (grip and hover), a running alarm animation, a build.
     if (m_building || m_rebuildPending || m_textRefreshQueued || MouseIsEntered || !Note)
         return false;
-    if (same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)
+    if (gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)
         return false;
     if (m_flip && m_flip->state() == QAbstractAnimation::Running)
         return false;
@@ -279,7 +272,7 @@ void wNote::makeOverlay(bool shape)
 {
     // One picture of the note is kept: the overlay where a compositor shows per-pixel opacity,
     // the face itself where the window is cut to its shape. Only a puzzle face is refilled later.
-    const bool puzzle = same(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect;
+    const bool puzzle = gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect;
     if (m_composited) {
         // The face with the mask's darkness as its opacity: black opaque, white clear.
         overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
@@ -335,7 +328,7 @@ void wNote::makeOverlay(bool shape)
         return;
     if (any) {
         m_maskRegion = QRegion(QBitmap::fromImage(bits));
-    } else if (same(Theme.stickytype, "Empty")) {
+    } else if (gText::gTextSame(Theme.stickytype, "Empty")) {
         // An empty note out of the pointer's reach would vanish, and could never be hovered again:
         // the whole note stays, its header and every line of its text on the backdrop.
         m_maskRegion = QRegion(QRect(0, 0, w, h));
@@ -479,7 +472,7 @@ double wNote::opacityFor(int transparency)
 
 double wNote::themeOpacity() const
 {
-    if (same(Theme.stickytype, "Glass") && displayside == 0)
+    if (gText::gTextSame(Theme.stickytype, "Glass") && displayside == 0)
         return 1.0;
     return opacityFor(Theme.stickytransparancy);
 }

@@ -27,8 +27,6 @@ QHash<QString, std::shared_ptr<std::function<void()>>> &pendingDeletes();
 void finishPendingDeletes();
 // The window of the last search hit, where "Search next" goes on.
 QPointer<NoteWindowBase> &lastSearchHit();
-// A text of the "localizable" string table.
-QString localized(const char *text);
 // Whether the user has been told of a failed save since the last write that worked.
 bool &saveFailureShown();
 // A store's own result of a write, settled: a store without a file gets one place asked for, and

@@ -1,5 +1,6 @@
 // The show filters, unread state and the operations on all notes at once.
 #include "notes/zOrovGlobals.h"
+#include "common/gText.h"
 
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -13,11 +14,6 @@
 namespace zOrovGlobals {
 
 namespace {
-
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 // Sets every window's visibility by rule, walking the windows in list order.
 template <typename Rule> void showWhere(Rule rule)
@@ -34,16 +30,16 @@ template <typename Rule> void showWhere(Rule rule)
 
 bool zOrovPassesFilter(const NoteWindowBase &window, const QString &noteShow)
 {
-    if (noteShow.isEmpty() || sameText(noteShow, QStringLiteral("##1##")))
+    if (noteShow.isEmpty() || gText::gTextSame(noteShow, QStringLiteral("##1##")))
         return true;
-    if (sameText(noteShow, QStringLiteral("##2##")))
+    if (gText::gTextSame(noteShow, QStringLiteral("##2##")))
         return false;
     const cNote *note = window.Note.get();
     if (!note)
         return false;
-    if (sameText(noteShow, QStringLiteral("##3##")))
+    if (gText::gTextSame(noteShow, QStringLiteral("##3##")))
         return note->IsNew;
-    if (sameText(noteShow, QStringLiteral("##4##")))
+    if (gText::gTextSame(noteShow, QStringLiteral("##4##")))
         return note->AlarmActive && window.Alarming;
     // A category list: each entry is framed by "@@", so a name matches only a whole entry.
     const QString entry = QStringLiteral("@@") + note->Category + QStringLiteral("@@");
@@ -105,13 +101,13 @@ void zOrovSetCategory()
 {
     zOrovSort();
     const QString noteShow = gPreferences::gPref().NoteShow;
-    if (noteShow.isEmpty() || sameText(noteShow, QStringLiteral("##1##")))
+    if (noteShow.isEmpty() || gText::gTextSame(noteShow, QStringLiteral("##1##")))
         zOrovShowAll();
-    else if (sameText(noteShow, QStringLiteral("##2##")))
+    else if (gText::gTextSame(noteShow, QStringLiteral("##2##")))
         zOrovShowNone();
-    else if (sameText(noteShow, QStringLiteral("##3##")))
+    else if (gText::gTextSame(noteShow, QStringLiteral("##3##")))
         zOrovShowOnlyNew();
-    else if (sameText(noteShow, QStringLiteral("##4##")))
+    else if (gText::gTextSame(noteShow, QStringLiteral("##4##")))
         zOrovShowOnlyAlarm();
     else
         zOrovShowOnlyCategories(noteShow);
@@ -173,7 +169,7 @@ void zOrovCollapseAll()
         for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
             if (!window || !window->Note)
                 continue;
-            if (sameText(window->stickytype(), QStringLiteral("Empty")) || window->Note->Collapsed)
+            if (gText::gTextSame(window->stickytype(), QStringLiteral("Empty")) || window->Note->Collapsed)
                 continue;
             window->DoNoteCollapse();
         }

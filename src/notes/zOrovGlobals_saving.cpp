@@ -18,8 +18,6 @@
 
 namespace zOrovGlobals {
 
-using detail::localized;
-
 namespace {
 
 // A notes file beyond this is not compared at quit; it is kept as if it differed.
@@ -57,11 +55,6 @@ QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
 } // namespace
 
 namespace detail {
-
-QString localized(const char *text)
-{
-    return gApp::gAppLocalizeGet(text);
-}
 
 StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
 {
@@ -101,19 +94,23 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
     const QString name =
         base + QStringLiteral(" (recovered ") + zOrovNow().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")) + QLatin1Char(')');
     const QString kept = writeRecoveryCopy(name, bytes);
-    const QString file = notes.File.isEmpty() ? localized("(none)") : notes.File;
-    const QString reason = saved.status == StoreResult::Status::NoFile ? localized("No place was chosen for it.")
-                                                                        : saved.error;
+    const QString file = notes.File.isEmpty() ? gApp::gAppLocalizeGet("(none)") : notes.File;
+    const QString reason = saved.status == StoreResult::Status::NoFile
+                               ? gApp::gAppLocalizeGet("No place was chosen for it.")
+                               : saved.error;
     gApp::gAppLogX(QStringLiteral("zOrovSaveAll: ") + file + QStringLiteral(" not saved (") + reason +
                    QStringLiteral("); recovery copy: ") + (kept.isEmpty() ? QStringLiteral("none") : kept));
     StoreResult told = saved;
     told.file = file;
     told.error = reason;
-    told.done = kept.isEmpty() ? localized("No copy of your notes could be kept either; changes since the last save "
-                                           "are lost.")
-                               : localized("Your notes were kept in ^0. Open it with File > Open file... to get them "
-                                           "back.")
-                                     .replace(QStringLiteral("^0"), kept);
+    told.done =
+        kept.isEmpty()
+            ? gApp::gAppLocalizeGet("No copy of your notes could be kept either; changes since the last save "
+                                    "are lost.")
+            : gApp::gAppLocalizeGet(
+                  "Your notes were kept in ^0. Open it with File > Open file... to get them "
+                  "back.")
+                  .replace(QStringLiteral("^0"), kept);
     if (told.ok() || told.status == StoreResult::Status::NoFile)
         told.status = StoreResult::Status::NotWritten; // told here although no file was chosen
     gStoreAlert(told, gAlert::Icon::Critical);

@@ -1,5 +1,6 @@
 // Changes the online server and the sub-server report for the notes they delivered.
 #include "notes/zOrovGlobals.h"
+#include "common/gText.h"
 
 #include "common/gXml.h"
 #include "net/gServer.h"
@@ -14,11 +15,6 @@ namespace zOrovGlobals {
 
 namespace {
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 bool hasOrigin(const QString &id, const QString &origin)
 {
     cNotes *notes = iNotes();
@@ -27,7 +23,7 @@ bool hasOrigin(const QString &id, const QString &origin)
     const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
     NoteLock::Walk busy(notes->BusyArray);
     for (const std::shared_ptr<cNote> &record : records) {
-        if (sameText(record->ID, id) && sameText(record->Origin, origin))
+        if (gText::gTextSame(record->ID, id) && gText::gTextSame(record->Origin, origin))
             return true;
     }
     return false;
@@ -37,8 +33,8 @@ bool hasOrigin(const QString &id, const QString &origin)
 NoteWindowBase *windowOf(const QString &id, const QString &origin)
 {
     for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-        if (window && window->Note && sameText(window->Note->ID, id) &&
-            sameText(window->Note->Origin, origin))
+        if (window && window->Note && gText::gTextSame(window->Note->ID, id) &&
+            gText::gTextSame(window->Note->Origin, origin))
             return window;
     }
     return nullptr;
@@ -107,7 +103,7 @@ QString zOrovCRCGet(const QString &id)
     const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
     NoteLock::Walk busy(notes->BusyArray);
     for (const std::shared_ptr<cNote> &record : records) {
-        if (sameText(record->ID, id))
+        if (gText::gTextSame(record->ID, id))
             return zOrovCRCCalculate(record->Message);
     }
     return {};

@@ -1,5 +1,6 @@
 // Start-up: backup, loading the notes file (and setting an unreadable one aside), opening windows.
 #include "notes/zOrovGlobals.h"
+#include "common/gAppBase.h"
 
 #include "notes/zOrovGlobals_detail.h"
 
@@ -31,8 +32,6 @@
 #include <algorithm>
 
 namespace zOrovGlobals {
-
-using detail::localized;
 
 namespace {
 
@@ -79,7 +78,7 @@ void tellUnreadable(const StoreResult &loaded, gAlert::Icon icon, const char *wh
                     const QString &reason = {})
 {
     StoreResult told = loaded;
-    told.done = localized(what)
+    told.done = gApp::gAppLocalizeGet(what)
                     .replace(QStringLiteral("^0"), loaded.file)
                     .replace(QStringLiteral("^1"), copy)
                     .replace(QStringLiteral("^2"), reason);

@@ -1,4 +1,5 @@
 #include "options/wCategoryMod.h"
+#include "common/gAppBase.h"
 
 #include "app/gApp.h"
 #include "common/gWindow.h"
@@ -27,11 +28,6 @@ QPointer<wCategoryMod> &theSheet()
 QString tagFor(const char *handler)
 {
     return QStringLiteral("wCategoryMod/E/") + QLatin1String(handler);
-}
-
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QLatin1String(key));
 }
 
 } // namespace
@@ -66,16 +62,20 @@ QLabel *wCategoryMod::st(int index) const
 
 void wCategoryMod::CreateControls()
 {
-    pbOK = place(new QPushButton(localized("OK"), this), this, QStringLiteral("pbOK"), 265, 110, 100, 20);
+    pbOK = place(new QPushButton(gApp::gAppLocalizeGet("OK"), this), this, QStringLiteral("pbOK"), 265, 110,
+                 100, 20);
     pbOK->setDefault(true);
-    pbCancel = place(new QPushButton(localized("Cancel"), this), this, QStringLiteral("pbCancel"), 153, 110, 100, 20);
+    pbCancel = place(new QPushButton(gApp::gAppLocalizeGet("Cancel"), this), this, QStringLiteral("pbCancel"),
+                     153, 110, 100, 20);
     pbCancel->setAutoDefault(false);
-    m_st[0] = place(new QLabel(localized("Description"), this), this, QStringLiteral("st"), 17, 20, 128, 20, 11);
+    m_st[0] = place(new QLabel(gApp::gAppLocalizeGet("Description"), this), this, QStringLiteral("st"), 17,
+                    20, 128, 20, 11);
     m_st[0]->setProperty("index", 0);
     m_st[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     efDesc = place(new QLineEdit(this), this, QStringLiteral("efDesc"), 153, 20, 212, 20, 11);
     pmLayer = place(new QComboBox(this), this, QStringLiteral("pmLayer"), 153, 53, 136, 20, 11);
-    m_st[1] = place(new QLabel(localized("Layer"), this), this, QStringLiteral("st"), 17, 52, 128, 20, 11);
+    m_st[1] = place(new QLabel(gApp::gAppLocalizeGet("Layer"), this), this, QStringLiteral("st"), 17, 52, 128,
+                    20, 11);
     m_st[1]->setProperty("index", 1);
     m_st[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The sync flag rides with the row; the sheet never shows it.

@@ -1,4 +1,5 @@
 #include "options/wLayerMod.h"
+#include "common/gAppBase.h"
 
 #include "app/gApp.h"
 #include "common/gWindow.h"
@@ -45,11 +46,6 @@ std::function<bool()> &compositorCheck()
 QString tagFor(const char *handler)
 {
     return QStringLiteral("wLayerMod/E/") + QLatin1String(handler);
-}
-
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QLatin1String(key));
 }
 
 int comboIndex(const QString &text)
@@ -100,7 +96,8 @@ void wLayerMod::CreateControls()
 {
     const auto label = [this](int index, const char *text, QWidget *in, int left, int top, int width,
                               Qt::Alignment alignment) {
-        auto *l = place(new QLabel(localized(text), in), in, QStringLiteral("st"), left, top, width, 20, 11);
+        auto *l = place(new QLabel(gApp::gAppLocalizeGet(text), in), in, QStringLiteral("st"), left, top,
+                        width, 20, 11);
         l->setProperty("index", index);
         l->setAlignment(alignment | Qt::AlignVCenter);
         m_st[index] = l;
@@ -114,22 +111,26 @@ void wLayerMod::CreateControls()
     efDesc = field(this, "efDesc", 156, 20, 160);
     pmPosition = place(new QComboBox(this), this, QStringLiteral("pmPosition"), 156, 47, 160, 20, 11);
     for (const char *mode : {"Random", "Fill", "Stagger", "Free"})
-        pmPosition->addItem(localized(mode));
-    rbFillVer = place(new QRadioButton(localized("Vertical"), this), this, QStringLiteral("rbFillVer"), 155, 73, 161, 20, 11);
-    rbFillHor = place(new QRadioButton(localized("Horizontal"), this), this, QStringLiteral("rbFillHor"), 155, 93, 161, 20, 11);
+        pmPosition->addItem(gApp::gAppLocalizeGet(mode));
+    rbFillVer = place(new QRadioButton(gApp::gAppLocalizeGet("Vertical"), this), this,
+                      QStringLiteral("rbFillVer"), 155, 73, 161, 20, 11);
+    rbFillHor = place(new QRadioButton(gApp::gAppLocalizeGet("Horizontal"), this), this,
+                      QStringLiteral("rbFillHor"), 155, 93, 161, 20, 11);
     rbFillVer->setEnabled(false);
     rbFillHor->setEnabled(false);
     pmSort = place(new QComboBox(this), this, QStringLiteral("pmSort"), 156, 129, 160, 20, 11);
     // Sort key 2 sorts by the note's sender.
     for (const char *key : {"Date", "Category", "Sender", "Origin", "Theme"})
-        pmSort->addItem(localized(key));
+        pmSort->addItem(gApp::gAppLocalizeGet(key));
 
-    gbCoord = place(new QGroupBox(localized("Coordinates"), this), this, QStringLiteral("gbCoord"), 156, 164, 160, 178, 11);
+    gbCoord = place(new QGroupBox(gApp::gAppLocalizeGet("Coordinates"), this), this,
+                    QStringLiteral("gbCoord"), 156, 164, 160, 178, 11);
     efCoordLeft = field(gbCoord, "efCoordLeft", 253, 195, 46);
     efCoordTop = field(gbCoord, "efCoordTop", 253, 219, 46);
     efCoordWidth = field(gbCoord, "efCoordWidth", 253, 243, 46);
     efCoordHeight = field(gbCoord, "efCoordHeight", 253, 267, 46);
-    bbTrack = place(new QPushButton(localized("Drag a region"), gbCoord), gbCoord, QStringLiteral("bbTrack"), 169, 305, 130, 20, 11);
+    bbTrack = place(new QPushButton(gApp::gAppLocalizeGet("Drag a region"), gbCoord), gbCoord,
+                    QStringLiteral("bbTrack"), 169, 305, 130, 20, 11);
     bbTrack->setCheckable(true);
     bbTrack->setFocusPolicy(Qt::NoFocus);
     label(3, "Left", gbCoord, 169, 195, 78, Qt::AlignRight);
@@ -137,14 +138,17 @@ void wLayerMod::CreateControls()
     label(5, "Width", gbCoord, 169, 243, 78, Qt::AlignRight);
     label(6, "Height", gbCoord, 169, 267, 78, Qt::AlignRight);
 
-    gbBetween = place(new QGroupBox(localized("Pixels between notes"), this), this, QStringLiteral("gbBetween"), 328, 164, 160, 178, 11);
+    gbBetween = place(new QGroupBox(gApp::gAppLocalizeGet("Pixels between notes"), this), this,
+                      QStringLiteral("gbBetween"), 328, 164, 160, 178, 11);
     efBetweenHor = field(gbBetween, "efBetweenHor", 431, 197, 40);
     efBetweenVer = field(gbBetween, "efBetweenVer", 431, 221, 40);
     label(9, "Side", gbBetween, 347, 197, 78, Qt::AlignRight);
     label(10, "Bottom", gbBetween, 347, 221, 78, Qt::AlignRight);
 
-    pbCancel = place(new QPushButton(localized("Cancel"), this), this, QStringLiteral("pbCancel"), 276, 369, 100, 20);
-    pbOK = place(new QPushButton(localized("OK"), this), this, QStringLiteral("pbOK"), 388, 369, 100, 20);
+    pbCancel = place(new QPushButton(gApp::gAppLocalizeGet("Cancel"), this), this, QStringLiteral("pbCancel"),
+                     276, 369, 100, 20);
+    pbOK = place(new QPushButton(gApp::gAppLocalizeGet("OK"), this), this, QStringLiteral("pbOK"), 388, 369,
+                 100, 20);
     pbOK->setDefault(true);
     pbOK->setAutoDefault(true);
     pbCancel->setAutoDefault(false);
@@ -163,7 +167,8 @@ void wLayerMod::CreateControls()
     stScreenSize = place(new QLabel(this), this, QStringLiteral("stScreenSize"), 673, -29, 33, 20, 9);
     {
         const QRect main = Screens::geometry(0);
-        QString text = localized("Current monitor supports ^0 pixels horizontally by ^1 pixels vertically.");
+        QString text =
+            gApp::gAppLocalizeGet("Current monitor supports ^0 pixels horizontally by ^1 pixels vertically.");
         const int at0 = text.indexOf(QStringLiteral("^0"));
         if (at0 >= 0)
             text.replace(at0, 2, QString::number(main.width()));

@@ -23,11 +23,6 @@
 
 namespace {
 
-QString localized(const QString &text)
-{
-    return gApp::gAppLocalizeGet(text);
-}
-
 QFont pixelFont(const QFont &base, int pixels, bool bold = false)
 {
     QFont font = base;
@@ -79,7 +74,7 @@ struct Maker
     QCheckBox *checkBox(int page, const char *name, const char *text, const QRect &frame, bool ticked) const
     {
         auto *box = new QCheckBox(parentOf(page));
-        box->setText(localized(QString::fromUtf8(text)));
+        box->setText(gApp::gAppLocalizeGet(QString::fromUtf8(text)));
         box->setChecked(ticked);
         return place(box, name, frame, 11);
     }
@@ -160,7 +155,7 @@ QLabel *makeSt(std::array<QLabel *, wPreferences::kLabelSlots> &set, QWidget *pa
     label->setProperty("Index", index);
     const bool heading = look & Heading;
     label->setFont(pixelFont(label->font(), heading ? 13 : textSize, heading));
-    label->setText(localized(QString::fromUtf8(text)));
+    label->setText(gApp::gAppLocalizeGet(QString::fromUtf8(text)));
     label->setGeometry(frame);
     if (look & Multi) {
         label->setWordWrap(true);
@@ -194,7 +189,7 @@ void wPreferences::_CreateControls0()
                  {&wPreferences::tbiSMTP, "tbiSMTP", "SMTP"},          {&wPreferences::tbiHotKey, "tbiHotKey", "Hotkey"},
                  {&wPreferences::tbiPrint, "tbiPrint", "Print"}};
     for (const auto &item : items) {
-        auto *action = new QAction(localized(QString::fromLatin1(item.caption)), m_pages);
+        auto *action = new QAction(gApp::gAppLocalizeGet(QString::fromLatin1(item.caption)), m_pages);
         action->setObjectName(QString::fromLatin1(item.name));
         action->setCheckable(true);
         m_toolbar->addAction(action);
@@ -273,7 +268,7 @@ void wPreferences::_CreateControls1()
            Off);
     cbMenubarIconShow = on.checkBox(0, "cbMenubarIconShow", "Show a menubaricon", QRect(42, 108, 438, 30), true);
 
-    bbFolder = new QPushButton(localized(QStringLiteral("Select")), pp->widget(2));
+    bbFolder = new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Select")), pp->widget(2));
     bbFolder->setFocusPolicy(Qt::NoFocus);
     bbFolder->setAutoDefault(false);
     on.place(bbFolder, "bbFolder", QRect(88, 116, 96, 20), 11);
@@ -386,7 +381,7 @@ void wPreferences::_CreateControls3()
     for (QCheckBox *box : {cbPaletteTabShow, cbBackground, cbDockless})
         box->setEnabled(false);
 
-    tbiAlarm = new QAction(localized(QStringLiteral("Alarm")), m_pages);
+    tbiAlarm = new QAction(gApp::gAppLocalizeGet(QStringLiteral("Alarm")), m_pages);
     tbiAlarm->setObjectName(QStringLiteral("tbiAlarm"));
     tbiAlarm->setCheckable(true);
     m_toolbar->addAction(tbiAlarm);

@@ -1,6 +1,7 @@
 // The preferences window's copy between its controls and the preferences record, and the pop-ups
 // and labels that copy relies on.
 #include "prefswindow/wPreferences.h"
+#include "common/gAppBase.h"
 
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -26,11 +27,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-QString localized(const QString &text)
-{
-    return gApp::gAppLocalizeGet(text);
-}
 
 bool isSeparator(const QComboBox *popup, int row)
 {
@@ -66,13 +62,14 @@ void selectByNumber(QComboBox *popup, int number)
 
 QString notInUse()
 {
-    return localized(QStringLiteral("Not in use"));
+    return gApp::gAppLocalizeGet(QStringLiteral("Not in use"));
 }
 
 // "<number> seconds", the number in its shortest plain form.
 QString secondsText(double seconds)
 {
-    return gXml::gXmlFromDouble(seconds) + QLatin1Char(' ') + localized(QStringLiteral("seconds"));
+    return gXml::gXmlFromDouble(seconds) + QLatin1Char(' ') +
+           gApp::gAppLocalizeGet(QStringLiteral("seconds"));
 }
 
 } // namespace
@@ -103,9 +100,9 @@ void wPreferences::fillAlarmPopups()
 
     pmAlarmAnimation->addItem(notInUse());
     pmAlarmAnimation->insertSeparator(1);
-    pmAlarmAnimation->addItem(localized(QStringLiteral("Shake")));
-    pmAlarmAnimation->addItem(localized(QStringLiteral("Spinning")));
-    pmAlarmAnimation->addItem(localized(QStringLiteral("Pointing")));
+    pmAlarmAnimation->addItem(gApp::gAppLocalizeGet(QStringLiteral("Shake")));
+    pmAlarmAnimation->addItem(gApp::gAppLocalizeGet(QStringLiteral("Spinning")));
+    pmAlarmAnimation->addItem(gApp::gAppLocalizeGet(QStringLiteral("Pointing")));
 }
 
 void wPreferences::writeFinderLabel()

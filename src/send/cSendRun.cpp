@@ -41,14 +41,6 @@ bool validPort(int port)
 }
 
 // The frame bytes never travel inside a field.
-QString field(QString value)
-{
-    value.remove(QChar(2));
-    value.remove(QChar(3));
-    value.remove(QChar(4));
-    return value;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- cDelivery
@@ -298,15 +290,15 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
             reportKey = archiveFor(archiveTo, pl.text, pl.options.theme, pl.options.category, report);
         }
         const QString wire = subServer ? gQLSSServer::gQLSServerCryptEncode(text, to) : gServer::iServerCryptEncode(text, to);
-        const QStringList fields = {field(to),
+        const QStringList fields = {gText::gTextWithoutSeparators(to),
                                     wire,
-                                    field(pl.options.theme),
-                                    field(pl.options.category),
+                                    gText::gTextWithoutSeparators(pl.options.theme),
+                                    gText::gTextWithoutSeparators(pl.options.category),
                                     zOrovGlobals::zOrovCRCCalculate(text),
-                                    field(gTheme::ThemePack(pl.options.theme)),
+                                    gText::gTextWithoutSeparators(gTheme::ThemePack(pl.options.theme)),
                                     pl.alarm,
                                     pl.delivery,
-                                    field(reportKey)};
+                                    gText::gTextWithoutSeparators(reportKey)};
         return fields.join(kField);
     };
     if (!group) {
@@ -361,9 +353,10 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                 archiveFor(number, copyText, {}, {}, false);
             const QStringList fields = {number,
                                         QString::fromLatin1(text.toUtf8().toBase64()),
-                                        field(p.options.messageIDSMS),
+                                        gText::gTextWithoutSeparators(p.options.messageIDSMS),
                                         QString::number(p.options.speedSMS),
-                                        p.options.deliveryReportSMS ? QStringLiteral("Y") : QStringLiteral("N"),
+                                        p.options.deliveryReportSMS ? QStringLiteral("Y")
+                                                                    : QStringLiteral("N"),
                                         p.deliverySMS};
             auto *d = new cServerDelivery(false, QStringLiteral("putsms"), fields.join(kField));
             d->onSuccess = [number] { markLastSendMethod(number, 2); };

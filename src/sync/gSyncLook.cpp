@@ -5,11 +5,6 @@
 
 namespace gSyncLook {
 
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
-
 QFont pixelFont(int pixels, bool bold)
 {
     QFont font(gWindow::gPrefScreenFont());

@@ -6,8 +6,6 @@
 // What the sync windows share of texts and fonts.
 namespace gSyncLook {
 
-// The "localizable" text of a key.
-QString localized(const char *key);
 // The list font (the screen font) at a pixel size.
 QFont pixelFont(int pixels, bool bold = false);
 

@@ -1,4 +1,5 @@
 #include "sync/wNote2iPod.h"
+#include "common/gAppBase.h"
 #include "sync/gSyncLook.h"
 
 #include "app/gAlert.h"
@@ -19,8 +20,6 @@
 #include <QPushButton>
 
 namespace {
-
-using gSyncLook::localized;
 
 // The blue strip along the sheet's left edge.
 class ColourStrip final : public QWidget
@@ -60,20 +59,20 @@ wNote2iPod::wNote2iPod(QWidget *parent) : QDialog(parent)
     efFilename->setObjectName(QStringLiteral("efFilename"));
     efFilename->setGeometry(200, 46, 140, 20);
     efFilename->installEventFilter(this);
-    st[0] = new QLabel(localized("Save as"), this);
+    st[0] = new QLabel(gApp::gAppLocalizeGet("Save as"), this);
     st[0]->setGeometry(70, 46, 118, 20);
-    pbSave = new QPushButton(localized("Save"), this);
+    pbSave = new QPushButton(gApp::gAppLocalizeGet("Save"), this);
     pbSave->setObjectName(QStringLiteral("pbSave"));
     pbSave->setGeometry(220, 96, 120, 20);
     pbSave->setDefault(true);
     pbSave->setEnabled(false);
-    pbCancel = new QPushButton(localized("Cancel"), this);
+    pbCancel = new QPushButton(gApp::gAppLocalizeGet("Cancel"), this);
     pbCancel->setObjectName(QStringLiteral("pbCancel"));
     pbCancel->setGeometry(88, 96, 120, 20);
     pmVolumes = new QComboBox(this);
     pmVolumes->setObjectName(QStringLiteral("pmVolumes"));
     pmVolumes->setGeometry(200, 15, 140, 20);
-    st[1] = new QLabel(localized("iPod"), this);
+    st[1] = new QLabel(gApp::gAppLocalizeGet("iPod"), this);
     st[1]->setGeometry(70, 14, 118, 20);
     for (QLabel *label : st) {
         label->setObjectName(QStringLiteral("st"));
@@ -170,25 +169,27 @@ void wNote2iPod::pbSave_Action()
     // The chosen player is followed by its folder, so volumes that came or went meanwhile do not
     // send the note to another one.
     if (m_volumeRoot.isEmpty()) {
-        gAlert::message(gAlert::Icon::Warning, localized("No usable iPod is connected."), QString(), this);
+        gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet("No usable iPod is connected."),
+                        QString(), this);
         return;
     }
     const int index = giPod::iPodIndexOfRoot(m_volumeRoot);
     if (index < 0) {
-        gAlert::message(gAlert::Icon::Warning, localized("The chosen iPod is no longer connected."),
-                        m_volumeRoot, this);
+        gAlert::message(gAlert::Icon::Warning,
+                        gApp::gAppLocalizeGet("The chosen iPod is no longer connected."), m_volumeRoot, this);
         return;
     }
     if (!giPod::iPodCheckVolume(index)) {
-        gAlert::message(gAlert::Icon::Warning, localized("No usable iPod is connected."),
-                        localized("The iPod cannot be written to."), this);
+        gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet("No usable iPod is connected."),
+                        gApp::gAppLocalizeGet("The iPod cannot be written to."), this);
         return;
     }
     const QString name = cleanName(efFilename->text());
     const QString path = QDir(giPod::iPodNotesFolder(index)).filePath(name);
     const QString error = FileIO::writeFileAtomically(path, notetext.toUtf8());
     if (!error.isEmpty()) {
-        gAlert::message(gAlert::Icon::Warning, localized("The note could not be saved on the iPod."), error, this);
+        gAlert::message(gAlert::Icon::Warning,
+                        gApp::gAppLocalizeGet("The note could not be saved on the iPod."), error, this);
         return;
     }
     if (gWindow::gWinInfoIsWindowOpen(QStringLiteral("wiPodSync")))

@@ -37,7 +37,6 @@
 
 namespace {
 
-using gSyncLook::localized;
 using gSyncLook::pixelFont;
 
 constexpr int kContentWidth = 450;
@@ -244,7 +243,7 @@ void wiPhoneSync::CreateControls()
     }
     tmAgree = timer("tmAgree", 500, true);
 
-    gbCategories = new QGroupBox(localized("Categories"), content);
+    gbCategories = new QGroupBox(gApp::gAppLocalizeGet("Categories"), content);
     named(gbCategories, "gbCategories", QRect(246, 14, 180, 232));
     gbCategories->setFont(pixelFont(11));
     lbListCategories = new QTreeWidget(gbCategories);
@@ -281,7 +280,7 @@ void wiPhoneSync::CreateControls()
     tmPing = timer("tmPing", 500, false);
 
     auto rightLabel = [&](QLabel *&l, const char *name, const char *text, const QRect &r) {
-        l = new QLabel(localized(text), content);
+        l = new QLabel(gApp::gAppLocalizeGet(text), content);
         named(l, name, r);
         l->setFont(pixelFont(11));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -289,8 +288,10 @@ void wiPhoneSync::CreateControls()
     rightLabel(StaticText1, "StaticText1", "WiFi IP", QRect(0, 175, 113, 20));
     rightLabel(StaticText2, "StaticText2", "Username", QRect(0, 200, 113, 20));
     rightLabel(StaticText3, "StaticText3", "Password", QRect(0, 226, 113, 20));
-    StaticText4 = new QLabel(
-        localized("release 1.1 - compatible with firmware 1.1.4 running ssh - default: root/brozet"), content);
+    StaticText4 =
+        new QLabel(gApp::gAppLocalizeGet(
+                       "release 1.1 - compatible with firmware 1.1.4 running ssh - default: root/brozet"),
+                   content);
     named(StaticText4, "StaticText4", QRect(0, 333, 450, 20));
     StaticText4->setFont(pixelFont(9));
     StaticText4->setAlignment(Qt::AlignCenter);
@@ -300,7 +301,7 @@ void wiPhoneSync::CreateControls()
         StaticText4->setPalette(p);
     }
 
-    gbOptions = new QGroupBox(localized("Options"), content);
+    gbOptions = new QGroupBox(gApp::gAppLocalizeGet("Options"), content);
     named(gbOptions, "gbOptions", QRect(246, 249, 180, 73));
     gbOptions->setFont(pixelFont(11));
     cvFontMarkerFelt = new PictureCanvas(gbOptions, [] { return QStringLiteral("iphonefontmarkerfelt.png"); });
@@ -359,7 +360,7 @@ void wiPhoneSync::wireControls()
 
 void wiPhoneSync::Event_Open()
 {
-    setWindowTitle(localized("Synchronize with iPhone"));
+    setWindowTitle(gApp::gAppLocalizeGet("Synchronize with iPhone"));
     gGraph::gGraphGrayGradientWindowSurface(this, true);
     App::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("iphonesync"));

@@ -22,7 +22,6 @@
 
 namespace {
 
-using gSyncLook::localized;
 
 } // namespace
 
@@ -45,7 +44,7 @@ void wiPhoneSync::bbCopy_Action()
     // terminal command is refused here.
     if (!giPhone::iPhoneAddressValid(efIP->text()) || !giPhone::iPhoneUserValid(efUser->text())
         || !giPhone::iPhonePasswordValid(efPassword->text())) {
-        stStatus->setText(localized("Address or user name not usable!"));
+        stStatus->setText(gApp::gAppLocalizeGet("Address or user name not usable!"));
         return;
     }
     m_running = true;
@@ -97,7 +96,7 @@ void wiPhoneSync::tmTransfer_Action()
         if (!giPhone::iPhoneOpenDB()) {
             gApp::gAppLogX(QStringLiteral("Phone sync: ") + giPhone::iPhoneDBError());
             shell->Logoff();
-            m_endStatus = localized("Notes database not usable!");
+            m_endStatus = gApp::gAppLocalizeGet("Notes database not usable!");
             m_loggingOffAfterFailure = true;
             return;
         }
@@ -106,7 +105,7 @@ void wiPhoneSync::tmTransfer_Action()
             gApp::gAppLogX(QStringLiteral("Phone sync: ") + giPhone::iPhoneDBError());
             giPhone::iPhoneAbortDB();
             shell->Logoff();
-            m_endStatus = localized("Notes database not usable!");
+            m_endStatus = gApp::gAppLocalizeGet("Notes database not usable!");
             m_loggingOffAfterFailure = true;
             return;
         }
@@ -136,13 +135,14 @@ void wiPhoneSync::tmTransfer_Action()
         endRun(ciPhoneShell::endedText(reason), efIP);
         if (reason == ciPhoneShell::Ended::HostKey) {
             const QString file = giPhone::iPhoneKnownHostsFile();
-            gAlert::message(gAlert::Icon::Critical, localized("Host key changed!"),
-                            localized("The phone answered with another key than the one remembered in:")
-                                + QLatin1Char('\n') + file + QLatin1Char('\n')
-                                + localized("If the phone was set up anew, remove its old key with:")
-                                + QLatin1Char('\n') + QStringLiteral("ssh-keygen -f \"") + file
-                                + QStringLiteral("\" -R ") + efIP->text(),
-                            this);
+            gAlert::message(
+                gAlert::Icon::Critical, gApp::gAppLocalizeGet("Host key changed!"),
+                gApp::gAppLocalizeGet("The phone answered with another key than the one remembered in:") +
+                    QLatin1Char('\n') + file + QLatin1Char('\n') +
+                    gApp::gAppLocalizeGet("If the phone was set up anew, remove its old key with:") +
+                    QLatin1Char('\n') + QStringLiteral("ssh-keygen -f \"") + file + QStringLiteral("\" -R ") +
+                    efIP->text(),
+                this);
         }
     }
 }

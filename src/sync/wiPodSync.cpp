@@ -1,4 +1,5 @@
 #include "sync/wiPodSync.h"
+#include "common/gAppBase.h"
 #include "sync/gSyncLook.h"
 
 #include "app/App.h"
@@ -38,7 +39,6 @@ Q_LOGGING_CATEGORY(lcPlayerSync, "quillet.sync")
 
 namespace {
 
-using gSyncLook::localized;
 using gSyncLook::pixelFont;
 
 constexpr int kContentWidth = 340;
@@ -78,7 +78,7 @@ public:
             painter->setFont(pixelFont(36));
             painter->setPen(option.palette.color(QPalette::Highlight));
             const int baseline = cell.height() - (cell.height() - 36) / 2;
-            painter->drawText(cell.left() + 13, cell.top() + baseline, localized("TRASHED"));
+            painter->drawText(cell.left() + 13, cell.top() + baseline, gApp::gAppLocalizeGet("TRASHED"));
         }
         painter->setFont(pixelFont(11, true));
         painter->setPen(selected ? Qt::white : Qt::black);
@@ -251,7 +251,7 @@ void wiPodSync::layoutContent()
 void wiPodSync::Event_Open()
 {
     initok = false;
-    setWindowTitle(localized("iPod Synchronize"));
+    setWindowTitle(gApp::gAppLocalizeGet("iPod Synchronize"));
     App::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wiPodSync"));
     gWindow::gWinCoordGet(QStringLiteral("ipodsync"), this);
@@ -491,7 +491,8 @@ void wiPodSync::abbDelete_Pressed()
             m_model->setData(row, QStringLiteral("deleted"), DeletedRole);
             lbList->clearSelection();
         } else {
-            gAlert::message(gAlert::Icon::Warning, localized("The note could not be deleted from the iPod."),
+            gAlert::message(gAlert::Icon::Warning,
+                            gApp::gAppLocalizeGet("The note could not be deleted from the iPod."),
                             file.errorString(), this);
         }
         lbList->viewport()->update();

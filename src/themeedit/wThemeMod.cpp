@@ -1,5 +1,6 @@
 // The theme editor's make-up: frame, pages, controls, their wiring, and the window's own events.
 #include "themeedit/wThemeMod.h"
+#include "common/gAppBase.h"
 
 #include "app/App.h"
 #include "app/MenuEN.h"
@@ -186,14 +187,7 @@ void choosePicture(QWidget *window, const QString &startFolder, std::function<vo
         chooseWithDialog(window, startFolder, std::move(done));
 }
 
-QString localized(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
-}
-
 } // namespace ThemeEditPrivate
-
-using ThemeEditPrivate::localized;
 
 wThemeMod::ScreenGrab wThemeMod::setScreenGrab(ScreenGrab grab)
 {
@@ -350,9 +344,9 @@ void wThemeMod::CreateControls()
     general->setObjectName(QStringLiteral("General"));
     header->setObjectName(QStringLiteral("Header"));
     picture->setObjectName(QStringLiteral("Picture"));
-    tpPrefs->addTab(general, localized("General"));
-    tpPrefs->addTab(header, localized("Header"));
-    tpPrefs->addTab(picture, localized("Picture"));
+    tpPrefs->addTab(general, gApp::gAppLocalizeGet("General"));
+    tpPrefs->addTab(header, gApp::gAppLocalizeGet("Header"));
+    tpPrefs->addTab(picture, gApp::gAppLocalizeGet("Picture"));
     tpPrefs->setCurrentIndex(0);
     for (QWidget *page : {general, header, picture})
         page->installEventFilter(this);
@@ -453,7 +447,8 @@ void wThemeMod::CreateControls()
                                   {28, "Separator", 20, 217}};
     auto makeLabel = [this](const Label &l, QWidget *parent) {
         const QByteArray name = "st_" + QByteArray::number(l.index);
-        m_st[l.index] = place(new QLabel(localized(l.text)), parent, name.constData(), l.left, l.top, 140, 20);
+        m_st[l.index] = place(new QLabel(gApp::gAppLocalizeGet(l.text)), parent, name.constData(), l.left,
+                              l.top, 140, 20);
         m_st[l.index]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     };
 
@@ -471,8 +466,8 @@ void wThemeMod::CreateControls()
     cbHeaderSeparatorShow = place(new QCheckBox, h, "cbHeaderSeparatorShow", 170, 217, 20, 20);
     pmHeaderSeparatorType = place(new QComboBox, h, "pmHeaderSeparatorType", 195, 218, 143, 20);
     // The stored words are what the face builders know; the rows show their translations.
-    pmHeaderSeparatorType->addItem(localized("Line"), QStringLiteral("Line"));
-    pmHeaderSeparatorType->addItem(localized("Dots"), QStringLiteral("Dots"));
+    pmHeaderSeparatorType->addItem(gApp::gAppLocalizeGet("Line"), QStringLiteral("Line"));
+    pmHeaderSeparatorType->addItem(gApp::gAppLocalizeGet("Dots"), QStringLiteral("Dots"));
     pmHeaderSeparatorType->setCurrentIndex(0);
     for (QCheckBox *box : {cbHeaderShow, cbHeaderIconShow, cbHeaderRecipientShow, cbHeaderDateCreatedShow,
                            cbHeaderDateModifiedShow, cbHeaderAlarmShow, cbHeaderSeparatorShow})
@@ -499,10 +494,12 @@ void wThemeMod::CreateControls()
     cbStickyPuzzleEffect = place(new QCheckBox, p, "cbStickyPuzzleEffect", 93, 217, 20, 20);
     cbStickyScaleWidth = place(new QCheckBox, p, "cbStickyScaleWidth", 93, 242, 20, 20);
     cbStickyScaleHeight = place(new QCheckBox, p, "cbStickyScaleHeight", 93, 267, 20, 20);
-    stStickyPuzzleeffect =
-        place(new QLabel(localized("Puzzle effect")), p, "stStickyPuzzleeffect", 116, 217, 140, 20);
-    stStickyScaleWidth = place(new QLabel(localized("Scale width")), p, "stStickyScaleWidth", 116, 242, 140, 20);
-    stStickyScaleHeight = place(new QLabel(localized("Scale height")), p, "stStickyScaleHeight", 116, 267, 140, 20);
+    stStickyPuzzleeffect = place(new QLabel(gApp::gAppLocalizeGet("Puzzle effect")), p,
+                                 "stStickyPuzzleeffect", 116, 217, 140, 20);
+    stStickyScaleWidth =
+        place(new QLabel(gApp::gAppLocalizeGet("Scale width")), p, "stStickyScaleWidth", 116, 242, 140, 20);
+    stStickyScaleHeight =
+        place(new QLabel(gApp::gAppLocalizeGet("Scale height")), p, "stStickyScaleHeight", 116, 267, 140, 20);
 
     for (const Label &l : generalLabels)
         makeLabel(l, general);
@@ -557,9 +554,9 @@ void wThemeMod::CreateControls()
     pgbReset->setValue(0);
     pgbReset->setTextVisible(false);
     pgbReset->hide();
-    pbCancel = place(new QPushButton(localized("Cancel")), c, "pbCancel", 268, 620, 100, 20, 0);
-    pbSave = place(new QPushButton(localized("Save")), c, "pbSave", 380, 620, 100, 20, 0);
-    pbApply = place(new QPushButton(localized("Apply")), c, "pbApply", 156, 620, 100, 20, 0);
+    pbCancel = place(new QPushButton(gApp::gAppLocalizeGet("Cancel")), c, "pbCancel", 268, 620, 100, 20, 0);
+    pbSave = place(new QPushButton(gApp::gAppLocalizeGet("Save")), c, "pbSave", 380, 620, 100, 20, 0);
+    pbApply = place(new QPushButton(gApp::gAppLocalizeGet("Apply")), c, "pbApply", 156, 620, 100, 20, 0);
     pbApply->setEnabled(false);
     pbSave->setDefault(true);
     pbSave->setAutoDefault(true);
@@ -569,7 +566,7 @@ void wThemeMod::CreateControls()
     tmExample->setObjectName(QStringLiteral("tmExample"));
     tmExample->setSingleShot(true);
     tmExample->setInterval(10);
-    m_st[32] = place(new QLabel(localized("Brightness")), c, "st_32", 434, -41, 140, 20);
+    m_st[32] = place(new QLabel(gApp::gAppLocalizeGet("Brightness")), c, "st_32", 434, -41, 140, 20);
     m_st[32]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     laBodyFont = place(new QWidget, c, "laBodyFont", 74, -41, 13, 23, 0);
     auto *up = new QToolButton(laBodyFont);

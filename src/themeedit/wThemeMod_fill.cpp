@@ -1,6 +1,7 @@
 // The theme editor between the store and its controls: opening, filling, writing, creating,
 // renaming, Save and Apply.
 #include "themeedit/wThemeMod.h"
+#include "common/gAppBase.h"
 
 #include "app/gApp.h"
 #include "common/TotalSeconds.h"
@@ -237,7 +238,7 @@ bool wThemeMod::doCreateTheme()
     // The name is cleaned before it is tested, so the store never holds two themes of one name.
     QString base = cThemes::cleanName(efName->text());
     if (base.isEmpty())
-        base = ThemeEditPrivate::localized("Theme") + QLatin1Char(' ') +
+        base = gApp::gAppLocalizeGet("Theme") + QLatin1Char(' ') +
                QString::number(TotalSeconds::fromDateTime(zOrovGlobals::zOrovNow()));
     QString name = base;
     for (qint64 counter = 1; !store->ThemeNameNotInUse(name); ++counter)

@@ -15,7 +15,5 @@ namespace ThemeEditPrivate {
 QPixmap grab(const QRect &rect);
 // Asks for a picture file through the replaceable chooser.
 void choosePicture(QWidget *window, const QString &startFolder, std::function<void(const QString &)> done);
-// The localised text of a caption key (table "localizable").
-QString localized(const char *key);
 
 } // namespace ThemeEditPrivate
