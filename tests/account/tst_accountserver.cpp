@@ -428,7 +428,7 @@ void tst_AccountServer::ownTicketDecides()
     for (const QJsonObject &out : server.events(QStringLiteral("out")))
         refused = refused || out.value(QStringLiteral("frame")).toString() == QLatin1String("error=1312");
     QVERIFY(refused);
-    QCOMPARE(m_alerts->count(), 0);
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
 }
 
 void tst_AccountServer::escapeDuringWait()

@@ -76,6 +76,14 @@ AlertSink::~AlertSink()
     gAlert::setHandler(std::move(m_previous));
 }
 
+QString AlertSink::shown() const
+{
+    QStringList lines;
+    for (const gAlert::Request &alert : m_alerts)
+        lines << QStringLiteral("\"%1\" / \"%2\"").arg(alert.message, alert.explanation);
+    return lines.join(QStringLiteral("; "));
+}
+
 QString storeAlertFault(const gAlert::Request &alert, const QString &file, const QString &tag)
 {
     if (!alert.message.contains(file))

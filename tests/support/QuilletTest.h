@@ -45,6 +45,8 @@ public:
     const QList<gAlert::Request> &alerts() const { return m_alerts; }
     int count() const { return int(m_alerts.size()); }
     void clear() { m_alerts.clear(); }
+    // Every alert so far, message and explanation, for a failing check to print.
+    QString shown() const;
 
 private:
     QList<gAlert::Request> m_alerts;
