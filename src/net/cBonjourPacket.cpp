@@ -41,11 +41,6 @@ QString lfText(QString text)
     return text;
 }
 
-void setAttribute(pugi::xml_node element, const char *name, const QString &value)
-{
-    gXml::gXmlSetAttribute(element, QString::fromLatin1(name), value);
-}
-
 QString localised(const char *key)
 {
     return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
@@ -204,32 +199,23 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
             return;
         }
         id = zOrovGlobals::zOrovNewNoteID(QStringLiteral("2"), now);
-        const cPreferences &pref = gPreferences::gPref();
-
+        cNote::ReceivedForm form;
+        form.ID = id;
+        form.From = m_name;
+        form.Message = m_text;
+        form.DateCreated = gXml::gXmlFromDate(now);
+        form.Priority = m_priority;
+        form.Origin = QStringLiteral("R");
+        form.Type = QStringLiteral("0");
+        form.OnServer = QStringLiteral("False");
+        form.IsNew = QStringLiteral("True");
+        form.Category = decision.category;
+        form.Theme = decision.theme;
+        form.Collapsed = gPreferences::gPref().NewNotesCollapsed;
+        if (isAlarmMoment(m_alarm))
+            form.AlarmDate = m_alarm;
         element = notes->CreateNote();
-        setAttribute(element, "id", id);
-        setAttribute(element, "from", m_name);
-        setAttribute(element, "message", QString::fromLatin1(m_text.toUtf8().toBase64()));
-        setAttribute(element, "datecreated", gXml::gXmlFromDate(now));
-        setAttribute(element, "datemodified", QString::fromLatin1(kZeroDate));
-        setAttribute(element, "priority", m_priority);
-        setAttribute(element, "origin", QStringLiteral("R"));
-        setAttribute(element, "type", QStringLiteral("0"));
-        setAttribute(element, "coordinates", QStringLiteral("0,0,0,0"));
-        setAttribute(element, "onserver", QStringLiteral("False"));
-        setAttribute(element, "isnew", QStringLiteral("True"));
-        setAttribute(element, "category", decision.category);
-        setAttribute(element, "theme", decision.theme);
-        setAttribute(element, "collapsed", gXml::gXmlFromBoolean(pref.NewNotesCollapsed));
-        if (isAlarmMoment(m_alarm)) {
-            setAttribute(element, "alarmactive", QStringLiteral("True"));
-            setAttribute(element, "alarmdate", m_alarm);
-            setAttribute(element, "alarmsendapptofront", gXml::gXmlFromBoolean(pref.AlarmSendAppToFront));
-            setAttribute(element, "alarmcategory", pref.AlarmDefaultCategory);
-            setAttribute(element, "alarmtheme", pref.AlarmDefaultTheme);
-            setAttribute(element, "alarmsound", pref.AlarmDefaultSound);
-            setAttribute(element, "alarmanimation", gXml::gXmlFromInteger(pref.AlarmDefaultAnimation));
-        }
+        cNote::WriteReceivedForm(element, form);
         if (afterCreateHook())
             afterCreateHook()();
         // The note manager makes the record, opens its window and saves the store.

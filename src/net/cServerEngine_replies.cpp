@@ -360,35 +360,24 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         if (parts.size() > 2 && gText::gTextSame(parts.at(1), QStringLiteral("DELIVERYREPORTOFLOCALNOTEID")))
             text = QStringLiteral("Delivery report of:\n\n") + gArchive::gArchiveGetInfoDeliveryReport(parts.at(2));
 
-        const cPreferences &prefs = gPreferences::gPref();
-        pugi::xml_node element = notes->CreateNote();
-        const auto set = [&element](const char *name, const QString &value) {
-            gXml::gXmlSetAttribute(element, QString::fromLatin1(name), value);
-        };
-        set("id", id);
-        set("from", sender);
-        set("message", QString::fromLatin1(cNote::cleanMessage(text).toUtf8().toBase64()));
-        set("datecreated", CategoriesGlobals::CategoriesCleanName(field(fields, 3)));
-        set("datemodified", QStringLiteral("0000-00-00 00:00:00"));
-        set("priority", QStringLiteral("0"));
-        set("origin", m_profile.origin);
-        set("type", QStringLiteral("0"));
-        set("coordinates", QStringLiteral("0,0,0,0"));
-        set("onserver", QStringLiteral("True"));
-        set("isnew", QStringLiteral("True"));
-        set("category", decision.category);
-        set("theme", decision.theme);
-        set("collapsed", gXml::gXmlFromBoolean(prefs.NewNotesCollapsed));
+        cNote::ReceivedForm form;
+        form.ID = id;
+        form.From = sender;
+        form.Message = cNote::cleanMessage(text);
+        form.DateCreated = CategoriesGlobals::CategoriesCleanName(field(fields, 3));
+        form.Priority = QStringLiteral("0");
+        form.Origin = m_profile.origin;
+        form.Type = QStringLiteral("0");
+        form.OnServer = QStringLiteral("True");
+        form.IsNew = QStringLiteral("True");
+        form.Category = decision.category;
+        form.Theme = decision.theme;
+        form.Collapsed = gPreferences::gPref().NewNotesCollapsed;
         const QString alarm = field(fields, 9).trimmed();
-        if (!alarm.isEmpty() && alarm != QLatin1String("0000-00-00 00:00:00")) {
-            set("alarmactive", QStringLiteral("True"));
-            set("alarmdate", CategoriesGlobals::CategoriesCleanName(alarm));
-            set("alarmsendapptofront", gXml::gXmlFromBoolean(prefs.AlarmSendAppToFront));
-            set("alarmcategory", prefs.AlarmDefaultCategory);
-            set("alarmtheme", prefs.AlarmDefaultTheme);
-            set("alarmsound", prefs.AlarmDefaultSound);
-            set("alarmanimation", QString::number(prefs.AlarmDefaultAnimation));
-        }
+        if (!alarm.isEmpty() && alarm != QLatin1String("0000-00-00 00:00:00"))
+            form.AlarmDate = CategoriesGlobals::CategoriesCleanName(alarm);
+        pugi::xml_node element = notes->CreateNote();
+        cNote::WriteReceivedForm(element, form);
         m_soundNewNotes = true;
         zOrovGlobals::zOrovLoadOne(element, id, 0);
         m_soundNewNotes = false;

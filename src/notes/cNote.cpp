@@ -243,6 +243,37 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
         setAttribute(element, "locked", gXml::gXmlFromBoolean(false));
 }
 
+void cNote::WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form)
+{
+    if (!element)
+        return;
+    setAttribute(element, "id", form.ID);
+    setAttribute(element, "from", form.From);
+    setAttribute(element, "message", QString::fromLatin1(form.Message.toUtf8().toBase64()));
+    setAttribute(element, "datecreated", form.DateCreated);
+    setAttribute(element, "datemodified", QStringLiteral("0000-00-00 00:00:00"));
+    setAttribute(element, "priority", form.Priority);
+    setAttribute(element, "origin", form.Origin);
+    setAttribute(element, "type", form.Type);
+    setAttribute(element, "coordinates", QStringLiteral("0,0,0,0"));
+    setAttribute(element, "onserver", form.OnServer);
+    setAttribute(element, "isnew", form.IsNew);
+    setAttribute(element, "category", form.Category);
+    setAttribute(element, "theme", form.Theme);
+    if (form.Collapsed)
+        setAttribute(element, "collapsed", gXml::gXmlFromBoolean(*form.Collapsed));
+    if (!form.AlarmDate)
+        return;
+    const cPreferences &pref = gPreferences::gPref();
+    setAttribute(element, "alarmactive", gXml::gXmlFromBoolean(true));
+    setAttribute(element, "alarmdate", *form.AlarmDate);
+    setAttribute(element, "alarmsendapptofront", gXml::gXmlFromBoolean(pref.AlarmSendAppToFront));
+    setAttribute(element, "alarmcategory", pref.AlarmDefaultCategory);
+    setAttribute(element, "alarmtheme", pref.AlarmDefaultTheme);
+    setAttribute(element, "alarmsound", pref.AlarmDefaultSound);
+    setAttribute(element, "alarmanimation", gXml::gXmlFromInteger(pref.AlarmDefaultAnimation));
+}
+
 void cNote::Load()
 {
     if (!Note)

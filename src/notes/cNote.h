@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // One note in memory: the typed form of one "note" element of the notes file. The store binds the
 // record to its element and loads it; whoever changes the record calls Save, which writes the
 // fields back into that element (the store writes the file). A record that is not bound to an
@@ -31,6 +33,28 @@ public:
     // note's stored attributes, for the record, a new desktop note and the data upgrade. The
     // message is written as it stands (Save cleans it first).
     void WriteStoredForm(pugi::xml_node element, StoredForm form) const;
+
+    // What a note delivered by a peer or a send starts with, as the texts each delivery stores.
+    struct ReceivedForm
+    {
+        QString ID;
+        QString From;
+        QString Message; // the plain text; written in Base64
+        QString DateCreated;
+        QString Priority;
+        QString Origin;
+        QString Type;
+        QString OnServer;
+        QString IsNew;
+        QString Category;
+        QString Theme;
+        std::optional<bool> Collapsed;    // no attribute when unset
+        std::optional<QString> AlarmDate; // no alarm when unset; the rest of it from the alarm defaults
+    };
+    // Writes a delivered note into a new element, in the order delivered notes are stored: the one
+    // definition for the server, the local network and the own-desktop delivery. The note manager
+    // then reads it like any stored note.
+    static void WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form);
     // Reads the bound element into the fields and repairs an unknown theme or category.
     void Load();
 

@@ -11,6 +11,7 @@
 #include "net/gBonjour.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
 #include "send/SendConfig.h"
@@ -55,31 +56,20 @@ void cDesktopDelivery::fillElement(pugi::xml_node element, const SendPayload &p,
     } else {
         text = cSendRun::noteText(p.text);
     }
-    const auto set = [&element](const char *name, const QString &value) {
-        element.append_attribute(name).set_value(value.toUtf8().constData());
-    };
-    set("id", id);
-    set("from", copy ? pref.UserName : fromOrName);
-    set("message", QString::fromLatin1(text.toUtf8().toBase64()));
-    set("datecreated", now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    set("datemodified", kNoMoment);
-    set("priority", QStringLiteral("0"));
-    set("origin", QStringLiteral("H"));
-    set("type", QString());
-    set("coordinates", QStringLiteral("0,0,0,0"));
-    set("onserver", QStringLiteral("N"));
-    set("isnew", QStringLiteral("1"));
-    set("category", p.options.category);
-    set("theme", p.options.theme);
-    if (p.alarm != kNoMoment) {
-        set("alarmactive", QStringLiteral("True"));
-        set("alarmdate", p.alarm);
-        set("alarmsendapptofront", pref.AlarmSendAppToFront ? QStringLiteral("True") : QStringLiteral("False"));
-        set("alarmcategory", pref.AlarmDefaultCategory);
-        set("alarmtheme", pref.AlarmDefaultTheme);
-        set("alarmsound", pref.AlarmDefaultSound);
-        set("alarmanimation", QString::number(pref.AlarmDefaultAnimation));
-    }
+    cNote::ReceivedForm form;
+    form.ID = id;
+    form.From = copy ? pref.UserName : fromOrName;
+    form.Message = text;
+    form.DateCreated = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    form.Priority = QStringLiteral("0");
+    form.Origin = QStringLiteral("H");
+    form.OnServer = QStringLiteral("N");
+    form.IsNew = QStringLiteral("1");
+    form.Category = p.options.category;
+    form.Theme = p.options.theme;
+    if (p.alarm != kNoMoment)
+        form.AlarmDate = p.alarm;
+    cNote::WriteReceivedForm(element, form);
 }
 
 QString cDesktopDelivery::makeNote(const SendPayload &p, bool copy, const QString &fromOrName)

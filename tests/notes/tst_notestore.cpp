@@ -19,6 +19,7 @@
 
 #include <pugixml.hpp>
 
+#include <sstream>
 
 using namespace QuilletTest;
 
@@ -69,6 +70,8 @@ private slots:
     void newElementAttributeOrder();
     void storedForms_data();
     void storedForms();
+    void receivedForm_data();
+    void receivedForm();
     void manualOffKeepsOldManualFont();
     void messageControlCharacters();
     void messageLineBreaksBecomeLineFeeds();
@@ -240,6 +243,59 @@ void tst_NoteStore::storedForms()
         seen << (flag ? name + "=" + note.attribute(name.toUtf8().constData()) : name);
     }
     QCOMPARE(seen.join(' '), after);
+}
+
+void tst_NoteStore::receivedForm_data()
+{
+    // A delivered note's element as it goes into the notes file; peers' notes and older files
+    // hold exactly these bytes.
+    QTest::addColumn<bool>("collapsedSet");
+    QTest::addColumn<bool>("alarmSet");
+    QTest::addColumn<QByteArray>("element");
+    const QByteArray head = "<note id=\"1000000000001\" from=\"Bob\" message=\"WmVpbGUgMQpaZWlsZSAy\" "
+                            "datecreated=\"2025-03-07 21:05:09\" datemodified=\"0000-00-00 00:00:00\" "
+                            "priority=\"0\" origin=\"H\" type=\"\" coordinates=\"0,0,0,0\" onserver=\"N\" "
+                            "isnew=\"1\" category=\"Work\" theme=\"Blue\"";
+    const QByteArray alarm = " alarmactive=\"True\" alarmdate=\"2025-03-08 07:00:00\" "
+                             "alarmsendapptofront=\"True\" alarmcategory=\"Urgent\" alarmtheme=\"Red\" "
+                             "alarmsound=\"Glass\" alarmanimation=\"2\"";
+    QTest::newRow("plain") << false << false << head + "/>";
+    QTest::newRow("collapsed") << true << false << head + " collapsed=\"True\"/>";
+    QTest::newRow("alarm-takes-the-defaults") << false << true << head + alarm + "/>";
+    QTest::newRow("collapsed-and-alarm") << true << true << head + " collapsed=\"True\"" + alarm + "/>";
+}
+
+void tst_NoteStore::receivedForm()
+{
+    QFETCH(bool, collapsedSet);
+    QFETCH(bool, alarmSet);
+    QFETCH(QByteArray, element);
+    cPreferences &pref = gPreferences::gPref();
+    pref.AlarmSendAppToFront = true;
+    pref.AlarmDefaultCategory = QStringLiteral("Urgent");
+    pref.AlarmDefaultTheme = QStringLiteral("Red");
+    pref.AlarmDefaultSound = QStringLiteral("Glass");
+    pref.AlarmDefaultAnimation = 2;
+    cNote::ReceivedForm form;
+    form.ID = QStringLiteral("1000000000001");
+    form.From = QStringLiteral("Bob");
+    form.Message = QStringLiteral("Zeile 1\nZeile 2");
+    form.DateCreated = QStringLiteral("2025-03-07 21:05:09");
+    form.Priority = QStringLiteral("0");
+    form.Origin = QStringLiteral("H");
+    form.OnServer = QStringLiteral("N");
+    form.IsNew = QStringLiteral("1");
+    form.Category = QStringLiteral("Work");
+    form.Theme = QStringLiteral("Blue");
+    if (collapsedSet)
+        form.Collapsed = true;
+    if (alarmSet)
+        form.AlarmDate = QStringLiteral("2025-03-08 07:00:00");
+    pugi::xml_document doc;
+    cNote::WriteReceivedForm(doc.append_child("note"), form);
+    std::ostringstream out;
+    doc.first_child().print(out, "", pugi::format_raw);
+    QCOMPARE(QByteArray::fromStdString(out.str()), element);
 }
 
 void tst_NoteStore::manualOffKeepsOldManualFont()
