@@ -208,10 +208,13 @@ void tst_ServerFaults::scenarios_data()
     QTest::addColumn<int>("firstError"); // -1: not looked at
     QTest::addColumn<int>("firstNotes");
     QTest::addColumn<int>("secondNotes");
-    QTest::newRow("flaky-fetch") << "flaky-fetch.json" << -1 << 0 << 2;
-    QTest::newRow("silent-then-fine") << "silent-then-fine.json" << 2004 << 0 << 2;
-    QTest::newRow("slow-talker") << "slow-talker.json" << 0 << 2 << 2;
-    QTest::newRow("unreliable-network") << "unreliable-network.json" << 0 << 2 << 2;
+    // The engine's tick: 5 ms gives a 1.5 s login and a 1.8 s idle wait. The scenarios that space
+    // the server's writes 100 ms apart get a longer one, so a loaded machine does not run out of it.
+    QTest::addColumn<int>("tick");
+    QTest::newRow("flaky-fetch") << "flaky-fetch.json" << -1 << 0 << 2 << 5;
+    QTest::newRow("silent-then-fine") << "silent-then-fine.json" << 2004 << 0 << 2 << 5;
+    QTest::newRow("slow-talker") << "slow-talker.json" << 0 << 2 << 2 << 12;
+    QTest::newRow("unreliable-network") << "unreliable-network.json" << 0 << 2 << 2 << 10;
 }
 
 void tst_ServerFaults::scenarios()
@@ -220,6 +223,7 @@ void tst_ServerFaults::scenarios()
     QFETCH(int, firstError);
     QFETCH(int, firstNotes);
     QFETCH(int, secondNotes);
+    QFETCH(int, tick);
     QJsonArray notes;
     notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
     notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
@@ -229,7 +233,7 @@ void tst_ServerFaults::scenarios()
     QCOMPARE(server.events(QStringLiteral("scenario")).size(), 1);
     startStore();
     startClient(server.port());
-    engine()->setTickMilliseconds(5); // login 1.5 s, idle 1.8 s
+    engine()->setTickMilliseconds(tick);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));

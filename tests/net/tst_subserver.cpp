@@ -238,8 +238,9 @@ void tst_SubServer::wire()
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gQLSSServer::gQLSServerCheck();
     QVERIFY(finished.wait(30000));
+    // The server's own log line comes through its output, which may arrive after the run's end.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("login")).isEmpty(), 20000);
     const QList<QJsonObject> logins = server.events(QStringLiteral("login"));
-    QVERIFY(!logins.isEmpty());
     QCOMPARE(logins.first().value(QStringLiteral("fields")).toInt(), 6);
     QCOMPARE(logins.first().value(QStringLiteral("password")).toString(), QString());
     QCOMPARE(logins.first().value(QStringLiteral("offset")).toString(), QString::number(engine()->secondsFromGMT()));
@@ -251,6 +252,7 @@ void tst_SubServer::wire()
     QVERIFY(finished.wait(30000));
     gQLSSServer::gQLSServerCommandPut(QStringLiteral("putnote"), QString());
     QVERIFY(finished.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords().count(QStringLiteral("putnote")), 1, 20000);
 
     for (const QString &frame : server.received())
         QVERIFY2(frame.section(QLatin1Char('='), 0, 0).endsWith(QLatin1String(":3.1")), qPrintable(frame));
