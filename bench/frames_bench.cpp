@@ -7,6 +7,7 @@
 //   socket that reads the same bytes and splits them at each carriage return. Target: at most 2x.
 // - a batch of 500 plain 2 KiB notes, "notecount" and "note" frames from login to the last note on
 //   the desktop, against 500 loads of ready-made note elements into the same store. Target: 1.5x.
+#include "BenchHome.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -359,11 +360,7 @@ bool noteBatch()
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
-    qputenv("XDG_DESKTOP_DIR", (home.path() + QStringLiteral("/Desktop")).toUtf8());
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

@@ -1,6 +1,7 @@
 // The music player window's list load against reading the same files with QDir and QFile, in the
 // same run, and the longest gap a 10-ms timer sees while the window loads.
 // Usage: ipodload [files] [rounds]   (the files go to /dev/shm when it exists)
+#include "BenchHome.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/gPreferences.h"
@@ -94,10 +95,7 @@ private:
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
-    qputenv("XDG_DESKTOP_DIR", (home.path() + QStringLiteral("/Desktop")).toUtf8());
+    useBenchHome(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

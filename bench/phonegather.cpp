@@ -1,6 +1,7 @@
 // The phone sync's database step (open the fetched copy, drop the earlier sync's notes, write one
 // row pair per note, commit) against the same statements prepared once in one transaction.
 // Usage: phonegather [notes] [rounds]
+#include "BenchHome.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/gPreferences.h"
@@ -127,10 +128,7 @@ qint64 program(const QList<cNote> &notes)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
-    qputenv("XDG_DESKTOP_DIR", (home.path() + QStringLiteral("/Desktop")).toUtf8());
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;

@@ -1,5 +1,6 @@
 // The conversion of an older-layout notes file (parse, convert, write) against the note store's own
 // load and save of the converted file, in the same run. Usage: upgrade_bench [notes]
+#include "BenchHome.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -51,10 +52,7 @@ QByteArray olderFile(int count)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
-    qputenv("XDG_DESKTOP_DIR", (home.path() + QStringLiteral("/Desktop")).toUtf8());
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
