@@ -33,6 +33,9 @@ struct State
     // Prepared once a run: a sync writes a row pair per note.
     std::optional<QSqlQuery> insertNote;
     std::optional<QSqlQuery> insertBody;
+    // The local zone of this run: asking the C library for local time looks at /etc/localtime at
+    // every call.
+    QTimeZone zone;
 };
 
 State &state()
@@ -112,6 +115,7 @@ bool iPhoneOpenDB()
         iPhoneAbortDB();
     state().error.clear();
     state().written = 0;
+    state().zone = QTimeZone::systemTimeZone();
     const QString file = iPhoneNoteFile();
     // SQLite makes a missing file: look first.
     if (!QFileInfo(file).isFile()) {
@@ -179,7 +183,7 @@ bool iPhoneCreateNewNote(const cNote &note)
         }
     }
     QSqlQuery &insert = *s.insertNote;
-    insert.addBindValue(iPhoneDateValue(note.DateCreated, note.DateModified, state().written));
+    insert.addBindValue(iPhoneDateValue(note.DateCreated, note.DateModified, state().written, s.zone));
     insert.addBindValue(iPhoneTitle(note.Message));
     insert.addBindValue(kTag);
     if (!insert.exec())
@@ -241,20 +245,29 @@ QString iPhoneBody(const QString &message)
 
 qint64 iPhoneDateValue(const QString &dateCreated, const QString &dateModified, int writtenBefore)
 {
+    return iPhoneDateValue(dateCreated, dateModified, writtenBefore, QTimeZone::systemTimeZone());
+}
+
+qint64 iPhoneDateValue(const QString &dateCreated, const QString &dateModified, int writtenBefore,
+                       const QTimeZone &zone)
+{
     const QString unset = QStringLiteral("0000-00-00 00:00:00");
     QString text;
     if (dateCreated != unset)
         text = dateCreated;
     if (dateModified != unset)
         text = dateModified;
+    // Without time zone data the C library's local time still answers.
+    const auto local = [&zone](const QDate &day, const QTime &time) {
+        return zone.isValid() ? QDateTime(day, time, zone) : QDateTime(day, time, Qt::LocalTime);
+    };
     QDateTime date;
     if (text.size() >= 19 && text.left(4).toInt() >= 1904) {
-        date = QDateTime(QDate(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()),
-                         QTime(text.mid(11, 2).toInt(), text.mid(14, 2).toInt(), text.mid(17, 2).toInt()),
-                         Qt::LocalTime);
+        date = local(QDate(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()),
+                     QTime(text.mid(11, 2).toInt(), text.mid(14, 2).toInt(), text.mid(17, 2).toInt()));
     }
     if (!date.isValid())
-        date = QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::LocalTime);
+        date = local(QDate(1904, 1, 1), QTime(0, 0));
     return date.toSecsSinceEpoch() - kReferenceEpoch + 60 * qint64(writtenBefore);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 class cNote;
 
@@ -37,6 +38,9 @@ QString iPhoneBody(const QString &message);
 // Seconds from 2001-01-01 00:00:00 UTC to the note's date (the modification date, else the
 // creation date, else 1904-01-01 local time), plus 60 for each note already written this run.
 qint64 iPhoneDateValue(const QString &dateCreated, const QString &dateModified, int writtenBefore);
+// The same in a given zone (a sync takes the system's zone once, not at every note).
+qint64 iPhoneDateValue(const QString &dateCreated, const QString &dateModified, int writtenBefore,
+                       const QTimeZone &zone);
 
 // Input checks: an address (IPv4, IPv6 or a host name), a user name, a password.
 bool iPhoneAddressValid(const QString &address);
