@@ -1,4 +1,5 @@
 // The account dialogs against a real server on loopback: the account's life, errors and waits.
+#include "SavingNoteWindow.h"
 #include "AccountServerTests.h"
 
 #include "account/cLockCanvas.h"
@@ -48,23 +49,7 @@ using namespace QuilletTest;
 
 namespace {
 
-class FakeWindow final : public NoteWindowBase
-{
-public:
-    QString stickytype() const override { return QStringLiteral("Classic"); }
-    void DoFirstShow() override { resize(150, 100); }
-    void DoRedraw() override { Note->Save(); }
-    void DoSavePos() override { Note->Save(); }
-    void DoShowNoteOptions(int) override {}
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
-    void DoNoteCollapse() override {}
-    void DoNoteExpand() override {}
-    void DoReset() override {}
-};
+using FakeWindow = QuilletTest::SavingNoteWindow;
 
 
 QString notesPath()

@@ -4,6 +4,7 @@
 // them, a note window that draws nothing, the test server's address handed to the client, and state
 // files for the test server.
 #include "QuilletTest.h"
+#include "SavingNoteWindow.h"
 
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
@@ -35,23 +36,7 @@ namespace ServerFixture {
 
 inline const QChar kSep(4);
 
-class FakeWindow final : public NoteWindowBase
-{
-public:
-    QString stickytype() const override { return QStringLiteral("Classic"); }
-    void DoFirstShow() override { resize(150, 100); }
-    void DoRedraw() override { Note->Save(); }
-    void DoSavePos() override { Note->Save(); }
-    void DoShowNoteOptions(int) override {}
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
-    void DoNoteCollapse() override {}
-    void DoNoteExpand() override {}
-    void DoReset() override {}
-};
+using FakeWindow = QuilletTest::SavingNoteWindow;
 
 // The address the loader would have found: the test server's frame port.
 class FixedLoader final : public ConnectionPoints::InfoLoader
@@ -117,6 +102,56 @@ inline QJsonObject serverNote(const QString &id, const QString &from, const QStr
 }
 
 
+// The notes file's place in the test home.
+inline QString notesFilePath()
+{
+    return QuilletTest::home().documentsFolder() + QStringLiteral("/Quillets");
+}
+
+// Stores and preferences as a client finds them at the start of each test: no notes, two
+// categories, one layer, no contacts, note windows that draw nothing. The caller adds its account.
+inline cPreferences &resetStores()
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    QDir().mkpath(QuilletTest::home().documentsFolder());
+    QFile::remove(notesFilePath());
+    gPreferences::gPref() = cPreferences();
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.NoteShow = QStringLiteral("##1##");
+    prefs.DefaultTheme = QStringLiteral("Default");
+    prefs.DefaultCategory = QStringLiteral("Default");
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work"}, {}, {});
+    gLayers::LayerTable layers;
+    layers.append({"Default", "0", "3"});
+    gLayers::gLayersReplaceAll(layers);
+    gContacts::ContactsInit();
+    zOrovGlobals::zOrovSetWindowFactory([] { return new FakeWindow; });
+    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+    return prefs;
+}
+
+// Talk faults every client must live through, as rows of (verbs, commands, error, words): the
+// server's fault verbs, the commands put, the run's error, the request words the server received
+// after the login.
+inline void addTalkFaultRows()
+{
+    QTest::addColumn<QStringList>("verbs");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("drop-in-reply-wait") << QStringList{"close deleteallnotes"} << QStringList{"deleteallnotes"} << 2003
+                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("junk-then-valid") << QStringList{"junk"} << QStringList{"deleteallnotes"} << 0
+                                     << QStringList{"deleteallnotes"};
+    QTest::newRow("one-byte-per-write") << QStringList{"onebyte"} << QStringList{"deleteallnotes"} << 0
+                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("error-keeps-pending-going")
+        << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"} << 1310
+        << QStringList{"deleteallnotes", "deleteallloadednotes"};
+}
+
 } // namespace ServerFixture
 
 // The set-up every test of the client starts from: a fresh client with short limits, the
@@ -134,32 +169,16 @@ protected:
     void startStore(const QByteArray &notes = {});
     void startClient(int port);
     static cServerEngine *engine() { return gServer::iServerEngine(); }
-    static QString notesPath() { return QuilletTest::home().documentsFolder() + QStringLiteral("/Quillets"); }
+    static QString notesPath() { return ServerFixture::notesFilePath(); }
     QuilletTest::AlertSink m_alerts;
 };
 
 inline void ServerTestCase::init()
 {
-    zOrovGlobals::zOrovCloseAll();
-    zOrovGlobals::zOrovReset();
-    QDir().mkpath(QuilletTest::home().documentsFolder());
-    QFile::remove(notesPath());
-    gPreferences::gPref() = cPreferences();
-    cPreferences &prefs = gPreferences::gPref();
-    prefs.NoteShow = QStringLiteral("##1##");
-    prefs.DefaultTheme = QStringLiteral("Default");
-    prefs.DefaultCategory = QStringLiteral("Default");
+    cPreferences &prefs = ServerFixture::resetStores();
     prefs.NetworkID = QStringLiteral("1001");
     prefs.UserName = QStringLiteral("alice");
     prefs.Password = QStringLiteral("pässwört=");
-    CategoriesGlobals::CategoriesInit();
-    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work"}, {}, {});
-    gLayers::LayerTable layers;
-    layers.append({"Default", "0", "3"});
-    gLayers::gLayersReplaceAll(layers);
-    gContacts::ContactsInit();
-    zOrovGlobals::zOrovSetWindowFactory([] { return new ServerFixture::FakeWindow; });
-    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
     gServer::iServerQuit();
     engine()->setTickMilliseconds(2);
     engine()->setStepMilliseconds(5);

@@ -123,19 +123,7 @@ void tst_ServerFaults::quitMidRun()
 
 void tst_ServerFaults::faults_data()
 {
-    QTest::addColumn<QStringList>("verbs");
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QStringList>("words"); // request words the server received after the login
-    QTest::newRow("drop-in-reply-wait") << QStringList{"close deleteallnotes"} << QStringList{"deleteallnotes"} << 2003
-                                        << QStringList{"deleteallnotes"};
-    QTest::newRow("junk-then-valid") << QStringList{"junk"} << QStringList{"deleteallnotes"} << 0
-                                     << QStringList{"deleteallnotes"};
-    QTest::newRow("one-byte-per-write") << QStringList{"onebyte"} << QStringList{"deleteallnotes"} << 0
-                                        << QStringList{"deleteallnotes"};
-    QTest::newRow("error-keeps-pending-going")
-        << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"} << 1310
-        << QStringList{"deleteallnotes", "deleteallloadednotes"};
+    ServerFixture::addTalkFaultRows();
     QTest::newRow("closed-while-idle") << QStringList{} << QStringList{"deleteallnotes"} << 0
                                        << QStringList{"deleteallnotes"};
     // A count that is no number reads as 0: the fetch ends at once instead of waiting its limit.

@@ -100,7 +100,7 @@ private slots:
 private:
     void startStore(const QByteArray &notes = {});
     QString writeState(const QString &notes);
-    QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
+    static QString notesPath() { return ServerFixture::notesFilePath(); }
     AlertSink m_alerts;
 };
 
@@ -111,27 +111,11 @@ void tst_SubServer::initTestCase()
 
 void tst_SubServer::init()
 {
-    zOrovGlobals::zOrovCloseAll();
-    zOrovGlobals::zOrovReset();
-    QDir().mkpath(home().documentsFolder());
-    QFile::remove(notesPath());
-    gPreferences::gPref() = cPreferences();
-    cPreferences &prefs = gPreferences::gPref();
-    prefs.NoteShow = QStringLiteral("##1##");
-    prefs.DefaultTheme = QStringLiteral("Default");
-    prefs.DefaultCategory = QStringLiteral("Default");
+    cPreferences &prefs = ServerFixture::resetStores();
     prefs.SubServerName = QStringLiteral("Office");
     prefs.SubServerUserName = QStringLiteral("alice");
     prefs.SubServerPassword = QStringLiteral("alicepw");
     prefs.UserName = QStringLiteral("alice-online");
-    CategoriesGlobals::CategoriesInit();
-    CategoriesGlobals::CategoriesReplaceAll({"Default", "Work"}, {}, {});
-    gLayers::LayerTable layers;
-    layers.append({"Default", "0", "3"});
-    gLayers::gLayersReplaceAll(layers);
-    gContacts::ContactsInit();
-    zOrovGlobals::zOrovSetWindowFactory([] { return new ServerFixture::FakeWindow; });
-    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
     gQLSSServer::gQLSServerQuit();
     gQLSS::gQLSSInit();
     engine()->setTickMilliseconds(2);
@@ -714,19 +698,7 @@ QString tst_SubServer::writeState(const QString &notes)
 
 void tst_SubServer::faults_data()
 {
-    QTest::addColumn<QStringList>("verbs");
-    QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QStringList>("words"); // request words the server received after the login
-    QTest::newRow("drop-in-reply-wait") << QStringList{"close deleteallnotes"} << QStringList{"deleteallnotes"} << 2003
-                                        << QStringList{"deleteallnotes"};
-    QTest::newRow("junk-then-valid") << QStringList{"junk"} << QStringList{"deleteallnotes"} << 0
-                                     << QStringList{"deleteallnotes"};
-    QTest::newRow("one-byte-per-write") << QStringList{"onebyte"} << QStringList{"deleteallnotes"} << 0
-                                        << QStringList{"deleteallnotes"};
-    QTest::newRow("error-keeps-pending-going")
-        << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"} << 1310
-        << QStringList{"deleteallnotes", "deleteallloadednotes"};
+    ServerFixture::addTalkFaultRows();
 }
 
 // What a misbehaving sub-server does to a run: the run ends with the right code and the requests
