@@ -14,14 +14,6 @@ cScriptingEntry::Answer failure(const QString &name, const QString &message)
     return {false, false, kErrorPrefix + name, message};
 }
 
-// Text that arrives from outside gets LF line ends.
-QString toLf(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 } // namespace
 
 cScriptingEntry::cScriptingEntry(QObject *parent) : QObject(parent)
@@ -85,7 +77,7 @@ cScriptingEntry::Answer cScriptingEntry::run(const QString &method, const QStrin
 {
     QStringList texts;
     for (const QString &arg : args)
-        texts << toLf(arg);
+        texts << gText::gTextLineFeeds(arg); // text from outside gets LF line ends
     const QString first = texts.value(0);
     if (method == QLatin1String("Send"))
         return send(texts);

@@ -5,6 +5,7 @@
 #include "archive/cArchiveNotifier.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -250,10 +251,7 @@ QString gArchiveErrorText(const QSqlError &error)
 
 QString gArchiveLineBreaks(const QString &text)
 {
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
+    return gText::gTextLineFeeds(text);
 }
 
 cArchiveNotifier *gArchiveNotifier()

@@ -80,6 +80,23 @@ QString gTextWithoutSeparators(QString text)
     return text;
 }
 
+QString gTextLineFeeds(QString text)
+{
+    // Most texts hold no CR: they come back as they are, uncopied.
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString gTextCarriageReturns(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return text;
+}
+
 bool gTextSame(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;

@@ -27,6 +27,10 @@ QString gTextWithoutRunBreaks(QString text);
 // The text without the codes 2, 3 and 4 that frame the server protocol's records and split their
 // fields, so a user's text never ends or splits a record.
 QString gTextWithoutSeparators(QString text);
+// The text with every line break (CR LF, a lone CR) as one LF: the program's own line breaks.
+QString gTextLineFeeds(QString text);
+// The text with every line break (CR LF, a lone LF) as one CR, as the SMS gateways take them.
+QString gTextCarriageReturns(QString text);
 // Whether two texts are the same but for case (whole and untrimmed), as names, tags and keys compare.
 bool gTextSame(const QString &a, const QString &b);
 // The same for a key written in the source (ASCII).

@@ -1,6 +1,7 @@
 #include "common/gWindow.h"
 
 #include "common/gAppBase.h"
+#include "common/gText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,14 +53,6 @@ Command commandOf(const QString &key, Qt::KeyboardModifiers modifiers)
     return Command::None;
 }
 
-QString clipboardWithLineFeeds()
-{
-    QString text = QApplication::clipboard()->text();
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 // Text areas of both kinds share one algorithm.
 template <typename Area> bool areaCommand(Area *area, const QString &key, Qt::KeyboardModifiers modifiers)
 {
@@ -70,7 +63,7 @@ template <typename Area> bool areaCommand(Area *area, const QString &key, Qt::Ke
     case Command::SelectAll: area->selectAll(); break;
     case Command::Copy: area->copy(); break;
     case Command::Paste:
-        area->textCursor().insertText(clipboardWithLineFeeds());
+        area->textCursor().insertText(gText::gTextLineFeeds(QApplication::clipboard()->text()));
         area->ensureCursorVisible();
         break;
     case Command::Cut:

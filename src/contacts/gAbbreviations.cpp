@@ -1,6 +1,7 @@
 #include "contacts/gAbbreviations.h"
 
 #include "common/gPreferences.h"
+#include "common/gText.h"
 #include "common/gXml.h"
 #include "contacts/cUnreadableFile.h"
 
@@ -28,14 +29,6 @@ const QString kTagSave = QStringLiteral("gAbbrSave");
 QString filePath()
 {
     return gPreferences::gPrefDataFolder() + QLatin1Char('/') + gAbbrFileName();
-}
-
-// Texts arrive with CR or CRLF from older files and other systems; inside they are LF.
-QString toLineFeeds(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 } // namespace
@@ -85,8 +78,9 @@ StoreResult gAbbrLoad()
             continue;
         Abbreviation entry;
         entry.Active = gXml::gXmlToBoolean(gXml::gXmlAttribute(child, QStringLiteral("active")));
-        entry.Desc = toLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("description")));
-        entry.Abbr = toLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("abbreviation")));
+        // Texts arrive with CR or CRLF from older files and other systems; inside they are LF.
+        entry.Desc = gText::gTextLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("description")));
+        entry.Abbr = gText::gTextLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("abbreviation")));
         entries.push_back(entry);
     }
     state().entries = std::move(entries);

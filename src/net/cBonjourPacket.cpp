@@ -4,6 +4,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
+#include "common/gText.h"
 #include "common/gXml.h"
 #include "contacts/gContacts.h"
 #include "notes/cNote.h"
@@ -31,14 +32,6 @@ std::function<void()> &afterCreateHook()
 QString cleanValue(const QString &value)
 {
     return gXml::gXmlStripInvalid(value);
-}
-
-// A note's line breaks are LF inside the program.
-QString lfText(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 QString localised(const char *key)
@@ -80,7 +73,7 @@ void cBonjourPacket::Load(const QString &name, const QString &category, const QS
     set("category", cleanValue(category).toUtf8());
     set("theme", cleanValue(theme).toUtf8());
     set("priority", cleanValue(priority).toUtf8());
-    set("note", lfText(note).toUtf8().toBase64());
+    set("note", gText::gTextLineFeeds(note).toUtf8().toBase64());
     set("themeattributes", cleanValue(themeattributes).toUtf8());
     set("alarm", cleanValue(alarm).toUtf8());
 }
@@ -152,7 +145,7 @@ bool cBonjourPacket::Packet2Xml(const QByteArray &text)
         QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return false;
-    m_text = lfText(QString::fromUtf8(decoded.decoded));
+    m_text = gText::gTextLineFeeds(QString::fromUtf8(decoded.decoded));
 
     // Keep the parsed document as the packet's own.
     build();

@@ -2,6 +2,7 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gText.h"
 #include "common/gXml.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/cTheme.h"
@@ -146,16 +147,6 @@ QByteArray decodeBase64(const char *text)
         }
     }
     return QByteArray::fromBase64(QByteArray::fromRawData(text, qsizetype(length)));
-}
-
-QString lineFeedsOnly(const QString &text)
-{
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
 }
 
 } // namespace
@@ -304,7 +295,7 @@ void cNote::Load()
 
     ID = text(fId);
     From = text(fFrom);
-    Message = lineFeedsOnly(QString::fromUtf8(decodeBase64(values[fMessage] ? values[fMessage] : "")));
+    Message = gText::gTextLineFeeds(QString::fromUtf8(decodeBase64(values[fMessage] ? values[fMessage] : "")));
     DateCreated = text(fDateCreated);
     DateModified = text(fDateModified);
     Priority = number(fPriority);

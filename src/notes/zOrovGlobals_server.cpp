@@ -46,13 +46,6 @@ QString cleanName(const QString &name)
     return gXml::gXmlStripInvalid(name);
 }
 
-QString lineFeedsOnly(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 } // namespace
 
 bool zOrovIsServerNote(const QString &id)
@@ -83,7 +76,7 @@ void zOrovSynchronizeOne(const QString &record, const QString &origin)
     bool readable = false;
     const QString text = gServer::iServerCryptDecode(field(3), note.From, &readable);
     if (readable)
-        note.Message = lineFeedsOnly(text); // an unreadable text never replaces a readable note
+        note.Message = gText::gTextLineFeeds(text); // an unreadable text never replaces a readable note
     if (fields.size() >= 5)
         note.Theme = cleanName(field(4));
     if (fields.size() >= 6) {

@@ -1,5 +1,7 @@
 #include "send/SendGateway.h"
 
+#include "common/gText.h"
+
 #include <QStringList>
 #include <QUrl>
 
@@ -94,10 +96,7 @@ QString mailBody(const Sms &sms)
     lines << (sms.deliveryAck ? QStringLiteral("deliv_ack:1") : QStringLiteral("deliv_ack:0"));
     if (sms.messageId)
         lines << QStringLiteral("callback:3") << QStringLiteral("climsgid:") + lineSafe(sms.climsgid);
-    QString text = sms.text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    const QStringList textLines = text.split(QLatin1Char('\r'));
+    const QStringList textLines = gText::gTextCarriageReturns(sms.text).split(QLatin1Char('\r'));
     for (const QString &line : textLines)
         lines << QStringLiteral("text:") + lineSafe(line);
     return lines.join(QLatin1Char('\n'));

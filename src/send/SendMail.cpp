@@ -1,5 +1,7 @@
 #include "send/SendMail.h"
 
+#include "common/gText.h"
+
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QSysInfo>
@@ -37,10 +39,7 @@ bool printableAscii(const QString &text)
 // LF, CR and CRLF line ends as CRLF.
 QByteArray crlfLines(const QString &text)
 {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QByteArray bytes = t.toUtf8();
+    QByteArray bytes = gText::gTextLineFeeds(text).toUtf8();
     bytes.replace("\n", "\r\n");
     return bytes;
 }

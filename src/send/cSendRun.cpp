@@ -103,10 +103,7 @@ QString cSendRun::noteText(const QString &text)
 
 QString cSendRun::smsText(const QString &text)
 {
-    QString sms = gText::gTextLeftChars(text, 160).trimmed();
-    sms.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    sms.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    return sms;
+    return gText::gTextCarriageReturns(gText::gTextLeftChars(text, 160).trimmed());
 }
 
 void cSendRun::markLastSendMethod(const QString &target, int method)

@@ -6,6 +6,7 @@
 #include "common/cPreferences.h"
 #include "common/gGraph.h"
 #include "common/gPreferences.h"
+#include "common/gText.h"
 #include "controls/DateFieldYlm.h"
 #include "controls/HISearchField.h"
 #include "controls/TimeFieldYlm.h"
@@ -187,10 +188,7 @@ void wSendNote::doInit(const QString &selection, const QString &channel, const Q
                 setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Reply")));
             else if (kind == 2)
                 setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Forward")));
-            QString lf = text;
-            lf.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            lf.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            efNote->setPlainText(lf);
+            efNote->setPlainText(gText::gTextLineFeeds(text));
             // The last character is selected, so the first key replaces the closing mark.
             QTextCursor cursor = efNote->textCursor();
             cursor.movePosition(QTextCursor::End);

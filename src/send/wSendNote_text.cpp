@@ -190,10 +190,7 @@ void wSendNote::cvCM_MouseDown(const QPoint &position)
     if (!chosen)
         return;
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-    QString value = insertValue(chosen->data().toString(), chosen->text(), now);
-    value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    insertIntoNote(value);
+    insertIntoNote(gText::gTextLineFeeds(insertValue(chosen->data().toString(), chosen->text(), now)));
 }
 
 void wSendNote::updateSendButtonLook()

@@ -1,6 +1,7 @@
 #include "send/zOrovGSMNumber.h"
 
 #include "app/BundleResources.h"
+#include "common/gText.h"
 
 #include <QHash>
 #include <QList>
@@ -37,9 +38,7 @@ void load(CountryTable &t)
     t.answers.clear();
     QString text = t.override.isEmpty() ? BundleResources::clickatellcountrycodes() : t.override;
     // Lines end with CR, CRLF or LF.
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = gText::gTextLineFeeds(text).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
         if (lines.at(i).isEmpty())

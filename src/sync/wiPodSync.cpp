@@ -1,5 +1,6 @@
 #include "sync/wiPodSync.h"
 #include "common/gAppBase.h"
+#include "common/gText.h"
 #include "sync/gSyncLook.h"
 
 #include "app/App.h"
@@ -417,9 +418,7 @@ void wiPodSync::loadSlice()
             qCInfo(lcPlayerSync) << "note file unreadable, left out:" << name << read.error;
             continue;
         }
-        QString text = QString::fromUtf8(read.data);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QString text = gText::gTextLineFeeds(QString::fromUtf8(read.data));
         ipodfiles << path;
         ipodnotes << text;
         ipodenc << QString();

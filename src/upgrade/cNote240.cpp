@@ -1,5 +1,6 @@
 #include "upgrade/cNote240.h"
 
+#include "common/gText.h"
 #include "common/gXml.h"
 #include "notes/cNote.h"
 
@@ -8,16 +9,6 @@ namespace {
 QString attribute(const pugi::xml_node &note, const char *name)
 {
     return gXml::fromPugi(note.attribute(name).value());
-}
-
-// Line breaks arrive as CR or CRLF from files the older versions wrote; inside the program they are LF.
-QString normaliseLineBreaks(QString text)
-{
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 } // namespace
@@ -38,7 +29,8 @@ void cNote240::Load()
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Dom, 1, QStringLiteral("The note has no element."));
     ID = attribute(Note, "id");
     From = attribute(Note, "from");
-    Message = normaliseLineBreaks(attribute(Note, "message"));
+    // Line breaks arrive as CR or CRLF from files the older versions wrote; inside the program they are LF.
+    Message = gText::gTextLineFeeds(attribute(Note, "message"));
     DateCreated = attribute(Note, "datecreated");
     DateModified = attribute(Note, "datemodified");
     Priority = gXml::gXmlToInteger(attribute(Note, "priority"));
