@@ -1,5 +1,6 @@
 #include "common/StoreResult.h"
 
+#include "common/FileIO.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 
@@ -67,6 +68,20 @@ QString gStoreAlertDetail(const StoreResult &result)
                    : gApp::gAppLocalizeGet("The file was left as it is.");
     }
     return done + QStringLiteral("\n\n") + result.technicalLine();
+}
+
+StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath, const QString &tag,
+                                 const QString &file, const char *done)
+{
+    const QString target = file.isEmpty() ? source : file;
+    const QString error = FileIO::keepUnreadableCopy(source, copyPath);
+    if (error.isEmpty())
+        return StoreResult::of(StoreResult::Status::Ok, target, tag);
+    return StoreResult::notWritten(error, tag, target)
+        .withDone(done ? done
+                       : "The file that could not be read was left as it is, since no copy of it could be kept "
+                         "as ^0. Your changes are kept until Quillet quits.",
+                  copyPath);
 }
 
 void gStoreAlert(const StoreResult &result, gAlert::Icon icon)

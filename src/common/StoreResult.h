@@ -59,6 +59,14 @@ struct StoreResult
     static StoreResult notWritten(const QString &error, const QString &tag, const QString &file);
 };
 
+// Before a save over a file the last load could not read (source): a whole copy of it goes to
+// copyPath first, and only then may the save write. Ok when the copy is whole or there is no file
+// any more; else NotWritten for file (source when empty), saying the unreadable file was left as it
+// is and, in done's words, what became of the changes ("^0" is the copy's place; by default the
+// changes are kept until Quillet quits). The caller writes nothing on a result that is not ok.
+StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath, const QString &tag,
+                                 const QString &file = {}, const char *done = nullptr);
+
 // The alert in words for a failed result: which file could not be read or written and what was
 // done about it, with the technical line ("XmlException Error 16 cNotes/Load: ...") as the last
 // paragraph. A save that kept an unreadable file aside tells where the copy is. Shows nothing for

@@ -528,12 +528,10 @@ StoreResult cPreferences::Save()
         if (!m_unreadableFile.isEmpty()) {
             // Keep what could not be read: the user may want it back. Without a whole copy the
             // original stays as it is and this save is refused.
-            const QString kept = FileIO::keepUnreadableCopy(m_unreadableFile, unreadableCopy());
-            if (!kept.isEmpty())
-                return StoreResult::notWritten(kept, QStringLiteral("cPreferences/Save"), file)
-                    .withDone("The file that could not be read was left as it is, since no copy of it could be "
-                              "kept as ^0. Your changes are kept until Quillet quits.",
-                              unreadableCopy());
+            const StoreResult kept =
+                gStoreKeepUnreadable(m_unreadableFile, unreadableCopy(), QStringLiteral("cPreferences/Save"), file);
+            if (!kept.ok())
+                return kept;
         }
         const QString error = FileIO::writeFileAtomically(file, bytes);
         if (!error.isEmpty())

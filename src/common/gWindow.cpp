@@ -1,6 +1,5 @@
 #include "common/gWindow.h"
 
-#include "common/FileIO.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
@@ -287,13 +286,12 @@ StoreResult gWinCoordSave()
         }
         if (s.coordUnreadable) {
             // The file that could not be read goes only once a whole copy of it exists.
-            const QString kept =
-                FileIO::keepUnreadableCopy(coordFile(), coordFile() + QStringLiteral(".unreadable"));
-            if (!kept.isEmpty())
-                return StoreResult::notWritten(kept, QStringLiteral("gWinCoordSave"), coordFile())
-                    .withDone("The file that could not be read was left as it is, since no copy of it could be "
-                              "kept as ^0; the window places of this session were not saved.",
-                              coordFile() + QStringLiteral(".unreadable"));
+            const StoreResult kept = gStoreKeepUnreadable(
+                coordFile(), coordFile() + QStringLiteral(".unreadable"), QStringLiteral("gWinCoordSave"), {},
+                "The file that could not be read was left as it is, since no copy of it could be kept as ^0; the "
+                "window places of this session were not saved.");
+            if (!kept.ok())
+                return kept;
             s.coordUnreadable = false;
         }
         gXml::gXmlSaveFile(doc, coordFile());

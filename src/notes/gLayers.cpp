@@ -3,7 +3,6 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
-#include "common/FileIO.h"
 #include "common/StoreResult.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
@@ -215,12 +214,9 @@ StoreResult gLayersSave()
         }
         // A file that could not be read goes only once a whole copy of it exists.
         if (s.unreadable) {
-            const QString kept = FileIO::keepUnreadableCopy(path, path + QStringLiteral(".unreadable"));
-            if (!kept.isEmpty())
-                return StoreResult::notWritten(kept, tag, path)
-                    .withDone("The file that could not be read was left as it is, since no copy of it could be "
-                              "kept as ^0. Your changes are kept until Quillet quits.",
-                              path + QStringLiteral(".unreadable"));
+            const StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag);
+            if (!kept.ok())
+                return kept;
             s.unreadable = false;
         }
         gXml::gXmlSaveFile(doc, path);
