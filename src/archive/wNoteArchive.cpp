@@ -363,20 +363,7 @@ QString wNoteArchive::heading() const
 
 void wNoteArchive::layoutContent()
 {
-    const int dx = m_content->width() - kContentWidth;
-    const int dy = m_content->height() - kContentHeight;
-    for (const Anchor &a : std::as_const(m_anchors)) {
-        QRect r = a.place;
-        if (a.left && a.right)
-            r.setWidth(r.width() + dx);
-        else if (a.right)
-            r.moveLeft(r.left() + dx);
-        if (a.top && a.bottom)
-            r.setHeight(r.height() + dy);
-        else if (a.bottom)
-            r.moveTop(r.top() + dy);
-        a.widget->setGeometry(r);
-    }
+    cAnchorLayout(m_anchors, m_content->width() - kContentWidth, m_content->height() - kContentHeight);
 }
 
 void wNoteArchive::Event_Open()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "archive/cArchiveFill.h"
+#include "common/cAnchor.h"
 
 class HISearchField;
 class MacMenu;
@@ -152,11 +153,5 @@ private:
     bool m_fillIsSearch = false;
     bool m_closing = false;
 
-    struct Anchor
-    {
-        QWidget *widget;
-        QRect place;
-        bool left, top, right, bottom;
-    };
-    QList<Anchor> m_anchors;
+    QList<cAnchor> m_anchors;
 };

@@ -158,7 +158,7 @@ void wSendNote::place(QWidget *widget, const char *name, QRect rect, const char 
     }
     widget->setGeometry(rect);
     const QByteArray l(locks);
-    m_anchors.append({widget, rect, design, l.contains('L'), l.contains('T'), l.contains('R'), l.contains('B')});
+    m_anchors.append({{widget, rect, l.contains('L'), l.contains('T'), l.contains('R'), l.contains('B')}, design});
 }
 
 void wSendNote::CreateControls()
@@ -456,19 +456,6 @@ bool wSendNote::eventFilter(QObject *watched, QEvent *event)
         doRefreshBug();
     }
     return QWidget::eventFilter(watched, event);
-}
-
-QRect wSendNote::Anchor::moved(QRect r, int dx, int dy) const
-{
-    if (left && right)
-        r.setWidth(r.width() + dx);
-    else if (right)
-        r.moveLeft(r.left() + dx);
-    if (top && bottom)
-        r.setHeight(r.height() + dy);
-    else if (bottom)
-        r.moveTop(r.top() + dy);
-    return r;
 }
 
 void wSendNote::layoutAnchors(QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/cAnchor.h"
 #include "contacts/cContactsHosts.h"
 #include "send/cAddressee.h"
 
@@ -304,14 +305,10 @@ private:
     void setUserlistRows();
     void updateSendButtonLook();
 
-    struct Anchor
+    // Controls inside other controls too: each keeps its own parent's design size.
+    struct Anchor : cAnchor
     {
-        QWidget *widget;
-        QRect place;   // in the parent, at the parent's design size
-        QSize design;  // the parent's design size
-        bool left, top, right, bottom;
-        // r with its locked edges moved by the parent's growth.
-        QRect moved(QRect r, int dx, int dy) const;
+        QSize design; // the parent's design size
     };
     QList<Anchor> m_anchors;
     QWidget *m_content = nullptr;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "common/cAnchor.h"
+
 class QComboBox;
 class QListView;
 class QProgressBar;
@@ -90,13 +92,7 @@ private:
     void loadSlice();
     void finishLoad();
 
-    struct Anchor
-    {
-        QWidget *widget;
-        QRect place;
-        bool left, top, right, bottom;
-    };
-    QList<Anchor> m_anchors;
+    QList<cAnchor> m_anchors;
     QWidget *m_content = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTimer *m_loadTimer = nullptr;
