@@ -20,7 +20,6 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -30,7 +29,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -373,16 +371,7 @@ void wNoteArchive::Event_Open()
     gWindow::gWinInfoAppend(QStringLiteral("wNoteArchive"));
     gWindow::gWinCoordGet(QStringLiteral("notearchive"), this);
 
-    // Keep the window on the main screen.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect main = screen->geometry();
-        QRect g = geometry();
-        if (g.top() < 110 || g.top() > main.height() - 110)
-            g.moveTop(110);
-        if (g.left() < 0 || g.left() > main.width() - 110)
-            g.moveLeft(110);
-        setGeometry(g);
-    }
+    setGeometry(gWindow::WinOnMainScreen(geometry()));
 
     snapbackpic = gGraph::gGraphBundlePNG2Picture(QStringLiteral("snapback.png"), 0);
     m_delegate->setSnapback(snapbackpic);

@@ -189,6 +189,19 @@ void WinCenter(QWidget *window, WinArea area, int lift)
     window->move(WinCenterPosition(rect, window->size(), lift));
 }
 
+QRect WinOnMainScreen(QRect frame)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return frame;
+    const QRect main = screen->geometry();
+    if (frame.top() < 110 || frame.top() > main.height() - 110)
+        frame.moveTop(110);
+    if (frame.left() < 0 || frame.left() > main.width() - 110)
+        frame.moveLeft(110);
+    return frame;
+}
+
 // ---- frames ----
 
 QRect gWinCoordFrame(const QString &coord, const QSize &designed)

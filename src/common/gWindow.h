@@ -57,6 +57,10 @@ enum class WinArea
 void WinCenter(QWidget *window, WinArea area = WinArea::Available, int lift = 0);
 // Where WinCenter puts a window of the size inside the area (halves round down).
 QPoint WinCenterPosition(const QRect &area, const QSize &size, int lift = 0);
+// The frame kept on the main screen: a top less than 110 pixels from the screen's top or bottom,
+// or a left off the screen or less than 110 from its right side, becomes 110. Unchanged without
+// a screen.
+QRect WinOnMainScreen(QRect frame);
 
 // ---- remembered window frames ("QuilletWindowCoord") ----
 // Keys compare without regard to letter case; of two equal keys the first serves.

@@ -28,7 +28,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +35,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -543,17 +541,8 @@ void wSendNote::Event_Open()
     App::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wSendNote"));
     gWindow::gWinCoordGet(QStringLiteral("sendnote"), this);
-    QRect g = geometry();
     const int stagger = 20 * gWindow::gPrefStaggerCounter();
-    g.translate(stagger, stagger);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect main = screen->geometry();
-        if (g.top() < 110 || g.top() > main.height() - 110)
-            g.moveTop(110);
-        if (g.left() < 0 || g.left() > main.width() - 110)
-            g.moveLeft(110);
-    }
-    setGeometry(g);
+    setGeometry(gWindow::WinOnMainScreen(geometry().translated(stagger, stagger)));
     gWindow::gPrefSetStaggerCounter(gWindow::gPrefStaggerCounter() + 1);
     m_counted = true;
     if (SendSources::hooks().gBonjourBrowse)

@@ -20,7 +20,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +28,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QValidator>
@@ -366,15 +364,7 @@ void wiPhoneSync::Event_Open()
     gWindow::gWinInfoAppend(QStringLiteral("iphonesync"));
     gWindow::gWinCoordGet(QStringLiteral("iphonesync"), this);
     // Only the remembered place counts; the size is fixed.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect main = screen->geometry();
-        QRect g = geometry();
-        if (g.top() < 110 || g.top() > main.height() - 110)
-            g.moveTop(110);
-        if (g.left() < 0 || g.left() > main.width() - 110)
-            g.moveLeft(110);
-        move(g.topLeft());
-    }
+    move(gWindow::WinOnMainScreen(geometry()).topLeft());
     doLoadCategories();
     newSession();
 
