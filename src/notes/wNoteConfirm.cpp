@@ -2,10 +2,10 @@
 
 #include "app/gApp.h"
 #include "common/gGraph.h"
+#include "controls/cSheetStrip.h"
 #include "notes/wNote.h"
 
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 
@@ -22,23 +22,6 @@ protected:
     {
         QPainter g(this);
         g.drawImage(QPoint(0, 0), gGraph::gGraphBundlePNG2Picture(QStringLiteral("iconattention64.png"), 0));
-    }
-};
-
-// The blue strip along the sheet's left edge.
-class ColourStrip final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter g(this);
-        QLinearGradient blend(0, 0, width(), 0);
-        blend.setColorAt(0, QColor(0, 128, 255));
-        blend.setColorAt(1, QColor(0, 104, 208));
-        g.fillRect(rect(), blend);
     }
 };
 
@@ -92,7 +75,7 @@ wNoteConfirm::wNoteConfirm(wNote *note) : QDialog(note), parentNote(note)
     ciCaution = new CautionCanvas(this);
     ciCaution->setObjectName(QStringLiteral("ciCaution"));
     ciCaution->setGeometry(44, 19, 64, 64);
-    cvCol = new ColourStrip(this);
+    cvCol = new cSheetStrip(this);
     cvCol->setObjectName(QStringLiteral("cvCol"));
     cvCol->setGeometry(0, -1, 32, 145);
     wireControls();

@@ -6,6 +6,7 @@
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/gWindow.h"
+#include "controls/cSheetStrip.h"
 #include "notes/wNote.h"
 #include "sync/giPod.h"
 #include "sync/wiPodSync.h"
@@ -15,28 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 
 namespace {
-
-// The blue strip along the sheet's left edge.
-class ColourStrip final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter g(this);
-        QLinearGradient blend(0, 0, width(), 0);
-        blend.setColorAt(0, QColor(0, 128, 255));
-        blend.setColorAt(1, QColor(0, 104, 208));
-        g.fillRect(rect(), blend);
-    }
-};
 
 bool refused(const QString &text)
 {
@@ -78,7 +60,7 @@ wNote2iPod::wNote2iPod(QWidget *parent) : QDialog(parent)
         label->setObjectName(QStringLiteral("st"));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    cvCol = new ColourStrip(this);
+    cvCol = new cSheetStrip(this);
     cvCol->setObjectName(QStringLiteral("cvCol"));
     cvCol->setGeometry(0, -1, 32, 138);
     // The sheet is slightly see-through, as the note behind it shows.
