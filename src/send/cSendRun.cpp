@@ -40,6 +40,24 @@ bool validPort(int port)
     return port > 0 && port < 65000;
 }
 
+// The SMTP session of the preferences that sends the message; a session that must not go
+// unencrypted asks for STARTTLS unless it is encrypted from the start.
+SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncrypt)
+{
+    const cPreferences &pref = prefs();
+    SendMail::Transfer t;
+    t.host = pref.SMTPServer.trimmed();
+    t.port = pref.SMTPServerPort;
+    t.implicitTls = pref.SMTPUseSSL;
+    t.requireTls = !pref.SMTPUseSSL && mustEncrypt;
+    t.user = pref.SMTPUsername;
+    t.password = pref.SMTPPassword;
+    t.from = message.from;
+    t.to = message.to;
+    t.message = SendMail::build(message);
+    return t;
+}
+
 // The frame bytes never travel inside a field.
 } // namespace
 
@@ -373,21 +391,14 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
         sms.climsgid = pref.NetworkID + QLatin1Char(',') + pref.UserName + QLatin1Char(',') + p.options.messageIDSMS;
         sms.text = text;
         sms.reply = pref.Emailaddress;
-        const auto archive = [this, number, copyText] {
+        const auto delivered = [this, number, copyText] {
+            markLastSendMethod(number, 2);
             if (m_payload.options.archiveSMS)
                 archiveFor(number, copyText, {}, {}, false);
         };
         if (pref.SMSSendMail) {
             any = true;
-            if (pref.SMTPServer.trimmed().isEmpty() || !validPort(pref.SMTPServerPort)) {
-                refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
-                       loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")),
-                       true);
-            } else if (!gInternet::gNetworkValidateEmailAddress(pref.Emailaddress)) {
-                refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Invalid e-mail address")),
-                       loc(QStringLiteral("^0 is not a valid e-mail address.")).replace(QLatin1String("^0"), pref.Emailaddress),
-                       true);
-            } else {
+            if (!smtpRefused({pref.Emailaddress})) {
                 SendMail::Message message;
                 message.from = pref.Emailaddress;
                 message.to = SendConfigs::current().gatewayEmail;
@@ -395,32 +406,16 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                 message.base64 = false;
                 message.date = QDateTime::currentDateTime();
                 message.messageId = SendMail::newMessageId();
-                SendMail::Transfer t;
-                t.host = pref.SMTPServer.trimmed();
-                t.port = pref.SMTPServerPort;
-                t.implicitTls = pref.SMTPUseSSL;
                 // The body holds the gateway password: never over an unencrypted session.
-                t.requireTls = !pref.SMTPUseSSL;
-                t.user = pref.SMTPUsername;
-                t.password = pref.SMTPPassword;
-                t.from = message.from;
-                t.to = message.to;
-                t.message = SendMail::build(message);
-                auto *d = new cSmtpDelivery(t, false);
-                d->onSuccess = [archive, number] {
-                    markLastSendMethod(number, 2);
-                    archive();
-                };
+                auto *d = new cSmtpDelivery(smtpTransfer(message, true), false);
+                d->onSuccess = delivered;
                 add(d, true);
             }
         }
         if (pref.SMSSendHttp) {
             any = true;
             auto *d = new cGatewayHttpDelivery(SendGateway::form(sms));
-            d->onSuccess = [archive, number] {
-                markLastSendMethod(number, 2);
-                archive();
-            };
+            d->onSuccess = delivered;
             add(d, true);
         }
     }
@@ -429,22 +424,30 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                loc(QStringLiteral("Choose in the SMS settings how SMS are sent.")), true);
 }
 
+bool cSendRun::smtpRefused(const QStringList &addresses)
+{
+    const cPreferences &pref = prefs();
+    if (pref.SMTPServer.trimmed().isEmpty() || !validPort(pref.SMTPServerPort)) {
+        refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
+               loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")), true);
+        return true;
+    }
+    for (const QString &address : addresses) {
+        if (!gInternet::gNetworkValidateEmailAddress(address)) {
+            refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Invalid e-mail address")),
+                   loc(QStringLiteral("^0 is not a valid e-mail address.")).replace(QLatin1String("^0"), address), true);
+            return true;
+        }
+    }
+    return false;
+}
+
 void cSendRun::dispatchMail(const cAddressee &recipient)
 {
     const cPreferences &pref = prefs();
     const QString to = recipient.User().trimmed();
-    if (!validPort(pref.SMTPServerPort) || pref.SMTPServer.trimmed().isEmpty()) {
-        refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
-               loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")), true);
+    if (smtpRefused({pref.Emailaddress, to}))
         return;
-    }
-    for (const QString &address : {pref.Emailaddress, to}) {
-        if (!gInternet::gNetworkValidateEmailAddress(address)) {
-            refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Invalid e-mail address")),
-                   loc(QStringLiteral("^0 is not a valid e-mail address.")).replace(QLatin1String("^0"), address), true);
-            return;
-        }
-    }
     const QString text = noteText(m_payload.text);
     SendMail::Message message;
     message.from = pref.Emailaddress;
@@ -454,18 +457,8 @@ void cSendRun::dispatchMail(const cAddressee &recipient)
     message.base64 = true;
     message.date = QDateTime::currentDateTime();
     message.messageId = SendMail::newMessageId();
-    SendMail::Transfer t;
-    t.host = pref.SMTPServer.trimmed();
-    t.port = pref.SMTPServerPort;
-    t.implicitTls = pref.SMTPUseSSL;
     // A login never goes over an unencrypted session.
-    t.requireTls = !pref.SMTPUseSSL && !pref.SMTPUsername.isEmpty();
-    t.user = pref.SMTPUsername;
-    t.password = pref.SMTPPassword;
-    t.from = message.from;
-    t.to = to;
-    t.message = SendMail::build(message);
-    auto *d = new cSmtpDelivery(t, true, m_mailHostFound);
+    auto *d = new cSmtpDelivery(smtpTransfer(message, !pref.SMTPUsername.isEmpty()), true, m_mailHostFound);
     d->onSuccess = [this, to] {
         markLastSendMethod(to, 3);
         if (m_payload.options.archiveMail)

@@ -289,6 +289,9 @@ private:
     void dispatchServer(const cAddressee &recipient, bool subServer, bool group);
     void dispatchSms(const cAddressee &recipient);
     void dispatchMail(const cAddressee &recipient);
+    // Refuses the recipient, with the reason, when the SMTP preferences name no usable server or
+    // one of the addresses is not a valid e-mail address.
+    bool smtpRefused(const QStringList &addresses);
 
     QPointer<wSendNote> m_window;
     SendPayload m_payload;
