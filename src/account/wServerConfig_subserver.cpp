@@ -25,16 +25,18 @@ void wServerConfig::pmQLSS_Open()
     // Servers this browse finds reach the pop-up at the next opening.
     gQLSS::gQLSSBrowse();
     gQLSS::gQLSSFillPopup(pmQLSS);
-    const bool available = subServerDialogsAvailable();
-    bbQLSSNewPassword->setEnabled(available);
-    bbQLSSNewContact->setEnabled(available);
+    pmQLSS_Change();
 }
 
 void wServerConfig::pmQLSS_Change()
 {
     if (m_initOK)
         DoValue2Global();
-    bbQLSSCreateNewAccount->setEnabled(subServerDialogsAvailable() && !pmQLSS->currentText().isEmpty());
+    // Each account button talks to the chosen sub-server: with none chosen there is nobody to ask,
+    // and a request would only end in a connection error.
+    const bool chosen = subServerDialogsAvailable() && !pmQLSS->currentText().isEmpty();
+    for (QPushButton *button : {bbQLSSCreateNewAccount, bbQLSSNewPassword, bbQLSSNewContact})
+        button->setEnabled(chosen);
 }
 
 void wServerConfig::efQLSSUserName_LostFocus()

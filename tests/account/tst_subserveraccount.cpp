@@ -21,6 +21,7 @@
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
 #include <QJsonArray>
@@ -106,6 +107,8 @@ private slots:
     void cleanup();
 
     void buttonsOpenDialogs();
+    void accountButtonsNeedAServer_data();
+    void accountButtonsNeedAServer();
     void accountForm_data();
     void accountForm();
     void accountKeys();
@@ -184,6 +187,46 @@ void tst_SubServerAccount::buttonsOpenDialogs()
     w->bbQLSSCreateNewAccount->setEnabled(true);
     w->bbQLSSCreateNewAccount->click();
     QVERIFY(wNewSubServerAccount::openDialog());
+}
+
+void tst_SubServerAccount::accountButtonsNeedAServer_data()
+{
+    QTest::addColumn<QString>("found"); // the server found on the network, "" for none
+    QTest::addColumn<bool>("chosen");   // the stored name is the found one
+    QTest::newRow("none-found") << "" << false;
+    QTest::newRow("stored-one-not-found") << "Annex" << false;
+    QTest::newRow("stored-one-found") << "Office" << true;
+}
+
+void tst_SubServerAccount::accountButtonsNeedAServer()
+{
+    // The account buttons talk to the chosen sub-server: without one they stay off, and the user's
+    // choice in the pop-up turns them on.
+    QFETCH(QString, found);
+    QFETCH(bool, chosen);
+    if (found.isEmpty()) {
+        gQLSS::gQLSSInit();
+        gPreferences::gPref().SubServerName.clear();
+    } else {
+        foundAt(9, found);
+    }
+    wServerConfig *w = config();
+    QVERIFY(w);
+    w->doToolbarAction(QStringLiteral("QuilletSubServer"));
+    QCOMPARE(w->pmQLSS->currentText().isEmpty(), !chosen);
+    const QList<QPushButton *> buttons{w->bbQLSSCreateNewAccount, w->bbQLSSNewPassword, w->bbQLSSNewContact};
+    for (QPushButton *b : buttons)
+        QVERIFY2(b->isEnabled() == chosen, qPrintable(b->objectName()));
+    w->bbQLSSNewPassword->click();
+    w->bbQLSSNewContact->click();
+    QCOMPARE(wNewSubServerPassword::openDialog() != nullptr, chosen);
+    QCOMPARE(wNewSubServerContact::openDialog() != nullptr, chosen);
+    if (found.isEmpty() || chosen)
+        return;
+    w->pmQLSS->setCurrentIndex(w->pmQLSS->findText(found));
+    QCOMPARE(gPreferences::gPref().SubServerName, found);
+    for (QPushButton *b : buttons)
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }
 
 void tst_SubServerAccount::accountForm_data()
