@@ -26,7 +26,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +38,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -213,7 +216,8 @@ void wPreferences::wireControls()
     connect(m_arrowDown, &QToolButton::clicked, this, run(&wPreferences::laPrintFont_Down));
 
     for (QWidget *watched : std::initializer_list<QWidget *>{efBonjourName, efHotKeyStroke, efPrintFontSize,
-                                                              slFinderSelectionCheckerMSeconds, slAlarmNoteTime})
+                                                              slFinderSelectionCheckerMSeconds, slAlarmNoteTime,
+                                                              pmPrintFont})
         watched->installEventFilter(this);
 }
 
@@ -227,6 +231,15 @@ bool wPreferences::eventFilter(QObject *watched, QEvent *event)
             runLostFocus(watched);
         break;
     }
+    case QEvent::ToolTip:
+        // The box keeps its designed width, too narrow for longer family names: the whole name
+        // shows as its tool tip.
+        if (watched == pmPrintFont && !pmPrintFont->currentText().isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), pmPrintFont->currentText(),
+                               pmPrintFont);
+            return true;
+        }
+        break;
     case QEvent::Leave:
         if (watched == slFinderSelectionCheckerMSeconds || watched == slAlarmNoteTime)
             gApp::gAppGuard(kTag, [this] { doCopy(); });
@@ -371,5 +384,13 @@ bool wPreferences::_miCloseWindow_Action()
 void wPreferences::fillPrintFonts()
 {
     pmPrintFont->clear();
-    pmPrintFont->addItems(QFontDatabase::families());
+    const QStringList families = QFontDatabase::families();
+    pmPrintFont->addItems(families);
+    // The list opens as wide as the longest family (the box keeps its width); a row cut all the
+    // same by the screen's edge shows its whole name as its tool tip.
+    for (int row = 0; row < families.size(); ++row)
+        pmPrintFont->setItemData(row, families.at(row), Qt::ToolTipRole);
+    QAbstractItemView *list = pmPrintFont->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
 }

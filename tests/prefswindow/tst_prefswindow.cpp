@@ -20,6 +20,7 @@
 #include "prefswindow/wPreferences.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +28,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QHelpEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +42,7 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <pugixml.hpp>
 
@@ -182,6 +186,7 @@ private slots:
     void printSizeCorrectedWhenLeft_data();
     void printSizeCorrectedWhenLeft();
     void printSizeArrowsStopAtTheBounds();
+    void printFontShowsWholeNames();
     void finderSliderLabel_data();
     void finderSliderLabel();
     void alarmSliderStoresWhenLeft();
@@ -962,6 +967,34 @@ void tst_PrefsWindow::printSizeCorrectedWhenLeft()
     window->efPrintFontSize->clearFocus();
     QCOMPARE(window->efPrintFontSize->text(), shows);
     QCOMPARE(pref().PrintFontSize, stored);
+}
+
+void tst_PrefsWindow::printFontShowsWholeNames()
+{
+    // The box keeps its designed width; the list opens wide enough for the longest family, and the
+    // box shows the whole name of the chosen one as its tool tip.
+    pref().LastPrefWin = 8;
+    wPreferences *window = open();
+    QComboBox *box = window->pmPrintFont;
+    QCOMPARE(box->width(), 140);
+    QString longest;
+    for (const QString &family : QFontDatabase::families())
+        if (family.size() > longest.size())
+            longest = family;
+    QVERIFY(!longest.isEmpty());
+    const int row = box->findText(longest);
+    QVERIFY(row >= 0);
+    const int needed = box->view()->fontMetrics().horizontalAdvance(longest);
+    QVERIFY2(box->view()->minimumWidth() >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(box->view()->minimumWidth()).arg(needed)));
+    QCOMPARE(box->itemData(row, Qt::ToolTipRole).toString(), longest);
+
+    box->setCurrentIndex(row);
+    const QPoint inside(box->width() / 2, box->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, inside, box->mapToGlobal(inside));
+    QApplication::sendEvent(box, &help);
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), longest, 20000);
+    QToolTip::hideText();
 }
 
 void tst_PrefsWindow::printSizeArrowsStopAtTheBounds()
