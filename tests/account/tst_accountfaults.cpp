@@ -117,6 +117,11 @@ void tst_AccountFaults::faults()
     useServerAt(server.port());
     if (command != QLatin1String("register"))
         seedAccount();
+    const QList<QWidget *> controls = startRequest(command);
+    // The click came back before any answer could be read: the request waits in the event loop,
+    // not in the click. (Timed from here: opening the windows is no part of the wait, and took
+    // longer than the allowance below on a loaded machine.)
+    QVERIFY(m_alerts->count() == 0 && !requestDone(command));
     // A timer of the program's own keeps firing through the wait.
     int fired = 0;
     QElapsedTimer clock;
@@ -125,7 +130,6 @@ void tst_AccountFaults::faults()
     other.setInterval(50);
     QObject::connect(&other, &QTimer::timeout, [&fired] { ++fired; });
     other.start();
-    const QList<QWidget *> controls = startRequest(command);
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1 || requestDone(command), 30000);
     QVERIFY2(fired >= int(clock.elapsed() / 150), qPrintable(QString::number(fired)));
     if (requestDone(command)) {

@@ -125,7 +125,7 @@ LanPeer::LanPeer(const QStringList &arguments, const QProcessEnvironment &extra)
     });
     m_process.start(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + QStringLiteral("/tools/lanpeer/lanpeer"),
                     arguments);
-    m_started = m_process.waitForStarted(10000) && !waitForLine(QStringLiteral("ready")).isEmpty();
+    m_started = m_process.waitForStarted(30000) && !waitForLine(QStringLiteral("ready"), 30000).isEmpty();
 }
 
 LanPeer::~LanPeer()

@@ -50,7 +50,7 @@ public:
     bool started() const { return m_started; }
     void send(const QString &line);
     // Waits for the next line beginning with prefix (lines already seen count once each).
-    QString waitForLine(const QString &prefix, int timeoutMs = 15000);
+    QString waitForLine(const QString &prefix, int timeoutMs = 30000);
     // The lines beginning with prefix so far.
     QStringList lines(const QString &prefix) const;
     qint64 pid() const { return m_process.processId(); }

@@ -19,7 +19,8 @@ public:
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { read(); });
         m_process.start(program, arguments << QStringLiteral("--port") << QStringLiteral("0") << QStringLiteral("--http")
                                            << QStringLiteral("0") << QStringLiteral("--stdin-bound"));
-        QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("listening")).isEmpty(), 10000);
+        // A loaded machine (two sanitizer builds side by side) may take seconds to start a process.
+        QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("listening")).isEmpty(), 30000);
         const QJsonObject listening = events(QStringLiteral("listening")).constFirst();
         m_port = listening.value(QStringLiteral("port")).toInt();
         m_http = listening.value(QStringLiteral("http")).toInt();

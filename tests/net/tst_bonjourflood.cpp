@@ -13,21 +13,28 @@ using namespace QuilletTest;
 
 namespace {
 
-// Open TCP connections on the note port (established, or closed by the peer and not yet by us).
-// Other descriptors of the peer come and go with its DNS-SD look-ups of other tests' services.
-int openConnections(quint16 port)
+// The peer's TCP connections on the note port, as lines of /proc/net/tcp; with openOnly, those
+// established or closed by the other side and not yet by the peer. Other descriptors of the peer
+// come and go with its DNS-SD look-ups of other tests' services.
+QStringList connectionsOn(quint16 port, bool openOnly)
 {
     QFile file(QStringLiteral("/proc/net/tcp"));
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return {QStringLiteral("/proc/net/tcp not readable")};
     const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    int count = 0;
+    QStringList out;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && fields.at(1).endsWith(local) && (fields.at(3) == "01" || fields.at(3) == "08"))
-            ++count;
+        if (fields.size() > 3 && fields.at(1).endsWith(local) &&
+            (!openOnly || fields.at(3) == "01" || fields.at(3) == "08"))
+            out << QString::fromLatin1(line.simplified());
     }
-    return count;
+    return out;
+}
+
+int openConnections(quint16 port)
+{
+    return int(connectionsOn(port, true).size());
 }
 
 // A value of /proc/<pid>/status in kB.
@@ -103,9 +110,11 @@ void tst_BonjourFlood::realNotesGetThroughAFlood()
     bob.send("contacts");
     QCOMPARE(bob.waitForLine("contacts"), QString("contacts 1"));
 
-    // Everything the flood held is given back.
-    QVERIFY2(waitFor([&] { return openConnections(port) == 0; }, 15000),
-             qPrintable(QString("%1 connections left").arg(openConnections(port))));
+    // Everything the flood held is given back. A connection whose closing the overloaded kernel lost
+    // (its handshake ended after the flood tool had gone) is ended by the peer's idle limit: that
+    // limit and a margin is the longest a connection may stay.
+    QVERIFY2(waitFor([&] { return openConnections(port) == 0; }, gBonjour::limits().idleMs + 15000),
+             qPrintable(QString("%1 connections left:\n%2").arg(openConnections(port)).arg(connectionsOn(port, false).join('\n'))));
 #if !defined(__SANITIZE_ADDRESS__)
     // (The address sanitizer keeps freed memory in quarantine: resident memory says nothing there.)
     const qint64 peakRss = statusKb(bob.pid(), "VmHWM");

@@ -217,7 +217,7 @@ void tst_BonjourLan::publishedPeers()
     Publisher publisher(publish);
     QVERIFY(publisher.established());
     // Entries of earlier rows may still be reported for a moment; this row's entry must come.
-    QVERIFY2(waitFor([&] { return gBonjour::BonjourUsers().contains(entry); }, 20000),
+    QVERIFY2(waitFor([&] { return gBonjour::BonjourUsers().contains(entry); }, 30000),
              qPrintable(gBonjour::BonjourUsers().join('\n')));
     QCOMPARE(gBonjour::BonjourUsers().filter(QRegularExpression("^" + name + "\\|.*\\|" + entry.section('|', 4, 4) + "\\|")),
              QStringList{entry});
@@ -381,13 +381,18 @@ void tst_BonjourLan::twoCores()
 {
     gPreferences::gPref().DefaultCategory = "@";
     gPreferences::gPref().DefaultTheme = "@";
+    // Alice and bob are programs of their own: on a loaded machine either may take longer than the
+    // program's 8 s to store and answer (both ways get 30 s). The deadline itself is tested with a
+    // peer that never answers.
+    gBonjour::limits().deliveryDeadlineMs = 30000;
     gBonjour::gBonjourRegister();
     // As the scheduler does (every 22 s in the program): a resolve lost under load is started again.
     QTimer browse;
     connect(&browse, &QTimer::timeout, this, [] { gBonjour::gBonjourBrowse(); });
     browse.start(5000);
     const quint16 bobPort = NetFixture::freePort();
-    NetFixture::LanPeer bob({"--name", "bob", "--port", QString::number(bobPort), "--keep-sent"});
+    NetFixture::LanPeer bob(
+        {"--name", "bob", "--port", QString::number(bobPort), "--keep-sent", "--deadline-ms", "30000"});
     QVERIFY(bob.started());
     bob.send("register automatic");
     QVERIFY(!bob.waitForLine("registered 0").isEmpty());
@@ -398,7 +403,7 @@ void tst_BonjourLan::twoCores()
             QRegularExpression("^bob\\|[^|]*\\|[^|]*\\|[^|]*\\|" + QString::number(bobPort) + "\\|"));
         return found.value(0);
     };
-    QVERIFY(waitFor([&] { return !bobEntry().isEmpty(); }, 20000));
+    QVERIFY(waitFor([&] { return !bobEntry().isEmpty(); }, 30000));
     const QString entry = bobEntry();
     const QString address = entry.section('|', 3, 3);
     QCOMPARE(entry.section('|', 4, 4), QString::number(bobPort));
@@ -432,7 +437,7 @@ void tst_BonjourLan::twoCores()
     bob.send(QString("send %1 %2 Work Blue - hello\\nalice").arg(aliceEntry.section('|', 3, 3),
                                                                   aliceEntry.section('|', 4, 4)));
     QCOMPARE(bob.waitForLine("delivery").section(' ', 2, 2), QString("0"));
-    QVERIFY(storedHere.size() == 1 || storedHere.wait(5000));
+    QVERIFY(storedHere.size() == 1 || storedHere.wait(20000));
     const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(storedHere.at(0).at(0).toString());
     QVERIFY(note);
     QCOMPARE(note->From, QString("bob"));

@@ -292,9 +292,16 @@ void tst_ServerFaults::unaskedRefresh()
                         .arg(QLatin1String(id), b64(QStringLiteral("changed"))));
     QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2);
     startClient(server.port());
+    // The 2 ms tick gives the login 0.6 s, which a loaded machine can miss; 20 ms gives it 6 s, and
+    // the run is stopped once answered, so the longer idle wait is never waited out.
+    engine()->setTickMilliseconds(20);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    QSignalSpy answered(engine(), &cServerEngine::commandFinished);
     gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
-    QVERIFY(finished.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 30000);
+    engine()->stopRun({});
+    QVERIFY(finished.size() == 1 || finished.wait(30000));
+    QCOMPARE(gServer::iServerError(), 0);
     QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000007"))->Message, QStringLiteral("mine"));
     QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000008"))->Message, QStringLiteral("changed"));
 }

@@ -823,7 +823,8 @@ void tst_SubServer::slowAndFloodingPeers_data()
     QTest::addColumn<bool>("trickle"); // after the reply, a frame that grows by a byte every 500 ms
     QTest::addColumn<double>("tickMs"); // the flood's login must not time out while its greetings are cut
     QTest::newRow("byte-every-500-ms") << 1 << true << 4.0;
-    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false << 10.0;
+    // (The flood's run is stopped once answered: a long tick costs no idle wait.)
+    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false << 40.0;
 }
 
 // A peer that trickles a frame it never ends: nothing of it is dispatched, and the idle limit ends the

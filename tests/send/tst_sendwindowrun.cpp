@@ -164,7 +164,7 @@ void tst_SendWindowRun::stageThenCancel()
     w->bbCancel->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 20000);
     QVERIFY(w);
-    QCOMPARE(m_alerts->count(), 0);
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
     QCOMPARE(w->efNote->toPlainText(), QStringLiteral("held"));
     QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "0").replace("^1", "1"));
     QVERIFY(!w->bbCancel->isVisible());

@@ -1,7 +1,7 @@
 // lanpeer: a second copy of the program's core on the local network, for tests and the benchmark.
 //
 //   lanpeer --name bob [--port 12345] [--receiving off] [--storing off] [--keep-sent] [--notes N]
-//           [--bare-port P]
+//           [--bare-port P] [--deadline-ms MS]
 //
 // Commands on standard input, one a line:
 //   send <address> <port> <category> <theme> <alarm with "_" for its blank, or -> <text, "\n" for a
@@ -136,6 +136,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("keep-sent"), QStringLiteral("new senders keep their category and theme")});
     parser.addOption({QStringLiteral("notes"), QStringLiteral("notes stored at the start"), QStringLiteral("count")});
     parser.addOption({QStringLiteral("bare-port"), QStringLiteral("a bare answering server"), QStringLiteral("port")});
+    parser.addOption({QStringLiteral("deadline-ms"), QStringLiteral("how long a delivery may wait for its answer"),
+                      QStringLiteral("milliseconds")});
     parser.process(app);
 
     gAlert::setHandler([](const gAlert::Request &request) {
@@ -168,6 +170,8 @@ int main(int argc, char **argv)
     cBonjourPacket::setStoring(parser.value(QStringLiteral("storing")) != QLatin1String("off"));
     if (parser.isSet(QStringLiteral("port")))
         gBonjour::limits().port = quint16(parser.value(QStringLiteral("port")).toUInt());
+    if (parser.isSet(QStringLiteral("deadline-ms")))
+        gBonjour::limits().deliveryDeadlineMs = parser.value(QStringLiteral("deadline-ms")).toInt();
 
     cBonjourEvents *events = gBonjour::events();
     QObject::connect(events, &cBonjourEvents::registrationAnswered, events, [](int error, const QString &name) {
