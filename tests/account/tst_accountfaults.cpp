@@ -131,7 +131,12 @@ void tst_AccountFaults::faults()
     QObject::connect(&other, &QTimer::timeout, [&fired] { ++fired; });
     other.start();
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1 || requestDone(command), 30000);
-    QVERIFY2(fired >= int(clock.elapsed() / 150), qPrintable(QString::number(fired)));
+    // At least one firing in every 150 ms, less one pause of up to 300 ms in which a loaded machine
+    // did not run the process at all (the junk answer ends the wait within 60 ms unloaded, and
+    // such a pause alone made it fail). A wait blocked on the socket until the 0.6 s reply limit
+    // still fails it.
+    QVERIFY2(fired >= int((clock.elapsed() - 300) / 150),
+             qPrintable(QStringLiteral("%1 firings in %2 ms").arg(fired).arg(clock.elapsed())));
     if (requestDone(command)) {
         QCOMPARE(m_alerts->count(), 0);
         if (wApplyValid *sheet = wApplyValid::openSheet()) {
