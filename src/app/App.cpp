@@ -336,9 +336,10 @@ void App::doQuit()
         return; // a request while quitting changes nothing
     if (!m_quitAsked) {
         m_quitAsked = true;
-        gApp::gAppLogX(m_currentStep.isEmpty()
-                           ? QStringLiteral("Quit asked for.")
-                           : QStringLiteral("Quit asked for during step \"%1\"; it finishes first.").arg(m_currentStep));
+        // A start-up or shut-down step, else a command that names itself (a dialog's wait).
+        const QString step = m_currentStep.isEmpty() ? gApp::gAppStepUnderWay() : m_currentStep;
+        gApp::gAppLogX(step.isEmpty() ? QStringLiteral("Quit asked for.")
+                                      : QStringLiteral("Quit asked for during step \"%1\"; it finishes first.").arg(step));
     }
     GoingToQuit = true;
     if (m_mainLoopRunning) {

@@ -164,6 +164,7 @@ bool gAppNoteFileSwitching()
 
 void gAppNewNoteFile()
 {
+    const gAppStepScope step(QStringLiteral("gAppNewNoteFile"));
     const QString file = choose(true);
     if (!file.isEmpty())
         switchTo(file);
@@ -171,6 +172,7 @@ void gAppNewNoteFile()
 
 void gAppOpenNoteFile(std::function<void()> done)
 {
+    const gAppStepScope step(QStringLiteral("gAppOpenNoteFile"));
     const QString file = choose(false);
     if (file.isEmpty()) {
         if (done)

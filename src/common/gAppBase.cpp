@@ -200,4 +200,29 @@ void gAppReportUnknown(const QString &tag)
         gAppRuntimeException(RuntimeException(QStringLiteral("unknown exception")), tag);
 }
 
+namespace {
+
+QString &stepUnderWay()
+{
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+gAppStepScope::gAppStepScope(const QString &name) : m_outer(stepUnderWay())
+{
+    stepUnderWay() = name;
+}
+
+gAppStepScope::~gAppStepScope()
+{
+    stepUnderWay() = m_outer;
+}
+
+QString gAppStepUnderWay()
+{
+    return stepUnderWay();
+}
+
 } // namespace gApp

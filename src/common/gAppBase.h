@@ -34,6 +34,24 @@ bool gAppRuntimeException(const std::exception &e, const QString &tag);
 void gAppReportCaught(const std::exception &e, const QString &tag);
 void gAppReportUnknown(const QString &tag);
 
+// ---- the step under way ----
+// A command that may wait for the user (a dialog) or for a service outside start-up and shut-down
+// names itself for as long as it runs, so a quit asked for meanwhile is logged with the step it
+// interrupted. Scopes nest; the innermost names the step.
+class gAppStepScope
+{
+public:
+    explicit gAppStepScope(const QString &name);
+    ~gAppStepScope();
+    gAppStepScope(const gAppStepScope &) = delete;
+    gAppStepScope &operator=(const gAppStepScope &) = delete;
+
+private:
+    QString m_outer;
+};
+// The innermost named step under way; empty when none is.
+QString gAppStepUnderWay();
+
 // Runs f, catching and reporting whatever it throws under tag. Every event handler, slot and worker
 // that must not let an exception escape runs its body through this. Returns false after a failure.
 template <typename F> bool gAppGuard(const QString &tag, F &&f) noexcept

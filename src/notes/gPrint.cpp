@@ -90,6 +90,7 @@ cPrint *gPrintTask()
 
 void gPrintPageSetup()
 {
+    const gApp::gAppStepScope step(QStringLiteral("gPrintPageSetup"));
     State &s = state();
     s.gPrintSetupOK = false;
     s.gPrintTask = std::make_unique<cPrint>();
@@ -158,6 +159,7 @@ void gPrintNote(const std::shared_ptr<cNote> &note)
 {
     if (!note)
         return;
+    const gApp::gAppStepScope step(QStringLiteral("gPrintNote"));
     State &s = state();
     if (!s.gPrintSetupOK) {
         gPrintPageSetup();

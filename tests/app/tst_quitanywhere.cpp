@@ -4,6 +4,8 @@
 #include "app/App.h"
 #include "common/gPreferences.h"
 #include "notes/cNotes.h"
+#include "notes/gPrint.h"
+#include "notes/wNote.h"
 #include "notes/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
 #include "platform/SecretStore.h"
@@ -14,6 +16,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -57,6 +62,11 @@ QString prefsPath()
 QString notesPath()
 {
     return home().documentsFolder() + "/Quillets";
+}
+
+QString printedPath()
+{
+    return home().documentsFolder() + "/printed.pdf";
 }
 
 QString noteId(int i)
@@ -130,12 +140,12 @@ void tst_QuitAnywhere::initTestCase()
 void tst_QuitAnywhere::quitWhileADialogWaits_data()
 {
     QTest::addColumn<QByteArray>("prefs");
-    QTest::addColumn<bool>("openFileDialog"); // after start-up, the notes-file chooser
+    QTest::addColumn<QString>("command"); // run once started: "print" a note, "open" a notes file
     QTest::addColumn<QStringList>("kept");    // elements the preferences file holds afterwards
     QTest::addColumn<QString>("traceLine");   // what the trace log says about the quit
     QTest::addColumn<QString>("waitFor");     // words of the alert the quit arrives in; any when empty
     QTest::addColumn<QByteArray>("notesBefore");
-    QTest::addColumn<QByteArray>("notesAfter");
+    QTest::addColumn<QByteArray>("notesAfter"); // the whole file; a part of it when the notes were loaded
     QTest::addColumn<bool>("started");
 
     const QByteArray notes = notesPath().toUtf8();
@@ -144,7 +154,7 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
         << QByteArray("<preferences><username>ann</username><password>hunter2</password>"
                       "<qlsserverport>8080</qlsserverport><smtpserver>mail.example.org</smtpserver>"
                       "<smtpserverport>587</smtpserverport><localpath>" + notes + "</localpath></preferences>")
-        << false
+        << QString()
         << QStringList{"<password>hunter2</password>", "<username>ann</username>",
                        "<smtpserver>mail.example.org</smtpserver>", "<smtpserverport>587</smtpserverport>",
                        "<qlsserverport>12300</qlsserverport>", "<localpath>" + notesPath() + "</localpath>"}
@@ -154,16 +164,32 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
     // holds no notes, and the start-up ends after the notes were loaded.
     QTest::newRow("damaged-notes-alert-at-start-up")
         << QByteArray("<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>")
-        << false << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
+        << QString() << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
         << "Quit asked for during step \"zOrovInit\"" << QString("could not be read")
         << QByteArray("<root><notes><note id=\"1000000000001\" message=\"dGV4dA==\"") << cNotes::emptyDocumentText()
         << false;
+    // Without any printer installed the page setup is confirmed and the print dialog opens; the quit
+    // cancels it: nothing is printed, the confirmed page setup is kept, the note is saved as loaded.
+    const QByteArray note = "<root><notes><note id=\"" + noteId(1).toUtf8() +
+                            "\" message=\"dGV4dA==\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                            "coordinates=\"40,60,180,120\"/></notes></root>";
+    QTest::newRow("print-dialog")
+        << QByteArray("<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>")
+        << "print"
+        << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
+        << "Quit asked for during step \"gPrintNote\"" << QString() << note
+        << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true;
+    QTest::newRow("notes-file-chooser")
+        << QByteArray("<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>")
+        << "open" << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
+        << "Quit asked for during step \"gAppOpenNoteFile\"" << QString() << note
+        << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true;
 }
 
 void tst_QuitAnywhere::quitWhileADialogWaits()
 {
     QFETCH(QByteArray, prefs);
-    QFETCH(bool, openFileDialog);
+    QFETCH(QString, command);
     QFETCH(QStringList, kept);
     QFETCH(QString, traceLine);
     QFETCH(QString, waitFor);
@@ -175,13 +201,30 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     writeBytes(prefsPath(), prefs);
     QFile::remove(notesPath());
     QDir(home().desktopFolder()).removeRecursively();
-    if (!openFileDialog)
-        writeBytes(notesPath(), notesBefore);
+    writeBytes(notesPath(), notesBefore);
+    QFile::remove(printedPath());
     QFile::remove(gApp::gAppTraceLogPath());
+    gPrint::gPrintInit();
+    // The system's page setup; in the print dialog's place the system's print dialog on a printer
+    // that prints into a file, so a print that went on after the quit would leave that file.
+    gPrint::Dialogs dialogs;
+    dialogs.print = [](QPrinter &printer) {
+        printer.setOutputFileName(printedPath());
+        QPrintDialog dialog(&printer);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    gPrint::gPrintSetDialogs(dialogs);
+    const auto awaitedDialog = [&command](QWidget *modal) {
+        if (command == "print")
+            return qobject_cast<QPrintDialog *>(modal) != nullptr;
+        if (command == "open")
+            return qobject_cast<QFileDialog *>(modal) != nullptr;
+        return true;
+    };
 
-    // Waits for the dialog to show, opening the chooser first where the row asks for it, then ends
-    // the session as the desktop does at log-out.
-    bool chooserAsked = false;
+    // Waits for the dialog to show, running the row's command first where it has one, then ends the
+    // session as the desktop does at log-out.
+    bool commandRun = false;
     bool signalled = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
@@ -190,14 +233,27 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
         QWidget *modal = QApplication::activeModalWidget();
         const auto *box = qobject_cast<QMessageBox *>(modal);
         const bool awaited = waitFor.isEmpty() || (box && box->text().contains(waitFor));
-        if (modal && awaited && (!openFileDialog || qobject_cast<QFileDialog *>(modal))) {
+        if (modal && awaited && awaitedDialog(modal)) {
             signalled = true;
             ::raise(SIGTERM);
+        } else if (auto *setup = qobject_cast<QPageSetupDialog *>(modal)) {
+            setup->accept(); // the user confirms the page setup that comes before the print dialog
         } else if (auto *other = qobject_cast<QDialog *>(modal)) {
             other->reject(); // an alert of this machine (no local network service): answered
-        } else if (openFileDialog && !chooserAsked && App::instance()->ProgramStarted) {
-            chooserAsked = true;
-            gApp::gAppOpenNoteFile();
+        } else if (!command.isEmpty() && !commandRun && App::instance()->ProgramStarted) {
+            commandRun = true;
+            // From the main loop, as a menu runs it: a timer never fires inside its own slot, so
+            // this watch must not be the one waiting in the dialog.
+            QTimer::singleShot(0, this, [&command] {
+                if (command == "print") {
+                    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+                    auto *note = windows.size() == 1 ? qobject_cast<wNote *>(windows.first().data()) : nullptr;
+                    QVERIFY(note);
+                    note->_miPrint_Action();
+                } else {
+                    gApp::gAppOpenNoteFile();
+                }
+            });
         }
     });
     watch.start(20);
@@ -208,15 +264,23 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     QVERIFY(signalled);
     QVERIFY(App::instance()->GoingToQuit);
     QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(command.isEmpty() || commandRun);
+    QVERIFY(!QFile::exists(printedPath()));
     const QString written = QString::fromUtf8(readBytes(prefsPath()));
     for (const QString &element : kept)
         QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
-    if (!openFileDialog) {
-        // A notes file that was never loaded is never saved; one loaded holds what was loaded.
-        QCOMPARE(readBytes(notesPath()), notesAfter);
-        QCOMPARE(App::instance()->ProgramStarted, started);
+    if (command == "print") {
+        // The page setup confirmed before the print dialog is kept.
+        const QString setup = written.section("<printersetupstring>", 1).section("</printersetupstring>", 0, 0);
+        QVERIFY2(QByteArray::fromBase64(setup.toLatin1()).contains("pagesize="), qPrintable(written));
     }
-    if (notesBefore != notesAfter) {
+    // A notes file that was never loaded is never saved; one loaded holds what was loaded.
+    if (started)
+        QVERIFY2(readBytes(notesPath()).contains(notesAfter), readBytes(notesPath()).constData());
+    else
+        QCOMPARE(readBytes(notesPath()), notesAfter);
+    QCOMPARE(App::instance()->ProgramStarted, started);
+    if (!started && notesBefore != notesAfter) {
         // The damaged file is kept whole on the Desktop.
         const QStringList copies = QDir(home().desktopFolder()).entryList({"Quillets*"}, QDir::Files);
         QCOMPARE(copies.size(), 1);
