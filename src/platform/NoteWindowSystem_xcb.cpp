@@ -6,9 +6,12 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
+#include <QWindow>
 #include <QWidget>
 
 #include <cstdlib>
@@ -63,17 +66,80 @@ const Atoms &atoms(xcb_connection_t *c)
     return cached;
 }
 
-void setSkipState(xcb_connection_t *c, QWidget *window, bool mapped)
+// Qt reads _NET_WM_STATE back from the server at every change notice of it, a round trip each.
+// Before the first map the state of a note window is the one written here and merged by Qt's own
+// show, so the two notices those writes cause tell nothing new; they are dropped, which spares two
+// round trips per window (a thousand notes at start-up: two thousand). Anything after the map,
+// such as a window manager's change, reaches Qt as before.
+class StateEchoes final : public QAbstractNativeEventFilter
+{
+public:
+    static StateEchoes &instance()
+    {
+        static StateEchoes *echoes = [] {
+            auto *filter = new StateEchoes;
+            qGuiApp->installNativeEventFilter(filter);
+            return filter;
+        }();
+        return *echoes;
+    }
+
+    void expect(xcb_window_t window, xcb_atom_t state) { m_pending.insert(window, Pending{state, 2}); }
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        if (m_pending.isEmpty())
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            const auto it = m_pending.find(notify->window);
+            if (it == m_pending.end() || notify->atom != it->state || notify->state != XCB_PROPERTY_NEW_VALUE)
+                return false;
+            if (--it->echoes == 0)
+                m_pending.erase(it);
+            return true;
+        }
+        case XCB_MAP_NOTIFY:
+            m_pending.remove(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window);
+            return false;
+        case XCB_DESTROY_NOTIFY:
+            m_pending.remove(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    struct Pending
+    {
+        xcb_atom_t state = XCB_ATOM_NONE;
+        int echoes = 0;
+    };
+    QHash<xcb_window_t, Pending> m_pending;
+};
+
+const char *const kMarked = "quilletOffTaskbar";
+
+void setSkipState(xcb_connection_t *c, QWidget *window)
 {
     const Atoms &a = atoms(c);
     if (a.state == XCB_ATOM_NONE)
         return;
     const xcb_window_t id = xcb_window_t(window->winId());
-    if (!mapped) {
+    // A widget is visible from its show event on, its native window only once Qt has mapped it.
+    const QWindow *handle = window->windowHandle();
+    if (!handle || !handle->isVisible()) {
         // Before mapping the window manager reads the property itself; Qt keeps what it finds.
         const xcb_atom_t hints[] = {a.skipTaskbar, a.skipPager};
         xcb_change_property(c, XCB_PROP_MODE_APPEND, id, a.state, XCB_ATOM_ATOM, 32, 2, hints);
-    } else {
+        StateEchoes::instance().expect(id, a.state);
+        // Qt's show writes and flushes right after; a flush of our own would be a write per window.
+        return;
+    }
+    {
         // A mapped window asks the window manager with a client message to the root window.
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         xcb_client_message_event_t event{};
@@ -104,7 +170,7 @@ public:
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             watched->removeEventFilter(this);
             if (xcb_connection_t *c = connection())
-                setSkipState(c, static_cast<QWidget *>(watched), false);
+                setSkipState(c, static_cast<QWidget *>(watched));
         }
         return false;
     }
@@ -148,6 +214,11 @@ void keepOffTaskbar(QWidget *window)
         told = true;
         return;
     }
+    // Asked once per window, also where two callers want it (a note window under the launcher
+    // switch): the state is appended, and twice would list it twice.
+    if (window->property(kMarked).toBool())
+        return;
+    window->setProperty(kMarked, true);
     if (!window->testAttribute(Qt::WA_WState_Created)) {
         static QPointer<FirstShow> firstShow;
         if (!firstShow)
@@ -155,7 +226,8 @@ void keepOffTaskbar(QWidget *window)
         window->installEventFilter(firstShow);
         return;
     }
-    setSkipState(c, window, window->isVisible());
+    setSkipState(c, window);
 }
+
 
 } // namespace NoteWindowSystem

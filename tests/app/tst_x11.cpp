@@ -8,6 +8,9 @@
 #include "platform/LauncherEntryFile.h"
 #include "platform/NoteWindowSystem.h"
 #include "platform/TrayIcon.h"
+#include "platform/WindowHints.h"
+
+#include <xcb/xcb.h>
 
 #include <QMenu>
 #include <QProcess>
@@ -26,6 +29,32 @@ bool xdotoolKey(const QString &keys)
     return xdotool({QStringLiteral("key"), keys});
 }
 
+xcb_connection_t *qtConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// How many requests the program sends the X server from showing a frameless tool window until
+// the window is on the screen: the request number of a no-op before and after.
+int requestsToShow(QWidget &window)
+{
+    xcb_connection_t *c = qtConnection();
+    const unsigned before = xcb_no_operation(c).sequence;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return -1;
+    return int(xcb_no_operation(c).sequence - before);
+}
+
+QByteArray stateOf(QWidget &window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
+    xprop.waitForFinished(10000);
+    return xprop.readAllStandardOutput();
+}
+
 } // namespace
 
 class tst_X11 : public QObject
@@ -37,6 +66,9 @@ private slots:
     void cleanupTestCase();
     void hotKeyPressReported();
     void reinstallReleasesTheOldKey();
+    // Before the launcher switch is read: from then on every window is kept off the task bar.
+    void offTheTaskBarAsksNothingBack();
+    void offTheTaskBarOnceWhenAskedTwice();
     void launcherSwitchKeepsWindowsOutOfTheTaskBar();
     void noteWindowOffTheTaskBarFromItsFirstShow();
     void noTrayToldOnce();
@@ -128,6 +160,50 @@ void tst_X11::noteWindowOffTheTaskBarFromItsFirstShow()
     const QByteArray state = xprop.readAllStandardOutput();
     QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER"),
              state.constData());
+}
+
+void tst_X11::offTheTaskBarAsksNothingBack()
+{
+    // Qt reads the window state back at every change notice of it, a round trip each; the notices
+    // of the state written before the map must not cost a thousand notes two thousand of them.
+    auto frameless = [](QWidget &window, int x) {
+        window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+        window.setGeometry(x, 40, 200, 120);
+    };
+    QWidget first; // pays what only the program's first such window asks (the atoms)
+    frameless(first, 40);
+    NoteWindowSystem::keepOffTaskbar(&first);
+    requestsToShow(first);
+    QWidget bare;
+    frameless(bare, 40);
+    const int bareRequests = requestsToShow(bare);
+    QWidget note;
+    frameless(note, 300);
+    NoteWindowSystem::keepOffTaskbar(&note);
+    const int noteRequests = requestsToShow(note);
+    QVERIFY(bareRequests > 0);
+    // The state written once: no atoms asked again, no read-back.
+    QVERIFY2(noteRequests <= bareRequests + 1,
+             qPrintable(QStringLiteral("bare window %1 requests, off the task bar %2").arg(bareRequests).arg(noteRequests)));
+    const QByteArray state = stateOf(note);
+    QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR"), state.constData());
+}
+
+void tst_X11::offTheTaskBarOnceWhenAskedTwice()
+{
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+        QSKIP("xprop is not installed");
+    // A note window under the launcher switch is asked for by its own start and by the switch.
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    window.resize(200, 120);
+    NoteWindowSystem::keepOffTaskbar(&window);
+    window.show();
+    WindowHints::setSkipTaskbar(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QByteArray state = stateOf(window);
+    QCOMPARE(state.count("_NET_WM_STATE_SKIP_TASKBAR"), 1);
+    QCOMPARE(state.count("_NET_WM_STATE_SKIP_PAGER"), 1);
 }
 
 void tst_X11::noTrayToldOnce()

@@ -1,7 +1,0 @@
-#include "platform/WindowHints.h"
-
-namespace WindowHints {
-
-void setSkipTaskbar(QWidget *) {}
-
-} // namespace WindowHints
