@@ -160,6 +160,12 @@ void zOrovSearchNext();
 void zOrovPosition(bool force);
 // A forced pass, then the notes file is saved.
 void zOrovReposition();
+// Before the windows of the store open: the same pass's places written into the records, so each
+// window opens where the pass after the opening leaves it. Every move of a mapped window is a
+// round of requests and exposures with the window system, and a thousand notes not yet in their
+// places would otherwise each open once and move once. Does nothing where placement slides the
+// notes (the slides stay as they were).
+void zOrovPlaceRecords();
 void zOrovShowOrNot(NoteWindowBase *window);
 // Slides a newly opened window down to top 60 (the next pass moves it on).
 void zOrovDropDown(NoteWindowBase *window);

@@ -158,7 +158,22 @@ void setWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
         placement().touchHook(window);
 }
 
-void runPass(bool force)
+// A record without a window takes its place into its stored coordinates (left and top; the rest
+// of the text as it was).
+void setStoredPos(cNote &note, const std::array<int, 4> &stored, const QPoint &at)
+{
+    if (QPoint(stored[0], stored[1]) == at)
+        return;
+    const qsizetype first = note.Coordinates.indexOf(QLatin1Char(','));
+    const qsizetype second = first < 0 ? -1 : note.Coordinates.indexOf(QLatin1Char(','), first + 1);
+    const QString rest = second >= 0 ? note.Coordinates.mid(second)
+                                     : QStringLiteral(",%1,%2").arg(stored[2]).arg(stored[3]);
+    note.Coordinates = QStringLiteral("%1,%2").arg(at.x()).arg(at.y()) + rest;
+    note.Save();
+}
+
+// recordsOnly: no window is open yet; the records take their places.
+void runPass(bool force, bool recordsOnly = false)
 {
     zOrovSlidesFinish();
     cNotes *notes = iNotes();
@@ -170,7 +185,7 @@ void runPass(bool force)
     // The windows by note identifier (letter case ignored); a window whose options dialog is open
     // keeps its place, so the next window of that note, if any, answers.
     QHash<QString, NoteWindowBase *> windows;
-    {
+    if (!recordsOnly) {
         NoteLock::Walk walk(zOrovWindowSemaphore());
         const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
         windows.reserve(list.size());
@@ -234,6 +249,8 @@ void runPass(bool force)
         const std::optional<QPoint> at = placer->place(stored[2], stored[3], current);
         if (at && window)
             setWindowPos(window, *at, force);
+        else if (at && recordsOnly)
+            setStoredPos(note, stored, *at);
     }
 }
 
@@ -290,6 +307,14 @@ void zOrovReposition()
     }
     runPass(true);
     zOrovSave();
+}
+
+void zOrovPlaceRecords()
+{
+    const cPreferences &prefs = gPreferences::gPref();
+    if (prefs.WindowDrop && !prefs.WindowDropNew)
+        return;
+    runPass(false, true);
 }
 
 void zOrovShowOrNot(NoteWindowBase *window)

@@ -257,6 +257,7 @@ void zOrovInit()
 void zOrovLoad(bool inParts, const std::function<void()> &then, const std::function<void()> &abandoned)
 {
     zOrovCloseAll(); // also ends an opening under way
+    zOrovPlaceRecords(); // each window opens where the pass after the opening leaves it
     cNotes *notes = iNotes();
     detail::Opening &opening = detail::opening();
     opening.store = notes;

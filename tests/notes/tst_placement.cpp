@@ -109,6 +109,8 @@ private slots:
     void keyOrder();
 
     void forcedAndUnforcedPasses();
+    void windowsOpenInTheirPlaces_data();
+    void windowsOpenInTheirPlaces();
     void slotsKeptForOptionsAndHiddenNotes();
     void batchRunsOnePass();
     void slidesPlayInOrderAndFinishOnClose();
@@ -335,6 +337,41 @@ void tst_Placement::forcedAndUnforcedPasses()
     zOrovPosition(false);
     QCOMPARE(touched, QList<NoteWindowBase *>{w.at(1)});
     QCOMPARE(w.at(1)->pos(), QPoint(181, 40));
+}
+
+void tst_Placement::windowsOpenInTheirPlaces_data()
+{
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<int>("movedAfterOpening");
+    // A window moved after it is shown costs a round of requests with the window system each; a
+    // thousand notes out of their places made start-up move a thousand windows.
+    QTest::newRow("direct-moves") << false << 0;
+    // Smooth movements slide the notes into their places, as they always did.
+    QTest::newRow("smooth-movements") << true << 2;
+}
+
+void tst_Placement::windowsOpenInTheirPlaces()
+{
+    QFETCH(bool, smooth);
+    QFETCH(int, movedAfterOpening);
+    gPreferences::gPref().WindowDrop = smooth;
+    QList<NoteWindowBase *> moved;
+    zOrovSetPlacementHook([&moved](NoteWindowBase *window) { moved << window; });
+    startWith({"<note id=\"1000000000001\" category=\"Home\" coordinates=\"700,600,160,100\" "
+               "datecreated=\"2020-01-01 00:00:01\"/>",
+               "<note id=\"1000000000002\" category=\"Side\" coordinates=\"500,300,80,80\"/>",
+               "<note id=\"1000000000003\" category=\"Home\" coordinates=\"0,0,160,100,extra\" "
+               "datecreated=\"2020-01-01 00:00:02\"/>"});
+    const QList<PlaceWindow *> w = windows();
+    QCOMPARE(w.size(), 3);
+    QCOMPARE(moved.size(), movedAfterOpening);
+    QCOMPARE(w.at(0)->pos(), QPoint(20, 40));
+    QCOMPARE(w.at(1)->pos(), QPoint(500, 300)); // Free: where its user left it
+    QCOMPARE(w.at(2)->pos(), QPoint(181, 40));
+    // The records hold the places, the rest of their coordinates as they were.
+    QCOMPARE(w.at(0)->Note->Coordinates, QString("20,40,160,100"));
+    QCOMPARE(w.at(2)->Note->Coordinates, smooth ? QString("181,40,160,100") : QString("181,40,160,100,extra"));
+    QCOMPARE(w.at(2)->Note->DisplaySortID, 2);
 }
 
 void tst_Placement::slotsKeptForOptionsAndHiddenNotes()
