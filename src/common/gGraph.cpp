@@ -107,6 +107,32 @@ void row(QPainter &g, int y, int width, const QColor &colour)
     g.fillRect(QRect(-1, y, width + 4, 1), colour);
 }
 
+void column(QPainter &g, int x, int height, const QColor &colour)
+{
+    g.setPen(QPen(colour, 1));
+    g.drawLine(x, -1, x, height + 2);
+}
+
+// Fills the painter's device with a blend from `from` to `to`, one line of pixels a step: rows
+// from the top down (Qt::Vertical) or columns from the left (Qt::Horizontal).
+void fillBlend(QPainter &g, const QColor &from, const QColor &to, Qt::Orientation direction)
+{
+    if (!g.device())
+        return;
+    const int width = g.device()->width();
+    const int height = g.device()->height();
+    const int steps = direction == Qt::Vertical ? height : width;
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i <= steps; ++i) {
+        if (direction == Qt::Vertical)
+            row(g, i, width, blend(from, to, i, steps));
+        else
+            column(g, i, height, blend(from, to, i, steps));
+    }
+    g.restore();
+}
+
 void clearOutside(QImage &image, const QList<QRect> &keep, int arcWidth, int arcHeight)
 {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
@@ -156,30 +182,12 @@ void gGraphClearPictureCache()
 
 void gGraphFillGradient(QPainter &g, const QColor &top, const QColor &bottom)
 {
-    if (!g.device())
-        return;
-    const int width = g.device()->width();
-    const int height = g.device()->height();
-    g.save();
-    g.setRenderHint(QPainter::Antialiasing, false);
-    for (int i = 0; i <= height; ++i)
-        row(g, i, width, blend(top, bottom, i, height));
-    g.restore();
+    fillBlend(g, top, bottom, Qt::Vertical);
 }
 
 void gGraphFillGradientHorizontal(QPainter &g, const QColor &left, const QColor &right)
 {
-    if (!g.device())
-        return;
-    const int width = g.device()->width();
-    const int height = g.device()->height();
-    g.save();
-    g.setRenderHint(QPainter::Antialiasing, false);
-    for (int i = 0; i <= width; ++i) {
-        g.setPen(QPen(blend(left, right, i, width), 1));
-        g.drawLine(i, -1, i, height + 2);
-    }
-    g.restore();
+    fillBlend(g, left, right, Qt::Horizontal);
 }
 
 QImage gGraphGrayGradientSurface(const QSize &size, bool footer, const QImage &picture, int x, int y)
