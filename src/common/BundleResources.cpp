@@ -21,6 +21,19 @@ Cache &cache()
     return c;
 }
 
+// The value kept for the name, or the one make() gives, kept unless keep() refuses it.
+template <class T, class Make>
+T cached(QHash<QString, T> &values, const QString &fileName, Make make, bool (*keep)(const T &) = nullptr)
+{
+    const auto it = values.constFind(fileName);
+    if (it != values.constEnd())
+        return it.value();
+    const T value = make();
+    if (!keep || keep(value))
+        values.insert(fileName, value);
+    return value;
+}
+
 } // namespace
 
 QString resourcePath(const QString &fileName)
@@ -50,38 +63,28 @@ QByteArray bytes(const QString &fileName)
 
 QString text(const QString &fileName)
 {
-    auto &texts = cache().texts;
-    auto it = texts.constFind(fileName);
-    if (it != texts.constEnd())
-        return it.value();
-    const QString content = QString::fromUtf8(bytes(fileName));
-    texts.insert(fileName, content);
-    return content;
+    return cached(cache().texts, fileName, [&fileName] { return QString::fromUtf8(bytes(fileName)); });
 }
 
 QImage picture(const QString &fileName)
 {
-    auto &pictures = cache().pictures;
-    auto it = pictures.constFind(fileName);
-    if (it != pictures.constEnd())
-        return it.value();
-    const QString path = resourcePath(fileName);
-    QImage image;
-    if (!path.isEmpty() && image.load(path))
-        pictures.insert(fileName, image); // only a picture that was found is kept
-    return image;
+    const auto load = [&fileName] {
+        const QString path = resourcePath(fileName);
+        QImage image;
+        if (!path.isEmpty())
+            image.load(path); // stays null when it cannot be read
+        return image;
+    };
+    // Only a picture that was found is kept.
+    return cached<QImage>(cache().pictures, fileName, load, [](const QImage &image) { return !image.isNull(); });
 }
 
 QUrl sound(const QString &fileName)
 {
-    auto &sounds = cache().sounds;
-    auto it = sounds.constFind(fileName);
-    if (it != sounds.constEnd())
-        return it.value();
-    const QString path = resourcePath(fileName);
-    const QUrl url = path.isEmpty() ? QUrl() : QUrl(QStringLiteral("qrc") + path);
-    sounds.insert(fileName, url);
-    return url;
+    return cached(cache().sounds, fileName, [&fileName] {
+        const QString path = resourcePath(fileName);
+        return path.isEmpty() ? QUrl() : QUrl(QStringLiteral("qrc") + path);
+    });
 }
 
 void release()
