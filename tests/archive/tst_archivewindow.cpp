@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "StubNoteWindow.h"
 
 #include "app/App.h"
 #include "app/ConnectionPoints.h"
@@ -12,7 +13,6 @@
 #include "controls/cAquaBevelButton.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
@@ -358,23 +358,11 @@ void tst_ArchiveWindow::sharedKeyShowDeleteRestore()
 }
 
 // The note manager's windows, without drawing.
-class PlainNoteWindow final : public NoteWindowBase
+class PlainNoteWindow final : public QuilletTest::StubNoteWindow
 {
 public:
     int optionsOpened = 0;
-    QString stickytype() const override { return QStringLiteral("Classic"); }
-    void DoFirstShow() override { resize(150, 100); }
-    void DoRedraw() override {}
-    void DoSavePos() override {}
     void DoShowNoteOptions(int) override { ++optionsOpened; }
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
-    void DoNoteCollapse() override {}
-    void DoNoteExpand() override {}
-    void DoReset() override {}
 };
 
 void tst_ArchiveWindow::putBackMakesDesktopNotes()

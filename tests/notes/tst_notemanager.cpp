@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 #include "FileLimits.h"
+#include "StubNoteWindow.h"
 
 #include "app/App.h"
 #include "archive/gArchive.h"
@@ -11,7 +12,6 @@
 #include "net/gServer.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/gLayers.h"
-#include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/gTheme.h"
@@ -31,7 +31,7 @@ using namespace zOrovGlobals;
 namespace {
 
 // A note window that does what the manager asks and nothing more.
-class FakeWindow final : public NoteWindowBase
+class FakeWindow final : public StubNoteWindow
 {
 public:
     QString sticky = QStringLiteral("Classic");
@@ -59,11 +59,6 @@ public:
         Note->Save();
     }
     void DoShowNoteOptions(int) override { ++optionsOpened; }
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
     void DoNoteCollapse() override
     {
         Note->Collapsed = true;

@@ -1,11 +1,11 @@
 #include "QuilletTest.h"
 #include "PlacementTestSupport.h"
+#include "StubNoteWindow.h"
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "notes/CategoriesGlobals.h"
-#include "notes/NoteWindowBase.h"
 #include "notes/cDragOverlay.h"
 #include "notes/cLayerPlacer.h"
 #include "notes/cNote.h"
@@ -26,7 +26,7 @@ using namespace zOrovGlobals;
 namespace {
 
 // A note window as placement sees it: it keeps the size of its record and stores where it stands.
-class PlaceWindow final : public NoteWindowBase
+class PlaceWindow final : public StubNoteWindow
 {
 public:
     QString sticky = QStringLiteral("Classic");
@@ -42,22 +42,12 @@ public:
         setGeometry(parts.value(0).toInt(), parts.value(1).toInt(), std::max(parts.value(2).toInt(), 1),
                     std::max(parts.value(3).toInt(), 1));
     }
-    void DoRedraw() override {}
     void DoSavePos() override
     {
         ++saves;
         Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
         Note->Save();
     }
-    void DoShowNoteOptions(int) override {}
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
-    void DoNoteCollapse() override {}
-    void DoNoteExpand() override {}
-    void DoReset() override {}
 };
 
 QList<PlaceWindow *> windows()

@@ -1,11 +1,11 @@
 #include "LookShot.h"
 #include "QuilletTest.h"
+#include "StubNoteWindow.h"
 
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "notes/CategoriesGlobals.h"
-#include "notes/NoteWindowBase.h"
 #include "notes/zOrovGlobals.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"
@@ -35,25 +35,6 @@ namespace {
 // An account of this run's own: test programs of other worktrees may run beside this one, and the
 // system's account list is shared by every network namespace.
 const QString kUser = QStringLiteral("qltest-phone-%1").arg(QRandomGenerator::global()->bounded(100000000));
-
-// The note manager's windows, without drawing.
-class PlainNoteWindow final : public NoteWindowBase
-{
-public:
-    QString stickytype() const override { return QStringLiteral("Classic"); }
-    void DoFirstShow() override { resize(150, 100); }
-    void DoRedraw() override {}
-    void DoSavePos() override {}
-    void DoShowNoteOptions(int) override {}
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
-    void DoNoteCollapse() override {}
-    void DoNoteExpand() override {}
-    void DoReset() override {}
-};
 
 bool run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
 {
@@ -329,7 +310,7 @@ void tst_PhonePeer::endToEnd()
     CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Work")},
                                             {QStringLiteral("Default"), QStringLiteral("Default")}, {false, true});
     CategoriesGlobals::CategoriesSave();
-    zOrovGlobals::zOrovSetWindowFactory([] { return new PlainNoteWindow; });
+    zOrovGlobals::zOrovSetWindowFactory([] { return new StubNoteWindow; });
     zOrovGlobals::zOrovInit();
     zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("work one\nline"), QStringLiteral("Work"), QString());
     zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("work two"), QStringLiteral("Work"), QString());
