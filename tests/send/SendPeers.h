@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventPeer.h"
+
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,8 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <signal.h>
 
 // The loopback peers of the send tests: the Python SMTP and SMS gateway peers in processes of
 // their own, and a throw-away certificate for them.
@@ -48,47 +48,20 @@ class Peer
 public:
     Peer(const QString &name, const QStringList &arguments)
     {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { read(); });
-        m_process.start(QStringLiteral("/usr/bin/python3"), QStringList{script(name)} + arguments);
-    }
-    ~Peer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGTERM);
-            m_process.waitForFinished(5000);
-        }
+        m_peer.start(QStringLiteral("/usr/bin/python3"), QStringList{script(name)} + arguments);
     }
     // Waits for the "ready" line; the port it names.
     int waitReady()
     {
-        (void)QTest::qWaitFor([this] { return !events(QStringLiteral("ready")).isEmpty() || m_process.state() == QProcess::NotRunning; },
+        (void)QTest::qWaitFor([this] { return !events(QStringLiteral("ready")).isEmpty() || !m_peer.running(); },
                         30000);
         const QList<QJsonObject> ready = events(QStringLiteral("ready"));
         return ready.isEmpty() ? 0 : ready.constFirst().value(QStringLiteral("port")).toInt();
     }
-    QList<QJsonObject> events(const QString &kind) const
-    {
-        QList<QJsonObject> out;
-        for (const QJsonObject &event : m_events)
-            if (event.value(QStringLiteral("event")).toString() == kind)
-                out << event;
-        return out;
-    }
+    QList<QJsonObject> events(const QString &kind) const { return m_peer.events(kind); }
 
 private:
-    void read()
-    {
-        m_pending += m_process.readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = m_pending.indexOf('\n')) >= 0) {
-            m_events << QJsonDocument::fromJson(m_pending.left(nl)).object();
-            m_pending.remove(0, nl + 1);
-        }
-    }
-
-    QProcess m_process;
-    QByteArray m_pending;
-    QList<QJsonObject> m_events;
+    QuilletTest::EventPeer m_peer;
 };
 
 } // namespace SendPeers
