@@ -24,11 +24,6 @@ namespace {
 // These tests need a real X server: the test environment's Xvfb, when it runs.
 const bool onX11 = useTestX11();
 
-bool xdotoolKey(const QString &keys)
-{
-    return xdotool({QStringLiteral("key"), keys});
-}
-
 xcb_connection_t *qtConnection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -75,7 +70,7 @@ private slots:
     void trayIconPlacedWithATray();
 
 private:
-    QProcess m_trayer;
+    TestTray m_tray;
 };
 
 void tst_X11::initTestCase()
@@ -89,11 +84,7 @@ void tst_X11::initTestCase()
 
 void tst_X11::cleanupTestCase()
 {
-    if (m_trayer.state() != QProcess::NotRunning) {
-        m_trayer.terminate();
-        if (!m_trayer.waitForFinished(5000))
-            m_trayer.kill();
-    }
+    m_tray.stop();
 }
 
 void tst_X11::hotKeyPressReported()
@@ -222,13 +213,10 @@ void tst_X11::noTrayToldOnce()
 
 void tst_X11::trayIconPlacedWithATray()
 {
-    const QString trayer = QStandardPaths::findExecutable("trayer");
-    if (trayer.isEmpty())
+    if (TestTray::program().isEmpty())
         QSKIP("trayer is not installed");
     QVERIFY(!TrayIcon::available());
-    m_trayer.start(trayer, {"--edge", "top", "--align", "right", "--SetDockType", "true", "--expand", "false",
-                            "--width", "10", "--height", "24"});
-    QVERIFY(m_trayer.waitForStarted());
+    QVERIFY(m_tray.start());
     QVERIFY(waitFor([] { return TrayIcon::available(); }, 20000));
     TrayIcon icon;
     QMenu menu;

@@ -21,11 +21,6 @@ namespace {
 // These tests need a real X server: the test environment's Xvfb, when it runs.
 const bool onX11 = useTestX11();
 
-bool xdotoolKey(const QString &keys)
-{
-    return xdotool({QStringLiteral("key"), keys});
-}
-
 } // namespace
 
 // The Hotkey and General pages against a real X server: the grab and the tray follow the page.
@@ -44,7 +39,7 @@ private slots:
 
 private:
     wPreferences *open(int page);
-    QProcess m_trayer;
+    TestTray m_tray;
 };
 
 void tst_PrefsX11::initTestCase()
@@ -58,11 +53,7 @@ void tst_PrefsX11::initTestCase()
 
 void tst_PrefsX11::cleanupTestCase()
 {
-    if (m_trayer.state() != QProcess::NotRunning) {
-        m_trayer.terminate();
-        if (!m_trayer.waitForFinished(5000))
-            m_trayer.kill();
-    }
+    m_tray.stop();
 }
 
 void tst_PrefsX11::init()
@@ -157,13 +148,10 @@ void tst_PrefsX11::withoutATrayTheUserIsTold()
 
 void tst_PrefsX11::trayFollowsTheBoxes()
 {
-    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
-    if (trayer.isEmpty())
+    if (TestTray::program().isEmpty())
         QSKIP("trayer is not installed");
     if (!TrayIcon::available()) {
-        m_trayer.start(trayer, {"--edge", "top", "--align", "right", "--SetDockType", "true", "--expand", "false",
-                                "--width", "10", "--height", "24"});
-        QVERIFY(m_trayer.waitForStarted());
+        QVERIFY(m_tray.start());
         QVERIFY(waitFor([] { return TrayIcon::available(); }, 20000));
     }
     AlertSink alerts;
