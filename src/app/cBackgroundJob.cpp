@@ -1,11 +1,13 @@
 #include "app/cBackgroundJob.h"
 
+#include "app/App.h"
 #include "app/ConnectionPoints.h"
 #include "app/CocoaStatusGlobals.h"
 #include "app/gApp.h"
 #include "app/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "platform/QuitSignals.h"
 
 #include <QVersionNumber>
 
@@ -22,7 +24,13 @@ bool ipOK()
 cBackgroundJob::cBackgroundJob(QObject *parent) : QTimer(parent)
 {
     setObjectName(QStringLiteral("cBackgroundJob"));
-    connect(this, &QTimer::timeout, this, &cBackgroundJob::Event_Action);
+    connect(this, &QTimer::timeout, this, [this] {
+        // Once a quit is asked for, the timer starts no pass: its saves and server calls would run
+        // in the middle of the shut-down (a dialog of the shut-down runs the event loop while the
+        // timer still lives).
+        if (!App::instance()->GoingToQuit)
+            Event_Action();
+    });
 }
 
 void cBackgroundJob::job(const QString &name, const std::function<void()> &f)
@@ -57,6 +65,7 @@ void cBackgroundJob::Init()
 void cBackgroundJob::Event_Action()
 {
     m_jobs.clear();
+    const gApp::gAppStepScope step(QStringLiteral("cBackgroundJob"));
     // A failing pass ends where it failed: the period stays, and the jobs not done stay due.
     gApp::gAppGuard(QStringLiteral("cBackgroundJob/E/Action"), [this] {
         const ConnectionPoints::Points &p = ConnectionPoints::points();
@@ -134,4 +143,7 @@ void cBackgroundJob::Event_Action()
 
         setInterval(23456);
     });
+    // A quit signal that came while the pass waited without dispatching (a keyring call inside a
+    // save) is taken while the pass is still the step under way, so the trace log names it.
+    QuitSignals::deliverPending();
 }

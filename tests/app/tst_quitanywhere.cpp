@@ -1,7 +1,11 @@
 #include "QuilletTest.h"
 #include "StubKeyring.h"
+#include "../net/TestServer.h"
 
 #include "app/App.h"
+#include "app/ConnectionPoints.h"
+#include "app/cBackgroundJob.h"
+#include "app/gBackgroundJob.h"
 #include "common/gPreferences.h"
 #include "notes/cNotes.h"
 #include "notes/gPrint.h"
@@ -49,6 +53,8 @@ private slots:
     void noteWindowsOpenBeforeTheLaterSteps();
     void quitWhileTheKeyringWaits();
     void quitWhileTheKeyringWaitsChild();
+    void quitDuringTheSchedulersSave();
+    void quitDuringTheSchedulersSaveChild();
     void notesFileOpenedAgainWhileWindowsOpen();
 };
 
@@ -125,6 +131,32 @@ int runWatched(ShowCounter &counter, const std::function<void()> &whenIdle = {})
     watch.stop();
     qApp->removeEventFilter(&counter);
     return status;
+}
+
+// Runs child, a test function of this program, in a process of its own on a private session bus
+// where it may own the keyring's name.
+void runChildOnPrivateBus(const char *childFunction)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        QSKIP("dbus-run-session is not installed");
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("session.conf"));
+    writeBytes(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLET_KEYRING_WAIT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), QString::fromLatin1(childFunction)});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains(QByteArray("PASS   : tst_QuitAnywhere::" + QByteArray(childFunction) + "()")), output.constData());
 }
 
 } // namespace
@@ -384,26 +416,7 @@ void tst_QuitAnywhere::noteWindowsOpenBeforeTheLaterSteps()
 // password kept in the file, the later steps are skipped, and the program exits 0.
 void tst_QuitAnywhere::quitWhileTheKeyringWaits()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
-        QSKIP("dbus-run-session is not installed");
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("session.conf"));
-    writeBytes(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLET_KEYRING_WAIT_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("quitWhileTheKeyringWaitsChild")});
-    QVERIFY(child.waitForFinished(120000));
-    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()"), output.constData());
+    runChildOnPrivateBus("quitWhileTheKeyringWaitsChild");
 }
 
 void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
@@ -451,6 +464,87 @@ void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
         QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
     QCOMPARE(readBytes(notesPath()), QByteArray("left as it was"));
     QVERIFY2(readText(gApp::gAppTraceLogPath()).contains("Quit asked for during step \"gPrefInit\""),
+             qPrintable(readText(gApp::gAppTraceLogPath())));
+}
+
+// The session ends while a pass of the background scheduler saves the preferences after a sign-up,
+// with the keyring holding the password's call (a stub on a private bus that refused the start-up's
+// calls at once and then takes calls without answering). The wait dispatches nothing: the save
+// finishes with what the pass set, the quit is taken as the pass ends and named after it, and the
+// shut-down saves once from the main loop's level.
+void tst_QuitAnywhere::quitDuringTheSchedulersSave()
+{
+    runChildOnPrivateBus("quitDuringTheSchedulersSaveChild");
+}
+
+void tst_QuitAnywhere::quitDuringTheSchedulersSaveChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_KEYRING_WAIT_CHILD"))
+        QSKIP("runs inside quitDuringTheSchedulersSave");
+    // The online server on loopback, which the information loader finds at start-up.
+    TestServer server;
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.httpPort());
+    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
+    qputenv("QUILLET_INFO_BASES", base + "," + base);
+    StubKeyring keyring;
+    QVERIFY(keyring.install());
+    keyring.refuseFromNowOn();
+    SecretStore::setWaitLimits({5000, 5000});
+
+    // An account whose password an older version kept in clear; no keyring has taken it yet.
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), "<preferences><networkid>12345</networkid><username>ann</username>"
+                            "<password>hunter2</password><checkserverauto>False</checkserverauto>"
+                            "<checkserverautominute>60</checkserverautominute><localpath>" +
+                                notesPath().toUtf8() + "</localpath></preferences>");
+    writeBytes(notesPath(), "<root><notes><note id=\"" + noteId(1).toUtf8() +
+                                "\" message=\"dGV4dA==\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                                "coordinates=\"40,60,180,120\"/></notes></root>");
+    QFile::remove(gApp::gAppTraceLogPath());
+
+    bool passAsked = false;
+    QStringList jobs;
+    std::atomic<bool> sent{false};
+    std::thread sender;
+    ShowCounter counter;
+    const int status = runWatched(counter, [&] {
+        cBackgroundJob *job = gBackgroundJob::BackgroundJob();
+        const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+        if (passAsked || !App::instance()->ProgramStarted || !job || !loader || !loader->IPOK())
+            return;
+        passAsked = true;
+        // What the sign-up window leaves to the scheduler. From now on the keyring holds every call;
+        // the log-out comes from outside once it holds the pass's.
+        keyring.holdFromNowOn();
+        const int before = keyring.calls();
+        gApp::gAppSetDidSignup(true);
+        sender = std::thread([&keyring, &sent, before] {
+            for (int i = 0; i < 6000 && keyring.calls() == before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::kill(::getpid(), SIGTERM);
+            sent = true;
+        });
+        connect(job, &QTimer::timeout, this, [&jobs, job] { jobs = job->jobsRun(); });
+        job->start(0); // the pass now rather than at its period
+    });
+    if (sender.joinable())
+        sender.join();
+
+    QVERIFY(passAsked);
+    QVERIFY(sent);
+    QCOMPARE(status, 0);
+    QVERIFY(App::instance()->ProgramStarted);
+    // The pass ran whole, its online check included, and no pass ran after the quit.
+    QVERIFY2(jobs.contains("iServerCheck"), qPrintable(jobs.join(", ")));
+    QVERIFY(!gBackgroundJob::BackgroundJob());
+    const QString written = QString::fromUtf8(readBytes(prefsPath()));
+    for (const QString &element :
+         {QStringLiteral("<checkserverauto>True</checkserverauto>"),
+          QStringLiteral("<checkserverautominute>5</checkserverautominute>"), QStringLiteral("<password>hunter2</password>"),
+          QStringLiteral("<username>ann</username>"), QStringLiteral("<networkid>12345</networkid>")})
+        QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
+    QVERIFY(readBytes(notesPath()).contains(QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"")));
+    QVERIFY2(readText(gApp::gAppTraceLogPath()).contains("Quit asked for during step \"cBackgroundJob\""),
              qPrintable(readText(gApp::gAppTraceLogPath())));
 }
 

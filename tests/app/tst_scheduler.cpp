@@ -8,6 +8,8 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 
+#include <QSignalSpy>
+
 using namespace QuilletTest;
 
 namespace {
@@ -49,6 +51,7 @@ private slots:
     void subServerCheckNeedsAnAddress();
     void failingPassKeepsPeriodAndDueJobs();
     void failedRegistrationRetriedQuietly();
+    void passAfterAQuitStartsNothing();
 
     void sleepMessages_data();
     void sleepMessages();
@@ -286,6 +289,30 @@ void tst_Scheduler::failingPassKeepsPeriodAndDueJobs()
     QCOMPARE(job->PastBonjourBrowse, browsed); // the browse is still due
     QCOMPARE(job->PastAutoNoteCheck, checked); // the later jobs did not run
     QVERIFY(!job->jobsRun().contains("iServerCheck"));
+}
+
+// Once a quit is asked for, the scheduler's timer, which still fires inside a dialog of the
+// shut-down, starts no pass: no save of the sign-up follow-up, no server check, no browse.
+void tst_Scheduler::passAfterAQuitStartsNothing()
+{
+    cPreferences &pref = gPreferences::gPref();
+    pref.CheckServerAuto = false;
+    pref.CheckServerAutoMinute = 60;
+    m_ipok = true;
+    cBackgroundJob *job = start();
+    m_calls.clear(); // the browse of the start
+    gApp::gAppSetDidSignup(true);
+    m_now += 30; // the browse and the online check are due
+    App::instance()->GoingToQuit = true;
+    QSignalSpy fired(job, &QTimer::timeout);
+    job->start(0);
+    const bool timerFired = fired.wait(20000);
+    App::instance()->GoingToQuit = false;
+    QVERIFY(timerFired);
+    QVERIFY2(m_calls.isEmpty(), qPrintable(m_calls.join(", ")));
+    QVERIFY(gApp::gAppDidSignup());
+    QVERIFY(!pref.CheckServerAuto);
+    QCOMPARE(pref.CheckServerAutoMinute, 60);
 }
 
 void tst_Scheduler::failedRegistrationRetriedQuietly()

@@ -68,4 +68,10 @@ void StubKeyring::refuseFromNowOn()
     m_waiting.clear();
 }
 
+void StubKeyring::holdFromNowOn()
+{
+    QMutexLocker lock(&m_mutex);
+    m_refusing = false;
+}
+
 } // namespace QuilletTest

@@ -24,6 +24,8 @@ public:
     bool install();
     // Every call waiting so far, and every later one, gets an AccessDenied error "refused".
     void refuseFromNowOn();
+    // Later calls are taken and left unanswered again.
+    void holdFromNowOn();
     int calls() const { return m_calls; }
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
