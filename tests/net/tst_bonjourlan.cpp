@@ -1,5 +1,5 @@
 #include "QuilletTest.h"
-
+#include "AvahiPublisher.h"
 #include "NetFixture.h"
 
 #include "app/gApp.h"
@@ -28,38 +28,6 @@ using namespace QuilletTest;
 namespace {
 
 const QString kType = QStringLiteral("_quillet._tcp");
-
-// avahi-publish running for as long as the object lives.
-class Publisher
-{
-public:
-    explicit Publisher(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("avahi-publish"), arguments);
-        m_process.waitForStarted(5000);
-    }
-    ~Publisher() { stop(); }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    // avahi-publish says "Established" once the daemon took the record.
-    bool established()
-    {
-        return waitFor([this] {
-            m_output += m_process.readAll();
-            return m_output.contains("Established") || m_process.state() == QProcess::NotRunning;
-        }) && m_output.contains("Established");
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 bool hasEntry(const QString &prefix)
 {
@@ -214,7 +182,7 @@ void tst_BonjourLan::publishedPeers()
     QFETCH(QString, entry);
     gBonjour::gBonjourRegister();
     QVERIFY(gBonjour::BonjourRegistered());
-    Publisher publisher(publish);
+    AvahiPublisher publisher(publish);
     QVERIFY(publisher.established());
     // Entries of earlier rows may still be reported for a moment; this row's entry must come.
     QVERIFY2(waitFor([&] { return gBonjour::BonjourUsers().contains(entry); }, 30000),
@@ -248,7 +216,7 @@ void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
 
     // A peer that goes is removed with every entry of its own name.
     gBonjour::gBonjourRegister();
-    auto carol = std::make_unique<Publisher>(QStringList{"-s", "carol;box;Y", kType, "23467"});
+    auto carol = std::make_unique<AvahiPublisher>(QStringList{"-s", "carol;box;Y", kType, "23467"});
     QVERIFY(carol->established());
     QVERIFY(waitFor([] { return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|")).size() == 2; }, 20000));
     carol->stop();
@@ -259,14 +227,14 @@ void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
 void tst_BonjourLan::hostWithoutAddressWaitsForIt()
 {
     gBonjour::gBonjourRegister();
-    Publisher ghost({"-s", "-H", "ghost.local", "ghost;box;Y", kType, "23457"});
+    AvahiPublisher ghost({"-s", "-H", "ghost.local", "ghost;box;Y", kType, "23457"});
     QVERIFY(ghost.established());
-    Publisher witness({"-s", "witness;box;Y", kType, "23458"});
+    AvahiPublisher witness({"-s", "witness;box;Y", kType, "23458"});
     QVERIFY(witness.established());
     QVERIFY(waitFor([] { return !entryOf("witness").isEmpty(); }, 20000));
     QVERIFY(entryOf("ghost").isEmpty());
 
-    Publisher address({"-a", "ghost.local", "10.250.0.2"});
+    AvahiPublisher address({"-a", "ghost.local", "10.250.0.2"});
     QVERIFY(address.established());
     gBonjour::gBonjourBrowse();
     QVERIFY(waitFor([] { return !entryOf("ghost").isEmpty(); }, 30000));

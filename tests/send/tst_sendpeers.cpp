@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "AvahiPublisher.h"
 
 #include "app/App.h"
 #include "common/cPreferences.h"
@@ -19,34 +20,6 @@
 using namespace QuilletTest;
 
 namespace {
-
-// avahi-publish running for as long as the object lives.
-class Publisher
-{
-public:
-    explicit Publisher(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start("avahi-publish", arguments);
-        m_process.waitForStarted(5000);
-    }
-    ~Publisher()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    bool established()
-    {
-        return waitFor([this] {
-            m_output += m_process.readAll();
-            return m_output.contains("Established") || m_process.state() == QProcess::NotRunning;
-        }) && m_output.contains("Established");
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 int freePort()
 {
@@ -105,8 +78,8 @@ void tst_SendPeers::peersAndTheirGroups()
     gBonjour::gBonjourInit();
     gBonjour::gBonjourRegister();
     QVERIFY(gBonjour::BonjourRegistered());
-    Publisher peter({"-s", "peterpan;panmac;Y", "_quillet._tcp", "23461"});
-    Publisher quiet({"-s", "wendy;wmac;N", "_quillet._tcp", "23462"});
+    AvahiPublisher peter({"-s", "peterpan;panmac;Y", "_quillet._tcp", "23461"});
+    AvahiPublisher quiet({"-s", "wendy;wmac;N", "_quillet._tcp", "23462"});
     QVERIFY(peter.established());
     QVERIFY(quiet.established());
     QVERIFY2(waitFor([] { return hasPeer("peterpan") && hasPeer("wendy"); }, 20000),
