@@ -3,6 +3,7 @@
 // What the online server client's test programs share: stores and preferences as the client finds
 // them, a note window that draws nothing, the test server's address handed to the client, and state
 // files for the test server.
+#include "FixedInfoLoader.h"
 #include "QuilletTest.h"
 #include "SavingNoteWindow.h"
 
@@ -39,26 +40,9 @@ inline const QChar kSep(4);
 using FakeWindow = QuilletTest::SavingNoteWindow;
 
 // The address the loader would have found: the test server's frame port.
-class FixedLoader final : public ConnectionPoints::InfoLoader
-{
-public:
-    explicit FixedLoader(int port) : m_port(port) {}
-    void arm(int) override {}
-    bool IPOK() const override { return m_port != 0; }
-    QString Version() const override { return {}; }
-    int MajorVersion() const override { return 0; }
-    int MinorVersion() const override { return 0; }
-    QString IPAddress() const override { return QStringLiteral("127.0.0.1"); }
-    int IPPort() const override { return m_port; }
-
-private:
-    int m_port;
-};
-
 inline void useServerAt(int port)
 {
-    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
-    gBackgroundJob::QLSInfoLoaderInit();
+    QuilletTest::useInfoLoaderAt(port);
 }
 
 inline QString b64(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FixedInfoLoader.h"
 #include "QuilletTest.h"
 #include "../net/NetFixture.h"
 
@@ -29,27 +30,10 @@ namespace SendRun {
 
 inline const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
 
-class FixedLoader final : public ConnectionPoints::InfoLoader
-{
-public:
-    explicit FixedLoader(int port) : m_port(port) {}
-    void arm(int) override {}
-    bool IPOK() const override { return m_port != 0; }
-    QString Version() const override { return {}; }
-    int MajorVersion() const override { return 0; }
-    int MinorVersion() const override { return 0; }
-    QString IPAddress() const override { return m_port ? QStringLiteral("127.0.0.1") : QString(); }
-    int IPPort() const override { return m_port; }
-
-private:
-    int m_port;
-};
-
 // The online server is at 127.0.0.1:port (0: no address known).
 inline void useServerAt(int port)
 {
-    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
-    gBackgroundJob::QLSInfoLoaderInit();
+    QuilletTest::useInfoLoaderAt(port);
 }
 
 // Fresh stores with the online account alice/1001, its client stopped and no server address known.
