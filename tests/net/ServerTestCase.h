@@ -92,6 +92,18 @@ inline QString notesFilePath()
     return QuilletTest::home().documentsFolder() + QStringLiteral("/Quillets");
 }
 
+// A notes file holding the given note elements, loaded.
+inline void loadNotesFile(const QByteArray &notes)
+{
+    QFile file(notesFilePath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("<root><notes>" + notes + "</notes></root>");
+    file.close();
+    gPreferences::gPref().LocalPath = notesFilePath();
+    zOrovGlobals::zOrovInit();
+    QVERIFY(zOrovGlobals::iNotes());
+}
+
 // Stores and preferences as a client finds them at the start of each test: no notes, two
 // categories, one layer, no contacts, note windows that draw nothing. The caller adds its account.
 inline cPreferences &resetStores()
@@ -176,18 +188,12 @@ inline void ServerTestCase::cleanup()
     zOrovGlobals::zOrovReset();
 }
 
-// A notes file holding the given note elements, loaded.
+// A notes file holding the given note elements, loaded, in place of what was loaded before.
 inline void ServerTestCase::startStore(const QByteArray &notes)
 {
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
-    QFile file(notesPath());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("<root><notes>" + notes + "</notes></root>");
-    file.close();
-    gPreferences::gPref().LocalPath = notesPath();
-    zOrovGlobals::zOrovInit();
-    QVERIFY(zOrovGlobals::iNotes());
+    ServerFixture::loadNotesFile(notes);
 }
 
 inline void ServerTestCase::startClient(int port)

@@ -133,13 +133,7 @@ void tst_SubServer::cleanup()
 
 void tst_SubServer::startStore(const QByteArray &notes)
 {
-    QFile file(notesPath());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("<root><notes>" + notes + "</notes></root>");
-    file.close();
-    gPreferences::gPref().LocalPath = notesPath();
-    zOrovGlobals::zOrovInit();
-    QVERIFY(zOrovGlobals::iNotes());
+    ServerFixture::loadNotesFile(notes);
 }
 
 // Puts before any run takes them: the queue the next run would serve.
