@@ -543,6 +543,17 @@ void wNote::paintEvent(QPaintEvent *)
     });
 }
 
+// A note looks the same with and without the keyboard focus. Qt repaints a widget that takes focus
+// when it gains or loses it; a note would build its picture again for that, at every note a window
+// manager activates as it is shown and at every click from one note to another.
+void wNote::focusInEvent(QFocusEvent *)
+{
+}
+
+void wNote::focusOutEvent(QFocusEvent *)
+{
+}
+
 void wNote::cvNote_Paint(QPainter &g)
 {
     if (!Note)

@@ -89,7 +89,7 @@ void zOrovInit();
 // closed or loaded again between parts, a quit).
 void zOrovLoad(bool inParts, const std::function<void()> &then, const std::function<void()> &abandoned = {});
 void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
-void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
+NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
 void zOrovDoRefresh();
 
 // ---- life cycle ----

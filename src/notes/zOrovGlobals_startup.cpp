@@ -127,6 +127,21 @@ bool setAside(const StoreResult &loaded)
     return true;
 }
 
+// Qt follows every show with a posted full repaint of the widget and its shown children, besides
+// the paint the window system's expose brings. A note builds its picture again for every paint, so
+// the windows of a part are painted once, from their expose; one covered by later notes meanwhile is
+// not painted until it shows. Only in parts: the event loop empties the queue between them, so each
+// removal looks through a short one.
+void dropShowRepaint(QWidget *window)
+{
+    QCoreApplication::removePostedEvents(window, QEvent::UpdateLater);
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->isVisible())
+            QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
+    }
+}
+
 // Opens the next part of the note windows of zOrovLoad. Opening thousands in one go lets the X
 // server's answers (an expose and a few dozen property changes per window) pile up in the window
 // system's queue, and each expose is matched against the whole queue: the time grows with the
@@ -159,7 +174,9 @@ void openPart(quint64 generation)
         // A note deleted while the event loop ran between parts has left the store.
         if (!record->Note)
             continue;
-        zOrovNewWindow(record, -1);
+        NoteWindowBase *window = zOrovNewWindow(record, -1);
+        if (opening.inParts && window)
+            dropShowRepaint(window);
         ++opened;
     }
     const std::function<void()> then = std::move(opening.then);
@@ -295,13 +312,13 @@ void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode)
     zOrovUnreadChanged();
 }
 
-void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
+NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
 {
     NoteLock::Hold hold(zOrovWindowSemaphore());
     NoteWindowBase *window = detail::makeWindow();
     if (!window) {
         gApp::gAppLogX(QStringLiteral("zOrovNewWindow: no note window is available"));
-        return;
+        return nullptr;
     }
     window->Note = note;
     zOrovWindowSemaphore().assertNoWalk();
@@ -322,6 +339,7 @@ void zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
         window->NewUnsaved = note->Message.isEmpty();
         window->DoShowNoteOptions(0);
     }
+    return window;
 }
 
 void zOrovDoRefresh()

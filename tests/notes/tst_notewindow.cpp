@@ -184,6 +184,8 @@ private slots:
     void onePictureKept_data();
     void onePictureKept();
     void activationRepaintsNoNote();
+    void notesOpenedInPartsPaintedOnce_data();
+    void notesOpenedInPartsPaintedOnce();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -1538,6 +1540,63 @@ void tst_NoteWindow::activationRepaintsNoNote()
     window->update(corner);
     QTRY_VERIFY_WITH_TIMEOUT(!watch.painted.isEmpty(), 20000);
     QCOMPARE(watch.painted.constFirst(), QRegion(corner));
+}
+
+void tst_NoteWindow::notesOpenedInPartsPaintedOnce_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+// The start-up opens the note windows in parts with the event loop running between them: each
+// note is painted once and its face built once (a painted note lets its picture go, so a second
+// paint would build it again), also as each note shown takes the focus and gives it on to the next,
+// as this platform and window managers do.
+void tst_NoteWindow::notesOpenedInPartsPaintedOnce()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] { return composited; };
+    constexpr int kNotes = 12;
+    QByteArray notes = "<root><notes>";
+    for (int i = 0; i < kNotes; ++i)
+        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                                "coordinates=\"%2,%3,180,0\"/>")
+                     .arg(1000000000100LL + i)
+                     .arg(40 + i % 4 * 200)
+                     .arg(60 + i / 4 * 150)
+                     .toUtf8();
+    writeFile(notesPath(), notes + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), kNotes);
+
+    struct PaintCount : QObject
+    {
+        QHash<const QObject *, int> paints;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched->inherits("wNote"))
+                ++paints[watched];
+            return false;
+        }
+    } count;
+    qApp->installEventFilter(&count);
+    const auto unwatch = qScopeGuard([&count] { qApp->removeEventFilter(&count); });
+    m_builds = 0;
+    bool opened = false;
+    zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 20000);
+    const auto windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), kNotes);
+    QTRY_COMPARE_WITH_TIMEOUT(count.paints.size(), kNotes, 20000);
+    // Whatever Qt still holds queued for the windows comes now (a repaint asked for at the show
+    // first asks for an update, which then paints).
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    for (const QPointer<NoteWindowBase> &window : windows)
+        QCOMPARE(count.paints.value(window.data()), 1);
+    QCOMPARE(m_builds, kNotes);
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
