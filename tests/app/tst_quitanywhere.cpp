@@ -133,32 +133,6 @@ int runWatched(ShowCounter &counter, const std::function<void()> &whenIdle = {})
     return status;
 }
 
-// Runs child, a test function of this program, in a process of its own on a private session bus
-// where it may own the keyring's name.
-void runChildOnPrivateBus(const char *childFunction)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
-        QSKIP("dbus-run-session is not installed");
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("session.conf"));
-    writeBytes(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLET_KEYRING_WAIT_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QString::fromLatin1(childFunction)});
-    QVERIFY(child.waitForFinished(120000));
-    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains(QByteArray("PASS   : tst_QuitAnywhere::" + QByteArray(childFunction) + "()")), output.constData());
-}
-
 } // namespace
 
 void tst_QuitAnywhere::initTestCase()
@@ -416,7 +390,7 @@ void tst_QuitAnywhere::noteWindowsOpenBeforeTheLaterSteps()
 // password kept in the file, the later steps are skipped, and the program exits 0.
 void tst_QuitAnywhere::quitWhileTheKeyringWaits()
 {
-    runChildOnPrivateBus("quitWhileTheKeyringWaitsChild");
+    runOnPrivateSessionBus("quitWhileTheKeyringWaitsChild", "QUILLET_KEYRING_WAIT_CHILD");
 }
 
 void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
@@ -474,7 +448,7 @@ void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
 // shut-down saves once from the main loop's level.
 void tst_QuitAnywhere::quitDuringTheSchedulersSave()
 {
-    runChildOnPrivateBus("quitDuringTheSchedulersSaveChild");
+    runOnPrivateSessionBus("quitDuringTheSchedulersSaveChild", "QUILLET_KEYRING_WAIT_CHILD");
 }
 
 void tst_QuitAnywhere::quitDuringTheSchedulersSaveChild()

@@ -72,35 +72,6 @@ void startAfresh()
     setDefaults(QStringLiteral("Default"), QStringLiteral("Default"));
 }
 
-// Runs one test function of this program again in a child on a session bus of its own, where no
-// keyring service runs. The bus may start no service: one it could start on demand would count as
-// running.
-void runOnPrivateBus(const QString &testFunction)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
-        QSKIP("dbus-run-session is not installed");
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("session.conf"));
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    file.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLET_NO_KEYRING_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), testFunction});
-    QVERIFY(child.waitForFinished(120000));
-    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-}
-
 } // namespace
 
 class tst_ContactsStore : public QObject
@@ -384,7 +355,7 @@ void tst_ContactsStore::failedFileWriteLeavesKeyring()
 
 void tst_ContactsStore::keysWithoutKeyring()
 {
-    runOnPrivateBus(QStringLiteral("keysWithoutKeyringChild"));
+    runOnPrivateSessionBus(QStringLiteral("keysWithoutKeyringChild"), QStringLiteral("QUILLET_NO_KEYRING_CHILD"));
 }
 
 void tst_ContactsStore::keysWithoutKeyringChild()
@@ -413,7 +384,7 @@ void tst_ContactsStore::keysWithoutKeyringChild()
 
 void tst_ContactsStore::hangingKeyring()
 {
-    runOnPrivateBus(QStringLiteral("hangingKeyringChild"));
+    runOnPrivateSessionBus(QStringLiteral("hangingKeyringChild"), QStringLiteral("QUILLET_NO_KEYRING_CHILD"));
 }
 
 void tst_ContactsStore::hangingKeyringChild()
@@ -451,7 +422,7 @@ void tst_ContactsStore::hangingKeyringChild()
 
 void tst_ContactsStore::refusingKeyring()
 {
-    runOnPrivateBus(QStringLiteral("refusingKeyringChild"));
+    runOnPrivateSessionBus(QStringLiteral("refusingKeyringChild"), QStringLiteral("QUILLET_NO_KEYRING_CHILD"));
 }
 
 void tst_ContactsStore::refusingKeyringChild()

@@ -11,6 +11,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace QuilletTest {
 
@@ -136,6 +140,33 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path + QStringLiteral(": ") + file.errorString()));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void runOnPrivateSessionBus(const QString &testFunction, const QString &childVariable)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        QSKIP("dbus-run-session is not installed");
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("session.conf"));
+    writeBytes(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(childVariable, QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("dbus-run-session"), {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                                                     QCoreApplication::applicationFilePath(), testFunction});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    // Passed, not skipped: a child that did not see its variable skips and exits 0 too.
+    const QRegularExpression passed(QStringLiteral("^PASS   : \\w+::") + QRegularExpression::escape(testFunction) +
+                                    QStringLiteral("\\(\\)$"),
+                                    QRegularExpression::MultilineOption);
+    QVERIFY2(passed.match(QString::fromUtf8(output)).hasMatch(), output.constData());
 }
 
 QString readText(const QString &path)

@@ -64,6 +64,12 @@ QByteArray readBytes(const QString &path);
 // Writes bytes as the whole file, making its folder first; a failure fails the running test.
 void writeBytes(const QString &path, const QByteArray &bytes);
 
+// Runs testFunction, a test function of this program, again in a child process on a session bus of
+// its own (which starts no service, so no keyring runs unless the child claims the name), with the
+// environment variable childVariable set so that the function runs there instead of skipping. The
+// child must exit 0 with the function passed.
+void runOnPrivateSessionBus(const QString &testFunction, const QString &childVariable);
+
 // The contrast ratio of two colours by their relative luminance (1 to 21; text wants 3 or more).
 double contrast(const QColor &a, const QColor &b);
 
