@@ -28,7 +28,6 @@
 #include <QLayout>
 #include <QHelpEvent>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -233,7 +232,7 @@ bool wPreferences::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::ToolTip:
         // The box keeps its designed width, too narrow for longer family names: the whole name
-        // shows as its tool tip.
+        // shows as its tool tip. (The open list is as wide as its longest row already.)
         if (watched == pmPrintFont && !pmPrintFont->currentText().isEmpty()) {
             QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), pmPrintFont->currentText(),
                                pmPrintFont);
@@ -384,13 +383,5 @@ bool wPreferences::_miCloseWindow_Action()
 void wPreferences::fillPrintFonts()
 {
     pmPrintFont->clear();
-    const QStringList families = QFontDatabase::families();
-    pmPrintFont->addItems(families);
-    // The list opens as wide as the longest family (the box keeps its width); a row cut all the
-    // same by the screen's edge shows its whole name as its tool tip.
-    for (int row = 0; row < families.size(); ++row)
-        pmPrintFont->setItemData(row, families.at(row), Qt::ToolTipRole);
-    QAbstractItemView *list = pmPrintFont->view();
-    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
-                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    pmPrintFont->addItems(QFontDatabase::families());
 }

@@ -20,7 +20,6 @@
 #include "prefswindow/wPreferences.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -971,8 +970,8 @@ void tst_PrefsWindow::printSizeCorrectedWhenLeft()
 
 void tst_PrefsWindow::printFontShowsWholeNames()
 {
-    // The box keeps its designed width; the list opens wide enough for the longest family, and the
-    // box shows the whole name of the chosen one as its tool tip.
+    // The box keeps its designed width, too narrow for the longest family: it shows the whole name
+    // of the chosen one as its tool tip.
     pref().LastPrefWin = 8;
     wPreferences *window = open();
     QComboBox *box = window->pmPrintFont;
@@ -984,10 +983,6 @@ void tst_PrefsWindow::printFontShowsWholeNames()
     QVERIFY(!longest.isEmpty());
     const int row = box->findText(longest);
     QVERIFY(row >= 0);
-    const int needed = box->view()->fontMetrics().horizontalAdvance(longest);
-    QVERIFY2(box->view()->minimumWidth() >= needed,
-             qPrintable(QStringLiteral("%1 < %2").arg(box->view()->minimumWidth()).arg(needed)));
-    QCOMPARE(box->itemData(row, Qt::ToolTipRole).toString(), longest);
 
     box->setCurrentIndex(row);
     const QPoint inside(box->width() / 2, box->height() / 2);
