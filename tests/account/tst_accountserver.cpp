@@ -409,10 +409,14 @@ void tst_AccountServer::ownTicketDecides()
     d->pbOK->click();
     QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openDialog(), 20000);
     QCOMPARE(p.Name, QStringLiteral("Alice C"));
-    bool refused = false;
-    for (const QJsonObject &out : server.events(QStringLiteral("out")))
-        refused = refused || out.value(QStringLiteral("frame")).toString() == QLatin1String("error=1312");
-    QVERIFY(refused);
+    // The server's log line of its refusal may be read after the client has its answer.
+    const auto refused = [&server] {
+        for (const QJsonObject &out : server.events(QStringLiteral("out")))
+            if (out.value(QStringLiteral("frame")).toString() == QLatin1String("error=1312"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refused(), 20000);
     QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
 }
 

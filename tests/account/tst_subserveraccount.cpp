@@ -419,9 +419,10 @@ void tst_SubServerAccount::signUpCancelled()
     QSignalSpy answered(gQLSSServer::gQLSServerEngine(), &cServerEngine::commandFinished);
     QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 30000);
     QCOMPARE(answered.first().at(0).toLongLong(), note);
-    QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "putnote"}), 20000);
+    // The answer first: a failure names its code (the server's words alone said nothing).
     QCOMPARE(answered.first().at(2).toInt(), 0);
     QVERIFY(answered.first().at(1).toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "putnote"}), 20000);
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
