@@ -281,6 +281,11 @@ bool cServerEngine::overTicks(const QElapsedTimer &since, int ticks) const
     return double(since.elapsed()) > double(ticks) * m_tickMs;
 }
 
+bool cServerEngine::overIdleTicks(const QElapsedTimer &since, int ticks) const
+{
+    return double(since.elapsed()) > double(ticks) * m_idleTickMs;
+}
+
 bool cServerEngine::connectionUp() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
@@ -409,8 +414,8 @@ void cServerEngine::step()
                     leaveCommandLoop();
                     break;
                 }
-                const bool quiet = overTicks(m_waitStart, m_profile.idleTicks) &&
-                                   overTicks(m_lastTick, m_profile.idleTicks) && !m_importRunning;
+                const bool quiet = overIdleTicks(m_waitStart, m_profile.idleTicks) &&
+                                   overIdleTicks(m_lastTick, m_profile.idleTicks) && !m_importRunning;
                 if (!m_queue.isEmpty() || m_stopThread || !connectionUp() || quiet) {
                     if (m_queue.isEmpty() || m_stopThread || !connectionUp())
                         leaveCommandLoop();

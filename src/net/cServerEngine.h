@@ -109,8 +109,16 @@ public:
     static QString cleanValue(const QString &value);
 
     // Tick length in milliseconds (tests shorten it), and the step interval.
-    void setTickMilliseconds(double ms) { m_tickMs = ms; }
+    // Setting the tick also sets the idle wait's tick to it.
+    void setTickMilliseconds(double ms)
+    {
+        m_tickMs = ms;
+        m_idleTickMs = ms;
+    }
     double tickMilliseconds() const { return m_tickMs; }
+    // Tests shorten the idle wait at the end of a run apart from the waits for an answer, so a
+    // loaded machine gets seconds for a login while a run still ends quickly.
+    void setIdleTickMilliseconds(double ms) { m_idleTickMs = ms; }
     void setStepMilliseconds(int ms);
 
 signals:
@@ -157,6 +165,7 @@ private:
     void finishRun();
     void endConnection();
     bool overTicks(const QElapsedTimer &since, int ticks) const;
+    bool overIdleTicks(const QElapsedTimer &since, int ticks) const;
     bool connectionUp() const;
     bool completionHolds() const;
     void writePayload(const QByteArray &payload);
@@ -201,6 +210,7 @@ private:
     Phase m_phase = Phase::Idle;
     QTimer m_stepTimer;
     double m_tickMs = 1000.0 / 60.0;
+    double m_idleTickMs = 1000.0 / 60.0;
     QElapsedTimer m_waitStart;    // start of the current wait
     QElapsedTimer m_commandStart; // T of the command loop
     QElapsedTimer m_lastTick;     // last activity on the connection

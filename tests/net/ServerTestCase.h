@@ -176,7 +176,10 @@ inline void ServerTestCase::init()
     prefs.UserName = QStringLiteral("alice");
     prefs.Password = QStringLiteral("pässwört=");
     gServer::iServerQuit();
-    engine()->setTickMilliseconds(2);
+    // A login or a reply may take 3 s (the test server is a program of its own, slow on a loaded
+    // machine); a run still ends 0.72 s after its last command.
+    engine()->setTickMilliseconds(10);
+    engine()->setIdleTickMilliseconds(2);
     engine()->setStepMilliseconds(5);
     m_alerts.clear();
 }
