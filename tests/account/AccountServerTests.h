@@ -177,10 +177,12 @@ inline void shortClient()
 // No window, run or switch of a test left for the next.
 inline void endClient()
 {
+    // The run ends first: a test that ends with its server gone leaves a run that, given the
+    // events of the window's closing, would see the drop and post its alert into the next test.
+    gServer::iServerQuit();
     if (wServerConfig *w = wServerConfig::openWindow())
         w->close();
     QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
-    gServer::iServerQuit();
     gServer::iServerSetRegistering(false);
     cTicketWait::setPeriodOverride(0);
     gServer::iServerSetLocalNetworkThisRun(false);
