@@ -1,3 +1,4 @@
+#include "FileLimits.h"
 #include "QuilletTest.h"
 #include "StubKeyring.h"
 #include "../net/TestServer.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -151,8 +153,10 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
     QTest::addColumn<QString>("traceLine");   // what the trace log says about the quit
     QTest::addColumn<QString>("waitFor");     // words of the alert the quit arrives in; any when empty
     QTest::addColumn<QByteArray>("notesBefore");
-    QTest::addColumn<QByteArray>("notesAfter"); // the whole file; a part of it when the notes were loaded
+    QTest::addColumn<QByteArray>("notesAfter");
+    QTest::addColumn<bool>("notesLoaded"); // notesAfter is then a part of the file the quit saves
     QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("readOnlyPrefs"); // the preferences' folder cannot be written
 
     const QByteArray notes = notesPath().toUtf8();
     // An older version's file: the password in clear, a port the repairs mend, an SMTP server.
@@ -165,7 +169,7 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
                        "<smtpserver>mail.example.org</smtpserver>", "<smtpserverport>587</smtpserverport>",
                        "<qlsserverport>12300</qlsserverport>", "<localpath>" + notesPath() + "</localpath>"}
         << "Quit asked for during step \"gPrefInit\"" << QString() << QByteArray("left as it was")
-        << QByteArray("left as it was") << false;
+        << QByteArray("left as it was") << false << false << false;
     // The damaged notes file is on the Desktop before the alert says so; the new file in its place
     // holds no notes, and the start-up ends after the notes were loaded.
     QTest::newRow("damaged-notes-alert-at-start-up")
@@ -173,7 +177,7 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
         << QString() << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
         << "Quit asked for during step \"zOrovInit\"" << QString("could not be read")
         << QByteArray("<root><notes><note id=\"1000000000001\" message=\"dGV4dA==\"") << cNotes::emptyDocumentText()
-        << false;
+        << false << false << false;
     // Without any printer installed the page setup is confirmed and the print dialog opens; the quit
     // cancels it: nothing is printed, the confirmed page setup is kept, the note is saved as loaded.
     const QByteArray note = "<root><notes><note id=\"" + noteId(1).toUtf8() +
@@ -184,12 +188,19 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
         << "print"
         << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
         << "Quit asked for during step \"gPrintNote\"" << QString() << note
-        << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true;
+        << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true << true << false;
     QTest::newRow("notes-file-chooser")
         << QByteArray("<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>")
         << "open" << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
         << "Quit asked for during step \"gAppOpenNoteFile\"" << QString() << note
-        << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true;
+        << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true << true << false;
+    // The start-up's save of the preferences fails and its alert waits: the file keeps its bytes,
+    // the notes loaded before are saved at quit.
+    const QByteArray small = "<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>";
+    QTest::newRow("preferences-save-alert-at-start-up")
+        << small << QString() << QStringList{QString::fromUtf8(small)} << "Quit asked for during step \"gPrefSave\""
+        << QString("could not be saved") << note << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"")
+        << true << false << true;
 }
 
 void tst_QuitAnywhere::quitWhileADialogWaits()
@@ -201,10 +212,18 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     QFETCH(QString, waitFor);
     QFETCH(QByteArray, notesBefore);
     QFETCH(QByteArray, notesAfter);
+    QFETCH(bool, notesLoaded);
     QFETCH(bool, started);
+    QFETCH(bool, readOnlyPrefs);
 
     gPreferences::gPrefNewRun();
     writeBytes(prefsPath(), prefs);
+    std::optional<ReadOnlyFolder> readOnly;
+    if (readOnlyPrefs) {
+        readOnly.emplace(gPreferences::gPrefDataFolder());
+        if (!readOnly->ok())
+            QSKIP("this process may not mount a read-only folder");
+    }
     QFile::remove(notesPath());
     QDir(home().desktopFolder()).removeRecursively();
     writeBytes(notesPath(), notesBefore);
@@ -265,6 +284,7 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     watch.start(20);
     const int status = App::instance()->run();
     watch.stop();
+    readOnly.reset();
 
     QCOMPARE(status, 0);
     QVERIFY(signalled);
@@ -281,12 +301,12 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
         QVERIFY2(QByteArray::fromBase64(setup.toLatin1()).contains("pagesize="), qPrintable(written));
     }
     // A notes file that was never loaded is never saved; one loaded holds what was loaded.
-    if (started)
+    if (notesLoaded)
         QVERIFY2(readBytes(notesPath()).contains(notesAfter), readBytes(notesPath()).constData());
     else
         QCOMPARE(readBytes(notesPath()), notesAfter);
     QCOMPARE(App::instance()->ProgramStarted, started);
-    if (!started && notesBefore != notesAfter) {
+    if (!notesLoaded && notesBefore != notesAfter) {
         // The damaged file is kept whole on the Desktop.
         const QStringList copies = QDir(home().desktopFolder()).entryList({"Quillets*"}, QDir::Files);
         QCOMPARE(copies.size(), 1);
