@@ -185,10 +185,7 @@ void wNoteArchive::CreateControls()
 
     tb = new WindowToolbar(this);
     tb->setObjectName(QStringLiteral("tb"));
-    tb->setMovable(false);
-    tb->setFloatable(false);
     tb->setIconSize(QSize(32, 32));
-    tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 
     const auto label = [&](const char *name, const char *text, QRect rect, bool bold,
                            Qt::Alignment alignment) {

@@ -163,10 +163,7 @@ void wSendNote::CreateControls()
 {
     tb = new WindowToolbar(this);
     tb->setObjectName(QStringLiteral("tb"));
-    tb->setMovable(false);
-    tb->setFloatable(false);
     tb->setIconSize(QSize(32, 32));
-    tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("content"));
     m_content->installEventFilter(this);
