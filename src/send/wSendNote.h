@@ -297,6 +297,10 @@ private:
     void Event_Close();
     void Event_Activate();
     void layoutAnchors(QWidget *parent);
+    // The channel buttons of the toolbar, off while a send runs.
+    void setChannelButtonsEnabled(bool on);
+    // After a send: Send and the channel buttons on again, the current channel's controls shown.
+    void giveSendingBack();
     void place(QWidget *widget, const char *name, QRect windowRect, const char *locks);
     QAction *buttonOf(int channel) const;
     bool onToolbar(int channel) const;

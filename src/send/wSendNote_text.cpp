@@ -254,9 +254,7 @@ void wSendNote::doSend()
         return;
     if (!doCheckMessage())
         return;
-    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton, tbMailButton,
-                            tbSubServerButton})
-        button->setEnabled(false);
+    setChannelButtonsEnabled(false);
     Ready = false;
     Trials = 0;
     tbSend->IsEnabled = false;
@@ -305,17 +303,27 @@ void wSendNote::runEnded(bool allOk, int reached, int total)
         return;
     }
     // Something was not delivered: the text (and the note answered) stay for another try.
-    tbSend->IsEnabled = true;
-    tbSend->update();
-    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton, tbMailButton,
-                            tbSubServerButton})
-        button->setEnabled(true);
-    doToolbarAction(channelWord(DeliveryMethod));
+    giveSendingBack();
     showSendFooter(false);
     stStatus->setText(gApp::gAppLocalizeGet(QStringLiteral("^0 of ^1 recipients reached"))
                           .replace(QLatin1String("^0"), QString::number(reached))
                           .replace(QLatin1String("^1"), QString::number(total)));
     stStatus->setVisible(true);
+}
+
+void wSendNote::setChannelButtonsEnabled(bool on)
+{
+    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton, tbMailButton,
+                            tbSubServerButton})
+        button->setEnabled(on);
+}
+
+void wSendNote::giveSendingBack()
+{
+    tbSend->IsEnabled = true;
+    tbSend->update();
+    setChannelButtonsEnabled(true);
+    doToolbarAction(channelWord(DeliveryMethod));
 }
 
 void wSendNote::showSendFooter(bool sending)
@@ -337,12 +345,7 @@ void wSendNote::doSendReady()
 {
     Ready = false;
     tmSendReady->stop();
-    tbSend->IsEnabled = true;
-    tbSend->update();
-    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton, tbMailButton,
-                            tbSubServerButton})
-        button->setEnabled(true);
-    doToolbarAction(channelWord(DeliveryMethod));
+    giveSendingBack();
     efNote->clear();
     stStatus->clear();
     showSendFooter(false);
