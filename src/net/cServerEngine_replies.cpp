@@ -36,6 +36,21 @@ QString fieldsOf(const QStringList &fields, int first, int last)
     return out.join(kSep);
 }
 
+// The record with its third field, a moment in UTC ("yyyy-MM-dd HH:mm:ss"), replaced by what
+// convert makes of it. The zero date and a damaged text stay as they came.
+template <class Convert>
+QString withMomentField(const QString &record, Convert convert)
+{
+    QStringList fields = record.split(kSep);
+    if (fields.size() < 3)
+        return record;
+    const QDateTime utc = QDateTime::fromString(fields.at(2).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!utc.isValid())
+        return record;
+    fields[2] = convert(QDateTime(utc.date(), utc.time(), Qt::UTC)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return fields.join(kSep);
+}
+
 int socketCode(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -410,30 +425,12 @@ void cServerEngine::iServerSyncNote(const QString &entry)
 
 QString cServerEngine::completeRefreshNoteAtMoment(const QString &record)
 {
-    QStringList fields = record.split(kSep);
-    if (fields.size() < 3)
-        return record;
-    const QDateTime utc = QDateTime::fromString(fields.at(2).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    // The zero date and a damaged text stay as they came.
-    if (!utc.isValid())
-        return record;
-    fields[2] = QDateTime(utc.date(), utc.time(), Qt::UTC).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return fields.join(kSep);
+    return withMomentField(record, [](const QDateTime &utc) { return utc.toLocalTime(); });
 }
 
 QString cServerEngine::iServerCompleteRefreshNote(const QString &record, int secondsFromGMT)
 {
     if (record.isEmpty())
         return QString();
-    QStringList fields = record.split(kSep);
-    if (fields.size() < 3)
-        return record;
-    const QDateTime utc = QDateTime::fromString(fields.at(2).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    // The zero date and a damaged text stay as they came.
-    if (!utc.isValid())
-        return record;
-    QDateTime moment(utc.date(), utc.time(), Qt::UTC);
-    moment = moment.addSecs(secondsFromGMT);
-    fields[2] = moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return fields.join(kSep);
+    return withMomentField(record, [secondsFromGMT](const QDateTime &utc) { return utc.addSecs(secondsFromGMT).toUTC(); });
 }
