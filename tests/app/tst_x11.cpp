@@ -42,6 +42,13 @@ int requestsToShow(QWidget &window)
     return int(xcb_no_operation(c).sequence - before);
 }
 
+// A note window as the window system sees it: frameless, a tool window, 200 x 120.
+void makeFrameless(QWidget &window, int x = 0)
+{
+    window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    window.setGeometry(x, 40, 200, 120);
+}
+
 QByteArray stateOf(QWidget &window)
 {
     QProcess xprop;
@@ -127,10 +134,7 @@ void tst_X11::launcherSwitchKeepsWindowsOutOfTheTaskBar()
     window.setWindowTitle("Options");
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QProcess xprop;
-    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
-    QVERIFY(xprop.waitForFinished(10000));
-    QVERIFY2(xprop.readAllStandardOutput().contains("_NET_WM_STATE_SKIP_TASKBAR"), "no skip-taskbar state");
+    QVERIFY2(stateOf(window).contains("_NET_WM_STATE_SKIP_TASKBAR"), "no skip-taskbar state");
 }
 
 void tst_X11::noteWindowOffTheTaskBarFromItsFirstShow()
@@ -138,38 +142,32 @@ void tst_X11::noteWindowOffTheTaskBarFromItsFirstShow()
     if (QStandardPaths::findExecutable("xprop").isEmpty())
         QSKIP("xprop is not installed");
     QWidget window;
-    window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-    window.resize(200, 120);
+    makeFrameless(window);
     NoteWindowSystem::keepOffTaskbar(&window);
     // Asked before it exists, the window is not made early.
     QVERIFY(!window.testAttribute(Qt::WA_WState_Created));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QProcess xprop;
-    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
-    QVERIFY(xprop.waitForFinished(10000));
-    const QByteArray state = xprop.readAllStandardOutput();
+    const QByteArray state = stateOf(window);
     QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER"),
              state.constData());
 }
 
 void tst_X11::offTheTaskBarAsksNothingBack()
 {
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+        QSKIP("xprop is not installed");
     // Qt reads the window state back at every change notice of it, a round trip each; the notices
     // of the state written before the map must not cost a thousand notes two thousand of them.
-    auto frameless = [](QWidget &window, int x) {
-        window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-        window.setGeometry(x, 40, 200, 120);
-    };
     QWidget first; // pays what only the program's first such window asks (the atoms)
-    frameless(first, 40);
+    makeFrameless(first, 40);
     NoteWindowSystem::keepOffTaskbar(&first);
     requestsToShow(first);
     QWidget bare;
-    frameless(bare, 40);
+    makeFrameless(bare, 40);
     const int bareRequests = requestsToShow(bare);
     QWidget note;
-    frameless(note, 300);
+    makeFrameless(note, 300);
     NoteWindowSystem::keepOffTaskbar(&note);
     const int noteRequests = requestsToShow(note);
     QVERIFY(bareRequests > 0);
@@ -186,8 +184,7 @@ void tst_X11::offTheTaskBarOnceWhenAskedTwice()
         QSKIP("xprop is not installed");
     // A note window under the launcher switch is asked for by its own start and by the switch.
     QWidget window;
-    window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-    window.resize(200, 120);
+    makeFrameless(window);
     NoteWindowSystem::keepOffTaskbar(&window);
     window.show();
     WindowHints::setSkipTaskbar(&window);
