@@ -85,6 +85,7 @@ public:
     }
 
     void expect(xcb_window_t window, xcb_atom_t state) { m_pending.insert(window, Pending{state, 2}); }
+    bool pending(xcb_window_t window) const { return m_pending.contains(window); }
 
     bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
     {
@@ -132,10 +133,14 @@ void setSkipState(xcb_connection_t *c, QWidget *window)
     // A widget is visible from its show event on, its native window only once Qt has mapped it.
     const QWindow *handle = window->windowHandle();
     if (!handle || !handle->isVisible()) {
-        // Before mapping the window manager reads the property itself; Qt keeps what it finds.
+        // Before mapping the window manager reads the property itself; Qt merges its own states
+        // into what it finds. Replaced, not appended: a window shown before may still hold it.
+        StateEchoes &echoes = StateEchoes::instance();
+        if (echoes.pending(id))
+            return; // written for this showing already
         const xcb_atom_t hints[] = {a.skipTaskbar, a.skipPager};
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, a.state, XCB_ATOM_ATOM, 32, 2, hints);
-        StateEchoes::instance().expect(id, a.state);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.state, XCB_ATOM_ATOM, 32, 2, hints);
+        echoes.expect(id, a.state);
         // Qt's show writes and flushes right after; a flush of our own would be a write per window.
         return;
     }
@@ -158,9 +163,12 @@ void setSkipState(xcb_connection_t *c, QWidget *window)
     xcb_flush(c);
 }
 
-// Sets the state of a window not created yet at its first showing: created then, not mapped yet.
-// Forcing the native window early would make every later move and resize a request of its own.
-class FirstShow final : public QObject
+// Sets the state at every showing, when the native window exists and is not mapped yet. A window
+// manager drops _NET_WM_STATE when a window is withdrawn, so a note hidden (by a category filter,
+// say) and shown again would otherwise come back in the task bar. Waiting for the first showing
+// also keeps the native window from being made early, which would make every later move and
+// resize a request of its own.
+class EveryShow final : public QObject
 {
 public:
     using QObject::QObject;
@@ -168,7 +176,6 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
-            watched->removeEventFilter(this);
             if (xcb_connection_t *c = connection())
                 setSkipState(c, static_cast<QWidget *>(watched));
         }
@@ -215,18 +222,17 @@ void keepOffTaskbar(QWidget *window)
         return;
     }
     // Asked once per window, also where two callers want it (a note window under the launcher
-    // switch): the state is appended, and twice would list it twice.
+    // switch): one filter sets it at each showing.
     if (window->property(kMarked).toBool())
         return;
     window->setProperty(kMarked, true);
-    if (!window->testAttribute(Qt::WA_WState_Created)) {
-        static QPointer<FirstShow> firstShow;
-        if (!firstShow)
-            firstShow = new FirstShow(qApp);
-        window->installEventFilter(firstShow);
-        return;
-    }
-    setSkipState(c, window);
+    static QPointer<EveryShow> everyShow;
+    if (!everyShow)
+        everyShow = new EveryShow(qApp);
+    window->installEventFilter(everyShow);
+    // Already shown: asked of the window manager now. Created but hidden: the next showing sets it.
+    if (window->testAttribute(Qt::WA_WState_Created) && window->isVisible())
+        setSkipState(c, window);
 }
 
 

@@ -71,6 +71,7 @@ private slots:
     // Before the launcher switch is read: from then on every window is kept off the task bar.
     void offTheTaskBarAsksNothingBack();
     void offTheTaskBarOnceWhenAskedTwice();
+    void offTheTaskBarAgainAfterAWithdraw();
     void launcherSwitchKeepsWindowsOutOfTheTaskBar();
     void noteWindowOffTheTaskBarFromItsFirstShow();
     void noTrayToldOnce();
@@ -188,6 +189,27 @@ void tst_X11::offTheTaskBarOnceWhenAskedTwice()
     NoteWindowSystem::keepOffTaskbar(&window);
     window.show();
     WindowHints::setSkipTaskbar(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QByteArray state = stateOf(window);
+    QCOMPARE(state.count("_NET_WM_STATE_SKIP_TASKBAR"), 1);
+    QCOMPARE(state.count("_NET_WM_STATE_SKIP_PAGER"), 1);
+}
+
+void tst_X11::offTheTaskBarAgainAfterAWithdraw()
+{
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+        QSKIP("xprop is not installed");
+    // A note hidden by a category filter and shown again. A window manager drops the state of a
+    // withdrawn window; xprop stands in for it here.
+    QWidget window;
+    makeFrameless(window);
+    NoteWindowSystem::keepOffTaskbar(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.hide();
+    QCOMPARE(QProcess::execute("xprop", {"-id", QString::number(window.winId()), "-remove", "_NET_WM_STATE"}), 0);
+    QVERIFY(!stateOf(window).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QByteArray state = stateOf(window);
     QCOMPARE(state.count("_NET_WM_STATE_SKIP_TASKBAR"), 1);
