@@ -152,6 +152,8 @@ void tst_SubServerAccount::init()
 
 void tst_SubServerAccount::cleanup()
 {
+    // The run ends first, so nothing it sees while the windows close reaches the next test.
+    gQLSSServer::gQLSServerQuit();
     if (wServerConfig *w = wServerConfig::openWindow())
         w->close();
     QTRY_VERIFY(!wServerConfig::openWindow());

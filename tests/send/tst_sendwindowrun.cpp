@@ -84,8 +84,10 @@ void tst_SendWindowRun::init()
 
 void tst_SendWindowRun::cleanup()
 {
-    QVERIFY(closeSendWindows());
+    // The run ends first: a login left waiting on a server that went with the test would see the
+    // drop while the windows close and post its alert into the next test.
     gServer::iServerQuit();
+    QVERIFY(closeSendWindows());
     delete m_alerts;
     m_alerts = nullptr;
     SendConfigs::replace(m_saved);
