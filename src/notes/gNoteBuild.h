@@ -39,6 +39,12 @@ void gNoteBuildStripes(QImage &face, QImage &mask, const cTheme &theme, const cN
 // type) and answers false.
 bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
 
+// gNoteBuildFace for face and mask fresh from gNoteBuild_NewFace and gNoteBuild_NewMask: a face
+// depends only on the theme, the size, the header's height, whether the note is collapsed and (for
+// "Empty") the pointer, so notes that agree on all of these share one build (a thousand notes of
+// one theme at start-up build a few faces). Faces that draw a picture file are built every time.
+bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
+
 // Fresh white face and mask pictures of a size, as the builders expect them.
 QImage gNoteBuild_NewFace(int width, int height);
 QImage gNoteBuild_NewMask(int width, int height);

@@ -355,6 +355,97 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
     return false;
 }
 
+namespace {
+
+// Every field of the theme, so that a theme edited in place builds anew.
+QString themeSignature(const cTheme &t)
+{
+    QString key;
+    key.reserve(256);
+    const auto add = [&key](const QString &text) {
+        key += text;
+        key += QChar(0x1f);
+    };
+    const auto flag = [&add](bool on) { add(on ? QStringLiteral("1") : QStringLiteral("0")); };
+    const auto number = [&add](qint64 n) { add(QString::number(n)); };
+    const auto colour = [&number](const QColor &c) { number(qint64(c.rgba64())); };
+    add(t.stickytype);
+    flag(t.stickyresizable);
+    number(t.stickydefwidth);
+    colour(t.stickycolor);
+    colour(t.stickycolortop);
+    colour(t.stickycolorbottom);
+    number(t.stickybrightness);
+    flag(t.stickypuzzleeffect);
+    flag(t.stickyscalewidth);
+    flag(t.stickyscaleheight);
+    add(t.stickypicturepath);
+    flag(t.stickyshadow);
+    number(t.stickytransparancy);
+    flag(t.stickyplaysound);
+    add(t.stickysound);
+    flag(t.stickytornedges);
+    flag(t.stickyborder);
+    colour(t.stickybordercolor);
+    flag(t.stickylighteffect);
+    add(t.bodyfont);
+    number(t.bodyfontsize);
+    flag(t.bodyfontbold);
+    flag(t.bodyfontitalic);
+    colour(t.bodyfontcolor);
+    flag(t.headershow);
+    flag(t.headerrecipientshow);
+    colour(t.headerrecipientcolor);
+    flag(t.headerdatecreatedshow);
+    colour(t.headerdatecreatedcolor);
+    flag(t.headerdatemodifiedshow);
+    colour(t.headerdatemodifiedcolor);
+    flag(t.headericonshow);
+    flag(t.headeralarmshow);
+    flag(t.headerseparatorshow);
+    add(t.headerseparatortype);
+    number(t.stickylighteffecttype);
+    return key;
+}
+
+} // namespace
+
+bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered)
+{
+    if (isType(theme, "Picture") || face.size() != mask.size())
+        return gNoteBuildFace(face, mask, theme, note, mouseIsEntered);
+    struct Built
+    {
+        QString key;
+        QImage face, mask;
+        bool known = true;
+    };
+    // The faces built last, the latest first; a handful covers the themes and sizes on a desktop.
+    constexpr qsizetype kKept = 8;
+    static QList<Built> built;
+    QString key = themeSignature(theme);
+    key += QStringLiteral("%1x%2/%3/%4/%5")
+               .arg(face.width())
+               .arg(face.height())
+               .arg(gNoteBuild_HeaderHeight(&theme, &note))
+               .arg(note.Collapsed ? 1 : 0)
+               .arg(isType(theme, "Empty") && mouseIsEntered ? 1 : 0);
+    for (qsizetype i = 0; i < built.size(); ++i) {
+        if (built.at(i).key != key)
+            continue;
+        if (i > 0)
+            built.move(i, 0);
+        face = built.constFirst().face;
+        mask = built.constFirst().mask;
+        return built.constFirst().known;
+    }
+    const bool known = gNoteBuildFace(face, mask, theme, note, mouseIsEntered);
+    built.prepend({key, face, mask, known});
+    if (built.size() > kKept)
+        built.removeLast();
+    return known;
+}
+
 QImage gNoteBuild_NewFace(int width, int height)
 {
     QImage face(std::max(1, width), std::max(1, height), QImage::Format_RGB32);

@@ -65,7 +65,7 @@ wNoteServices &wNoteHooks()
         s.gPrintNote = [](const std::shared_ptr<cNote> &note) { gPrint::gPrintNote(note); };
         s.newEvents = [](wNote *window) -> NoteEventsBase * { return new cCarbonNoteEvents(window); };
         s.buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool entered) {
-            gNoteBuild::gNoteBuildFace(face, mask, theme, note, entered);
+            gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, entered);
         };
         return s;
     }();

@@ -106,6 +106,8 @@ private slots:
 
     void faces_data();
     void faces();
+    void sharedFaceIsTheNotesOwn_data();
+    void sharedFaceIsTheNotesOwn();
     void unknownTypeDrawnAsDefault_data();
     void unknownTypeDrawnAsDefault();
     void notepaperRulesUnderTheText_data();
@@ -594,6 +596,64 @@ void tst_NoteFaces::faces()
         return;
     }
     QCOMPARE(actual.name(), expected.name());
+}
+
+void tst_NoteFaces::sharedFaceIsTheNotesOwn_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("second"); // how the second note differs from the first
+    QTest::newRow("aqua-same") << "Aqua" << "";
+    QTest::newRow("aqua-theme-colour") << "Aqua" << "colour";
+    QTest::newRow("aqua-theme-edited-in-place") << "Aqua" << "border";
+    QTest::newRow("aqua-header-row") << "Aqua" << "sender";
+    QTest::newRow("color-collapsed") << "Color" << "collapsed";
+    QTest::newRow("border-size") << "Border" << "size";
+    QTest::newRow("empty-hovered") << "Empty" << "hover";
+    QTest::newRow("glass-same") << "Glass" << "";
+}
+
+// Notes that look alike share one face build; what a note gets is always the face built for it
+// alone, also when the theme, its header, its size, its state or the pointer differ.
+void tst_NoteFaces::sharedFaceIsTheNotesOwn()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, second);
+    cTheme theme = plainTheme(type);
+    // A header whose height the separator shows, and a light effect a collapsed note leaves out.
+    theme.headershow = theme.headerrecipientshow = theme.headerseparatorshow = true;
+    theme.headerseparatortype = QStringLiteral("Line");
+    theme.stickylighteffect = true;
+    cNote note = quietNote();
+    QSize size(170, 110);
+    bool hovered = false;
+    const auto shared = [](const cTheme &t, const cNote &n, QSize s, bool hover) {
+        Built b{gNoteBuild_NewFace(s.width(), s.height()), gNoteBuild_NewMask(s.width(), s.height())};
+        gNoteBuildFaceShared(b.face, b.mask, t, n, hover);
+        return b;
+    };
+    const Built first = shared(theme, note, size, hovered);
+    const Built own = build(theme, note, size.width(), size.height(), hovered);
+    QCOMPARE(first.face, own.face);
+    QCOMPARE(first.mask, own.mask);
+
+    if (second == QLatin1String("colour"))
+        theme.stickycolortop = QColor(250, 200, 0);
+    else if (second == QLatin1String("border"))
+        theme.stickyborder = true;
+    else if (second == QLatin1String("sender"))
+        note.From = QStringLiteral("Bob");
+    else if (second == QLatin1String("collapsed"))
+        note.Collapsed = true;
+    else if (second == QLatin1String("size"))
+        size = QSize(170, 140);
+    else if (second == QLatin1String("hover"))
+        hovered = true;
+    const Built again = shared(theme, note, size, hovered);
+    const Built alone = build(theme, note, size.width(), size.height(), hovered);
+    QCOMPARE(again.face, alone.face);
+    QCOMPARE(again.mask, alone.mask);
+    if (!second.isEmpty())
+        QVERIFY(again.face != first.face || again.mask != first.mask);
 }
 
 void tst_NoteFaces::unknownTypeDrawnAsDefault_data()
