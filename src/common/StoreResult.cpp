@@ -84,6 +84,19 @@ StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath,
                   copyPath);
 }
 
+StoreResult gStoreWriteXml(const QString &path, const QString &tag,
+                           const std::function<void(pugi::xml_document &)> &build, const char *done)
+{
+    try {
+        pugi::xml_document doc;
+        build(doc);
+        gXml::gXmlSaveFile(doc, path);
+    } catch (const gXml::XmlFailure &failure) {
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path).withDone(done);
+    }
+    return StoreResult::of(StoreResult::Status::Ok, path, tag);
+}
+
 void gStoreAlert(const StoreResult &result, gAlert::Icon icon)
 {
     const auto show = [icon](const QString &message, const QString &explanation) {

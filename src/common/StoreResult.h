@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // What a load or a save of a data file came to. Stores return it and show nothing; the start-up
 // step or the command that called them tells the user after the call has returned
 // (gStoreAlert), so a load or a save is one uninterrupted step.
@@ -66,6 +68,12 @@ struct StoreResult
 // changes are kept until Quillet quits). The caller writes nothing on a result that is not ok.
 StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath, const QString &tag,
                                  const QString &file = {}, const char *done = nullptr);
+
+// A save of an XML data file: build fills the document, which then goes over path at once (the
+// old file stays whole until then). Ok, or NotWritten for path when building or writing failed,
+// with done (a string-table sentence) saying what became of the changes.
+StoreResult gStoreWriteXml(const QString &path, const QString &tag,
+                           const std::function<void(pugi::xml_document &)> &build, const char *done);
 
 // The alert in words for a failed result: which file could not be read or written and what was
 // done about it, with the technical line ("XmlException Error 16 cNotes/Load: ...") as the last

@@ -290,30 +290,25 @@ StoreResult gWinCoordSave()
     s.remembered.removeIf([](const RememberedWindow &entry) { return entry.window.isNull(); });
 
     gPreferences::gPrefCheckFolder();
-    try {
-        pugi::xml_document doc;
+    if (s.coordUnreadable) {
+        // The file that could not be read goes only once a whole copy of it exists.
+        const StoreResult kept = gStoreKeepUnreadable(
+            coordFile(), coordFile() + QStringLiteral(".unreadable"), QStringLiteral("gWinCoordSave"), {},
+            "The file that could not be read was left as it is, since no copy of it could be kept as ^0; the "
+            "window places of this session were not saved.");
+        if (!kept.ok())
+            return kept;
+        s.coordUnreadable = false;
+    }
+    const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("windowcoord"));
         for (qsizetype i = 0; i < s.coordName.size(); ++i) {
             pugi::xml_node node = gXml::gXmlAppendElement(root, s.coordName.at(i));
             gXml::gXmlSetAttribute(node, QStringLiteral("coord"), s.coord.at(i));
         }
-        if (s.coordUnreadable) {
-            // The file that could not be read goes only once a whole copy of it exists.
-            const StoreResult kept = gStoreKeepUnreadable(
-                coordFile(), coordFile() + QStringLiteral(".unreadable"), QStringLiteral("gWinCoordSave"), {},
-                "The file that could not be read was left as it is, since no copy of it could be kept as ^0; the "
-                "window places of this session were not saved.");
-            if (!kept.ok())
-                return kept;
-            s.coordUnreadable = false;
-        }
-        gXml::gXmlSaveFile(doc, coordFile());
-    } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, QStringLiteral("gWinCoordSave"),
-                                   coordFile())
-            .withDone("The file was left as it was before; the window places of this session were not saved.");
-    }
-    return StoreResult::of(StoreResult::Status::Ok, coordFile(), QStringLiteral("gWinCoordSave"));
+    };
+    return gStoreWriteXml(coordFile(), QStringLiteral("gWinCoordSave"), build,
+                          "The file was left as it was before; the window places of this session were not saved.");
 }
 
 QStringList gWinCoordName()

@@ -94,22 +94,20 @@ StoreResult gAbbrSave()
     StoreResult result = state().unreadable.keepCopyBeforeSave(path, kTagSave);
     if (!result.ok())
         return result;
-    try {
-        pugi::xml_document document;
-        pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("abbreviations"));
-        for (const Abbreviation &entry : state().entries) {
-            pugi::xml_node node = gXml::gXmlAppendElement(root, QStringLiteral("abbreviation"));
-            gXml::gXmlSetAttribute(node, QStringLiteral("active"), gXml::gXmlFromBoolean(entry.Active));
-            gXml::gXmlSetAttribute(node, QStringLiteral("description"), gXml::gXmlCleanup(entry.Desc));
-            gXml::gXmlSetAttribute(node, QStringLiteral("abbreviation"), gXml::gXmlCleanup(entry.Abbr));
-        }
-        gXml::gXmlSaveFile(document, path);
-    } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagSave, path)
-            .withDone("The abbreviations file was left as it was before; your changes are kept until Quillet "
-                      "quits, and the next save tries again.");
-    }
-    return result;
+    const StoreResult written = gStoreWriteXml(
+        path, kTagSave,
+        [](pugi::xml_document &document) {
+            pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("abbreviations"));
+            for (const Abbreviation &entry : state().entries) {
+                pugi::xml_node node = gXml::gXmlAppendElement(root, QStringLiteral("abbreviation"));
+                gXml::gXmlSetAttribute(node, QStringLiteral("active"), gXml::gXmlFromBoolean(entry.Active));
+                gXml::gXmlSetAttribute(node, QStringLiteral("description"), gXml::gXmlCleanup(entry.Desc));
+                gXml::gXmlSetAttribute(node, QStringLiteral("abbreviation"), gXml::gXmlCleanup(entry.Abbr));
+            }
+        },
+        "The abbreviations file was left as it was before; your changes are kept until Quillet quits, and the "
+        "next save tries again.");
+    return written.ok() ? result : written;
 }
 
 } // namespace gAbbreviations

@@ -188,8 +188,7 @@ namespace {
 
 StoreResult writeContactsFile(const QString &path)
 {
-    try {
-        pugi::xml_document document;
+    const auto build = [](pugi::xml_document &document) {
         pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("contacts"));
         for (const Contact &contact : state().contacts) {
             pugi::xml_node node = gXml::gXmlAppendElement(root, QStringLiteral("contact"));
@@ -207,13 +206,10 @@ StoreResult writeContactsFile(const QString &path)
             setAttribute(node, "accepttheme", gXml::gXmlFromBoolean(contact.AcceptTheme));
             setAttribute(node, "category", contact.Category);
         }
-        gXml::gXmlSaveFile(document, path);
-    } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagSave, path)
-            .withDone("The contacts file was left as it was before; your changes are kept until Quillet "
-                      "quits, and the next save tries again.");
-    }
-    return StoreResult::of(StoreResult::Status::Ok, path, kTagSave);
+    };
+    return gStoreWriteXml(path, kTagSave, build,
+                          "The contacts file was left as it was before; your changes are kept until Quillet "
+                          "quits, and the next save tries again.");
 }
 
 } // namespace

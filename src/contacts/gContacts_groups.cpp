@@ -119,21 +119,19 @@ StoreResult UserGroupsSave()
     if (!result.ok())
         return result;
     sortNames(groups().names);
-    try {
-        pugi::xml_document document;
-        pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("root"));
-        pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("groups"));
-        for (const QString &name : groups().names) {
-            pugi::xml_node node = gXml::gXmlAppendElement(list, QStringLiteral("group"));
-            gXml::gXmlSetAttribute(node, QStringLiteral("name"), gXml::gXmlCleanup(name));
-        }
-        gXml::gXmlSaveFile(document, path);
-    } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagSave, path)
-            .withDone("The contact groups file was left as it was before; your changes are kept until Quillet "
-                      "quits, and the next save tries again.");
-    }
-    return result;
+    const StoreResult written = gStoreWriteXml(
+        path, kTagSave,
+        [](pugi::xml_document &document) {
+            pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("root"));
+            pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("groups"));
+            for (const QString &name : groups().names) {
+                pugi::xml_node node = gXml::gXmlAppendElement(list, QStringLiteral("group"));
+                gXml::gXmlSetAttribute(node, QStringLiteral("name"), gXml::gXmlCleanup(name));
+            }
+        },
+        "The contact groups file was left as it was before; your changes are kept until Quillet quits, and the "
+        "next save tries again.");
+    return written.ok() ? result : written;
 }
 
 } // namespace gContacts

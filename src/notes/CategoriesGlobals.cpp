@@ -149,8 +149,15 @@ StoreResult CategoriesSave()
     State &s = state();
     const QString path = CategoriesPath();
     const QString tag = QStringLiteral("gCategories/Note/S");
-    try {
-        pugi::xml_document doc;
+    gPreferences::gPrefCheckFolder();
+    // A file that could not be read goes only once a whole copy of it exists.
+    if (s.unreadable) {
+        const StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag);
+        if (!kept.ok())
+            return kept;
+        s.unreadable = false;
+    }
+    const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("root"));
         pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("categories"));
         for (int i = 0; i < s.names.size(); ++i) {
@@ -159,22 +166,14 @@ StoreResult CategoriesSave()
             gXml::gXmlSetAttribute(row, QStringLiteral("layer"), gXml::gXmlCleanup(s.layers.value(i)));
             gXml::gXmlSetAttribute(row, QStringLiteral("sync"), gXml::gXmlFromBoolean(s.sync.value(i)));
         }
-        gPreferences::gPrefCheckFolder();
-        // A file that could not be read goes only once a whole copy of it exists.
-        if (s.unreadable) {
-            const StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag);
-            if (!kept.ok())
-                return kept;
-            s.unreadable = false;
-        }
-        gXml::gXmlSaveFile(doc, path);
-    } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
-            .withDone("The categories file was left as it was before; your changes are kept until Quillet "
-                      "quits, and the next save tries again.");
-    }
-    rebuildMenu();
-    return StoreResult::of(StoreResult::Status::Ok, path, tag);
+    };
+    const StoreResult written =
+        gStoreWriteXml(path, tag, build,
+                       "The categories file was left as it was before; your changes are kept until Quillet quits, "
+                       "and the next save tries again.");
+    if (written.ok())
+        rebuildMenu();
+    return written;
 }
 
 QString CategoriesCleanName(const QString &name)

@@ -200,8 +200,14 @@ StoreResult gLayersSave()
     const QString path = gLayersPath();
     const QString tag = QStringLiteral("gLayersSave");
     State &s = state();
-    try {
-        pugi::xml_document doc;
+    // A file that could not be read goes only once a whole copy of it exists.
+    if (s.unreadable) {
+        const StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag);
+        if (!kept.ok())
+            return kept;
+        s.unreadable = false;
+    }
+    const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("layers"));
         const LayerTable &table = s.table;
         for (int i = 0; i < table.size(); ++i) {
@@ -212,20 +218,10 @@ StoreResult gLayersSave()
                 gXml::gXmlSetAttribute(layer, QString::fromLatin1(kAttributes[a]), value);
             }
         }
-        // A file that could not be read goes only once a whole copy of it exists.
-        if (s.unreadable) {
-            const StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag);
-            if (!kept.ok())
-                return kept;
-            s.unreadable = false;
-        }
-        gXml::gXmlSaveFile(doc, path);
-    } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
-            .withDone("The layers file was left as it was before; your changes are kept until Quillet quits, "
-                      "and the next save tries again.");
-    }
-    return StoreResult::of(StoreResult::Status::Ok, path, tag);
+    };
+    return gStoreWriteXml(path, tag, build,
+                          "The layers file was left as it was before; your changes are kept until Quillet quits, "
+                          "and the next save tries again.");
 }
 
 void gLayersCheckDefault()
