@@ -122,21 +122,35 @@ void tst_AccountFaults::faults()
     // not in the click. (Timed from here: opening the windows is no part of the wait, and took
     // longer than the allowance below on a loaded machine.)
     QVERIFY(m_alerts->count() == 0 && !requestDone(command));
-    // A timer of the program's own keeps firing through the wait.
+    // A timer of the program's own keeps firing through the wait for the answer. The wait ends
+    // where the client has the request's answer; what the dialog then does with it (an alert)
+    // is no part of it.
     int fired = 0;
+    int firedByAnswer = -1;
+    qint64 answeredAfter = -1;
     QElapsedTimer clock;
     clock.start();
     QTimer other;
     other.setInterval(50);
     QObject::connect(&other, &QTimer::timeout, [&fired] { ++fired; });
+    QObject context;
+    QObject::connect(gServer::iServerEngine(), &cServerEngine::commandFinished, &context, [&] {
+        if (answeredAfter < 0) {
+            answeredAfter = clock.elapsed();
+            firedByAnswer = fired;
+        }
+    });
     other.start();
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1 || requestDone(command), 30000);
+    QVERIFY(answeredAfter >= 0);
     // At least one firing in every 150 ms, less one pause of up to 300 ms in which a loaded machine
-    // did not run the process at all (the junk answer ends the wait within 60 ms unloaded, and
-    // such a pause alone made it fail). A wait blocked on the socket until the 0.6 s reply limit
+    // did not run the process at all. A wait blocked on the socket until the 0.6 s reply limit
     // still fails it.
-    QVERIFY2(fired >= int((clock.elapsed() - 300) / 150),
-             qPrintable(QStringLiteral("%1 firings in %2 ms").arg(fired).arg(clock.elapsed())));
+    QVERIFY2(firedByAnswer >= int((answeredAfter - 300) / 150),
+             qPrintable(QStringLiteral("%1 firings in the %2 ms to the answer, %3 ms to the end")
+                            .arg(firedByAnswer)
+                            .arg(answeredAfter)
+                            .arg(clock.elapsed())));
     if (requestDone(command)) {
         QCOMPARE(m_alerts->count(), 0);
         if (wApplyValid *sheet = wApplyValid::openSheet()) {
