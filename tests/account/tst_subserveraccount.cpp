@@ -424,7 +424,9 @@ void tst_SubServerAccount::signUpCancelled()
     // The answer first: a failure names its code (the server's words alone said nothing).
     QCOMPARE(answered.first().at(2).toInt(), 0);
     QVERIFY(answered.first().at(1).toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "putnote"}), 20000);
+    // (The words are named on failure: a loaded machine once showed a fourth.)
+    QTRY_VERIFY2_WITH_TIMEOUT(server.receivedWords() == (QStringList{"register", "login", "putnote"}),
+                              qPrintable(server.receivedWords().join(QLatin1Char(' '))), 20000);
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
