@@ -155,7 +155,14 @@ std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &n
     const QFont font = bodyFont(theme);
     BodyKey key{note.Message, font.key(), wrapWidth, std::max(maxHeight, 1)};
     for (qsizetype i = 0; i < cache.size(); ++i) {
-        if (cache.at(i).first == key) {
+        const BodyKey &known = cache.at(i).first;
+        const BodyLayout &laid = *cache.at(i).second;
+        // A whole text that fitted its height fits any taller one the same way: the note's height
+        // is worked out within the screen's height, then the text drawn within the note's.
+        const bool fitsAsWell = !laid.cut && laid.height <= key.maxHeight;
+        if (known == key
+            || (fitsAsWell && known.wrapWidth == key.wrapWidth && known.font == key.font
+                && known.message == key.message)) {
             auto found = cache.at(i).second;
             cache.move(i, 0);
             return found;

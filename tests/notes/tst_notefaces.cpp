@@ -103,6 +103,8 @@ private slots:
     void bodyLayoutGrowsLinearly_data();
     void bodyLayoutGrowsLinearly();
     void longBodyIsCutWhereTheHeightEnds();
+    void bodyLaidOutForEachHeight_data();
+    void bodyLaidOutForEachHeight();
 
     void faces_data();
     void faces();
@@ -453,6 +455,41 @@ void tst_NoteFaces::longBodyIsCutWhereTheHeightEnds()
     for (int y = bodyTop + shown.height + 14; y < cutShort.height(); ++y) {
         for (int x = 0; x < cutShort.width(); ++x)
             QCOMPARE(cutShort.pixel(x, y), qRgb(255, 255, 255));
+    }
+}
+
+void tst_NoteFaces::bodyLaidOutForEachHeight_data()
+{
+    QTest::addColumn<int>("first");  // the height asked for first
+    QTest::addColumn<int>("second"); // then this one, for the same text, font and width
+    QTest::addColumn<bool>("cut");   // the second is cut
+    QTest::newRow("taller-after-cut") << 50 << 3000 << false;
+    QTest::newRow("shorter-after-whole") << 3000 << 50 << true;
+    QTest::newRow("taller-after-whole") << 3000 << 4000 << false;
+    QTest::newRow("shorter-after-cut") << 120 << 50 << true;
+}
+
+// The same text laid out for another height shows as many lines as that height holds, however it
+// was laid out before.
+void tst_NoteFaces::bodyLaidOutForEachHeight()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, cut);
+    const cTheme theme = plainTheme(QStringLiteral("Color"));
+    cNote note = quietNote();
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("%1 %2").arg(i).arg(qHash(QByteArray(QTest::currentDataTag())) % 1000);
+    note.Message = lines.join(QLatin1Char('\n'));
+    gNoteBuild_Body(theme, note, 180, first);
+    const BodyExtent body = gNoteBuild_Body(theme, note, 180, second);
+    QCOMPARE(body.cut, cut);
+    if (cut) {
+        QVERIFY(body.height <= second);
+        QVERIFY(body.lines < 20);
+    } else {
+        QCOMPARE(body.lines, 20);
     }
 }
 
