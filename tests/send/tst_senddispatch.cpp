@@ -716,13 +716,20 @@ void tst_SendDispatch::lan_data()
     QTest::addColumn<QString>("peer");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("explanation");
-    QTest::newRow("accepted") << "bob" << true << "";
+    // The delivery's deadline: short where it must run out, long where bob (a program of his own,
+    // slow on a loaded machine) stores and answers.
+    QTest::addColumn<int>("deadlineMs");
+    QTest::newRow("accepted") << "bob" << true << "" << 30000;
     QTest::newRow("blacklist") << "blacklist" << false
-                               << loc("The recipient has put you on the blacklist and won't accepting quillets from you.");
-    QTest::newRow("never-answers") << "silent" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003));
-    QTest::newRow("closes-mid-answer") << "half" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003));
+                               << loc("The recipient has put you on the blacklist and won't accepting quillets from you.")
+                               << 30000;
+    QTest::newRow("never-answers") << "silent" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003))
+                                   << 1500;
+    QTest::newRow("closes-mid-answer") << "half" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003))
+                                       << 1500;
     QTest::newRow("nobody-listens") << "closed" << false
-                                    << loc("The recipient could not be found on your network or a valid ip address was missing.");
+                                    << loc("The recipient could not be found on your network or a valid ip address was missing.")
+                                    << 1500;
 }
 
 void tst_SendDispatch::lan()
@@ -730,10 +737,11 @@ void tst_SendDispatch::lan()
     QFETCH(QString, peer);
     QFETCH(bool, ok);
     QFETCH(QString, explanation);
+    QFETCH(int, deadlineMs);
     // Names of their own: the DNS-SD daemon is shared with the other test programs.
     NetFixture::startStores(QStringLiteral("dispatch-sender"));
     gBonjour::limits().port = NetFixture::freePort();
-    gBonjour::limits().deliveryDeadlineMs = 1500;
+    gBonjour::limits().deliveryDeadlineMs = deadlineMs;
     gBonjour::gBonjourInit();
     gBonjour::gBonjourRegister();
     const quint16 port = NetFixture::freePort();
@@ -767,7 +775,8 @@ void tst_SendDispatch::lan()
     }
     const cAddressee to(QStringLiteral("bob"), QStringLiteral("dispatch-bob"), QStringLiteral("B"), {}, {}, false, false,
                         QStringLiteral("127.0.0.1"), target);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Bonjour, QStringLiteral(" over the LAN ")), {to}));
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Bonjour, QStringLiteral(" over the LAN ")), {to}),
+                                 deadlineMs + 15000);
     gBonjour::gBonjourUnregister();
     gBonjour::limits().deliveryDeadlineMs = 8000;
     QVERIFY(r.ended);
