@@ -84,6 +84,16 @@ StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath,
                   copyPath);
 }
 
+StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QString &tag, const char *done)
+{
+    if (!unreadable)
+        return StoreResult::of(StoreResult::Status::Ok, path, tag);
+    StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag, {}, done);
+    if (kept.ok())
+        unreadable = false;
+    return kept;
+}
+
 StoreResult gStoreWriteXml(const QString &path, const QString &tag,
                            const std::function<void(pugi::xml_document &)> &build, const char *done)
 {

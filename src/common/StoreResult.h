@@ -68,6 +68,10 @@ struct StoreResult
 // changes are kept until Quillet quits). The caller writes nothing on a result that is not ok.
 StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath, const QString &tag,
                                  const QString &file = {}, const char *done = nullptr);
+// The same for a store that remembers in `unreadable` that its last load could not read path: the
+// copy goes to "<path>.unreadable", and the flag clears once it is whole. Ok at once when the flag
+// is clear.
+StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QString &tag, const char *done = nullptr);
 
 // A save of an XML data file: build fills the document, which then goes over path at once (the
 // old file stays whole until then). Ok, or NotWritten for path when building or writing failed,

@@ -290,16 +290,13 @@ StoreResult gWinCoordSave()
     s.remembered.removeIf([](const RememberedWindow &entry) { return entry.window.isNull(); });
 
     gPreferences::gPrefCheckFolder();
-    if (s.coordUnreadable) {
-        // The file that could not be read goes only once a whole copy of it exists.
-        const StoreResult kept = gStoreKeepUnreadable(
-            coordFile(), coordFile() + QStringLiteral(".unreadable"), QStringLiteral("gWinCoordSave"), {},
-            "The file that could not be read was left as it is, since no copy of it could be kept as ^0; the "
-            "window places of this session were not saved.");
-        if (!kept.ok())
-            return kept;
-        s.coordUnreadable = false;
-    }
+    // The file that could not be read goes only once a whole copy of it exists.
+    const StoreResult kept = gStoreKeepUnreadable(
+        s.coordUnreadable, coordFile(), QStringLiteral("gWinCoordSave"),
+        "The file that could not be read was left as it is, since no copy of it could be kept as ^0; the window "
+        "places of this session were not saved.");
+    if (!kept.ok())
+        return kept;
     const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("windowcoord"));
         for (qsizetype i = 0; i < s.coordName.size(); ++i) {

@@ -151,12 +151,8 @@ StoreResult CategoriesSave()
     const QString tag = QStringLiteral("gCategories/Note/S");
     gPreferences::gPrefCheckFolder();
     // A file that could not be read goes only once a whole copy of it exists.
-    if (s.unreadable) {
-        const StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag);
-        if (!kept.ok())
-            return kept;
-        s.unreadable = false;
-    }
+    if (const StoreResult kept = gStoreKeepUnreadable(s.unreadable, path, tag); !kept.ok())
+        return kept;
     const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("root"));
         pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("categories"));

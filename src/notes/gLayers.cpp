@@ -201,12 +201,8 @@ StoreResult gLayersSave()
     const QString tag = QStringLiteral("gLayersSave");
     State &s = state();
     // A file that could not be read goes only once a whole copy of it exists.
-    if (s.unreadable) {
-        const StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag);
-        if (!kept.ok())
-            return kept;
-        s.unreadable = false;
-    }
+    if (const StoreResult kept = gStoreKeepUnreadable(s.unreadable, path, tag); !kept.ok())
+        return kept;
     const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("layers"));
         const LayerTable &table = s.table;
