@@ -8,6 +8,7 @@
 // - a batch of 500 plain 2 KiB notes, "notecount" and "note" frames from login to the last note on
 //   the desktop, against 500 loads of ready-made note elements into the same store. Target: 1.5x.
 #include "BenchHome.h"
+#include "StubNoteWindow.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -20,7 +21,6 @@
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
 #include "notes/CategoriesGlobals.h"
-#include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 #include "notes/gLayers.h"
@@ -224,24 +224,6 @@ bool userList()
     return reportPair("user list 10,000 lines", best, floor, 2.0);
 }
 
-class BenchWindow final : public NoteWindowBase
-{
-public:
-    QString stickytype() const override { return QStringLiteral("Classic"); }
-    void DoFirstShow() override { resize(150, 100); }
-    void DoRedraw() override {}
-    void DoSavePos() override {}
-    void DoShowNoteOptions(int) override {}
-    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
-    {
-        resize(w, h);
-        done();
-    }
-    void DoNoteCollapse() override {}
-    void DoNoteExpand() override {}
-    void DoReset() override {}
-};
-
 void freshStore()
 {
     zOrovGlobals::zOrovCloseAll();
@@ -397,7 +379,7 @@ int main(int argc, char **argv)
     gLayers::LayerTable layers;
     layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("3")});
     gLayers::gLayersReplaceAll(layers);
-    zOrovGlobals::zOrovSetWindowFactory([] { return new BenchWindow; });
+    zOrovGlobals::zOrovSetWindowFactory([] { return new QuilletTest::StubNoteWindow; });
     zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
 
     ok &= userList();
