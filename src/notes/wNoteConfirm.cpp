@@ -1,29 +1,14 @@
 #include "notes/wNoteConfirm.h"
 
 #include "app/gApp.h"
-#include "common/gGraph.h"
+#include "controls/cBundlePicture.h"
 #include "controls/cSheetStrip.h"
 #include "notes/wNote.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 namespace {
-
-// The caution picture at its own size.
-class CautionCanvas final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter g(this);
-        g.drawImage(QPoint(0, 0), gGraph::gGraphBundlePNG2Picture(QStringLiteral("iconattention64.png"), 0));
-    }
-};
 
 QPushButton *button(QWidget *parent, const char *name, const char *caption, int left)
 {
@@ -72,7 +57,7 @@ wNoteConfirm::wNoteConfirm(wNote *note) : QDialog(note), parentNote(note)
     pbARCHIVE = button(this, "pbARCHIVE", "Archive", 286);
     pbARCHIVE->setDefault(true);
     stExplain = label(this, "stExplain", QRect(120, 42, 266, 43), 10, false);
-    ciCaution = new CautionCanvas(this);
+    ciCaution = new cBundlePicture(this, [] { return QStringLiteral("iconattention64.png"); });
     ciCaution->setObjectName(QStringLiteral("ciCaution"));
     ciCaution->setGeometry(44, 19, 64, 64);
     cvCol = new cSheetStrip(this);

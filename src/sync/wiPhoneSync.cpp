@@ -9,6 +9,7 @@
 #include "common/gGraph.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "controls/cBundlePicture.h"
 #include "notes/CategoriesGlobals.h"
 #include "platform/PtyProcess.h"
 #include "sync/ciPhonePingThread.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,26 +66,6 @@ Module &module()
     static Module m;
     return m;
 }
-
-// A canvas that draws one picture of the resources at its top-left corner.
-class PictureCanvas final : public QWidget
-{
-public:
-    PictureCanvas(QWidget *parent, std::function<QString()> picture)
-        : QWidget(parent), m_picture(std::move(picture))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter g(this);
-        g.drawImage(0, 0, gGraph::gGraphBundlePNG2Picture(m_picture(), 0));
-    }
-
-private:
-    std::function<QString()> m_picture;
-};
 
 // Checks typed text as it is typed, so a refused address or user never reaches a command line.
 class FunctionValidator final : public QValidator
@@ -223,7 +203,7 @@ void wiPhoneSync::CreateControls()
         return t;
     };
 
-    cviPhone = new PictureCanvas(content, [] { return QStringLiteral("iphone.png"); });
+    cviPhone = new cBundlePicture(content, [] { return QStringLiteral("iphone.png"); });
     named(cviPhone, "cviPhone", QRect(30, 21, 200, 140));
     pbarTransfer = new QProgressBar(content);
     named(pbarTransfer, "pbarTransfer", QRect(20, 369, 273, 9));
@@ -270,7 +250,7 @@ void wiPhoneSync::CreateControls()
     efUser->setValidator(new FunctionValidator(efUser, userPrefix));
     efPassword->setValidator(new FunctionValidator(efPassword, passwordText));
 
-    cvPingStatus = new PictureCanvas(content, [] {
+    cvPingStatus = new cBundlePicture(content, [] {
         const ciPhonePingThread *probe = module().iPhonePingThread;
         return probe && probe->OK ? QStringLiteral("statusack.png") : QStringLiteral("statusnak.png");
     });
@@ -302,9 +282,9 @@ void wiPhoneSync::CreateControls()
     gbOptions = new QGroupBox(gApp::gAppLocalizeGet("Options"), content);
     named(gbOptions, "gbOptions", QRect(246, 249, 180, 73));
     gbOptions->setFont(pixelFont(11));
-    cvFontMarkerFelt = new PictureCanvas(gbOptions, [] { return QStringLiteral("iphonefontmarkerfelt.png"); });
+    cvFontMarkerFelt = new cBundlePicture(gbOptions, [] { return QStringLiteral("iphonefontmarkerfelt.png"); });
     named(cvFontMarkerFelt, "cvFontMarkerFelt", QRect(37, 23, 76, 20));
-    cvFontArial = new PictureCanvas(gbOptions, [] { return QStringLiteral("iphonefontarial.png"); });
+    cvFontArial = new cBundlePicture(gbOptions, [] { return QStringLiteral("iphonefontarial.png"); });
     named(cvFontArial, "cvFontArial", QRect(37, 43, 76, 20));
     rbMarkerFelt = new QRadioButton(gbOptions);
     named(rbMarkerFelt, "rbMarkerFelt", QRect(10, 23, 20, 20));
