@@ -7,9 +7,30 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QWidget>
 
 namespace {
+
+// Menus scroll where they are taller than the screen. The Window menu holds an entry for every
+// note: in columns, a few hundred notes run past the screen's right edge and out of reach.
+class ScrollingMenuStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void letScroll(QMenu *menu)
+{
+    static ScrollingMenuStyle *style = new ScrollingMenuStyle; // lives as long as the program
+    menu->setStyle(style);
+}
 
 const QString kCategories = QStringLiteral("miCategoriesMenu");
 
@@ -168,6 +189,7 @@ void MenuEN::buildMenu(const QString &topName)
                 continue;
             auto *menu = new QMenu(row.caption);
             menu->setObjectName(row.name + QStringLiteral("_menu"));
+            letScroll(menu);
             QAction *title = menu->menuAction();
             title->setObjectName(row.name);
             title->setProperty("Caption", row.caption);
@@ -184,6 +206,7 @@ void MenuEN::buildMenu(const QString &topName)
         if (row.submenu) {
             QMenu *sub = parent->addMenu(row.caption);
             sub->setObjectName(row.name + QStringLiteral("_menu"));
+            letScroll(sub);
             QAction *title = sub->menuAction();
             title->setObjectName(row.name);
             title->setProperty("Caption", row.caption);

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScreen>
 
 using namespace QuilletTest;
 
@@ -56,6 +57,7 @@ private slots:
     void keyOfTwoEnabledItemsChoosesNone();
     void f10PopsTheMenusAtANote();
     void windowMenuEntries();
+    void longWindowMenuStaysOnTheScreen();
     void textsNameMenusAsBuilt_data();
     void textsNameMenusAsBuilt();
     void startupAndQuitStepsInOrder();
@@ -642,6 +644,36 @@ void tst_MenuBar::windowMenuEntries()
     app->doWindowsMenuRemove(&first); // nothing left for it: no change
     app->doWindowsMenuRemove(&second);
     QCOMPARE(menu->actions().size(), fixed);
+}
+
+void tst_MenuBar::longWindowMenuStaysOnTheScreen()
+{
+    // Far more notes than the screen has room for rows: the menu scrolls instead of opening one
+    // column after another past the screen's right edge, where no entry can be reached.
+    App *app = App::instance();
+    QMenu *menu = MenuEN::instance()->menu("WindowMenu");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::vector<std::unique_ptr<QWidget>> notes;
+    const int count = 3 * screen.height() / menu->fontMetrics().height();
+    for (int i = 0; i < count; ++i) {
+        notes.push_back(std::make_unique<QWidget>());
+        notes.back()->setWindowTitle(QStringLiteral("Note, Anna, note number %1 with some words").arg(i));
+        app->doWindowsMenuAppend(notes.back().get());
+    }
+    menu->popup(screen.topLeft());
+    QTRY_VERIFY(menu->isVisible());
+    // One column, no taller than the screen.
+    QVERIFY2(menu->width() < screen.width() / 2 && menu->height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(menu->width()).arg(menu->height())));
+    // Up from the first entry wraps to the last note's entry, which the menu then shows.
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Up);
+    QAction *last = menu->actions().constLast();
+    QCOMPARE(menu->activeAction(), last);
+    QVERIFY(menu->rect().contains(menu->actionGeometry(last)));
+    menu->hide();
+    for (const auto &note : notes)
+        app->doWindowsMenuRemove(note.get());
 }
 
 void tst_MenuBar::startupAndQuitStepsInOrder()
