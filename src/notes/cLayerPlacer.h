@@ -36,6 +36,9 @@ public:
         qint64 gv = 0;
         bool rows = false; // "H" fills rows, anything else columns
 
+        // Whether the mode places notes at all (Free and unknown codes leave them).
+        bool places() const { return type == Random || type == Fill || type == Stagger; }
+
         static Area fromRow(const QString &layerRow);
     };
 

@@ -161,7 +161,7 @@ void wNote::Event_Open()
 
 void wNote::wNoteInit()
 {
-    zOrovGlobals::zOrovSetWindowFactory([] { return new wNote; });
+    zOrovGlobals::zOrovSetWindowFactory([] { return new wNote; }, &wNote::openingSizes);
     // A compositor that starts or stops switches every open note between per-pixel transparency
     // and the hard-edged mask.
     static QPointer<QTimer> watch;

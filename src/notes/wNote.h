@@ -116,6 +116,24 @@ public:
     // Registers the window factory with the note manager and the compositor watch (start-up).
     static void wNoteInit();
 
+    // The name of the theme a note shows in; the record's missing theme and category are filled in.
+    static const QString &themeNameOf(cNote &note);
+    // The user's own font over the theme's, where the note has one.
+    static void ownFont(cTheme &theme, const cNote &note);
+    // The size a note's window takes on a screen of a height: the stored width (the theme's default
+    // when none, within bounds), and the height of header, body text, file blocks and foot.
+    struct Extent
+    {
+        int width = 0;
+        int header = 0;
+        int body = 0;
+        int total = 0;
+    };
+    static Extent extentOf(const cTheme &theme, const cNote &note, int screenHeight);
+    // The sizes the windows of records open at (one per record), worked out before the windows
+    // exist, so that placement can put the records where their windows will not have to move.
+    static QList<QSize> openingSizes(const QList<cNote *> &records);
+
     // ---- properties ----
     QImage winpic;     // the face, dw x dh
     QImage winpicmask; // its mask: black opaque, white clear

@@ -49,6 +49,12 @@ int heightBesideBody(int headerHeight, int fileBlocks, const cTheme &theme)
     return headerHeight + 40 * fileBlocks + 16 + (gText::gTextSame(theme.stickytype, "Leopard") ? 18 : 0);
 }
 
+QRect primaryAvailable()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
 QImage puzzlePicture(const QString &path)
 {
     struct Entry
@@ -79,34 +85,43 @@ QImage puzzlePicture(const QString &path)
 
 // ---- theme ----
 
+const QString &wNote::themeNameOf(cNote &note)
+{
+    if (note.Theme.isEmpty()) {
+        note.Theme = gContacts::ContactsGetSpecialTheme(note.From);
+        if (note.Theme.isEmpty())
+            note.Theme = gApp::gAppLocalizeGet("Default");
+    }
+    if (note.Category.isEmpty())
+        note.Category = gApp::gAppLocalizeGet("Default");
+    const std::shared_ptr<cThemes> themes = gTheme::Themes();
+    if (themes && themes->ThemeNameNotInUse(note.Theme))
+        note.Theme = gApp::gAppLocalizeGet("Default");
+    return note.Theme;
+}
+
+void wNote::ownFont(cTheme &theme, const cNote &note)
+{
+    if (note.Manual) {
+        theme.bodyfont = note.ManualFont;
+        theme.bodyfontsize = note.ManualFontSize;
+        theme.bodyfontbold = note.ManualFontBold;
+        theme.bodyfontitalic = note.ManualFontItalic;
+        theme.bodyfontcolor = note.ManualFontColor;
+    }
+}
+
 void wNote::DoLoadTheme()
 {
     CalcTotalHeight = 0;
     Layer = CategoriesGlobals::CategoriesGetLayer(Note->Category);
-    if (Note->Theme.isEmpty()) {
-        Note->Theme = gContacts::ContactsGetSpecialTheme(Note->From);
-        if (Note->Theme.isEmpty())
-            Note->Theme = gApp::gAppLocalizeGet("Default");
-    }
-    if (Note->Category.isEmpty())
-        Note->Category = gApp::gAppLocalizeGet("Default");
-    const std::shared_ptr<cThemes> themes = gTheme::Themes();
-    if (themes && themes->ThemeNameNotInUse(Note->Theme))
-        Note->Theme = gApp::gAppLocalizeGet("Default");
-    Theme.Load(Note->Theme);
+    Theme.Load(themeNameOf(*Note));
+    ownFont(Theme, *Note);
 
     backgroundpicture = QImage();
     if (gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect &&
         !Theme.stickypicturepath.isEmpty())
         backgroundpicture = puzzlePicture(Theme.stickypicturepath);
-
-    if (Note->Manual) {
-        Theme.bodyfont = Note->ManualFont;
-        Theme.bodyfontsize = Note->ManualFontSize;
-        Theme.bodyfontbold = Note->ManualFontBold;
-        Theme.bodyfontitalic = Note->ManualFontItalic;
-        Theme.bodyfontcolor = Note->ManualFontColor;
-    }
 
     // The sound of a note that a server client is opening right now.
     if (gServer::iServerSoundNewNotes() || gQLSSServer::gQLSServerSoundNewNotes()) {
@@ -122,41 +137,75 @@ void wNote::DoLoadTheme()
 
 // ---- height ----
 
+wNote::Extent wNote::extentOf(const cTheme &theme, const cNote &note, int screenHeight)
+{
+    Extent extent;
+    const QStringList fields = note.Coordinates.split(QLatin1Char(','));
+    extent.width = fields.size() > 2 ? gXml::gXmlToInteger(fields.at(2)) : 0;
+    if (extent.width < 1)
+        extent.width = theme.stickydefwidth;
+    if (extent.width < 60)
+        extent.width = 60;
+    if (note.Collapsed) {
+        extent.total = 24;
+        return extent;
+    }
+    extent.width = std::min(extent.width, 2560);
+    extent.header = gNoteBuild::gNoteBuild_HeaderHeight(&theme, &note);
+    // The body gets what the screen leaves it; a longer text is laid out only that far and shows
+    // that it goes on.
+    const int fileBlocks = note.Files.isEmpty() ? 0 : int(note.Files.split(QLatin1Char(',')).size());
+    const int rest = heightBesideBody(extent.header, fileBlocks, theme);
+    extent.body = gNoteBuild::gNoteBuild_BodyHeight(theme, note, extent.width, screenHeight - rest);
+    extent.total = rest + extent.body;
+    return extent;
+}
+
+QList<QSize> wNote::openingSizes(const QList<cNote *> &records)
+{
+    QList<QSize> sizes;
+    sizes.reserve(records.size());
+    // Each theme loaded once, as a window loads it when it opens: over a theme with nothing set yet.
+    QHash<QString, cTheme> themes;
+    const int screenHeight = primaryAvailable().height();
+    for (cNote *note : records) {
+        const QString &name = themeNameOf(*note);
+        auto loaded = themes.find(name);
+        if (loaded == themes.end()) {
+            loaded = themes.insert(name, cTheme());
+            loaded->Load(name);
+        }
+        Extent extent;
+        if (note->Manual) {
+            cTheme own = *loaded;
+            ownFont(own, *note);
+            extent = extentOf(own, *note, screenHeight);
+        } else {
+            extent = extentOf(*loaded, *note, screenHeight);
+        }
+        sizes << QSize(extent.width, extent.total);
+    }
+    return sizes;
+}
+
 void wNote::DoCalcHeight()
 {
     FileBlocks = Note->Files.isEmpty() ? 0 : int(Note->Files.split(QLatin1Char(',')).size());
-    const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
-    auto field = [&](int i) { return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0; };
+    const Extent extent = extentOf(Theme, *Note, availableScreen().height());
+    CalcHeaderHeight = extent.header;
+    CalcMainHeight = extent.body;
+    CalcTotalHeight = extent.total;
     // Left and top stay as written: a "0" there marks a note still waiting to be placed.
-    const QString left = fields.value(0);
-    const QString top = fields.value(1);
-    int width = field(2);
-    if (width < 1)
-        width = Theme.stickydefwidth;
-    if (width < 60)
-        width = 60;
-    if (Note->Collapsed) {
-        CalcHeaderHeight = 0;
-        CalcMainHeight = 0;
-        CalcTotalHeight = 24;
-    } else {
-        width = std::min(width, 2560);
-        CalcHeaderHeight = gNoteBuild::gNoteBuild_HeaderHeight(&Theme, Note.get());
-        // The body gets what the screen leaves it; a longer text is laid out only that far and
-        // shows that it goes on.
-        const int rest = heightBesideBody(CalcHeaderHeight, FileBlocks, Theme);
-        CalcMainHeight = gNoteBuild::gNoteBuild_BodyHeight(Theme, *Note, width, availableScreen().height() - rest);
-        CalcTotalHeight = rest + CalcMainHeight;
-    }
-    Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(left, top).arg(width).arg(CalcTotalHeight);
+    const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
+    Note->Coordinates =
+        QStringLiteral("%1,%2,%3,%4").arg(fields.value(0), fields.value(1)).arg(extent.width).arg(extent.total);
 }
 
 // ---- face ----
 
 QRect wNote::availableScreen() const
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    return primaryAvailable();
 }
 
 void wNote::buildFace()

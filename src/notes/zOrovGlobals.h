@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -45,8 +46,12 @@ void zOrovReset();
 
 // ---- seams ----
 using WindowFactory = std::function<NoteWindowBase *()>;
-// The note window registers how its windows are made. Without a factory no window opens.
-void zOrovSetWindowFactory(WindowFactory factory);
+// The sizes the windows of records will open at (one per record, in order), by the rule the window
+// itself sizes by (it may fill in a record's missing theme and category, as the window would).
+using WindowSizeRule = std::function<QList<QSize>(const QList<cNote *> &records)>;
+// The note window registers how its windows are made, and how large they open. Without a factory
+// no window opens; without a size rule records are placed by their stored size.
+void zOrovSetWindowFactory(WindowFactory factory, WindowSizeRule sizeRule = {});
 // Called after every change of the set of note windows or of their read state (the unread badge).
 void zOrovSetUnreadChangedHook(std::function<void()> hook);
 void zOrovUnreadChanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/zOrovGlobals.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -21,6 +23,8 @@ std::unique_ptr<cNotes> &notesSlot();
 QList<QPointer<NoteWindowBase>> &windowList();
 // A new note window from the registered factory; none without one.
 NoteWindowBase *makeWindow();
+// The size rule registered with the factory; empty without one.
+const WindowSizeRule &sizeRule();
 // Deletions whose window is still shrinking or poofing, by lower-case identifier; each entry
 // finishes its deletion when called (once).
 QHash<QString, std::shared_ptr<std::function<void()>>> &pendingDeletes();

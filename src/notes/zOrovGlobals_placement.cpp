@@ -2,6 +2,7 @@
 // diagonally, at random or where its user left it. One pass sorts all notes by layer and sort key,
 // numbers them, and moves the windows; slides play one after another from a queue.
 #include "notes/zOrovGlobals.h"
+#include "notes/zOrovGlobals_detail.h"
 
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -231,6 +232,25 @@ void runPass(bool force, bool recordsOnly = false)
     }
     std::stable_sort(keys.begin(), keys.end(), cLayerPlacer::keyLess);
 
+    // A record whose window is not open yet goes by the size its window will take, which the
+    // window then stores: a record from another machine, font or version would otherwise be placed
+    // by a size its window does not keep, and the window moved once it shows.
+    QList<QSize> opening;
+    QList<qsizetype> openingOf; // by sort position: the index into opening, -1 for none
+    if (recordsOnly && detail::sizeRule()) {
+        QList<cNote *> measured;
+        openingOf.reserve(keys.size());
+        for (const cLayerPlacer::SortKey &key : keys) {
+            const bool placed = byLayer.value(key.layerFolded)->area.places();
+            openingOf << (placed ? measured.size() : -1);
+            if (placed)
+                measured << records.at(key.index).get();
+        }
+        opening = detail::sizeRule()(measured);
+        if (opening.size() != measured.size())
+            openingOf.clear(); // a rule that answers otherwise is not followed
+    }
+
     QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
     std::optional<cLayerPlacer> placer;
     QString currentLayer;
@@ -246,7 +266,9 @@ void runPass(bool force, bool recordsOnly = false)
         const std::array<int, 4> stored = coordinatesOf(note.Coordinates);
         const QPoint current = window ? window->geometry().topLeft() : QPoint(stored[0], stored[1]);
         // The stored size, not the window's current one.
-        const std::optional<QPoint> at = placer->place(stored[2], stored[3], current);
+        const QSize size = j < openingOf.size() && openingOf.at(j) >= 0 ? opening.at(openingOf.at(j))
+                                                                        : QSize(stored[2], stored[3]);
+        const std::optional<QPoint> at = placer->place(size.width(), size.height(), current);
         if (at && window)
             setWindowPos(window, *at, force);
         else if (at && recordsOnly)

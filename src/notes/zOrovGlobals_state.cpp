@@ -33,6 +33,7 @@ struct State
     QString searchValue;
     bool activationViaMenu = false;
     WindowFactory factory;
+    WindowSizeRule sizeRule;
     std::function<void()> unreadChanged;
     Clock clock;
     SaveFileChooser chooser;
@@ -66,6 +67,11 @@ QList<QPointer<NoteWindowBase>> &windowList()
 NoteWindowBase *makeWindow()
 {
     return state().factory ? state().factory() : nullptr;
+}
+
+const WindowSizeRule &sizeRule()
+{
+    return state().sizeRule;
 }
 
 QHash<QString, std::shared_ptr<std::function<void()>>> &pendingDeletes()
@@ -172,9 +178,10 @@ void zOrovReset()
     s.saveFailureShown = false;
 }
 
-void zOrovSetWindowFactory(WindowFactory factory)
+void zOrovSetWindowFactory(WindowFactory factory, WindowSizeRule sizeRule)
 {
     state().factory = std::move(factory);
+    state().sizeRule = std::move(sizeRule);
 }
 
 void zOrovSetUnreadChangedHook(std::function<void()> hook)

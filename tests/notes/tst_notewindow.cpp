@@ -130,6 +130,8 @@ private slots:
     void construction();
     void size_data();
     void size();
+    void openingSizeIsTheWindowsSize_data();
+    void openingSizeIsTheWindowsSize();
     void place_data();
     void place();
     void saveKeepsNoteOnItsScreen();
@@ -393,6 +395,40 @@ void tst_NoteWindow::size()
     window.DoDrawFrontSide(collapsed ? 50 : -5000, collapsed ? 50 : -5000);
     QCOMPARE(window.height(), 24);
     QCOMPARE(window.width(), collapsed ? std::min(3000, screenWidth) : 60);
+}
+
+// Placement puts records where their windows go before these open, by the size worked out from
+// the record alone; a window of another size would be moved once shown.
+void tst_NoteWindow::openingSizeIsTheWindowsSize_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("coordinates");
+    QTest::newRow("stored-taller-than-the-text") << "" << "100,200,200,120";
+    QTest::newRow("stored-lower-than-a-long-text") << "" << "100,200,200,30";
+    QTest::newRow("no-width-stored") << "" << "100,200,0,0";
+    QTest::newRow("own-large-font") << "manual=\"True\" manualfontsize=\"40\"" << "100,200,200,60";
+    QTest::newRow("collapsed") << "collapsed=\"True\"" << "100,200,200,120";
+    QTest::newRow("three-files") << "files=\"" + wNote::makeReference(QStringLiteral("/a")) + ","
+                                        + wNote::makeReference(QStringLiteral("/b")) + ","
+                                        + wNote::makeReference(QStringLiteral("/c")) + "\""
+                                 << "100,200,200,60";
+}
+
+void tst_NoteWindow::openingSizeIsTheWindowsSize()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, coordinates);
+    wNote *window = open(QStringLiteral("coordinates=\"%1\" %2").arg(coordinates, attributes),
+                         QStringLiteral("one\ntwo\nthree\nfour\nfive"));
+    QVERIFY(window);
+    // The record as it was before its window opened.
+    cNote &record = *window->Note;
+    const QString opened = record.Coordinates;
+    record.Coordinates = coordinates;
+    const QSize size = wNote::openingSizes({&record}).value(0);
+    record.Coordinates = opened;
+    QCOMPARE(size, window->size());
+    QCOMPARE(opened.section(QLatin1Char(','), 2), QStringLiteral("%1,%2").arg(size.width()).arg(size.height()));
 }
 
 // ---- place ----

@@ -25,7 +25,23 @@ using namespace zOrovGlobals;
 
 namespace {
 
-// A note window as placement sees it: it keeps the size of its record and stores where it stands.
+// The height the test's windows take whatever their records say (0: the stored height), as a
+// note's text and face decide it.
+int &windowHeight()
+{
+    static int height = 0;
+    return height;
+}
+
+// The windows' size rule, registered with their factory.
+QSize openingSize(const cNote &note)
+{
+    const QStringList parts = note.Coordinates.split(QLatin1Char(','));
+    return {parts.value(2).toInt(), windowHeight() > 0 ? windowHeight() : parts.value(3).toInt()};
+}
+
+// A note window as placement sees it: it keeps the size of its record (or the height it takes)
+// and stores where it stands.
 class PlaceWindow final : public StubNoteWindow
 {
 public:
@@ -39,8 +55,12 @@ public:
     void DoFirstShow() override
     {
         const QStringList parts = Note->Coordinates.split(QLatin1Char(','));
-        setGeometry(parts.value(0).toInt(), parts.value(1).toInt(), std::max(parts.value(2).toInt(), 1),
-                    std::max(parts.value(3).toInt(), 1));
+        const QSize size = openingSize(*Note);
+        setGeometry(parts.value(0).toInt(), parts.value(1).toInt(), std::max(size.width(), 1),
+                    std::max(size.height(), 1));
+        // A window that takes another height than its record says stores the one it took.
+        if (size.height() != parts.value(3).toInt())
+            Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
     }
     void DoSavePos() override
     {
@@ -146,7 +166,13 @@ void tst_Placement::init()
     gLayers::gLayersReplaceAll(layers);
     CategoriesGlobals::CategoriesInit();
     CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side"}, {"Rows", "rows", "Loose"}, {});
-    zOrovSetWindowFactory([] { return new PlaceWindow; });
+    windowHeight() = 0;
+    zOrovSetWindowFactory([] { return new PlaceWindow; }, [](const QList<cNote *> &records) {
+        QList<QSize> sizes;
+        for (const cNote *note : records)
+            sizes << openingSize(*note);
+        return sizes;
+    });
     zOrovSetPlacementHook({});
     zOrovSetPlacementSeed(7);
 }
@@ -332,36 +358,58 @@ void tst_Placement::forcedAndUnforcedPasses()
 void tst_Placement::windowsOpenInTheirPlaces_data()
 {
     QTest::addColumn<bool>("smooth");
+    QTest::addColumn<int>("height"); // the windows' own, 0: the stored one
     QTest::addColumn<int>("movedAfterOpening");
+    QTest::addColumn<QPoint>("fourth");
     // A window moved after it is shown costs a round of requests with the window system each; a
     // thousand notes out of their places made start-up move a thousand windows.
-    QTest::newRow("direct-moves") << false << 0;
+    QTest::newRow("direct-moves") << false << 0 << 0 << QPoint(20, 141);
     // Smooth movements slide the notes into their places, as they always did.
-    QTest::newRow("smooth-movements") << true << 2;
+    QTest::newRow("smooth-movements") << true << 0 << 2 << QPoint(20, 141);
+    // Records written elsewhere (another font, machine or version): the windows are lower than
+    // stored, so the second row of the layer comes up, and the records are placed by the height
+    // their windows take.
+    QTest::newRow("stored-height-differs") << false << 70 << 0 << QPoint(20, 111);
 }
 
 void tst_Placement::windowsOpenInTheirPlaces()
 {
     QFETCH(bool, smooth);
+    QFETCH(int, height);
     QFETCH(int, movedAfterOpening);
+    QFETCH(QPoint, fourth);
     gPreferences::gPref().WindowDrop = smooth;
+    windowHeight() = height;
     QList<NoteWindowBase *> moved;
     zOrovSetPlacementHook([&moved](NoteWindowBase *window) { moved << window; });
     startWith({"<note id=\"1000000000001\" category=\"Home\" coordinates=\"700,600,160,100\" "
                "datecreated=\"2020-01-01 00:00:01\"/>",
                "<note id=\"1000000000002\" category=\"Side\" coordinates=\"500,300,80,80\"/>",
                "<note id=\"1000000000003\" category=\"Home\" coordinates=\"0,0,160,100,extra\" "
-               "datecreated=\"2020-01-01 00:00:02\"/>"});
+               "datecreated=\"2020-01-01 00:00:02\"/>",
+               // In its place by its stored height, in the second row.
+               "<note id=\"1000000000004\" category=\"Home\" coordinates=\"20,141,160,100\" "
+               "datecreated=\"2020-01-01 00:00:03\"/>"});
     const QList<PlaceWindow *> w = windows();
-    QCOMPARE(w.size(), 3);
+    QCOMPARE(w.size(), 4);
     QCOMPARE(moved.size(), movedAfterOpening);
     QCOMPARE(w.at(0)->pos(), QPoint(20, 40));
     QCOMPARE(w.at(1)->pos(), QPoint(500, 300)); // Free: where its user left it
     QCOMPARE(w.at(2)->pos(), QPoint(181, 40));
-    // The records hold the places, the rest of their coordinates as they were.
-    QCOMPARE(w.at(0)->Note->Coordinates, QString("20,40,160,100"));
-    QCOMPARE(w.at(2)->Note->Coordinates, smooth ? QString("181,40,160,100") : QString("181,40,160,100,extra"));
+    QCOMPARE(w.at(3)->pos(), fourth);
+    // The records hold the places, the rest of their coordinates as they were, or the height the
+    // window took.
+    const QString tall = QString::number(height > 0 ? height : 100);
+    QCOMPARE(w.at(0)->Note->Coordinates, "20,40,160," + tall);
+    QCOMPARE(w.at(2)->Note->Coordinates, smooth ? QString("181,40,160,100")
+                                         : height > 0 ? "181,40,160," + tall
+                                                      : QString("181,40,160,100,extra"));
+    QCOMPARE(w.at(3)->Note->Coordinates, QStringLiteral("%1,%2,160,").arg(fourth.x()).arg(fourth.y()) + tall);
     QCOMPARE(w.at(2)->Note->DisplaySortID, 2);
+    // Nothing moves when placed again: the records and the windows agree.
+    moved.clear();
+    zOrovPosition(false);
+    QCOMPARE(moved.size(), 0);
 }
 
 void tst_Placement::slotsKeptForOptionsAndHiddenNotes()
