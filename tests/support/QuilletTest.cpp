@@ -1,6 +1,7 @@
 #include "QuilletTest.h"
 
 #include "info/gInfo.h"
+#include "platform/SecretStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,6 +261,11 @@ namespace {
 // HOME when a store first asks for a folder, and a home made later would leave the notes file in the
 // real one, shared by all test programs running at the same time.
 const bool s_homeBeforeMain = (home(), true);
+
+// The keyring's answering limit (3 s) is made for a desktop at rest; a keyring on a machine that runs
+// many sanitized test programs at once answers later, and giving up would fail tests that are about
+// something else. Tests of the give-up set their own limits.
+const bool s_patientKeyring = (SecretStore::setWaitLimits({30000, 20000}), true);
 
 } // namespace
 
