@@ -3,6 +3,7 @@
 // What the account test programs that talk to a real quillet-testserver share: pointing the
 // client at it, reading what it received, and starting each account request as a user does.
 #include "AccountTests.h"
+#include "FixedInfoLoader.h"
 #include "QuilletTest.h"
 #include "TestServer.h"
 
@@ -27,30 +28,9 @@ namespace AccountServerTests {
 
 inline const QChar kSep(4);
 
-// The address the information loader would have found.
-class FixedLoader final : public ConnectionPoints::InfoLoader
-{
-public:
-    FixedLoader(const QString &host, int port) : m_host(host), m_port(port) {}
-    void arm(int) override {}
-    bool IPOK() const override { return true; }
-    QString Version() const override { return {}; }
-    int MajorVersion() const override { return 0; }
-    int MinorVersion() const override { return 0; }
-    QString IPAddress() const override { return m_host; }
-    int IPPort() const override { return m_port; }
-
-private:
-    QString m_host;
-    int m_port;
-};
-
 inline void useServerAt(int port, const QString &host = QStringLiteral("127.0.0.1"))
 {
-    ConnectionPoints::points().makeInfoLoader = [host, port] {
-        return std::make_unique<FixedLoader>(host, port);
-    };
-    gBackgroundJob::QLSInfoLoaderInit();
+    QuilletTest::useInfoLoaderAt(port, host);
     gServer::iServerInit();
 }
 

@@ -1,3 +1,4 @@
+#include "FixedInfoLoader.h"
 #include "QuilletTest.h"
 #include "TestServer.h"
 
@@ -36,26 +37,9 @@ namespace {
 
 const QChar kSep(4);
 
-class FixedLoader final : public ConnectionPoints::InfoLoader
-{
-public:
-    explicit FixedLoader(int port) : m_port(port) {}
-    void arm(int) override {}
-    bool IPOK() const override { return m_port != 0; }
-    QString Version() const override { return {}; }
-    int MajorVersion() const override { return 0; }
-    int MinorVersion() const override { return 0; }
-    QString IPAddress() const override { return QStringLiteral("127.0.0.1"); }
-    int IPPort() const override { return m_port; }
-
-private:
-    int m_port;
-};
-
 void startClient(int port)
 {
-    ConnectionPoints::points().makeInfoLoader = [port] { return std::make_unique<FixedLoader>(port); };
-    gBackgroundJob::QLSInfoLoaderInit();
+    QuilletTest::useInfoLoaderAt(port);
     gServer::iServerInit();
 }
 
