@@ -298,6 +298,7 @@ void cServerEngine::startRun()
     m_running = true;
     m_rerunAfterFinish = false;
     m_runLoggedIn = false;
+    m_runReachedServer = false;
     m_written.clear();
     m_takenUnwritten.clear();
     m_currentTicket = kNotQueued;
@@ -369,6 +370,7 @@ void cServerEngine::step()
                 return;
             case Phase::Connecting:
                 if (connectionUp()) {
+                    m_runReachedServer = true;
                     if (m_registering) {
                         m_phase = Phase::Take;
                     } else {
@@ -568,13 +570,30 @@ void cServerEngine::finishRun()
     ++m_generation;
     endConnection();
     const int code = m_error != 0 ? m_error : 2003;
+    // Tickets from here on were put while the run ended (by the answers below): never part of it.
+    const qint64 firstLate = m_nextTicket;
     for (const Written &written : std::exchange(m_written, {}))
         answer(written.ticket, false, code);
     for (qint64 ticket : std::exchange(m_takenUnwritten, {}))
         answer(ticket, false, code);
-    // Commands that wait for the next run are answered there.
+    // Commands that wait for the next run are answered there. A copy: an answer may put more.
     if (!m_rerunAfterFinish) {
-        for (const Entry &entry : std::as_const(m_queue))
+        const QList<Entry> waiting = m_queue;
+        for (const Entry &entry : waiting) {
+            if (entry.ticket < firstLate)
+                answer(entry.ticket, false, code);
+        }
+    }
+    // A session that worked (a sign-up's, or one logged in) says nothing of a command put as it ended:
+    // that one gets a run of its own. Without one, it fails as the next run would, and is answered.
+    const bool sessionWorked = m_runReachedServer && (!m_runLoggedIn || m_flags[OKLogin]);
+    const QList<Entry> queued = m_queue;
+    for (const Entry &entry : queued) {
+        if (entry.ticket < firstLate)
+            continue;
+        if (sessionWorked)
+            m_rerunAfterFinish = true;
+        else
             answer(entry.ticket, false, code);
     }
     m_running = false;

@@ -221,6 +221,7 @@ private:
     bool m_putWhileClosing = false;
     bool m_rerunAfterFinish = false;
     bool m_runLoggedIn = false;   // a sign-up's run skips the login
+    bool m_runReachedServer = false; // the run's connection came up
 
     // connection
     QPointer<QTcpSocket> m_socket;

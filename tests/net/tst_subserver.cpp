@@ -31,6 +31,8 @@
 #include <QTcpSocket>
 #include <QTimeZone>
 
+#include <tuple>
+
 using namespace QuilletTest;
 
 namespace {
@@ -87,6 +89,8 @@ private slots:
     void closeMidBatch();
     void putAfterSignUp_data();
     void putAfterSignUp();
+    void putAtRunEnd_data();
+    void putAtRunEnd();
     void slowAndFloodingPeers_data();
     void slowAndFloodingPeers();
     void runs_data();
@@ -809,6 +813,95 @@ void tst_SubServer::putAfterSignUp()
     QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "deleteallnotes"}), 20000);
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
     disconnect(client, &cServerEngine::commandFinished, this, nullptr);
+}
+
+void tst_SubServer::putAtRunEnd_data()
+{
+    QTest::addColumn<QString>("peer"); // what the peer does with the sign-up: "reply", "reply-close", "close"
+    QTest::addColumn<QString>("when"); // the note is put on the sign-up's answer or on its run's end
+    QTest::addColumn<bool>("signedUp");
+    QTest::addColumn<int>("noteCode"); // 0: the server's yes
+    QTest::addColumn<QByteArrayList>("words");
+    const QByteArrayList sent{"register", "login", "deleteallnotes"};
+    QTest::newRow("answered-peer-stays") << "reply" << "answer" << true << 0 << sent;
+    QTest::newRow("answered-peer-closes") << "reply-close" << "answer" << true << 0 << sent;
+    QTest::newRow("unanswered-peer-closed") << "close" << "answer" << false << 0 << sent;
+    QTest::newRow("run-ended-peer-closed") << "reply-close" << "run-finished" << true << 0 << sent;
+    // No server reached: a run for the note would fail alike, so the note has that answer at once
+    // (it and the sign-up stay queued for a later run, as every command of a run that found no server does).
+    QTest::newRow("no-server-answered-alike") << "none" << "answer" << false << 2001 << QByteArrayList();
+}
+
+// A command put while a sign-up's run ends (the peer still there or gone, the run still answering what
+// it wrote) was never part of that run: it goes out once, after one login, and is answered by what the
+// server says, not by the end of a run that never tried it.
+void tst_SubServer::putAtRunEnd()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, when);
+    QFETCH(bool, signedUp);
+    QFETCH(int, noteCode);
+    QFETCH(QByteArrayList, words);
+    ScriptedPeer server({}, [&](QTcpSocket *socket, const QByteArray &payload) {
+        const QByteArray key = payload.left(payload.indexOf('='));
+        const bool signUp = key.startsWith("register");
+        if (!signUp || peer != QLatin1String("close"))
+            socket->write(ScriptedPeer::frame(key + "=ok"));
+        if (signUp && peer != QLatin1String("reply"))
+            socket->disconnectFromHost();
+    });
+    int port = server.port();
+    if (peer == QLatin1String("none")) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    startStore();
+    foundAt(port);
+    gQLSSServer::gQLSServerInit();
+    cServerEngine *client = engine();
+    // The sign-up's reply wait runs out at once where the peer closed without one.
+    client->setTickMilliseconds(2);
+    QSignalSpy finished(client, &cServerEngine::runFinished);
+    QList<std::tuple<qint64, bool, int>> answers;
+    qint64 signUpTicket = 0;
+    qint64 note = cServerEngine::kNotQueued;
+    const auto putNote = [&] {
+        if (note != cServerEngine::kNotQueued)
+            return;
+        client->setRegistering(false);
+        note = client->put(QStringLiteral("deleteallnotes"), QString());
+    };
+    connect(client, &cServerEngine::commandFinished, this, [&](qint64 ticket, bool ok, int code) {
+        answers.append({ticket, ok, code});
+        if (ticket == signUpTicket && when == QLatin1String("answer"))
+            putNote();
+    });
+    connect(client, &cServerEngine::runFinished, this, [&] {
+        if (when == QLatin1String("run-finished"))
+            putNote();
+    });
+    const auto stopListening = qScopeGuard([&] { disconnect(client, nullptr, this, nullptr); });
+    client->setRegistering(true);
+    signUpTicket =
+        client->put(QStringLiteral("register"), QStringList{"carl", "carlpw", "Carl", "carl@example.org"}.join(kSep));
+    QVERIFY(signUpTicket != cServerEngine::kNotQueued);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 30000);
+    QVERIFY(note != cServerEngine::kNotQueued);
+    QCOMPARE(std::get<0>(answers.at(0)), signUpTicket);
+    QCOMPARE(std::get<1>(answers.at(0)), signedUp);
+    // The note's answer is the server's: a 2003 here means it was answered without being tried.
+    QCOMPARE(std::get<0>(answers.at(1)), note);
+    QCOMPARE(std::get<2>(answers.at(1)), noteCode);
+    QCOMPARE(std::get<1>(answers.at(1)), noteCode == 0);
+    const int runs = words.isEmpty() ? 1 : 2;
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), runs, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.closed(), words.isEmpty() ? 0 : 2, 20000);
+    QCOMPARE(server.words(), words);
+    QCOMPARE(server.connections(), server.closed());
+    QCOMPARE(client->commandCount(), words.isEmpty() ? 2 : 0);
+    QCOMPARE(finished.size(), runs); // no run started for the note twice
+    QCOMPARE(answers.size(), 2);     // nothing answered twice
 }
 
 void tst_SubServer::slowAndFloodingPeers_data()
