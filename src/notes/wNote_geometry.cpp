@@ -10,7 +10,6 @@
 #include "notes/cNote.h"
 #include "notes/gLayers.h"
 #include "notes/zOrovGlobals.h"
-#include "platform/Screens.h"
 
 #include <QMoveEvent>
 #include <QPointer>
@@ -60,12 +59,10 @@ void wNote::DoSavePos()
         return;
     // Kept below the menu-bar strip of the screen that holds the note, not of the primary screen's
     // origin: a screen left of or above the primary one has negative coordinates.
-    const QRect screen = Screens::geometry(Screens::screenAt(geometry().center()));
-    const int left = screen.left();
-    const int top = screen.top() + 22;
-    if (x() < left || y() < top) {
+    const QPoint kept = zOrovGlobals::zOrovKeptPlace(geometry());
+    if (kept != pos()) {
         m_savingPos = true;
-        move(std::max(x(), left), std::max(y(), top));
+        move(kept);
         m_savingPos = false;
     }
     Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());

@@ -171,6 +171,11 @@ void zOrovReposition();
 // places would otherwise each open once and move once. Does nothing where placement slides the
 // notes (the slides stay as they were).
 void zOrovPlaceRecords();
+// Where a note whose window has the frame keeps its place: below the menu-bar strip (22 pixels)
+// and right of the left edge of the screen that holds the frame's centre. A window moved there is
+// moved again by the note itself as it saves its place; a record placed before its window opens
+// takes the same place, so that window opens where it stays.
+QPoint zOrovKeptPlace(const QRect &frame);
 void zOrovShowOrNot(NoteWindowBase *window);
 // Slides a newly opened window down to top 60 (the next pass moves it on).
 void zOrovDropDown(NoteWindowBase *window);

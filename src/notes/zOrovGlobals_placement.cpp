@@ -145,7 +145,8 @@ void queueSlide(NoteWindowBase *window, const QRect &target)
 // Moves (or queues the slide of) one window and refreshes what it stores and shows.
 void setWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
 {
-    if (!force && window->geometry().topLeft() == at)
+    // A note above the menu-bar strip's edge stays where it keeps itself.
+    if (!force && window->geometry().topLeft() == zOrovKeptPlace(QRect(at, window->size())))
         return;
     const cPreferences &prefs = gPreferences::gPref();
     if (prefs.WindowDrop && !prefs.WindowDropNew && window->isVisible()) {
@@ -159,10 +160,11 @@ void setWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
         placement().touchHook(window);
 }
 
-// A record without a window takes its place into its stored coordinates (left and top; the rest
-// of the text as it was).
-void setStoredPos(cNote &note, const std::array<int, 4> &stored, const QPoint &at)
+// A record without a window takes the place its note keeps for the frame placed into its stored
+// coordinates (left and top; the rest of the text as it was).
+void setStoredPos(cNote &note, const std::array<int, 4> &stored, const QRect &placed)
 {
+    const QPoint at = zOrovKeptPlace(placed);
     if (QPoint(stored[0], stored[1]) == at)
         return;
     const qsizetype first = note.Coordinates.indexOf(QLatin1Char(','));
@@ -272,7 +274,7 @@ void runPass(bool force, bool recordsOnly = false)
         if (at && window)
             setWindowPos(window, *at, force);
         else if (at && recordsOnly)
-            setStoredPos(note, stored, *at);
+            setStoredPos(note, stored, QRect(*at, size));
     }
 }
 
@@ -337,6 +339,12 @@ void zOrovPlaceRecords()
     if (prefs.WindowDrop && !prefs.WindowDropNew)
         return;
     runPass(false, true);
+}
+
+QPoint zOrovKeptPlace(const QRect &frame)
+{
+    const QRect screen = Screens::geometry(Screens::screenAt(frame.center()));
+    return {std::max(frame.left(), screen.left()), std::max(frame.top(), screen.top() + 22)};
 }
 
 void zOrovShowOrNot(NoteWindowBase *window)

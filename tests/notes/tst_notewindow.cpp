@@ -135,6 +135,8 @@ private slots:
     void place_data();
     void place();
     void saveKeepsNoteOnItsScreen();
+    void startUpOpensWhereTheNoteStays_data();
+    void startUpOpensWhereTheNoteStays();
     void outOfRangeNumbers_data();
     void outOfRangeNumbers();
     void alarmCheckTimeFromFile();
@@ -487,6 +489,41 @@ void tst_NoteWindow::saveKeepsNoteOnItsScreen()
         QVERIFY(window.Note->Coordinates.startsWith(
             QStringLiteral("%1,%2,").arg(screen.left() + 30).arg(screen.top() + 22)));
     }
+}
+
+void tst_NoteWindow::startUpOpensWhereTheNoteStays_data()
+{
+    QTest::addColumn<int>("layerTop");
+    QTest::addColumn<QPoint>("stays");
+    QTest::newRow("layer-below-the-strip") << 40 << QPoint(20, 40);
+    // The layer places its first note inside the menu-bar strip; the note keeps itself below it.
+    QTest::newRow("layer-in-the-strip") << 10 << QPoint(20, 22);
+}
+
+void tst_NoteWindow::startUpOpensWhereTheNoteStays()
+{
+    // The places start-up writes into the records before the windows open are the places the
+    // notes keep: the window opens there, is not moved again, and the record says so.
+    QFETCH(int, layerTop);
+    QFETCH(QPoint, stays);
+    gLayers::LayerTable layers;
+    layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                   QStringLiteral("20"), QString::number(layerTop), QStringLiteral("700"), QStringLiteral("500"),
+                   QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("V")});
+    gLayers::gLayersReplaceAll(layers);
+    int moved = 0;
+    zOrovGlobals::zOrovSetPlacementHook([&moved](NoteWindowBase *) { ++moved; });
+    const auto unhook = qScopeGuard([] { zOrovGlobals::zOrovSetPlacementHook({}); });
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
+    QVERIFY(window);
+    QCOMPARE(window->pos(), stays);
+    QCOMPARE(moved, 0);
+    QVERIFY2(window->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(stays.x()).arg(stays.y())),
+             qPrintable(window->Note->Coordinates));
+    // A later pass finds every note in its place.
+    zOrovGlobals::zOrovPosition(false);
+    QCOMPARE(window->pos(), stays);
+    QCOMPARE(moved, 0);
 }
 
 void tst_NoteWindow::outOfRangeNumbers_data()
