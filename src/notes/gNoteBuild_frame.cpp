@@ -108,9 +108,7 @@ bool layoutPart(BodyLayout &body, const QString &message, qsizetype part, const 
                 int maxHeight)
 {
     const bool whole = part >= message.size();
-    QString text = whole ? message : message.left(part);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString text = gText::gTextLineFeeds(whole ? message : message.left(part));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     body.text = gText::gTextBreakableRuns(text);
     body.layout.setText(body.text);

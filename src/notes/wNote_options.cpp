@@ -65,14 +65,6 @@ QString dateText(const QString &sqlDate)
     return gWindow::gDate2Local(sqlDate, 13);
 }
 
-// Paste brings text from anywhere; the note keeps line feeds only.
-QString toLineFeeds(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 } // namespace
 
 // Shows a dialog as a sheet of the note: modal to it, top-centred over it, slightly clear.
@@ -160,7 +152,8 @@ bool wNote::_EditPaste_Action()
     const QMimeData *data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return true;
-    const QString pasted = toLineFeeds(data->text());
+    // Paste brings text from anywhere; the note keeps line feeds only.
+    const QString pasted = gText::gTextLineFeeds(data->text());
     DoShowNoteOptions(0);
     if (!NoteOptions)
         return true;
