@@ -114,6 +114,7 @@ void cQLSInfoLoader::probe(int index)
         finishRun(); // nothing answered: every value stays
         return;
     }
+    setStep(QStringLiteral("probe %1 of %2 (ping %3)").arg(index + 1).arg(m_probes.size()).arg(m_probes.at(index)));
     auto *ping = new QProcess(this);
     m_ping = ping;
     ping->setProcessChannelMode(QProcess::MergedChannels);
@@ -154,6 +155,7 @@ void cQLSInfoLoader::fetchFrom(int index, int site)
         return;
     }
     QUrl url(m_bases.at(site) + QLatin1String(kPaths[site]) + QLatin1String(kTexts[index]));
+    setStep(QStringLiteral("fetch of %1").arg(url.toString()));
     QNetworkRequest request(url);
     request.setTransferTimeout(int(kFetchTicks * m_tickMs));
     QNetworkReply *reply = m_network.get(request);
@@ -235,9 +237,24 @@ void cQLSInfoLoader::CheckVersion(const QString &body)
     m_BugVersion = gXml::gXmlToInteger(m_Version.section(QLatin1Char('.'), 2, 2));
 }
 
+void cQLSInfoLoader::setStep(const QString &step)
+{
+    m_step = step;
+    m_stepClock.start();
+}
+
+QString cQLSInfoLoader::stateText() const
+{
+    if (!m_running)
+        return m_timer.isActive() ? QStringLiteral("armed, %1 ms to go").arg(m_timer.remainingTime())
+                                  : QStringLiteral("idle");
+    return QStringLiteral("running: %1 for %2 ms").arg(m_step).arg(m_stepClock.elapsed());
+}
+
 void cQLSInfoLoader::finishRun()
 {
     m_running = false;
+    m_step.clear();
     emit finished();
     if (std::exchange(m_armedAgain, false))
         m_timer.start(10);

@@ -2,6 +2,7 @@
 
 #include "app/ConnectionPoints.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,9 @@ public:
     // Arms the loader to run 10 ms from now.
     void Rerun() { arm(10); }
     bool isRunning() const { return m_running; }
+    // What the loader is doing now, for a log or a failure message: idle, armed, or the probe or
+    // fetch under way and for how long.
+    QString stateText() const;
 
     // The probe addresses (IPv4 literals; $QUILLET_PROBE_ADDRESSES overrides) and the two base
     // addresses ($QUILLET_INFO_BASES, two URLs, overrides).
@@ -73,9 +77,12 @@ private:
     void CheckIP(const QString &body);
     void CheckVersion(const QString &body);
     void finishRun();
+    void setStep(const QString &step);
 
     QTimer m_timer;
     bool m_running = false;
+    QString m_step; // the probe or fetch under way
+    QElapsedTimer m_stepClock;
     bool m_armedAgain = false;
     double m_tickMs = 1000.0 / 60.0;
     QStringList m_probes;

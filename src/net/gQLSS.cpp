@@ -86,6 +86,22 @@ void gQLSSBrowse()
     state().browser->browse(QString::fromLatin1(kServiceType), QString());
 }
 
+void gQLSSStopBrowse()
+{
+    // Closed now, not only when deleted: a dropped resolve would otherwise stay open until the
+    // event loop turns again.
+    for (const QPointer<DnsServiceDiscovery> &resolver : std::as_const(state().resolvers)) {
+        if (resolver)
+            resolver->close();
+    }
+    dropResolvers();
+    if (QPointer<DnsServiceDiscovery> browser = state().browser) {
+        browser->close();
+        browser->deleteLater();
+    }
+    state().browser = nullptr;
+}
+
 QList<Entry> gQLSSList()
 {
     return state().list;

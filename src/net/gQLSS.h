@@ -34,6 +34,8 @@ inline constexpr int kDefaultPort = 12330;
 void gQLSSInit();
 // Restarts the browse; every instance still there is reported and resolved again.
 void gQLSSBrowse();
+// Ends the browse and the resolves (quit, sleep); the found list stays until the next gQLSSInit.
+void gQLSSStopBrowse();
 // The found servers, earliest first.
 QList<Entry> gQLSSList();
 // Fills a pop-up with the found servers' names, the latest found first, and selects the chosen one.

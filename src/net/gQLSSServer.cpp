@@ -144,7 +144,10 @@ void gQLSServerInit()
 
 void gQLSServerQuit()
 {
-    gApp::gAppGuard(QStringLiteral("gQLSSServer/M/gQLSServerQuit"), [] { gQLSServerEngine()->quit(); });
+    gApp::gAppGuard(QStringLiteral("gQLSSServer/M/gQLSServerQuit"), [] {
+        gQLSServerEngine()->quit();
+        gQLSS::gQLSSStopBrowse();
+    });
 }
 
 void gQLSServerCheck(bool userAsked)

@@ -722,7 +722,7 @@ void tst_Info::endToEnd()
     QSignalSpy finished(loader, &cQLSInfoLoader::finished);
     loader->Rerun();
     // Polled: an earlier start-up's quit leaves nested event loops returning at once.
-    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 45000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!finished.isEmpty(), qPrintable(loader->stateText()), 45000);
     QCOMPARE(loader->Version(), served.section(QLatin1Char(';'), 1));
 
     // The scheduler's next version check.

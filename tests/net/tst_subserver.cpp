@@ -12,6 +12,7 @@
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "platform/DnsServiceDiscovery.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
@@ -76,6 +77,7 @@ private slots:
     void userList_data();
     void userList();
     void announcedOnTheNetwork();
+    void quitEndsTheBrowse();
     void syncNote_data();
     void syncNote();
     void refreshTime_data();
@@ -488,6 +490,36 @@ void tst_SubServer::announcedOnTheNetwork()
     first.reset();
     QTRY_COMPARE_WITH_TIMEOUT(ports(), QList<int>{second.port()}, 20000);
     QVERIFY(gone != second.port());
+}
+
+// A program that has quit, or gone to sleep, asks the local network nothing more: a browse left
+// running resolves every sub-server that comes and goes, and each of those calls waits on the
+// daemon in the program's one thread.
+void tst_SubServer::quitEndsTheBrowse()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
+        QSKIP("needs the private test network with its avahi-daemon");
+    const auto running = [] {
+        int count = 0;
+        for (const DnsServiceDiscovery *operation : qApp->findChildren<DnsServiceDiscovery *>())
+            count += operation->running() ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(running(), 0);
+    foundAt(4000);
+    gQLSS::gQLSSBrowse();
+    // A server reported found whose resolve is still open.
+    gQLSS::gQLSSServiceFound(QStringLiteral("Nobody;nohost;Y"), kType, QStringLiteral("local."));
+    QCOMPARE(running(), 2);
+    gQLSSServer::gQLSServerQuit();
+    QCOMPARE(running(), 0);
+    // What was found stays chosen until the next start.
+    QCOMPARE(gQLSS::gQLSSGetPort(), 4000);
+    // And the next browse works as before.
+    gQLSS::gQLSSBrowse();
+    QCOMPARE(running(), 1);
+    gQLSSServer::gQLSServerQuit();
+    QCOMPARE(running(), 0);
 }
 
 // One synchronisation entry against the held note: only a sub-server note is touched; an equal checksum
