@@ -471,17 +471,27 @@ void tst_SubServer::announcedOnTheNetwork()
                                  && !second.events(QStringLiteral("announced")).isEmpty(),
                              15000);
     gQLSS::gQLSSBrowse();
-    auto ports = [] {
-        QList<int> found;
+    QList<int> expected{first->port(), second.port()};
+    std::sort(expected.begin(), expected.end());
+    // Other test programs announce on the same daemon (a copy of this one too, under the same
+    // names): only this test's own servers count, known by their ports.
+    const QList<int> own = expected;
+    const auto ownEntries = [&own] {
+        QList<gQLSS::Entry> found;
         for (const gQLSS::Entry &entry : gQLSS::gQLSSList())
+            if (own.contains(entry.port) && (entry.name == QLatin1String("One") || entry.name == QLatin1String("Two")))
+                found << entry;
+        return found;
+    };
+    const auto ports = [&ownEntries] {
+        QList<int> found;
+        for (const gQLSS::Entry &entry : ownEntries())
             found << entry.port;
         std::sort(found.begin(), found.end());
         return found;
     };
-    QList<int> expected{first->port(), second.port()};
-    std::sort(expected.begin(), expected.end());
     QTRY_COMPARE_WITH_TIMEOUT(ports(), expected, 20000);
-    for (const gQLSS::Entry &entry : gQLSS::gQLSSList()) {
+    for (const gQLSS::Entry &entry : ownEntries()) {
         QCOMPARE(entry.address, QStringLiteral("10.250.0.1"));
         QCOMPARE(entry.txt1, QStringLiteral("f1"));
         QCOMPARE(entry.txt2, QStringLiteral("f2"));

@@ -979,7 +979,11 @@ int main(int argc, char **argv)
             while (QTcpSocket *socket = framesOnNetwork.nextPendingConnection())
                 new Connection(&server, socket, 1000 + ++connectionsOnNetwork);
         });
-        const QByteArray instance = parser.value(QStringLiteral("subserver")).toUtf8() + ";testhost;Y";
+        // The computer part names this process: every test program announces on the one daemon of
+        // the test network, and two servers under one instance name would be renamed, or one's
+        // withdrawal taken for the other's (and for a test's own stand-in entry "<name>;testhost;Y").
+        const QByteArray instance = parser.value(QStringLiteral("subserver")).toUtf8() + ";testhost-" +
+                                    QByteArray::number(QCoreApplication::applicationPid()) + ";Y";
         const QByteArray txt = parser.value(QStringLiteral("txt")).toUtf8();
         // One TXT string; the program joins several with "|" anyway.
         const QByteArray record = char(qMin<qsizetype>(txt.size(), 255)) + txt.left(255);
