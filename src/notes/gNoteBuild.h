@@ -45,7 +45,8 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
 // one theme at start-up build a few faces). Faces that draw a picture file are built every time.
 bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
 
-// Fresh white face and mask pictures of a size, as the builders expect them.
+// White face and mask pictures of a size, as the builders expect them (implicitly shared copies of
+// one white picture per size: write through QPainter, scanLine() or bits(), which detach).
 QImage gNoteBuild_NewFace(int width, int height);
 QImage gNoteBuild_NewMask(int width, int height);
 // The shaped window image: the face with alpha 255 - the mask's grey.

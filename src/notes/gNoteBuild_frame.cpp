@@ -453,8 +453,28 @@ bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const
 
 QImage gNoteBuild_NewFace(int width, int height)
 {
-    QImage face(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    // A copy of one white picture per size: a face that a shared build replaces costs nothing, and
+    // a builder that draws detaches its own copy.
+    struct Blank
+    {
+        QSize size;
+        QImage image;
+    };
+    constexpr qsizetype kKept = 4;
+    thread_local QList<Blank> blanks;
+    const QSize size(std::max(1, width), std::max(1, height));
+    for (qsizetype i = 0; i < blanks.size(); ++i) {
+        if (blanks.at(i).size != size)
+            continue;
+        if (i > 0)
+            blanks.move(i, 0);
+        return blanks.constFirst().image;
+    }
+    QImage face(size, QImage::Format_RGB32);
     face.fill(Qt::white);
+    blanks.prepend({size, face});
+    if (blanks.size() > kKept)
+        blanks.removeLast();
     return face;
 }
 

@@ -108,11 +108,7 @@ wNote::wNote(QWidget *parent) : NoteWindowBase(parent)
     tmFlip->setObjectName(QStringLiteral("tmFlip"));
     tmFlip->setInterval(5);
     tmFlip->setSingleShot(true);
-    for (int i = 0; i < int(cvFileBlock.size()); ++i) {
-        cvFileBlock[i] = new wNoteFileBlock(this, i);
-        cvFileBlock[i]->setGeometry(20 + 14 * i, 147, 10, 10);
-        cvFileBlock[i]->hide();
-    }
+    // The file blocks are made when the note first shows files (DoPositioningFileBlocks).
     AnimationCanvas = new cAnimationCanvas(this);
     AnimationCanvas->setObjectName(QStringLiteral("AnimationCanvas"));
     AnimationCanvas->setGeometry(20, 23, 20, 20);

@@ -163,7 +163,7 @@ public:
     QTimer *tmAlarm = nullptr;
     QTimer *tmAlarmShake = nullptr;
     QTimer *tmFlip = nullptr;
-    std::array<wNoteFileBlock *, 8> cvFileBlock{};
+    std::array<wNoteFileBlock *, 8> cvFileBlock{}; // made for the files a note shows, null before
     cAnimationCanvas *AnimationCanvas = nullptr;
     wNoteCanvas *cvNote = nullptr;
 

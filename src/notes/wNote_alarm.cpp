@@ -23,10 +23,12 @@ QDateTime now()
 
 // Due from the start of its second on: the stored date texts compare to the second. A note without
 // an alarm date ("0000-00-00 00:00:00") is never due: it would ring at once and be built twice.
-bool isDue(const QDateTime &alarm, const QDateTime &moment)
+// The clock is read only for a note that has an alarm date (a thousand notes open at start-up).
+bool isDue(const QDateTime &alarm, QDateTime (*moment)())
 {
+    static const QString none = gXml::gXmlFromDate(QDateTime());
     const QString text = gXml::gXmlFromDate(alarm);
-    return text != gXml::gXmlFromDate(QDateTime()) && text <= gXml::gXmlFromDate(moment);
+    return text != none && text <= gXml::gXmlFromDate(moment());
 }
 
 QString notInUse()
@@ -44,7 +46,7 @@ bool isSet(const QString &value)
 
 bool wNote::alarmDueNow() const
 {
-    return Note && isDue(Note->AlarmDate, now());
+    return Note && isDue(Note->AlarmDate, now);
 }
 
 void wNote::DoSetAlarm(bool redraw)
@@ -66,7 +68,7 @@ void wNote::DoSetAlarm(bool redraw)
 
 void wNote::tmAlarm_Action()
 {
-    if (!isDue(Note->AlarmDate, now()))
+    if (!isDue(Note->AlarmDate, now))
         return;
     Alarming = true;
     DoDrawFrontSide(0, 0);

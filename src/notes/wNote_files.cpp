@@ -157,11 +157,16 @@ void wNote::DoPositioningFileBlocks()
 {
     for (int i = 0; i < int(cvFileBlock.size()); ++i) {
         wNoteFileBlock *block = cvFileBlock[i];
-        block->hide();
         if (i >= FileBlocks) {
-            block->setGeometry(0, 0, 0, 0);
+            if (block) {
+                block->hide();
+                block->setGeometry(0, 0, 0, 0);
+            }
             continue;
         }
+        if (!block)
+            block = cvFileBlock[i] = new wNoteFileBlock(this, i);
+        block->hide();
         block->setGeometry(10, CalcHeaderHeight + CalcMainHeight + 10 + 40 * i, width() - 20, 40);
         block->update();
         block->show();

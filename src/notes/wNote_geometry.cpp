@@ -204,8 +204,8 @@ void wNote::DoReset()
 QString wNote::menuTitle(const QString &from, const QString &message)
 {
     // Lines are joined by " - "; blank lines between them add no empty fields.
-    const QStringList lines =
-        message.left(40).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
+    const QStringList lines = message.left(40).split(lineBreaks, Qt::SkipEmptyParts);
     const QString text = lines.join(QStringLiteral(" - "));
     return gApp::gAppLocalizeGet(QStringLiteral("Note")) + QStringLiteral(", ") + from + QStringLiteral(", ") + text
            + QStringLiteral("...");

@@ -81,6 +81,55 @@ QImage puzzlePicture(const QString &path)
     return image;
 }
 
+// A face and mask made into what the window shows: the composed overlay, or the face mixed with the
+// backdrop and the shape it is cut to.
+struct FinishedKey
+{
+    qint64 face = 0;
+    qint64 mask = 0;
+    QRgb backdrop = 0;
+    bool composited = false;
+    bool operator==(const FinishedKey &) const = default;
+};
+
+struct Finished
+{
+    FinishedKey key;
+    QImage picture;
+    QRegion region; // empty: nothing of the face is kept
+};
+
+// The last few, the latest first: as many as the shared face builds that feed them.
+constexpr qsizetype kFinishedKept = 8;
+
+QList<Finished> &finishedPictures()
+{
+    static QList<Finished> kept;
+    return kept;
+}
+
+const Finished *finishedFor(const FinishedKey &key)
+{
+    QList<Finished> &kept = finishedPictures();
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (!(kept.at(i).key == key))
+            continue;
+        if (i > 0)
+            kept.move(i, 0);
+        return &kept.constFirst();
+    }
+    return nullptr;
+}
+
+void keepFinished(const FinishedKey &key, Finished finished)
+{
+    QList<Finished> &kept = finishedPictures();
+    finished.key = key;
+    kept.prepend(std::move(finished));
+    if (kept.size() > kFinishedKept)
+        kept.removeLast();
+}
+
 } // namespace
 
 // ---- theme ----
@@ -232,7 +281,7 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     if (AnimationCanvas->Running)
         AnimationCanvas->show();
     for (wNoteFileBlock *block : cvFileBlock) {
-        if (block->y() != 0)
+        if (block && block->y() != 0)
             block->show();
     }
     cvNote->show();
@@ -322,9 +371,20 @@ void wNote::makeOverlay(bool shape)
     // One picture of the note is kept: the overlay where a compositor shows per-pixel opacity,
     // the face itself where the window is cut to its shape. Only a puzzle face is refilled later.
     const bool puzzle = gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect;
+    const QRgb backdrop = maskedBackdrop(Theme.bodyfontcolor).rgb();
+    // Notes that look alike share one face build, and so one finished picture: looked up by the
+    // face and mask pictures themselves (a picture drawn on since has another key).
+    const FinishedKey key{winpic.cacheKey(), winpicmask.cacheKey(), m_composited ? 0 : backdrop, m_composited};
+    const Finished *done = puzzle ? nullptr : finishedFor(key);
     if (m_composited) {
         // The face with the mask's darkness as its opacity: black opaque, white clear.
-        overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
+        if (done) {
+            overlaypic = done->picture;
+        } else {
+            overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
+            if (!puzzle)
+                keepFinished(key, {key, overlaypic, {}});
+        }
         if (shape) {
             m_maskRegion = QRegion();
             clearMask();
@@ -341,42 +401,51 @@ void wNote::makeOverlay(bool shape)
     // is stood in for by a backdrop that the note's text reads on (a faint wash of sand under
     // white text would otherwise turn into white on solid sand, an empty note into white on white).
     overlaypic = QImage();
-    const QImage mask = winpicmask.convertToFormat(QImage::Format_RGB32);
-    if (winpic.format() != QImage::Format_RGB32)
-        winpic = winpic.convertToFormat(QImage::Format_RGB32);
-    const QRgb backdrop = maskedBackdrop(Theme.bodyfontcolor).rgb();
     const int w = winpic.width();
     const int h = winpic.height();
-    QImage bits(w, h, QImage::Format_MonoLSB);
-    bits.setColor(0, qRgb(255, 255, 255));
-    bits.setColor(1, qRgb(0, 0, 0));
-    bits.fill(0);
-    bool any = false;
-    const int masked = std::min(w, mask.width());
-    for (int y = 0; y < std::min(h, mask.height()); ++y) {
-        const QRgb *in = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
-        QRgb *face = reinterpret_cast<QRgb *>(winpic.scanLine(y));
-        uchar *line = bits.scanLine(y);
-        for (int x = 0; x < masked; ++x) {
-            const int clear = qGray(in[x]);
-            if (clear < 255) {
-                line[x >> 3] |= uchar(1 << (x & 7));
-                any = true;
-            }
-            if (clear > 0) {
-                const int a = 255 - clear;
-                auto mix = [&](int f, int b) { return (f * a + b * clear + 127) / 255; };
-                face[x] = qRgb(mix(qRed(face[x]), qRed(backdrop)), mix(qGreen(face[x]), qGreen(backdrop)),
-                               mix(qBlue(face[x]), qBlue(backdrop)));
+    QRegion kept;
+    if (done) {
+        winpic = done->picture;
+        kept = done->region;
+    } else {
+        const QImage mask = winpicmask.convertToFormat(QImage::Format_RGB32);
+        if (winpic.format() != QImage::Format_RGB32)
+            winpic = winpic.convertToFormat(QImage::Format_RGB32);
+        QImage bits(w, h, QImage::Format_MonoLSB);
+        bits.setColor(0, qRgb(255, 255, 255));
+        bits.setColor(1, qRgb(0, 0, 0));
+        bits.fill(0);
+        bool any = false;
+        const int masked = std::min(w, mask.width());
+        for (int y = 0; y < std::min(h, mask.height()); ++y) {
+            const QRgb *in = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+            QRgb *face = reinterpret_cast<QRgb *>(winpic.scanLine(y));
+            uchar *line = bits.scanLine(y);
+            for (int x = 0; x < masked; ++x) {
+                const int clear = qGray(in[x]);
+                if (clear < 255) {
+                    line[x >> 3] |= uchar(1 << (x & 7));
+                    any = true;
+                }
+                if (clear > 0) {
+                    const int a = 255 - clear;
+                    auto mix = [&](int f, int b) { return (f * a + b * clear + 127) / 255; };
+                    face[x] = qRgb(mix(qRed(face[x]), qRed(backdrop)), mix(qGreen(face[x]), qGreen(backdrop)),
+                                   mix(qBlue(face[x]), qBlue(backdrop)));
+                }
             }
         }
+        if (any)
+            kept = QRegion(QBitmap::fromImage(bits));
+        if (!puzzle)
+            keepFinished(key, {key, winpic, kept});
     }
     if (!puzzle)
         winpicmask = QImage();
     if (!shape)
         return;
-    if (any) {
-        m_maskRegion = QRegion(QBitmap::fromImage(bits));
+    if (!kept.isEmpty()) {
+        m_maskRegion = kept;
     } else if (gText::gTextSame(Theme.stickytype, "Empty")) {
         // An empty note out of the pointer's reach would vanish, and could never be hovered again:
         // the whole note stays, its header and every line of its text on the backdrop.

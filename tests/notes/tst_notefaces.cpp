@@ -108,6 +108,8 @@ private slots:
 
     void faces_data();
     void faces();
+    void freshPicturesStayWhite_data();
+    void freshPicturesStayWhite();
     void sharedFaceIsTheNotesOwn_data();
     void sharedFaceIsTheNotesOwn();
     void unknownTypeDrawnAsDefault_data();
@@ -633,6 +635,33 @@ void tst_NoteFaces::faces()
         return;
     }
     QCOMPARE(actual.name(), expected.name());
+}
+
+void tst_NoteFaces::freshPicturesStayWhite_data()
+{
+    QTest::addColumn<QString>("type");
+    for (const char *type : {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass",
+                             "Imprint", "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"})
+        QTest::newRow(type) << QString::fromLatin1(type);
+}
+
+// Fresh pictures of one size share one white picture until drawn on: no builder may draw into it.
+void tst_NoteFaces::freshPicturesStayWhite()
+{
+    QFETCH(QString, type);
+    cTheme theme = plainTheme(type);
+    cNote note = quietNote();
+    everyRow(theme, note);
+    note.Message = QStringLiteral("text");
+    const Built built = build(theme, note, 160, 100);
+    QVERIFY(!built.face.isNull());
+    QImage white(160, 100, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(gNoteBuild_NewFace(160, 100), white);
+    QCOMPARE(gNoteBuild_NewMask(160, 100), white);
+    const Built again = build(theme, note, 160, 100);
+    QCOMPARE(again.face, built.face);
+    QCOMPARE(again.mask, built.mask);
 }
 
 void tst_NoteFaces::sharedFaceIsTheNotesOwn_data()

@@ -152,6 +152,8 @@ private slots:
     void image();
     void maskedSeeThroughFaceReadable_data();
     void maskedSeeThroughFaceReadable();
+    void lookAlikeNotesKeepTheirOwn_data();
+    void lookAlikeNotesKeepTheirOwn();
     void opacity_data();
     void opacity();
     void grip_data();
@@ -339,7 +341,8 @@ void tst_NoteWindow::construction()
     QVERIFY(!window.tmFlip->isActive());
     QCOMPARE(window.tmFlip->interval(), 5);
     QCOMPARE(window.displayside, 0);
-    QCOMPARE(int(window.findChildren<wNoteFileBlock *>(QStringLiteral("cvFileBlock")).size()), 8);
+    // File blocks are made for the files a note shows (drops, blockTops).
+    QVERIFY(window.findChildren<wNoteFileBlock *>(QStringLiteral("cvFileBlock")).isEmpty());
     QVERIFY(!window.AnimationCanvas->Running);
     QVERIFY(window.cvNote->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
@@ -801,6 +804,69 @@ void tst_NoteWindow::maskedSeeThroughFaceReadable()
     QVERIFY2(contrast(body, text) >= 3.0, qPrintable(body.name() + " under " + text.name()));
 }
 
+void tst_NoteWindow::lookAlikeNotesKeepTheirOwn_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+// Notes that look alike are handed the very same face and mask (one shared build); each must still
+// show its own text, and without a compositor the backdrop its own text colour asks for.
+void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] { return composited; };
+    QImage sharedFace, sharedMask;
+    wNoteHooks().buildFace = [&](QImage &face, QImage &mask, const cTheme &, const cNote &, bool) {
+        if (sharedFace.size() != face.size()) {
+            // An opaque header over a half see-through body.
+            sharedFace = QImage(face.size(), QImage::Format_RGB32);
+            sharedFace.fill(QColor(230, 200, 140));
+            sharedMask = QImage(face.size(), QImage::Format_RGB32);
+            sharedMask.fill(QColor(127, 127, 127));
+            QPainter(&sharedMask).fillRect(0, 0, face.width(), 20, Qt::black);
+        }
+        face = sharedFace;
+        mask = sharedMask;
+    };
+    struct Shown
+    {
+        QImage picture;
+        QRegion shape;
+    };
+    auto show = [](const QString &message, const QColor &text) {
+        wNote window;
+        window.Note = std::make_shared<cNote>();
+        window.Note->Coordinates = QStringLiteral("100,100,180,0");
+        window.Note->Message = message;
+        window.DoFirstShow();
+        window.Theme.bodyfontcolor = text;
+        window.DoDrawFrontSide(0, 0);
+        return Shown{window.shownPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     window.maskRegion()};
+    };
+    const QColor dark(20, 20, 20), light(250, 250, 250);
+    const Shown alpha = show(QStringLiteral("alpha"), dark);
+    const Shown bravo = show(QStringLiteral("bravo"), dark);
+    const Shown lightAlpha = show(QStringLiteral("alpha"), light);
+    const Shown again = show(QStringLiteral("alpha"), dark);
+    QVERIFY(!alpha.picture.isNull());
+    QVERIFY(alpha.picture != bravo.picture);
+    // Nothing of another note's text is left in the picture.
+    QCOMPARE(again.picture, alpha.picture);
+    QCOMPARE(again.shape, alpha.shape);
+    QCOMPARE(bravo.shape, alpha.shape);
+    QCOMPARE(composited, alpha.shape.isEmpty());
+    if (!composited) {
+        // Right of the short text, low in the body: the see-through face over the backdrop, light
+        // under dark text and dark under light text.
+        const QPoint free(alpha.picture.width() - 5, alpha.picture.height() - 5);
+        QVERIFY(alpha.shape.contains(free));
+        QVERIFY(qGray(alpha.picture.pixel(free)) > qGray(lightAlpha.picture.pixel(free)) + 50);
+    }
+}
+
 void tst_NoteWindow::opacity_data()
 {
     QTest::addColumn<int>("transparency");
@@ -1244,6 +1310,12 @@ void tst_NoteWindow::drops()
     QCOMPARE(int(files.size()), after);
     QCOMPARE(m_beeps, beeps);
     QCOMPARE(window->height(), height + 40 * (after - before));
+    // Every attached file shows in a block of its own, also the one just dropped on a note that
+    // had none.
+    for (int i = 0; i < int(window->cvFileBlock.size()); ++i) {
+        const wNoteFileBlock *block = window->cvFileBlock[i];
+        QCOMPARE(block && block->isVisibleTo(window) && block->height() == 40, i < after);
+    }
     if (after > before) {
         QCOMPARE(wNote::resolveReference(files.constLast()), paths.constFirst());
         QVERIFY(readBytes(notesPath()).contains(files.constLast().toLatin1())); // written at once
@@ -1327,7 +1399,7 @@ void tst_NoteWindow::blockTops()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(window->cvFileBlock[i]->geometry(), QRect(10, text + 10 + 40 * i, window->width() - 20, 40));
     for (int i = 3; i < 8; ++i)
-        QCOMPARE(window->cvFileBlock[i]->geometry().size(), QSize(0, 0));
+        QVERIFY(!window->cvFileBlock[i] || window->cvFileBlock[i]->geometry().size() == QSize(0, 0));
 }
 
 // ---- links ----
