@@ -161,14 +161,15 @@ void tst_BonjourLan::publishedPeers_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entry");
     const QString address = QStringLiteral("10.250.0.1");
-    // Names of this test program's own: a peer of the same name that another test program
-    // running beside it withdraws takes every entry of that name off the list.
+    // Names of this test program's own, and one per row: a peer that goes takes every entry of its
+    // name off the list, so another test program's peer, or the row before's peer withdrawn late
+    // on a busy daemon, would take this row's entry with it.
     const QString own = QString::number(QCoreApplication::applicationPid());
     QTest::newRow("one-text") << QStringList{"-s", "bob" + own + ";box;Y", kType, "23456", "x|y"} << "bob" + own
                               << "bob" + own + "|_quillet._tcp.|local.|" + address + "|23456|x|y|box|Y";
     // Avahi does not keep the order of several strings; they are joined as they come.
-    QTest::newRow("two-texts") << QStringList{"-s", "bob" + own + ";box2;Y", kType, "23452", "x", "x"} << "bob" + own
-                               << "bob" + own + "|_quillet._tcp.|local.|" + address + "|23452|x|x|box2|Y";
+    QTest::newRow("two-texts") << QStringList{"-s", "fred" + own + ";box2;Y", kType, "23452", "x", "x"} << "fred" + own
+                               << "fred" + own + "|_quillet._tcp.|local.|" + address + "|23452|x|x|box2|Y";
     QTest::newRow("name-only") << QStringList{"-s", "dave" + own, kType, "23453"} << "dave" + own
                                << "dave" + own + "|_quillet._tcp.|local.|" + address + "|23453||||";
     QTest::newRow("bar-in-name") << QStringList{"-s", "e|vil" + own + ";box;Y", kType, "23454", "a|b|c"}
