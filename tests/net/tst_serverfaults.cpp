@@ -199,10 +199,14 @@ void tst_ServerFaults::scenarios_data()
     // The engine's tick: 5 ms gives a 1.5 s login and a 1.8 s idle wait. The scenarios that space
     // the server's writes 100 ms apart get a longer one, so a loaded machine does not run out of it.
     QTest::addColumn<int>("tick");
-    QTest::newRow("flaky-fetch") << "flaky-fetch.json" << -1 << 0 << 2 << 5;
-    QTest::newRow("silent-then-fine") << "silent-then-fine.json" << 2004 << 0 << 2 << 5;
-    QTest::newRow("slow-talker") << "slow-talker.json" << 0 << 2 << 2 << 12;
-    QTest::newRow("unreliable-network") << "unreliable-network.json" << 0 << 2 << 2 << 10;
+    // The idle wait's own tick. The slow talker's run must succeed while its server drips an endless
+    // frame: login and replies get 9 s (a sanitized server on a loaded machine answered its reply
+    // after the 2.9 s a 12 ms tick gives), the idle end stays at 4.3 s.
+    QTest::addColumn<int>("idleTick");
+    QTest::newRow("flaky-fetch") << "flaky-fetch.json" << -1 << 0 << 2 << 5 << 5;
+    QTest::newRow("silent-then-fine") << "silent-then-fine.json" << 2004 << 0 << 2 << 5 << 5;
+    QTest::newRow("slow-talker") << "slow-talker.json" << 0 << 2 << 2 << 30 << 12;
+    QTest::newRow("unreliable-network") << "unreliable-network.json" << 0 << 2 << 2 << 10 << 10;
 }
 
 void tst_ServerFaults::scenarios()
@@ -212,6 +216,7 @@ void tst_ServerFaults::scenarios()
     QFETCH(int, firstNotes);
     QFETCH(int, secondNotes);
     QFETCH(int, tick);
+    QFETCH(int, idleTick);
     QJsonArray notes;
     notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
     notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
@@ -222,6 +227,7 @@ void tst_ServerFaults::scenarios()
     startStore();
     startClient(server.port());
     engine()->setTickMilliseconds(tick);
+    engine()->setIdleTickMilliseconds(idleTick);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
