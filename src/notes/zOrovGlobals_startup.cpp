@@ -24,12 +24,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QExposeEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zOrovGlobals {
 
@@ -142,6 +148,158 @@ void dropShowRepaint(QWidget *window)
     }
 }
 
+// The first paint of the windows an opening in parts makes waits until the last of them is mapped,
+// so that the windows reach the screen first and the paints, which cost as much again, come after,
+// in parts of their own, in the order the windows were opened (bottom to top). Only windows cut to
+// their shape are held: the window system shows what lay beneath such a window until it is painted,
+// where a compositor would show black. A held window's first paint covers the whole window: the
+// first expose of a shaped window lists every rectangle of its shape, and Qt would paint and upload
+// the picture rectangle by rectangle where one upload, clipped to the shape, does.
+class FirstPaints final : public QObject
+{
+public:
+    void hold(QWidget *note)
+    {
+        QWindow *window = note->windowHandle();
+        if (!window || note->mask().isEmpty())
+            return;
+        m_index.insert(window, m_windows.size());
+        m_windows.append({window, false});
+        window->installEventFilter(this);
+    }
+
+    // Paints the held windows in parts from the event loop; a window still waiting for its first
+    // expose is painted whole when that comes.
+    void release()
+    {
+        m_holding = false;
+        // From the event loop, which reads the last part's exposes first.
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Load"), [this] { paintPart(); });
+        });
+    }
+
+    // Lets every window go unpainted (a quit or another opening): they paint on their own exposes.
+    void drop()
+    {
+        for (const Held &held : std::as_const(m_windows)) {
+            if (held.window)
+                held.window->removeEventFilter(this);
+        }
+        m_windows.clear();
+        m_index.clear();
+        m_next = 0;
+        ++m_generation;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Expose)
+            return false;
+        auto *window = static_cast<QWindow *>(watched);
+        // Hidden or obscured: Qt takes note; the next expose is the first paint again.
+        if (!window->isExposed())
+            return false;
+        const auto it = m_index.constFind(window);
+        if (it == m_index.cend() || *it >= m_windows.size() || m_windows.at(*it).window != window)
+            return false;
+        if (m_holding || *it >= m_next) {
+            m_windows[*it].exposed = true;
+            return true;
+        }
+        // Released before its first expose came (a busy X server): that expose paints the whole
+        // window.
+        m_windows[*it].exposed = false;
+        paintWhole(window);
+        if (!m_trimQueued) {
+            m_trimQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_trimQueued = false;
+                givePicturesBack();
+            });
+        }
+        return true;
+    }
+
+private:
+    struct Held
+    {
+        QPointer<QWindow> window;
+        bool exposed = false;
+    };
+
+    void paintWhole(QWindow *window)
+    {
+        window->removeEventFilter(this);
+        QExposeEvent whole(QRegion(QRect(QPoint(0, 0), window->size())));
+        QCoreApplication::sendEvent(window, &whole);
+    }
+
+    void paintPart()
+    {
+        // A quit ends the event loop; an alert's loop during the shut-down paints nothing.
+        if (App::instance()->quitAsked()) {
+            drop();
+            return;
+        }
+        QElapsedTimer part;
+        part.start();
+        int painted = 0;
+        while (m_next < m_windows.size()) {
+            if (painted > 0 && (painted >= kWindowsPerPart || part.elapsed() >= kPartMs)) {
+                release();
+                return;
+            }
+            const Held held = m_windows.at(m_next++);
+            if (!held.window || !held.exposed)
+                continue;
+            if (!held.window->isExposed()) {
+                held.window->removeEventFilter(this);
+                continue;
+            }
+            paintWhole(held.window);
+            ++painted;
+        }
+        // Windows still waiting for their first expose keep the filter until it comes.
+        givePicturesBack();
+    }
+
+    // Each painted note let its picture go; held, they were all there at once. The heap keeps the
+    // freed pages unless asked (a thousand notes: some 90 MiB).
+    static void givePicturesBack()
+    {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+
+    QList<Held> m_windows;
+    QHash<const QWindow *, qsizetype> m_index;
+    qsizetype m_next = 0;
+    bool m_holding = true;
+    bool m_trimQueued = false;
+    quint64 m_generation = 0;
+};
+
+// The first paints of the opening under way, or of the last one (windows waiting for their first
+// expose); none before the first opening in parts.
+QPointer<FirstPaints> &firstPaints()
+{
+    static QPointer<FirstPaints> paints;
+    return paints;
+}
+
+void dropFirstPaints()
+{
+    if (FirstPaints *paints = firstPaints()) {
+        paints->drop();
+        paints->deleteLater();
+    }
+    firstPaints() = nullptr;
+}
+
 // Opens the next part of the note windows of zOrovLoad. Opening thousands in one go lets the X
 // server's answers (an expose and a few dozen property changes per window) pile up in the window
 // system's queue, and each expose is matched against the whole queue: the time grows with the
@@ -161,6 +319,7 @@ void openPart(quint64 generation)
         // that an alert's loop runs during the shut-down opens nothing either.
         if (App::instance()->startUpStopping() || (opening.inParts && App::instance()->quitAsked())) {
             detail::stopOpening();
+            dropFirstPaints();
             return;
         }
         if (opening.inParts && opened > 0
@@ -175,10 +334,16 @@ void openPart(quint64 generation)
         if (!record->Note)
             continue;
         NoteWindowBase *window = zOrovNewWindow(record, -1);
-        if (opening.inParts && window)
+        if (opening.inParts && window) {
             dropShowRepaint(window);
+            if (!firstPaints())
+                firstPaints() = new FirstPaints;
+            firstPaints()->hold(window);
+        }
         ++opened;
     }
+    if (FirstPaints *paints = firstPaints())
+        paints->release();
     const std::function<void()> then = std::move(opening.then);
     opening.abandoned = {};
     detail::stopOpening();
@@ -274,6 +439,7 @@ void zOrovInit()
 void zOrovLoad(bool inParts, const std::function<void()> &then, const std::function<void()> &abandoned)
 {
     zOrovCloseAll(); // also ends an opening under way
+    dropFirstPaints();
     zOrovPlaceRecords(); // each window opens where the pass after the opening leaves it
     cNotes *notes = iNotes();
     detail::Opening &opening = detail::opening();

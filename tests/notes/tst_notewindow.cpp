@@ -192,6 +192,8 @@ private slots:
     void activationRepaintsNoNote();
     void notesOpenedInPartsPaintedOnce_data();
     void notesOpenedInPartsPaintedOnce();
+    void firstPaintsAfterTheLastWindow_data();
+    void firstPaintsAfterTheLastWindow();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -1742,6 +1744,94 @@ void tst_NoteWindow::notesOpenedInPartsPaintedOnce()
     for (const QPointer<NoteWindowBase> &window : windows)
         QCOMPARE(count.paints.value(window.data()), 1);
     QCOMPARE(m_builds, kNotes);
+}
+
+void tst_NoteWindow::firstPaintsAfterTheLastWindow_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("cut-to-shape") << false << true;
+    QTest::newRow("per-pixel-opacity") << true << false;
+}
+
+// Windows cut to their shape reach the screen, all of them, before the first is painted; then
+// each is painted once. Between two parts of the opening the user hides one note, deletes another
+// and makes a new one: the hidden note is not painted until shown again, the new one is painted
+// like the rest, nothing is painted twice. Under a compositor nothing waits.
+void tst_NoteWindow::firstPaintsAfterTheLastWindow()
+{
+    QFETCH(bool, composited);
+    QFETCH(bool, held);
+    wNoteHooks().compositorRunning = [composited] { return composited; };
+    // Three parts' worth of windows at the most: the window system's exposes of the first parts
+    // come before the last part.
+    constexpr int kNotes = 230;
+    QByteArray notes = "<root><notes>";
+    for (int i = 0; i < kNotes; ++i)
+        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                                "coordinates=\"%2,%3,120,0\"/>")
+                     .arg(1000000000100LL + i)
+                     .arg(40 + i % 13 * 60)
+                     .arg(60 + i / 13 * 30)
+                     .toUtf8();
+    writeFile(notesPath(), notes + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), kNotes);
+
+    bool opened = false;
+    struct PaintCount : QObject
+    {
+        const bool *opened = nullptr;
+        QHash<const QObject *, int> paints;
+        int beforeTheLast = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched->inherits("wNote")) {
+                ++paints[watched];
+                beforeTheLast += *opened ? 0 : 1;
+            }
+            return false;
+        }
+    } count;
+    count.opened = &opened;
+    qApp->installEventFilter(&count);
+    const auto unwatch = qScopeGuard([&count] { qApp->removeEventFilter(&count); });
+    zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
+    // The first part is open, the next waits for the event loop.
+    QVERIFY(!opened);
+    const auto firstPart = zOrovGlobals::zOrovWindows();
+    QVERIFY(firstPart.size() >= 3);
+    zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("made meanwhile"), QString(), QString());
+    QPointer<NoteWindowBase> made = zOrovGlobals::zOrovWindows().constLast();
+    QVERIFY(made && made->Note->Message == QStringLiteral("made meanwhile"));
+    QPointer<NoteWindowBase> hidden = firstPart.at(0);
+    QPointer<NoteWindowBase> deleted = firstPart.at(1);
+    zOrovGlobals::zOrovDeleteOne(deleted->Note->ID, false);
+    hidden->hide();
+
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 20000);
+    const auto windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), kNotes); // one deleted, one made
+    QTRY_COMPARE_WITH_TIMEOUT(count.paints.size(), kNotes - 1, 20000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    // Painted meanwhile: at most the note the user made.
+    const int meanwhile = count.beforeTheLast - count.paints.value(made.data());
+    if (held)
+        QCOMPARE(meanwhile, 0);
+    else
+        QVERIFY(meanwhile > 0);
+    QVERIFY(!deleted);
+    QCOMPARE(count.paints.value(hidden.data()), 0);
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        if (window != hidden)
+            QCOMPARE(count.paints.value(window.data()), 1);
+    }
+    hidden->show();
+    QTRY_COMPARE_WITH_TIMEOUT(count.paints.value(hidden.data()), 1, 20000);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(count.paints.value(hidden.data()), 1);
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
