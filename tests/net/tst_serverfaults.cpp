@@ -5,7 +5,9 @@
 #include "TestServer.h"
 
 #include "common/cPreferences.h"
+#include "common/gAppBase.h"
 #include "common/gPreferences.h"
+#include "contacts/gContacts.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
 #include "notes/cNote.h"
@@ -225,14 +227,25 @@ void tst_ServerFaults::scenarios()
                        QStringLiteral(QUILLET_TESTSERVER_SCENARIOS "/") + file});
     QCOMPARE(server.events(QStringLiteral("scenario")).size(), 1);
     startStore();
+    // bob's theme and category are taken as sent, so the import asks nothing more of the server:
+    // the slow talker opens a frame it never ends right after its answer, and the reply to a
+    // restyled note's report would come inside it, never to be read (2003 on a loaded machine,
+    // where the import came after the frame had begun).
+    gContacts::ContactsAdd(QStringLiteral("bob"), false, QStringLiteral("b"), {}, {}, {}, {}, {}, false, 0, true,
+                           true, {});
     startClient(server.port());
     engine()->setTickMilliseconds(tick);
     engine()->setIdleTickMilliseconds(idleTick);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
+    // A failure names what the server received and the run's own log.
     if (firstError >= 0)
-        QCOMPARE(gServer::iServerError(), firstError);
+        QVERIFY2(gServer::iServerError() == firstError,
+                 qPrintable(QStringLiteral("code %1; server received: %2; log:\n%3")
+                                .arg(gServer::iServerError())
+                                .arg(server.receivedWords().join(QLatin1Char(' ')),
+                                     readText(gApp::gAppTraceLogPath()).right(3000))));
     QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), firstNotes);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
