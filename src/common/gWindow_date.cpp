@@ -31,7 +31,6 @@ QString gDate2Local(const QString &dateTime, int code)
     const QTime time(field(12, 2), field(15, 2), field(18, 2));
     if (!date.isValid() || !time.isValid())
         return QStringLiteral("-");
-    const QDateTime value(date, time, Qt::LocalTime);
     const QLocale locale;
     switch (code) {
     case 10: return locale.toString(date, QLocale::LongFormat);
@@ -54,7 +53,7 @@ QString gDate2Local(const QString &dateTime, int code)
     case 40: return QString::number(date.weekNumber());
     case 41: return QString::number(date.dayOfYear());
     case 42: return QString::number(date.dayOfWeek());
-    default: return QString::number(TotalSeconds::fromDateTime(value));
+    default: return QString::number(TotalSeconds::fromDateTime(QDateTime(date, time, Qt::LocalTime)));
     }
 }
 

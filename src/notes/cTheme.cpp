@@ -12,6 +12,75 @@ using gXml::gXmlToBoolean;
 using gXml::gXmlToColor;
 using gXml::gXmlToInteger;
 
+// The theme's fields by attribute name, in the order of attributeNames().
+struct Field
+{
+    const char *name;
+    QString cTheme::*text = nullptr;
+    bool cTheme::*boolean = nullptr;
+    int cTheme::*integer = nullptr;
+    QColor cTheme::*colour = nullptr;
+    QString cTheme::*path = nullptr;
+};
+const Field kFields[] = {
+    {"stickytype", &cTheme::stickytype},
+    {"stickyresizable", nullptr, &cTheme::stickyresizable},
+    {"stickydefwidth", nullptr, nullptr, &cTheme::stickydefwidth},
+    {"stickycolor", nullptr, nullptr, nullptr, &cTheme::stickycolor},
+    {"stickycolortop", nullptr, nullptr, nullptr, &cTheme::stickycolortop},
+    {"stickycolorbottom", nullptr, nullptr, nullptr, &cTheme::stickycolorbottom},
+    {"stickybrightness", nullptr, nullptr, &cTheme::stickybrightness},
+    {"stickypuzzleeffect", nullptr, &cTheme::stickypuzzleeffect},
+    {"stickyscalewidth", nullptr, &cTheme::stickyscalewidth},
+    {"stickyscaleheight", nullptr, &cTheme::stickyscaleheight},
+    {"stickypicturepath", nullptr, nullptr, nullptr, nullptr, &cTheme::stickypicturepath},
+    {"stickyshadow", nullptr, &cTheme::stickyshadow},
+    {"stickytransparancy", nullptr, nullptr, &cTheme::stickytransparancy},
+    {"stickyplaysound", nullptr, &cTheme::stickyplaysound},
+    {"stickysound", &cTheme::stickysound},
+    {"stickytornedges", nullptr, &cTheme::stickytornedges},
+    {"stickyborder", nullptr, &cTheme::stickyborder},
+    {"stickybordercolor", nullptr, nullptr, nullptr, &cTheme::stickybordercolor},
+    {"stickylighteffect", nullptr, &cTheme::stickylighteffect},
+    {"bodyfont", &cTheme::bodyfont},
+    {"bodyfontsize", nullptr, nullptr, &cTheme::bodyfontsize},
+    {"bodyfontbold", nullptr, &cTheme::bodyfontbold},
+    {"bodyfontitalic", nullptr, &cTheme::bodyfontitalic},
+    {"bodyfontcolor", nullptr, nullptr, nullptr, &cTheme::bodyfontcolor},
+    {"headershow", nullptr, &cTheme::headershow},
+    {"headerrecipientshow", nullptr, &cTheme::headerrecipientshow},
+    {"headerrecipientcolor", nullptr, nullptr, nullptr, &cTheme::headerrecipientcolor},
+    {"headerdatecreatedshow", nullptr, &cTheme::headerdatecreatedshow},
+    {"headerdatecreatedcolor", nullptr, nullptr, nullptr, &cTheme::headerdatecreatedcolor},
+    {"headerdatemodifiedshow", nullptr, &cTheme::headerdatemodifiedshow},
+    {"headerdatemodifiedcolor", nullptr, nullptr, nullptr, &cTheme::headerdatemodifiedcolor},
+    {"headericonshow", nullptr, &cTheme::headericonshow},
+    {"headeralarmshow", nullptr, &cTheme::headeralarmshow},
+    {"headerseparatorshow", nullptr, &cTheme::headerseparatorshow},
+    {"headerseparatortype", &cTheme::headerseparatortype},
+    {"stickylighteffecttype", nullptr, nullptr, &cTheme::stickylighteffecttype},
+};
+
+// One field from its text. Sizes are brought into range once, here, so no drawing or layout
+// overflows on them.
+void applyField(cTheme &theme, const Field &field, const QString &text)
+{
+    if (field.text)
+        theme.*field.text = text;
+    else if (field.boolean)
+        theme.*field.boolean = gXmlToBoolean(text);
+    else if (field.integer)
+        theme.*field.integer = gXmlToInteger(text);
+    else if (field.colour)
+        theme.*field.colour = gXmlToColor(text);
+    else if (field.path)
+        theme.*field.path = gXml::gXmlToFolderItem(text);
+    if (field.integer == &cTheme::bodyfontsize)
+        theme.bodyfontsize = cTheme::clampFontSize(theme.bodyfontsize);
+    else if (field.integer == &cTheme::stickydefwidth)
+        theme.stickydefwidth = std::min(theme.stickydefwidth, cTheme::kMaxDefWidth);
+}
+
 } // namespace
 
 int cTheme::clampFontSize(int size)
@@ -64,72 +133,11 @@ const QStringList &cTheme::attributeNames()
 
 void cTheme::setField(const QString &attribute, const QString &text)
 {
-    struct Field
-    {
-        const char *name;
-        QString cTheme::*text = nullptr;
-        bool cTheme::*boolean = nullptr;
-        int cTheme::*integer = nullptr;
-        QColor cTheme::*colour = nullptr;
-        QString cTheme::*path = nullptr;
-    };
-    static const Field fields[] = {
-        {"stickytype", &cTheme::stickytype},
-        {"stickyresizable", nullptr, &cTheme::stickyresizable},
-        {"stickydefwidth", nullptr, nullptr, &cTheme::stickydefwidth},
-        {"stickycolor", nullptr, nullptr, nullptr, &cTheme::stickycolor},
-        {"stickycolortop", nullptr, nullptr, nullptr, &cTheme::stickycolortop},
-        {"stickycolorbottom", nullptr, nullptr, nullptr, &cTheme::stickycolorbottom},
-        {"stickybrightness", nullptr, nullptr, &cTheme::stickybrightness},
-        {"stickypuzzleeffect", nullptr, &cTheme::stickypuzzleeffect},
-        {"stickyscalewidth", nullptr, &cTheme::stickyscalewidth},
-        {"stickyscaleheight", nullptr, &cTheme::stickyscaleheight},
-        {"stickypicturepath", nullptr, nullptr, nullptr, nullptr, &cTheme::stickypicturepath},
-        {"stickyshadow", nullptr, &cTheme::stickyshadow},
-        {"stickytransparancy", nullptr, nullptr, &cTheme::stickytransparancy},
-        {"stickyplaysound", nullptr, &cTheme::stickyplaysound},
-        {"stickysound", &cTheme::stickysound},
-        {"stickytornedges", nullptr, &cTheme::stickytornedges},
-        {"stickyborder", nullptr, &cTheme::stickyborder},
-        {"stickybordercolor", nullptr, nullptr, nullptr, &cTheme::stickybordercolor},
-        {"stickylighteffect", nullptr, &cTheme::stickylighteffect},
-        {"bodyfont", &cTheme::bodyfont},
-        {"bodyfontsize", nullptr, nullptr, &cTheme::bodyfontsize},
-        {"bodyfontbold", nullptr, &cTheme::bodyfontbold},
-        {"bodyfontitalic", nullptr, &cTheme::bodyfontitalic},
-        {"bodyfontcolor", nullptr, nullptr, nullptr, &cTheme::bodyfontcolor},
-        {"headershow", nullptr, &cTheme::headershow},
-        {"headerrecipientshow", nullptr, &cTheme::headerrecipientshow},
-        {"headerrecipientcolor", nullptr, nullptr, nullptr, &cTheme::headerrecipientcolor},
-        {"headerdatecreatedshow", nullptr, &cTheme::headerdatecreatedshow},
-        {"headerdatecreatedcolor", nullptr, nullptr, nullptr, &cTheme::headerdatecreatedcolor},
-        {"headerdatemodifiedshow", nullptr, &cTheme::headerdatemodifiedshow},
-        {"headerdatemodifiedcolor", nullptr, nullptr, nullptr, &cTheme::headerdatemodifiedcolor},
-        {"headericonshow", nullptr, &cTheme::headericonshow},
-        {"headeralarmshow", nullptr, &cTheme::headeralarmshow},
-        {"headerseparatorshow", nullptr, &cTheme::headerseparatorshow},
-        {"headerseparatortype", &cTheme::headerseparatortype},
-        {"stickylighteffecttype", nullptr, nullptr, &cTheme::stickylighteffecttype},
-    };
-    for (const Field &field : fields) {
-        if (attribute != QLatin1String(field.name))
-            continue;
-        if (field.text)
-            this->*field.text = text;
-        else if (field.boolean)
-            this->*field.boolean = gXmlToBoolean(text);
-        else if (field.integer)
-            this->*field.integer = gXmlToInteger(text);
-        else if (field.colour)
-            this->*field.colour = gXmlToColor(text);
-        else if (field.path)
-            this->*field.path = gXml::gXmlToFolderItem(text);
-        // Sizes are brought into range once, here, so no drawing or layout overflows on them.
-        if (field.integer == &cTheme::bodyfontsize)
-            bodyfontsize = clampFontSize(bodyfontsize);
-        else if (field.integer == &cTheme::stickydefwidth)
-            stickydefwidth = std::min(stickydefwidth, kMaxDefWidth);
-        return;
+    for (const Field &field : kFields) {
+        if (attribute == QLatin1String(field.name)) {
+            applyField(*this, field, text);
+            return;
+        }
     }
 }
 
@@ -141,8 +149,10 @@ void cTheme::Load(const QString &name)
     const ThemeElement element = store->GetTheme(name);
     if (!element)
         return;
-    for (const QString &attribute : attributeNames())
-        setField(attribute, element.attribute(attribute));
+    // Straight through the table: a thousand notes load their theme at start-up.
+    const pugi::xml_node node = element.node();
+    for (const Field &field : kFields)
+        applyField(*this, field, QString::fromUtf8(node.attribute(field.name).value()));
     applyLoadRules();
 }
 

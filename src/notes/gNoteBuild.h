@@ -1,9 +1,10 @@
 #pragma once
 
-#include <functional>
-
 #include <QImage>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class QPainter;
 class cNote;
@@ -65,8 +66,10 @@ struct HeaderLayout
     int senderChars = 0;
     int createdBaseline = -1;
     int createdChars = 0;
+    QString created; // the date as shown, before it is cut to createdChars
     int modifiedBaseline = -1;
     int modifiedChars = 0;
+    QString modified;
     int alarmTop = -1;
     QString originIcon; // resource name, empty when none
     int bodyBaseline = 0;
@@ -79,8 +82,12 @@ constexpr int kMaxBodyHeight = 32767;
 // Draws header and body onto g for a face of the given width (the device's width when -1). The body
 // gets bodyHeight pixels (the device's height when -1): the lines that fit are drawn, and when text
 // follows them the last one ends in "…".
+struct BodyLayout;
+// A note's body as laid out for its height, kept by the note until its text is drawn: the text is
+// then drawn from it however many other notes were laid out in between (null for a note without).
+using BodyHold = std::shared_ptr<const BodyLayout>;
 void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width = -1,
-                         int bodyHeight = -1);
+                         int bodyHeight = -1, const BodyHold &held = {});
 
 // The body text wrapped as gNoteBuild_DrawText wraps it on a face of a width, laid out only as far
 // as maxHeight reaches (at least one line), so its cost follows what is shown, not the text's length.
@@ -92,6 +99,8 @@ struct BodyExtent
 };
 BodyExtent gNoteBuild_Body(const cTheme &theme, const cNote &note, int width, int maxHeight = kMaxBodyHeight);
 int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int maxHeight = kMaxBodyHeight);
+// The body laid out as gNoteBuild_Body lays it out (the same layout when it was just worked out).
+BodyHold gNoteBuild_HoldBody(const cTheme &theme, const cNote &note, int width, int maxHeight);
 // The distance between two baselines of the body text.
 qreal gNoteBuild_BodyLineHeight(const cTheme &theme);
 

@@ -19,11 +19,32 @@
 #include <QLocale>
 #include <QPainter>
 #include <QSet>
+#include <QHash>
 #include <QTextLayout>
 
 #include <memory>
 
 namespace gNoteBuild {
+
+struct BodyKey
+{
+    QString message;
+    QString font;
+    int wrapWidth = 0;
+    int maxHeight = 0;
+    bool operator==(const BodyKey &) const = default;
+};
+
+// The laid-out beginning of a note's body: enough lines to fill the height it was made for.
+struct BodyLayout
+{
+    BodyKey key; // what it was laid out for
+    QTextLayout layout;
+    QString text;   // what the layout holds: the text's beginning, ready for wrapping
+    int shown = 0;  // lines that fit the height
+    bool cut = false;
+    int height = 0;
+};
 
 namespace {
 
@@ -32,7 +53,12 @@ const QString kZeroDate = QStringLiteral("0000-00-00 00:00:00");
 QImage resourcePicture(const QString &name, int kind)
 {
     // A missing picture is told apart here: the builders draw a stand-in shape for some of them.
-    if (BundleResources::resourcePath(name).isEmpty())
+    // The bundle is built into the program, so whether it holds a name is asked once.
+    static QHash<QString, bool> held;
+    auto known = held.constFind(name);
+    if (known == held.cend())
+        known = held.insert(name, !BundleResources::resourcePath(name).isEmpty());
+    if (!*known)
         return {};
     return gGraph::gGraphBundlePNG2Picture(name, kind);
 }
@@ -77,24 +103,6 @@ QFont bodyFont(const cTheme &theme)
     return detail::pixelFont(theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic);
 }
 
-// The laid-out beginning of a note's body: enough lines to fill the height it was made for.
-struct BodyLayout
-{
-    QTextLayout layout;
-    QString text;   // what the layout holds: the text's beginning, ready for wrapping
-    int shown = 0;  // lines that fit the height
-    bool cut = false;
-    int height = 0;
-};
-
-struct BodyKey
-{
-    QString message;
-    QString font;
-    int wrapWidth = 0;
-    int maxHeight = 0;
-    bool operator==(const BodyKey &) const = default;
-};
 
 // The first beginning of a text that is laid out; it doubles until the height is filled.
 constexpr qsizetype kFirstPart = 4096;
@@ -147,26 +155,32 @@ bool layoutPart(BodyLayout &body, const QString &message, qsizetype part, const 
 
 // The body of a note laid out as far as maxHeight reaches. Only a beginning of the text is laid
 // out, twice as long at each try, so the work follows what is shown, never the whole text.
-std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight)
+std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight,
+                                             const BodyHold &held = {})
 {
-    static QList<std::pair<BodyKey, std::shared_ptr<const BodyLayout>>> cache;
+    static QList<std::shared_ptr<const BodyLayout>> cache;
     const QFont font = bodyFont(theme);
     BodyKey key{note.Message, font.key(), wrapWidth, std::max(maxHeight, 1)};
-    for (qsizetype i = 0; i < cache.size(); ++i) {
-        const BodyKey &known = cache.at(i).first;
-        const BodyLayout &laid = *cache.at(i).second;
+    const auto serves = [&key](const BodyLayout &laid) {
         // A whole text that fitted its height fits any taller one the same way: the note's height
         // is worked out within the screen's height, then the text drawn within the note's.
+        const BodyKey &known = laid.key;
         const bool fitsAsWell = !laid.cut && laid.height <= key.maxHeight;
-        if (known == key
-            || (fitsAsWell && known.wrapWidth == key.wrapWidth && known.font == key.font
-                && known.message == key.message)) {
-            auto found = cache.at(i).second;
+        return known == key
+               || (fitsAsWell && known.wrapWidth == key.wrapWidth && known.font == key.font
+                   && known.message == key.message);
+    };
+    if (held && serves(*held))
+        return held;
+    for (qsizetype i = 0; i < cache.size(); ++i) {
+        if (serves(*cache.at(i))) {
+            auto found = cache.at(i);
             cache.move(i, 0);
             return found;
         }
     }
     auto body = std::make_shared<BodyLayout>();
+    body->key = key;
     const QString &message = note.Message;
     for (qsizetype part = kFirstPart;; part *= 2) {
         // A part never ends between the two halves of a character.
@@ -176,7 +190,7 @@ std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &n
         if (layoutPart(*body, message, end, font, wrapWidth, key.maxHeight))
             break;
     }
-    cache.prepend({std::move(key), body});
+    cache.prepend(body);
     if (cache.size() > kCachedLayouts)
         cache.removeLast();
     return body;
@@ -575,14 +589,14 @@ HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width
         if (createdShown(theme, note)) {
             y += 10;
             layout.createdBaseline = y;
-            layout.createdChars =
-                detail::maxCharInWidth(width - x0 + 10, detail::dateText(note.DateCreated), small);
+            layout.created = detail::dateText(note.DateCreated);
+            layout.createdChars = detail::maxCharInWidth(width - x0 + 10, layout.created, small);
         }
         if (modifiedShown(theme, note)) {
             y += 10;
             layout.modifiedBaseline = y;
-            layout.modifiedChars =
-                detail::maxCharInWidth(width - x0 + 10, detail::dateText(note.DateModified), small);
+            layout.modified = detail::dateText(note.DateModified);
+            layout.modifiedChars = detail::maxCharInWidth(width - x0 + 10, layout.modified, small);
         }
         if (alarmShown(theme, note)) {
             y += 5;
@@ -614,7 +628,7 @@ HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width
 }
 
 void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width,
-                         int bodyHeight)
+                         int bodyHeight, const BodyHold &held)
 {
     if (width < 0)
         width = g.device() ? g.device()->width() : 0;
@@ -631,14 +645,12 @@ void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bo
     if (layout.createdBaseline >= 0) {
         g.setFont(small);
         g.setPen(theme.headerdatecreatedcolor);
-        g.drawText(QPointF(x0, layout.createdBaseline),
-                   detail::dateText(note.DateCreated).left(layout.createdChars));
+        g.drawText(QPointF(x0, layout.createdBaseline), layout.created.left(layout.createdChars));
     }
     if (layout.modifiedBaseline >= 0) {
         g.setFont(small);
         g.setPen(theme.headerdatemodifiedcolor);
-        g.drawText(QPointF(x0, layout.modifiedBaseline),
-                   detail::dateText(note.DateModified).left(layout.modifiedChars));
+        g.drawText(QPointF(x0, layout.modifiedBaseline), layout.modified.left(layout.modifiedChars));
     }
     if (layout.alarmTop >= 0) {
         const QString black =
@@ -653,7 +665,7 @@ void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bo
 
     if (bodyHeight < 0)
         bodyHeight = g.device() ? g.device()->height() : kMaxBodyHeight;
-    const auto body = bodyLayout(theme, note, width - 20, bodyHeight);
+    const auto body = bodyLayout(theme, note, width - 20, bodyHeight, held);
     g.setPen(theme.bodyfontcolor);
     const QPointF origin(10, layout.bodyBaseline);
     for (int i = 0; i < body->shown; ++i) {
@@ -688,6 +700,11 @@ BodyExtent gNoteBuild_Body(const cTheme &theme, const cNote &note, int width, in
 int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int maxHeight)
 {
     return gNoteBuild_Body(theme, note, width, maxHeight).height;
+}
+
+BodyHold gNoteBuild_HoldBody(const cTheme &theme, const cNote &note, int width, int maxHeight)
+{
+    return bodyLayout(theme, note, width - 20, maxHeight);
 }
 
 } // namespace gNoteBuild

@@ -24,6 +24,9 @@ class QTimer;
 class QVariantAnimation;
 class cAnimationCanvas;
 class wNote;
+namespace gNoteBuild {
+struct BodyLayout;
+}
 
 // The drag-and-resize handler bound to an unlocked note window. It sees the window's presses,
 // moves and releases before the window does and answers whether it took them.
@@ -217,7 +220,12 @@ public:
     bool _miPrint_Action();
 
     // ---- what tests and the look check read ----
-    QImage overlayImage() const { return overlaypic; }
+    // The picture with the note's text, drawn now should it still wait for the first paint.
+    QImage overlayImage()
+    {
+        finishText();
+        return overlaypic;
+    }
     // The window's mask region while no compositor runs (empty otherwise).
     QRegion maskRegion() const { return m_maskRegion; }
     bool composited() const { return m_composited; }
@@ -312,6 +320,8 @@ private:
     const QImage &shownPicture() const;
     // Draws header and text (cvNote_Paint) into the window image; what it drew depends on textKey().
     void renderText();
+    // Draws the text a window not shown yet left for its first paint.
+    void finishText();
     quint32 textKey() const;
     void applyShadow(bool on);
     void deleteByOrigin(bool archive);
@@ -344,6 +354,8 @@ private:
     bool m_eventsTookPress = false;
     QRegion m_maskRegion;
     quint32 m_textKey = 0;         // the note state the image's text was drawn for
+    bool m_textPending = false;    // the picture waits for its text until the first paint
+    std::shared_ptr<const gNoteBuild::BodyLayout> m_body; // the body laid out for the height, until drawn
     bool m_textRefreshQueued = false;
     bool m_pictureLetGo = false; // painted, and the picture let go until the next paint
     QElapsedTimer m_clickClock;

@@ -107,9 +107,9 @@ void wNote::DoLockUnlock()
     }
     lockingx = -1;
     lockingy = -1;
-    if (Events)
-        Events->deleteLater();
-    Events = wNoteHooks().newEvents ? wNoteHooks().newEvents(this) : nullptr;
+    // The handler made when the window opened stays; an unlocked note gets a new one.
+    if (!Events && wNoteHooks().newEvents)
+        Events = wNoteHooks().newEvents(this);
 }
 
 void wNote::DoRepos()

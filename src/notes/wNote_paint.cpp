@@ -244,6 +244,11 @@ void wNote::DoCalcHeight()
     CalcHeaderHeight = extent.header;
     CalcMainHeight = extent.body;
     CalcTotalHeight = extent.total;
+    // The layout just made for the height is the one the text is drawn from, also when the first
+    // paint comes after many other notes were laid out.
+    m_body = Note->Collapsed ? nullptr
+                             : gNoteBuild::gNoteBuild_HoldBody(Theme, *Note, extent.width,
+                                                               availableScreen().height() - (extent.total - extent.body));
     // Left and top stay as written: a "0" there marks a note still waiting to be placed.
     const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
     Note->Coordinates =
@@ -307,7 +312,12 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     DoSmoothResize(dw, dh);
     cvNote->setGeometry(0, 0, this->width(), this->height());
     cvNote->lower();
-    renderText();
+    // A window not shown yet gets its text at its first paint: opening many notes maps them all
+    // sooner, and a picture without text stays shared with notes that look alike until then.
+    if (isVisible())
+        renderText();
+    else
+        m_textPending = true;
     refresh();
 
     if (m_rebuildPending) {
@@ -538,6 +548,7 @@ quint32 wNote::textKey() const
 
 void wNote::renderText()
 {
+    m_textPending = false;
     QImage &picture = m_composited ? overlaypic : winpic;
     if (!Note || picture.isNull())
         return;
@@ -546,6 +557,13 @@ void wNote::renderText()
         cvNote_Paint(g);
     }
     m_textKey = textKey();
+    m_body.reset();
+}
+
+void wNote::finishText()
+{
+    if (m_textPending)
+        renderText();
 }
 
 // ---- back side and flip ----
@@ -608,6 +626,7 @@ void wNote::paintEvent(QPaintEvent *)
     gApp::gAppGuard(QStringLiteral("wNote/E/Paint"), [this] {
         // A picture let go after an earlier paint is built again for this one.
         takePictureBack();
+        finishText();
         QPainter g(this);
         g.setCompositionMode(QPainter::CompositionMode_Source);
         if (shownPicture().isNull()) {
@@ -699,5 +718,5 @@ void wNote::cvNote_Paint(QPainter &g)
     }
     const int rest = heightBesideBody(CalcHeaderHeight, FileBlocks, Theme);
     gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(),
-                                    std::max(CalcMainHeight, cvNote->height() - rest));
+                                    std::max(CalcMainHeight, cvNote->height() - rest), m_body);
 }

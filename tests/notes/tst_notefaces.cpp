@@ -105,6 +105,8 @@ private slots:
     void longBodyIsCutWhereTheHeightEnds();
     void bodyLaidOutForEachHeight_data();
     void bodyLaidOutForEachHeight();
+    void heldBodyDrawnOnlyWhereItServes_data();
+    void heldBodyDrawnOnlyWhereItServes();
 
     void faces_data();
     void faces();
@@ -493,6 +495,53 @@ void tst_NoteFaces::bodyLaidOutForEachHeight()
     } else {
         QCOMPARE(body.lines, 20);
     }
+}
+
+void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes_data()
+{
+    QTest::addColumn<QString>("change"); // what changed between the height's layout and the drawing
+    QTest::newRow("nothing") << "";
+    QTest::newRow("message") << "message";
+    QTest::newRow("width") << "width";
+    QTest::newRow("font-size") << "font-size";
+    QTest::newRow("lower-height") << "lower-height";
+}
+
+// A note keeps the body laid out for its height until its text is drawn; drawn from that layout the
+// text is what a fresh layout draws, and a layout that no longer serves (the text, width, font or
+// height changed meanwhile) is not drawn from.
+void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes()
+{
+    QFETCH(QString, change);
+    cTheme theme = plainTheme(QStringLiteral("Color"));
+    cNote note = quietNote();
+    note.Message = QStringLiteral("one two three four five six seven\neight nine ten");
+    int width = 180;
+    int height = 200;
+    const BodyHold held = gNoteBuild_HoldBody(theme, note, width, height);
+    QVERIFY(held);
+    if (change == QLatin1String("message"))
+        note.Message = QStringLiteral("something else entirely");
+    else if (change == QLatin1String("width"))
+        width = 90;
+    else if (change == QLatin1String("font-size"))
+        theme.bodyfontsize = 20;
+    else if (change == QLatin1String("lower-height"))
+        height = 20;
+    // Other notes' bodies in between: nothing of this note's is left in the layouts kept for reuse.
+    for (int i = 0; i < 40; ++i) {
+        cNote other = quietNote();
+        other.Message = QStringLiteral("note %1").arg(i);
+        gNoteBuild_Body(theme, other, width, height);
+    }
+    auto draw = [&](const BodyHold &hold) {
+        QImage image(width, height + 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter g(&image);
+        gNoteBuild_DrawText(g, theme, note, false, width, height, hold);
+        return image;
+    };
+    QCOMPARE(draw(held), draw({}));
 }
 
 void tst_NoteFaces::faces_data()

@@ -154,6 +154,8 @@ private slots:
     void maskedSeeThroughFaceReadable();
     void lookAlikeNotesKeepTheirOwn_data();
     void lookAlikeNotesKeepTheirOwn();
+    void textAtFirstPaintLooksTheSame_data();
+    void textAtFirstPaintLooksTheSame();
     void opacity_data();
     void opacity();
     void grip_data();
@@ -845,7 +847,8 @@ void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
         window.DoFirstShow();
         window.Theme.bodyfontcolor = text;
         window.DoDrawFrontSide(0, 0);
-        return Shown{window.shownPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        // What the window paints (its text is drawn at its first paint).
+        return Shown{window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
                      window.maskRegion()};
     };
     const QColor dark(20, 20, 20), light(250, 250, 250);
@@ -867,6 +870,47 @@ void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
         QVERIFY(alpha.shape.contains(free));
         QVERIFY(qGray(alpha.picture.pixel(free)) > qGray(lightAlpha.picture.pixel(free)) + 50);
     }
+}
+
+void tst_NoteWindow::textAtFirstPaintLooksTheSame_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("per-pixel-opacity") << true << 3;
+    QTest::newRow("cut-to-shape") << false << 3;
+    QTest::newRow("cut-at-the-screen") << true << 400;
+}
+
+// A note opened before it is shown draws its text at its first paint, from the body laid out for
+// its height, however many notes were laid out in between; it looks as when drawn at once.
+void tst_NoteWindow::textAtFirstPaintLooksTheSame()
+{
+    QFETCH(bool, composited);
+    QFETCH(int, lines);
+    wNoteHooks().compositorRunning = [composited] { return composited; };
+    auto makeNote = [](wNote &window, const QString &message) {
+        window.Note = std::make_shared<cNote>();
+        window.Note->Coordinates = QStringLiteral("100,100,180,0");
+        window.Note->From = QStringLiteral("Anna");
+        window.Note->Message = message;
+        window.DoFirstShow();
+    };
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << QStringLiteral("line %1 of the note").arg(i);
+    wNote window;
+    makeNote(window, text.join(QLatin1Char('\n')));
+    std::vector<std::unique_ptr<wNote>> others;
+    for (int i = 0; i < 40; ++i) {
+        others.push_back(std::make_unique<wNote>());
+        makeNote(*others.back(), QStringLiteral("another note %1\nwith two lines").arg(i));
+    }
+    const QImage first = window.grab().toImage();
+    QCOMPARE(window.m_textKey, window.textKey());
+    window.show();
+    window.DoDrawFrontSide(0, 0); // shown: the text is drawn at once
+    QVERIFY(!window.m_textPending);
+    QCOMPARE(window.grab().toImage(), first);
 }
 
 void tst_NoteWindow::opacity_data()
@@ -1856,7 +1900,7 @@ void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate()
     QVERIFY(window);
     QCOMPARE(window->Alarming, due);
     // Shown and painted: the face stays the one built at opening.
-    window->repaint();
+    window->grab();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(m_builds, 1);
     QCOMPARE(window->m_textKey, window->textKey());
