@@ -99,8 +99,9 @@ struct BodyExtent
 };
 BodyExtent gNoteBuild_Body(const cTheme &theme, const cNote &note, int width, int maxHeight = kMaxBodyHeight);
 int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int maxHeight = kMaxBodyHeight);
-// The body laid out as gNoteBuild_Body lays it out (the same layout when it was just worked out).
-BodyHold gNoteBuild_HoldBody(const cTheme &theme, const cNote &note, int width, int maxHeight);
+// The layout gNoteBuild_Body made for these while it is still kept for reuse; null when none is (its
+// extent was known without a layout, or other bodies were laid out since).
+BodyHold gNoteBuild_KeptBody(const cTheme &theme, const cNote &note, int width, int maxHeight);
 // The distance between two baselines of the body text.
 qreal gNoteBuild_BodyLineHeight(const cTheme &theme);
 

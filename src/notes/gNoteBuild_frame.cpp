@@ -155,30 +155,47 @@ bool layoutPart(BodyLayout &body, const QString &message, qsizetype part, const 
 
 // The body of a note laid out as far as maxHeight reaches. Only a beginning of the text is laid
 // out, twice as long at each try, so the work follows what is shown, never the whole text.
-std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight,
-                                             const BodyHold &held = {})
+QList<std::shared_ptr<const BodyLayout>> &layoutCache()
 {
     static QList<std::shared_ptr<const BodyLayout>> cache;
-    const QFont font = bodyFont(theme);
-    BodyKey key{note.Message, font.key(), wrapWidth, std::max(maxHeight, 1)};
-    const auto serves = [&key](const BodyLayout &laid) {
-        // A whole text that fitted its height fits any taller one the same way: the note's height
-        // is worked out within the screen's height, then the text drawn within the note's.
-        const BodyKey &known = laid.key;
-        const bool fitsAsWell = !laid.cut && laid.height <= key.maxHeight;
-        return known == key
-               || (fitsAsWell && known.wrapWidth == key.wrapWidth && known.font == key.font
-                   && known.message == key.message);
-    };
-    if (held && serves(*held))
-        return held;
+    return cache;
+}
+
+// Whether a layout draws a body as one made for key would.
+bool serves(const BodyLayout &laid, const BodyKey &key)
+{
+    // A whole text that fitted its height fits any taller one the same way: the note's height
+    // is worked out within the screen's height, then the text drawn within the note's.
+    const BodyKey &known = laid.key;
+    const bool fitsAsWell = !laid.cut && laid.height <= key.maxHeight;
+    return known == key
+           || (fitsAsWell && known.wrapWidth == key.wrapWidth && known.font == key.font
+               && known.message == key.message);
+}
+
+std::shared_ptr<const BodyLayout> keptLayout(const BodyKey &key)
+{
+    QList<std::shared_ptr<const BodyLayout>> &cache = layoutCache();
     for (qsizetype i = 0; i < cache.size(); ++i) {
-        if (serves(*cache.at(i))) {
+        if (serves(*cache.at(i), key)) {
             auto found = cache.at(i);
             cache.move(i, 0);
             return found;
         }
     }
+    return nullptr;
+}
+
+std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight,
+                                             const BodyHold &held = {})
+{
+    const QFont font = bodyFont(theme);
+    BodyKey key{note.Message, font.key(), wrapWidth, std::max(maxHeight, 1)};
+    if (held && serves(*held, key))
+        return held;
+    if (auto found = keptLayout(key))
+        return found;
+    QList<std::shared_ptr<const BodyLayout>> &cache = layoutCache();
     auto body = std::make_shared<BodyLayout>();
     body->key = key;
     const QString &message = note.Message;
@@ -691,10 +708,26 @@ qreal gNoteBuild_BodyLineHeight(const cTheme &theme)
     return body->shown > 0 ? body->layout.lineAt(0).height() : 0;
 }
 
+size_t qHash(const BodyKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.message, key.font, key.wrapWidth, key.maxHeight);
+}
+
 BodyExtent gNoteBuild_Body(const cTheme &theme, const cNote &note, int width, int maxHeight)
 {
+    // The extents measured, a few numbers each: the sizes worked out for placement before the
+    // windows open are what the windows work out again, and need no second layout.
+    static QHash<BodyKey, BodyExtent> measured;
+    constexpr qsizetype kMeasured = 8192;
+    BodyKey key{note.Message, bodyFont(theme).key(), width - 20, std::max(maxHeight, 1)};
+    if (const auto known = measured.constFind(key); known != measured.cend())
+        return *known;
     const auto body = bodyLayout(theme, note, width - 20, maxHeight);
-    return {body->height, body->shown, body->cut};
+    if (measured.size() >= kMeasured)
+        measured.clear();
+    const BodyExtent extent{body->height, body->shown, body->cut};
+    measured.insert(std::move(key), extent);
+    return extent;
 }
 
 int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int maxHeight)
@@ -702,9 +735,9 @@ int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int
     return gNoteBuild_Body(theme, note, width, maxHeight).height;
 }
 
-BodyHold gNoteBuild_HoldBody(const cTheme &theme, const cNote &note, int width, int maxHeight)
+BodyHold gNoteBuild_KeptBody(const cTheme &theme, const cNote &note, int width, int maxHeight)
 {
-    return bodyLayout(theme, note, width - 20, maxHeight);
+    return keptLayout(BodyKey{note.Message, bodyFont(theme).key(), width - 20, std::max(maxHeight, 1)});
 }
 
 } // namespace gNoteBuild

@@ -105,6 +105,8 @@ private slots:
     void longBodyIsCutWhereTheHeightEnds();
     void bodyLaidOutForEachHeight_data();
     void bodyLaidOutForEachHeight();
+    void measuredBodyFollowsEveryInput_data();
+    void measuredBodyFollowsEveryInput();
     void heldBodyDrawnOnlyWhereItServes_data();
     void heldBodyDrawnOnlyWhereItServes();
 
@@ -497,6 +499,53 @@ void tst_NoteFaces::bodyLaidOutForEachHeight()
     }
 }
 
+void tst_NoteFaces::measuredBodyFollowsEveryInput_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("longer-message") << "longer-message";
+    QTest::newRow("larger-font") << "larger-font";
+    QTest::newRow("narrower") << "narrower";
+    QTest::newRow("lower-height") << "lower-height";
+}
+
+// A body's extent is kept once measured (the sizes worked out before the windows open are worked
+// out again by the windows); every input the layout depends on gives a measure of its own.
+void tst_NoteFaces::measuredBodyFollowsEveryInput()
+{
+    QFETCH(QString, change);
+    cTheme theme = plainTheme(QStringLiteral("Color"));
+    cNote note = quietNote();
+    note.Message = QStringLiteral("alpha beta gamma\ndelta epsilon %1").arg(change.size());
+    int width = 180;
+    int height = 400;
+    const BodyExtent before = gNoteBuild_Body(theme, note, width, height);
+    QCOMPARE(before.lines, 2);
+    QVERIFY(!before.cut);
+    if (change == QLatin1String("longer-message"))
+        note.Message += QStringLiteral("\niota\nkappa");
+    else if (change == QLatin1String("larger-font"))
+        theme.bodyfontsize = 24;
+    else if (change == QLatin1String("narrower"))
+        width = 70;
+    else if (change == QLatin1String("lower-height"))
+        height = 5;
+    const BodyExtent after = gNoteBuild_Body(theme, note, width, height);
+    if (change == QLatin1String("lower-height")) {
+        QVERIFY(after.cut);
+        QCOMPARE(after.lines, 1);
+    } else if (change == QLatin1String("larger-font")) {
+        QVERIFY(after.height > before.height);
+    } else {
+        QVERIFY(after.lines > before.lines);
+        QVERIFY(after.height > before.height);
+    }
+    // Asked again, the same measure.
+    const BodyExtent again = gNoteBuild_Body(theme, note, width, height);
+    QCOMPARE(again.height, after.height);
+    QCOMPARE(again.lines, after.lines);
+    QCOMPARE(again.cut, after.cut);
+}
+
 void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes_data()
 {
     QTest::addColumn<QString>("change"); // what changed between the height's layout and the drawing
@@ -515,10 +564,13 @@ void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes()
     QFETCH(QString, change);
     cTheme theme = plainTheme(QStringLiteral("Color"));
     cNote note = quietNote();
-    note.Message = QStringLiteral("one two three four five six seven\neight nine ten");
+    // A text of its own per row: a text measured before is known without a layout.
+    note.Message = QStringLiteral("one two three four five six seven\neight nine ten ")
+                   + QString::fromLatin1(QTest::currentDataTag());
     int width = 180;
     int height = 200;
-    const BodyHold held = gNoteBuild_HoldBody(theme, note, width, height);
+    gNoteBuild_Body(theme, note, width, height);
+    const BodyHold held = gNoteBuild_KeptBody(theme, note, width, height);
     QVERIFY(held);
     if (change == QLatin1String("message"))
         note.Message = QStringLiteral("something else entirely");
