@@ -6,6 +6,8 @@
 //   idle     until the process uses under 2% of a core for a whole second;
 //   memory   the resident size at both moments;
 //   quit     from SIGTERM until the process has ended.
+//   cpu      the process's own CPU time until visible and until idle (the wall times move with
+//            the machine's load; this moves less).
 // Prints every run, the min/median/max of 5 rounds (or --rounds), the ratios program/floor per round,
 // and "over target" for each target the median misses. It fails only when it cannot run at all.
 //
@@ -263,6 +265,7 @@ double rssMiB(qint64 pid)
 struct Run
 {
     double visibleS = 0, idleS = 0, rssVisible = 0, rssIdle = 0, quitS = 0;
+    double cpuVisibleS = 0, cpuIdleS = 0; // the process's own CPU time until then: steadier under load
     bool complete = false;
     int notesSaved = -1; // notes in the notes file after the program ended
 };
@@ -301,6 +304,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
             visibleMs = clock.elapsed();
             run.visibleS = visibleMs / 1000.0;
             run.rssVisible = rssMiB(pid);
+            run.cpuVisibleS = cpuMs(pid) / 1000.0;
         }
         samples.push_back({clock.elapsed(), cpuMs(pid), rssMiB(pid)});
         if (visibleMs < 0)
@@ -320,6 +324,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
             if (end->cpu - from.cpu <= kIdleCpuMs) {
                 run.idleS = from.ms / 1000.0;
                 run.rssIdle = from.rss;
+                run.cpuIdleS = from.cpu / 1000.0;
                 found = true;
             } else {
                 ++scanFrom;
@@ -388,6 +393,7 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
                 store.alarms, store.alarmCategory.isEmpty() ? "" : " moving to ",
                 qPrintable(store.alarmCategory), rounds);
     std::vector<double> pv, pi, pmv, pmi, pq, fv, fi, fmv, fmi, fq, rv, ri, rm, early;
+    std::vector<double> pcv, pci, fcv, fci, rcv;
     for (int round = 0; round < rounds; ++round) {
         Run p, f;
         auto runProgram = [&](qint64 quitAt) {
@@ -424,11 +430,14 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
             if (q.complete)
                 early.push_back(q.quitS);
         }
-        std::printf("round %d  program: visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s%s\n",
-                    round + 1, p.visibleS, p.idleS, p.rssVisible, p.rssIdle, p.quitS,
+        std::printf("round %d  program: visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s  "
+                    "cpu %5.2f / %5.2f s%s\n",
+                    round + 1, p.visibleS, p.idleS, p.rssVisible, p.rssIdle, p.quitS, p.cpuVisibleS, p.cpuIdleS,
                     p.complete ? "" : "  (did not finish)");
-        std::printf("         floor:   visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s%s\n",
-                    f.visibleS, f.idleS, f.rssVisible, f.rssIdle, f.quitS, f.complete ? "" : "  (did not finish)");
+        std::printf("         floor:   visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s  "
+                    "cpu %5.2f / %5.2f s%s\n",
+                    f.visibleS, f.idleS, f.rssVisible, f.rssIdle, f.quitS, f.cpuVisibleS, f.cpuIdleS,
+                    f.complete ? "" : "  (did not finish)");
         std::fflush(stdout);
         if (!p.complete || !f.complete)
             continue;
@@ -439,13 +448,16 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         rv.push_back(p.visibleS / f.visibleS);
         ri.push_back(p.idleS / f.idleS);
         rm.push_back(p.rssIdle / f.rssIdle);
+        pcv.push_back(p.cpuVisibleS), pci.push_back(p.cpuIdleS), fcv.push_back(f.cpuVisibleS), fci.push_back(f.cpuIdleS);
+        if (f.cpuVisibleS > 0)
+            rcv.push_back(p.cpuVisibleS / f.cpuVisibleS);
     }
     std::printf("%-24s %8s %8s %8s\n", "", "min", "median", "max");
     const struct
     {
         const char *who;
-        const std::vector<double> *v, *i, *mv, *mi, *q;
-    } sides[] = {{"program", &pv, &pi, &pmv, &pmi, &pq}, {"floor", &fv, &fi, &fmv, &fmi, &fq}};
+        const std::vector<double> *v, *i, *mv, *mi, *q, *cv, *ci;
+    } sides[] = {{"program", &pv, &pi, &pmv, &pmi, &pq, &pcv, &pci}, {"floor", &fv, &fi, &fmv, &fmi, &fq, &fcv, &fci}};
     for (const auto &side : sides) {
         std::printf(" %s\n", side.who);
         printSpread("visible", spread(*side.v), "s");
@@ -453,11 +465,15 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         printSpread("memory at visible", spread(*side.mv), "MiB");
         printSpread("memory at idle", spread(*side.mi), "MiB");
         printSpread("quit", spread(*side.q), "s");
+        printSpread("cpu until visible", spread(*side.cv), "s");
+        printSpread("cpu until idle", spread(*side.ci), "s");
     }
     std::printf(" program / floor (per round)\n");
     printRatio("time to visible", spread(rv), kVisibleTarget);
     printRatio("time to idle", spread(ri), kIdleTarget);
     printRatio("memory at idle", spread(rm), kMemoryTarget);
+    // No target: the process's own CPU, which a loaded machine moves less than the wall time.
+    printSpread("cpu until visible", spread(rcv), "");
     if (quitAtMs >= 0) {
         std::printf(" SIGTERM %.2f s after the start\n", quitAtMs / 1000.0);
         printRatio("time to end (s)", spread(early), kQuitTarget);
