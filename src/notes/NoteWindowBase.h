@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,9 @@ public:
     virtual QString stickytype() const = 0;
     // Whether the note's options dialog is open (placement leaves such a window where it is).
     virtual bool optionsOpened() const { return false; }
+    // The colour the window shows until its first paint where that paint waits (none: what lay
+    // beneath stays).
+    virtual QColor fillColour() const { return {}; }
 
     virtual void DoFirstShow() = 0;
     virtual void DoRedraw() = 0;

@@ -171,6 +171,7 @@ public:
     wNoteCanvas *cvNote = nullptr;
 
     QString stickytype() const override { return Theme.stickytype; }
+    QColor fillColour() const override { return Theme.stickycolor; }
     bool optionsOpened() const override { return NoteOptionsOpened; }
 
     // ---- workers ----

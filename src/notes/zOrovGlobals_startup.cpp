@@ -19,6 +19,7 @@
 #include "notes/cNotes.h"
 #include "notes/gOverlayWindow.h"
 #include "notes/wSearch.h"
+#include "platform/NoteWindowSystem.h"
 #include "platform/Screens.h"
 
 #include <QCoreApplication>
@@ -151,10 +152,11 @@ void dropShowRepaint(QWidget *window)
 // The first paint of the windows an opening in parts makes waits until the last of them is mapped,
 // so that the windows reach the screen first and the paints, which cost as much again, come after,
 // in parts of their own, in the order the windows were opened (bottom to top). Only windows cut to
-// their shape are held: the window system shows what lay beneath such a window until it is painted,
-// where a compositor would show black. A held window's first paint covers the whole window: the
-// first expose of a shaped window lists every rectangle of its shape, and Qt would paint and upload
-// the picture rectangle by rectangle where one upload, clipped to the shape, does.
+// their shape are held: the X server fills such a window with its colour until it is painted
+// (zOrovNewWindow asks for that), where a compositor would show black. A held window's first paint
+// covers the whole window: the first expose of a shaped window lists every rectangle of its shape,
+// and Qt would paint and upload the picture rectangle by rectangle where one upload, clipped to the
+// shape, does.
 class FirstPaints final : public QObject
 {
 public:
@@ -490,6 +492,10 @@ NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
     zOrovWindowSemaphore().assertNoWalk();
     detail::windowList().append(window);
     window->DoFirstShow();
+    // Opened by the start-up, cut to its shape: its first paint waits for the last window, and
+    // until then the window shows its colour.
+    if (mode == -1 && detail::opening().inParts && !window->mask().isEmpty())
+        NoteWindowSystem::fillUntilPainted(window, window->fillColour());
     window->show();
     window->raise();
     if (mode == 0) {

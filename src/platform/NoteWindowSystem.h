@@ -1,5 +1,6 @@
 #pragma once
 
+class QColor;
 class QWidget;
 
 // What the note windows need of the window system beyond Qt: whether per-pixel transparency
@@ -18,5 +19,11 @@ void choosePlatform();
 // Asks the window manager to list the window in no task bar and no pager. Does nothing where the
 // window system has no such request (said once in the trace log).
 void keepOffTaskbar(QWidget *window);
+
+// Until the window's first paint the window system fills it (within its shape) with colour instead
+// of leaving what lay beneath, for a window whose first paint waits; from the first paint on it
+// fills nothing, as before. Call before the window is shown. Nothing where the window system has
+// no such fill.
+void fillUntilPainted(QWidget *window, const QColor &colour);
 
 } // namespace NoteWindowSystem

@@ -25,4 +25,8 @@ void keepOffTaskbar(QWidget *)
     told = true;
 }
 
+void fillUntilPainted(QWidget *, const QColor &)
+{
+}
+
 } // namespace NoteWindowSystem

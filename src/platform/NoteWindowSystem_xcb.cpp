@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QColor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
@@ -183,6 +184,41 @@ public:
     }
 };
 
+const char *const kFill = "quilletFillUntilPainted";
+
+// Qt makes every window with no background (the X server leaves what lay beneath until the program
+// paints). A window given a fill gets it as its background pixel when its native window exists and
+// is not mapped yet, and no background again at its first paint, so later exposes do not flash the
+// colour before Qt's picture; two requests, no round trip.
+class FillUntilPainted final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        xcb_connection_t *c = connection();
+        if (event->type() == QEvent::Show && !event->spontaneous() && c) {
+            const QColor colour = window->property(kFill).value<QColor>();
+            const QWindow *handle = window->windowHandle();
+            const bool alpha = handle && handle->format().alphaBufferSize() > 0;
+            const uint32_t pixel = alpha ? colour.rgb() : colour.rgb() & 0xffffffu;
+            xcb_change_window_attributes(c, xcb_window_t(window->winId()), XCB_CW_BACK_PIXEL, &pixel);
+        } else if (event->type() == QEvent::Paint) {
+            window->removeEventFilter(this);
+            window->setProperty(kFill, QVariant());
+            if (c) {
+                const uint32_t none = XCB_BACK_PIXMAP_NONE;
+                xcb_change_window_attributes(c, xcb_window_t(window->winId()), XCB_CW_BACK_PIXMAP, &none);
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 namespace NoteWindowSystem {
@@ -235,5 +271,17 @@ void keepOffTaskbar(QWidget *window)
         setSkipState(c, window);
 }
 
+void fillUntilPainted(QWidget *window, const QColor &colour)
+{
+    if (!connection() || !window || !colour.isValid())
+        return;
+    static QPointer<FillUntilPainted> fill;
+    if (!fill)
+        fill = new FillUntilPainted(qApp);
+    const bool filled = window->property(kFill).isValid();
+    window->setProperty(kFill, colour);
+    if (!filled)
+        window->installEventFilter(fill);
+}
 
 } // namespace NoteWindowSystem

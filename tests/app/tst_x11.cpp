@@ -12,10 +12,14 @@
 
 #include <xcb/xcb.h>
 
+#include <QExposeEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+
+#include <cstring>
 
 using namespace QuilletTest;
 
@@ -57,6 +61,22 @@ QByteArray stateOf(QWidget &window)
     return xprop.readAllStandardOutput();
 }
 
+// The window's own pixel at (x, y) as the X server holds it, without its alpha.
+quint32 pixelAt(QWidget &window, int x, int y)
+{
+    xcb_connection_t *c = qtConnection();
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window.winId()), int16_t(x), int16_t(y), 1, 1, ~0u),
+        nullptr);
+    if (!reply)
+        return 0xdeadbeef;
+    quint32 pixel = 0;
+    if (xcb_get_image_data_length(reply) >= 4)
+        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+    std::free(reply);
+    return pixel & 0xffffffu;
+}
+
 } // namespace
 
 class tst_X11 : public QObject
@@ -74,6 +94,8 @@ private slots:
     void offTheTaskBarAgainAfterAWithdraw();
     void launcherSwitchKeepsWindowsOutOfTheTaskBar();
     void noteWindowOffTheTaskBarFromItsFirstShow();
+    void fillShownUntilTheFirstPaint_data();
+    void fillShownUntilTheFirstPaint();
     void noTrayToldOnce();
     void trayIconPlacedWithATray();
 
@@ -152,6 +174,47 @@ void tst_X11::noteWindowOffTheTaskBarFromItsFirstShow()
     const QByteArray state = stateOf(window);
     QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER"),
              state.constData());
+}
+
+void tst_X11::fillShownUntilTheFirstPaint_data()
+{
+    QTest::addColumn<bool>("translucent");
+    QTest::newRow("opaque") << false;
+    QTest::newRow("translucent-like-a-note") << true;
+}
+
+// A window cut to a shape whose first paint waits shows its fill, not what lay beneath; once it is
+// painted the X server fills nothing again, so a later expose does not flash the colour over the
+// picture.
+void tst_X11::fillShownUntilTheFirstPaint()
+{
+    QFETCH(bool, translucent);
+    struct Green : QWidget
+    {
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 255, 0)); }
+    } window;
+    makeFrameless(window, 520);
+    window.setAttribute(Qt::WA_TranslucentBackground, translucent);
+    window.setMask(QRegion(0, 0, 200, 120).subtracted(QRegion(0, 0, 12, 12)));
+    NoteWindowSystem::fillUntilPainted(&window, QColor(255, 0, 0));
+    struct HoldExposes : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Expose; }
+    } hold;
+    window.winId();
+    window.windowHandle()->installEventFilter(&hold);
+    window.show();
+    // Exposed means mapped, and the X server has filled the window before it told so.
+    QTRY_VERIFY_WITH_TIMEOUT(window.windowHandle()->isExposed(), 20000);
+    QCOMPARE(pixelAt(window, 100, 60), 0xff0000u);
+
+    window.windowHandle()->removeEventFilter(&hold);
+    QExposeEvent whole{QRegion(window.rect())};
+    QCoreApplication::sendEvent(window.windowHandle(), &whole);
+    QTRY_COMPARE_WITH_TIMEOUT(pixelAt(window, 100, 60), 0x00ff00u, 20000);
+    // Clearing a window fills it with its background: none any more.
+    xcb_clear_area(qtConnection(), 0, xcb_window_t(window.winId()), 0, 0, 0, 0);
+    QCOMPARE(pixelAt(window, 100, 60), 0x00ff00u);
 }
 
 void tst_X11::offTheTaskBarAsksNothingBack()
