@@ -198,17 +198,16 @@ void tst_ServerFaults::scenarios_data()
     QTest::addColumn<int>("firstError"); // -1: not looked at
     QTest::addColumn<int>("firstNotes");
     QTest::addColumn<int>("secondNotes");
-    // The engine's tick: 5 ms gives a 1.5 s login and a 1.8 s idle wait. The scenarios that space
-    // the server's writes 100 ms apart get a longer one, so a loaded machine does not run out of it.
+    // The engine's tick: 5 ms gives a 1.5 s login. The rows that must succeed while the server
+    // spaces its writes 100-200 ms apart get a longer one, so a loaded machine does not run out of it.
     QTest::addColumn<int>("tick");
-    // The idle wait's own tick. The slow talker's run must succeed while its server drips an endless
-    // frame: login and replies get 9 s (a sanitized server on a loaded machine answered its reply
-    // after the 2.9 s a 12 ms tick gives), the idle end stays at 4.3 s.
+    // The idle wait's own tick: 5 ms ends a run 1.8 s after its last whole message, well after the
+    // drip's bytes (100 ms apart, which must not hold the connection) and the delayed replies (200 ms).
     QTest::addColumn<int>("idleTick");
     QTest::newRow("flaky-fetch") << "flaky-fetch.json" << -1 << 0 << 2 << 5 << 5;
     QTest::newRow("silent-then-fine") << "silent-then-fine.json" << 2004 << 0 << 2 << 5 << 5;
-    QTest::newRow("slow-talker") << "slow-talker.json" << 0 << 2 << 2 << 30 << 12;
-    QTest::newRow("unreliable-network") << "unreliable-network.json" << 0 << 2 << 2 << 10 << 10;
+    QTest::newRow("slow-talker") << "slow-talker.json" << 0 << 2 << 2 << 30 << 5;
+    QTest::newRow("unreliable-network") << "unreliable-network.json" << 0 << 2 << 2 << 10 << 5;
 }
 
 void tst_ServerFaults::scenarios()
