@@ -4,7 +4,12 @@
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -149,11 +154,34 @@ void cTheme::Load(const QString &name)
     const ThemeElement element = store->GetTheme(name);
     if (!element)
         return;
-    // Straight through the table: a thousand notes load their theme at start-up.
+    // A thousand notes load their theme at start-up: the theme's texts are read each time, and
+    // read into fields only when they differ from the texts last read for that name.
+    struct Parsed
+    {
+        std::vector<std::string> texts;
+        cTheme theme;
+    };
+    static QHash<QString, Parsed> parsed;
+    constexpr qsizetype kParsedKept = 64;
     const pugi::xml_node node = element.node();
-    for (const Field &field : kFields)
-        applyField(*this, field, QString::fromUtf8(node.attribute(field.name).value()));
+    const char *texts[std::size(kFields)];
+    for (std::size_t i = 0; i < std::size(kFields); ++i)
+        texts[i] = node.attribute(kFields[i].name).value();
+    if (const auto known = parsed.constFind(name); known != parsed.cend()) {
+        bool same = true;
+        for (std::size_t i = 0; i < std::size(kFields) && same; ++i)
+            same = known->texts[i] == texts[i];
+        if (same) {
+            *this = known->theme;
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kFields); ++i)
+        applyField(*this, kFields[i], QString::fromUtf8(texts[i]));
     applyLoadRules();
+    if (parsed.size() >= kParsedKept)
+        parsed.clear();
+    parsed.insert(name, Parsed{std::vector<std::string>(std::begin(texts), std::end(texts)), *this});
 }
 
 void cTheme::applyLoadRules()
