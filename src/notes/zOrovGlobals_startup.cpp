@@ -191,6 +191,7 @@ public:
                 held.window->removeEventFilter(this);
         }
         m_windows.clear();
+        m_late.clear();
         m_index.clear();
         m_next = 0;
         ++m_generation;
@@ -211,15 +212,16 @@ public:
             m_windows[*it].exposed = true;
             return true;
         }
-        // Released before its first expose came (a busy X server): that expose paints the whole
-        // window.
-        m_windows[*it].exposed = false;
-        paintWhole(window);
-        if (!m_trimQueued) {
-            m_trimQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                m_trimQueued = false;
-                givePicturesBack();
+        // Released before its first expose came (a busy X server): painted whole from the event
+        // loop, which reads the rest of that expose's rectangles first (the server may send them
+        // in more than one go; each go would otherwise paint the window again).
+        m_windows[*it].exposed = true;
+        m_late.append(*it);
+        if (m_late.size() == 1) {
+            const quint64 generation = m_generation;
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Load"), [this] { paintLate(); });
             });
         }
         return true;
@@ -268,6 +270,21 @@ private:
         givePicturesBack();
     }
 
+    void paintLate()
+    {
+        const QList<qsizetype> late = std::exchange(m_late, {});
+        for (const qsizetype i : late) {
+            const Held held = m_windows.value(i);
+            if (!held.window)
+                continue;
+            if (held.window->isExposed())
+                paintWhole(held.window);
+            else
+                held.window->removeEventFilter(this);
+        }
+        givePicturesBack();
+    }
+
     // Each painted note let its picture go; held, they were all there at once. The heap keeps the
     // freed pages unless asked (a thousand notes: some 90 MiB).
     static void givePicturesBack()
@@ -278,10 +295,10 @@ private:
     }
 
     QList<Held> m_windows;
+    QList<qsizetype> m_late; // exposed after their turn, painted from the event loop
     QHash<const QWindow *, qsizetype> m_index;
     qsizetype m_next = 0;
     bool m_holding = true;
-    bool m_trimQueued = false;
     quint64 m_generation = 0;
 };
 
