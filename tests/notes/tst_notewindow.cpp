@@ -118,6 +118,25 @@ QStringList tagsOf(QMenu *menu)
 
 } // namespace
 
+// Counts the paints of every note window of the application while it lives; with `opened` set,
+// also those that came while it was false.
+struct NotePaints : QObject
+{
+    NotePaints() { qApp->installEventFilter(this); }
+    ~NotePaints() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->inherits("wNote")) {
+            ++paints[watched];
+            beforeOpened += opened && !*opened ? 1 : 0;
+        }
+        return false;
+    }
+    QHash<const QObject *, int> paints;
+    const bool *opened = nullptr;
+    int beforeOpened = 0;
+};
+
 class tst_NoteWindow : public QObject
 {
     Q_OBJECT
@@ -226,6 +245,9 @@ private:
     QString documents() const { return home().documentsFolder(); }
     QString notesPath() const { return documents() + QStringLiteral("/Quillets"); }
     bool storeHas(const QString &id) const;
+    // Starts the note manager on a notes file of count empty notes in a grid of columns, each
+    // width wide, dx and dy apart.
+    void startWithGrid(int count, int width, int columns, int dx, int dy);
 
     QDateTime m_now = QDateTime(QDate(2025, 3, 4), QTime(10, 0, 0));
     int m_beeps = 0;
@@ -317,6 +339,22 @@ wNote *tst_NoteWindow::open(const QString &attributes, const QString &message)
     if (windows.isEmpty())
         return nullptr;
     return qobject_cast<wNote *>(windows.constFirst().data());
+}
+
+void tst_NoteWindow::startWithGrid(int count, int width, int columns, int dx, int dy)
+{
+    QByteArray notes = "<root><notes>";
+    for (int i = 0; i < count; ++i)
+        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                                "coordinates=\"%2,%3,%4,0\"/>")
+                     .arg(1000000000100LL + i)
+                     .arg(40 + i % columns * dx)
+                     .arg(60 + i / columns * dy)
+                     .arg(width)
+                     .toUtf8();
+    writeFile(notesPath(), notes + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
 }
 
 bool tst_NoteWindow::storeHas(const QString &id) const
@@ -1749,31 +1787,10 @@ void tst_NoteWindow::notesOpenedInPartsPaintedOnce()
     QFETCH(bool, composited);
     wNoteHooks().compositorRunning = [composited] { return composited; };
     constexpr int kNotes = 12;
-    QByteArray notes = "<root><notes>";
-    for (int i = 0; i < kNotes; ++i)
-        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
-                                "coordinates=\"%2,%3,180,0\"/>")
-                     .arg(1000000000100LL + i)
-                     .arg(40 + i % 4 * 200)
-                     .arg(60 + i / 4 * 150)
-                     .toUtf8();
-    writeFile(notesPath(), notes + "</notes></root>");
-    gPreferences::gPref().LocalPath = notesPath();
-    zOrovGlobals::zOrovInit();
+    startWithGrid(kNotes, 180, 4, 200, 150);
     QCOMPARE(zOrovGlobals::zOrovWindows().size(), kNotes);
 
-    struct PaintCount : QObject
-    {
-        QHash<const QObject *, int> paints;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && watched->inherits("wNote"))
-                ++paints[watched];
-            return false;
-        }
-    } count;
-    qApp->installEventFilter(&count);
-    const auto unwatch = qScopeGuard([&count] { qApp->removeEventFilter(&count); });
+    NotePaints count;
     m_builds = 0;
     bool opened = false;
     zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
@@ -1810,37 +1827,12 @@ void tst_NoteWindow::firstPaintsAfterTheLastWindow()
     // Three parts' worth of windows at the most: the window system's exposes of the first parts
     // come before the last part.
     constexpr int kNotes = 230;
-    QByteArray notes = "<root><notes>";
-    for (int i = 0; i < kNotes; ++i)
-        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
-                                "coordinates=\"%2,%3,120,0\"/>")
-                     .arg(1000000000100LL + i)
-                     .arg(40 + i % 13 * 60)
-                     .arg(60 + i / 13 * 30)
-                     .toUtf8();
-    writeFile(notesPath(), notes + "</notes></root>");
-    gPreferences::gPref().LocalPath = notesPath();
-    zOrovGlobals::zOrovInit();
+    startWithGrid(kNotes, 120, 13, 60, 30);
     QCOMPARE(zOrovGlobals::zOrovWindows().size(), kNotes);
 
     bool opened = false;
-    struct PaintCount : QObject
-    {
-        const bool *opened = nullptr;
-        QHash<const QObject *, int> paints;
-        int beforeTheLast = 0;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && watched->inherits("wNote")) {
-                ++paints[watched];
-                beforeTheLast += *opened ? 0 : 1;
-            }
-            return false;
-        }
-    } count;
+    NotePaints count;
     count.opened = &opened;
-    qApp->installEventFilter(&count);
-    const auto unwatch = qScopeGuard([&count] { qApp->removeEventFilter(&count); });
     zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
     // The first part is open, the next waits for the event loop.
     QVERIFY(!opened);
@@ -1861,7 +1853,7 @@ void tst_NoteWindow::firstPaintsAfterTheLastWindow()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents();
     // Painted meanwhile: at most the note the user made.
-    const int meanwhile = count.beforeTheLast - count.paints.value(made.data());
+    const int meanwhile = count.beforeOpened - count.paints.value(made.data());
     if (held)
         QCOMPARE(meanwhile, 0);
     else
