@@ -186,11 +186,29 @@ std::shared_ptr<const BodyLayout> keptLayout(const BodyKey &key)
     return nullptr;
 }
 
+// The body font's key, worked out again only when the theme's body font differs from the last one
+// asked for (every note of a theme asks at its height and at its drawing).
+QString bodyFontKey(const cTheme &theme)
+{
+    struct Last
+    {
+        QString family;
+        int size = 0;
+        bool bold = false;
+        bool italic = false;
+        QString key;
+    };
+    thread_local Last last;
+    if (last.key.isEmpty() || last.family != theme.bodyfont || last.size != theme.bodyfontsize
+        || last.bold != theme.bodyfontbold || last.italic != theme.bodyfontitalic)
+        last = {theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic, bodyFont(theme).key()};
+    return last.key;
+}
+
 std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight,
                                              const BodyHold &held = {})
 {
-    const QFont font = bodyFont(theme);
-    BodyKey key{note.Message, font.key(), wrapWidth, std::max(maxHeight, 1)};
+    BodyKey key{note.Message, bodyFontKey(theme), wrapWidth, std::max(maxHeight, 1)};
     if (held && serves(*held, key))
         return held;
     if (auto found = keptLayout(key))
@@ -198,6 +216,7 @@ std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &n
     QList<std::shared_ptr<const BodyLayout>> &cache = layoutCache();
     auto body = std::make_shared<BodyLayout>();
     body->key = key;
+    const QFont font = bodyFont(theme);
     const QString &message = note.Message;
     for (qsizetype part = kFirstPart;; part *= 2) {
         // A part never ends between the two halves of a character.
@@ -719,7 +738,7 @@ BodyExtent gNoteBuild_Body(const cTheme &theme, const cNote &note, int width, in
     // windows open are what the windows work out again, and need no second layout.
     static QHash<BodyKey, BodyExtent> measured;
     constexpr qsizetype kMeasured = 8192;
-    BodyKey key{note.Message, bodyFont(theme).key(), width - 20, std::max(maxHeight, 1)};
+    BodyKey key{note.Message, bodyFontKey(theme), width - 20, std::max(maxHeight, 1)};
     if (const auto known = measured.constFind(key); known != measured.cend())
         return *known;
     const auto body = bodyLayout(theme, note, width - 20, maxHeight);
@@ -737,7 +756,7 @@ int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int
 
 BodyHold gNoteBuild_KeptBody(const cTheme &theme, const cNote &note, int width, int maxHeight)
 {
-    return keptLayout(BodyKey{note.Message, bodyFont(theme).key(), width - 20, std::max(maxHeight, 1)});
+    return keptLayout(BodyKey{note.Message, bodyFontKey(theme), width - 20, std::max(maxHeight, 1)});
 }
 
 } // namespace gNoteBuild

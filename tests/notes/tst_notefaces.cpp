@@ -553,6 +553,8 @@ void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes_data()
     QTest::newRow("message") << "message";
     QTest::newRow("width") << "width";
     QTest::newRow("font-size") << "font-size";
+    QTest::newRow("bold") << "bold";
+    QTest::newRow("italic") << "italic";
     QTest::newRow("lower-height") << "lower-height";
 }
 
@@ -578,12 +580,16 @@ void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes()
         width = 90;
     else if (change == QLatin1String("font-size"))
         theme.bodyfontsize = 20;
+    else if (change == QLatin1String("bold"))
+        theme.bodyfontbold = true;
+    else if (change == QLatin1String("italic"))
+        theme.bodyfontitalic = true;
     else if (change == QLatin1String("lower-height"))
         height = 20;
     // Other notes' bodies in between: nothing of this note's is left in the layouts kept for reuse.
     for (int i = 0; i < 40; ++i) {
         cNote other = quietNote();
-        other.Message = QStringLiteral("note %1").arg(i);
+        other.Message = QStringLiteral("note %1 ").arg(i) + QString::fromLatin1(QTest::currentDataTag());
         gNoteBuild_Body(theme, other, width, height);
     }
     auto draw = [&](const BodyHold &hold) {
