@@ -215,7 +215,10 @@ public:
         // Released before its first expose came (a busy X server): painted whole from the event
         // loop, which reads the rest of that expose's rectangles first (the server may send them
         // in more than one go; each go would otherwise paint the window again).
-        m_windows[*it].exposed = true;
+        Held &held = m_windows[*it];
+        if (held.late)
+            return true; // more of the same expose; its paint is queued
+        held.exposed = held.late = true;
         m_late.append(*it);
         if (m_late.size() == 1) {
             const quint64 generation = m_generation;
@@ -232,6 +235,7 @@ private:
     {
         QPointer<QWindow> window;
         bool exposed = false;
+        bool late = false; // exposed after its turn, its paint queued
     };
 
     void paintWhole(QWindow *window)
