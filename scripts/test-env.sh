@@ -105,8 +105,13 @@ if [ -n "$display" ] && command -v Xvfb >/dev/null; then
 fi
 
 export QUILLET_TEST_ENV=1
+# The keyring keeps its files in a folder of this run: by default every run's daemon would share the
+# user's login keyring file, and daemons side by side rewriting it left items a search still lists
+# but no call can delete ("Object does not exist").
+mkdir -p "$work/keyring-data"
+export QUILLET_TEST_KEYRING_DATA="$work/keyring-data"
 ip netns exec "$ns" dbus-run-session -- bash -c '
-    eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)"
+    eval "$(printf throwaway | XDG_DATA_HOME="$QUILLET_TEST_KEYRING_DATA" gnome-keyring-daemon --unlock --components=secrets)"
     export GNOME_KEYRING_CONTROL
     status=0
     "$@" || status=$?
