@@ -7,7 +7,8 @@
 //   memory   the resident size at both moments;
 //   quit     from SIGTERM until the process has ended.
 //   cpu      the process's own CPU time until visible and until idle (the wall times move with
-//            the machine's load; this moves less).
+//            the machine's load; this moves less), and the X server's CPU time from the process's
+//            start until visible.
 // Prints every run, the min/median/max of 5 rounds (or --rounds), the ratios program/floor per round,
 // and "over target" for each target the median misses. It fails only when it cannot run at all.
 //
@@ -262,10 +263,13 @@ double rssMiB(qint64 pid)
     return 0;
 }
 
+qint64 serverPid = 0; // the private Xvfb
+
 struct Run
 {
     double visibleS = 0, idleS = 0, rssVisible = 0, rssIdle = 0, quitS = 0;
     double cpuVisibleS = 0, cpuIdleS = 0; // the process's own CPU time until then: steadier under load
+    double serverVisibleS = 0;            // the X server's CPU time from the start until visible
     bool complete = false;
     int notesSaved = -1; // notes in the notes file after the program ended
 };
@@ -282,6 +286,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     child.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
+    const double serverFrom = serverPid > 0 ? cpuMs(serverPid) : 0;
     child.start(program, args);
     if (!child.waitForStarted(10000))
         return run;
@@ -305,6 +310,8 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
             run.visibleS = visibleMs / 1000.0;
             run.rssVisible = rssMiB(pid);
             run.cpuVisibleS = cpuMs(pid) / 1000.0;
+            if (serverPid > 0)
+                run.serverVisibleS = (cpuMs(serverPid) - serverFrom) / 1000.0;
         }
         samples.push_back({clock.elapsed(), cpuMs(pid), rssMiB(pid)});
         if (visibleMs < 0)
@@ -393,7 +400,7 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
                 store.alarms, store.alarmCategory.isEmpty() ? "" : " moving to ",
                 qPrintable(store.alarmCategory), rounds);
     std::vector<double> pv, pi, pmv, pmi, pq, fv, fi, fmv, fmi, fq, rv, ri, rm, early;
-    std::vector<double> pcv, pci, fcv, fci, rcv;
+    std::vector<double> pcv, pci, fcv, fci, rcv, psv, fsv;
     for (int round = 0; round < rounds; ++round) {
         Run p, f;
         auto runProgram = [&](qint64 quitAt) {
@@ -431,12 +438,13 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
                 early.push_back(q.quitS);
         }
         std::printf("round %d  program: visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s  "
-                    "cpu %5.2f / %5.2f s%s\n",
+                    "cpu %5.2f / %5.2f s  X server %5.2f s%s\n",
                     round + 1, p.visibleS, p.idleS, p.rssVisible, p.rssIdle, p.quitS, p.cpuVisibleS, p.cpuIdleS,
+                    p.serverVisibleS,
                     p.complete ? "" : "  (did not finish)");
         std::printf("         floor:   visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s  "
-                    "cpu %5.2f / %5.2f s%s\n",
-                    f.visibleS, f.idleS, f.rssVisible, f.rssIdle, f.quitS, f.cpuVisibleS, f.cpuIdleS,
+                    "cpu %5.2f / %5.2f s  X server %5.2f s%s\n",
+                    f.visibleS, f.idleS, f.rssVisible, f.rssIdle, f.quitS, f.cpuVisibleS, f.cpuIdleS, f.serverVisibleS,
                     f.complete ? "" : "  (did not finish)");
         std::fflush(stdout);
         if (!p.complete || !f.complete)
@@ -449,6 +457,7 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         ri.push_back(p.idleS / f.idleS);
         rm.push_back(p.rssIdle / f.rssIdle);
         pcv.push_back(p.cpuVisibleS), pci.push_back(p.cpuIdleS), fcv.push_back(f.cpuVisibleS), fci.push_back(f.cpuIdleS);
+        psv.push_back(p.serverVisibleS), fsv.push_back(f.serverVisibleS);
         if (f.cpuVisibleS > 0)
             rcv.push_back(p.cpuVisibleS / f.cpuVisibleS);
     }
@@ -456,8 +465,9 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
     const struct
     {
         const char *who;
-        const std::vector<double> *v, *i, *mv, *mi, *q, *cv, *ci;
-    } sides[] = {{"program", &pv, &pi, &pmv, &pmi, &pq, &pcv, &pci}, {"floor", &fv, &fi, &fmv, &fmi, &fq, &fcv, &fci}};
+        const std::vector<double> *v, *i, *mv, *mi, *q, *cv, *ci, *sv;
+    } sides[] = {{"program", &pv, &pi, &pmv, &pmi, &pq, &pcv, &pci, &psv},
+                 {"floor", &fv, &fi, &fmv, &fmi, &fq, &fcv, &fci, &fsv}};
     for (const auto &side : sides) {
         std::printf(" %s\n", side.who);
         printSpread("visible", spread(*side.v), "s");
@@ -467,6 +477,7 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         printSpread("quit", spread(*side.q), "s");
         printSpread("cpu until visible", spread(*side.cv), "s");
         printSpread("cpu until idle", spread(*side.ci), "s");
+        printSpread("X server until visible", spread(*side.sv), "s");
     }
     std::printf(" program / floor (per round)\n");
     printRatio("time to visible", spread(rv), kVisibleTarget);
@@ -533,6 +544,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QByteArray display = ":" + xvfb.readAllStandardOutput().trimmed();
+    serverPid = xvfb.processId();
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     base.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
