@@ -290,7 +290,8 @@ void wNote::DoDrawFrontSide(int dx, int dy)
         if (block && block->y() != 0)
             block->show();
     }
-    cvNote->show();
+    // The canvas keeps the text's extent; what it would draw is in the window's picture, so it
+    // stays hidden and showing a note shows no child with it.
 
     const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
     auto field = [&](int i) { return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0; };
