@@ -299,7 +299,8 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     std::vector<Sample> samples;
     qint64 visibleMs = -1;
     std::size_t scanFrom = 0;
-    while (clock.elapsed() < kGiveUpMs && child.state() == QProcess::Running) {
+    // Without an event loop QProcess learns of the child's end only when asked.
+    while (clock.elapsed() < kGiveUpMs && !child.waitForFinished(0) && child.state() == QProcess::Running) {
         if (quitAtMs >= 0 && clock.elapsed() >= quitAtMs) {
             run.complete = true;
             break;
@@ -344,8 +345,11 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     }
     QElapsedTimer quit;
     quit.start();
-    if (child.state() != QProcess::Running)
+    if (child.state() != QProcess::Running) {
         run.complete = false; // it ended by itself
+        std::printf("  the run ended by itself after %.2f s: %s %d\n", clock.elapsed() / 1000.0,
+                    child.exitStatus() == QProcess::CrashExit ? "crashed, signal" : "exit code", child.exitCode());
+    }
     child.terminate();
     if (!child.waitForFinished(int(kGiveUpMs))) {
         child.kill();
