@@ -4,6 +4,7 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
+#include "common/RecentList.h"
 #include "common/gGraph.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
@@ -155,9 +156,9 @@ bool layoutPart(BodyLayout &body, const QString &message, qsizetype part, const 
 
 // The body of a note laid out as far as maxHeight reaches. Only a beginning of the text is laid
 // out, twice as long at each try, so the work follows what is shown, never the whole text.
-QList<std::shared_ptr<const BodyLayout>> &layoutCache()
+RecentList<std::shared_ptr<const BodyLayout>> &layoutCache()
 {
-    static QList<std::shared_ptr<const BodyLayout>> cache;
+    static RecentList<std::shared_ptr<const BodyLayout>> cache(kCachedLayouts);
     return cache;
 }
 
@@ -175,15 +176,8 @@ bool serves(const BodyLayout &laid, const BodyKey &key)
 
 std::shared_ptr<const BodyLayout> keptLayout(const BodyKey &key)
 {
-    QList<std::shared_ptr<const BodyLayout>> &cache = layoutCache();
-    for (qsizetype i = 0; i < cache.size(); ++i) {
-        if (serves(*cache.at(i), key)) {
-            auto found = cache.at(i);
-            cache.move(i, 0);
-            return found;
-        }
-    }
-    return nullptr;
+    const auto *found = layoutCache().find([&](const auto &laid) { return serves(*laid, key); });
+    return found ? *found : nullptr;
 }
 
 // The body font's key, worked out again only when the theme's body font differs from the last one
@@ -213,7 +207,6 @@ std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &n
         return held;
     if (auto found = keptLayout(key))
         return found;
-    QList<std::shared_ptr<const BodyLayout>> &cache = layoutCache();
     auto body = std::make_shared<BodyLayout>();
     body->key = key;
     const QFont font = bodyFont(theme);
@@ -226,9 +219,7 @@ std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &n
         if (layoutPart(*body, message, end, font, wrapWidth, key.maxHeight))
             break;
     }
-    cache.prepend(body);
-    if (cache.size() > kCachedLayouts)
-        cache.removeLast();
+    layoutCache().keep(body);
     return body;
 }
 
@@ -476,8 +467,7 @@ bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const
         bool known = true;
     };
     // The faces built last, the latest first; a handful covers the themes and sizes on a desktop.
-    constexpr qsizetype kKept = 8;
-    static QList<Built> built;
+    static RecentList<Built> built(8);
     QString key = themeSignature(theme);
     key += QStringLiteral("%1x%2/%3/%4/%5")
                .arg(face.width())
@@ -485,19 +475,13 @@ bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const
                .arg(gNoteBuild_HeaderHeight(&theme, &note))
                .arg(note.Collapsed ? 1 : 0)
                .arg(isType(theme, "Empty") && mouseIsEntered ? 1 : 0);
-    for (qsizetype i = 0; i < built.size(); ++i) {
-        if (built.at(i).key != key)
-            continue;
-        if (i > 0)
-            built.move(i, 0);
-        face = built.constFirst().face;
-        mask = built.constFirst().mask;
-        return built.constFirst().known;
+    if (const Built *found = built.find([&](const Built &b) { return b.key == key; })) {
+        face = found->face;
+        mask = found->mask;
+        return found->known;
     }
     const bool known = gNoteBuildFace(face, mask, theme, note, mouseIsEntered);
-    built.prepend({key, face, mask, known});
-    if (built.size() > kKept)
-        built.removeLast();
+    built.keep({key, face, mask, known});
     return known;
 }
 
@@ -510,21 +494,13 @@ QImage gNoteBuild_NewFace(int width, int height)
         QSize size;
         QImage image;
     };
-    constexpr qsizetype kKept = 4;
-    thread_local QList<Blank> blanks;
+    thread_local RecentList<Blank> blanks(4);
     const QSize size(std::max(1, width), std::max(1, height));
-    for (qsizetype i = 0; i < blanks.size(); ++i) {
-        if (blanks.at(i).size != size)
-            continue;
-        if (i > 0)
-            blanks.move(i, 0);
-        return blanks.constFirst().image;
-    }
+    if (const Blank *found = blanks.find([&](const Blank &b) { return b.size == size; }))
+        return found->image;
     QImage face(size, QImage::Format_RGB32);
     face.fill(Qt::white);
-    blanks.prepend({size, face});
-    if (blanks.size() > kKept)
-        blanks.removeLast();
+    blanks.keep({size, face});
     return face;
 }
 

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
+#include "common/RecentList.h"
 #include "common/gPreferences.h"
 #include "common/gGraph.h"
 #include "common/gWindow.h"
@@ -99,35 +100,16 @@ struct Finished
     QRegion region; // empty: nothing of the face is kept
 };
 
-// The last few, the latest first: as many as the shared face builds that feed them.
-constexpr qsizetype kFinishedKept = 8;
-
-QList<Finished> &finishedPictures()
+// The last few, as many as the shared face builds that feed them.
+RecentList<Finished> &finishedPictures()
 {
-    static QList<Finished> kept;
+    static RecentList<Finished> kept(8);
     return kept;
 }
 
 const Finished *finishedFor(const FinishedKey &key)
 {
-    QList<Finished> &kept = finishedPictures();
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        if (!(kept.at(i).key == key))
-            continue;
-        if (i > 0)
-            kept.move(i, 0);
-        return &kept.constFirst();
-    }
-    return nullptr;
-}
-
-void keepFinished(const FinishedKey &key, Finished finished)
-{
-    QList<Finished> &kept = finishedPictures();
-    finished.key = key;
-    kept.prepend(std::move(finished));
-    if (kept.size() > kFinishedKept)
-        kept.removeLast();
+    return finishedPictures().find([&](const Finished &f) { return f.key == key; });
 }
 
 } // namespace
@@ -395,7 +377,7 @@ void wNote::makeOverlay(bool shape)
         } else {
             overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
             if (!puzzle)
-                keepFinished(key, {key, overlaypic, {}});
+                finishedPictures().keep({key, overlaypic, {}});
         }
         if (shape) {
             m_maskRegion = QRegion();
@@ -450,7 +432,7 @@ void wNote::makeOverlay(bool shape)
         if (any)
             kept = QRegion(QBitmap::fromImage(bits));
         if (!puzzle)
-            keepFinished(key, {key, winpic, kept});
+            finishedPictures().keep({key, winpic, kept});
     }
     if (!puzzle)
         winpicmask = QImage();
