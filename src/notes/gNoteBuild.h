@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPainter;
 class cNote;
@@ -102,6 +105,31 @@ int gNoteBuild_BodyHeight(const cTheme &theme, const cNote &note, int width, int
 // The layout gNoteBuild_Body made for these while it is still kept for reuse; null when none is (its
 // extent was known without a layout, or other bodies were laid out since).
 BodyHold gNoteBuild_KeptBody(const cTheme &theme, const cNote &note, int width, int maxHeight);
+// What measuring a body takes, gathered on the GUI thread: the text, and the theme's body font as
+// the GUI thread resolves it, so a worker thread measures with the very font the window draws with.
+struct BodyMeasure
+{
+    QString message;
+    QFont font;
+    QString fontKey;
+    int wrapWidth = 0;
+    int maxHeight = 1;
+};
+// For gNoteBuild_Body(theme, note, width, maxHeight).
+BodyMeasure gNoteBuild_BodyMeasure(const cTheme &theme, const cNote &note, int width, int maxHeight);
+// The extent gNoteBuild_Body already knows for it, without laying anything out.
+std::optional<BodyExtent> gNoteBuild_KnownBody(const BodyMeasure &measure);
+// Measures on any thread: shares nothing, keeps nothing.
+BodyExtent gNoteBuild_MeasureAlone(const BodyMeasure &measure);
+// GUI thread: gNoteBuild_Body answers with extent from now on.
+void gNoteBuild_KeepMeasured(const BodyMeasure &measure, const BodyExtent &extent);
+// The extents of many bodies, in order, measured in chunks on worker threads and on the calling
+// thread, which returns when all are done; each is kept as gNoteBuild_KeepMeasured keeps it. What
+// is known already is not measured again; a few bodies are laid out on the calling thread alone.
+QList<BodyExtent> gNoteBuild_MeasureBodies(const QList<BodyMeasure> &bodies);
+// Forgets every measured extent and kept layout (tests compare fresh measures).
+void gNoteBuild_ForgetMeasured();
+
 // The distance between two baselines of the body text.
 qreal gNoteBuild_BodyLineHeight(const cTheme &theme);
 

@@ -5,6 +5,7 @@
 #include "app/BundleResources.h"
 #include "app/gApp.h"
 #include "common/RecentList.h"
+#include "common/WorkerChunks.h"
 #include "common/gGraph.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
@@ -24,6 +25,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <vector>
 
 namespace gNoteBuild {
 
@@ -35,6 +37,11 @@ struct BodyKey
     int maxHeight = 0;
     bool operator==(const BodyKey &) const = default;
 };
+
+size_t qHash(const BodyKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.message, key.font, key.wrapWidth, key.maxHeight);
+}
 
 // The laid-out beginning of a note's body: enough lines to fill the height it was made for.
 struct BodyLayout
@@ -199,28 +206,64 @@ QString bodyFontKey(const cTheme &theme)
     return last.key;
 }
 
-std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight,
-                                             const BodyHold &held = {})
+// Lays out as much of message as fills key's height: only a beginning of the text, twice as long
+// at each try, so the work follows what is shown, never the whole text. Touches nothing shared:
+// worker threads measure with it too.
+void layOut(BodyLayout &body, const QString &message, const QFont &font)
 {
-    BodyKey key{note.Message, bodyFontKey(theme), wrapWidth, std::max(maxHeight, 1)};
-    if (held && serves(*held, key))
-        return held;
-    if (auto found = keptLayout(key))
-        return found;
-    auto body = std::make_shared<BodyLayout>();
-    body->key = key;
-    const QFont font = bodyFont(theme);
-    const QString &message = note.Message;
     for (qsizetype part = kFirstPart;; part *= 2) {
         // A part never ends between the two halves of a character.
         qsizetype end = std::min(part, message.size());
         if (end < message.size() && end > 0 && message.at(end - 1).isHighSurrogate())
             --end;
-        if (layoutPart(*body, message, end, font, wrapWidth, key.maxHeight))
+        if (layoutPart(body, message, end, font, body.key.wrapWidth, body.key.maxHeight))
             break;
     }
+}
+
+// A layout kept for key, else a new one, kept for the next paint.
+std::shared_ptr<const BodyLayout> bodyLayoutFor(const BodyKey &key, const QFont &font)
+{
+    if (auto found = keptLayout(key))
+        return found;
+    auto body = std::make_shared<BodyLayout>();
+    body->key = key;
+    layOut(*body, key.message, font);
     layoutCache().keep(body);
     return body;
+}
+
+std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight,
+                                             const BodyHold &held = {})
+{
+    const BodyKey key{note.Message, bodyFontKey(theme), wrapWidth, std::max(maxHeight, 1)};
+    if (held && serves(*held, key))
+        return held;
+    if (auto found = keptLayout(key))
+        return found;
+    return bodyLayoutFor(key, bodyFont(theme));
+}
+
+// The extents measured, a few numbers each: the sizes worked out for placement before the windows
+// open are what the windows work out again, and need no second layout.
+QHash<BodyKey, BodyExtent> &measuredBodies()
+{
+    static QHash<BodyKey, BodyExtent> measured;
+    return measured;
+}
+
+void keepMeasured(BodyKey key, const BodyExtent &extent)
+{
+    constexpr qsizetype kMeasured = 8192;
+    QHash<BodyKey, BodyExtent> &measured = measuredBodies();
+    if (measured.size() >= kMeasured)
+        measured.clear();
+    measured.insert(std::move(key), extent);
+}
+
+BodyKey keyOf(const BodyMeasure &measure)
+{
+    return {measure.message, measure.fontKey, measure.wrapWidth, measure.maxHeight};
 }
 
 // The last shown line of a cut body: its text with "…" at the end, within the wrap width.
@@ -703,25 +746,90 @@ qreal gNoteBuild_BodyLineHeight(const cTheme &theme)
     return body->shown > 0 ? body->layout.lineAt(0).height() : 0;
 }
 
-size_t qHash(const BodyKey &key, size_t seed = 0)
+BodyMeasure gNoteBuild_BodyMeasure(const cTheme &theme, const cNote &note, int width, int maxHeight)
 {
-    return qHashMulti(seed, key.message, key.font, key.wrapWidth, key.maxHeight);
+    return {note.Message, bodyFont(theme), bodyFontKey(theme), width - 20, std::max(maxHeight, 1)};
+}
+
+std::optional<BodyExtent> gNoteBuild_KnownBody(const BodyMeasure &measure)
+{
+    const QHash<BodyKey, BodyExtent> &measured = measuredBodies();
+    if (const auto known = measured.constFind(keyOf(measure)); known != measured.cend())
+        return *known;
+    return std::nullopt;
+}
+
+BodyExtent gNoteBuild_MeasureAlone(const BodyMeasure &measure)
+{
+    // A font of its own: a font's resolved engine is cached in the font's shared data for the thread
+    // that used it last, so two threads must not use one copy.
+    QFont font = measure.font;
+    font.setStyleHint(measure.font.styleHint(), measure.font.styleStrategy());
+    BodyLayout body;
+    body.key = keyOf(measure);
+    layOut(body, measure.message, font);
+    return {body.height, body.shown, body.cut};
+}
+
+void gNoteBuild_KeepMeasured(const BodyMeasure &measure, const BodyExtent &extent)
+{
+    keepMeasured(keyOf(measure), extent);
+}
+
+QList<BodyExtent> gNoteBuild_MeasureBodies(const QList<BodyMeasure> &bodies)
+{
+    // A chunk is a few milliseconds of layout; fewer bodies than two chunks are laid out here, and
+    // their layouts kept for the first paints as a window's own measuring keeps them.
+    constexpr qsizetype kChunk = 16;
+    // Each worker keeps the fonts it used (some hundred KiB): a few do the work of many here.
+    constexpr int kHelpers = 3;
+    QList<BodyExtent> extents(bodies.size());
+    QList<qsizetype> unknown;
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        if (const std::optional<BodyExtent> known = gNoteBuild_KnownBody(bodies.at(i)))
+            extents[i] = *known;
+        else
+            unknown << i;
+    }
+    if (unknown.size() < 2 * kChunk) {
+        for (const qsizetype i : std::as_const(unknown)) {
+            BodyKey key = keyOf(bodies.at(i));
+            const auto body = bodyLayoutFor(key, bodies.at(i).font);
+            extents[i] = {body->height, body->shown, body->cut};
+            keepMeasured(std::move(key), extents.at(i));
+        }
+        return extents;
+    }
+    // Each chunk writes its own slots; the workers read the measures, which nobody changes meanwhile.
+    std::vector<BodyExtent> measured(size_t(unknown.size()));
+    WorkerChunks::run(WorkerChunks::chunksOf(unknown.size(), kChunk), [&](qsizetype chunk) {
+        const qsizetype end = std::min(unknown.size(), (chunk + 1) * kChunk);
+        for (qsizetype j = chunk * kChunk; j < end; ++j)
+            measured[size_t(j)] = gNoteBuild_MeasureAlone(bodies.at(unknown.at(j)));
+    }, kHelpers);
+    for (qsizetype j = 0; j < unknown.size(); ++j) {
+        const qsizetype i = unknown.at(j);
+        extents[i] = measured[size_t(j)];
+        keepMeasured(keyOf(bodies.at(i)), extents.at(i));
+    }
+    return extents;
+}
+
+void gNoteBuild_ForgetMeasured()
+{
+    measuredBodies().clear();
+    layoutCache() = RecentList<std::shared_ptr<const BodyLayout>>(kCachedLayouts);
 }
 
 BodyExtent gNoteBuild_Body(const cTheme &theme, const cNote &note, int width, int maxHeight)
 {
-    // The extents measured, a few numbers each: the sizes worked out for placement before the
-    // windows open are what the windows work out again, and need no second layout.
-    static QHash<BodyKey, BodyExtent> measured;
-    constexpr qsizetype kMeasured = 8192;
     BodyKey key{note.Message, bodyFontKey(theme), width - 20, std::max(maxHeight, 1)};
+    const QHash<BodyKey, BodyExtent> &measured = measuredBodies();
     if (const auto known = measured.constFind(key); known != measured.cend())
         return *known;
-    const auto body = bodyLayout(theme, note, width - 20, maxHeight);
-    if (measured.size() >= kMeasured)
-        measured.clear();
+    const auto body = bodyLayoutFor(key, bodyFont(theme));
     const BodyExtent extent{body->height, body->shown, body->cut};
-    measured.insert(std::move(key), extent);
+    keepMeasured(std::move(key), extent);
     return extent;
 }
 

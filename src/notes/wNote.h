@@ -133,6 +133,8 @@ public:
         int total = 0;
     };
     static Extent extentOf(const cTheme &theme, const cNote &note, int screenHeight);
+    // The same without the body: its width, header, and in total what the body leaves room for.
+    static Extent extentBesideBody(const cTheme &theme, const cNote &note);
     // The sizes the windows of records open at (one per record), worked out before the windows
     // exist, so that placement can put the records where their windows will not have to move.
     static QList<QSize> openingSizes(const QList<cNote *> &records);

@@ -168,7 +168,7 @@ void wNote::DoLoadTheme()
 
 // ---- height ----
 
-wNote::Extent wNote::extentOf(const cTheme &theme, const cNote &note, int screenHeight)
+wNote::Extent wNote::extentBesideBody(const cTheme &theme, const cNote &note)
 {
     Extent extent;
     const QStringList fields = note.Coordinates.split(QLatin1Char(','));
@@ -183,22 +183,33 @@ wNote::Extent wNote::extentOf(const cTheme &theme, const cNote &note, int screen
     }
     extent.width = std::min(extent.width, 2560);
     extent.header = gNoteBuild::gNoteBuild_HeaderHeight(&theme, &note);
+    const int fileBlocks = note.Files.isEmpty() ? 0 : int(note.Files.split(QLatin1Char(',')).size());
+    extent.total = heightBesideBody(extent.header, fileBlocks, theme);
+    return extent;
+}
+
+wNote::Extent wNote::extentOf(const cTheme &theme, const cNote &note, int screenHeight)
+{
+    Extent extent = extentBesideBody(theme, note);
+    if (note.Collapsed)
+        return extent;
     // The body gets what the screen leaves it; a longer text is laid out only that far and shows
     // that it goes on.
-    const int fileBlocks = note.Files.isEmpty() ? 0 : int(note.Files.split(QLatin1Char(',')).size());
-    const int rest = heightBesideBody(extent.header, fileBlocks, theme);
-    extent.body = gNoteBuild::gNoteBuild_BodyHeight(theme, note, extent.width, screenHeight - rest);
-    extent.total = rest + extent.body;
+    extent.body = gNoteBuild::gNoteBuild_BodyHeight(theme, note, extent.width, screenHeight - extent.total);
+    extent.total += extent.body;
     return extent;
 }
 
 QList<QSize> wNote::openingSizes(const QList<cNote *> &records)
 {
-    QList<QSize> sizes;
-    sizes.reserve(records.size());
     // Each theme loaded once, as a window loads it when it opens: over a theme with nothing set yet.
     QHash<QString, cTheme> themes;
     const int screenHeight = primaryAvailable().height();
+    QList<Extent> extents;
+    extents.reserve(records.size());
+    // The bodies are laid out on worker threads, with the fonts worked out here.
+    QList<gNoteBuild::BodyMeasure> bodies;
+    QList<qsizetype> bodyOf;
     for (cNote *note : records) {
         const QString &name = themeNameOf(*note);
         auto loaded = themes.find(name);
@@ -206,16 +217,30 @@ QList<QSize> wNote::openingSizes(const QList<cNote *> &records)
             loaded = themes.insert(name, cTheme());
             loaded->Load(name);
         }
-        Extent extent;
+        const cTheme *theme = &*loaded;
+        cTheme own;
         if (note->Manual) {
-            cTheme own = *loaded;
+            own = *loaded;
             ownFont(own, *note);
-            extent = extentOf(own, *note, screenHeight);
-        } else {
-            extent = extentOf(*loaded, *note, screenHeight);
+            theme = &own;
         }
-        sizes << QSize(extent.width, extent.total);
+        const Extent extent = extentBesideBody(*theme, *note);
+        if (!note->Collapsed) {
+            bodies << gNoteBuild::gNoteBuild_BodyMeasure(*theme, *note, extent.width, screenHeight - extent.total);
+            bodyOf << extents.size();
+        }
+        extents << extent;
     }
+    const QList<gNoteBuild::BodyExtent> measured = gNoteBuild::gNoteBuild_MeasureBodies(bodies);
+    for (qsizetype i = 0; i < measured.size(); ++i) {
+        Extent &extent = extents[bodyOf.at(i)];
+        extent.body = measured.at(i).height;
+        extent.total += extent.body;
+    }
+    QList<QSize> sizes;
+    sizes.reserve(extents.size());
+    for (const Extent &extent : std::as_const(extents))
+        sizes << QSize(extent.width, extent.total);
     return sizes;
 }
 

@@ -107,6 +107,8 @@ private slots:
     void bodyLaidOutForEachHeight();
     void measuredBodyFollowsEveryInput_data();
     void measuredBodyFollowsEveryInput();
+    void bodiesMeasuredOnWorkersAsHere_data();
+    void bodiesMeasuredOnWorkersAsHere();
     void heldBodyDrawnOnlyWhereItServes_data();
     void heldBodyDrawnOnlyWhereItServes();
 
@@ -544,6 +546,81 @@ void tst_NoteFaces::measuredBodyFollowsEveryInput()
     QCOMPARE(again.height, after.height);
     QCOMPARE(again.lines, after.lines);
     QCOMPARE(again.cut, after.cut);
+}
+
+void tst_NoteFaces::bodiesMeasuredOnWorkersAsHere_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta ").repeated(40);
+    QString aroundAPart = QStringLiteral("x").repeated(4095) + QStringLiteral("\U0001F600 end");
+    QTest::newRow("short") << QStringLiteral("one line") << QStringLiteral("DejaVu Sans") << 12 << false << false;
+    QTest::newRow("paragraphs-crlf") << QStringLiteral("first\r\nsecond\rthird\n\nfifth")
+                                     << QStringLiteral("DejaVu Sans") << 12 << false << false;
+    QTest::newRow("long-cut-by-height") << words << QStringLiteral("DejaVu Sans") << 12 << false << false;
+    QTest::newRow("serif-bold-italic") << words.left(300) << QStringLiteral("DejaVu Serif") << 15 << true << true;
+    QTest::newRow("large") << words.left(200) << QStringLiteral("DejaVu Sans") << 28 << false << false;
+    QTest::newRow("one-long-word") << QStringLiteral("w").repeated(700) << QStringLiteral("DejaVu Sans") << 12 << false
+                                   << false;
+    QTest::newRow("cjk") << QString::fromUtf8("\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b").repeated(30)
+                         << QStringLiteral("DejaVu Sans") << 13 << false << false;
+    QTest::newRow("surrogate-at-a-part-end") << aroundAPart << QStringLiteral("DejaVu Sans Mono") << 11 << false
+                                             << false;
+}
+
+// Bodies measured on worker threads, with fonts worked out on this one, come out as this thread
+// measures them for the window, each in its place: widths and heights vary from body to body, and
+// there are enough for many chunks.
+void tst_NoteFaces::bodiesMeasuredOnWorkersAsHere()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, family);
+    QFETCH(int, size);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    cTheme theme = plainTheme(QStringLiteral("Color"));
+    theme.bodyfont = family;
+    theme.bodyfontsize = size;
+    theme.bodyfontbold = bold;
+    theme.bodyfontitalic = italic;
+    struct Input
+    {
+        cNote note;
+        int width;
+        int height;
+    };
+    QList<Input> inputs;
+    QList<BodyMeasure> measures;
+    for (int i = 0; i < 150; ++i) {
+        cNote note = quietNote();
+        note.Message = message;
+        const int width = 60 + (i * 37) % 400;
+        const int height = 20 + (i * 53) % 500;
+        measures << gNoteBuild_BodyMeasure(theme, note, width, height);
+        inputs.append({note, width, height});
+    }
+    gNoteBuild_ForgetMeasured();
+    const QList<BodyExtent> prepared = gNoteBuild_MeasureBodies(measures);
+    gNoteBuild_ForgetMeasured();
+    QCOMPARE(prepared.size(), inputs.size());
+    bool someCut = false;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const BodyExtent here = gNoteBuild_Body(theme, inputs.at(i).note, inputs.at(i).width, inputs.at(i).height);
+        QVERIFY2(here.height == prepared.at(i).height && here.lines == prepared.at(i).lines
+                     && here.cut == prepared.at(i).cut,
+                 qPrintable(QStringLiteral("body %1: here %2 px, %3 lines; on a worker %4 px, %5 lines")
+                                .arg(i)
+                                .arg(here.height)
+                                .arg(here.lines)
+                                .arg(prepared.at(i).height)
+                                .arg(prepared.at(i).lines)));
+        someCut = someCut || here.cut;
+    }
+    if (message.size() > 1000)
+        QVERIFY(someCut);
 }
 
 void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes_data()
