@@ -199,15 +199,20 @@ public:
     {
         if (!watched->isWidgetType())
             return false;
+        // Every event of a waiting window passes here: the connection is looked up only for the
+        // two that use it.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Paint && (type != QEvent::Show || event->spontaneous()))
+            return false;
         auto *window = static_cast<QWidget *>(watched);
         xcb_connection_t *c = connection();
-        if (event->type() == QEvent::Show && !event->spontaneous() && c) {
+        if (type == QEvent::Show && c) {
             const QColor colour = window->property(kFill).value<QColor>();
             const QWindow *handle = window->windowHandle();
             const bool alpha = handle && handle->format().alphaBufferSize() > 0;
             const uint32_t pixel = alpha ? colour.rgb() : colour.rgb() & 0xffffffu;
             xcb_change_window_attributes(c, xcb_window_t(window->winId()), XCB_CW_BACK_PIXEL, &pixel);
-        } else if (event->type() == QEvent::Paint) {
+        } else if (type == QEvent::Paint) {
             window->removeEventFilter(this);
             window->setProperty(kFill, QVariant());
             if (c) {
