@@ -105,6 +105,11 @@ public:
     // A window's own handler for an item name; it runs first when that window is in front, and
     // the application's handler follows when it returns false. Dropped with the window.
     void bindWindowHandler(QWidget *window, const QString &itemName, std::function<bool()> handler);
+    // The same for every window of one class, bound once (a thousand notes bind nothing each); it
+    // gets the front window. A window's own handler for the item comes first.
+    void bindClassHandler(const QMetaObject &type, const QString &itemName,
+                          std::function<bool(QWidget *)> handler);
+    bool hasClassHandlers(const QMetaObject &type) const;
     // Delivers a chosen item: front window's handler, then the application's; an Edit command that
     // no handler takes goes to the focused text field. True when a handler took it.
     bool dispatchMenuItem(const QString &name, int index = -1);
@@ -189,6 +194,7 @@ private:
     cScriptingEntry *m_scripting = nullptr;
     QHash<QString, std::function<bool(int)>> m_appHandlers;
     QHash<QWidget *, QHash<QString, std::function<bool()>>> m_windowHandlers;
+    QHash<const QMetaObject *, QHash<QString, std::function<bool(QWidget *)>>> m_classHandlers;
     bool m_buildingCategories = false; // the guard of the category rebuild
     bool m_skipTaskbar = false;        // a launcher switch asks to stay out of the task bar
 };

@@ -84,6 +84,17 @@ void App::bindWindowHandler(QWidget *window, const QString &itemName, std::funct
     m_windowHandlers[window].insert(itemName, std::move(handler));
 }
 
+void App::bindClassHandler(const QMetaObject &type, const QString &itemName,
+                           std::function<bool(QWidget *)> handler)
+{
+    m_classHandlers[&type].insert(itemName, std::move(handler));
+}
+
+bool App::hasClassHandlers(const QMetaObject &type) const
+{
+    return m_classHandlers.contains(&type);
+}
+
 namespace {
 
 // The Edit commands that no handler takes act on the focused text field.
@@ -140,6 +151,12 @@ bool App::dispatchMenuItem(const QString &name, int index)
         if (handlers != m_windowHandlers.cend()) {
             const auto handler = handlers->constFind(name);
             if (handler != handlers->cend() && (*handler)())
+                return true;
+        }
+        const auto forClass = m_classHandlers.constFind(front->metaObject());
+        if (forClass != m_classHandlers.cend()) {
+            const auto handler = forClass->constFind(name);
+            if (handler != forClass->cend() && (*handler)(front))
                 return true;
         }
     }

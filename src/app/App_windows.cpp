@@ -41,8 +41,6 @@ void App::doWindowsMenuAppend(QWidget *window)
         return;
     auto *entry = new cWindowMenuItem(window, menu);
     entries().insert(window, entry);
-    entry->setText(window->windowTitle());
-    entry->setProperty("AutoEnable", true);
     menu->addAction(entry);
     // A window destroyed without its Close step takes its entry along.
     connect(window, &QObject::destroyed, entry, [entry, window] {

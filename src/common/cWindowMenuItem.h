@@ -10,6 +10,8 @@ class cWindowMenuItem final : public QAction
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(cWindowMenuItem)
+    // The menu enabling turns every entry on; declared, not set per entry.
+    Q_PROPERTY(bool AutoEnable READ autoEnable CONSTANT)
 
 public:
     // Binds the entry to the window; its text is the window's title.
@@ -18,6 +20,7 @@ public:
     // True when the entry stands for this very window (identity, not title).
     bool IsWindow(const QWidget *window) const;
     QWidget *window() const { return mWnd; }
+    bool autoEnable() const { return true; }
 
     // What choosing the entry does; always answers false.
     bool Event_Action();

@@ -90,10 +90,16 @@ wNote::wNote(QWidget *parent) : NoteWindowBase(parent)
     // A note looks the same whether it is the active window or not; with one palette for both, a
     // change of the active window repaints no note (a thousand shown at start-up would otherwise
     // each be painted twice).
-    QPalette same = palette();
-    for (int role = 0; role < QPalette::NColorRoles; ++role) {
-        const auto r = QPalette::ColorRole(role);
-        same.setBrush(QPalette::Inactive, r, same.brush(QPalette::Active, r));
+    // Worked out once for the palette every new note starts with, not per note.
+    static qint64 startKey = -1;
+    static QPalette same;
+    if (const QPalette start = palette(); start.cacheKey() != startKey) {
+        startKey = start.cacheKey();
+        same = start;
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto r = QPalette::ColorRole(role);
+            same.setBrush(QPalette::Inactive, r, same.brush(QPalette::Active, r));
+        }
     }
     setPalette(same);
 
@@ -108,14 +114,14 @@ wNote::wNote(QWidget *parent) : NoteWindowBase(parent)
     tmFlip->setObjectName(QStringLiteral("tmFlip"));
     tmFlip->setInterval(5);
     tmFlip->setSingleShot(true);
-    // The file blocks are made when the note first shows files (DoPositioningFileBlocks).
-    AnimationCanvas = new cAnimationCanvas(this);
-    AnimationCanvas->setObjectName(QStringLiteral("AnimationCanvas"));
-    AnimationCanvas->setGeometry(20, 23, 20, 20);
-    AnimationCanvas->hide();
+    // The file blocks are made when the note first shows files (DoPositioningFileBlocks), the
+    // animation canvas at the first ring (animationCanvas).
     cvNote = new wNoteCanvas(this);
     cvNote->setGeometry(20, 55, 80, 80);
     cvNote->lower();
+    // The canvas only keeps the text's extent (the text is in the window's picture): hidden, showing
+    // and painting a note visit no child.
+    cvNote->hide();
 
     connect(tmAlarm, &QTimer::timeout, this,
             [this] { gApp::gAppGuard(QStringLiteral("wNote/E/tmAlarm"), [this] { tmAlarm_Action(); }); });
@@ -131,12 +137,38 @@ wNote::wNote(QWidget *parent) : NoteWindowBase(parent)
 
 wNote::~wNote() = default;
 
+cAnimationCanvas *wNote::animationCanvas()
+{
+    if (!AnimationCanvas) {
+        AnimationCanvas = new cAnimationCanvas(this);
+        AnimationCanvas->setObjectName(QStringLiteral("AnimationCanvas"));
+        AnimationCanvas->setGeometry(20, 23, 20, 20);
+        AnimationCanvas->hide();
+        // Beneath the file blocks, as when it was made with the window.
+        AnimationCanvas->lower();
+    }
+    return AnimationCanvas;
+}
+
+void wNote::stopAnimation()
+{
+    if (AnimationCanvas)
+        AnimationCanvas->Stop();
+}
+
 void wNote::AddMenuHandlers()
 {
+    // Bound once for every note window, not per window.
     App *app = App::instance();
-    app->bindWindowHandler(this, QStringLiteral("EditCopy"), [this] { return _EditCopy_Action(); });
-    app->bindWindowHandler(this, QStringLiteral("EditPaste"), [this] { return _EditPaste_Action(); });
-    app->bindWindowHandler(this, QStringLiteral("miPrint"), [this] { return _miPrint_Action(); });
+    if (app->hasClassHandlers(staticMetaObject))
+        return;
+    auto bind = [app](const QString &name, bool (wNote::*action)()) {
+        app->bindClassHandler(staticMetaObject, name,
+                              [action](QWidget *window) { return (static_cast<wNote *>(window)->*action)(); });
+    };
+    bind(QStringLiteral("EditCopy"), &wNote::_EditCopy_Action);
+    bind(QStringLiteral("EditPaste"), &wNote::_EditPaste_Action);
+    bind(QStringLiteral("miPrint"), &wNote::_miPrint_Action);
 }
 
 void wNote::Event_Open()
@@ -216,8 +248,7 @@ void wNote::closeEvent(QCloseEvent *event)
 
 void wNote::Event_Close()
 {
-    if (AnimationCanvas->Running)
-        AnimationCanvas->Stop();
+    stopAnimation();
     tmAlarm->stop();
     tmAlarmShake->stop();
     if (NoteOptionsOpened && NoteOptions)

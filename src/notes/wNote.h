@@ -169,7 +169,7 @@ public:
     QTimer *tmAlarmShake = nullptr;
     QTimer *tmFlip = nullptr;
     std::array<wNoteFileBlock *, 8> cvFileBlock{}; // made for the files a note shows, null before
-    cAnimationCanvas *AnimationCanvas = nullptr;
+    cAnimationCanvas *AnimationCanvas = nullptr; // made at the first animation, null before
     wNoteCanvas *cvNote = nullptr;
 
     QString stickytype() const override { return Theme.stickytype; }
@@ -299,6 +299,9 @@ private:
     bool Event_MouseDown(int x, int y, Qt::KeyboardModifiers modifiers);
     void Event_MouseUp(int x, int y, Qt::KeyboardModifiers modifiers);
     void AddMenuHandlers();
+    // The ring's animation canvas, made when first asked for; stopping needs none.
+    cAnimationCanvas *animationCanvas();
+    void stopAnimation();
 
     void DoPosition();
     void DoCalcHeight();

@@ -57,7 +57,7 @@ void wNote::DoSetAlarm(bool redraw)
     } else {
         tmAlarm->stop();
         tmAlarmShake->stop();
-        AnimationCanvas->Stop();
+        stopAnimation();
     }
     Alarming = alarmDueNow();
     if (gText::gTextSame(gPreferences::gPref().NoteShow, "##4##"))
@@ -116,14 +116,14 @@ void wNote::DoAlarm()
         tmAlarmShake->start();
         break;
     case 3:
-        if (!AnimationCanvas->Running)
-            AnimationCanvas->Run(int(width() / 2.0 - 24), int(height() / 2.0 - 24), 48, 48, true, 60,
-                                 QStringLiteral("spinning.png"));
+        if (cAnimationCanvas *canvas = animationCanvas(); !canvas->Running)
+            canvas->Run(int(width() / 2.0 - 24), int(height() / 2.0 - 24), 48, 48, true, 60,
+                        QStringLiteral("spinning.png"));
         break;
     default:
         // "Pointing", and no choice at all: the dot in the top right corner blinks.
-        if (!AnimationCanvas->Running)
-            AnimationCanvas->Run(width() - 20, 4, 16, 16, false, 750, QStringLiteral("dotwhite.png"));
+        if (cAnimationCanvas *canvas = animationCanvas(); !canvas->Running)
+            canvas->Run(width() - 20, 4, 16, 16, false, 750, QStringLiteral("dotwhite.png"));
         break;
     }
 }
@@ -144,7 +144,7 @@ void wNote::DoResetAlarm()
     Note->AlarmActive = false;
     tmAlarm->stop();
     tmAlarmShake->stop();
-    AnimationCanvas->Stop();
+    stopAnimation();
     Alarming = false;
     CalcTotalHeight = 0;
     DoRedraw();

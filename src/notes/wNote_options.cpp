@@ -90,7 +90,7 @@ void wNote::DoShowNoteOptions(int)
     Alarming = false;
     tmAlarm->stop();
     tmAlarmShake->stop();
-    AnimationCanvas->Stop();
+    stopAnimation();
 
     if (!wNoteHooks().newNoteOptions)
         return;

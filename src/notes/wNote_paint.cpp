@@ -291,7 +291,7 @@ void wNote::DoDrawFrontSide(int dx, int dy)
         ~Release() { flag = false; }
     } release{m_building};
 
-    if (AnimationCanvas->Running)
+    if (AnimationCanvas && AnimationCanvas->Running)
         AnimationCanvas->show();
     for (wNoteFileBlock *block : cvFileBlock) {
         if (block && block->y() != 0)

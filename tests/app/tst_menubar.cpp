@@ -628,6 +628,9 @@ void tst_MenuBar::windowMenuEntries()
     app->doWindowsMenuAppend(third);
     app->doWindowsMenuAppend(&second);
     QCOMPARE(menu->actions().size(), fixed + 3);
+    // The menu enabling turns every entry on.
+    for (int i = fixed; i < fixed + 3; ++i)
+        QVERIFY(menu->actions().at(i)->property("AutoEnable").toBool());
     // A re-titled note keeps its place.
     third->setWindowTitle("Note, Anna: hello again");
     app->doWindowsMenuUpdate(third);

@@ -147,6 +147,8 @@ private slots:
     void cleanup();
 
     void construction();
+    void shownNoteShowsOnlyWhatItUses_data();
+    void shownNoteShowsOnlyWhatItUses();
     void size_data();
     void size();
     void openingSizeIsTheWindowsSize_data();
@@ -232,6 +234,8 @@ private slots:
     void archiveFailureKeepsNote_data();
     void archiveFailureKeepsNote();
     void copy();
+    void menuCommandsReachTheNoteInFront_data();
+    void menuCommandsReachTheNoteInFront();
     void paste_data();
     void paste();
     void flip();
@@ -385,8 +389,45 @@ void tst_NoteWindow::construction()
     QCOMPARE(window.displayside, 0);
     // File blocks are made for the files a note shows (drops, blockTops).
     QVERIFY(window.findChildren<wNoteFileBlock *>(QStringLiteral("cvFileBlock")).isEmpty());
-    QVERIFY(!window.AnimationCanvas->Running);
+    QVERIFY(!window.AnimationCanvas || !window.AnimationCanvas->Running);
     QVERIFY(window.cvNote->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+void tst_NoteWindow::shownNoteShowsOnlyWhatItUses_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<bool>("ring");
+    QTest::addColumn<QStringList>("shown"); // object names of the note's visible child widgets
+    QTest::newRow("plain") << QString() << false << QStringList();
+    QTest::newRow("two-files") << QStringLiteral("files=\"%1,%2\"")
+                                      .arg(wNote::makeReference(QStringLiteral("/a")),
+                                           wNote::makeReference(QStringLiteral("/b")))
+                               << false << QStringList{QStringLiteral("cvFileBlock"), QStringLiteral("cvFileBlock")};
+    QTest::newRow("ringing") << QStringLiteral("alarmactive=\"True\" alarmdate=\"2025-03-04 09:00:00\" "
+                                               "alarmanimation=\"3\"")
+                             << true << QStringList{QStringLiteral("AnimationCanvas")};
+}
+
+// Showing a note shows only the children it draws with: each shown child is shown, polished and
+// painted with every note.
+void tst_NoteWindow::shownNoteShowsOnlyWhatItUses()
+{
+    QFETCH(QString, attributes);
+    QFETCH(bool, ring);
+    QFETCH(QStringList, shown);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" ") + attributes);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
+    if (ring)
+        window->tmAlarm_Action();
+    QStringList visible;
+    const auto children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *child : children) {
+        if (child->isVisible())
+            visible << child->objectName();
+    }
+    visible.sort();
+    QCOMPARE(visible, shown);
 }
 
 void tst_NoteWindow::size_data()
@@ -1645,7 +1686,7 @@ void tst_NoteWindow::alarmAnimation()
     QVERIFY(window);
     window->tmAlarm_Action();
     QVERIFY(!window->Note->IsNew);
-    QCOMPARE(window->AnimationCanvas->Running, canvas.isValid());
+    QCOMPARE(window->AnimationCanvas && window->AnimationCanvas->Running, canvas.isValid());
     QCOMPARE(window->tmAlarmShake->isActive(), !canvas.isValid());
     if (!canvas.isValid())
         return;
@@ -2039,6 +2080,37 @@ void tst_NoteWindow::copy()
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QVERIFY(window->_EditCopy_Action());
     QCOMPARE(QApplication::clipboard()->text(), QString());
+}
+
+void tst_NoteWindow::menuCommandsReachTheNoteInFront_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("copy") << QStringLiteral("EditCopy");
+    QTest::newRow("print") << QStringLiteral("miPrint");
+}
+
+// The menu bar's commands the note handles itself reach the note in front, and only while it is
+// there.
+void tst_NoteWindow::menuCommandsReachTheNoteInFront()
+{
+    QFETCH(QString, command);
+    QString printed;
+    const auto print = wNoteHooks().gPrintNote;
+    const auto restore = qScopeGuard([print] { wNoteHooks().gPrintNote = print; });
+    wNoteHooks().gPrintNote = [&printed](const std::shared_ptr<cNote> &note) { printed = note->Message; };
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\""), QStringLiteral("from the front"));
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QVERIFY(App::instance()->dispatchMenuItem(command));
+    auto reached = [&] { return command == QLatin1String("EditCopy") ? QApplication::clipboard()->text() : printed; };
+    QCOMPARE(reached(), QStringLiteral("from the front"));
+    // Closed, the note takes no command.
+    printed.clear();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    zOrovGlobals::zOrovCloseAll();
+    App::instance()->dispatchMenuItem(command);
+    QVERIFY(reached() != QStringLiteral("from the front"));
 }
 
 void tst_NoteWindow::paste_data()
