@@ -46,6 +46,12 @@ struct Opening
     std::function<void()> abandoned; // queued when the opening is ended before its last window
     bool inParts = false;
     quint64 generation = 0; // a part of an earlier opening finds another number and stops
+    // Where nothing but the program stacks the windows, they are all made first and then shown
+    // from the top one down, each under the one before: the same stack as shown bottom to top.
+    bool topFirst = false;
+    QList<QPointer<NoteWindowBase>> made; // in the records' order; shown from the end
+    qsizetype shown = 0;
+    QPointer<NoteWindowBase> lastShown;
 };
 Opening &opening();
 // Ends an opening under way: its later parts open nothing, its `then` never runs and its

@@ -151,7 +151,7 @@ void dropShowRepaint(QWidget *window)
 
 // The first paint of the windows an opening in parts makes waits until the last of them is mapped,
 // so that the windows reach the screen first and the paints, which cost as much again, come after,
-// in parts of their own, in the order the windows were opened (bottom to top). Only windows cut to
+// in parts of their own, in the order the windows were mapped. Only windows cut to
 // their shape are held: the X server fills such a window with its colour until it is painted
 // (zOrovNewWindow asks for that), where a compositor would show black. A held window's first paint
 // covers the whole window: the first expose of a shaped window lists every rectangle of its shape,
@@ -323,6 +323,39 @@ void dropFirstPaints()
     firstPaints() = nullptr;
 }
 
+// A note window for the record, laid out and not shown yet; none without a window factory.
+NoteWindowBase *makeNoteWindow(const std::shared_ptr<cNote> &note)
+{
+    NoteLock::Hold hold(zOrovWindowSemaphore());
+    NoteWindowBase *window = detail::makeWindow();
+    if (!window) {
+        gApp::gAppLogX(QStringLiteral("zOrovNewWindow: no note window is available"));
+        return nullptr;
+    }
+    window->Note = note;
+    zOrovWindowSemaphore().assertNoWalk();
+    detail::windowList().append(window);
+    window->DoFirstShow();
+    return window;
+}
+
+// Shows a window of an opening in parts. Cut to its shape, its first paint waits for the last
+// window, and until then the window shows its colour.
+void showOpened(NoteWindowBase *window)
+{
+    if (!window->mask().isEmpty())
+        NoteWindowSystem::fillUntilPainted(window, window->fillColour());
+    window->show();
+}
+
+void holdFirstPaint(NoteWindowBase *window)
+{
+    dropShowRepaint(window);
+    if (!firstPaints())
+        firstPaints() = new FirstPaints;
+    firstPaints()->hold(window);
+}
+
 // Opens the next part of the note windows of zOrovLoad. Opening thousands in one go lets the X
 // server's answers (an expose and a few dozen property changes per window) pile up in the window
 // system's queue, and each expose is matched against the whole queue: the time grows with the
@@ -356,13 +389,37 @@ void openPart(quint64 generation)
         // A note deleted while the event loop ran between parts has left the store.
         if (!record->Note)
             continue;
-        NoteWindowBase *window = zOrovNewWindow(record, -1);
-        if (opening.inParts && window) {
-            dropShowRepaint(window);
-            if (!firstPaints())
-                firstPaints() = new FirstPaints;
-            firstPaints()->hold(window);
+        if (opening.topFirst) {
+            if (NoteWindowBase *window = makeNoteWindow(record))
+                opening.made.append(window);
+        } else if (NoteWindowBase *window = zOrovNewWindow(record, -1); window && opening.inParts) {
+            holdFirstPaint(window);
         }
+        ++opened;
+    }
+    // Mapped on top of the windows already shown, each shaped note window made the X server work
+    // out again what shows of every overlapping note beneath it; mapped beneath them, only its own.
+    while (opening.shown < opening.made.size()) {
+        if (App::instance()->startUpStopping() || App::instance()->quitAsked()) {
+            detail::stopOpening();
+            dropFirstPaints();
+            return;
+        }
+        if (opened > 0 && (opened >= kWindowsPerPart || part.elapsed() >= kPartMs)) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [generation] {
+                gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Load"), [generation] { openPart(generation); });
+            });
+            return;
+        }
+        NoteWindowBase *window = opening.made.at(opening.made.size() - 1 - opening.shown++);
+        // Deleted meanwhile, or shown or hidden by the user's own command (a shown one stands
+        // where that put it).
+        if (!window || window->isVisible() || window->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            continue;
+        NoteWindowSystem::mapUnder(window, opening.lastShown);
+        showOpened(window);
+        opening.lastShown = window;
+        holdFirstPaint(window);
         ++opened;
     }
     if (FirstPaints *paints = firstPaints())
@@ -475,6 +532,7 @@ void zOrovLoad(bool inParts, const std::function<void()> &then, const std::funct
     opening.then = then;
     opening.abandoned = abandoned;
     opening.inParts = inParts;
+    opening.topFirst = inParts && NoteWindowSystem::stackingIsOwn();
     openPart(opening.generation);
 }
 
@@ -504,20 +562,13 @@ void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode)
 NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
 {
     NoteLock::Hold hold(zOrovWindowSemaphore());
-    NoteWindowBase *window = detail::makeWindow();
-    if (!window) {
-        gApp::gAppLogX(QStringLiteral("zOrovNewWindow: no note window is available"));
+    NoteWindowBase *window = makeNoteWindow(note);
+    if (!window)
         return nullptr;
-    }
-    window->Note = note;
-    zOrovWindowSemaphore().assertNoWalk();
-    detail::windowList().append(window);
-    window->DoFirstShow();
-    // Opened by the start-up, cut to its shape: its first paint waits for the last window, and
-    // until then the window shows its colour.
-    if (mode == -1 && detail::opening().inParts && !window->mask().isEmpty())
-        NoteWindowSystem::fillUntilPainted(window, window->fillColour());
-    window->show();
+    if (mode == -1 && detail::opening().inParts)
+        showOpened(window);
+    else
+        window->show();
     window->raise();
     if (mode == 0) {
         if (window->y() < 1 && gPreferences::gPref().WindowDrop)

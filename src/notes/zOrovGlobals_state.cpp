@@ -101,6 +101,9 @@ void stopOpening()
     Opening &opening = state().opening;
     opening.records.clear();
     opening.next = 0;
+    opening.made.clear();
+    opening.shown = 0;
+    opening.lastShown = nullptr;
     opening.store = nullptr;
     opening.then = {};
     if (const std::function<void()> abandoned = std::exchange(opening.abandoned, {}))

@@ -26,4 +26,14 @@ void keepOffTaskbar(QWidget *window);
 // no such fill.
 void fillUntilPainted(QWidget *window, const QColor &colour);
 
+// True where the program itself decides where a new window stands in the stack: an X11 display
+// without a window manager. A window manager places each window it maps as it sees fit.
+bool stackingIsOwn();
+
+// At the window's next showing, just before it is mapped, puts it right under `above` (a shown
+// window). Mapped under the windows already there, a window costs the X server its own visible part
+// only; mapped on top of many overlapping shaped windows, it costs the visible parts of all of them
+// again. Nothing where the window system has no such request, or when `above` is not shown.
+void mapUnder(QWidget *window, const QWidget *above);
+
 } // namespace NoteWindowSystem

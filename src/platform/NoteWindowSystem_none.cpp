@@ -29,4 +29,13 @@ void fillUntilPainted(QWidget *, const QColor &)
 {
 }
 
+bool stackingIsOwn()
+{
+    return false;
+}
+
+void mapUnder(QWidget *, const QWidget *)
+{
+}
+
 } // namespace NoteWindowSystem

@@ -224,6 +224,41 @@ public:
     }
 };
 
+const char *const kUnder = "quilletMapUnder";
+
+// Qt raises a window as it shows it; the window given a place under another one is put there at
+// its show event, after that raise and before the map.
+class MapUnder final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        window->removeEventFilter(this);
+        const QVariant above = window->property(kUnder);
+        window->setProperty(kUnder, QVariant());
+        xcb_connection_t *c = connection();
+        if (c && above.isValid()) {
+            const uint32_t values[] = {above.toUInt(), XCB_STACK_MODE_BELOW};
+            xcb_configure_window(c, xcb_window_t(window->winId()),
+                                 XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        }
+        return false;
+    }
+};
+
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = defaultScreen(); i > 0 && screens.rem > 1; --i)
+        xcb_screen_next(&screens);
+    return screens.data ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 } // namespace
 
 namespace NoteWindowSystem {
@@ -287,6 +322,36 @@ void fillUntilPainted(QWidget *window, const QColor &colour)
     window->setProperty(kFill, colour);
     if (!filled)
         window->installEventFilter(fill);
+}
+
+bool stackingIsOwn()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    // A window manager is the one client that selects the root window's substructure redirection.
+    const xcb_window_t root = rootWindow(c);
+    if (root == XCB_WINDOW_NONE)
+        return false;
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+    if (!reply)
+        return false;
+    const bool managed = (reply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    std::free(reply);
+    return !managed;
+}
+
+void mapUnder(QWidget *window, const QWidget *above)
+{
+    if (!connection() || !window || !above || !above->isWindow() || !above->isVisible()
+        || !above->testAttribute(Qt::WA_WState_Created))
+        return;
+    static QPointer<MapUnder> under;
+    if (!under)
+        under = new MapUnder(qApp);
+    window->setProperty(kUnder, uint(above->winId()));
+    window->installEventFilter(under);
 }
 
 } // namespace NoteWindowSystem

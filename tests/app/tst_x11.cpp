@@ -16,9 +16,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace QuilletTest;
@@ -96,6 +98,8 @@ private slots:
     void noteWindowOffTheTaskBarFromItsFirstShow();
     void fillShownUntilTheFirstPaint_data();
     void fillShownUntilTheFirstPaint();
+    void mapUnderKeepsTheStack();
+    void stackingOwnUntilAWindowManagerRuns();
     void noTrayToldOnce();
     void trayIconPlacedWithATray();
 
@@ -215,6 +219,70 @@ void tst_X11::fillShownUntilTheFirstPaint()
     // Clearing a window fills it with its background: none any more.
     xcb_clear_area(qtConnection(), 0, xcb_window_t(window.winId()), 0, 0, 0, 0);
     QCOMPARE(pixelAt(window, 100, 60), 0x00ff00u);
+}
+
+// Windows shown top first, each put under the one shown before it, stand as if shown bottom to
+// top; a window whose `above` is not shown goes where Qt puts a shown window: on top.
+void tst_X11::mapUnderKeepsTheStack()
+{
+    xcb_connection_t *c = qtConnection();
+    const auto viewable = [c](QWidget &window) {
+        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, xcb_window_t(window.winId())), nullptr);
+        const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return mapped;
+    };
+    QWidget top, middle, bottom, last, neverShown;
+    QWidget *const windows[] = {&top, &middle, &bottom, &last};
+    int x = 700;
+    for (QWidget *window : windows) {
+        makeFrameless(*window, x += 20);
+        window->setMask(QRegion(0, 0, 200, 120).subtracted(QRegion(0, 40, 200, 1)));
+    }
+    top.show();
+    QTRY_VERIFY_WITH_TIMEOUT(viewable(top), 20000);
+    NoteWindowSystem::mapUnder(&middle, &top);
+    middle.show();
+    NoteWindowSystem::mapUnder(&bottom, &middle);
+    bottom.show();
+    NoteWindowSystem::mapUnder(&last, &neverShown);
+    last.show();
+    QVERIFY(!neverShown.testAttribute(Qt::WA_WState_Created)); // not made to find its place
+    for (QWidget *window : windows)
+        QTRY_VERIFY_WITH_TIMEOUT(viewable(*window), 20000);
+
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    QVERIFY(tree);
+    QList<xcb_window_t> stack(xcb_query_tree_children(tree),
+                              xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    QList<qsizetype> places; // bottom to top
+    for (QWidget *window : {&bottom, &middle, &top, &last})
+        places << stack.indexOf(xcb_window_t(window->winId()));
+    QVERIFY2(std::is_sorted(places.cbegin(), places.cend()) && places.constFirst() >= 0,
+             qPrintable(QStringLiteral("bottom, middle, top, last at %1, %2, %3, %4")
+                            .arg(places[0]).arg(places[1]).arg(places[2]).arg(places[3])));
+}
+
+// The test X server runs no window manager; once a client holds the root's substructure
+// redirection (what makes it the window manager) the stack is no longer the program's.
+void tst_X11::stackingOwnUntilAWindowManagerRuns()
+{
+    QVERIFY(NoteWindowSystem::stackingIsOwn());
+    xcb_connection_t *manager = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+    QVERIFY(!xcb_connection_has_error(manager));
+    const auto disconnect = qScopeGuard([manager] { xcb_disconnect(manager); });
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+    const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t *error =
+        xcb_request_check(manager, xcb_change_window_attributes_checked(manager, root, XCB_CW_EVENT_MASK, &redirect));
+    QVERIFY2(!error, "another client holds the redirection");
+    QVERIFY(!NoteWindowSystem::stackingIsOwn());
+    const uint32_t none = 0;
+    xcb_request_check(manager, xcb_change_window_attributes_checked(manager, root, XCB_CW_EVENT_MASK, &none));
+    QVERIFY(NoteWindowSystem::stackingIsOwn());
 }
 
 void tst_X11::offTheTaskBarAsksNothingBack()

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "TestX11.h"
 #include "platform/Screens.h"
 
 #include "app/App.h"
@@ -26,6 +27,9 @@
 #include "notes/zOrovGlobals.h"
 #include "platform/NoteWindowSystem.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QCheckBox>
 #include <QPaintEvent>
 #include <QScopeGuard>
@@ -48,6 +52,10 @@
 using namespace QuilletTest;
 
 namespace {
+
+// The opening's tests run once more on the test environment's X server (QUILLET_NOTEWINDOW_ON_X11),
+// where without a window manager the windows are shown from the top one down.
+const bool onX11 = qEnvironmentVariableIsSet("QUILLET_NOTEWINDOW_ON_X11") && useTestX11();
 
 // A face every sticky type gets in these tests: the theme colour inside, a 10-pixel square cut
 // away at the top-left corner.
@@ -217,6 +225,8 @@ private slots:
     void notesOpenedInPartsPaintedOnce();
     void firstPaintsAfterTheLastWindow_data();
     void firstPaintsAfterTheLastWindow();
+    void openingKeepsTheStack_data();
+    void openingKeepsTheStack();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -1909,6 +1919,87 @@ void tst_NoteWindow::firstPaintsAfterTheLastWindow()
     QTRY_COMPARE_WITH_TIMEOUT(count.paints.value(hidden.data()), 1, 20000);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(count.paints.value(hidden.data()), 1);
+}
+
+void tst_NoteWindow::openingKeepsTheStack_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("cut-to-shape") << false;
+    QTest::newRow("per-pixel-opacity") << true;
+}
+
+// Without a window manager the opening maps its windows from the top one down, each under the one
+// before (mapped on top, a shaped window made the X server work out again what shows of every
+// note beneath it). The stack is the one of windows shown bottom to top: the notes' order, the
+// first note at the bottom. A note deleted or hidden before its turn is not shown.
+void tst_NoteWindow::openingKeepsTheStack()
+{
+    if (!onX11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test environment's X server");
+    QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] { return composited; };
+    // Two parts of overlapping notes.
+    constexpr int kNotes = 150;
+    startWithGrid(kNotes, 120, 10, 30, 20);
+
+    struct Maps : QAbstractNativeEventFilter
+    {
+        QList<quint32> order;
+        bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+        {
+            const auto *event = static_cast<const xcb_generic_event_t *>(message);
+            if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                order << reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
+            return false;
+        }
+    } maps;
+    qApp->installNativeEventFilter(&maps);
+    const auto uninstall = qScopeGuard([&maps] { qApp->removeNativeEventFilter(&maps); });
+    bool opened = false;
+    zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
+    // Between two parts the user deletes a note and hides another.
+    QVERIFY(!opened);
+    const auto firstPart = zOrovGlobals::zOrovWindows();
+    QVERIFY(firstPart.size() >= 3);
+    QPointer<NoteWindowBase> hidden = firstPart.at(0);
+    QPointer<NoteWindowBase> deleted = firstPart.at(1);
+    zOrovGlobals::zOrovDeleteOne(deleted->Note->ID, false);
+    hidden->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 30000);
+    QVERIFY(!deleted);
+    QVERIFY(hidden && !hidden->isVisible());
+    auto windows = zOrovGlobals::zOrovWindows();
+    windows.removeAll(hidden);
+    QCOMPARE(windows.size(), kNotes - 2);
+    QList<quint32> notes; // bottom to top, as opened
+    for (const QPointer<NoteWindowBase> &window : std::as_const(windows))
+        notes << quint32(window->winId());
+    const auto mappedNotes = [&] {
+        QList<quint32> mapped;
+        for (quint32 id : std::as_const(maps.order)) {
+            if (notes.contains(id))
+                mapped << id;
+        }
+        return mapped;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mappedNotes().size(), kNotes - 2, 30000);
+    QCOMPARE(mappedNotes().constFirst(), notes.constLast());
+    QCOMPARE(mappedNotes().constLast(), notes.constFirst());
+
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    QVERIFY(tree);
+    const auto free = qScopeGuard([tree] { std::free(tree); });
+    QList<quint32> stack; // bottom to top
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (notes.contains(children[i]))
+            stack << children[i];
+    }
+    QCOMPARE(stack, notes);
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
