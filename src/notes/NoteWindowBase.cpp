@@ -2,6 +2,6 @@
 
 #include "notes/cNote.h"
 
-NoteWindowBase::NoteWindowBase(QWidget *parent) : QWidget(parent) {}
+NoteWindowBase::NoteWindowBase(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
 
 NoteWindowBase::~NoteWindowBase() = default;

@@ -17,7 +17,7 @@ class NoteWindowBase : public QWidget
     Q_DISABLE_COPY_MOVE(NoteWindowBase)
 
 public:
-    explicit NoteWindowBase(QWidget *parent = nullptr);
+    explicit NoteWindowBase(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~NoteWindowBase() override;
 
     std::shared_ptr<cNote> Note; // the record the store holds too

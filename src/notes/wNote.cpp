@@ -74,11 +74,11 @@ wNoteServices &wNoteHooks()
 
 // ---- construction ----
 
-wNote::wNote(QWidget *parent) : NoteWindowBase(parent)
+wNote::wNote(QWidget *parent) : NoteWindowBase(parent, Qt::FramelessWindowHint | Qt::Tool)
 {
-    // Layout: a frameless tool window out of the task bar, painted per pixel where a compositor
-    // shows it, its own menu bar being the shared one.
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    // Layout: a frameless tool window out of the task bar (the flags given at construction: set
+    // afterwards they would make the widget resolve its palette and font again), painted per pixel
+    // where a compositor shows it, its own menu bar being the shared one.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
