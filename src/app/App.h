@@ -122,6 +122,10 @@ public:
 
     // ---- Window menu ----
     void doWindowsMenuAppend(QWidget *window);
+    // The same for windows that open by the thousand (notes): the entry is made when the menu is
+    // about to show, or before the next window's entry that is made at once, in the order the
+    // windows were appended and with the title they have then.
+    void doWindowsMenuAppendLater(QWidget *window);
     void doWindowsMenuRemove(QWidget *window);
     void doWindowsMenuUpdate(QWidget *window);
 

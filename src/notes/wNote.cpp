@@ -178,7 +178,8 @@ void wNote::Event_Open()
     NoteOptionsOpened = false;
     Alarming = false;
     displayside = 0;
-    App::instance()->doWindowsMenuAppend(this);
+    // A thousand notes open at start-up: their Window-menu entries are made when the menu shows.
+    App::instance()->doWindowsMenuAppendLater(this);
     setGeometry(0, 0, 0, 0);
     Theme = cTheme();
     m_composited = wNoteHooks().compositorRunning ? wNoteHooks().compositorRunning() : true;

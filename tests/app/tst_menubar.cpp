@@ -57,6 +57,7 @@ private slots:
     void keyOfTwoEnabledItemsChoosesNone();
     void f10PopsTheMenusAtANote();
     void windowMenuEntries();
+    void windowMenuEntriesMadeWhenShown();
     void longWindowMenuStaysOnTheScreen();
     void textsNameMenusAsBuilt_data();
     void textsNameMenusAsBuilt();
@@ -647,6 +648,69 @@ void tst_MenuBar::windowMenuEntries()
     app->doWindowsMenuRemove(&first); // nothing left for it: no change
     app->doWindowsMenuRemove(&second);
     QCOMPARE(menu->actions().size(), fixed);
+}
+
+// Entries of windows that open by the thousand are made when the menu shows: in the order the
+// windows came, with the titles they have then, without the windows closed or gone meanwhile.
+void tst_MenuBar::windowMenuEntriesMadeWhenShown()
+{
+    App *app = App::instance();
+    QMenu *menu = MenuEN::instance()->menu("WindowMenu");
+    const int fixed = int(menu->actions().size());
+    auto texts = [menu, fixed] {
+        QStringList result;
+        const auto actions = menu->actions();
+        for (qsizetype i = fixed; i < actions.size(); ++i)
+            result << actions.at(i)->text();
+        return result;
+    };
+    QWidget options, other;
+    options.setWindowTitle("Options");
+    other.setWindowTitle("Other");
+    std::vector<std::unique_ptr<QWidget>> notes;
+    for (int i = 0; i < 4; ++i) {
+        notes.push_back(std::make_unique<QWidget>());
+        notes.back()->setWindowTitle(QStringLiteral("Note, %1").arg(i));
+    }
+    app->doWindowsMenuAppend(&options);
+    for (const auto &note : notes)
+        app->doWindowsMenuAppendLater(note.get());
+    QCOMPARE(texts(), QStringList({"Options"}));
+    app->doWindowsMenuRemove(notes[1].get()); // closed
+    notes[2]->setWindowTitle("Note, 2 again");
+    app->doWindowsMenuUpdate(notes[2].get());
+    notes[3].reset(); // gone without its close step
+    app->doWindowsMenuRemove(notes[0].get()); // closed and opened again: last now
+    app->doWindowsMenuAppendLater(notes[0].get());
+    menu->popup(QPoint(0, 0));
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(texts(), QStringList({"Options", "Note, 2 again", "Note, 0"}));
+    // A window whose entry is made at once comes after those still waiting.
+    menu->hide();
+    app->doWindowsMenuAppendLater(notes[1].get());
+    app->doWindowsMenuAppend(&other);
+    QCOMPARE(texts(), QStringList({"Options", "Note, 2 again", "Note, 0", "Note, 1", "Other"}));
+    // An entry made late still brings its window to the front.
+    menu->actions().at(fixed + 1)->trigger();
+    QTRY_VERIFY(notes[2]->isVisible());
+    for (QWidget *window : {&options, &other, notes[0].get(), notes[1].get(), notes[2].get()})
+        app->doWindowsMenuRemove(window);
+    QCOMPARE(texts(), QStringList());
+    // Many opened and closed with the menu never shown: those still open keep their order.
+    std::vector<std::unique_ptr<QWidget>> many;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(std::make_unique<QWidget>());
+        many.back()->setWindowTitle(QStringLiteral("Many, %1").arg(i));
+        app->doWindowsMenuAppendLater(many.back().get());
+        if (i % 50 != 7)
+            app->doWindowsMenuRemove(many.back().get());
+    }
+    menu->popup(QPoint(0, 0));
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(texts(), QStringList({"Many, 7", "Many, 57", "Many, 107", "Many, 157"}));
+    menu->hide();
+    for (const auto &window : many)
+        app->doWindowsMenuRemove(window.get());
 }
 
 void tst_MenuBar::longWindowMenuStaysOnTheScreen()
