@@ -51,7 +51,8 @@ struct Opening
     bool topFirst = false;
     QList<QPointer<NoteWindowBase>> made; // in the records' order; shown from the end
     qsizetype shown = 0;
-    QPointer<NoteWindowBase> lastShown;
+    // The windows this opening showed, in turn; the last one still showing is the one the next goes under.
+    QList<QPointer<NoteWindowBase>> shownInTurn;
 };
 Opening &opening();
 // Ends an opening under way: its later parts open nothing, its `then` never runs and its

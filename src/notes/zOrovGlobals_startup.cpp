@@ -416,9 +416,14 @@ void openPart(quint64 generation)
         // where that put it).
         if (!window || window->isVisible() || window->testAttribute(Qt::WA_WState_ExplicitShowHide))
             continue;
-        NoteWindowSystem::mapUnder(window, opening.lastShown);
+        // One that the user deleted or hid meanwhile leaves the next under the one shown before
+        // it; on top of them all, the rest of the opening would stand above the windows shown first.
+        QList<QPointer<NoteWindowBase>> &shown = opening.shownInTurn;
+        while (!shown.isEmpty() && (!shown.constLast() || !shown.constLast()->isVisible()))
+            shown.removeLast();
+        NoteWindowSystem::mapUnder(window, shown.isEmpty() ? nullptr : shown.constLast().data());
         showOpened(window);
-        opening.lastShown = window;
+        shown.append(window);
         holdFirstPaint(window);
         ++opened;
     }

@@ -103,7 +103,7 @@ void stopOpening()
     opening.next = 0;
     opening.made.clear();
     opening.shown = 0;
-    opening.lastShown = nullptr;
+    opening.shownInTurn.clear();
     opening.store = nullptr;
     opening.then = {};
     if (const std::function<void()> abandoned = std::exchange(opening.abandoned, {}))

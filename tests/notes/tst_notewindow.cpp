@@ -227,6 +227,8 @@ private slots:
     void firstPaintsAfterTheLastWindow();
     void openingKeepsTheStack_data();
     void openingKeepsTheStack();
+    void openingKeepsTheStackWhenTheLastShownGoes_data();
+    void openingKeepsTheStackWhenTheLastShownGoes();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -1999,6 +2001,99 @@ void tst_NoteWindow::openingKeepsTheStack()
         if (notes.contains(children[i]))
             stack << children[i];
     }
+    QCOMPARE(stack, notes);
+}
+
+void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("deleted") << true;
+    QTest::newRow("hidden") << false;
+}
+
+// The window an opening showed last is the one the next goes under. Deleted or hidden by the user
+// between two parts, the next window still goes under the lowest one shown, not on top of them all.
+void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes()
+{
+    if (!onX11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test environment's X server");
+    QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
+    QFETCH(bool, deleted);
+    wNoteHooks().compositorRunning = [] { return false; };
+    // More notes than one part shows.
+    constexpr int kNotes = 250;
+    startWithGrid(kNotes, 120, 10, 30, 20);
+
+    // At the end of the first part that shows windows, the user takes away the one shown last.
+    struct Shows : QObject
+    {
+        QPointer<NoteWindowBase> last;
+        QPointer<NoteWindowBase> gone;
+        bool deleted = false;
+        bool taken = false;
+        qint32 goneNumber = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *window = qobject_cast<NoteWindowBase *>(watched);
+            if (event->type() != QEvent::Show || !window || !window->isWindow() || taken)
+                return false;
+            if (!last) {
+                QTimer::singleShot(0, this, [this] {
+                    taken = true;
+                    gone = last;
+                    goneNumber = gone->Note->DisplaySortID;
+                    if (deleted)
+                        zOrovGlobals::zOrovDeleteOne(gone->Note->ID, false);
+                    else
+                        gone->hide();
+                });
+            }
+            last = window;
+            return false;
+        }
+    } shows;
+    shows.deleted = deleted;
+    qApp->installEventFilter(&shows);
+    const auto uninstall = qScopeGuard([&shows] { qApp->removeEventFilter(&shows); });
+    bool opened = false;
+    zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 30000);
+    QVERIFY(shows.taken);
+    if (deleted)
+        QTRY_VERIFY_WITH_TIMEOUT(!shows.gone, 30000);
+
+    QList<quint32> notes; // bottom to top, as opened
+    for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
+        if (window && window->isVisible())
+            notes << quint32(window->winId());
+    }
+    QCOMPARE(notes.size(), kNotes - 1);
+    // A deletion brings the note before it forward, as ever.
+    if (deleted) {
+        for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
+            if (window && window->Note->DisplaySortID == shows.goneNumber - 1)
+                notes.move(notes.indexOf(quint32(window->winId())), notes.size() - 1);
+        }
+    }
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    QList<quint32> stack; // bottom to top
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+            if (!tree)
+                return false;
+            stack.clear();
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+                if (notes.contains(children[i]))
+                    stack << children[i];
+            }
+            std::free(tree);
+            return stack.size() == notes.size();
+        }(),
+        30000);
     QCOMPARE(stack, notes);
 }
 
