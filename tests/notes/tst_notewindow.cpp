@@ -57,6 +57,25 @@ namespace {
 // where without a window manager the windows are shown from the top one down.
 const bool onX11 = qEnvironmentVariableIsSet("QUILLET_NOTEWINDOW_ON_X11") && useTestX11();
 
+// The windows of `among` in the X server's stack order, bottom to top.
+QList<quint32> stackedOnX11(const QList<quint32> &among)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    QList<quint32> stack;
+    if (!tree)
+        return stack;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (among.contains(children[i]))
+            stack << children[i];
+    }
+    std::free(tree);
+    return stack;
+}
+
 // A face every sticky type gets in these tests: the theme colour inside, a 10-pixel square cut
 // away at the top-left corner.
 void fixtureFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &, bool entered)
@@ -1989,19 +2008,7 @@ void tst_NoteWindow::openingKeepsTheStack()
     QCOMPARE(mappedNotes().constFirst(), notes.constLast());
     QCOMPARE(mappedNotes().constLast(), notes.constFirst());
 
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11->connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    QVERIFY(tree);
-    const auto free = qScopeGuard([tree] { std::free(tree); });
-    QList<quint32> stack; // bottom to top
-    const xcb_window_t *children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        if (notes.contains(children[i]))
-            stack << children[i];
-    }
-    QCOMPARE(stack, notes);
+    QCOMPARE(stackedOnX11(notes), notes);
 }
 
 void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes_data()
@@ -2075,26 +2082,8 @@ void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes()
                 notes.move(notes.indexOf(quint32(window->winId())), notes.size() - 1);
         }
     }
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11->connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    QList<quint32> stack; // bottom to top
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-            if (!tree)
-                return false;
-            stack.clear();
-            const xcb_window_t *children = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-                if (notes.contains(children[i]))
-                    stack << children[i];
-            }
-            std::free(tree);
-            return stack.size() == notes.size();
-        }(),
-        30000);
-    QCOMPARE(stack, notes);
+    QTRY_COMPARE_WITH_TIMEOUT(stackedOnX11(notes).size(), notes.size(), 30000);
+    QCOMPARE(stackedOnX11(notes), notes);
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
