@@ -130,6 +130,54 @@ QList<BodyExtent> gNoteBuild_MeasureBodies(const QList<BodyMeasure> &bodies);
 // Forgets every measured extent and kept layout (tests compare fresh measures).
 void gNoteBuild_ForgetMeasured();
 
+// What the text of a note is drawn from: the picture without text, the theme and the note (read
+// on the GUI thread only), and the face's width and the body's height.
+struct TextInputs
+{
+    QImage picture;
+    const cTheme *theme = nullptr;
+    const cNote *note = nullptr;
+    bool alarming = false;
+    int width = 0;
+    int bodyHeight = 0;
+};
+
+// A note's header and body drawn into a picture on a worker thread, as gNoteBuild_DrawText draws
+// them, while the GUI thread goes on. Jobs are taken up in the order they were started: when its
+// turn comes, a job's inputs are gathered on the GUI thread (the theme, the note's shown fields,
+// fonts, icons, all copied) and the picture comes back by value. A few workers draw, and no more
+// pictures wait to be taken than a memory budget allows. Dropping the handle drops the job: one not
+// begun never is, one being drawn is waited for. GUI thread only.
+class PreparedText
+{
+public:
+    PreparedText() = default;
+    PreparedText(PreparedText &&other) noexcept;
+    PreparedText &operator=(PreparedText &&other) noexcept;
+    PreparedText(const PreparedText &) = delete;
+    PreparedText &operator=(const PreparedText &) = delete;
+    ~PreparedText();
+
+    // Queues a job; gather is called on the GUI thread when its turn comes, never once the handle
+    // is dropped (a collapsed note's strip is not drawn here).
+    static PreparedText start(std::function<TextInputs()> gather);
+    // The picture with its text when it was drawn from these very inputs, waited for while a worker
+    // draws it; null when no worker has taken it up yet or the inputs changed (the caller draws it
+    // itself). Empties the handle either way.
+    QImage take(const QImage &picture, const cNote &note, bool alarming, int width, int bodyHeight);
+    bool isEmpty() const { return !m_job; }
+    // Whether a worker has drawn it (take() then answers at once).
+    bool isDrawn() const;
+
+    // Drops every job and waits for those being drawn; nothing is started from then on (the
+    // program quits: fonts must not be used after the application is gone).
+    static void stopAll();
+
+private:
+    void drop();
+    std::shared_ptr<struct TextJob> m_job;
+};
+
 // The distance between two baselines of the body text.
 qreal gNoteBuild_BodyLineHeight(const cTheme &theme);
 

@@ -625,7 +625,30 @@ void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString
     }
 }
 
-HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width)
+namespace {
+
+// The resource name of the icon for where the note came from; empty when none.
+QString originIcon(const cNote &note)
+{
+    static const struct
+    {
+        const char *origin;
+        const char *icon;
+    } icons[] = {{"H", "tbicondesktop.png"},
+                 {"S", "tbiconserver.png"},
+                 {"R", "tbiconbonjour.png"},
+                 {"L", "tbiconsubserver.png"}};
+    QString found;
+    for (const auto &icon : icons) {
+        if (note.Origin.compare(QLatin1String(icon.origin), Qt::CaseInsensitive) == 0)
+            found = QLatin1String(icon.icon);
+    }
+    return found;
+}
+
+// The header's rows placed for a width with the given fonts of the sender row and the date rows.
+HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const QFont &senderFont,
+                        const QFont &small)
 {
     HeaderLayout layout;
     layout.x0 = theme.headericonshow ? 30 : 10;
@@ -636,11 +659,9 @@ HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width
             y += 14;
             layout.senderBaseline = y;
             layout.senderChars =
-                detail::maxCharInWidth(width - x0 + 10, note.From.left(200),
-                                       detail::pixelFont(detail::screenFont(), 13, false, false));
+                detail::maxCharInWidth(width - x0 + 10, note.From.left(200), senderFont);
             y += 2;
         }
-        const QFont small = detail::pixelFont(detail::screenFont(), 9, false, false);
         if (createdShown(theme, note)) {
             y += 10;
             layout.createdBaseline = y;
@@ -659,18 +680,7 @@ HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width
             y += 5;
         }
         if (theme.headericonshow) {
-            static const struct
-            {
-                const char *origin;
-                const char *icon;
-            } icons[] = {{"H", "tbicondesktop.png"},
-                         {"S", "tbiconserver.png"},
-                         {"R", "tbiconbonjour.png"},
-                         {"L", "tbiconsubserver.png"}};
-            for (const auto &icon : icons) {
-                if (note.Origin.compare(QLatin1String(icon.origin), Qt::CaseInsensitive) == 0)
-                    layout.originIcon = QLatin1String(icon.icon);
-            }
+            layout.originIcon = originIcon(note);
             y = std::max(y, 24);
         }
         y += theme.headerseparatorshow ? 10 : 6;
@@ -682,60 +692,105 @@ HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width
     return layout;
 }
 
-void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width,
-                         int bodyHeight, const BodyHold &held)
+// The header and body drawn with what look holds, from the body laid out as body.
+void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, const detail::TextLook &look,
+              const BodyLayout &body)
 {
-    if (width < 0)
-        width = g.device() ? g.device()->width() : 0;
-    const HeaderLayout layout = gNoteBuild_Layout(theme, note, width);
+    const HeaderLayout layout = layoutWith(theme, note, width, look.sender, look.small);
     const int x0 = layout.x0;
     g.save();
     if (layout.senderBaseline >= 0) {
         // One line only: the cut text never runs over the date rows below it.
-        g.setFont(detail::pixelFont(detail::screenFont(), 13, false, false));
+        g.setFont(look.sender);
         g.setPen(theme.headerrecipientcolor);
         g.drawText(QPointF(x0, layout.senderBaseline), note.From.left(200).left(layout.senderChars));
     }
-    const QFont small = detail::pixelFont(detail::screenFont(), 9, false, false);
     if (layout.createdBaseline >= 0) {
-        g.setFont(small);
+        g.setFont(look.small);
         g.setPen(theme.headerdatecreatedcolor);
         g.drawText(QPointF(x0, layout.createdBaseline), layout.created.left(layout.createdChars));
     }
     if (layout.modifiedBaseline >= 0) {
-        g.setFont(small);
+        g.setFont(look.small);
         g.setPen(theme.headerdatemodifiedcolor);
         g.drawText(QPointF(x0, layout.modifiedBaseline), layout.modified.left(layout.modifiedChars));
     }
     if (layout.alarmTop >= 0) {
-        const QString black =
-            alarming ? QStringLiteral("alarmblack.png") : QStringLiteral("alarmblackset.png");
-        const QString white =
-            alarming ? QStringLiteral("alarmwhite.png") : QStringLiteral("alarmwhiteset.png");
-        detail::drawPicture(g, x0 - 7, layout.alarmTop, detail::picture(black, 0));
-        detail::drawPicture(g, x0 - 6, layout.alarmTop, detail::picture(white, 0));
+        detail::drawPicture(g, x0 - 7, layout.alarmTop, look.alarmBlack);
+        detail::drawPicture(g, x0 - 6, layout.alarmTop, look.alarmWhite);
     }
     if (!layout.originIcon.isEmpty())
-        detail::drawPicture(g, 8, 8, detail::picture(layout.originIcon, 0));
+        detail::drawPicture(g, 8, 8, look.origin);
 
-    if (bodyHeight < 0)
-        bodyHeight = g.device() ? g.device()->height() : kMaxBodyHeight;
-    const auto body = bodyLayout(theme, note, width - 20, bodyHeight, held);
     g.setPen(theme.bodyfontcolor);
     const QPointF origin(10, layout.bodyBaseline);
-    for (int i = 0; i < body->shown; ++i) {
-        const QTextLine line = body->layout.lineAt(i);
-        if (body->cut && i == body->shown - 1)
-            drawCutLine(g, *body, line, origin, bodyFont(theme), width - 20);
+    for (int i = 0; i < body.shown; ++i) {
+        const QTextLine line = body.layout.lineAt(i);
+        if (body.cut && i == body.shown - 1)
+            drawCutLine(g, body, line, origin, look.body, width - 20);
         else
             line.draw(&g, origin);
     }
 
     if (note.IsNew)
-        detail::drawPicture(g, width - 20, 4, detail::picture(QStringLiteral("dotblue.png"), 0));
+        detail::drawPicture(g, width - 20, 4, look.dot);
     if (note.Locked)
-        detail::drawPicture(g, width - 20, 4, detail::picture(QStringLiteral("lock.png"), 0));
+        detail::drawPicture(g, width - 20, 4, look.lock);
     g.restore();
+}
+
+} // namespace
+
+HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width)
+{
+    return layoutWith(theme, note, width, detail::pixelFont(detail::screenFont(), 13, false, false),
+                      detail::pixelFont(detail::screenFont(), 9, false, false));
+}
+
+namespace detail {
+
+TextLook textLook(const cTheme &theme, const cNote &note, bool alarming)
+{
+    TextLook look;
+    look.sender = pixelFont(screenFont(), 13, false, false);
+    look.small = pixelFont(screenFont(), 9, false, false);
+    look.body = bodyFont(theme);
+    // Only the pictures this note shows.
+    if (headerShows(theme, note) && alarmShown(theme, note)) {
+        look.alarmBlack = picture(alarming ? QStringLiteral("alarmblack.png") : QStringLiteral("alarmblackset.png"), 0);
+        look.alarmWhite = picture(alarming ? QStringLiteral("alarmwhite.png") : QStringLiteral("alarmwhiteset.png"), 0);
+    }
+    if (headerShows(theme, note) && theme.headericonshow) {
+        const QString icon = originIcon(note);
+        if (!icon.isEmpty())
+            look.origin = picture(icon, 0);
+    }
+    if (note.IsNew)
+        look.dot = picture(QStringLiteral("dotblue.png"), 0);
+    if (note.Locked)
+        look.lock = picture(QStringLiteral("lock.png"), 0);
+    return look;
+}
+
+void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int width, int bodyHeight, const TextLook &look)
+{
+    BodyLayout body;
+    body.key = {note.Message, QString(), width - 20, std::max(bodyHeight, 1)};
+    layOut(body, note.Message, look.body);
+    drawWith(g, theme, note, width, look, body);
+}
+
+} // namespace detail
+
+void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width,
+                         int bodyHeight, const BodyHold &held)
+{
+    if (width < 0)
+        width = g.device() ? g.device()->width() : 0;
+    if (bodyHeight < 0)
+        bodyHeight = g.device() ? g.device()->height() : kMaxBodyHeight;
+    const auto body = bodyLayout(theme, note, width - 20, bodyHeight, held);
+    drawWith(g, theme, note, width, detail::textLook(theme, note, alarming), *body);
 }
 
 qreal gNoteBuild_BodyLineHeight(const cTheme &theme)

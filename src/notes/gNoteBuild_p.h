@@ -10,6 +10,8 @@
 #include <QString>
 
 class QPainter;
+class cNote;
+class cTheme;
 
 namespace gNoteBuild::detail {
 
@@ -40,5 +42,19 @@ QString screenFont();
 QString dateText(const QString &sqlDateTime);
 int maxCharInWidth(int width, const QString &text, const QFont &font);
 int fontHeight(const QFont &font);
+
+// What drawing a note's text takes besides the theme and the note: the fonts and the pictures it
+// shows, gathered on the GUI thread (the screen font is a preference, the pictures come from caches).
+struct TextLook
+{
+    QFont sender;
+    QFont small; // the date rows
+    QFont body;
+    QImage alarmBlack, alarmWhite, origin, dot, lock;
+};
+TextLook textLook(const cTheme &theme, const cNote &note, bool alarming);
+// Header and body as gNoteBuild_DrawText draws them, on any thread: the body is laid out here and
+// kept nowhere; nothing shared is touched but what look holds.
+void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int width, int bodyHeight, const TextLook &look);
 
 } // namespace gNoteBuild::detail

@@ -2,6 +2,7 @@
 
 #include "notes/NoteWindowBase.h"
 #include "notes/cTheme.h"
+#include "notes/gNoteBuild.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -24,9 +25,6 @@ class QTimer;
 class QVariantAnimation;
 class cAnimationCanvas;
 class wNote;
-namespace gNoteBuild {
-struct BodyLayout;
-}
 
 // The drag-and-resize handler bound to an unlocked note window. It sees the window's presses,
 // moves and releases before the window does and answers whether it took them.
@@ -328,6 +326,8 @@ private:
     void renderText();
     // Draws the text a window not shown yet left for its first paint.
     void finishText();
+    // The body's height as the text is drawn into the picture.
+    int textBodyHeight() const;
     quint32 textKey() const;
     void applyShadow(bool on);
     void deleteByOrigin(bool archive);
@@ -362,6 +362,8 @@ private:
     quint32 m_textKey = 0;         // the note state the image's text was drawn for
     bool m_textPending = false;    // the picture waits for its text until the first paint
     std::shared_ptr<const gNoteBuild::BodyLayout> m_body; // the body laid out for the height, until drawn
+    gNoteBuild::PreparedText m_preparedText; // the text being drawn on a worker for the first paint
+    bool m_textDrawnAhead = false;            // the picture's text came from a worker
     bool m_textRefreshQueued = false;
     bool m_pictureLetGo = false; // painted, and the picture let go until the next paint
     QElapsedTimer m_clickClock;

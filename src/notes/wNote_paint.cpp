@@ -323,10 +323,18 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     cvNote->lower();
     // A window not shown yet gets its text at its first paint: opening many notes maps them all
     // sooner, and a picture without text stays shared with notes that look alike until then.
-    if (isVisible())
+    if (isVisible()) {
         renderText();
-    else
+    } else {
+        // Drawn on a worker meanwhile, ready for the first paint.
         m_textPending = true;
+        m_preparedText = gNoteBuild::PreparedText::start([this] {
+            if (Note->Locked)
+                Note->IsNew = false; // as cvNote_Paint has it
+            return gNoteBuild::TextInputs{m_composited ? overlaypic : winpic, &Theme, Note.get(), Alarming,
+                                          cvNote->width(), textBodyHeight()};
+        });
+    }
     refresh();
 
     if (m_rebuildPending) {
@@ -559,14 +567,26 @@ void wNote::renderText()
 {
     m_textPending = false;
     QImage &picture = m_composited ? overlaypic : winpic;
-    if (!Note || picture.isNull())
+    if (!Note || picture.isNull()) {
+        m_preparedText = {};
         return;
-    {
+    }
+    QImage drawn = m_preparedText.take(picture, *Note, Alarming, cvNote->width(), textBodyHeight());
+    m_textDrawnAhead = !drawn.isNull();
+    if (m_textDrawnAhead) {
+        picture = std::move(drawn);
+    } else {
         QPainter g(&picture);
         cvNote_Paint(g);
     }
     m_textKey = textKey();
     m_body.reset();
+}
+
+int wNote::textBodyHeight() const
+{
+    const int rest = heightBesideBody(CalcHeaderHeight, FileBlocks, Theme);
+    return std::max(CalcMainHeight, cvNote->height() - rest);
 }
 
 void wNote::finishText()
@@ -725,7 +745,5 @@ void wNote::cvNote_Paint(QPainter &g)
             g.drawImage(QPoint(cvNote->width() - 20, 4), gGraph::gGraphBundlePNG2Picture(QStringLiteral("lock.png"), 0));
         return;
     }
-    const int rest = heightBesideBody(CalcHeaderHeight, FileBlocks, Theme);
-    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(),
-                                    std::max(CalcMainHeight, cvNote->height() - rest), m_body);
+    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(), textBodyHeight(), m_body);
 }

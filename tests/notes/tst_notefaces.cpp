@@ -109,6 +109,8 @@ private slots:
     void measuredBodyFollowsEveryInput();
     void bodiesMeasuredOnWorkersAsHere_data();
     void bodiesMeasuredOnWorkersAsHere();
+    void textDrawnOnWorkersAsHere_data();
+    void textDrawnOnWorkersAsHere();
     void heldBodyDrawnOnlyWhereItServes_data();
     void heldBodyDrawnOnlyWhereItServes();
 
@@ -621,6 +623,91 @@ void tst_NoteFaces::bodiesMeasuredOnWorkersAsHere()
     }
     if (message.size() > 1000)
         QVERIFY(someCut);
+}
+
+void tst_NoteFaces::textDrawnOnWorkersAsHere_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("translucent");
+    QTest::newRow("every-header-row-ringing") << "every-row" << false;
+    QTest::newRow("every-header-row-set") << "every-row-set" << true;
+    QTest::newRow("new-from-the-server") << "new-server" << false;
+    QTest::newRow("locked-and-new") << "locked" << true;
+    QTest::newRow("cut-long-body") << "long" << false;
+    QTest::newRow("cjk-serif-bold") << "cjk" << true;
+}
+
+// The text of a note drawn on a worker thread is pixel for pixel what this thread draws, in
+// pictures with and without alpha, icons and fonts included; a picture changed after the job
+// began is drawn here again.
+void tst_NoteFaces::textDrawnOnWorkersAsHere()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, translucent);
+    cTheme theme = plainTheme(QStringLiteral("Color"));
+    cNote note = quietNote();
+    note.Message = QStringLiteral("first line\nsecond line of the note");
+    bool alarming = true;
+    if (setup.startsWith(QLatin1String("every-row"))) {
+        everyRow(theme, note);
+        alarming = setup == QLatin1String("every-row");
+    } else if (setup == QLatin1String("new-server")) {
+        theme.headershow = theme.headericonshow = theme.headerrecipientshow = true;
+        note.From = QStringLiteral("A sender with a name far too long for the row");
+        note.Origin = QStringLiteral("S");
+        note.IsNew = true;
+    } else if (setup == QLatin1String("locked")) {
+        note.Locked = true;
+        note.IsNew = true;
+    } else if (setup == QLatin1String("long")) {
+        note.Message = QStringLiteral("many words on many lines ").repeated(200);
+    } else if (setup == QLatin1String("cjk")) {
+        theme.bodyfont = QStringLiteral("DejaVu Serif");
+        theme.bodyfontbold = true;
+        theme.bodyfontsize = 17;
+        note.Message = QString::fromUtf8("\u4e00\u4e8c\u4e09 \u56db\u4e94\u516d").repeated(20);
+    }
+    const QImage::Format format = translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    // Enough jobs for the workers to start, each its own width.
+    struct One
+    {
+        QImage picture;
+        int width;
+        PreparedText job;
+    };
+    std::vector<One> all;
+    for (int i = 0; i < 24; ++i) {
+        QImage picture(140 + 4 * i, 160, format);
+        picture.fill(translucent ? QColor(40, 120, 200, 128) : QColor(250, 230, 120));
+        all.push_back({picture, picture.width(), {}});
+    }
+    for (One &one : all) {
+        one.job = PreparedText::start([&one, &theme, &note, alarming] {
+            return TextInputs{one.picture, &theme, &note, alarming, one.width, 100};
+        });
+    }
+    for (One &one : all) {
+        QTRY_VERIFY_WITH_TIMEOUT(one.job.isDrawn(), 20000);
+        const QImage drawn = one.job.take(one.picture, note, alarming, one.width, 100);
+        QVERIFY(!drawn.isNull());
+        QImage here = one.picture;
+        {
+            QPainter g(&here);
+            gNoteBuild_DrawText(g, theme, note, alarming, one.width, 100);
+        }
+        QCOMPARE(drawn, here);
+        QVERIFY(one.job.isEmpty());
+    }
+    // Begun for a picture that changed since: not handed out.
+    QImage picture(150, 160, format);
+    picture.fill(Qt::white);
+    std::vector<PreparedText> jobs(20);
+    for (PreparedText &job : jobs)
+        job = PreparedText::start([&] { return TextInputs{picture, &theme, &note, alarming, 150, 100}; });
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.front().isDrawn(), 20000);
+    picture.fill(Qt::black);
+    QVERIFY(jobs.front().take(picture, note, alarming, 150, 100).isNull());
+    QVERIFY(jobs.back().take(picture, note, !alarming, 150, 100).isNull());
 }
 
 void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes_data()

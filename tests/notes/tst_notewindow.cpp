@@ -204,6 +204,8 @@ private slots:
     void lookAlikeNotesKeepTheirOwn();
     void textAtFirstPaintLooksTheSame_data();
     void textAtFirstPaintLooksTheSame();
+    void textDrawnAheadLooksTheSame_data();
+    void textDrawnAheadLooksTheSame();
     void opacity_data();
     void opacity();
     void grip_data();
@@ -1021,6 +1023,51 @@ void tst_NoteWindow::textAtFirstPaintLooksTheSame()
     window.DoDrawFrontSide(0, 0); // shown: the text is drawn at once
     QVERIFY(!window.m_textPending);
     QCOMPARE(window.grab().toImage(), first);
+}
+
+void tst_NoteWindow::textDrawnAheadLooksTheSame_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+// Notes opened before they show have their text drawn on worker threads meanwhile; each first
+// paint shows that picture, pixel for pixel what the note draws itself, and a locked note loses
+// its new mark as when it draws itself.
+void tst_NoteWindow::textDrawnAheadLooksTheSame()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] { return composited; };
+    auto makeNote = [](wNote &window, int i) {
+        window.Note = std::make_shared<cNote>();
+        window.Note->Coordinates = QStringLiteral("100,100,%1,0").arg(150 + i);
+        window.Note->From = QStringLiteral("Anna");
+        window.Note->DateCreated = QStringLiteral("2026-03-04 05:06:07");
+        window.Note->Message = QStringLiteral("note %1\nwith a second line").arg(i);
+        window.Note->Locked = i % 3 == 0;
+        window.Note->IsNew = i % 2 == 0;
+        window.DoFirstShow();
+    };
+    std::vector<std::unique_ptr<wNote>> ahead;
+    for (int i = 0; i < 24; ++i) {
+        ahead.push_back(std::make_unique<wNote>());
+        makeNote(*ahead.back(), i);
+    }
+    for (int i = 0; i < 24; ++i) {
+        wNote &note = *ahead.at(size_t(i));
+        QTRY_VERIFY_WITH_TIMEOUT(note.m_preparedText.isDrawn(), 20000);
+        const QImage first = note.grab().toImage();
+        QVERIFY(note.m_textDrawnAhead);
+        wNote here;
+        makeNote(here, i);
+        here.m_preparedText = {};
+        here.show();
+        here.DoDrawFrontSide(0, 0);
+        QVERIFY(!here.m_textDrawnAhead);
+        QCOMPARE(note.Note->IsNew, here.Note->IsNew);
+        QCOMPARE(here.grab().toImage(), first);
+    }
 }
 
 void tst_NoteWindow::opacity_data()
