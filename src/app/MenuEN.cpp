@@ -253,6 +253,10 @@ void MenuEN::wireItem(QAction *action)
     connect(action, &QAction::triggered, this, [this, action] {
         const QString name = action->objectName();
         const int index = name == kCategories ? action->property("Index").toInt() : -1;
+        // The handler flips a category's mark itself (as a dispatch by name must); the flip Qt
+        // already made at the trigger is undone, or the two would cancel out.
+        if (index > 0 && action->isCheckable())
+            action->setChecked(!action->isChecked());
         emit itemChosen(name, index);
     });
 }

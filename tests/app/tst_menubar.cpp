@@ -427,7 +427,8 @@ void tst_MenuBar::initMenuRepairsFilter()
 void tst_MenuBar::showFilterSequences_data()
 {
     QTest::addColumn<QString>("start");
-    QTest::addColumn<QStringList>("commands"); // a fixed item's name or "+Work" to toggle a category
+    // A fixed item's name, "+Work" to toggle a category by name, "*Work" to choose it in the menu
+    QTest::addColumn<QStringList>("commands");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("checked");
     QTest::newRow("none") << "##1##" << QStringList{"miShowNotesNone"} << "##2##"
@@ -442,6 +443,10 @@ void tst_MenuBar::showFilterSequences_data()
                                  << "";
     QTest::newRow("tick-while-alarm") << "##4##" << QStringList{"+Home"} << "@@Home@@"
                                       << "Home";
+    QTest::newRow("chosen-in-menu") << "##1##" << QStringList{"*Work"} << "@@Work@@"
+                                    << "Work";
+    QTest::newRow("chosen-twice-in-menu") << "##1##" << QStringList{"*Work", "*Home", "*Work"} << "@@Home@@"
+                                          << "Home";
     QTest::newRow("fixed-after-category") << "##1##" << QStringList{"+Home", "miShowNotesNew"} << "##3##"
                                           << "miShowNotesNew";
 }
@@ -461,10 +466,13 @@ void tst_MenuBar::showFilterSequences()
     app->doInitMenu();
     app->doBuildCategoriesMenu();
     for (const QString &command : commands) {
-        if (command.startsWith('+')) {
-            const int index = command == "+Work" ? 1 : 2;
+        if (command.startsWith('+') || command.startsWith('*')) {
+            const int index = command.mid(1) == "Work" ? 1 : 2;
             QCOMPARE(MenuLookup::miCategoriesMenu(index)->text(), command.mid(1));
-            app->dispatchMenuItem("miCategoriesMenu", index);
+            if (command.startsWith('*'))
+                MenuLookup::miCategoriesMenu(index)->trigger();
+            else
+                app->dispatchMenuItem("miCategoriesMenu", index);
         } else {
             app->dispatchMenuItem(command);
         }
