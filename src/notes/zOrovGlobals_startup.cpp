@@ -414,8 +414,13 @@ void openPart(quint64 generation)
         NoteWindowBase *window = opening.made.at(opening.made.size() - 1 - opening.shown++);
         // Deleted meanwhile, or shown or hidden by the user's own command (a shown one stands
         // where that put it).
-        if (!window || window->isVisible() || window->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        if (!window || window->isVisible() || window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            // Hidden before its turn (by the show filter or the user): whenever it is shown, it
+            // shows its colour until its first paint, not what lies beneath it.
+            if (window && !window->isVisible() && !window->mask().isEmpty())
+                NoteWindowSystem::fillUntilPainted(window, window->fillColour());
             continue;
+        }
         // One that the user deleted or hid meanwhile leaves the next under the one shown before
         // it; on top of them all, the rest of the opening would stand above the windows shown first.
         QList<QPointer<NoteWindowBase>> &shown = opening.shownInTurn;

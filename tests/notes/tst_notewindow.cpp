@@ -49,6 +49,9 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <cstdlib>
+#include <cstring>
+
 using namespace QuilletTest;
 
 namespace {
@@ -74,6 +77,22 @@ QList<quint32> stackedOnX11(const QList<quint32> &among)
     }
     std::free(tree);
     return stack;
+}
+
+// The window's own pixel at (x, y) as the X server holds it, without its alpha.
+quint32 pixelOnX11(QWidget &window, int x, int y)
+{
+    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window.winId()), int16_t(x), int16_t(y), 1, 1, ~0u),
+        nullptr);
+    if (!reply)
+        return 0xdeadbeef;
+    quint32 pixel = 0;
+    if (xcb_get_image_data_length(reply) >= 4)
+        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+    std::free(reply);
+    return pixel & 0xffffffu;
 }
 
 // A face every sticky type gets in these tests: the theme colour inside, a 10-pixel square cut
@@ -250,6 +269,7 @@ private slots:
     void openingKeepsTheStack();
     void openingKeepsTheStackWhenTheLastShownGoes_data();
     void openingKeepsTheStackWhenTheLastShownGoes();
+    void openingHiddenNoteShowsItsColourUntilPainted();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -2131,6 +2151,36 @@ void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes()
     }
     QTRY_COMPARE_WITH_TIMEOUT(stackedOnX11(notes).size(), notes.size(), 30000);
     QCOMPARE(stackedOnX11(notes), notes);
+}
+
+// A note the show filter hides before its turn at start-up is shown later (Show > All): until its
+// first paint it shows its colour, as the notes shown by the opening do, not what lies beneath it.
+void tst_NoteWindow::openingHiddenNoteShowsItsColourUntilPainted()
+{
+    if (!onX11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test environment's X server");
+    QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
+    wNoteHooks().compositorRunning = [] { return false; };
+    // Only ringing alarms are shown: none of these notes.
+    gPreferences::gPref().NoteShow = QStringLiteral("##4##");
+    startWithGrid(3, 120, 3, 150, 0);
+    bool opened = false;
+    zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 30000);
+    const QPointer<NoteWindowBase> window = zOrovGlobals::zOrovWindows().value(1);
+    QVERIFY(window && !window->isVisible());
+
+    struct HoldExposes : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Expose; }
+    } hold;
+    window->winId();
+    window->windowHandle()->installEventFilter(&hold);
+    window->show();
+    // Exposed means mapped, and the X server has filled the window before it told so.
+    QTRY_VERIFY_WITH_TIMEOUT(window->windowHandle()->isExposed(), 20000);
+    QCOMPARE(pixelOnX11(*window, 60, 40), window->fillColour().rgb() & 0xffffffu);
+    window->windowHandle()->removeEventFilter(&hold);
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()
