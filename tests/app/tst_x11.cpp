@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 #include "TestX11.h"
+#include "TestXcbPixel.h"
 
 #include "app/BundleResources.h"
 #include "app/App.h"
@@ -21,7 +22,6 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
-#include <cstring>
 
 using namespace QuilletTest;
 
@@ -61,22 +61,6 @@ QByteArray stateOf(QWidget &window)
     xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
     xprop.waitForFinished(10000);
     return xprop.readAllStandardOutput();
-}
-
-// The window's own pixel at (x, y) as the X server holds it, without its alpha.
-quint32 pixelAt(QWidget &window, int x, int y)
-{
-    xcb_connection_t *c = qtConnection();
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window.winId()), int16_t(x), int16_t(y), 1, 1, ~0u),
-        nullptr);
-    if (!reply)
-        return 0xdeadbeef;
-    quint32 pixel = 0;
-    if (xcb_get_image_data_length(reply) >= 4)
-        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
-    std::free(reply);
-    return pixel & 0xffffffu;
 }
 
 } // namespace
@@ -210,15 +194,15 @@ void tst_X11::fillShownUntilTheFirstPaint()
     window.show();
     // Exposed means mapped, and the X server has filled the window before it told so.
     QTRY_VERIFY_WITH_TIMEOUT(window.windowHandle()->isExposed(), 20000);
-    QCOMPARE(pixelAt(window, 100, 60), 0xff0000u);
+    QCOMPARE(pixelOnX11(window, 100, 60), 0xff0000u);
 
     window.windowHandle()->removeEventFilter(&hold);
     QExposeEvent whole{QRegion(window.rect())};
     QCoreApplication::sendEvent(window.windowHandle(), &whole);
-    QTRY_COMPARE_WITH_TIMEOUT(pixelAt(window, 100, 60), 0x00ff00u, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pixelOnX11(window, 100, 60), 0x00ff00u, 20000);
     // Clearing a window fills it with its background: none any more.
     xcb_clear_area(qtConnection(), 0, xcb_window_t(window.winId()), 0, 0, 0, 0);
-    QCOMPARE(pixelAt(window, 100, 60), 0x00ff00u);
+    QCOMPARE(pixelOnX11(window, 100, 60), 0x00ff00u);
 }
 
 // Windows shown top first, each put under the one shown before it, stand as if shown bottom to

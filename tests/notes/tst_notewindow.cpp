@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 #include "TestX11.h"
+#include "TestXcbPixel.h"
 #include "platform/Screens.h"
 
 #include "app/App.h"
@@ -49,9 +50,6 @@
 #include <QSqlQuery>
 #include <QTimer>
 
-#include <cstdlib>
-#include <cstring>
-
 using namespace QuilletTest;
 
 namespace {
@@ -77,22 +75,6 @@ QList<quint32> stackedOnX11(const QList<quint32> &among)
     }
     std::free(tree);
     return stack;
-}
-
-// The window's own pixel at (x, y) as the X server holds it, without its alpha.
-quint32 pixelOnX11(QWidget &window, int x, int y)
-{
-    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window.winId()), int16_t(x), int16_t(y), 1, 1, ~0u),
-        nullptr);
-    if (!reply)
-        return 0xdeadbeef;
-    quint32 pixel = 0;
-    if (xcb_get_image_data_length(reply) >= 4)
-        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
-    std::free(reply);
-    return pixel & 0xffffffu;
 }
 
 // A face every sticky type gets in these tests: the theme colour inside, a 10-pixel square cut
