@@ -54,15 +54,18 @@ struct Queue
     std::deque<std::shared_ptr<TextJob>> waiting; // for their turn
     std::deque<std::shared_ptr<TextJob>> ready;   // for a worker
     qsizetype held = 0; // bytes of the pictures made for jobs and not taken
-    int workers = 0;
+    int workers = 0;    // started, or queued in the pool
+    int drawing = 0;    // jobs a worker draws right now
     bool stopped = false;
     bool hooked = false;
 };
 
 Queue &queue()
 {
-    static Queue q;
-    return q;
+    // Never destroyed: a worker the pool starts only as the program ends still finds it (and
+    // nothing to do).
+    static Queue *q = new Queue;
+    return *q;
 }
 
 // The next ready job, dropped ones passed over; null when none. Under the mutex.
@@ -93,9 +96,11 @@ void work()
     QMutexLocker lock(&q.mutex);
     for (std::shared_ptr<TextJob> job = nextReady(q); job; job = nextReady(q)) {
         job->state = TextJob::State::Drawing;
+        ++q.drawing;
         lock.unlock();
         draw(*job);
         lock.relock();
+        --q.drawing;
         job->state = TextJob::State::Done;
         q.changed.wakeAll();
     }
@@ -281,7 +286,8 @@ void PreparedText::stopAll()
     }
     q.waiting.clear();
     q.ready.clear();
-    while (q.workers > 0)
+    // Only a drawing uses fonts; a worker not begun yet finds nothing to do.
+    while (q.drawing > 0)
         q.changed.wait(&q.mutex);
 }
 
