@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
+#include <QRect>
 #include <QWindow>
 #include <QWidget>
 
@@ -87,13 +88,29 @@ public:
 
     void expect(xcb_window_t window, xcb_atom_t state) { m_pending.insert(window, Pending{state, 2}); }
     bool pending(xcb_window_t window) const { return m_pending.contains(window); }
+    // A window put in its place in the stack before its map, at this geometry (native pixels):
+    // the change notice of that restack tells Qt nothing, but Qt would ask where the window is
+    // and what frame it has, four round trips per note at start-up.
+    void expectRestack(xcb_window_t window, const QRect &geometry) { m_restacked.insert(window, geometry); }
 
     bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
     {
-        if (m_pending.isEmpty())
+        if (m_pending.isEmpty() && m_restacked.isEmpty())
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         switch (event->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            if (notify->event != notify->window)
+                return false;
+            const auto it = m_restacked.constFind(notify->window);
+            if (it == m_restacked.cend())
+                return false;
+            const bool same = !(event->response_type & 0x80)
+                              && QRect(notify->x, notify->y, notify->width, notify->height) == *it;
+            m_restacked.erase(it);
+            return same;
+        }
         case XCB_PROPERTY_NOTIFY: {
             const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
             const auto it = m_pending.find(notify->window);
@@ -108,6 +125,7 @@ public:
             return false;
         case XCB_DESTROY_NOTIFY:
             m_pending.remove(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
+            m_restacked.remove(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
             return false;
         default:
             return false;
@@ -121,6 +139,7 @@ private:
         int echoes = 0;
     };
     QHash<xcb_window_t, Pending> m_pending;
+    QHash<xcb_window_t, QRect> m_restacked;
 };
 
 const char *const kMarked = "quilletOffTaskbar";
@@ -244,8 +263,15 @@ public:
         xcb_connection_t *c = connection();
         if (c && above.isValid()) {
             const uint32_t values[] = {above.toUInt(), XCB_STACK_MODE_BELOW};
-            xcb_configure_window(c, xcb_window_t(window->winId()),
-                                 XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+            const xcb_window_t id = xcb_window_t(window->winId());
+            xcb_configure_window(c, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+            if (const QWindow *handle = window->windowHandle()) {
+                const qreal ratio = handle->devicePixelRatio();
+                const QRect at = handle->geometry();
+                StateEchoes::instance().expectRestack(
+                    id, QRect(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
+                              QSize(qRound(at.width() * ratio), qRound(at.height() * ratio))));
+            }
         }
         return false;
     }

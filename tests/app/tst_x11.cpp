@@ -83,6 +83,7 @@ private slots:
     void fillShownUntilTheFirstPaint_data();
     void fillShownUntilTheFirstPaint();
     void mapUnderKeepsTheStack();
+    void mapUnderAsksNothingBack();
     void stackingOwnUntilAWindowManagerRuns();
     void noTrayToldOnce();
     void trayIconPlacedWithATray();
@@ -248,6 +249,55 @@ void tst_X11::mapUnderKeepsTheStack()
     QVERIFY2(std::is_sorted(places.cbegin(), places.cend()) && places.constFirst() >= 0,
              qPrintable(QStringLiteral("bottom, middle, top, last at %1, %2, %3, %4")
                             .arg(places[0]).arg(places[1]).arg(places[2]).arg(places[3])));
+}
+
+// The change notice of the restack tells Qt nothing it does not know; left to Qt, it would ask
+// the X server where the window is and what frame it has, four round trips per note at start-up.
+void tst_X11::mapUnderAsksNothingBack()
+{
+    QWidget top, marker;
+    makeFrameless(top, 900);
+    makeFrameless(marker, 1100);
+    top.show();
+    marker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top) && QTest::qWaitForWindowExposed(&marker));
+    // Requests from a window's show until a move of the marker, asked for after that show, has
+    // come back from the X server: by then Qt has handled every notice about the window.
+    struct Moves : QObject
+    {
+        int spontaneous = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            spontaneous += event->type() == QEvent::Move && event->spontaneous() ? 1 : 0;
+            return false;
+        }
+    } moves;
+    marker.installEventFilter(&moves);
+    xcb_connection_t *c = qtConnection();
+    const auto requestsToSettle = [&](QWidget &window, int step) {
+        const unsigned before = xcb_no_operation(c).sequence;
+        window.show();
+        const int seen = moves.spontaneous;
+        // Moved behind Qt's back, so the X server's notice is news to Qt.
+        const uint32_t y = uint32_t(40 + step);
+        xcb_configure_window(c, xcb_window_t(marker.winId()), XCB_CONFIG_WINDOW_Y, &y);
+        xcb_flush(c);
+        if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitFor([&] { return moves.spontaneous > seen; }, 20000))
+            return -1;
+        return int(xcb_no_operation(c).sequence - before);
+    };
+    QWidget plain, under;
+    makeFrameless(plain, 960);
+    makeFrameless(under);
+    under.move(980, 300); // beneath the top window in the stack, clear of it on the screen
+
+    const int plainRequests = requestsToSettle(plain, 10);
+    NoteWindowSystem::mapUnder(&under, &top);
+    const int underRequests = requestsToSettle(under, 20);
+    QVERIFY(plainRequests > 0 && underRequests > 0);
+    // The restack itself, nothing asked back.
+    QVERIFY2(underRequests <= plainRequests + 1,
+             qPrintable(QStringLiteral("shown %1 requests, shown under another %2").arg(plainRequests).arg(underRequests)));
 }
 
 // The test X server runs no window manager; once a client holds the root's substructure
