@@ -225,7 +225,9 @@ public:
             return false;
         auto *window = static_cast<QWidget *>(watched);
         xcb_connection_t *c = connection();
-        if (type == QEvent::Show && c) {
+        // A window no longer cut to a shape when it shows (a compositor started meanwhile) is
+        // drawn with per-pixel alpha: a fill would show its whole rectangle.
+        if (type == QEvent::Show && c && !window->mask().isEmpty()) {
             const QColor colour = window->property(kFill).value<QColor>();
             const QWindow *handle = window->windowHandle();
             const bool alpha = handle && handle->format().alphaBufferSize() > 0;

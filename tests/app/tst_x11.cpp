@@ -63,6 +63,12 @@ QByteArray stateOf(QWidget &window)
     return xprop.readAllStandardOutput();
 }
 
+// Keeps a window's exposes from Qt, so it is not painted.
+struct HoldExposes : QObject
+{
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Expose; }
+};
+
 } // namespace
 
 class tst_X11 : public QObject
@@ -82,6 +88,7 @@ private slots:
     void noteWindowOffTheTaskBarFromItsFirstShow();
     void fillShownUntilTheFirstPaint_data();
     void fillShownUntilTheFirstPaint();
+    void noFillWithoutAShape();
     void mapUnderKeepsTheStack();
     void mapUnderAsksNothingBack();
     void stackingOwnUntilAWindowManagerRuns();
@@ -186,10 +193,7 @@ void tst_X11::fillShownUntilTheFirstPaint()
     window.setAttribute(Qt::WA_TranslucentBackground, translucent);
     window.setMask(QRegion(0, 0, 200, 120).subtracted(QRegion(0, 0, 12, 12)));
     NoteWindowSystem::fillUntilPainted(&window, QColor(255, 0, 0));
-    struct HoldExposes : QObject
-    {
-        bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Expose; }
-    } hold;
+    HoldExposes hold;
     window.winId();
     window.windowHandle()->installEventFilter(&hold);
     window.show();
@@ -204,6 +208,25 @@ void tst_X11::fillShownUntilTheFirstPaint()
     // Clearing a window fills it with its background: none any more.
     xcb_clear_area(qtConnection(), 0, xcb_window_t(window.winId()), 0, 0, 0, 0);
     QCOMPARE(pixelOnX11(window, 100, 60), 0x00ff00u);
+}
+
+// A window asked to fill while cut to a shape that shows without one (a compositor started before
+// it showed) is drawn with per-pixel alpha: a fill would show its whole rectangle, corners and all.
+void tst_X11::noFillWithoutAShape()
+{
+    QWidget window;
+    makeFrameless(window, 760);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.setMask(QRegion(0, 0, 200, 120).subtracted(QRegion(0, 0, 12, 12)));
+    NoteWindowSystem::fillUntilPainted(&window, QColor(255, 0, 0));
+    window.clearMask();
+    HoldExposes hold;
+    window.winId();
+    window.windowHandle()->installEventFilter(&hold);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.windowHandle()->isExposed(), 20000);
+    QVERIFY(pixelOnX11(window, 4, 4) != 0xff0000u);
+    QVERIFY(pixelOnX11(window, 100, 60) != 0xff0000u);
 }
 
 // Windows shown top first, each put under the one shown before it, stand as if shown bottom to
