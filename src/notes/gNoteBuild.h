@@ -169,6 +169,9 @@ public:
     // Whether a worker has drawn it (take() then answers at once).
     bool isDrawn() const;
 
+    // While paused, jobs queue up and none is gathered or drawn (the windows of an opening are made
+    // first); resuming lets them go in order.
+    static void pause(bool paused);
     // Drops every job and waits for those being drawn; nothing is started from then on (the
     // program quits: fonts must not be used after the application is gone).
     static void stopAll();

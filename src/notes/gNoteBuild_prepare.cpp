@@ -57,6 +57,7 @@ struct Queue
     int workers = 0;    // started, or queued in the pool
     int drawing = 0;    // jobs a worker draws right now
     bool stopped = false;
+    bool paused = false; // jobs queue up, none is gathered or drawn
     bool hooked = false;
 };
 
@@ -141,6 +142,10 @@ bool gatherInto(TextJob &job)
 // or for any when flush. Under the mutex.
 void pump(Queue &q, bool flush)
 {
+    while (q.paused && !q.waiting.empty() && q.waiting.front()->state != TextJob::State::Waiting)
+        q.waiting.pop_front();
+    if (q.paused)
+        return;
     while (!q.stopped && !q.waiting.empty()) {
         const std::shared_ptr<TextJob> job = q.waiting.front();
         if (job->state != TextJob::State::Waiting) {
@@ -216,8 +221,10 @@ PreparedText PreparedText::start(std::function<TextInputs()> gather)
     }
     auto job = std::make_shared<TextJob>();
     job->gather = std::move(gather);
+    // Paused for long (an opening that never ended), the queue stays short: the rest draw their own.
+    constexpr size_t kMostWaiting = 8192;
     const QMutexLocker lock(&q.mutex);
-    if (q.stopped)
+    if (q.stopped || q.waiting.size() >= kMostWaiting)
         return prepared;
     q.waiting.push_back(job);
     prepared.m_job = std::move(job);
@@ -271,6 +278,14 @@ void PreparedText::drop()
     const QMutexLocker lock(&q.mutex);
     release(q, *job);
     pump(q, false);
+}
+
+void PreparedText::pause(bool paused)
+{
+    Queue &q = queue();
+    const QMutexLocker lock(&q.mutex);
+    q.paused = paused;
+    pump(q, true);
 }
 
 void PreparedText::stopAll()

@@ -17,6 +17,7 @@
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
+#include "notes/gNoteBuild.h"
 #include "notes/gOverlayWindow.h"
 #include "notes/wSearch.h"
 #include "platform/NoteWindowSystem.h"
@@ -376,6 +377,7 @@ void openPart(quint64 generation)
         if (App::instance()->startUpStopping() || (opening.inParts && App::instance()->quitAsked())) {
             detail::stopOpening();
             dropFirstPaints();
+            gNoteBuild::PreparedText::pause(false);
             return;
         }
         if (opening.inParts && opened > 0
@@ -434,6 +436,7 @@ void openPart(quint64 generation)
     }
     if (FirstPaints *paints = firstPaints())
         paints->release();
+    gNoteBuild::PreparedText::pause(false);
     const std::function<void()> then = std::move(opening.then);
     opening.abandoned = {};
     detail::stopOpening();
@@ -543,6 +546,8 @@ void zOrovLoad(bool inParts, const std::function<void()> &then, const std::funct
     opening.abandoned = abandoned;
     opening.inParts = inParts;
     opening.topFirst = inParts && NoteWindowSystem::stackingIsOwn();
+    // The text of the first paints is drawn once the windows are made, while they are painted.
+    gNoteBuild::PreparedText::pause(inParts);
     openPart(opening.generation);
 }
 

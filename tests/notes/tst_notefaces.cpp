@@ -708,6 +708,23 @@ void tst_NoteFaces::textDrawnOnWorkersAsHere()
     picture.fill(Qt::black);
     QVERIFY(jobs.front().take(picture, note, alarming, 150, 100).isNull());
     QVERIFY(jobs.back().take(picture, note, !alarming, 150, 100).isNull());
+    // Paused (the windows of an opening being made), nothing is gathered or drawn; resumed, the
+    // jobs go in order.
+    PreparedText::pause(true);
+    bool gathered = false;
+    for (PreparedText &job : jobs) {
+        job = PreparedText::start([&] {
+            gathered = true;
+            return TextInputs{picture, &theme, &note, alarming, 150, 100};
+        });
+    }
+    QVERIFY(!jobs.front().isDrawn());
+    QVERIFY(!gathered);
+    QVERIFY(jobs.front().take(picture, note, alarming, 150, 100).isNull());
+    PreparedText::pause(false);
+    QVERIFY(gathered);
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.back().isDrawn(), 20000);
+    QVERIFY(!jobs.back().take(picture, note, alarming, 150, 100).isNull());
 }
 
 void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes_data()
