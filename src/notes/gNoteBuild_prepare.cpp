@@ -109,6 +109,27 @@ void work()
     q.changed.wakeAll();
 }
 
+// The fields of a note its text shows: a job keeps copies of these only, and its drawing still
+// fits the note while they are the same.
+void copyShownFields(cNote &to, const cNote &from)
+{
+    to.From = from.From;
+    to.DateCreated = from.DateCreated;
+    to.DateModified = from.DateModified;
+    to.Origin = from.Origin;
+    to.Message = from.Message;
+    to.AlarmActive = from.AlarmActive;
+    to.Locked = from.Locked;
+    to.IsNew = from.IsNew;
+}
+
+bool sameShownFields(const cNote &a, const cNote &b)
+{
+    return a.From == b.From && a.DateCreated == b.DateCreated && a.DateModified == b.DateModified
+           && a.Origin == b.Origin && a.Message == b.Message && a.AlarmActive == b.AlarmActive
+           && a.Locked == b.Locked && a.IsNew == b.IsNew;
+}
+
 // The window's inputs copied into the job; false when there is nothing to draw here.
 bool gatherInto(TextJob &job)
 {
@@ -121,14 +142,7 @@ bool gatherInto(TextJob &job)
     job.pictureKey = in.picture.cacheKey();
     job.bytes = in.picture.sizeInBytes();
     job.theme = *in.theme;
-    job.note.From = note.From;
-    job.note.DateCreated = note.DateCreated;
-    job.note.DateModified = note.DateModified;
-    job.note.Origin = note.Origin;
-    job.note.Message = note.Message;
-    job.note.AlarmActive = note.AlarmActive;
-    job.note.Locked = note.Locked;
-    job.note.IsNew = note.IsNew;
+    copyShownFields(job.note, note);
     job.alarming = in.alarming;
     job.width = in.width;
     job.bodyHeight = in.bodyHeight;
@@ -244,10 +258,7 @@ QImage PreparedText::take(const QImage &picture, const cNote &note, bool alarmin
     // changed since its inputs were gathered.
     const bool same = begun && job->pictureKey == picture.cacheKey() && job->alarming == alarming
                       && job->width == width && job->bodyHeight == bodyHeight && !note.Collapsed
-                      && job->note.Message == note.Message && job->note.From == note.From
-                      && job->note.DateCreated == note.DateCreated && job->note.DateModified == note.DateModified
-                      && job->note.Origin == note.Origin && job->note.AlarmActive == note.AlarmActive
-                      && job->note.Locked == note.Locked && job->note.IsNew == note.IsNew;
+                      && sameShownFields(job->note, note);
     QImage drawn;
     if (same) {
         while (job->state == TextJob::State::Drawing)

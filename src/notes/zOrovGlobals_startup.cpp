@@ -340,12 +340,18 @@ NoteWindowBase *makeNoteWindow(const std::shared_ptr<cNote> &note)
     return window;
 }
 
-// Shows a window of an opening in parts. Cut to its shape, its first paint waits for the last
-// window, and until then the window shows its colour.
-void showOpened(NoteWindowBase *window)
+// A window cut to its shape shows its colour from its map until its first paint, not what lies
+// beneath it.
+void fillUntilFirstPaint(NoteWindowBase *window)
 {
     if (!window->mask().isEmpty())
         NoteWindowSystem::fillUntilPainted(window, window->fillColour());
+}
+
+// Shows a window of an opening in parts: its first paint waits for the last window.
+void showOpened(NoteWindowBase *window)
+{
+    fillUntilFirstPaint(window);
     window->show();
 }
 
@@ -419,8 +425,8 @@ void openPart(quint64 generation)
         if (!window || window->isVisible() || window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
             // Hidden before its turn (by the show filter or the user): whenever it is shown, it
             // shows its colour until its first paint, not what lies beneath it.
-            if (window && !window->isVisible() && !window->mask().isEmpty())
-                NoteWindowSystem::fillUntilPainted(window, window->fillColour());
+            if (window && !window->isVisible())
+                fillUntilFirstPaint(window);
             continue;
         }
         // One that the user deleted or hid meanwhile leaves the next under the one shown before

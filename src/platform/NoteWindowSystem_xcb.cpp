@@ -37,6 +37,14 @@ int defaultScreen()
     return 0;
 }
 
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = defaultScreen(); i > 0 && screens.rem > 1; --i)
+        xcb_screen_next(&screens);
+    return screens.data ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 // The atoms the note windows use, interned once per connection in one round trip: asked per
 // window they cost three round trips each.
 struct Atoms
@@ -166,7 +174,9 @@ void setSkipState(xcb_connection_t *c, QWidget *window)
     }
     {
         // A mapped window asks the window manager with a client message to the root window.
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t root = rootWindow(c);
+        if (root == XCB_WINDOW_NONE)
+            return;
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
@@ -176,7 +186,7 @@ void setSkipState(xcb_connection_t *c, QWidget *window)
         event.data.data32[1] = a.skipTaskbar;
         event.data.data32[2] = a.skipPager;
         event.data.data32[3] = 1; // from a normal application
-        xcb_send_event(c, 0, screen->root,
+        xcb_send_event(c, 0, root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&event));
     }
@@ -278,14 +288,6 @@ public:
         return false;
     }
 };
-
-xcb_window_t rootWindow(xcb_connection_t *c)
-{
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = defaultScreen(); i > 0 && screens.rem > 1; --i)
-        xcb_screen_next(&screens);
-    return screens.data ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
 
 } // namespace
 
