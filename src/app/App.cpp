@@ -221,8 +221,9 @@ std::vector<App::StartUpStep> App::startUpSteps()
         // A quit while the welcome waited ends the start-up here.
         if (m_quitAsked)
             return;
-        // Published again under the name and receive setting the window stored.
-        gBonjour::gBonjourRegister(gBonjour::Cause::User);
+        // Published again under the name and receive setting the window stored; a failure told
+        // at this start's registration is not told again.
+        gBonjour::gBonjourRegister(gBonjour::Cause::Automatic);
         gApp::gAppShowHelp();
     }});
     steps.push_back({QStringLiteral("App.ColorPanel"), [this] {

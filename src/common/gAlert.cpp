@@ -24,6 +24,10 @@ int showDialog(const Request &request)
     // On the heap and watched: the parent window may be closed and deleted while the alert waits,
     // which takes the box with it.
     QPointer<QMessageBox> box = new QMessageBox(request.parent);
+    // Without a window to stand over (start-up, the network, the scheduler) it is kept above every
+    // window, so no note window hides it.
+    if (!request.parent)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     switch (request.icon) {
     case Icon::Information: box->setIcon(QMessageBox::Information); break;
     case Icon::Warning: box->setIcon(QMessageBox::Warning); break;

@@ -46,6 +46,7 @@ private slots:
 
     void startupMakesDataFolderAndReadsDebugFlag();
     void helpOpensOnlyAtFirstStart();
+    void localNetworkFailureToldOncePerStart();
     void failingStepDoesNotStopStartup();
     void quitRunsItsStepsAndClosesWindows();
     void unhandledExceptionKeepsRunning();
@@ -343,6 +344,27 @@ void tst_AppCore::helpOpensOnlyAtFirstStart()
     clearOpenedUrls();
     App::instance()->Event_Open();
     QVERIFY(openedUrls().isEmpty());
+}
+
+void tst_AppCore::localNetworkFailureToldOncePerStart()
+{
+    // Without a DNS-SD daemon the first start tells it once, not again after the welcome's Ready.
+    const QByteArray bus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-daemon");
+    QDir(home().dataFolder()).removeRecursively();
+    AlertSink alerts;
+    App::instance()->Event_Open();
+    if (bus.isNull())
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus);
+    QVERIFY(App::instance()->stepsRun().contains("welcome"));
+    const QString failed = gApp::gAppLocalizeGet(QStringLiteral("Bonjour registering failed"));
+    int told = 0;
+    for (const gAlert::Request &request : alerts.alerts())
+        told += request.message == failed ? 1 : 0;
+    // (Once, or not at all when an earlier start of this test program was told already.)
+    QVERIFY2(told <= 1, qPrintable(alerts.shown()));
 }
 
 void tst_AppCore::failingStepDoesNotStopStartup()

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+
+#include <optional>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
@@ -55,6 +57,8 @@ private slots:
     void keptInside();
     void alertWholeOnScreen_data();
     void alertWholeOnScreen();
+    void alertWithoutParentStaysAbove_data();
+    void alertWithoutParentStaysAbove();
     void screenFont();
     void winCenter_data();
     void winCenter();
@@ -172,6 +176,37 @@ void tst_gwindow::alertWholeOnScreen()
     gAlert::setHandler(previous);
     QVERIFY(seen.isValid());
     QVERIFY2(area.contains(seen), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height())));
+}
+
+void tst_gwindow::alertWithoutParentStaysAbove_data()
+{
+    QTest::addColumn<bool>("withParent");
+    QTest::newRow("start-up-alert") << false;
+    QTest::newRow("over-its-window") << true;
+}
+
+void tst_gwindow::alertWithoutParentStaysAbove()
+{
+    // An alert of no window (start-up, the network) is kept above the note windows; one over its
+    // own window stands with that window.
+    QFETCH(bool, withParent);
+    QWidget parent;
+    parent.show();
+    const gAlert::Handler previous = gAlert::setHandler({});
+    std::optional<bool> above;
+    QTimer::singleShot(0, &parent, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
+                above = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                box->buttons().first()->click();
+            }
+        }
+    });
+    gAlert::message(gAlert::Icon::Warning, "Local network sharing could not start", QString(),
+                    withParent ? &parent : nullptr);
+    gAlert::setHandler(previous);
+    QVERIFY(above.has_value());
+    QCOMPARE(*above, !withParent);
 }
 
 void tst_gwindow::screenFont()
