@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <vector>
 
 class cBonjourSender;
 
 // The pool of sender connections, one per note on its way. An ended sender leaves the pool at once.
+// A peer takes only so many connections at once (gBonjour::limits().perAddress); further notes to it
+// wait here, and a delivery's deadline runs from the start of its own connection.
 class cBonjourCommunicator final : public QObject
 {
     Q_OBJECT
@@ -33,6 +37,16 @@ signals:
 
 private:
     void senderEnded(cBonjourSender *sender, quint32 number, qint32 result);
+    void startNext(const QString &peer);
+
+    struct Queued
+    {
+        cBonjourSender *sender;
+        QString address;
+        quint16 port;
+    };
 
     std::vector<cBonjourSender *> TC;
+    QHash<QString, int> m_running;               // connections under way, by "address:port"
+    QHash<QString, std::deque<Queued>> m_queued; // deliveries waiting for a connection, by the same
 };

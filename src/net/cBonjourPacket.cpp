@@ -170,6 +170,11 @@ bool cBonjourPacket::isAlarmMoment(const QString &text)
 
 cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
 {
+    return Save(idOut, {});
+}
+
+cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<void(bool written)> written)
+{
     if (!g_storing)
         return SaveResult::Stored;
     SaveResult outcome = SaveResult::Failed;
@@ -211,12 +216,16 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
         cNote::WriteReceivedForm(element, form);
         if (afterCreateHook())
             afterCreateHook()();
-        // The note manager makes the record, opens its window and saves the store.
-        zOrovGlobals::zOrovLoadOne(element, id, 0);
+        // The note manager makes the record, opens its window and saves the store (now, or with
+        // the notes received together).
+        if (written)
+            zOrovGlobals::zOrovLoadReceived(element, id, written);
+        else
+            zOrovGlobals::zOrovLoadOne(element, id, 0);
         if (notes->GetNote(id))
-            outcome = SaveResult::Stored;
+            outcome = written ? SaveResult::Pending : SaveResult::Stored;
     });
-    if (outcome == SaveResult::Stored) {
+    if (outcome == SaveResult::Stored || outcome == SaveResult::Pending) {
         if (idOut)
             *idOut = id;
         gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] {

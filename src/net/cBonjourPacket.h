@@ -17,6 +17,7 @@ public:
     enum class SaveResult
     {
         Stored,  // the note is in the store with its window open
+        Pending, // as Stored, but the notes file holds it only once the written callback says so
         Refused, // the sender is blacklisted: nothing stored
         Failed   // nothing stored; the peer gets no answer
     };
@@ -37,6 +38,10 @@ public:
     bool SenderOK() const;
     // Stores the received note by the contacts' receive rules. id receives the note's identifier.
     SaveResult Save(QString *id = nullptr);
+    // The same, with the write of the notes file shared with the notes received together: Pending,
+    // and written(true) from the event loop once the file holds the note (false: the write failed).
+    // written is not called for any other result.
+    SaveResult Save(QString *id, std::function<void(bool written)> written);
 
     // The values read from a received packet, cleaned.
     QString name() const { return m_name; }

@@ -5,7 +5,10 @@
 #include "net/cBonjourPacket.h"
 #include "net/gBonjour.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+
+#include <memory>
 
 #include <sys/ioctl.h>
 
@@ -111,12 +114,33 @@ void cBonjourReceiver::DoCommand(const QByteArray &text)
         answer(cBonjourPacket::refuseAnswer());
         return;
     }
-    // The peer hears "ok" only once the note is safely in the store.
+    // The peer hears "ok" only once the note is safely in the notes file; notes received together
+    // share one write.
     QString id;
-    switch (packet.Save(&id)) {
+    const QString sender = packet.name();
+    QPointer<cBonjourReceiver> self(this);
+    const auto written = [self, sender](const QString &stored, bool ok) {
+        if (stored.isEmpty())
+            return; // the note was not made after all
+        if (ok)
+            emit gBonjour::events()->noteStored(stored, sender);
+        if (!self || !self->m_pending)
+            return;
+        self->m_pending = false;
+        if (ok)
+            self->answer(cBonjourPacket::acceptAnswer());
+        else
+            self->drop(Closed::NotStored);
+    };
+    auto holder = std::make_shared<QString>();
+    switch (packet.Save(&id, [written, holder](bool ok) { written(*holder, ok); })) {
     case cBonjourPacket::SaveResult::Stored:
         answer(cBonjourPacket::acceptAnswer());
-        emit gBonjour::events()->noteStored(id, packet.name());
+        emit gBonjour::events()->noteStored(id, sender);
+        break;
+    case cBonjourPacket::SaveResult::Pending:
+        *holder = id;
+        m_pending = true;
         break;
     case cBonjourPacket::SaveResult::Refused: answer(cBonjourPacket::refuseAnswer()); break;
     case cBonjourPacket::SaveResult::Failed: drop(Closed::NotStored); break;

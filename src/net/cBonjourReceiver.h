@@ -58,5 +58,6 @@ private:
     QElapsedTimer m_lastByte;
     QTimer m_idle;
     bool m_done = false;
+    bool m_pending = false; // the note is stored; its answer waits for the notes file's write
     bool m_finished = false;
 };

@@ -4,9 +4,13 @@
 #include "net/cBonjourReceiver.h"
 #include "net/gBonjour.h"
 
+#include <QHostAddress>
 #include <QTcpSocket>
 
 #include <algorithm>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,16 +30,33 @@ QString reasonText(int reason)
     return QString();
 }
 
+// The address of the peer of an accepted connection; empty when it is gone already.
+QString peerOf(qintptr descriptor)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+        return QString();
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&peer)).toString();
+}
+
 } // namespace
 
 cBonjourServer::cBonjourServer(QObject *parent) : QTcpServer(parent)
 {
-    setMaxPendingConnections(gBonjour::limits().total);
+    // A burst of connections waits in the system's queue, not refused by it.
+    setListenBacklogSize(gBonjour::limits().total);
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        // Out of descriptors, for instance: taken up again when a connection ends.
+        gApp::gAppLogX(QStringLiteral("Local network: accepting paused: %1").arg(errorString()));
+        pauseAccepting();
+    });
 }
 
 cBonjourServer::~cBonjourServer()
 {
     close();
+    closeWaiting();
     // The receivers are children and go with the server; they must not call back into it.
     for (cBonjourReceiver *receiver : m_receivers)
         disconnect(receiver, nullptr, this, nullptr);
@@ -44,43 +65,70 @@ cBonjourServer::~cBonjourServer()
 void cBonjourServer::Close()
 {
     close();
+    closeWaiting();
     const std::vector<cBonjourReceiver *> receivers = m_receivers;
     for (cBonjourReceiver *receiver : receivers)
         receiver->drop(cBonjourReceiver::Closed::PeerClosed);
 }
 
+void cBonjourServer::closeWaiting()
+{
+    for (std::deque<qintptr> &queue : m_waiting) {
+        for (const qintptr descriptor : queue)
+            ::close(int(descriptor));
+    }
+    m_waiting.clear();
+    m_waitingCount = 0;
+}
+
+bool cBonjourServer::makeRoom()
+{
+    // The connection silent longest goes. Never one that has answered (its peer would lose the
+    // answer of a stored note), has a request waiting to be read, or waits for its turn.
+    cBonjourReceiver *idlest = nullptr;
+    for (cBonjourReceiver *receiver : m_receivers) {
+        if (receiver->evictable() && (!idlest || receiver->idleMs() > idlest->idleMs()))
+            idlest = receiver;
+    }
+    if (!idlest)
+        return false;
+    idlest->drop(cBonjourReceiver::Closed::Crowded);
+    return true;
+}
+
 void cBonjourServer::incomingConnection(qintptr descriptor)
+{
+    const gBonjour::Limits &limits = gBonjour::limits();
+    const QString address = peerOf(descriptor);
+    if (address.isEmpty()) {
+        ::close(int(descriptor));
+        return;
+    }
+    if (open() >= limits.total && !makeRoom()) {
+        // Every place is busy: this one is kept, and the next ones wait in the system's queue
+        // until a connection ends.
+        logClosure(int(cBonjourReceiver::Closed::Crowded), address);
+        pauseAccepting();
+    }
+    if (m_perAddress.value(address) >= limits.perAddress) {
+        // Its turn comes when one of its address's connections ends.
+        m_waiting[address].push_back(descriptor);
+        ++m_waitingCount;
+        return;
+    }
+    serve(descriptor);
+}
+
+void cBonjourServer::serve(qintptr descriptor)
 {
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
         delete socket;
+        acceptAgainIfRoom();
         return;
     }
-    const gBonjour::Limits &limits = gBonjour::limits();
     const QString address = socket->peerAddress().toString();
-    if (m_perAddress.value(address) >= limits.perAddress) {
-        logClosure(int(cBonjourReceiver::Closed::Crowded), address);
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    if (int(m_receivers.size()) >= limits.total) {
-        // Room for the newcomer: the connection silent longest goes. Never one that has answered
-        // (its peer would lose the answer of a stored note) or has a request waiting to be read;
-        // when every one is busy so, the newcomer is turned away instead.
-        cBonjourReceiver *idlest = nullptr;
-        for (cBonjourReceiver *receiver : m_receivers) {
-            if (receiver->evictable() && (!idlest || receiver->idleMs() > idlest->idleMs()))
-                idlest = receiver;
-        }
-        if (!idlest) {
-            logClosure(int(cBonjourReceiver::Closed::Crowded), address);
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        idlest->drop(cBonjourReceiver::Closed::Crowded);
-    }
     auto *receiver = new cBonjourReceiver(socket, this);
     m_receivers.push_back(receiver);
     m_perAddress[address] += 1;
@@ -99,6 +147,23 @@ void cBonjourServer::receiverGone(cBonjourReceiver *receiver)
     const QString address = receiver->peerAddress();
     if (--m_perAddress[address] <= 0)
         m_perAddress.remove(address);
+    // The next connection of that address takes the place.
+    const auto queue = m_waiting.find(address);
+    if (queue != m_waiting.end()) {
+        const qintptr next = queue->front();
+        queue->pop_front();
+        --m_waitingCount;
+        if (queue->empty())
+            m_waiting.erase(queue);
+        serve(next);
+    }
+    acceptAgainIfRoom();
+}
+
+void cBonjourServer::acceptAgainIfRoom()
+{
+    if (isListening() && open() < gBonjour::limits().total)
+        resumeAccepting();
 }
 
 void cBonjourServer::bufferChanged(qint64 delta)

@@ -75,6 +75,9 @@ QString zOrovCRCCalculate(const QString &message);
 
 // ---- saving and closing ----
 void zOrovSave();
+// Places the notes and saves them once the write-behind window ends, together with whoever else
+// asks within it; written tells each whether the write worked.
+void zOrovSaveSoon(std::function<void(bool written)> written);
 // Saves the notes, asking the user once for a place when the store has no file yet. A failed write
 // is shown to the user once, and again only after a write has worked in between.
 StoreResult zOrovSaveStore(cNotes &notes);
@@ -94,6 +97,11 @@ void zOrovInit();
 // closed or loaded again between parts, a quit).
 void zOrovLoad(bool inParts, const std::function<void()> &then, const std::function<void()> &abandoned = {});
 void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
+// A note received from another computer: its record is made and its window opened as
+// zOrovLoadOne's new note, but it is placed and written together with every note received within
+// a short window, one write for all; written(true) once the notes file holds it, written(false)
+// when that write failed. written is always called from the event loop, never inside this call.
+void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written);
 NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
 void zOrovDoRefresh();
 

@@ -10,15 +10,58 @@
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "notes/cNote.h"
 #include "notes/cNotes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <vector>
 
 namespace zOrovGlobals {
 
 namespace {
+
+// How long notes received together wait to share one write of the notes file.
+constexpr int kWriteBehindMs = 5;
+
+struct WriteBehind
+{
+    std::vector<std::function<void(bool)>> waiting;
+    bool scheduled = false;
+};
+
+WriteBehind &writeBehind()
+{
+    static WriteBehind w;
+    return w;
+}
+
+void writeBehindNow()
+{
+    WriteBehind &w = writeBehind();
+    w.scheduled = false;
+    std::vector<std::function<void(bool)>> waiting = std::move(w.waiting);
+    w.waiting.clear();
+    bool written = false;
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&written] {
+        // Placed first, so the one write holds the places too.
+        zOrovDimOverlayOff(false);
+        zOrovPosition(false);
+        cNotes *notes = iNotes();
+        if (!notes)
+            return;
+        zOrovSaveStore(*notes);
+        written = notes->lastSave().ok();
+    });
+    for (const std::function<void(bool)> &tell : waiting) {
+        if (tell)
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&] { tell(written); });
+    }
+}
 
 // A notes file beyond this is not compared at quit; it is kept as if it differed.
 constexpr qint64 kMaxComparedBytes = 512 * 1024 * 1024;
@@ -117,6 +160,40 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
 }
 
 } // namespace detail
+
+void zOrovSaveSoon(std::function<void(bool written)> written)
+{
+    WriteBehind &w = writeBehind();
+    w.waiting.push_back(std::move(written));
+    if (w.scheduled)
+        return;
+    w.scheduled = true;
+    QTimer::singleShot(kWriteBehindMs, QCoreApplication::instance(), [] { writeBehindNow(); });
+}
+
+void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written)
+{
+    cNotes *notes = iNotes();
+    if (!notes) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [written = std::move(written)] {
+            if (written)
+                written(false);
+        });
+        return;
+    }
+    notes->PutNote(element);
+    std::shared_ptr<cNote> record;
+    {
+        NoteLock::Walk busy(notes->BusyArray);
+        // The new record is the last one; an element that did not become a record has none.
+        if (!notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element)
+            record = notes->NoteArray.last();
+    }
+    if (record && record->ID.compare(id, Qt::CaseInsensitive) == 0)
+        zOrovNewWindow(record, 0);
+    zOrovUnreadChanged();
+    zOrovSaveSoon(std::move(written));
+}
 
 StoreResult zOrovSaveStore(cNotes &notes)
 {

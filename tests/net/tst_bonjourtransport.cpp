@@ -14,11 +14,14 @@
 #include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
 
+#include <QMap>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 using namespace QuilletTest;
@@ -90,6 +93,8 @@ private slots:
     void receiver();
     void receiverSaveFailureLeavesNothing();
     void perAddressLimit();
+    void concurrentDeliveries_data();
+    void concurrentDeliveries();
 
     void savedNoteAttributes();
     void sameSecondGivesDistinctIds();
@@ -219,18 +224,83 @@ void tst_BonjourTransport::receiverSaveFailureLeavesNothing()
 
 void tst_BonjourTransport::perAddressLimit()
 {
+    // A connection beyond an address's share waits for its turn: not dropped, and served once one
+    // of that address's connections ends.
     gBonjour::limits().perAddress = 2;
     QTcpSocket first, second, third;
-    for (QTcpSocket *socket : {&first, &second, &third})
+    for (QTcpSocket *socket : {&first, &second, &third}) {
         socket->connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(socket->waitForConnected(5000));
+    }
     QSignalSpy thirdClosed(&third, &QTcpSocket::disconnected);
-    QVERIFY(thirdClosed.wait(5000));
+    QTRY_COMPARE(m_server->connections() + m_server->waiting(), 3);
     QCOMPARE(m_server->connections(), 2);
-    QCOMPARE(first.state(), QAbstractSocket::ConnectedState);
-    // A place that frees up takes a real note again.
+    QCOMPARE(m_server->waiting(), 1);
+    QByteArray answer;
+    connect(&third, &QTcpSocket::readyRead, &third, [&] { answer += third.readAll(); });
+    third.write(packetFrom("alice"));
     first.abort();
-    QTRY_COMPARE(m_server->connections(), 1);
-    QCOMPARE(NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000).received, cBonjourPacket::acceptAnswer());
+    QVERIFY(thirdClosed.wait(10000));
+    QCOMPARE(answer, cBonjourPacket::acceptAnswer());
+    QCOMPARE(NetFixture::notesInStore(), 1);
+    QCOMPARE(m_server->waiting(), 0);
+}
+
+void tst_BonjourTransport::concurrentDeliveries_data()
+{
+    QTest::addColumn<int>("inFlight");
+    QTest::addColumn<bool>("pool"); // the program's sender pool, else bare clients all at once
+    for (const int count : {16, 64, 256}) {
+        QTest::addRow("pool-%d", count) << count << true;
+        QTest::addRow("bare-%d", count) << count << false;
+    }
+}
+
+void tst_BonjourTransport::concurrentDeliveries()
+{
+    QFETCH(int, inFlight);
+    QFETCH(bool, pool);
+    // Every note is stored once and answered "ok": none waits past its deadline, none is dropped.
+    QMap<QString, int> answers;
+    int ended = 0;
+    cBonjourCommunicator senders;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    if (pool) {
+        connect(&senders, &cBonjourCommunicator::deliveryEnded, &senders, [&](quint32, qint32 result) {
+            answers[QString::number(result)] += 1;
+            ++ended;
+        });
+        for (int i = 0; i < inFlight; ++i)
+            senders.Add("127.0.0.1", m_port, "alice", "Work", QString(), QStringLiteral("note %1").arg(i), "Yellow",
+                        QString(), QString());
+    } else {
+        for (int i = 0; i < inFlight; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QTcpSocket *client = socket.get();
+            auto received = std::make_shared<QByteArray>();
+            const QByteArray request = packetFrom("alice", QStringLiteral("note %1").arg(i));
+            connect(client, &QTcpSocket::connected, client, [client, request] { client->write(request); });
+            connect(client, &QTcpSocket::readyRead, client, [client, received] { *received += client->readAll(); });
+            connect(client, &QTcpSocket::disconnected, client, [&, received] {
+                answers[received->isEmpty() ? QStringLiteral("none") : QString::fromLatin1(*received)] += 1;
+                ++ended;
+            });
+            client->connectToHost(QHostAddress::LocalHost, m_port);
+            clients.push_back(std::move(socket));
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended, inFlight, 120000);
+    const QString ok = pool ? QStringLiteral("0") : QString::fromLatin1(cBonjourPacket::acceptAnswer());
+    QCOMPARE(answers, (QMap<QString, int>{{ok, inFlight}}));
+    // Each exactly once, in the store and in the file.
+    QCOMPARE(NetFixture::notesInStore(), inFlight);
+    QSet<QString> texts;
+    for (const std::shared_ptr<cNote> &note : zOrovGlobals::iNotes()->NoteArray)
+        texts.insert(note->Message);
+    QCOMPARE(texts.size(), inFlight);
+    QCOMPARE(int(NetFixture::notesFileBytes().count("<note ")), inFlight);
+    QTRY_COMPARE(m_server->connections(), 0);
+    QCOMPARE(m_server->waiting(), 0);
 }
 
 void tst_BonjourTransport::savedNoteAttributes()
