@@ -10,6 +10,7 @@
 #include "notes/gLayers.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 namespace CategoriesGlobals {
@@ -24,12 +25,28 @@ struct State
     std::function<void()> optionsRefresh;
     std::optional<QString> defaultText;
     bool unreadable = false; // the last load could not read the existing file
+    // The last row of each name (case folded): what the look-ups by name read, so a received note's
+    // category is found without a walk over every category.
+    QHash<QString, int> rowOf;
 };
 
 State &state()
 {
     static State s;
     return s;
+}
+
+void reindex(State &s)
+{
+    s.rowOf.clear();
+    s.rowOf.reserve(s.names.size());
+    for (int i = 0; i < s.names.size(); ++i)
+        s.rowOf.insert(s.names.at(i).toCaseFolded(), i);
+}
+
+int rowOf(const QString &name)
+{
+    return state().rowOf.value(name.toCaseFolded(), -1);
 }
 
 QString localizedDefault()
@@ -70,6 +87,7 @@ void CategoriesReplaceAll(const QStringList &names, const QStringList &layers, c
         s.layers << (i < layers.size() ? layers.at(i) : QString());
         s.sync << (i < sync.size() ? sync.at(i) : false);
     }
+    reindex(s);
 }
 
 void CategoriesSetSync(int row, bool on)
@@ -89,6 +107,7 @@ void CategoriesInit()
     s.names.clear();
     s.layers.clear();
     s.sync.clear();
+    s.rowOf.clear();
 }
 
 StoreResult CategoriesLoad()
@@ -140,6 +159,7 @@ StoreResult CategoriesLoad()
     s.names = names;
     s.layers = layers;
     s.sync = sync;
+    reindex(s);
     rebuildMenu();
     return StoreResult::of(StoreResult::Status::Ok, path, tag);
 }
@@ -181,10 +201,9 @@ QString CategoriesCheckAdd(const QString &name)
 {
     const QString clean = CategoriesCleanName(name);
     State &s = state();
-    for (const QString &row : std::as_const(s.names)) {
-        if (gText::gTextSame(row, clean))
-            return clean;
-    }
+    if (rowOf(clean) >= 0)
+        return clean;
+    s.rowOf.insert(clean.toCaseFolded(), int(s.names.size()));
     s.names << clean;
     s.layers << localizedDefault();
     s.sync << false;
@@ -200,11 +219,8 @@ QString CategoriesCheckAdd(const QString &name)
 QString CategoriesGetLayer(const QString &category)
 {
     const State &s = state();
-    QString answer;
-    for (int i = 0; i < s.names.size(); ++i) {
-        if (gText::gTextSame(s.names.at(i), category))
-            answer = s.layers.value(i); // the last matching row wins
-    }
+    const int row = rowOf(category); // the last matching row wins
+    QString answer = row >= 0 ? s.layers.value(row) : QString();
     if (!gLayers::gLayersExists(answer))
         answer = localizedDefault();
     return answer;
@@ -212,22 +228,13 @@ QString CategoriesGetLayer(const QString &category)
 
 bool CategoriesExists(const QString &name)
 {
-    for (const QString &row : std::as_const(state().names)) {
-        if (gText::gTextSame(row, name))
-            return true;
-    }
-    return false;
+    return rowOf(name) >= 0;
 }
 
 bool CategoriesGetSync(const QString &name)
 {
-    const State &s = state();
-    bool answer = false;
-    for (int i = 0; i < s.names.size(); ++i) {
-        if (gText::gTextSame(s.names.at(i), name))
-            answer = s.sync.value(i);
-    }
-    return answer;
+    const int row = rowOf(name);
+    return row >= 0 && state().sync.value(row);
 }
 
 void CategoriesSetMenuRebuild(std::function<void()> rebuild)

@@ -108,6 +108,7 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 {
     unbindAll();
     NoteArray.clear();
+    m_ids.clear();
     Doc = std::move(doc);
     Root = Doc->document_element();
     Notes = pugi::xml_node();
@@ -157,6 +158,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         // An unreadable file is never written over; the note manager sets it aside.
         unbindAll();
         NoteArray.clear();
+        m_ids.clear();
         Root = pugi::xml_node();
         Notes = pugi::xml_node();
         Doc.reset();
@@ -222,6 +224,7 @@ void cNotes::PutNote(pugi::xml_node element)
     record->Note = element;
     record->Load();
     NoteArray.append(record);
+    m_ids[record->ID.toCaseFolded()] += 1;
 }
 
 std::shared_ptr<cNote> cNotes::GetNote(const QString &id)
@@ -241,13 +244,14 @@ bool cNotes::NoteExists(const QString &id)
 
 bool cNotes::ElementExists(const QString &id) const
 {
-    if (!Notes)
-        return false;
-    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
-        if (gText::gTextSame(QString::fromUtf8(child.attribute("id").value()), id))
-            return true;
-    }
-    return false;
+    return m_ids.contains(id.toCaseFolded());
+}
+
+void cNotes::forgetID(const QString &id)
+{
+    const auto at = m_ids.find(id.toCaseFolded());
+    if (at != m_ids.end() && --at.value() <= 0)
+        m_ids.erase(at);
 }
 
 void cNotes::removeElement(pugi::xml_node element)
@@ -263,6 +267,7 @@ StoreResult cNotes::DeleteNote(const QString &id)
         BusyArray.assertNoWalk();
         for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
             if (NoteArray.at(i)->ID.compare(id, Qt::CaseInsensitive) == 0) {
+                forgetID(NoteArray.at(i)->ID);
                 NoteArray.at(i)->Note = pugi::xml_node();
                 NoteArray.removeAt(i);
                 break;
@@ -289,6 +294,7 @@ bool cNotes::DeleteRecord(const std::shared_ptr<cNote> &record)
         const qsizetype index = NoteArray.indexOf(record);
         if (index >= 0) {
             found = true;
+            forgetID(record->ID);
             NoteArray.removeAt(index);
             const pugi::xml_node element = record->Note;
             record->Note = pugi::xml_node();
@@ -306,6 +312,7 @@ StoreResult cNotes::DeleteAllNotes()
         BusyArray.assertNoWalk();
         unbindAll();
         NoteArray.clear();
+        m_ids.clear();
     }
     if (!Root)
         return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
@@ -328,6 +335,7 @@ void cNotes::CreateNoteArray()
         BusyArray.assertNoWalk();
         unbindAll();
         NoteArray.clear();
+        m_ids.clear();
     }
     if (!Notes)
         return;

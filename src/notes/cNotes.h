@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -54,7 +55,8 @@ public:
     // Removes exactly this record and its own element (old files may hold duplicate identifiers).
     // True when the record was in the store. Saves the file.
     bool DeleteRecord(const std::shared_ptr<cNote> &record);
-    // True when some element of Notes carries the identifier (letter case ignored).
+    // True when some note of the store carries the identifier (letter case ignored). Looked up in
+    // an index of the records' identifiers, so its cost does not grow with the store.
     bool ElementExists(const QString &id) const;
     // Whether the user was asked for a place for this store's file (once, until askForFileAgain).
     bool askedForFile() const { return m_askedForFile; }
@@ -82,6 +84,10 @@ private:
     bool adoptDocument(std::unique_ptr<pugi::xml_document> doc);
     void unbindAll();
     void removeElement(pugi::xml_node element);
+    void forgetID(const QString &id);
+
+    // How many records carry each identifier (case folded): the index ElementExists reads.
+    QHash<QString, int> m_ids;
 
     QByteArray m_documentText; // the buffer the document was parsed in
     QByteArray m_saveBuffer;
