@@ -1,11 +1,15 @@
-// The local-network transport against a bare exchange on loopback. The receiver is tools/lanpeer in
-// its own process; the sender is this process. Baseline B: raw loops (connect, write the request,
-// read the 32-byte answer, close) against a bare answering server in the receiver process.
-// Targets: one at a time, time per note <= 3 x B; 16 in flight, notes per second >= B's / 3;
-// stored into a store of 1,000 notes, time per note <= 1.5 x the receiver's own note manager
-// taking the same elements. Medians of 5 rounds.
+// The local-network transport on loopback against the least work an exchange needs. The receiver
+// is tools/lanpeer in its own process, as another computer would be; the sender is this process.
 //
-//   lanbench <path to lanpeer>
+// Wire (alternating rounds): a raw POSIX loop (connect, write the request, read the 32-byte answer,
+// close) against a bare answering server in the receiver process, then the program's sender pool
+// against the program's listener (storing off), one note at a time; then 16 in flight. Only notes
+// answered "ok" count as delivered; every other ending is printed and counted as a failure.
+// Goal: one at a time, at least 0.5 of the raw rate.
+//
+// Receiving into a growing store: one note at a time into the program's listener with storing on,
+// from an empty store to --grow notes; the mean answer time of the last 250 notes against that of
+// the first 250 (goal: at most 1.5), once with one category, once with a new category per note.
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
@@ -14,63 +18,141 @@
 #include "net/gBonjour.h"
 #include "notes/gTheme.h"
 
+#include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int kRounds = 5;
-constexpr int kLoops = 2000;
-constexpr int kStored = 300;
+constexpr double kWireGoal = 0.5;  // one at a time: at least this share of the raw rate
+constexpr double kGrowGoal = 1.5;  // last 250 notes' mean answer time over the first 250's
+constexpr int kWindow = 250;
 
-// Runs `count` operations with `inFlight` at once; each operation calls done() when it ends.
-class Runner : public QObject
+struct Stats
+{
+    double min = 0, median = 0, max = 0;
+};
+
+Stats stats(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return {};
+    return {values.first(), values.at(values.size() / 2), values.last()};
+}
+
+// The floor: blocking POSIX calls, nothing else. Returns microseconds per exchange; failures counted.
+double rawLoop(quint16 port, const QByteArray &request, int count, int *failures)
+{
+    const QByteArray expected = cBonjourPacket::acceptAnswer();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0;
+        for (qsizetype sent = 0; ok && sent < request.size();) {
+            const ssize_t n = ::write(fd, request.constData() + sent, size_t(request.size() - sent));
+            ok = n > 0;
+            sent += n > 0 ? n : 0;
+        }
+        char answer[64];
+        qsizetype got = 0;
+        while (ok && got < expected.size()) {
+            const ssize_t n = ::read(fd, answer + got, sizeof answer - size_t(got));
+            ok = n > 0;
+            got += n > 0 ? n : 0;
+        }
+        if (!ok || QByteArray(answer, got) != expected) {
+            ++*failures;
+            std::fprintf(stderr, "raw exchange %d failed\n", i + 1);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return double(clock.nsecsElapsed()) / 1000.0 / count;
+}
+
+// Runs `count` deliveries through the pool with `inFlight` at once; calls back with the time of
+// each delivery's answer (microseconds since its hand-over) and the failures.
+class Deliveries : public QObject
 {
 public:
-    using Start = std::function<void(std::function<void()> done)>;
-    void run(int count, int inFlight, Start start, std::function<void(qint64 us)> finished)
+    using Done = std::function<void(const QList<double> &answerUs, int failures, double totalUs)>;
+    using Note = std::function<QString(int index)>; // the category of the note with that index
+
+    Deliveries(cBonjourCommunicator &pool, quint16 port) : m_pool(pool), m_port(port)
     {
-        m_left = count;
-        m_running = 0;
-        m_start = std::move(start);
-        m_finished = std::move(finished);
+        connect(&m_pool, &cBonjourCommunicator::deliveryEnded, this, [this](quint32 number, qint32 result) {
+            const auto at = m_started.find(number);
+            if (at == m_started.end())
+                return;
+            const double us = double(m_clock.nsecsElapsed() - at.value()) / 1000.0;
+            m_started.erase(at);
+            if (result == gBonjour::kDeliveryAccepted) {
+                m_answers << us;
+            } else {
+                ++m_failures;
+                std::fprintf(stderr, "delivery %u ended with %d\n", number, result);
+            }
+            if (m_next < m_count)
+                startOne();
+            else if (m_started.isEmpty())
+                QTimer::singleShot(0, this, [this] { m_done(m_answers, m_failures, m_clock.nsecsElapsed() / 1000.0); });
+        });
+    }
+
+    void run(int count, int inFlight, Note category, Done done)
+    {
+        m_count = count;
+        m_next = 0;
+        m_failures = 0;
+        m_answers.clear();
+        m_category = std::move(category);
+        m_done = std::move(done);
         m_clock.start();
-        for (int i = 0; i < inFlight && m_left > 0; ++i)
-            next();
+        for (int i = 0; i < inFlight && m_next < m_count; ++i)
+            startOne();
     }
 
 private:
-    void next()
+    void startOne()
     {
-        --m_left;
-        ++m_running;
-        m_start([this] {
-            --m_running;
-            if (m_left > 0)
-                next();
-            else if (m_running == 0)
-                m_finished(m_clock.nsecsElapsed() / 1000);
-        });
+        const int index = m_next++;
+        const qint64 at = m_clock.nsecsElapsed();
+        const quint32 number = m_pool.Add(QStringLiteral("127.0.0.1"), m_port, QStringLiteral("bench"),
+                                          m_category(index), QString(), QString(1024, QLatin1Char('n')),
+                                          QStringLiteral("Ocean"), QString(), QString());
+        m_started.insert(number, at);
     }
-    int m_left = 0;
-    int m_running = 0;
-    Start m_start;
-    std::function<void(qint64)> m_finished;
-    QElapsedTimer m_clock;
-};
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+    cBonjourCommunicator &m_pool;
+    quint16 m_port;
+    int m_count = 0;
+    int m_next = 0;
+    int m_failures = 0;
+    QList<double> m_answers;
+    QHash<quint32, qint64> m_started;
+    QElapsedTimer m_clock;
+    Note m_category;
+    Done m_done;
+};
 
 class Peer
 {
@@ -83,8 +165,6 @@ public:
             environment.remove(QString::fromLatin1(name));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, arguments);
-        m_process.waitForStarted(10000);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
             m_buffer += m_process.readAllStandardOutput();
             qsizetype end;
@@ -98,6 +178,8 @@ public:
                 }
             }
         });
+        m_prefix = QStringLiteral("ready");
+        m_process.start(program, arguments);
     }
     ~Peer()
     {
@@ -106,17 +188,13 @@ public:
         if (!m_process.waitForFinished(10000))
             m_process.kill();
     }
-    // Sends a command and calls back with the first answer line beginning with prefix.
+    // Sends a command (none: only waits) and calls back with the first line beginning with prefix.
     void ask(const QString &command, const QString &prefix, std::function<void(const QString &)> answer)
     {
         m_prefix = prefix;
         m_waiting = std::move(answer);
-        m_process.write(command.toUtf8() + '\n');
-    }
-    void whenReady(std::function<void(const QString &)> ready)
-    {
-        m_prefix = QStringLiteral("ready");
-        m_waiting = std::move(ready);
+        if (!command.isEmpty())
+            m_process.write(command.toUtf8() + '\n');
     }
 
 private:
@@ -126,6 +204,14 @@ private:
     QString m_prefix;
     std::function<void(const QString &)> m_waiting;
 };
+
+double mean(const QList<double> &values, qsizetype from, qsizetype count)
+{
+    double sum = 0;
+    for (qsizetype i = from; i < from + count && i < values.size(); ++i)
+        sum += values.at(i);
+    return count > 0 ? sum / double(count) : 0;
+}
 
 } // namespace
 
@@ -138,11 +224,27 @@ int main(int argc, char **argv)
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
         qunsetenv(name);
     QuilletApplication app(argc, argv);
-    if (app.arguments().size() < 2) {
-        std::fprintf(stderr, "usage: lanbench <path to lanpeer>\n");
-        return 2;
-    }
-    const QString lanpeer = app.arguments().at(1);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The local-network transport on loopback against a raw POSIX exchange loop, and receiving into a "
+        "growing store. The receiver is tools/lanpeer (build/ci/tools/lanpeer/lanpeer)."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("lanpeer"), QStringLiteral("path to the lanpeer program"));
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("alternating wire rounds (default 5)"),
+                      QStringLiteral("n"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("notes"), QStringLiteral("notes per wire run (default 1000)"),
+                      QStringLiteral("n"), QStringLiteral("1000")});
+    parser.addOption({QStringLiteral("grow"), QStringLiteral("notes received into the growing store (default "
+                                                             "2000; 0 skips it)"),
+                      QStringLiteral("n"), QStringLiteral("2000")});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    const QString lanpeer = parser.positionalArguments().first();
+    const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
+    const int notes = std::max(1, parser.value(QStringLiteral("notes")).toInt());
+    const int grow = std::max(0, parser.value(QStringLiteral("grow")).toInt());
+
     LanPeerStores::start(QStringLiteral("bench"));
     const quint16 port = 24301;
     const quint16 barePort = 24302;
@@ -152,119 +254,113 @@ int main(int argc, char **argv)
     packet.Load(QStringLiteral("bench"), QStringLiteral("Work"), QString(), QString(1024, QLatin1Char('n')),
                 QStringLiteral("Ocean"), gTheme::ThemePack(QStringLiteral("Ocean")), QString());
     const QByteArray request = packet.Xml2Packet();
+    cBonjourPacket::setStoring(true);
     cBonjourCommunicator pool;
+    const auto work = [](int) { return QStringLiteral("Work"); };
 
-    const auto raw = [&](std::function<void()> done) {
-        auto *socket = new QTcpSocket;
-        auto *answer = new QByteArray;
-        QObject::connect(socket, &QTcpSocket::connected, socket, [socket, &request] { socket->write(request); });
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, answer, done] {
-            answer->append(socket->readAll());
-            if (answer->size() >= 32) {
-                socket->abort();
-                socket->deleteLater();
-                delete answer;
-                done();
-            }
-        });
-        socket->connectToHost(QHostAddress::LocalHost, barePort);
-    };
-    const auto delivery = [&](quint16 to) {
-        return [&pool, to](std::function<void()> done) {
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            const quint32 number = pool.Add(QStringLiteral("127.0.0.1"), to, QStringLiteral("bench"),
-                                            QStringLiteral("Work"), QString(), QString(1024, QLatin1Char('n')),
-                                            QStringLiteral("Ocean"), QString(), QString());
-            *connection = QObject::connect(&pool, &cBonjourCommunicator::deliveryEnded, &pool,
-                                           [connection, number, done](quint32 ended, qint32 result) {
-                                               if (ended != number)
-                                                   return;
-                                               if (result != 0)
-                                                   std::fprintf(stderr, "delivery %u ended with %d\n", ended, result);
-                                               QObject::disconnect(*connection);
-                                               done();
-                                           });
-        };
-    };
-
-    QList<qint64> rawSeq, rawPar, wireSeq, wirePar, stored, loadOne;
-    Runner runner;
-    auto wire = std::make_unique<Peer>(lanpeer, QStringList{QStringLiteral("--name"), QStringLiteral("wire"),
-                                                            QStringLiteral("--port"), QString::number(port),
-                                                            QStringLiteral("--storing"), QStringLiteral("off"),
-                                                            QStringLiteral("--bare-port"), QString::number(barePort)});
-    std::unique_ptr<Peer> store;
+    QList<double> ratios, rawRates, wireRates, flightRates;
+    int rawFailures = 0, wireFailures = 0, flightFailures = 0, flightDelivered = 0;
     int round = 0;
-    std::function<void()> nextRound;
-    std::function<void()> storedRound;
+    auto wirePeer = std::make_unique<Peer>(
+        lanpeer, QStringList{QStringLiteral("--name"), QStringLiteral("wire"), QStringLiteral("--port"),
+                             QString::number(port), QStringLiteral("--storing"), QStringLiteral("off"),
+                             QStringLiteral("--bare-port"), QString::number(barePort)});
+    Deliveries wire(pool, port);
+    Deliveries store(pool, storePort);
+    std::unique_ptr<Peer> storePeer;
+    std::function<void()> nextRound, growRun, report;
+    QList<std::pair<double, double>> grown; // first and last window's mean answer, per run
+    int growKind = 0;                       // 0: one category, 1: a new category per note
+    int result = 0;
 
-    const auto report = [&] {
-        const double b = double(median(rawSeq)) / kLoops;
-        const double w = double(median(wireSeq)) / kLoops;
-        const double bRate = kLoops * 1e6 / double(median(rawPar));
-        const double wRate = kLoops * 1e6 / double(median(wirePar));
-        const double s = double(median(stored)) / kStored;
-        const double l = double(median(loadOne)) / kStored;
-        std::printf("baseline one at a time: %.1f us per note; 16 in flight: %.0f notes/s\n", b, bRate);
-        std::printf("wire one at a time:     %.1f us per note (%.2f x B, target <= 3)\n", w, w / b);
-        std::printf("wire 16 in flight:      %.0f notes/s (%.2f of B's, target >= 0.33)\n", wRate, wRate / bRate);
-        std::printf("stored (1,000 notes):   %.1f us per note, %.0f notes/s (%.2f x B); note manager alone %.1f us "
-                    "(%.2f x, target <= 1.5)\n",
-                    s, 1e6 / s, s / b, l, s / l);
-        app.quit();
+    report = [&] {
+        const Stats ratio = stats(ratios);
+        const Stats raw = stats(rawRates);
+        const Stats flight = stats(flightRates);
+        std::printf("floor (raw POSIX loop, one at a time): %.0f notes/s median (min %.0f, max %.0f)\n", raw.median,
+                    raw.min, raw.max);
+        std::printf("wire one at a time / floor: min %.2f  median %.2f  max %.2f  (goal >= %.1f)%s\n", ratio.min,
+                    ratio.median, ratio.max, kWireGoal, ratio.median >= kWireGoal ? "" : "  over target");
+        std::printf("wire 16 in flight: %.0f notes/s median (min %.0f, max %.0f); %d delivered, %d failed\n",
+                    flight.median, flight.min, flight.max, flightDelivered, flightFailures);
+        std::printf("failures: raw %d, wire one at a time %d, wire 16 in flight %d\n", rawFailures, wireFailures,
+                    flightFailures);
+        if (rawFailures + wireFailures + flightFailures > 0 || ratio.median < kWireGoal)
+            result = 1;
+        for (int kind = 0; kind < int(grown.size()); ++kind) {
+            const double first = grown.at(kind).first;
+            const double last = grown.at(kind).second;
+            const double r = first > 0 ? last / first : 0;
+            std::printf("growing store%s: notes 1-%d %.2f ms, notes %d-%d %.2f ms: %.2f x (goal <= %.1f)%s\n",
+                        kind == 1 ? ", a new category per note" : "", kWindow, first / 1000.0, grow - kWindow + 1,
+                        grow, last / 1000.0, r, kGrowGoal, r <= kGrowGoal && r > 0 ? "" : "  over target");
+            if (!(r <= kGrowGoal && r > 0))
+                result = 1;
+        }
+        app.exit(result);
     };
 
-    storedRound = [&] {
-        if (round == kRounds) {
+    growRun = [&] {
+        if (grow < kWindow || growKind == 2) {
             report();
             return;
         }
-        ++round;
-        store = std::make_unique<Peer>(lanpeer, QStringList{QStringLiteral("--name"), QStringLiteral("store"),
-                                                            QStringLiteral("--port"), QString::number(storePort),
-                                                            QStringLiteral("--notes"), QStringLiteral("1000")});
-        store->whenReady([&](const QString &) {
-            store->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&](const QString &) {
-                runner.run(kStored, 1, delivery(storePort), [&](qint64 us) {
-                    stored << us;
-                    store->ask(QStringLiteral("loadone %1").arg(kStored), QStringLiteral("loadone"),
-                               [&](const QString &line) {
-                                   loadOne << line.section(QLatin1Char(' '), 2, 2).toLongLong();
-                                   QTimer::singleShot(0, &app, [&] {
-                                       store.reset();
-                                       storedRound();
-                                   });
-                               });
-                });
-            });
-        });
-    };
-
-    nextRound = [&] {
-        if (round == kRounds) {
-            round = 0;
-            wire.reset();
-            storedRound();
-            return;
-        }
-        ++round;
-        runner.run(kLoops, 1, raw, [&](qint64 us) {
-            rawSeq << us;
-            runner.run(kLoops, 16, raw, [&](qint64 us) {
-                rawPar << us;
-                runner.run(kLoops, 1, delivery(port), [&](qint64 us) {
-                    wireSeq << us;
-                    runner.run(kLoops, 16, delivery(port), [&](qint64 us) {
-                        wirePar << us;
-                        QTimer::singleShot(0, &app, nextRound);
+        QStringList arguments{QStringLiteral("--name"), QStringLiteral("store"), QStringLiteral("--port"),
+                              QString::number(storePort)};
+        if (growKind == 1)
+            arguments << QStringLiteral("--keep-sent"); // the sent category is kept, so it is added
+        storePeer = std::make_unique<Peer>(lanpeer, arguments);
+        storePeer->ask(QString(), QStringLiteral("ready"), [&](const QString &) {
+            storePeer->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&](const QString &) {
+                const auto category = growKind == 1
+                                          ? Deliveries::Note([](int i) { return QStringLiteral("c%1").arg(i); })
+                                          : Deliveries::Note(work);
+                store.run(grow, 1, category, [&](const QList<double> &answers, int failures, double) {
+                    if (failures > 0 || answers.size() != grow) {
+                        std::printf("growing store: %d of %d notes failed\n", failures, grow);
+                        result = 1;
+                    }
+                    grown << std::make_pair(mean(answers, 0, kWindow), mean(answers, answers.size() - kWindow, kWindow));
+                    ++growKind;
+                    QTimer::singleShot(0, &app, [&] {
+                        storePeer.reset();
+                        growRun();
                     });
                 });
             });
         });
     };
 
-    wire->whenReady([&](const QString &) {
-        wire->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&](const QString &) { nextRound(); });
+    nextRound = [&] {
+        if (round == rounds) {
+            wirePeer.reset();
+            growRun();
+            return;
+        }
+        ++round;
+        // The floor and the program's path alternate within each round.
+        const double rawUs = rawLoop(barePort, request, notes, &rawFailures);
+        wire.run(notes, 1, work, [&, rawUs](const QList<double> &answers, int failures, double totalUs) {
+            wireFailures += failures;
+            const double wireRate = double(answers.size()) * 1e6 / totalUs;
+            const double rawRate = 1e6 / rawUs;
+            rawRates << rawRate;
+            wireRates << wireRate;
+            ratios << wireRate / rawRate;
+            wire.run(notes, 16, work, [&, rawRate, wireRate](const QList<double> &inFlight, int failed, double us) {
+                flightFailures += failed;
+                flightDelivered += int(inFlight.size());
+                flightRates << double(inFlight.size()) * 1e6 / us;
+                std::printf("round %d: raw %.0f/s, wire one at a time %.0f/s (%.2f), 16 in flight %.0f/s, %d failed\n",
+                            round, rawRate, wireRate, wireRate / rawRate, flightRates.last(), failed);
+                std::fflush(stdout);
+                QTimer::singleShot(0, &app, nextRound);
+            });
+        });
+    };
+
+    wirePeer->ask(QString(), QStringLiteral("ready"), [&](const QString &) {
+        wirePeer->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&](const QString &) { nextRound(); });
     });
     return app.exec();
 }
