@@ -9,8 +9,11 @@
 #include "common/gXml.h"
 #include "notes/gLayers.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QTimer>
 #include <QFileInfo>
 
 namespace CategoriesGlobals {
@@ -28,7 +31,13 @@ struct State
     // The last row of each name (case folded): what the look-ups by name read, so a received note's
     // category is found without a walk over every category.
     QHash<QString, int> rowOf;
+    // Categories added on the way are saved at most once a gap: the first at once, later ones
+    // together at the gap's end (and at quit).
+    QElapsedTimer lastAddedSave;
+    bool addedSavePending = false;
 };
+
+constexpr int kAddedSaveGapMs = 1000;
 
 State &state()
 {
@@ -42,6 +51,42 @@ void reindex(State &s)
     s.rowOf.reserve(s.names.size());
     for (int i = 0; i < s.names.size(); ++i)
         s.rowOf.insert(s.names.at(i).toCaseFolded(), i);
+}
+
+void saveAdded()
+{
+    State &s = state();
+    s.addedSavePending = false;
+    s.lastAddedSave.start();
+    // A failed write is logged, and the next save of the categories, which the user makes, tells of it.
+    if (const StoreResult saved = CategoriesSave(); !saved.ok())
+        gApp::gAppLogX(QStringLiteral("CategoriesCheckAdd: ") + saved.file + QStringLiteral(": ") + saved.error);
+}
+
+// Many notes bringing new categories would otherwise write the whole categories file, and build
+// the category menu again, once each.
+void saveAddedSoon()
+{
+    State &s = state();
+    if (s.addedSavePending)
+        return;
+    if (!s.lastAddedSave.isValid() || s.lastAddedSave.elapsed() >= kAddedSaveGapMs) {
+        saveAdded();
+        return;
+    }
+    s.addedSavePending = true;
+    static const bool atQuit = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            if (state().addedSavePending)
+                gApp::gAppGuard(QStringLiteral("gCategories/M/SaveAdded"), [] { saveAdded(); });
+        });
+        return true;
+    }();
+    Q_UNUSED(atQuit);
+    QTimer::singleShot(int(kAddedSaveGapMs - s.lastAddedSave.elapsed()), QCoreApplication::instance(), [] {
+        if (state().addedSavePending)
+            gApp::gAppGuard(QStringLiteral("gCategories/M/SaveAdded"), [] { saveAdded(); });
+    });
 }
 
 int rowOf(const QString &name)
@@ -108,12 +153,17 @@ void CategoriesInit()
     s.layers.clear();
     s.sync.clear();
     s.rowOf.clear();
+    s.lastAddedSave.invalidate();
+    s.addedSavePending = false;
 }
 
 StoreResult CategoriesLoad()
 {
     gPreferences::gPrefCheckFolder();
     State &s = state();
+    // A category added on the way and not yet written goes to the file before it is read afresh.
+    if (s.addedSavePending)
+        saveAdded();
     const QString path = CategoriesPath();
     const QString tag = QStringLiteral("gCategories/Note/L");
     pugi::xml_document doc;
@@ -160,6 +210,7 @@ StoreResult CategoriesLoad()
     s.layers = layers;
     s.sync = sync;
     reindex(s);
+    s.lastAddedSave.invalidate();
     rebuildMenu();
     return StoreResult::of(StoreResult::Status::Ok, path, tag);
 }
@@ -207,10 +258,8 @@ QString CategoriesCheckAdd(const QString &name)
     s.names << clean;
     s.layers << localizedDefault();
     s.sync << false;
-    // Added on the way (a received note, a contact rule): a failed write is logged, and the next
-    // save of the categories, which the user makes, tells of it.
-    if (const StoreResult saved = CategoriesSave(); !saved.ok())
-        gApp::gAppLogX(QStringLiteral("CategoriesCheckAdd: ") + saved.file + QStringLiteral(": ") + saved.error);
+    // Added on the way (a received note, a contact rule).
+    saveAddedSoon();
     if (gWindow::gWinInfoIsWindowOpen(QStringLiteral("wOptions")) && s.optionsRefresh)
         s.optionsRefresh();
     return clean;

@@ -41,6 +41,7 @@ private slots:
     void categoriesUnreadableFileKeptAside();
     void categoriesCheckAdd_data();
     void categoriesCheckAdd();
+    void categoriesAddedTogetherShareOneSave();
     void categoriesCleanNameSurvivesRestart();
     void unreadableFileStaysWithoutCopy_data();
     void unreadableFileStaysWithoutCopy();
@@ -398,6 +399,29 @@ void tst_LayersCategories::categoriesCheckAdd()
     QCOMPARE(CategoriesGlobals::CategoriesName(), (QStringList{"Home", stored}));
     QCOMPARE(CategoriesGlobals::CategoriesLayer().last(), QString("Standard"));
     QCOMPARE(CategoriesGlobals::CategoriesSync().last(), false);
+}
+
+void tst_LayersCategories::categoriesAddedTogetherShareOneSave()
+{
+    // Notes bringing a new category each: the first is written at once, the others together.
+    writeCategories("<root><categories><category name=\"Home\"/></categories></root>");
+    CategoriesGlobals::CategoriesLoad();
+    m_rebuilds = 0;
+    QStringList expected{"Home"};
+    for (int i = 0; i < 50; ++i) {
+        CategoriesGlobals::CategoriesCheckAdd(QString("New %1").arg(i));
+        expected << QString("New %1").arg(i);
+    }
+    QCOMPARE(m_rebuilds, 1);
+    QVERIFY(readText(CategoriesGlobals::CategoriesPath()).contains("name=\"New 0\""));
+    QVERIFY(!readText(CategoriesGlobals::CategoriesPath()).contains("name=\"New 49\""));
+    QTRY_COMPARE(m_rebuilds, 2);
+    QVERIFY(readText(CategoriesGlobals::CategoriesPath()).contains("name=\"New 49\""));
+    // One added while a write waits is written before the file is read afresh.
+    CategoriesGlobals::CategoriesCheckAdd("Late");
+    expected << "Late";
+    CategoriesGlobals::CategoriesLoad();
+    QCOMPARE(CategoriesGlobals::CategoriesName(), expected);
 }
 
 void tst_LayersCategories::categoriesCleanNameSurvivesRestart()
