@@ -2,6 +2,7 @@
 
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
+#include "net/gBonjour.h"
 #include "platform/DnsServiceDiscovery.h"
 
 cBonjourRegister::cBonjourRegister(QObject *parent) : QObject(parent), m_dns(new DnsServiceDiscovery(this))
@@ -19,7 +20,7 @@ bool cBonjourRegister::Available() const
 bool cBonjourRegister::Register(const QString &name, const QString &type, const QString &domain, quint16 port,
                                 const QString &text)
 {
-    return m_dns->registerService(name, type, domain, port, text);
+    return m_dns->registerService(name, type, domain, port, text, gBonjour::limits().host);
 }
 
 void cBonjourRegister::Close()

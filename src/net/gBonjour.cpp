@@ -402,11 +402,11 @@ void addUser(const QString &name, const QString &type, const QString &domain, co
 {
     State &s = state();
     const QString entry = peerEntry(name, type, domain, ip, port, text);
-    const QString portText = QString::number(port);
+    // One entry per address: a computer runs one copy of the program.
     for (QString &existing : s.BonjourUsers) {
         if (existing.compare(entry, Qt::CaseInsensitive) == 0)
             return;
-        if (field(existing, 4) == ip && field(existing, 5) == portText) {
+        if (field(existing, 4).compare(ip, Qt::CaseInsensitive) == 0) {
             existing = entry;
             stamp();
             return;

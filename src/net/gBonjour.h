@@ -82,7 +82,8 @@ struct Limits
     int perAddress = 5;                 // open connections from one address
     int total = 256;                    // open connections in all
     qint64 maxBufferedBytes = 16 * 1024 * 1024;
-    int deliveryDeadlineMs = 8000;      // from hand-over to a result
+    int deliveryDeadlineMs = 8000;      // from the start of a delivery's connection to a result
+    QString host;                       // the host the service is published on; empty: this machine
 };
 Limits &limits();
 

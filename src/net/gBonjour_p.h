@@ -9,7 +9,7 @@ namespace gBonjour::detail {
 // control characters, so a peer cannot shift the fields.
 QString peerEntry(const QString &name, const QString &type, const QString &domain, const QString &ip,
                   quint16 port, const QString &text);
-// A resolve answered: adds the peer, or replaces the entry of the same address and port.
+// A resolve answered: adds the peer, or replaces the entry of the same address.
 void addUser(const QString &name, const QString &type, const QString &domain, const QString &ip, quint16 port,
              const QString &text);
 // An instance went away: every entry with its own name goes.

@@ -375,7 +375,7 @@ bool DnsServiceDiscovery::available()
 }
 
 bool DnsServiceDiscovery::registerService(const QString &name, const QString &type, const QString &domain,
-                                          quint16 port, const QString &text)
+                                          quint16 port, const QString &text, const QString &host)
 {
     close();
     const QByteArray textBytes = text.toUtf8();
@@ -387,9 +387,10 @@ bool DnsServiceDiscovery::registerService(const QString &name, const QString &ty
     const QByteArray nameBytes = name.toUtf8();
     const QByteArray typeBytes = type.toUtf8();
     const QByteArray domainBytes = domain.toUtf8();
+    const QByteArray hostBytes = host.toUtf8();
     const DNSServiceErrorType error = DNSServiceRegister(
         &d->ref, 0, kDNSServiceInterfaceIndexAny, nullWhenEmpty(nameBytes), typeBytes.constData(),
-        nullWhenEmpty(domainBytes), nullptr, htons(port), uint16_t(record.size()),
+        nullWhenEmpty(domainBytes), nullWhenEmpty(hostBytes), htons(port), uint16_t(record.size()),
         record.isEmpty() ? nullptr : record.constData(), Private::onRegistered, d.get());
     return d->start(Private::Mode::Registering, error);
 }

@@ -25,9 +25,9 @@ public:
 
     // Each returns true when the daemon accepted the request; the outcome follows as a signal.
     // The text (at most 255 bytes as UTF-8; a longer one is refused) is published as the service's
-    // TXT record and handed back by resolve() as it was.
+    // TXT record and handed back by resolve() as it was. An empty host is this machine's.
     bool registerService(const QString &name, const QString &type, const QString &domain, quint16 port,
-                         const QString &text);
+                         const QString &text, const QString &host = QString());
     bool browse(const QString &type, const QString &domain);
     bool resolve(const QString &name, const QString &type, const QString &domain);
     void close();

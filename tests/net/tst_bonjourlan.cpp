@@ -63,6 +63,20 @@ QString host()
     return QSysInfo::machineHostName();
 }
 
+// A host name of this test program's own (other test programs publish on the same daemon).
+QString ownHost(const QString &name)
+{
+    return name + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".local");
+}
+
+// Peers on one computer share its address, and the peer list keeps one entry per address: a peer
+// of a test stands on a host of its own, with an address record for it.
+std::unique_ptr<AvahiPublisher> publishHost(const QString &hostName, const QString &address)
+{
+    auto record = std::make_unique<AvahiPublisher>(QStringList{"-a", "-R", hostName, address});
+    return record->established() ? std::move(record) : nullptr;
+}
+
 } // namespace
 
 class tst_BonjourLan : public QObject
@@ -160,7 +174,7 @@ void tst_BonjourLan::publishedPeers_data()
     QTest::addColumn<QStringList>("publish");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entry");
-    const QString address = QStringLiteral("10.250.0.1");
+    const QString address = QStringLiteral("10.250.0.24");
     // Names of this test program's own, and one per row: a peer that goes takes every entry of its
     // name off the list, so another test program's peer, or the row before's peer withdrawn late
     // on a busy daemon, would take this row's entry with it.
@@ -183,7 +197,13 @@ void tst_BonjourLan::publishedPeers()
     QFETCH(QString, entry);
     gBonjour::gBonjourRegister();
     QVERIFY(gBonjour::BonjourRegistered());
-    AvahiPublisher publisher(publish);
+    const QString peerHost = ownHost("peer");
+    const auto record = publishHost(peerHost, entry.section('|', 3, 3));
+    QVERIFY(record);
+    QStringList arguments = publish;
+    arguments.insert(1, "-H");
+    arguments.insert(2, peerHost);
+    AvahiPublisher publisher(arguments);
     QVERIFY(publisher.established());
     // Entries of earlier rows may still be reported for a moment; this row's entry must come.
     QVERIFY2(waitFor([&] { return gBonjour::BonjourUsers().contains(entry); }, 30000),
@@ -196,12 +216,12 @@ void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
 {
     // The list rules, without live answers of other test programs in between: an answer identical
     // to an entry (letter case aside) changes nothing; a changed one does; another instance at the
-    // same address and port takes the entry's place.
-    const QString ip = QStringLiteral("10.250.0.1");
+    // same address, whatever its port, takes the entry's place.
+    const QString ip = QStringLiteral("10.250.0.21");
     const QString bobEntry = "bob|_quillet._tcp.|local.|" + ip + "|23466|||box|Y";
-    gBonjour::detail::addUser("first;box;Y", "_quillet._tcp.", "local.", ip, 23400, "");
+    gBonjour::detail::addUser("first;box;Y", "_quillet._tcp.", "local.", "10.250.0.20", 23400, "");
     gBonjour::detail::addUser("bob;box;Y", "_quillet._tcp.", "local.", ip, 23466, "");
-    gBonjour::detail::addUser("last;box;Y", "_quillet._tcp.", "local.", ip, 23401, "");
+    gBonjour::detail::addUser("last;box;Y", "_quillet._tcp.", "local.", "10.250.0.22", 23401, "");
     QCOMPARE(entryOf("bob"), bobEntry);
     const qint64 stamp = gBonjour::BonjourUpdateStamp();
     QVERIFY(stamp > 0);
@@ -210,14 +230,18 @@ void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
     QCOMPARE(entryOf("bob"), bobEntry);
     gBonjour::detail::addUser("bob;box;N", "_quillet._tcp.", "local.", ip, 23466, "");
     QVERIFY(gBonjour::BonjourUpdateStamp() > stamp);
-    gBonjour::detail::addUser("carol;box;Y", "_quillet._tcp.", "local.", ip, 23466, "");
+    gBonjour::detail::addUser("carol;box;Y", "_quillet._tcp.", "local.", ip, 23467, "");
     QCOMPARE(gBonjour::BonjourUsers().indexOf(entryOf("carol")), 1);
+    QCOMPARE(entryOf("carol"), "carol|_quillet._tcp.|local.|" + ip + "|23467|||box|Y");
     QCOMPARE(gBonjour::BonjourUsers().size(), 3);
     QVERIFY(entryOf("bob").isEmpty());
 
     // A peer that goes is removed with every entry of its own name.
     gBonjour::gBonjourRegister();
-    auto carol = std::make_unique<AvahiPublisher>(QStringList{"-s", "carol;box;Y", kType, "23467"});
+    const QString carolHost = ownHost("carol");
+    const auto record = publishHost(carolHost, "10.250.0.23");
+    QVERIFY(record);
+    auto carol = std::make_unique<AvahiPublisher>(QStringList{"-s", "-H", carolHost, "carol;box;Y", kType, "23467"});
     QVERIFY(carol->established());
     QVERIFY(waitFor([] { return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|")).size() == 2; }, 20000));
     carol->stop();
@@ -230,7 +254,10 @@ void tst_BonjourLan::hostWithoutAddressWaitsForIt()
     gBonjour::gBonjourRegister();
     AvahiPublisher ghost({"-s", "-H", "ghost.local", "ghost;box;Y", kType, "23457"});
     QVERIFY(ghost.established());
-    AvahiPublisher witness({"-s", "witness;box;Y", kType, "23458"});
+    const QString witnessHost = ownHost("witness");
+    const auto record = publishHost(witnessHost, "10.250.0.25");
+    QVERIFY(record);
+    AvahiPublisher witness({"-s", "-H", witnessHost, "witness;box;Y", kType, "23458"});
     QVERIFY(witness.established());
     QVERIFY(waitFor([] { return !entryOf("witness").isEmpty(); }, 20000));
     QVERIFY(entryOf("ghost").isEmpty());
@@ -360,8 +387,12 @@ void tst_BonjourLan::twoCores()
     connect(&browse, &QTimer::timeout, this, [] { gBonjour::gBonjourBrowse(); });
     browse.start(5000);
     const quint16 bobPort = NetFixture::freePort();
-    NetFixture::LanPeer bob(
-        {"--name", "bob", "--port", QString::number(bobPort), "--keep-sent", "--deadline-ms", "30000"});
+    // Bob is another computer: his service stands on a host of its own at the second address.
+    const QString bobHost = ownHost("bob");
+    const auto record = publishHost(bobHost, "10.250.0.2");
+    QVERIFY(record);
+    NetFixture::LanPeer bob({"--name", "bob", "--port", QString::number(bobPort), "--keep-sent", "--deadline-ms",
+                             "30000", "--host", bobHost});
     QVERIFY(bob.started());
     bob.send("register automatic");
     QVERIFY(!bob.waitForLine("registered 0").isEmpty());

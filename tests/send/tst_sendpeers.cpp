@@ -11,6 +11,7 @@
 #include "send/SendSources.h"
 #include "send/wSendNote.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QProcess>
@@ -78,8 +79,16 @@ void tst_SendPeers::peersAndTheirGroups()
     gBonjour::gBonjourInit();
     gBonjour::gBonjourRegister();
     QVERIFY(gBonjour::BonjourRegistered());
-    AvahiPublisher peter({"-s", "peterpan;panmac;Y", "_quillet._tcp", "23461"});
-    AvahiPublisher quiet({"-s", "wendy;wmac;N", "_quillet._tcp", "23462"});
+    // Each peer is a computer of its own: the peer list keeps one entry per address.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString peterHost = "peter" + pid + ".local";
+    const QString wendyHost = "wendy" + pid + ".local";
+    AvahiPublisher peterAddress({"-a", "-R", peterHost, "10.250.0.31"});
+    AvahiPublisher wendyAddress({"-a", "-R", wendyHost, "10.250.0.32"});
+    QVERIFY(peterAddress.established());
+    QVERIFY(wendyAddress.established());
+    AvahiPublisher peter({"-s", "-H", peterHost, "peterpan;panmac;Y", "_quillet._tcp", "23461"});
+    AvahiPublisher quiet({"-s", "-H", wendyHost, "wendy;wmac;N", "_quillet._tcp", "23462"});
     QVERIFY(peter.established());
     QVERIFY(quiet.established());
     QVERIFY2(waitFor([] { return hasPeer("peterpan") && hasPeer("wendy"); }, 20000),

@@ -1,7 +1,7 @@
 // lanpeer: a second copy of the program's core on the local network, for tests and the benchmark.
 //
 //   lanpeer --name bob [--port 12345] [--receiving off] [--storing off] [--keep-sent] [--notes N]
-//           [--bare-port P] [--deadline-ms MS]
+//           [--bare-port P] [--deadline-ms MS] [--host NAME]
 //
 // Commands on standard input, one a line:
 //   send <address> <port> <category> <theme> <alarm with "_" for its blank, or -> <text, "\n" for a
@@ -138,6 +138,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("bare-port"), QStringLiteral("a bare answering server"), QStringLiteral("port")});
     parser.addOption({QStringLiteral("deadline-ms"), QStringLiteral("how long a delivery may wait for its answer"),
                       QStringLiteral("milliseconds")});
+    parser.addOption({QStringLiteral("host"), QStringLiteral("the host the service is published on"),
+                      QStringLiteral("name")});
     parser.process(app);
 
     gAlert::setHandler([](const gAlert::Request &request) {
@@ -170,6 +172,8 @@ int main(int argc, char **argv)
     cBonjourPacket::setStoring(parser.value(QStringLiteral("storing")) != QLatin1String("off"));
     if (parser.isSet(QStringLiteral("port")))
         gBonjour::limits().port = quint16(parser.value(QStringLiteral("port")).toUInt());
+    if (parser.isSet(QStringLiteral("host")))
+        gBonjour::limits().host = parser.value(QStringLiteral("host"));
     if (parser.isSet(QStringLiteral("deadline-ms")))
         gBonjour::limits().deliveryDeadlineMs = parser.value(QStringLiteral("deadline-ms")).toInt();
 
