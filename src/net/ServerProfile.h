@@ -56,5 +56,7 @@ struct ServerProfile
     int markTicks = 240;
     int idleTicks = 360;
     int disconnectTicks = 300;
+    // The longest a whole run may last (10 minutes): a peer that keeps talking cannot hold it open.
+    int runTicks = 36000;
     int stepMilliseconds = 50;
 };

@@ -8,6 +8,7 @@
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
 #include <QNetworkReply>
@@ -45,18 +46,41 @@ cQLSInfoLoader::cQLSInfoLoader(QObject *parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, [this] {
         gApp::gAppGuard(QStringLiteral("cQLSInfoLoader/E/Action"), [this] { Event_Action(); });
     });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply)
+            m_reply->abort(); // ends as a failed fetch: the next site is asked
+    });
+    // The loader lives until the program's last moment: a quit must not wait for a fetch.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &cQLSInfoLoader::stop);
 }
 
 cQLSInfoLoader::~cQLSInfoLoader()
 {
+    stop();
+}
+
+void cQLSInfoLoader::stop()
+{
+    m_timer.stop();
+    m_deadline.stop();
+    m_armedAgain = false;
     if (m_ping) {
         m_ping->disconnect(this);
         m_ping->kill();
         m_ping->waitForFinished(1000);
+        m_ping->deleteLater();
     }
     if (m_reply) {
         m_reply->disconnect(this); // an aborted fetch must not go on to the next one
         m_reply->abort();
+        m_reply->deleteLater();
+    }
+    m_body.clear();
+    if (m_running) {
+        m_running = false;
+        m_step.clear();
     }
 }
 
@@ -157,15 +181,36 @@ void cQLSInfoLoader::fetchFrom(int index, int site)
     QUrl url(m_bases.at(site) + QLatin1String(kPaths[site]) + QLatin1String(kTexts[index]));
     setStep(QStringLiteral("fetch of %1").arg(url.toString()));
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(kFetchTicks * m_tickMs));
     QNetworkReply *reply = m_network.get(request);
     m_reply = reply;
+    m_body.clear();
+    m_overLimit = false;
+    // Qt holds no more than this for the reply; whatever comes beyond the limit ends it.
+    reply->setReadBufferSize(kMaxText + 1);
+    m_deadline.start(int(kFetchTicks * m_tickMs));
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (m_overLimit)
+            return;
+        m_body += reply->read(kMaxText + 1 - m_body.size());
+        if (m_body.size() > kMaxText) {
+            m_overLimit = true;
+            m_body.clear();
+            gApp::gAppLogX(QStringLiteral("Server information: %1 is longer than %2 bytes, not used")
+                               .arg(reply->url().toString())
+                               .arg(kMaxText));
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, index, site] {
         reply->deleteLater();
+        m_deadline.stop();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->read(64 * 1024) : QByteArray();
-        // Only a good answer counts; an error page is no text.
-        if (status == 200 && !body.isEmpty()) {
+        if (!m_overLimit && reply->error() == QNetworkReply::NoError)
+            m_body += reply->read(kMaxText + 1 - m_body.size());
+        const QByteArray body = std::exchange(m_body, {});
+        // Only a whole, good answer counts; an error page is no text.
+        if (status == 200 && reply->error() == QNetworkReply::NoError && !m_overLimit && !body.isEmpty() &&
+            body.size() <= kMaxText) {
             gApp::gAppGuard(QStringLiteral("cQLSInfoLoader/M/Check"),
                             [&] { apply(index, QString::fromUtf8(body)); });
             fetch(index + 1);

@@ -52,6 +52,13 @@ public:
     static QStringList probeAddresses();
     static QStringList baseAddresses();
 
+    // Ends a probe or fetch under way at once (the program quits); the values stay as they are.
+    void stop();
+
+    // The most an information text may be; a longer answer is cut off as it arrives and counts as
+    // no text.
+    static constexpr qint64 kMaxText = 64 * 1024;
+
     // Tick length in milliseconds (tests shorten the 15-second fetch limit).
     void setTickMilliseconds(double ms) { m_tickMs = ms; }
 
@@ -90,6 +97,9 @@ private:
     QNetworkAccessManager m_network;
     QPointer<QProcess> m_ping;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;     // of the fetch under way
+    bool m_overLimit = false;
+    QTimer m_deadline;     // the whole fetch of one text, however slowly its bytes come
 
     bool m_IPOK = false;
     QString m_IPAddress;

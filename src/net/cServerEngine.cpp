@@ -37,6 +37,7 @@ cServerEngine::cServerEngine(ServerProfile profile, QObject *parent)
     : QObject(parent), m_profile(std::move(profile))
 {
     m_stepTimer.setInterval(m_profile.stepMilliseconds);
+    m_runTicks = m_profile.runTicks;
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { step(); });
     m_lastTick.start();
 }
@@ -302,6 +303,8 @@ void cServerEngine::startRun()
     m_written.clear();
     m_takenUnwritten.clear();
     m_currentTicket = kNotQueued;
+    m_runStart.start();
+    m_refusedRecords = 0;
     m_stepTimer.start();
     gApp::gAppGuard(m_profile.runner + QStringLiteral("/E/Action"), [this] { beginConnect(); });
 }
@@ -335,6 +338,10 @@ void cServerEngine::beginConnect()
     SyncNoteCount = 0;
     SyncNotes.clear();
     m_batchBytes = 0;
+    m_syncBatchBytes = 0;
+    // Bytes stay in the system's buffer while a batch is imported: a peer cannot make this side
+    // hold more than one read's worth.
+    socket->setReadBufferSize(kReadChunk);
     const quint64 generation = m_generation;
     connect(socket, &QTcpSocket::connected, this, [this, generation] {
         if (generation == m_generation)
@@ -360,6 +367,13 @@ void cServerEngine::beginConnect()
 void cServerEngine::step()
 {
     gApp::gAppGuard(m_profile.runner + QStringLiteral("/E/Action"), [this] {
+        if (m_running && m_phase != Phase::Idle && m_phase != Phase::Armed && overTicks(m_runStart, m_runTicks)) {
+            gApp::gAppLogX(m_profile.runner + QStringLiteral(": run over its time limit, connection closed"));
+            if (m_error < 200)
+                m_error = 2003;
+            finishRun();
+            return;
+        }
         // Each pass may move on several phases; a long queue of pass-through commands continues at
         // the next pass.
         for (int guard = 0; guard < 8 && m_running; ++guard) {
@@ -559,6 +573,9 @@ void cServerEngine::endConnection()
     m_frames.clear();
     m_pendingPayloads.clear();
     Notes.clear();
+    SyncNotes.clear();
+    m_batchBytes = 0;
+    m_syncBatchBytes = 0;
 }
 
 void cServerEngine::finishRun()

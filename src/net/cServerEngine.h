@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 class QTcpSocket;
@@ -49,6 +50,14 @@ public:
     };
 
     static constexpr qint64 kNotQueued = 0;
+    // What one batch of records (a fetch, a synchronisation) may hold: bytes and records. A count a
+    // peer announces above the record cap is refused, as is a batch that grows past either.
+    static constexpr qint64 kMaxBatchBytes = 64LL * 1024 * 1024;
+    static constexpr int kMaxBatchRecords = 100000;
+    // The most read from the socket at once; the socket holds no more than this either.
+    static constexpr qint64 kReadChunk = 1024 * 1024;
+    // Lines about received frames written to the log per second; the rest are counted.
+    static constexpr int kWireLogLinesPerSecond = 20;
 
     explicit cServerEngine(ServerProfile profile, QObject *parent = nullptr);
     ~cServerEngine() override;
@@ -107,6 +116,12 @@ public:
     QByteArray requestPayload(const QString &command, const QString &value) const;
     // Removes the frame bytes 2, 3 and 4 from each field of a value and joins the fields again.
     static QString cleanValue(const QString &value);
+    // A note identifier as a server gives it: "0" and up to 18 more digits.
+    static bool serverNoteId(const QString &id);
+    // A note record as a server sends it: 6 to 10 fields, a server note identifier and a sender.
+    static bool noteRecordForm(const QString &record);
+    // A count from a peer: negative reads as 0; -1 when above the record cap (refused).
+    static int peerCount(const QString &value);
 
     // Tick length in milliseconds (tests shorten it), and the step interval.
     // Setting the tick also sets the idle wait's tick to it.
@@ -120,6 +135,8 @@ public:
     // loaded machine gets seconds for a login while a run still ends quickly.
     void setIdleTickMilliseconds(double ms) { m_idleTickMs = ms; }
     void setStepMilliseconds(int ms);
+    // The longest a run may last, in ticks (the profile's, unless a test shortens it).
+    void setRunLimitTicks(int ticks) { m_runTicks = ticks; }
 
 signals:
     void commandFinished(qint64 ticket, bool ok, int code);
@@ -178,10 +195,18 @@ private:
     void onReadyRead();
     void onSocketError();
     void dispatchPending();
-    void reply(const QString &key, const QString &value);
+    // Handles one known reply; true when it did something for the run (answered a request, took a
+    // record), which is what keeps an idle run open.
+    bool reply(const QString &key, const QString &value);
     void importNext();
     void finishBatch();
     void refreshHeldNote(const QString &value);
+    // Adds a record of so many bytes to the batch under way; false (and the connection closed) when
+    // the batch is over a limit.
+    bool addToBatch(qint64 &batchBytes, qsizetype records, qsizetype bytes);
+    void closeOverLimit(const QString &what);
+    void logWire(const QString &line);
+    void logRefused();
     static bool heldWithOrigin(const QString &id, const QString &origin);
 
     ServerProfile m_profile;
@@ -214,6 +239,12 @@ private:
     QElapsedTimer m_waitStart;    // start of the current wait
     QElapsedTimer m_commandStart; // T of the command loop
     QElapsedTimer m_lastTick;     // last activity on the connection
+    QElapsedTimer m_runStart;
+    int m_runTicks = 0;
+    QElapsedTimer m_wireLogWindow;
+    int m_wireLogLines = 0;
+    qint64 m_wireLogLeftOut = 0;
+    int m_refusedRecords = 0;     // of the batch under way, logged once at its end
     QString m_currentCommand;     // the command whose reply is awaited
     qint64 m_currentTicket = 0;
     QList<Written> m_written;     // written, not yet answered
@@ -229,6 +260,7 @@ private:
     ServerFrames m_frames;
     QList<QByteArray> m_pendingPayloads;
     qint64 m_batchBytes = 0;
+    qint64 m_syncBatchBytes = 0;
     int NoteCount = 0;
     QStringList Notes;
     int SyncNoteCount = 0;

@@ -19,8 +19,14 @@
 
 namespace {
 
-constexpr qint64 kMaxBatchBytes = 64LL * 1024 * 1024;
 const QChar kSep(4);
+constexpr int kMaxNoteIdDigits = 18; // after the leading "0": the number fits in 64 bits
+
+// What a received text costs while it is held.
+qsizetype heldBytes(const QString &text)
+{
+    return text.size() * qsizetype(sizeof(QChar));
+}
 
 QString field(const QStringList &fields, int index)
 {
@@ -112,19 +118,100 @@ QByteArray cServerEngine::requestPayload(const QString &command, const QString &
     return (word + QLatin1Char(':') + version + QLatin1Char('=') + body).toUtf8();
 }
 
+// ---- what a peer sends ----
+
+bool cServerEngine::serverNoteId(const QString &id)
+{
+    if (id.size() < 2 || id.size() > 1 + kMaxNoteIdDigits || id.at(0) != QLatin1Char('0'))
+        return false;
+    for (const QChar c : id) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+bool cServerEngine::noteRecordForm(const QString &record)
+{
+    // Counted, not split: a junk record costs no copies.
+    const qsizetype fields = record.count(kSep) + 1;
+    if (fields < 6 || fields > 10)
+        return false;
+    const qsizetype idEnd = record.indexOf(kSep);
+    const qsizetype senderEnd = record.indexOf(kSep, idEnd + 1);
+    return serverNoteId(record.left(idEnd)) &&
+           !CategoriesGlobals::CategoriesCleanName(record.mid(idEnd + 1, senderEnd - idEnd - 1)).trimmed().isEmpty();
+}
+
+int cServerEngine::peerCount(const QString &value)
+{
+    const qint32 count = gXml::gXmlToInteger(value);
+    if (count < 0)
+        return 0;
+    return count > kMaxBatchRecords ? -1 : count;
+}
+
+void cServerEngine::logWire(const QString &line)
+{
+    if (!m_wireLogWindow.isValid() || m_wireLogWindow.elapsed() >= 1000) {
+        if (m_wireLogLeftOut > 0)
+            gApp::gAppLogX(m_profile.connector + QStringLiteral(": %1 more received frames not logged").arg(m_wireLogLeftOut));
+        m_wireLogWindow.start();
+        m_wireLogLines = 0;
+        m_wireLogLeftOut = 0;
+    }
+    if (m_wireLogLines >= kWireLogLinesPerSecond) {
+        ++m_wireLogLeftOut;
+        return;
+    }
+    ++m_wireLogLines;
+    gApp::gAppLogX(line);
+}
+
+void cServerEngine::logRefused()
+{
+    if (m_refusedRecords == 0)
+        return;
+    gApp::gAppLogX(m_profile.connector + QStringLiteral(": refused %1 received records of the wrong form").arg(m_refusedRecords));
+    m_refusedRecords = 0;
+}
+
+void cServerEngine::closeOverLimit(const QString &what)
+{
+    gApp::gAppLogX(m_profile.connector + QStringLiteral(": ") + what + QStringLiteral(", connection closed"));
+    Notes.clear();
+    SyncNotes.clear();
+    m_batchBytes = 0;
+    m_syncBatchBytes = 0;
+    // Nothing received after the limit is handled.
+    m_pendingPayloads.clear();
+    m_frames.clear();
+    if (m_error < 200)
+        m_error = 2002;
+    if (m_socket)
+        m_socket->abort();
+}
+
+bool cServerEngine::addToBatch(qint64 &batchBytes, qsizetype records, qsizetype bytes)
+{
+    batchBytes += bytes;
+    if (batchBytes <= kMaxBatchBytes && records < kMaxBatchRecords)
+        return true;
+    closeOverLimit(QStringLiteral("batch over the size limit"));
+    return false;
+}
+
 // ---- receiving ----
 
 void cServerEngine::onReadyRead()
 {
     gApp::gAppGuard(m_profile.connector + QStringLiteral("/E/DataAvailable"), [this] {
-        if (!m_socket)
+        // While a batch is imported the bytes wait in the socket (its buffer is capped), not here.
+        if (!m_socket || m_importRunning)
             return;
         QList<QByteArray> payloads;
-        if (!m_frames.feed(m_socket->readAll(), payloads)) {
-            gApp::gAppLogX(m_profile.connector + QStringLiteral(": frame over the size limit, connection closed"));
-            if (m_error < 200)
-                m_error = 2002;
-            m_socket->abort();
+        if (!m_frames.feed(m_socket->read(kReadChunk), payloads)) {
+            closeOverLimit(QStringLiteral("frame over the size limit"));
             step();
             return;
         }
@@ -138,6 +225,14 @@ void cServerEngine::dispatchPending()
     // One pass at a time, never re-entered; frames wait while a batch is being imported.
     while (!m_pendingPayloads.isEmpty() && !m_importRunning)
         DoCommand(m_pendingPayloads.takeFirst());
+    if (m_pendingPayloads.isEmpty() && !m_importRunning && m_socket && m_socket->bytesAvailable() > 0) {
+        // What waited in the socket during an import (or beyond one read) is read on the next turn.
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                onReadyRead();
+        });
+    }
     step();
 }
 
@@ -164,16 +259,18 @@ void cServerEngine::onSocketError()
 void cServerEngine::DoCommand(const QByteArray &payload)
 {
     gApp::gAppGuard(m_profile.connector + QStringLiteral("/M/DoCommand"), [&] {
-        m_lastTick.start();
         const QString text = QString::fromUtf8(payload);
+        // Key and value are split at the first "="; a frame without one has no value.
         const qsizetype eq = text.indexOf(QLatin1Char('='));
         const QString key = eq < 0 ? text : text.left(eq);
-        const QString value = eq < 0 ? text : text.mid(eq + 1);
-        gApp::gAppLogX(m_profile.connector + QStringLiteral(": received ") + key.left(40) + QStringLiteral(" (") +
-                       QString::number(payload.size()) + QStringLiteral(" bytes)"));
+        const QString value = eq < 0 ? QString() : text.mid(eq + 1);
+        logWire(m_profile.connector + QStringLiteral(": received ") + key.left(40) + QStringLiteral(" (") +
+                QString::number(payload.size()) + QStringLiteral(" bytes)"));
+        // A greeting or an unknown frame does nothing, so it does not count as activity either.
         if (gText::gTextSame(key, QStringLiteral("hello")))
             return;
         if (gText::gTextSame(key, QStringLiteral("error"))) {
+            m_lastTick.start();
             m_error = gXml::gXmlToInteger(value);
             // The refused command is answered here; a later reply of the same word belongs to a
             // later command.
@@ -191,95 +288,129 @@ void cServerEngine::DoCommand(const QByteArray &payload)
         const QString lowerKey = key.toLower();
         if (!m_profile.replyKeys.contains(lowerKey))
             return;
-        reply(lowerKey, value);
+        if (reply(lowerKey, value))
+            m_lastTick.start();
         if (lowerKey != m_profile.loginKey && lowerKey != m_profile.creditsKey)
             m_command = QStringLiteral("ok");
     });
 }
 
-void cServerEngine::reply(const QString &key, const QString &value)
+bool cServerEngine::reply(const QString &key, const QString &value)
 {
     const QString command = m_profile.replyKeys.value(key);
     const bool ok = gText::gTextSame(value, QStringLiteral("ok"));
-    // Answers the oldest written, unanswered command of this word.
+    // Answers the oldest written, unanswered command of this word; false when none waits.
     const auto answerWritten = [this](const QString &word, bool result) {
         for (qsizetype i = 0; i < m_written.size(); ++i) {
             if (m_written.at(i).command == word) {
                 answer(m_written.takeAt(i).ticket, result, 0);
-                return;
+                return true;
             }
         }
+        return false;
     };
     if (command == QLatin1String("login")) {
+        const bool awaited = m_phase == Phase::LoginWait;
         m_flags[OKLogin] = ok;
         NoteCount = 0;
-    } else if (command == QLatin1String("smscredits")) {
+        return awaited;
+    }
+    if (command == QLatin1String("smscredits")) {
         gPreferences::gPref().SMSCredits = gXml::gXmlToDouble(value);
-    } else if (command == QLatin1String("notecount")) {
-        NoteCount = gXml::gXmlToInteger(value);
-        answerWritten(QStringLiteral("getnotes"), true);
-    } else if (command == QLatin1String("note")) {
-        m_lastTick.start();
-        m_batchBytes += value.size();
-        if (m_batchBytes > kMaxBatchBytes) {
-            gApp::gAppLogX(m_profile.connector + QStringLiteral(": batch over the size limit, connection closed"));
-            Notes.clear();
-            m_batchBytes = 0;
-            if (m_error < 200)
-                m_error = 2002;
-            if (m_socket)
-                m_socket->abort();
-            return;
+        return false;
+    }
+    if (command == QLatin1String("notecount")) {
+        const int count = peerCount(value);
+        if (count < 0) {
+            closeOverLimit(QStringLiteral("note count over the batch limit"));
+            return false;
         }
-        Notes.append(value);
-        if (--NoteCount > 0)
-            return;
+        NoteCount = count;
+        return answerWritten(QStringLiteral("getnotes"), true);
+    }
+    if (command == QLatin1String("note")) {
+        if (!addToBatch(m_batchBytes, Notes.size(), heldBytes(value)))
+            return false;
+        const bool taken = noteRecordForm(value);
+        if (taken)
+            Notes.append(value);
+        else
+            ++m_refusedRecords;
+        // Never below -1: a stream of records nobody announced cannot wrap the count round.
+        NoteCount = std::max(NoteCount - 1, -1);
+        if (NoteCount > 0)
+            return taken;
         // The batch is complete: it leaves the connection and is imported one record per pass.
-        m_importing.append(std::exchange(Notes, {}));
+        logRefused();
         m_batchBytes = 0;
+        if (Notes.isEmpty())
+            return taken;
+        m_importing.append(std::exchange(Notes, {}));
         if (!m_importRunning) {
             m_importRunning = true;
             m_batchClean = true;
             QTimer::singleShot(0, this, [this] { importNext(); });
         }
-    } else if (command == QLatin1String("syncnotecount")) {
-        SyncNoteCount = gXml::gXmlToInteger(value);
-        answerWritten(QStringLiteral("synchronize"), true);
-    } else if (command == QLatin1String("syncnote")) {
-        m_lastTick.start();
-        SyncNotes.append(value);
-        if (--SyncNoteCount > 0)
-            return;
+        return true;
+    }
+    if (command == QLatin1String("syncnotecount")) {
+        const int count = peerCount(value);
+        if (count < 0) {
+            closeOverLimit(QStringLiteral("synchronisation count over the batch limit"));
+            return false;
+        }
+        SyncNoteCount = count;
+        return answerWritten(QStringLiteral("synchronize"), true);
+    }
+    if (command == QLatin1String("syncnote")) {
+        if (!addToBatch(m_syncBatchBytes, SyncNotes.size(), heldBytes(value)))
+            return false;
+        const bool taken = serverNoteId(value.section(kSep, 0, 0));
+        if (taken)
+            SyncNotes.append(value);
+        else
+            ++m_refusedRecords;
+        SyncNoteCount = std::max(SyncNoteCount - 1, -1);
+        if (SyncNoteCount > 0)
+            return taken;
+        logRefused();
+        m_syncBatchBytes = 0;
         for (const QString &entry : std::exchange(SyncNotes, {}))
             iServerSyncNote(entry);
         zOrovGlobals::zOrovDoRefresh();
-        m_lastTick.start();
-    } else if (command == QLatin1String("refreshnote")) {
-        m_lastTick.start();
-        refreshHeldNote(value);
-        m_flags[OKRefreshNote] = true;
-        answerWritten(QStringLiteral("refreshnote"), true);
-        m_lastTick.start();
-    } else {
-        static const QHash<QString, Flag> flags = {
-            {QStringLiteral("register"), OKRegister},
-            {QStringLiteral("newpassword"), OKNewPassword},
-            {QStringLiteral("newcontact"), OKNewContact},
-            {QStringLiteral("putnote"), OKPutNote},
-            {QStringLiteral("putsms"), OKPutSMS},
-            {QStringLiteral("activatesmsvoucher"), OKActivateSMSVoucher},
-            {QStringLiteral("changenote"), OKChangeNote},
-            {QStringLiteral("changethemegroup"), OKChangeThemeGroup},
-            {QStringLiteral("deletenote"), OKDeleteNote},
-            {QStringLiteral("deleteallnotes"), OKDeleteAllNotes},
-            {QStringLiteral("deleteallloadednotes"), OKDeleteAllLoadedNotes},
-        };
-        const auto found = flags.find(command);
-        if (found == flags.end())
-            return;
-        m_flags[found.value()] = ok;
-        answerWritten(command, ok);
+        return true;
     }
+    if (command == QLatin1String("refreshnote")) {
+        const QString id = value.section(kSep, 0, 0);
+        if (serverNoteId(id) && value.count(kSep) < 7) {
+            m_lastTick.start();
+            refreshHeldNote(value);
+        } else {
+            ++m_refusedRecords;
+            logRefused();
+        }
+        // The request is answered whatever the record held.
+        m_flags[OKRefreshNote] = true;
+        return answerWritten(QStringLiteral("refreshnote"), true);
+    }
+    static const QHash<QString, Flag> flags = {
+        {QStringLiteral("register"), OKRegister},
+        {QStringLiteral("newpassword"), OKNewPassword},
+        {QStringLiteral("newcontact"), OKNewContact},
+        {QStringLiteral("putnote"), OKPutNote},
+        {QStringLiteral("putsms"), OKPutSMS},
+        {QStringLiteral("activatesmsvoucher"), OKActivateSMSVoucher},
+        {QStringLiteral("changenote"), OKChangeNote},
+        {QStringLiteral("changethemegroup"), OKChangeThemeGroup},
+        {QStringLiteral("deletenote"), OKDeleteNote},
+        {QStringLiteral("deleteallnotes"), OKDeleteAllNotes},
+        {QStringLiteral("deleteallloadednotes"), OKDeleteAllLoadedNotes},
+    };
+    const auto found = flags.find(command);
+    if (found == flags.end())
+        return false;
+    m_flags[found.value()] = ok;
+    return answerWritten(command, ok);
 }
 
 void cServerEngine::refreshHeldNote(const QString &value)
@@ -345,10 +476,10 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         if (!notes || !notes->Notes)
             return;
         const QStringList fields = record.split(kSep);
-        const QString id = CategoriesGlobals::CategoriesCleanName(field(fields, 0)).trimmed();
-        const QString sender = CategoriesGlobals::CategoriesCleanName(field(fields, 1));
-        if (id.isEmpty())
+        if (!noteRecordForm(record))
             return;
+        const QString id = field(fields, 0);
+        const QString sender = CategoriesGlobals::CategoriesCleanName(field(fields, 1));
         const std::shared_ptr<cNote> held = notes->GetNote(id);
         if (held && !gText::gTextSame(held->Origin, m_profile.origin)) {
             gApp::gAppLogX(m_profile.module + QStringLiteral(": refused a delivered note whose identifier a note "

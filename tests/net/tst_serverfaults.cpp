@@ -152,15 +152,16 @@ void tst_ServerFaults::faults()
     QVERIFY(!gServer::iServerCommunicatorRunning());
 }
 
-// The idle wait after the last reply ends a full idle limit after the last whole message: a frame
-// that trickles in byte by byte does not keep the connection open, whole frames do.
+// The idle wait after the last reply ends a full idle limit after the last message that did
+// something: neither a frame that trickles in byte by byte nor greetings keep the connection open.
 void tst_ServerFaults::idleWait_data()
 {
     QTest::addColumn<QStringList>("verbs");
     QTest::addColumn<QString>("done"); // the server's event when its talk has ended
     QTest::newRow("drip-ends-the-wait") << QStringList{"interval 100", "drip deleteallnotes"} << "drip";
-    QTest::newRow("whole-frames-keep-it-open") << QStringList{"interval 200", "chatter deleteallnotes 10"}
-                                               << "chatter-done";
+    // (The client closes before the server's 20 greetings are out: the server logs the close.)
+    QTest::newRow("greetings-do-not-keep-it-open") << QStringList{"interval 200", "chatter deleteallnotes 20"}
+                                                   << "close";
 }
 
 void tst_ServerFaults::idleWait()
@@ -183,11 +184,16 @@ void tst_ServerFaults::idleWait()
     QTRY_COMPARE(answers.count(), 1);
     QVERIFY(answers.at(0).at(1).toBool());
     QTRY_COMPARE_WITH_TIMEOUT(server.events(done).size(), 1, 30000);
-    qint64 lastWhole = 0;
-    for (const QJsonObject &out : server.events(QStringLiteral("out")))
-        lastWhole = qMax(lastWhole, out.value(QStringLiteral("t")).toInteger());
-    QVERIFY2(ended - lastWhole >= qint64(360 * tick),
-             qPrintable(QStringLiteral("ended %1 ms after the last whole frame").arg(ended - lastWhole)));
+    qint64 lastUseful = 0;
+    for (const QJsonObject &out : server.events(QStringLiteral("out"))) {
+        if (out.value(QStringLiteral("frame")).toString() != QLatin1String("hello"))
+            lastUseful = qMax(lastUseful, out.value(QStringLiteral("t")).toInteger());
+    }
+    QVERIFY2(ended - lastUseful >= qint64(360 * tick),
+             qPrintable(QStringLiteral("ended %1 ms after the last reply").arg(ended - lastUseful)));
+    // Greetings after the reply (20 take 4 s): the run ended while they went on.
+    if (done == QLatin1String("close"))
+        QVERIFY(server.events(QStringLiteral("chatter-done")).isEmpty());
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 

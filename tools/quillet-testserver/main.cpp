@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -157,6 +158,8 @@ struct Faults
     QHash<QByteArray, int> chatterAfter;  // after answering command: N greetings, one each interval
     int flood = 0;                        // greetings written in one write after the login reply
     QSet<QByteArray> holdOn;              // replies to command kept until the verb "release"
+    QSet<QByteArray> streamOn;            // getnotes/synchronize: a count, then 1 MiB records without end
+    bool babble = false;                  // greetings without end after the login reply
 };
 
 // Sets one connection fault; false for a verb that is not one.
@@ -176,6 +179,8 @@ bool applyFault(Faults &faults, const QByteArray &line)
     else if (v == "interval") faults.intervalMs = qMax(1, arg1.toInt());
     else if (v == "flood") faults.flood = arg1.toInt();
     else if (v == "hold") faults.holdOn.insert(arg1.toLower());
+    else if (v == "stream") faults.streamOn.insert(arg1.toLower());
+    else if (v == "babble") faults.babble = true;
     else if (v == "onebyte") faults.oneByte = true;
     else if (v == "reply") faults.replyOther.insert(arg1.toLower(), unescape(rest));
     else if (v == "error") faults.errorOn.insert(arg1.toLower(), rest.toInt());
@@ -206,6 +211,8 @@ private:
     // A fault that talks on a timer after a reply: bytes of a frame that never ends, or greetings.
     void talk(bool drip, int count);
     void flushOut();
+    // Writes the same bytes again and again, as fast as the client takes them, until it closes.
+    void endless(const QByteArray &head, const QByteArray &repeated);
 
     Server *m_server;
     QTcpSocket *m_socket;
@@ -551,6 +558,31 @@ void Connection::afterLoginReply()
         logEvent("flood", {{"conn", m_number}, {"frames", m_faults.flood}});
         sendRaw(frames);
     }
+    if (m_faults.babble) {
+        QByteArray frames;
+        for (int i = 0; i < 1000; ++i)
+            frames += "\x02hello\x03";
+        endless({}, frames);
+    }
+}
+
+void Connection::endless(const QByteArray &head, const QByteArray &repeated)
+{
+    logEvent("endless", {{"conn", m_number}, {"bytes", int(repeated.size())}});
+    m_socket->write(head);
+    auto written = std::make_shared<qint64>(0);
+    const auto more = [this, repeated, written] {
+        // A few writes in flight at most: this side's memory stays small however fast it goes.
+        while (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < 4 * repeated.size() + 65536) {
+            m_socket->write(repeated);
+            const qint64 before = *written;
+            *written += repeated.size();
+            if (before / (16 << 20) != *written / (16 << 20))
+                logEvent("streamed", {{"conn", m_number}, {"bytes", double(*written)}});
+        }
+    };
+    connect(m_socket, &QTcpSocket::bytesWritten, this, more);
+    more();
 }
 
 void Connection::handleRequest(const QByteArray &payload)
@@ -677,6 +709,19 @@ void Connection::handleRequest(const QByteArray &payload)
         return;
     }
     Account &me = *m_account;
+    if (m_faults.streamOn.remove(command)) {
+        const bool sync = command == "synchronize";
+        const QByteArray count = m_faults.replyOther.take(command);
+        const QByteArray head = (sync ? "syncnotecount:" + m_server->v("3.0") : "notecount:" + m_server->v("1")) + "=" +
+                                (count.isNull() ? QByteArray("2147483647") : count);
+        // Records of the right form, each of 1 MiB.
+        const QByteArray filler(1024 * 1024, 'A');
+        const QByteArray record = sync ? "syncnote:" + m_server->v("3.0") + "=000000000001" + kSep + filler
+                                       : "note:" + m_server->v("3.0") + "=000000000001" + kSep + "bob" + kSep + kSep +
+                                             gmtNow() + kSep + kSep + filler;
+        endless("\x02" + head + "\x03", "\x02" + record + "\x03");
+        return;
+    }
     if (command == "getnotes") {
         fieldsAre(3);
         const bool all = f.value(1).toUpper() == "Y";
@@ -850,6 +895,10 @@ void Connection::handleRequest(const QByteArray &payload)
 
 void serveHttp(Server *server, QTcpSocket *socket)
 {
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket] {
+        logEvent("http-closed", {});
+        socket->deleteLater();
+    });
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [server, socket] {
         const QByteArray request = socket->readAll();
         const QByteArray path = request.split(' ').value(1);
@@ -859,6 +908,33 @@ void serveHttp(Server *server, QTcpSocket *socket)
         logEvent("http", {{"path", QString::fromLatin1(path)}, {"mode", mode}});
         if (mode == QLatin1String("silent"))
             return;
+        if (mode == QLatin1String("endless") || mode == QLatin1String("huge")) {
+            // A body without end (or of 200 MB), written as fast as the client takes it.
+            const bool endless = mode == QLatin1String("endless");
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " +
+                          (endless ? QByteArray("1000000000000") : QByteArray::number(200 * 1024 * 1024)) +
+                          "\r\nConnection: close\r\n\r\n");
+            const QByteArray chunk(256 * 1024, '1');
+            auto left = std::make_shared<qint64>(endless ? std::numeric_limits<qint64>::max() : 200 * 1024 * 1024);
+            const auto more = [socket, chunk, left] {
+                while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()) {
+                    const QByteArray piece = chunk.left(qMin<qint64>(*left, chunk.size()));
+                    socket->write(piece);
+                    *left -= piece.size();
+                }
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
+            return;
+        }
+        if (mode == QLatin1String("trickle")) {
+            // A short body, a byte every 100 ms: never idle long, never done.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+            auto *timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("1"); });
+            timer->start(100);
+            return;
+        }
         QByteArray body;
         QByteArray status = "200 OK";
         if (mode == QLatin1String("404") || !server->httpFiles.contains(name)) {
@@ -894,8 +970,11 @@ int main(int argc, char **argv)
         "a frame that never ends, a byte each interval), chatter CMD N (after answering CMD, N greetings\n"
         "an interval apart), interval MS (500), flood N (N greetings in one write after the login),\n"
         "hold CMD (the replies from CMD on are kept until the verb release),\n"
+        "stream CMD (getnotes or synchronize: the count, 2147483647 unless reply CMD COUNT gives one, then\n"
+        "1 MiB records without end), babble (greetings without end after the login),\n"
         "onebyte, reply CMD VALUE (for getnotes: the count), error CMD CODE, close CMD, half CMD, big, unasked FRAME,\n"
-        "http PREFIX answer|silent|404, httpfile NAME TEXT.\n\n"
+        "http PREFIX answer|silent|404|endless|huge|trickle (a body without end, of 200 MB, a byte every\n"
+        "100 ms), httpfile NAME TEXT.\n\n"
         "--scenario FILE takes them from JSON: {\"faults\": [verbs for every connection],\n"
         "\"connections\": [[verbs of the first connection], [of the second], ...]}; examples are in\n"
         "the scenarios folder beside this program's source."));
