@@ -107,6 +107,7 @@ void SmoothMovement(QWidget *window, int left, int top, int width, int height,
                     std::function<void()> done = {});
 // Animations on (the default) or off (tests, or where motion is unwanted).
 void SmoothMovementSetEnabled(bool enabled);
+bool SmoothMovementEnabled();
 
 // ---- date texts ----
 

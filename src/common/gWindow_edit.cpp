@@ -174,4 +174,9 @@ void SmoothMovementSetEnabled(bool enabled)
     animationsEnabled() = enabled;
 }
 
+bool SmoothMovementEnabled()
+{
+    return animationsEnabled();
+}
+
 } // namespace gWindow

@@ -176,8 +176,7 @@ void zOrovReposition();
 // Before the windows of the store open: the same pass's places written into the records, so each
 // window opens where the pass after the opening leaves it. Every move of a mapped window is a
 // round of requests and exposures with the window system, and a thousand notes not yet in their
-// places would otherwise each open once and move once. Does nothing where placement slides the
-// notes (the slides stay as they were).
+// places would otherwise each open once and move once (or slide, with smooth movements).
 void zOrovPlaceRecords();
 // Where a note whose window has the frame keeps its place: below the menu-bar strip (22 pixels)
 // and right of the left edge of the screen that holds the frame's centre. A window moved there is

@@ -1,6 +1,7 @@
 // Placement: every note window stands in the area of its category's layer, in rows or columns,
 // diagonally, at random or where its user left it. One pass sorts all notes by layer and sort key,
-// numbers them, and moves the windows; slides play one after another from a queue.
+// numbers them, and moves the windows; slides play one after another from a queue, and the windows
+// of a pass that moves many slide together.
 #include "notes/zOrovGlobals.h"
 #include "notes/zOrovGlobals_detail.h"
 
@@ -21,10 +22,12 @@
 #include <QEvent>
 #include <QHash>
 #include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <optional>
 
@@ -37,14 +40,35 @@ struct Slide
     QRect target;
 };
 
+// A pass that moves more windows than this slides them together: one after another, a thousand
+// notes took minutes, and every step of each slide made the window system go over every window
+// the moving one overlaps.
+constexpr std::size_t kSlidesInTurn = 4;
+// A slide together takes at most this many steps, and fewer the more windows it moves, so it
+// costs the window system at most about this many window moves, or one per window.
+constexpr int kGroupSteps = 8;
+constexpr std::size_t kGroupMoves = 2000;
+constexpr int kGroupStepMs = 30;
+
+// Windows that slide together from where they stand to their targets.
+struct Group
+{
+    std::vector<Slide> slides;
+    std::vector<QRect> from;
+    int steps = 1;
+    int step = 0;
+};
+
 struct Placement
 {
     int batchDepth = 0;
     bool pending = false;
     bool pendingForce = false;
     bool pendingSave = false;
-    std::deque<Slide> slides;
+    std::deque<std::vector<Slide>> slides; // each entry slides together; most hold one window
     std::optional<Slide> running;
+    std::optional<Group> runningGroup;
+    std::vector<Slide> *collecting = nullptr; // the slides of the pass under way
     quint64 slideGeneration = 0;
     std::optional<quint32> seed;
     std::function<void(NoteWindowBase *)> touchHook;
@@ -92,18 +116,81 @@ void stopSlideOf(NoteWindowBase *window)
     }
 }
 
+void playNextSlide();
+
+void slideDone(const QPointer<NoteWindowBase> &window)
+{
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Slide"), [&] {
+        if (window)
+            window->DoSavePos();
+    });
+}
+
+QRect between(const QRect &from, const QRect &to, double t)
+{
+    auto mix = [t](int a, int b) { return a + int(std::lround((b - a) * t)); };
+    return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+            mix(from.height(), to.height())};
+}
+
+// One step of the windows sliding together; the last sets and stores each window's place.
+void stepGroup(quint64 generation)
+{
+    Placement &p = placement();
+    if (p.slideGeneration != generation || !p.runningGroup)
+        return; // finished at once meanwhile
+    Group &group = *p.runningGroup;
+    ++group.step;
+    if (group.step < group.steps) {
+        const double t = 1.0 - std::pow(1.0 - double(group.step) / group.steps, 3); // eases out
+        for (std::size_t i = 0; i < group.slides.size(); ++i) {
+            if (const Slide &slide = group.slides[i]; slide.window)
+                slide.window->setGeometry(between(group.from[i], slide.target, t));
+        }
+        QTimer::singleShot(kGroupStepMs, qApp, [generation] { stepGroup(generation); });
+        return;
+    }
+    const std::vector<Slide> slides = std::move(group.slides);
+    p.runningGroup.reset();
+    for (const Slide &slide : slides) {
+        if (!slide.window)
+            continue;
+        slide.window->setGeometry(slide.target);
+        slideDone(slide.window);
+    }
+    QTimer::singleShot(0, qApp, [] { playNextSlide(); });
+}
+
 void playNextSlide()
 {
     Placement &p = placement();
-    if (p.running)
+    if (p.running || p.runningGroup)
         return;
     while (!p.slides.empty()) {
-        Slide slide = p.slides.front();
+        std::vector<Slide> entry = std::move(p.slides.front());
         p.slides.pop_front();
-        if (!slide.window)
+        std::erase_if(entry, [](const Slide &slide) { return !slide.window; });
+        if (entry.empty())
             continue;
-        p.running = slide;
         const quint64 generation = ++p.slideGeneration;
+        if (entry.size() > 1) {
+            Group group;
+            group.from.reserve(entry.size());
+            for (const Slide &slide : entry)
+                group.from.push_back(slide.window->geometry());
+            group.steps = gWindow::SmoothMovementEnabled()
+                              ? int(std::clamp<std::size_t>(kGroupMoves / entry.size(), 1, kGroupSteps))
+                              : 1;
+            group.slides = std::move(entry);
+            p.runningGroup = std::move(group);
+            if (p.runningGroup->steps == 1)
+                stepGroup(generation);
+            else
+                QTimer::singleShot(kGroupStepMs, qApp, [generation] { stepGroup(generation); });
+            return;
+        }
+        const Slide slide = entry.front();
+        p.running = slide;
         QPointer<NoteWindowBase> window = slide.window;
         gWindow::SmoothMovement(window, slide.target.x(), slide.target.y(), slide.target.width(),
                                 slide.target.height(), [window, generation] {
@@ -111,10 +198,7 @@ void playNextSlide()
                                     if (state.slideGeneration != generation)
                                         return; // completed at once meanwhile
                                     state.running.reset();
-                                    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Slide"), [&] {
-                                        if (window)
-                                            window->DoSavePos();
-                                    });
+                                    slideDone(window);
                                     QTimer::singleShot(0, qApp, [] { playNextSlide(); });
                                 });
         return;
@@ -133,12 +217,34 @@ public:
     }
 };
 
-void queueSlide(NoteWindowBase *window, const QRect &target)
+void watchClose(NoteWindowBase *window)
 {
     static SlideCloseWatch *watch = new SlideCloseWatch; // lives as long as the program
     window->removeEventFilter(watch);
     window->installEventFilter(watch);
-    placement().slides.push_back(Slide{window, target});
+}
+
+void queueSlide(NoteWindowBase *window, const QRect &target)
+{
+    watchClose(window);
+    if (std::vector<Slide> *pass = placement().collecting) {
+        pass->push_back(Slide{window, target});
+        return;
+    }
+    placement().slides.push_back({Slide{window, target}});
+    playNextSlide();
+}
+
+// Queues the slides a pass collected: a few one after another, many together.
+void queuePassSlides(std::vector<Slide> slides)
+{
+    Placement &p = placement();
+    if (slides.size() <= kSlidesInTurn) {
+        for (const Slide &slide : slides)
+            p.slides.push_back({slide});
+    } else {
+        p.slides.push_back(std::move(slides));
+    }
     playNextSlide();
 }
 
@@ -254,6 +360,12 @@ void runPass(bool force, bool recordsOnly = false)
     }
 
     QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
+    std::vector<Slide> slides;
+    placement().collecting = &slides;
+    const auto queued = qScopeGuard([&slides] {
+        placement().collecting = nullptr;
+        queuePassSlides(std::move(slides));
+    });
     std::optional<cLayerPlacer> placer;
     QString currentLayer;
     for (int j = 0; j < keys.size(); ++j) {
@@ -335,9 +447,8 @@ void zOrovReposition()
 
 void zOrovPlaceRecords()
 {
-    const cPreferences &prefs = gPreferences::gPref();
-    if (prefs.WindowDrop && !prefs.WindowDropNew)
-        return;
+    // Also with smooth movements: no window is shown yet, so no slide could be seen, and each slide
+    // of a mapped window costs the window system a round over every window it overlaps.
     runPass(false, true);
 }
 
@@ -363,12 +474,15 @@ void zOrovSlidesFinish()
 {
     Placement &p = placement();
     ++p.slideGeneration; // callbacks of slides under way no longer count
-    std::deque<Slide> pending;
+    std::vector<Slide> pending;
     if (p.running)
         pending.push_back(*p.running);
     p.running.reset();
-    for (const Slide &slide : p.slides)
-        pending.push_back(slide);
+    if (p.runningGroup)
+        pending.insert(pending.end(), p.runningGroup->slides.begin(), p.runningGroup->slides.end());
+    p.runningGroup.reset();
+    for (const std::vector<Slide> &entry : p.slides)
+        pending.insert(pending.end(), entry.begin(), entry.end());
     p.slides.clear();
     for (const Slide &slide : pending) {
         if (!slide.window)
@@ -381,7 +495,8 @@ void zOrovSlidesFinish()
 
 bool zOrovSlidesPending()
 {
-    return placement().running.has_value() || !placement().slides.empty();
+    const Placement &p = placement();
+    return p.running.has_value() || p.runningGroup.has_value() || !p.slides.empty();
 }
 
 void zOrovSetPlacementSeed(std::optional<quint32> seed)

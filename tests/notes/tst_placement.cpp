@@ -124,6 +124,7 @@ private slots:
     void slotsKeptForOptionsAndHiddenNotes();
     void batchRunsOnePass();
     void slidesPlayInOrderAndFinishOnClose();
+    void manySlidesMoveTogether();
     void windowsOffEveryScreenComeBack();
     void defaultRowFollowsPrimaryScreen();
 
@@ -364,8 +365,10 @@ void tst_Placement::windowsOpenInTheirPlaces_data()
     // A window moved after it is shown costs a round of requests with the window system each; a
     // thousand notes out of their places made start-up move a thousand windows.
     QTest::newRow("direct-moves") << false << 0 << 0 << QPoint(20, 141);
-    // Smooth movements slide the notes into their places, as they always did.
-    QTest::newRow("smooth-movements") << true << 0 << 2 << QPoint(20, 141);
+    // Smooth movements: the windows open in their places too; a slide of a window that was never
+    // seen in another place shows nothing, and at a thousand notes kept the window system busy for
+    // seconds.
+    QTest::newRow("smooth-movements") << true << 0 << 0 << QPoint(20, 141);
     // Records written elsewhere (another font, machine or version): the windows are lower than
     // stored, so the second row of the layer comes up, and the records are placed by the height
     // their windows take.
@@ -401,9 +404,8 @@ void tst_Placement::windowsOpenInTheirPlaces()
     // window took.
     const QString tall = QString::number(height > 0 ? height : 100);
     QCOMPARE(w.at(0)->Note->Coordinates, "20,40,160," + tall);
-    QCOMPARE(w.at(2)->Note->Coordinates, smooth ? QString("181,40,160,100")
-                                         : height > 0 ? "181,40,160," + tall
-                                                      : QString("181,40,160,100,extra"));
+    QCOMPARE(w.at(2)->Note->Coordinates,
+             height > 0 ? "181,40,160," + tall : QString("181,40,160,100,extra"));
     QCOMPARE(w.at(3)->Note->Coordinates, QStringLiteral("%1,%2,160,").arg(fourth.x()).arg(fourth.y()) + tall);
     QCOMPARE(w.at(2)->Note->DisplaySortID, 2);
     // Nothing moves when placed again: the records and the windows agree.
@@ -501,6 +503,51 @@ void tst_Placement::slidesPlayInOrderAndFinishOnClose()
     zOrovSaveAll();
     QVERIFY(!zOrovSlidesPending());
     QCOMPARE(w.at(1)->pos(), QPoint(181, 60));
+    gWindow::SmoothMovementSetEnabled(false);
+}
+
+void tst_Placement::manySlidesMoveTogether()
+{
+    QStringList notes;
+    for (int i = 0; i < 12; ++i)
+        notes << QStringLiteral("<note id=\"10000000000%1\" category=\"Home\" coordinates=\"0,0,160,100\" "
+                                "datecreated=\"2020-01-01 00:00:%1\"/>")
+                     .arg(10 + i);
+    startWith(notes);
+    const QList<PlaceWindow *> w = windows();
+    QList<QPoint> places;
+    const auto outOfPlace = [&] {
+        for (PlaceWindow *window : w) {
+            window->move(600, 400);
+            window->saves = 0;
+        }
+    };
+    for (PlaceWindow *window : w)
+        places << window->pos();
+    outOfPlace();
+    gPreferences::gPref().WindowDrop = true;
+    gWindow::SmoothMovementSetEnabled(true);
+    zOrovPosition(false);
+    QVERIFY(zOrovSlidesPending());
+    // The last is under way before the first has arrived: one after another, a thousand notes
+    // slid for minutes.
+    QTRY_VERIFY(w.last()->pos() != QPoint(600, 400));
+    QCOMPARE(w.first()->saves, 0);
+    QTRY_VERIFY(!zOrovSlidesPending());
+    for (int i = 0; i < w.size(); ++i) {
+        QCOMPARE(w.at(i)->pos(), places.at(i));
+        QCOMPARE(w.at(i)->saves, 1);
+    }
+    // A quit while they slide finds every note stored where its window ends.
+    outOfPlace();
+    zOrovPosition(false);
+    QVERIFY(zOrovSlidesPending());
+    zOrovSaveAll();
+    QVERIFY(!zOrovSlidesPending());
+    for (int i = 0; i < w.size(); ++i) {
+        QCOMPARE(w.at(i)->pos(), places.at(i));
+        QCOMPARE(w.at(i)->Note->Coordinates, QStringLiteral("%1,%2,160,100").arg(places.at(i).x()).arg(places.at(i).y()));
+    }
     gWindow::SmoothMovementSetEnabled(false);
 }
 
