@@ -1,25 +1,27 @@
 // Start-up at scale: the real program with N notes against the floor, N bare frameless Qt windows of
-// the same size that draw nothing but a fill. Both run on a private Xvfb with a tray, one after
-// the other, alternating the order every round. Per run it measures from the process start:
+// the same size that draw nothing but a fill. Both run on a private Xvfb with a tray, on a bare X
+// server or under a window manager (openbox) with or without a compositor (xcompmgr -c).
+//
+// The program runs as users start it: its bundled default preferences, written by the program
+// itself. Each round has
+//   first start      a home holding only the notes file: the program writes its preferences (and
+//                    shows its welcome);
+//   returning start  the same home again: the preferences and the notes file as the first start
+//                    left them;
+//   floor            the bare windows;
+// with the floor first in every other round. Per run, from the process start:
 //   visible  until N windows of the notes' width are mapped (watched through the X server's
-//            structure events on the root window, no polling of the window tree);
+//            structure events, no polling of the window tree);
 //   idle     until the process uses under 2% of a core for a whole second;
-//   memory   the resident size at both moments;
-//   quit     from SIGTERM until the process has ended.
-//   cpu      the process's own CPU time until visible and until idle (the wall times move with
-//            the machine's load; this moves less), and the X server's CPU time from the process's
-//            start until visible.
-// Prints every run, the min/median/max of 5 rounds (or --rounds), the ratios program/floor per round,
-// and "over target" for each target the median misses. It fails only when it cannot run at all.
-//
-// Large stores: --categories C writes C categories (the notes take them in turn), --alarms A gives
-// the first A notes an alarm that is long past (with --alarm-category, one that moves the note to
-// that category when it rings). --quit-at MS adds a run per round that is sent SIGTERM MS after its
-// start and reports how long it took to end (target: within a second, also in the middle of the
-// start-up) and how many notes the notes file holds afterwards (all of them).
-//
-//   bench_startup [--notes 1000[,2000]] [--rounds 5] [--program path/to/quillet]
-//                 [--categories 20000] [--alarms 3000 [--alarm-category Alarm]] [--quit-at 1000]
+//   settled  until the process and the display (the X server, and the window manager and
+//            compositor when they run) each use under 2% of a core for a whole second;
+//   memory   the resident size at visible and at settled;
+//   quit     from SIGTERM until the process has ended (and the notes the file holds afterwards);
+//   cpu      the process's own CPU time until visible and until settled, and the display's from
+//            the start until visible (the wall times move with the machine's load; these less).
+// Prints every run, the min/median/max of the rounds, the ratios program/floor per round with their
+// targets, "over target" for each median that misses, and the growth of the ratios per doubling of
+// the notes. It fails only when it cannot run at all.
 #include "BareWindow.h"
 
 #include <xcb/xcb.h>
@@ -34,28 +36,52 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <poll.h>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+const char *const kUsage =
+    "usage: bench_startup [--notes 1000[,2000,5000]] [--rounds 5] [--desktop bare[,wm,compositor]]\n"
+    "                     [--program path/to/quillet] [--categories C] [--alarms A [--alarm-category NAME]]\n"
+    "                     [--quit-at MS] [--help]\n"
+    "\n"
+    "Starts the program with N notes and its bundled default preferences (a first start, then a\n"
+    "returning user's start in the same home) against N bare Qt windows (the floor), in alternating\n"
+    "rounds, on a private Xvfb with a tray.\n"
+    "  --notes        note counts, one run of rounds each (default 1000)\n"
+    "  --rounds       rounds per count (default 5)\n"
+    "  --desktop      bare: no window manager; wm: openbox; compositor: openbox and xcompmgr -c\n"
+    "                 (default bare; a list runs each in turn)\n"
+    "  --program      the program (default ../src/quillet beside this benchmark)\n"
+    "  --categories   write C categories, the notes taking them in turn\n"
+    "  --alarms       give the first A notes an alarm long past (--alarm-category: one that moves\n"
+    "                 the note to that category when it rings)\n"
+    "  --quit-at      add a returning start per round sent SIGTERM MS after its start; reports how\n"
+    "                 long it took to end and how many notes were saved\n"
+    "Targets (program / floor, median of the rounds): visible <= 1.5, idle <= 2, settled <= 2,\n"
+    "memory <= 2, growth of each ratio per doubling of the notes <= 1.10; a quit ends within 1 s.\n";
+
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
 constexpr qint64 kGiveUpMs = 300000;
-constexpr qint64 kIdleWindowMs = 1000;
-constexpr double kIdleCpuMs = 20; // 2% of a core over the idle window
+constexpr qint64 kQuietWindowMs = 1000;
+constexpr double kQuietCpuMs = 20; // 2% of a core over the quiet window
 
 // Targets: the program against the floor at the median of the rounds.
 constexpr double kVisibleTarget = 1.5;
 constexpr double kIdleTarget = 2.0;
+constexpr double kSettledTarget = 2.0;
 constexpr double kMemoryTarget = 2.0;
-constexpr double kGrowthTarget = 1.10; // ratio at 2N over the ratio at N
-constexpr double kQuitTarget = 1.0;    // seconds from SIGTERM to the end, during the start-up
+constexpr double kGrowthTarget = 1.10; // per doubling of the notes
+constexpr double kQuitTarget = 1.0;    // seconds from SIGTERM to the end
 
 // What the program's data holds besides the notes.
 struct Store
@@ -103,6 +129,8 @@ QString categoryName(int i)
     return QStringLiteral("Category %1").arg(i);
 }
 
+// The notes file (where the program looks for it when no preferences name one) and the categories;
+// no preferences: the program's first start writes its own.
 void writeProgramData(const QString &home, int count, const Store &store)
 {
     const QString notesPath = home + QStringLiteral("/Documents/Quillets");
@@ -131,13 +159,7 @@ void writeProgramData(const QString &home, int count, const Store &store)
     }
     notes += "</notes></root>\n";
     writeFile(notesPath, notes);
-    // Not a first start: no welcome window, the notes file named.
     const QString data = home + QStringLiteral("/.config/Quillet3");
-    writeFile(data + QStringLiteral("/QuilletPrefs"),
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences><localpath>%1</localpath>"
-                             "<noteshow>##1##</noteshow></preferences>\n")
-                  .arg(notesPath)
-                  .toUtf8());
     if (store.categories > 0 || !store.alarmCategory.isEmpty()) {
         QByteArray categories = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><categories>\n"
                                 "<category name=\"Default\" layer=\"Default\" sync=\"False\"/>\n";
@@ -156,6 +178,9 @@ void writeProgramData(const QString &home, int count, const Store &store)
 
 // ---- the X server ----
 
+// Counts the mapped client windows of a width. Clients are watched themselves as well as through
+// the root, so a window manager that puts them into frames of its own does not hide their maps;
+// the frames are not counted.
 class XWatch
 {
 public:
@@ -189,40 +214,69 @@ public:
     {
         pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
         ::poll(&fd, 1, ms);
+        std::vector<xcb_window_t> reparented;
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
             switch (event->response_type & 0x7f) {
             case XCB_CREATE_NOTIFY: {
                 auto *e = reinterpret_cast<xcb_create_notify_event_t *>(event);
-                m_windows[e->window] = {e->width, false};
+                if (e->parent == m_root && !m_windows.count(e->window)) {
+                    m_windows[e->window] = {e->width, false};
+                    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                    xcb_change_window_attributes(m_c, e->window, XCB_CW_EVENT_MASK, &mask);
+                }
                 break;
             }
             case XCB_CONFIGURE_NOTIFY: {
                 auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
-                m_windows[e->window].width = e->width;
+                if (auto it = m_windows.find(e->window); it != m_windows.end())
+                    it->second.width = e->width;
                 break;
             }
             case XCB_MAP_NOTIFY:
-                m_windows[reinterpret_cast<xcb_map_notify_event_t *>(event)->window].mapped = true;
+                if (auto it = m_windows.find(reinterpret_cast<xcb_map_notify_event_t *>(event)->window);
+                    it != m_windows.end())
+                    it->second.mapped = true;
                 break;
             case XCB_UNMAP_NOTIFY:
-                m_windows[reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window].mapped = false;
+                if (auto it = m_windows.find(reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window);
+                    it != m_windows.end())
+                    it->second.mapped = false;
                 break;
-            case XCB_DESTROY_NOTIFY:
-                m_windows.erase(reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window);
+            case XCB_REPARENT_NOTIFY: {
+                auto *e = reinterpret_cast<xcb_reparent_notify_event_t *>(event);
+                if (e->parent != m_root) {
+                    m_frames.insert(e->parent);
+                    reparented.push_back(e->window);
+                }
                 break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window;
+                m_windows.erase(window);
+                m_frames.erase(window);
+                break;
+            }
             default:
                 break;
             }
             std::free(event);
         }
+        // A client reparented before its own events were asked for may have been mapped unseen.
+        for (xcb_window_t window : reparented) {
+            auto *attributes =
+                xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr);
+            if (auto it = m_windows.find(window); attributes && it != m_windows.end())
+                it->second.mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+            std::free(attributes);
+        }
+        xcb_flush(m_c);
     }
 
-    // Kept as a running count would be cheaper, but a run is short next to what it measures.
     int mappedOfWidth(int width) const
     {
         int n = 0;
         for (const auto &entry : m_windows)
-            n += entry.second.mapped && entry.second.width == width ? 1 : 0;
+            n += entry.second.mapped && entry.second.width == width && !m_frames.count(entry.first) ? 1 : 0;
         return n;
     }
 
@@ -235,6 +289,7 @@ private:
     xcb_connection_t *m_c = nullptr;
     xcb_window_t m_root = 0;
     std::map<xcb_window_t, Window> m_windows;
+    std::set<xcb_window_t> m_frames;
 };
 
 // ---- one process ----
@@ -263,18 +318,27 @@ double rssMiB(qint64 pid)
     return 0;
 }
 
-qint64 serverPid = 0; // the private Xvfb
+// The display's processes: the private Xvfb, and the window manager and compositor when they run.
+std::vector<qint64> displayPids;
+
+double displayCpuMs()
+{
+    double sum = 0;
+    for (qint64 pid : displayPids)
+        sum += std::max(0.0, cpuMs(pid));
+    return sum;
+}
 
 struct Run
 {
-    double visibleS = 0, idleS = 0, rssVisible = 0, rssIdle = 0, quitS = 0;
-    double cpuVisibleS = 0, cpuIdleS = 0; // the process's own CPU time until then: steadier under load
-    double serverVisibleS = 0;            // the X server's CPU time from the start until visible
+    double visibleS = 0, idleS = 0, settledS = 0, rssVisible = 0, rssSettled = 0, quitS = 0;
+    double cpuVisibleS = 0, cpuSettledS = 0; // the process's own CPU time until then: steadier under load
+    double displayVisibleS = 0;              // the display's CPU time from the start until visible
     bool complete = false;
     int notesSaved = -1; // notes in the notes file after the program ended
 };
 
-// quitAtMs >= 0: SIGTERM that long after the start instead of waiting for idle; quitS is then the
+// quitAtMs >= 0: SIGTERM that long after the start instead of waiting for settled; quitS is then the
 // time from the signal to the end.
 Run runOne(XWatch &x, const QString &program, const QStringList &args, const QProcessEnvironment &env, int count,
            qint64 quitAtMs = -1)
@@ -286,7 +350,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     child.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    const double serverFrom = serverPid > 0 ? cpuMs(serverPid) : 0;
+    const double displayFrom = displayCpuMs();
     child.start(program, args);
     if (!child.waitForStarted(10000))
         return run;
@@ -294,11 +358,30 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     struct Sample
     {
         qint64 ms;
-        double cpu, rss;
+        double cpu, display, rss;
     };
     std::vector<Sample> samples;
     qint64 visibleMs = -1;
-    std::size_t scanFrom = 0;
+    std::size_t idleFrom = 0, settledFrom = 0;
+    bool idle = false;
+    // The first sample at or after visible from which a whole quiet window passed with `quiet`.
+    auto scan = [&](std::size_t &from, auto quiet) {
+        while (from < samples.size()) {
+            const Sample &start = samples[from];
+            if (start.ms < visibleMs) {
+                ++from;
+                continue;
+            }
+            if (samples.back().ms - start.ms < kQuietWindowMs)
+                return false;
+            auto end = std::find_if(samples.begin() + qsizetype(from), samples.end(),
+                                    [&](const Sample &s) { return s.ms - start.ms >= kQuietWindowMs; });
+            if (quiet(start, *end))
+                return true;
+            ++from;
+        }
+        return false;
+    };
     // Without an event loop QProcess learns of the child's end only when asked.
     while (clock.elapsed() < kGiveUpMs && !child.waitForFinished(0) && child.state() == QProcess::Running) {
         if (quitAtMs >= 0 && clock.elapsed() >= quitAtMs) {
@@ -311,34 +394,24 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
             run.visibleS = visibleMs / 1000.0;
             run.rssVisible = rssMiB(pid);
             run.cpuVisibleS = cpuMs(pid) / 1000.0;
-            if (serverPid > 0)
-                run.serverVisibleS = (cpuMs(serverPid) - serverFrom) / 1000.0;
+            run.displayVisibleS = (displayCpuMs() - displayFrom) / 1000.0;
         }
-        samples.push_back({clock.elapsed(), cpuMs(pid), rssMiB(pid)});
+        samples.push_back({clock.elapsed(), cpuMs(pid), displayCpuMs(), rssMiB(pid)});
         if (visibleMs < 0)
             continue;
-        // The first moment after "visible" from which a whole idle window passed nearly unused.
-        bool found = false;
-        while (scanFrom < samples.size() && !found) {
-            const Sample &from = samples[scanFrom];
-            if (from.ms < visibleMs) {
-                ++scanFrom;
-                continue;
-            }
-            if (samples.back().ms - from.ms < kIdleWindowMs)
-                break;
-            auto end = std::find_if(samples.begin() + qsizetype(scanFrom), samples.end(),
-                                    [&](const Sample &s) { return s.ms - from.ms >= kIdleWindowMs; });
-            if (end->cpu - from.cpu <= kIdleCpuMs) {
-                run.idleS = from.ms / 1000.0;
-                run.rssIdle = from.rss;
-                run.cpuIdleS = from.cpu / 1000.0;
-                found = true;
-            } else {
-                ++scanFrom;
-            }
+        if (!idle && scan(idleFrom, [](const Sample &a, const Sample &b) { return b.cpu - a.cpu <= kQuietCpuMs; })) {
+            idle = true;
+            run.idleS = samples[idleFrom].ms / 1000.0;
         }
-        if (found) {
+        if (scan(settledFrom, [](const Sample &a, const Sample &b) {
+                return b.cpu - a.cpu <= kQuietCpuMs && b.display - a.display <= kQuietCpuMs;
+            })) {
+            const Sample &at = samples[settledFrom];
+            run.settledS = at.ms / 1000.0;
+            run.rssSettled = at.rss;
+            run.cpuSettledS = at.cpu / 1000.0;
+            if (!idle) // quiet with the display is quiet on its own
+                run.idleS = run.settledS;
             run.complete = true;
             break;
         }
@@ -357,7 +430,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     }
     run.quitS = quit.elapsed() / 1000.0;
     // Let the server report the windows' end before the next run counts.
-    for (int i = 0; i < 20 && x.mappedOfWidth(kWidth) > 0; ++i)
+    for (int i = 0; i < 40 && x.mappedOfWidth(kWidth) > 0; ++i)
         x.pump(50);
     return run;
 }
@@ -381,21 +454,102 @@ Spread spread(std::vector<double> values)
 
 void printSpread(const char *what, const Spread &s, const char *unit)
 {
-    std::printf("  %-22s %8.2f %8.2f %8.2f %s\n", what, s.min, s.median, s.max, unit);
+    std::printf("  %-24s %8.2f %8.2f %8.2f %s\n", what, s.min, s.median, s.max, unit);
 }
 
-bool printRatio(const char *what, const Spread &s, double target)
+void printRatio(const char *what, const Spread &s, double target)
 {
-    const bool over = s.median > target;
-    std::printf("  %-22s %8.2f %8.2f %8.2f   (target <= %.2f)%s\n", what, s.min, s.median, s.max, target,
-                over ? "  over target" : "");
-    return !over;
+    std::printf("  %-24s %8.2f %8.2f %8.2f   (target <= %.2f)%s\n", what, s.min, s.median, s.max, target,
+                s.median > target ? "  over target" : "");
 }
+
+// Figures of one kind of run over the rounds.
+struct Series
+{
+    std::vector<double> visible, idle, settled, rssVisible, rssSettled, quit, cpuVisible, cpuSettled, display;
+    void add(const Run &r)
+    {
+        visible.push_back(r.visibleS), idle.push_back(r.idleS), settled.push_back(r.settledS);
+        rssVisible.push_back(r.rssVisible), rssSettled.push_back(r.rssSettled), quit.push_back(r.quitS);
+        cpuVisible.push_back(r.cpuVisibleS), cpuSettled.push_back(r.cpuSettledS), display.push_back(r.displayVisibleS);
+    }
+    void print(const char *who) const
+    {
+        std::printf(" %s\n", who);
+        printSpread("visible", spread(visible), "s");
+        printSpread("idle", spread(idle), "s");
+        printSpread("settled", spread(settled), "s");
+        printSpread("memory at visible", spread(rssVisible), "MiB");
+        printSpread("memory at settled", spread(rssSettled), "MiB");
+        printSpread("quit", spread(quit), "s");
+        printSpread("cpu until visible", spread(cpuVisible), "s");
+        printSpread("cpu until settled", spread(cpuSettled), "s");
+        printSpread("display until visible", spread(display), "s");
+    }
+};
+
+// Program / floor, per round.
+struct Ratios
+{
+    std::vector<double> visible, idle, settled, memory, cpuVisible;
+    void add(const Run &p, const Run &f)
+    {
+        visible.push_back(p.visibleS / f.visibleS);
+        idle.push_back(p.idleS / f.idleS);
+        settled.push_back(p.settledS / f.settledS);
+        memory.push_back(p.rssSettled / f.rssSettled);
+        if (f.cpuVisibleS > 0)
+            cpuVisible.push_back(p.cpuVisibleS / f.cpuVisibleS);
+    }
+    void print(const char *who) const
+    {
+        std::printf(" %s / floor (per round)\n", who);
+        printRatio("time to visible", spread(visible), kVisibleTarget);
+        printRatio("time to idle", spread(idle), kIdleTarget);
+        printRatio("time to settled", spread(settled), kSettledTarget);
+        printRatio("memory at settled", spread(memory), kMemoryTarget);
+        // No target: the process's own CPU, which a loaded machine moves less than the wall time.
+        printSpread("cpu until visible", spread(cpuVisible), "");
+    }
+};
+
+enum Kind { First, Returning, KindCount };
+const char *const kKindName[KindCount] = {"first start", "returning start"};
 
 struct CountResult
 {
-    Spread visibleRatio;
+    int count = 0;
+    Spread visible[KindCount], settled[KindCount], memory[KindCount];
 };
+
+QProcessEnvironment homeEnvironment(const QProcessEnvironment &base, const QString &home)
+{
+    QProcessEnvironment env = base;
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
+    env.insert(QStringLiteral("XDG_DESKTOP_DIR"), home + QStringLiteral("/Desktop"));
+    return env;
+}
+
+int notesIn(const QString &home)
+{
+    QFile saved(home + QStringLiteral("/Documents/Quillets"));
+    return saved.open(QIODevice::ReadOnly) ? int(saved.readAll().count("<note ")) : -1;
+}
+
+void printRun(const char *who, const Run &r, int count)
+{
+    std::printf("  %-16s visible %6.2f s  idle %6.2f s  settled %6.2f s  memory %6.1f / %6.1f MiB  quit %5.2f s  "
+                "cpu %5.2f / %5.2f s  display %5.2f s",
+                who, r.visibleS, r.idleS, r.settledS, r.rssVisible, r.rssSettled, r.quitS, r.cpuVisibleS,
+                r.cpuSettledS, r.displayVisibleS);
+    if (r.notesSaved >= 0)
+        std::printf("  %d notes saved%s", r.notesSaved, r.notesSaved == count ? "" : "  NOTES LOST");
+    std::printf("%s\n", r.complete ? "" : "  (did not finish)");
+}
 
 CountResult benchCount(XWatch &x, const QString &program, const QString &self, const QProcessEnvironment &base,
                        int count, int rounds, const Store &store, qint64 quitAtMs)
@@ -403,101 +557,184 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
     std::printf("== %d notes, %d categories, %d alarms%s%s, %d alternating rounds ==\n", count, store.categories,
                 store.alarms, store.alarmCategory.isEmpty() ? "" : " moving to ",
                 qPrintable(store.alarmCategory), rounds);
-    std::vector<double> pv, pi, pmv, pmi, pq, fv, fi, fmv, fmi, fq, rv, ri, rm, early;
-    std::vector<double> pcv, pci, fcv, fci, rcv, psv, fsv;
+    Series starts[KindCount], floor;
+    Ratios ratios[KindCount];
+    std::vector<double> early;
     for (int round = 0; round < rounds; ++round) {
-        Run p, f;
-        auto runProgram = [&](qint64 quitAt) {
-            QTemporaryDir home;
-            writeProgramData(home.path(), count, store);
-            QProcessEnvironment env = base;
-            env.insert(QStringLiteral("HOME"), home.path());
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-            env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-            env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
-            env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home.path() + QStringLiteral("/Documents"));
-            env.insert(QStringLiteral("XDG_DESKTOP_DIR"), home.path() + QStringLiteral("/Desktop"));
-            Run run = runOne(x, program, {}, env, count, quitAt);
-            QFile saved(home.path() + QStringLiteral("/Documents/Quillets"));
-            if (saved.open(QIODevice::ReadOnly))
-                run.notesSaved = int(saved.readAll().count("<note "));
-            return run;
-        };
+        Run p[KindCount], f;
         auto runFloorChild = [&] {
             f = runOne(x, self, {QStringLiteral("--floor"), QString::number(count)}, base, count);
         };
+        auto runProgram = [&] {
+            QTemporaryDir home;
+            writeProgramData(home.path(), count, store);
+            const QProcessEnvironment env = homeEnvironment(base, home.path());
+            for (int kind = First; kind < KindCount; ++kind) {
+                p[kind] = runOne(x, program, {}, env, count);
+                p[kind].notesSaved = notesIn(home.path());
+            }
+            if (quitAtMs >= 0) {
+                const Run q = runOne(x, program, {}, env, count, quitAtMs);
+                const int saved = notesIn(home.path());
+                std::printf("  returning start sent SIGTERM at %.2f s: ended %.2f s later, %d of %d notes saved%s%s\n",
+                            quitAtMs / 1000.0, q.quitS, saved, count, saved == count ? "" : "  NOTES LOST",
+                            q.complete ? "" : "  (had ended by itself)");
+                if (q.complete)
+                    early.push_back(q.quitS);
+            }
+        };
+        std::printf("round %d\n", round + 1);
         if (round % 2 == 0) {
-            p = runProgram(-1);
             runFloorChild();
+            runProgram();
         } else {
+            runProgram();
             runFloorChild();
-            p = runProgram(-1);
         }
-        if (quitAtMs >= 0) {
-            const Run q = runProgram(quitAtMs);
-            std::printf("round %d  program sent SIGTERM at %.2f s: ended %.2f s later, %d of %d notes saved%s%s\n",
-                        round + 1, quitAtMs / 1000.0, q.quitS, q.notesSaved, count,
-                        q.notesSaved == count ? "" : "  NOTES LOST", q.complete ? "" : "  (had ended by itself)");
-            if (q.complete)
-                early.push_back(q.quitS);
-        }
-        std::printf("round %d  program: visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s  "
-                    "cpu %5.2f / %5.2f s  X server %5.2f s%s\n",
-                    round + 1, p.visibleS, p.idleS, p.rssVisible, p.rssIdle, p.quitS, p.cpuVisibleS, p.cpuIdleS,
-                    p.serverVisibleS,
-                    p.complete ? "" : "  (did not finish)");
-        std::printf("         floor:   visible %6.2f s  idle %6.2f s  memory %6.1f / %6.1f MiB  quit %6.2f s  "
-                    "cpu %5.2f / %5.2f s  X server %5.2f s%s\n",
-                    f.visibleS, f.idleS, f.rssVisible, f.rssIdle, f.quitS, f.cpuVisibleS, f.cpuIdleS, f.serverVisibleS,
-                    f.complete ? "" : "  (did not finish)");
+        printRun("floor", f, count);
+        for (int kind = First; kind < KindCount; ++kind)
+            printRun(kKindName[kind], p[kind], count);
         std::fflush(stdout);
-        if (!p.complete || !f.complete)
+        if (!f.complete)
             continue;
-        pv.push_back(p.visibleS), pi.push_back(p.idleS), pmv.push_back(p.rssVisible), pmi.push_back(p.rssIdle);
-        pq.push_back(p.quitS);
-        fv.push_back(f.visibleS), fi.push_back(f.idleS), fmv.push_back(f.rssVisible), fmi.push_back(f.rssIdle);
-        fq.push_back(f.quitS);
-        rv.push_back(p.visibleS / f.visibleS);
-        ri.push_back(p.idleS / f.idleS);
-        rm.push_back(p.rssIdle / f.rssIdle);
-        pcv.push_back(p.cpuVisibleS), pci.push_back(p.cpuIdleS), fcv.push_back(f.cpuVisibleS), fci.push_back(f.cpuIdleS);
-        psv.push_back(p.serverVisibleS), fsv.push_back(f.serverVisibleS);
-        if (f.cpuVisibleS > 0)
-            rcv.push_back(p.cpuVisibleS / f.cpuVisibleS);
+        floor.add(f);
+        for (int kind = First; kind < KindCount; ++kind) {
+            if (!p[kind].complete)
+                continue;
+            starts[kind].add(p[kind]);
+            ratios[kind].add(p[kind], f);
+        }
     }
-    std::printf("%-24s %8s %8s %8s\n", "", "min", "median", "max");
-    const struct
-    {
-        const char *who;
-        const std::vector<double> *v, *i, *mv, *mi, *q, *cv, *ci, *sv;
-    } sides[] = {{"program", &pv, &pi, &pmv, &pmi, &pq, &pcv, &pci, &psv},
-                 {"floor", &fv, &fi, &fmv, &fmi, &fq, &fcv, &fci, &fsv}};
-    for (const auto &side : sides) {
-        std::printf(" %s\n", side.who);
-        printSpread("visible", spread(*side.v), "s");
-        printSpread("idle", spread(*side.i), "s");
-        printSpread("memory at visible", spread(*side.mv), "MiB");
-        printSpread("memory at idle", spread(*side.mi), "MiB");
-        printSpread("quit", spread(*side.q), "s");
-        printSpread("cpu until visible", spread(*side.cv), "s");
-        printSpread("cpu until idle", spread(*side.ci), "s");
-        printSpread("X server until visible", spread(*side.sv), "s");
+    std::printf("%-27s %8s %8s %8s\n", "", "min", "median", "max");
+    floor.print("floor");
+    for (int kind = First; kind < KindCount; ++kind)
+        starts[kind].print(kKindName[kind]);
+    CountResult result;
+    result.count = count;
+    for (int kind = First; kind < KindCount; ++kind) {
+        ratios[kind].print(kKindName[kind]);
+        result.visible[kind] = spread(ratios[kind].visible);
+        result.settled[kind] = spread(ratios[kind].settled);
+        result.memory[kind] = spread(ratios[kind].memory);
     }
-    std::printf(" program / floor (per round)\n");
-    printRatio("time to visible", spread(rv), kVisibleTarget);
-    printRatio("time to idle", spread(ri), kIdleTarget);
-    printRatio("memory at idle", spread(rm), kMemoryTarget);
-    // No target: the process's own CPU, which a loaded machine moves less than the wall time.
-    printSpread("cpu until visible", spread(rcv), "");
     if (quitAtMs >= 0) {
-        std::printf(" SIGTERM %.2f s after the start\n", quitAtMs / 1000.0);
+        std::printf(" SIGTERM %.2f s after a returning start\n", quitAtMs / 1000.0);
         printRatio("time to end (s)", spread(early), kQuitTarget);
     }
-    if (!pmi.empty())
-        std::printf("  memory per note: program %.0f KiB, floor %.0f KiB\n", spread(pmi).median * 1024 / count,
-                    spread(fmi).median * 1024 / count);
+    for (int kind = First; kind < KindCount; ++kind) {
+        if (!starts[kind].rssSettled.empty())
+            std::printf("  memory per note, %s: %.0f KiB, floor %.0f KiB\n", kKindName[kind],
+                        spread(starts[kind].rssSettled).median * 1024 / count,
+                        spread(floor.rssSettled).median * 1024 / count);
+    }
     std::fflush(stdout);
-    return {spread(rv)};
+    return result;
+}
+
+// Growth of a ratio's median from one count to the next, per doubling of the notes.
+void printGrowth(const QList<CountResult> &results)
+{
+    for (int i = 1; i < results.size(); ++i) {
+        const CountResult &a = results.at(i - 1), &b = results.at(i);
+        const double doublings = std::log2(double(b.count) / double(a.count));
+        if (doublings <= 0)
+            continue;
+        std::printf("growth from %d to %d notes, per doubling (target <= %.2f):\n", a.count, b.count, kGrowthTarget);
+        for (int kind = First; kind < KindCount; ++kind) {
+            const struct
+            {
+                const char *what;
+                Spread from, to;
+            } rows[] = {{"visible", a.visible[kind], b.visible[kind]},
+                        {"settled", a.settled[kind], b.settled[kind]},
+                        {"memory", a.memory[kind], b.memory[kind]}};
+            for (const auto &row : rows) {
+                if (row.from.median <= 0 || row.to.median <= 0)
+                    continue;
+                const double growth = std::pow(row.to.median / row.from.median, 1.0 / doublings);
+                std::printf("  %-16s %-8s %6.2f%s\n", kKindName[kind], row.what, growth,
+                            growth > kGrowthTarget ? "  over target" : "");
+            }
+        }
+    }
+}
+
+// ---- the desktop ----
+
+// A window manager and compositor as a user runs them, started on the display and stopped after.
+class Desktop
+{
+public:
+    Desktop(const QString &kind, const QProcessEnvironment &env, XWatch &x) : m_kind(kind)
+    {
+        if (kind == QLatin1String("bare"))
+            return;
+        m_wm.setProcessEnvironment(env);
+        m_wm.setStandardOutputFile(QProcess::nullDevice());
+        m_wm.setStandardErrorFile(QProcess::nullDevice());
+        m_wm.start(QStringLiteral("openbox"), {});
+        if (!m_wm.waitForStarted(10000)) {
+            m_error = QStringLiteral("openbox did not start (Debian package 'openbox')");
+            return;
+        }
+        if (!waitForOwner(x, "WM_S0")) {
+            m_error = QStringLiteral("openbox did not take the screen");
+            return;
+        }
+        displayPids.push_back(m_wm.processId());
+        if (kind == QLatin1String("wm"))
+            return;
+        m_compositor.setProcessEnvironment(env);
+        m_compositor.setStandardOutputFile(QProcess::nullDevice());
+        m_compositor.setStandardErrorFile(QProcess::nullDevice());
+        m_compositor.start(QStringLiteral("xcompmgr"), {QStringLiteral("-c")});
+        if (!m_compositor.waitForStarted(10000) || !waitForOwner(x, "_NET_WM_CM_S0")) {
+            m_error = QStringLiteral("xcompmgr did not start (Debian package 'xcompmgr')");
+            return;
+        }
+        displayPids.push_back(m_compositor.processId());
+    }
+    ~Desktop()
+    {
+        for (QProcess *process : {&m_compositor, &m_wm}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            displayPids.erase(std::remove(displayPids.begin(), displayPids.end(), process->processId()),
+                              displayPids.end());
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+    QString error() const { return m_error; }
+    QString name() const
+    {
+        return m_kind == QLatin1String("bare") ? QStringLiteral("no window manager")
+               : m_kind == QLatin1String("wm") ? QStringLiteral("openbox")
+                                               : QStringLiteral("openbox and xcompmgr -c");
+    }
+
+private:
+    static bool waitForOwner(XWatch &x, const char *selection)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (!x.ownerOf(selection) && wait.elapsed() < 10000)
+            x.pump(20);
+        return x.ownerOf(selection);
+    }
+
+    QString m_kind;
+    QString m_error;
+    QProcess m_wm, m_compositor;
+};
+
+int usageError(const QString &what)
+{
+    std::fprintf(stderr, "bench_startup: %s\n%s", qPrintable(what), kUsage);
+    return 2;
 }
 
 } // namespace
@@ -512,25 +749,62 @@ int main(int argc, char **argv)
     int rounds = 5;
     Store store;
     qint64 quitAtMs = -1;
+    QStringList desktops{QStringLiteral("bare")};
     QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/quillet"));
     const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--notes")) {
+    for (int i = 1; i < args.size(); i += 2) {
+        const QString &name = args.at(i);
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        static const QStringList known{QStringLiteral("--notes"),      QStringLiteral("--rounds"),
+                                       QStringLiteral("--program"),    QStringLiteral("--desktop"),
+                                       QStringLiteral("--categories"), QStringLiteral("--alarms"),
+                                       QStringLiteral("--quit-at"),    QStringLiteral("--alarm-category")};
+        if (!known.contains(name))
+            return usageError(QStringLiteral("unknown argument \"%1\"").arg(name));
+        if (i + 1 >= args.size())
+            return usageError(QStringLiteral("%1 needs a value").arg(name));
+        const QString &value = args.at(i + 1);
+        bool number = true;
+        const int n = value.toInt(&number);
+        auto needNumber = [&] { return number && n >= 0; };
+        if (name == QLatin1String("--notes")) {
             counts.clear();
-            for (const QString &n : args.at(i + 1).split(QLatin1Char(',')))
-                counts << std::max(1, n.toInt());
-        } else if (args.at(i) == QLatin1String("--rounds")) {
-            rounds = std::max(1, args.at(i + 1).toInt());
-        } else if (args.at(i) == QLatin1String("--program")) {
-            program = args.at(i + 1);
-        } else if (args.at(i) == QLatin1String("--categories")) {
-            store.categories = std::max(0, args.at(i + 1).toInt());
-        } else if (args.at(i) == QLatin1String("--alarms")) {
-            store.alarms = std::max(0, args.at(i + 1).toInt());
-        } else if (args.at(i) == QLatin1String("--alarm-category")) {
-            store.alarmCategory = args.at(i + 1);
-        } else if (args.at(i) == QLatin1String("--quit-at")) {
-            quitAtMs = std::max(0, args.at(i + 1).toInt());
+            for (const QString &part : value.split(QLatin1Char(','))) {
+                bool ok = false;
+                const int c = part.toInt(&ok);
+                if (!ok || c < 1)
+                    return usageError(QStringLiteral("--notes takes counts of 1 or more, not \"%1\"").arg(value));
+                counts << c;
+            }
+        } else if (name == QLatin1String("--rounds")) {
+            if (!needNumber() || n < 1)
+                return usageError(QStringLiteral("--rounds takes 1 or more, not \"%1\"").arg(value));
+            rounds = n;
+        } else if (name == QLatin1String("--program")) {
+            program = value;
+        } else if (name == QLatin1String("--desktop")) {
+            desktops = value.split(QLatin1Char(','));
+            for (const QString &d : std::as_const(desktops)) {
+                if (d != QLatin1String("bare") && d != QLatin1String("wm") && d != QLatin1String("compositor"))
+                    return usageError(QStringLiteral("--desktop takes bare, wm or compositor, not \"%1\"").arg(d));
+            }
+        } else if (name == QLatin1String("--categories") || name == QLatin1String("--alarms")
+                   || name == QLatin1String("--quit-at")) {
+            if (!needNumber())
+                return usageError(QStringLiteral("%1 takes a number, not \"%2\"").arg(name, value));
+            if (name == QLatin1String("--categories"))
+                store.categories = n;
+            else if (name == QLatin1String("--alarms"))
+                store.alarms = n;
+            else
+                quitAtMs = n;
+        } else if (name == QLatin1String("--alarm-category")) {
+            store.alarmCategory = value;
+        } else {
+            return usageError(QStringLiteral("unknown argument \"%1\"").arg(name));
         }
     }
     if (!QFileInfo(program).isExecutable()) {
@@ -548,7 +822,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QByteArray display = ":" + xvfb.readAllStandardOutput().trimmed();
-    serverPid = xvfb.processId();
+    displayPids = {xvfb.processId()};
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     base.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -559,11 +833,21 @@ int main(int argc, char **argv)
     int status = 0;
     {
         XWatch x(display);
-        QProcess trayer;
         if (!x.ok()) {
             std::fprintf(stderr, "bench_startup: cannot reach the X server %s\n", display.constData());
             status = 1;
-        } else {
+        }
+        for (const QString &kind : std::as_const(desktops)) {
+            if (status != 0)
+                break;
+            Desktop desktop(kind, base, x);
+            if (!desktop.error().isEmpty()) {
+                std::fprintf(stderr, "bench_startup: %s\n", qPrintable(desktop.error()));
+                status = 1;
+                break;
+            }
+            // The tray after the window manager, as a session starts them.
+            QProcess trayer;
             trayer.setProcessEnvironment(base);
             trayer.start(QStringLiteral("trayer"),
                          {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
@@ -574,22 +858,18 @@ int main(int argc, char **argv)
             wait.start();
             while (trayer.waitForStarted(10000) && !x.ownerOf("_NET_SYSTEM_TRAY_S0") && wait.elapsed() < 10000)
                 x.pump(20);
-            if (!x.ownerOf("_NET_SYSTEM_TRAY_S0"))
-                std::printf("(no tray: trayer did not start; measuring without one)\n");
+            std::printf("#### %s%s\n", qPrintable(desktop.name()),
+                        x.ownerOf("_NET_SYSTEM_TRAY_S0") ? ", with a tray" : " (no tray: trayer did not start)");
             QList<CountResult> results;
             for (int count : std::as_const(counts))
                 results << benchCount(x, program, QCoreApplication::applicationFilePath(), base, count, rounds, store,
                                       quitAtMs);
-            if (counts.size() == 2 && results.at(0).visibleRatio.median > 0) {
-                const double growth = results.at(1).visibleRatio.median / results.at(0).visibleRatio.median;
-                std::printf("growth of the visible ratio from %d to %d notes: %.2f (target <= %.2f)%s\n",
-                            counts.at(0), counts.at(1), growth, kGrowthTarget,
-                            growth > kGrowthTarget ? "  over target" : "");
+            printGrowth(results);
+            std::fflush(stdout);
+            if (trayer.state() != QProcess::NotRunning) {
+                trayer.terminate();
+                trayer.waitForFinished(5000);
             }
-        }
-        if (trayer.state() != QProcess::NotRunning) {
-            trayer.terminate();
-            trayer.waitForFinished(5000);
         }
     }
     xvfb.terminate();
