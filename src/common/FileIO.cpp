@@ -1,5 +1,7 @@
 #include "common/FileIO.h"
 
+#include "common/gAppBase.h"
+
 #include <algorithm>
 
 #include <QDir>
@@ -130,6 +132,12 @@ int removeStaleSaveFiles(const QString &path)
             ++removed;
     }
     return removed;
+}
+
+void removeStaleSaveFiles(const QString &path, const QString &tag)
+{
+    if (const int removed = removeStaleSaveFiles(path))
+        gApp::gAppLogX(tag + QStringLiteral(": %1 stale temporary files of %2 removed").arg(removed).arg(path));
 }
 
 } // namespace FileIO

@@ -42,5 +42,7 @@ QString keepUnreadableCopy(const QString &path, const QString &copyPath);
 // or than this process, so a write under way in another program is never touched. Returns how many
 // went.
 int removeStaleSaveFiles(const QString &path);
+// The same at a store's load, noting in the trace log under tag how many went.
+void removeStaleSaveFiles(const QString &path, const QString &tag);
 
 } // namespace FileIO

@@ -385,6 +385,7 @@ StoreResult cPreferences::Load()
     StoreResult result;
     bool secretMoved = false;
     const QString file = prefsFile();
+    FileIO::removeStaleSaveFiles(file, QStringLiteral("cPreferences/Load"));
     QString source = file;
     try {
         pugi::xml_document doc;

@@ -1,5 +1,6 @@
 #include "common/gWindow.h"
 
+#include "common/FileIO.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
@@ -256,6 +257,7 @@ StoreResult gWinCoordLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString file = coordFile();
+    FileIO::removeStaleSaveFiles(file, QStringLiteral("gWinCoordLoad"));
     state().coordUnreadable = false;
     if (!QFile::exists(file))
         return {};

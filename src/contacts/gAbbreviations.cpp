@@ -1,5 +1,6 @@
 #include "contacts/gAbbreviations.h"
 
+#include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gXml.h"
@@ -57,6 +58,7 @@ StoreResult gAbbrLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = filePath();
+    FileIO::removeStaleSaveFiles(path, kTagLoad);
     const StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, kTagLoad);
     if (!QFileInfo::exists(path))
         return result;

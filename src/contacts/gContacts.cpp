@@ -3,6 +3,7 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
+#include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
@@ -132,6 +133,7 @@ StoreResult ContactsLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = ContactsFilePath();
+    FileIO::removeStaleSaveFiles(path, kTagLoad);
     pugi::xml_document document;
     try {
         if (QFileInfo::exists(path)) {

@@ -2,6 +2,7 @@
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
+#include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "contacts/cUnreadableFile.h"
@@ -67,6 +68,7 @@ StoreResult UserGroupsLoad()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = groupsPath();
+    FileIO::removeStaleSaveFiles(path, kTagLoad);
     pugi::xml_document document;
     try {
         if (!QFileInfo::exists(path)) {

@@ -4,6 +4,7 @@
 #include "app/BundleResources.h"
 #include "app/gApp.h"
 #include "common/StoreResult.h"
+#include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
@@ -166,6 +167,7 @@ StoreResult CategoriesLoad()
         saveAdded();
     const QString path = CategoriesPath();
     const QString tag = QStringLiteral("gCategories/Note/L");
+    FileIO::removeStaleSaveFiles(path, tag);
     pugi::xml_document doc;
     try {
         if (!QFileInfo::exists(path)) {

@@ -313,6 +313,7 @@ StoreResult cThemes::Load(const QString &setName)
     StoreResult result;
     gPreferences::gPrefCheckFolder();
     const QString path = themesFilePath();
+    FileIO::removeStaleSaveFiles(path, QStringLiteral("cTheme/L"));
     bool fromFile = true;
     if (!QFileInfo::exists(path)) {
         result = Create(setName);

@@ -4,6 +4,7 @@
 #include "app/BundleResources.h"
 #include "app/gApp.h"
 #include "common/StoreResult.h"
+#include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "platform/Screens.h"
@@ -144,6 +145,7 @@ StoreResult gLayersLoad()
     gPreferences::gPrefCheckFolder();
     const QString path = gLayersPath();
     const QString tag = QStringLiteral("gLayersLoad");
+    FileIO::removeStaleSaveFiles(path, tag);
     State &s = state();
     StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, tag);
     if (!QFileInfo::exists(path)) {

@@ -14,6 +14,7 @@
 #include "notes/gLayers.h"
 #include "notes/gTheme.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -87,6 +88,8 @@ private slots:
     void unreadableFileToldInWords();
     void noWholeCopyNoSave_data();
     void noWholeCopyNoSave();
+    void staleSaveFilesRemovedAtLoad_data();
+    void staleSaveFilesRemovedAtLoad();
 };
 
 void tst_StoreAlerts::init()
@@ -190,6 +193,36 @@ void tst_StoreAlerts::noWholeCopyNoSave()
     QVERIFY2(told.message.contains(path), qPrintable(told.message));
     QVERIFY2(told.explanation.contains(path + QStringLiteral(".unreadable")), qPrintable(told.explanation));
     QVERIFY(told.explanation.endsWith(saved.technicalLine()));
+}
+
+void tst_StoreAlerts::staleSaveFilesRemovedAtLoad_data()
+{
+    QTest::addColumn<QString>("store");
+    for (const char *store : {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups",
+                              "abbreviations", "themes"})
+        QTest::newRow(store) << QString::fromLatin1(store);
+}
+
+void tst_StoreAlerts::staleSaveFilesRemovedAtLoad()
+{
+    QFETCH(QString, store);
+    const Store s = storeNamed(store);
+    const QString path = dataFile(s.fileName);
+    QVERIFY(s.load().ok()); // the store's own file, as a first start writes it
+    // What a save killed half-way leaves, from before this run, and a copy the user named.
+    const QString stale = path + QStringLiteral(".q7Rk2Z");
+    const QString named = path + QStringLiteral(".backup");
+    for (const QString &file : {stale, named}) {
+        writeBytes(file, "<root>half");
+        QFile handle(file);
+        QVERIFY(handle.open(QIODevice::ReadWrite));
+        QVERIFY(handle.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    AlertSink alerts;
+    QVERIFY(s.load().ok());
+    QVERIFY2(!QFile::exists(stale), qPrintable(stale));
+    QVERIFY(QFile::exists(named));
+    QCOMPARE(alerts.count(), 0);
 }
 
 QUILLET_TEST_MAIN(tst_StoreAlerts)
