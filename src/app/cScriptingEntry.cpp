@@ -2,8 +2,12 @@
 
 #include "app/App.h"
 #include "app/gApp.h"
+#include "common/StoreResult.h"
 #include "common/gText.h"
+#include "notes/zOrovGlobals.h"
 #include "platform/ScriptingService.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -91,10 +95,18 @@ cScriptingEntry::Answer cScriptingEntry::run(const QString &method, const QStrin
     if (method == QLatin1String("MakeStickyFromText")) {
         // A note holds what the note options dialog lets the user type; the caller hears of a cut.
         const QString kept = gText::gTextLeftChars(first, gText::kNoteTextLimit);
-        if (!App::makeDesktopNote(0, kept))
+        if (!App::makeDesktopNoteAvailable())
             return failure(QStringLiteral("NotAvailable"),
                            QStringLiteral("The note manager is not available."));
+        const StoreResult saved = zOrovGlobals::zOrovCreateDesktopNote(0, kept, QString(), QString(), false);
         App::instance()->bringToFront(1);
+        if (!saved.ok()) {
+            // The caller is answered now; the user's alert (a modal one) follows the answer.
+            QTimer::singleShot(0, App::instance(), [saved] { zOrovGlobals::zOrovTellSaveFailure(saved); });
+            return failure(QStringLiteral("NotSaved"),
+                           QStringLiteral("The note was made, but the notes file \"%1\" could not be saved: %2")
+                               .arg(saved.file, saved.error));
+        }
         return {true, true, {}, {}, kept.size() < first.size()};
     }
     if (method == QLatin1String("SendStickyFromText")) {

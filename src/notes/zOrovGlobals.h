@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/StoreResult.h"
 #include "notes/NoteLock.h"
 
 #include <pugixml.hpp>
@@ -20,7 +21,6 @@ class QProgressBar;
 class cNote;
 class cNotes;
 class NoteWindowBase;
-struct StoreResult;
 
 // The note manager: the notes store in use, the open note windows (one per note) and every
 // operation that acts on notes as a whole. It is the only part of the program that makes note
@@ -106,7 +106,12 @@ NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
 void zOrovDoRefresh();
 
 // ---- life cycle ----
-void zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme);
+// Makes a note on the desktop and saves the notes file. With tell a failed save is told to the user
+// at once, as every save is; a caller that must answer someone first passes false, gets the save's
+// result back and, once it has answered, hands a failure to zOrovTellSaveFailure.
+StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme,
+                                   bool tell = true);
+void zOrovTellSaveFailure(const StoreResult &saved);
 void zOrovDeleteOne(const QString &id, bool animate);
 void zOrovDeleteAll();
 // True when a row was stored.

@@ -36,6 +36,20 @@ bool &saveFailureShown();
 // A store's own result of a write, settled: a store without a file gets one place asked for, and
 // a failed write is shown once (until a write works again) when tell is on.
 StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell = true);
+// While one that is on lives, settleSave neither tells nor asks for a place: a caller that must
+// answer someone first does that itself once it has answered (zOrovTellSaveFailure).
+class QuietSaves
+{
+public:
+    explicit QuietSaves(bool on);
+    ~QuietSaves();
+    QuietSaves(const QuietSaves &) = delete;
+    QuietSaves &operator=(const QuietSaves &) = delete;
+    static bool active();
+
+private:
+    bool m_on;
+};
 // The note windows zOrovLoad opens, part by part.
 struct Opening
 {

@@ -34,11 +34,12 @@ QString localizedDefault()
 
 } // namespace
 
-void zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme)
+StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme,
+                                   bool tell)
 {
     cNotes *notes = iNotes();
     if (!notes || !notes->Notes)
-        return;
+        return StoreResult::of(StoreResult::Status::Skipped, QString(), QStringLiteral("cNotes/Save"));
     const QDateTime now = zOrovNow();
     const QString id = zOrovNewNoteID(QStringLiteral("1"), now);
     const QPoint pointer = QCursor::pos();
@@ -58,8 +59,15 @@ void zOrovCreateDesktopNote(int mode, const QString &message, const QString &cat
     pugi::xml_node element = notes->CreateNote(gPreferences::gPref().UserName);
     fresh.WriteStoredForm(element, cNote::StoredForm::NewNote);
 
+    // Without tell nothing on the way waits for the user (a failed save's alert, the choice of a
+    // place): the caller answers first and tells afterwards.
+    const detail::QuietSaves quiet(!tell);
     zOrovLoadOne(element, id, mode);
-    zOrovSave();
+    if (tell) {
+        zOrovSave();
+        return notes->lastSave();
+    }
+    return detail::settleSave(*notes, notes->Save());
 }
 
 void zOrovDeleteOne(const QString &id, bool animate)

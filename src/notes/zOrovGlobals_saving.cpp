@@ -99,10 +99,30 @@ QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
 
 namespace detail {
 
+namespace {
+int g_quietSaves = 0;
+} // namespace
+
+QuietSaves::QuietSaves(bool on) : m_on(on)
+{
+    g_quietSaves += m_on ? 1 : 0;
+}
+
+QuietSaves::~QuietSaves()
+{
+    g_quietSaves -= m_on ? 1 : 0;
+}
+
+bool QuietSaves::active()
+{
+    return g_quietSaves > 0;
+}
+
 StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
 {
     StoreResult result = saved;
-    if (result.status == StoreResult::Status::NoFile && !notes.askedForFile()) {
+    tell = tell && !QuietSaves::active();
+    if (tell && result.status == StoreResult::Status::NoFile && !notes.askedForFile()) {
         notes.setAskedForFile();
         const QString chosen = zOrovChooseSaveFile(QStringLiteral("Quillets"));
         if (!chosen.isEmpty()) {
@@ -193,6 +213,12 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
         zOrovNewWindow(record, 0);
     zOrovUnreadChanged();
     zOrovSaveSoon(std::move(written));
+}
+
+void zOrovTellSaveFailure(const StoreResult &saved)
+{
+    if (cNotes *notes = iNotes())
+        detail::settleSave(*notes, saved);
 }
 
 StoreResult zOrovSaveStore(cNotes &notes)

@@ -1,5 +1,7 @@
 #include "QuilletTest.h"
 
+#include "FileLimits.h"
+
 #include "app/App.h"
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"
@@ -12,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusPendingReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QUuid>
 
 using namespace QuilletTest;
@@ -54,6 +57,7 @@ private slots:
     void helpRequested();
     void helpPrintsUsageAndExits_data();
     void helpPrintsUsageAndExits();
+    void makeStickyAnsweredBeforeSaveFailureIsTold();
 
 private:
     OrgQuilletQuilletInterface *client();
@@ -383,6 +387,42 @@ void tst_Scripting::helpPrintsUsageAndExits()
     for (const char *name : {"--make-sticky", "--send-sticky", "--send ", "--action", "--help"})
         QVERIFY2(out.contains(QLatin1String(name)), name);
     QVERIFY(m_sent.isEmpty());
+}
+
+void tst_Scripting::makeStickyAnsweredBeforeSaveFailureIsTold()
+{
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    QVERIFY(zOrovGlobals::iNotes());
+    const qsizetype before = zOrovGlobals::iNotes()->NoteArray.size();
+    QDBusPendingReply<bool, bool> reply;
+    int shown = 0;
+    bool answeredFirst = false;
+    // The alert stands for a message box the user leaves open: while it is open it looks for the
+    // caller's answer.
+    const gAlert::Handler previous = gAlert::setHandler([&](const gAlert::Request &request) {
+        ++shown;
+        answeredFirst = waitFor([&] { return reply.isFinished(); }, 5000);
+        return request.cancelButton;
+    });
+    const auto restore = qScopeGuard([&previous] { gAlert::setHandler(previous); });
+    {
+        // The notes file cannot be written while this lives.
+        FileSizeLimit limit(64);
+        QVERIFY(limit.ok());
+        reply = client()->MakeStickyFromText("kept on the desktop");
+        QVERIFY(finished(reply));
+    }
+    QVERIFY(reply.isError());
+    QCOMPARE(reply.error().name(), QStringLiteral("org.quillet.Quillet.Error.NotSaved"));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), before + 1);
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, QStringLiteral("kept on the desktop"));
+    QTRY_COMPARE(shown, 1);
+    QVERIFY(answeredFirst);
+    // The next save that works writes the note.
+    zOrovGlobals::zOrovSave();
+    QVERIFY(readText(zOrovGlobals::iNotes()->File)
+                .contains(QString::fromLatin1(QByteArray("kept on the desktop").toBase64())));
 }
 
 QUILLET_TEST_MAIN(tst_Scripting)
