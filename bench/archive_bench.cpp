@@ -1,6 +1,7 @@
 // Measures the archive window's folder load and searches on an archive of 100,000 received notes,
-// against the same statements stepped through SQLite's C API with the same matching.
-//   archive_bench [runs]      (offscreen; works in a temporary home)
+// against the direct queries through SQLite's C API with the filter inside SQLite, in alternating
+// rounds.
+#include "BenchReport.h"
 #include "app/QuilletApplication.h"
 #include "app/gApp.h"
 #include "archive/cArchiveFill.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,6 +29,13 @@
 namespace {
 
 constexpr int kRecords = 100000;
+
+const char kUsage[] =
+    "usage: archive_bench [--rounds N]\n"
+    "Fills the archive window with a folder of 100,000 received notes and three searches, against the\n"
+    "direct SQLite queries with the filter inside SQLite (the floor), in N alternating rounds (5).\n"
+    "Goals: folder load <= 2.0x, searches <= 1.5x the floor, the window never pausing 50 ms.\n"
+    "Runs offscreen in a temporary home.\n";
 // The longest the event loop may wait on the archive window while it fills.
 constexpr double kPauseTargetMs = 50;
 
@@ -87,39 +94,37 @@ struct Cells
     QString key, person, category, restored;
 };
 
-// The same statement through the C API: step every row, read the searched columns, match, and keep
-// the matching rows' cells.
-double baseline(const QString &statement, const QRegularExpression *pattern, bool date, int *count,
-                double *firstStep = nullptr)
+// The least work a fill needs: the statement through the C API, SQLite doing the filtering, each
+// row's cells read. Nothing when the statement fails.
+BenchReport::Figure floorRun(const QString &statement, int *count)
 {
     QElapsedTimer clock;
     clock.start();
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(gArchive::gArchivePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (sqlite3_open_v2(gArchive::gArchivePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, statement.toUtf8().constData(), -1, &stmt, nullptr);
+    if (sqlite3_prepare_v2(db, statement.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return std::nullopt;
+    }
     std::vector<Cells> rows;
     const auto text = [stmt](int column) {
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
                                  sqlite3_column_bytes(stmt, column));
     };
-    bool first = true;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        if (first && firstStep)
-            *firstStep = clock.nsecsElapsed() / 1e6;
-        first = false;
-        if (pattern) {
-            bool match = pattern->match(text(5)).hasMatch();
-            if (!match && date)
-                match = pattern->match(text(6)).hasMatch();
-            if (!match)
-                continue;
-        }
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW)
         rows.push_back({sqlite3_column_int64(stmt, 0), text(1), text(2), text(3), text(4)});
-    }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     *count = int(rows.size());
+    if (step != SQLITE_DONE)
+        return std::nullopt;
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -156,23 +161,19 @@ WindowRun measure(wNoteArchive *window, const std::function<void()> &start)
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QuilletApplication app(argc, argv);
     gApp::gAppLocalize();
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
     std::printf("Making an archive of %d received notes...\n", kRecords);
     makeArchive();
@@ -182,71 +183,60 @@ int main(int argc, char **argv)
     wNoteArchive *window = wNoteArchive::accessor();
     window->tmLoadFolder->stop();
 
-    // The folder load.
-    std::vector<double> windowLoad, cLoad, pauses, loadFirstSteps;
-    int loaded = 0, cCount = 0;
-    for (int i = 0; i < runs; ++i) {
-        const WindowRun run = measure(window, [window] { window->doLoadList(); });
-        windowLoad.push_back(run.ms);
-        pauses.push_back(run.longestPause);
-        loaded = run.rows;
-        double firstStep = 0;
-        cLoad.push_back(baseline(cArchiveFill::statementFor(QStringLiteral("Received"), false, {}), nullptr,
-                                 false, &cCount, &firstStep));
-        loadFirstSteps.push_back(firstStep);
-    }
-    std::printf("\n%-22s %10s %10s %7s %7s %14s\n", "run (median of 5)", "window ms", "C API ms", "ratio",
-                "rows", "longest pause");
-    const double loadRatio = median(windowLoad) / median(cLoad);
-    const double loadPause = *std::max_element(pauses.begin(), pauses.end());
-    bool allMet = loadRatio <= 2.0 && loadPause < kPauseTargetMs;
-    std::printf("%-22s %10.1f %10.1f %7.2f %7d %11.1f ms   (target <= 2.0, pause < %.0f ms)%s\n", "folder load",
-                median(windowLoad), median(cLoad), loadRatio, loaded, loadPause, kPauseTargetMs,
-                loadRatio <= 2.0 && loadPause < kPauseTargetMs ? "" : "  over target");
-    if (loaded != cCount)
-        std::printf("  row counts differ: window %d, C API %d\n", loaded, cCount);
-    std::printf("  (SQLite sorts the folder before its first row: %.1f ms in the C API)\n",
-                median(loadFirstSteps));
+    // A window run counts only when it read what the floor read.
+    bool allMet = true;
+    const auto compare = [&](BenchReport::Comparison &comparison, const std::function<void()> &start,
+                             const QString &floorStatement) {
+        double longestPause = 0;
+        int windowRows = -1, floorRows = -2;
+        comparison.alternate(
+            rounds,
+            [&]() -> BenchReport::Figure {
+                const WindowRun run = measure(window, start);
+                longestPause = std::max(longestPause, run.longestPause);
+                windowRows = run.rows;
+                return run.ms;
+            },
+            [&]() -> BenchReport::Figure {
+                const BenchReport::Figure ms = floorRun(floorStatement, &floorRows);
+                if (ms && windowRows >= 0 && windowRows != floorRows) {
+                    std::printf("  rows differ: window %d, floor %d\n", windowRows, floorRows);
+                    return std::nullopt;
+                }
+                return ms;
+            });
+        comparison.print();
+        const bool pauseMet = longestPause < kPauseTargetMs;
+        std::printf("  %d rows; longest pause of the window %.1f ms (goal < %.0f ms)%s\n", windowRows, longestPause,
+                    kPauseTargetMs, pauseMet ? "" : "  over target");
+        allMet = allMet && comparison.met() && pauseMet;
+    };
 
+    BenchReport::Comparison load(QStringLiteral("folder load"), 2.0);
+    compare(load, [window] { window->doLoadList(); },
+            cArchiveFill::statementFor(QStringLiteral("Received"), false, {}));
+
+    // The floor's filters are written out as anyone would, straight on the stored text.
     struct Search
     {
         const char *name;
         cArchiveFill::Field field;
         int menuItem;
         const char *pattern;
+        const char *condition;
     };
-    const Search searches[] = {{"Text harbour", cArchiveFill::Field::Text, 1, "harbour"},
-                               {"Category ^Work", cArchiveFill::Field::Category, 4, "^Work"},
-                               {"Date 2011-03", cArchiveFill::Field::Date, 5, "2011-03"}};
+    const Search searches[] = {
+        {"search Text harbour", cArchiveFill::Field::Text, 1, "harbour", "xmessage LIKE '%harbour%'"},
+        {"search Category ^Work", cArchiveFill::Field::Category, 4, "^Work", "xcategory LIKE 'Work%'"},
+        {"search Date 2011-03", cArchiveFill::Field::Date, 5, "2011-03",
+         "xdatecreated LIKE '%2011-03%' OR xdatemodified LIKE '%2011-03%'"}};
     for (const Search &search : searches) {
         window->hisSearch_MenuItemSelected(search.menuItem);
         const QString pattern = QLatin1String(search.pattern);
-        const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-        std::vector<double> windowTimes, cTimes, firstSteps;
-        pauses.clear();
-        int found = 0;
-        for (int i = 0; i < runs; ++i) {
-            const WindowRun run = measure(window, [window, pattern] { window->doSearch(pattern); });
-            windowTimes.push_back(run.ms);
-            pauses.push_back(run.longestPause);
-            found = run.rows;
-            double firstStep = 0;
-            cTimes.push_back(
-                baseline(cArchiveFill::statementFor(QStringLiteral("Received"), true, search.field),
-                         &expression, search.field == cArchiveFill::Field::Date, &cCount, &firstStep));
-            firstSteps.push_back(firstStep);
-        }
-        const double ratio = median(windowTimes) / median(cTimes);
-        const double pause = *std::max_element(pauses.begin(), pauses.end());
-        const bool met = ratio <= 1.5 && pause < kPauseTargetMs;
-        allMet = allMet && met;
-        std::printf("%-22s %10.1f %10.1f %7.2f %7d %11.1f ms   (target <= 1.5, pause < %.0f ms)%s\n", search.name,
-                    median(windowTimes), median(cTimes), ratio, found, pause, kPauseTargetMs,
-                    met ? "" : "  over target");
-        if (found != cCount)
-            std::printf("  row counts differ: window %d, C API %d\n", found, cCount);
-        std::printf("  (SQLite sorts the folder before its first row: %.1f ms in the C API)\n",
-                    median(firstSteps));
+        BenchReport::Comparison comparison(QLatin1String(search.name), 1.5);
+        compare(comparison, [window, pattern] { window->doSearch(pattern); },
+                QStringLiteral("SELECT rowid, xname, xuserfrom, xcategory, xtolocalagain FROM notereceived WHERE ") +
+                    QLatin1String(search.condition) + QStringLiteral(" ORDER BY xname, rowid"));
     }
     window->close();
     gArchive::gArchiveClose();

@@ -1,13 +1,14 @@
 // The frame cutter of the server clients against the plainest possible cutter (append the chunk,
-// memchr for byte 3). Target: at most 3x. A cutter that rescans its buffer or moves the rest of it
-// once per frame shows as a ratio far above that.
+// memchr for byte 3). Goal: at most 3x. A cutter that rescans its buffer or moves the rest of it
+// once per frame shows as a ratio far above that. Every comparison runs in alternating rounds.
 //
 // Then, over loopback, the sub-server client's reading of what a sub-server sends:
 // - a user list of 10,000 lines sent in 64 KiB chunks, read by the user-list request, against a bare
-//   socket that reads the same bytes and splits them at each carriage return. Target: at most 2x.
+//   socket that reads the same bytes and splits them at each carriage return. Goal: at most 2x.
 // - a batch of 500 plain 2 KiB notes, "notecount" and "note" frames from login to the last note on
-//   the desktop, against 500 loads of ready-made note elements into the same store. Target: 1.5x.
+//   the desktop, against 500 loads of ready-made note elements into the same store. Goal: 1.5x.
 #include "BenchHome.h"
+#include "BenchReport.h"
 #include "StubNoteWindow.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
@@ -44,6 +45,15 @@
 #include <functional>
 
 namespace {
+
+const char kUsage[] =
+    "usage: frames_bench [--rounds N]\n"
+    "The server clients' frame cutter against appending and memchr (goal <= 3x), the sub-server's user\n"
+    "list of 10,000 lines against a bare socket read and split (goal <= 2x), and a batch of 500 notes\n"
+    "from a loopback sub-server against loading the same note elements (goal <= 1.5x), each in\n"
+    "alternating rounds (5 for the cutter and the batch, 9 for the user list). Runs offscreen.\n";
+
+int gRounds = 5;
 
 QList<QByteArray> chunked(const QByteArray &stream, qsizetype size)
 {
@@ -100,19 +110,22 @@ bool report(const char *name, const QByteArray &stream, qsizetype chunkSize)
     const QList<QByteArray> chunks = chunked(stream, chunkSize);
     qsizetype baseFrames = 0;
     qsizetype cutFrames = 0;
-    qint64 base = 0;
-    qint64 cut = 0;
-    for (int round = 0; round < 3; ++round) { // alternating, best of three each
-        const qint64 b = baseline(chunks, baseFrames);
-        const qint64 c = cutter(chunks, cutFrames);
-        base = round == 0 ? b : qMin(base, b);
-        cut = round == 0 ? c : qMin(cut, c);
-    }
-    const double ratio = double(cut) / double(qMax<qint64>(base, 1));
-    std::printf("%-28s chunk %7lld  frames %6lld/%6lld  baseline %9.3f ms  cutter %9.3f ms  ratio %5.2f %s\n", name,
-                static_cast<long long>(chunkSize), static_cast<long long>(cutFrames),
-                static_cast<long long>(baseFrames), base / 1e6, cut / 1e6, ratio, ratio <= 3.0 ? "ok" : "OVER 3x");
-    return ratio <= 3.0 && cutFrames == baseFrames;
+    BenchReport::Comparison comparison(QStringLiteral("%1, chunks of %2").arg(QLatin1String(name)).arg(chunkSize), 3.0);
+    comparison.alternate(
+        gRounds,
+        [&]() -> BenchReport::Figure {
+            const double ms = cutter(chunks, cutFrames) / 1e6;
+            return cutFrames == baseFrames || baseFrames == 0 ? BenchReport::Figure(ms) : std::nullopt;
+        },
+        [&]() -> BenchReport::Figure {
+            const double ms = baseline(chunks, baseFrames) / 1e6;
+            return cutFrames == baseFrames || cutFrames == 0 ? BenchReport::Figure(ms) : std::nullopt;
+        });
+    comparison.print();
+    if (cutFrames != baseFrames)
+        std::printf("  frames differ: cutter %lld, floor %lld\n", static_cast<long long>(cutFrames),
+                    static_cast<long long>(baseFrames));
+    return comparison.met() && cutFrames == baseFrames;
 }
 
 // ---- over loopback ----
@@ -158,14 +171,6 @@ QByteArray frameOf(const QByteArray &payload)
     return ServerFrames::frame(payload);
 }
 
-bool reportPair(const char *name, qint64 subject, qint64 floor, double target)
-{
-    const double ratio = double(subject) / double(qMax<qint64>(floor, 1));
-    std::printf("%-28s baseline %9.3f ms  client %9.3f ms  ratio %5.2f %s\n", name, floor / 1e6, subject / 1e6, ratio,
-                ratio <= target ? "ok" : "OVER TARGET");
-    return ratio <= target;
-}
-
 // 10,000 user lines in 64 KiB chunks: the user-list request against a bare read and split.
 bool userList()
 {
@@ -205,23 +210,16 @@ bool userList()
         const qint64 elapsed = timer.nsecsElapsed();
         return lines == 10000 ? elapsed : qint64(-1);
     };
-    qint64 best = -1;
-    qint64 floor = -1;
-    for (int round = 0; round < 9; ++round) { // a few milliseconds each: the best of nine
-        const qint64 f = bare();
-        const qint64 r = request();
-        if (f < 0 || r < 0) {
-            std::printf("user list: lines lost\n");
-            return false;
-        }
-        floor = round == 0 ? f : qMin(floor, f);
-        best = round == 0 ? r : qMin(best, r);
-    }
+    BenchReport::Comparison comparison(QStringLiteral("user list of 10,000 lines"), 2.0);
+    const auto figure = [](qint64 ns) { return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6); };
+    // A few milliseconds each: more rounds.
+    comparison.alternate(gRounds + 4, [&] { return figure(request()); }, [&] { return figure(bare()); });
     QElapsedTimer split;
     split.start();
     const qsizetype parts = list.split('\r').size();
     std::printf("(the split alone: %lld parts in %.3f ms)\n", static_cast<long long>(parts), split.nsecsElapsed() / 1e6);
-    return reportPair("user list 10,000 lines", best, floor, 2.0);
+    comparison.print();
+    return comparison.met();
 }
 
 void freshStore()
@@ -321,26 +319,21 @@ bool noteBatch()
         gQLSSServer::gQLSServerQuit();
         return zOrovGlobals::iNotes()->NoteArray.size() == kNotes ? elapsed : qint64(-1);
     };
-    qint64 best = -1;
-    qint64 floor = -1;
-    for (int round = 0; round < 2; ++round) { // each round loads 1,000 notes: two are enough
-        const qint64 f = loads();
-        const qint64 r = fetch();
-        if (f < 0 || r < 0) {
-            std::printf("note batch: notes lost\n");
-            return false;
-        }
-        floor = round == 0 ? f : qMin(floor, f);
-        best = round == 0 ? r : qMin(best, r);
-    }
+    BenchReport::Comparison comparison(QStringLiteral("batch of 500 notes of 2 KiB"), 1.5);
+    const auto figure = [](qint64 ns) { return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6); };
+    comparison.alternate(gRounds, [&] { return figure(fetch()); }, [&] { return figure(loads()); });
     zOrovGlobals::zOrovCloseAll();
-    return reportPair("batch of 500 notes of 2 KiB", best, floor, 1.5);
+    comparison.print();
+    return comparison.met();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    gRounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;
     useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");

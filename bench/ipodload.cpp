@@ -1,7 +1,7 @@
-// The music player window's list load against reading the same files with QDir and QFile, in the
-// same run, and the longest gap a 10-ms timer sees while the window loads.
-// Usage: ipodload [files] [rounds]   (the files go to /dev/shm when it exists)
+// The music player window's list load against reading the same files with QDir and QFile, in
+// alternating rounds, and the longest gap a 10-ms timer sees while the window loads.
 #include "BenchHome.h"
+#include "BenchReport.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/gPreferences.h"
@@ -14,18 +14,20 @@
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+const char kUsage[] =
+    "usage: ipodload [--files N] [--rounds N]\n"
+    "The music player window's list load of N note files of 2 KB (5,000) against listing and reading\n"
+    "the same files with QDir and QFile (the floor), in alternating rounds (7). Goals: <= 2x the floor,\n"
+    "no event-loop gap of 50 ms or more. The files go to /dev/shm when it exists. Runs offscreen.\n";
+
+constexpr double kGapGoalMs = 50;
 
 // What the window's load must at least do: list the folder and read every file as text.
 qint64 bareRead(const QString &folder, int expected)
@@ -40,9 +42,7 @@ qint64 bareRead(const QString &folder, int expected)
             texts << QString::fromUtf8(file.readAll());
     }
     const qint64 elapsed = timer.nsecsElapsed();
-    if (texts.size() != expected)
-        qFatal("bare read saw %lld files", qlonglong(texts.size()));
-    return elapsed;
+    return texts.size() == expected ? elapsed : -1;
 }
 
 // One window load, run from the event loop; the gap timer ticks beside it.
@@ -60,8 +60,9 @@ public:
         connect(window, &wiPodSync::listLoaded, this, [this] {
             m_elapsed = m_clock.nsecsElapsed();
             m_ticks.stop();
+            // A load that missed files did not do the work.
             if (m_window->model()->rowCount() != m_expected)
-                qFatal("window listed %d files", m_window->model()->rowCount());
+                m_elapsed = -1;
             QCoreApplication::exit(0);
         });
     }
@@ -94,13 +95,15 @@ private:
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int count = BenchReport::intOption(argc, argv, "--files", 5000);
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 7);
     QTemporaryDir home;
     useBenchHome(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
-    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 7;
     gApp::gAppInitResources();
     gApp::gAppLocalize();
     gAlert::setHandler([](const gAlert::Request &) { return 0; });
@@ -136,24 +139,22 @@ int main(int argc, char **argv)
         warm.run();
     }
 
-    QList<qint64> windowTimes, bareTimes, gaps;
-    for (int round = 0; round < rounds; ++round) {
-        LoadRound load(window, count);
-        load.run();
-        windowTimes << load.elapsed();
-        gaps << load.maxGap();
-        bareTimes << bareRead(folder, count);
-    }
-
-    const qint64 w = median(windowTimes);
-    const qint64 b = median(bareTimes);
-    const qint64 worstGap = *std::max_element(gaps.cbegin(), gaps.cend());
-    QTextStream out(stdout);
-    out << "files " << count << " of 2 KB, medians of " << rounds << " rounds\n"
-        << "window load:        " << QString::number(w / 1e6, 'f', 1) << " ms\n"
-        << "QDir + QFile read:  " << QString::number(b / 1e6, 'f', 1) << " ms\n"
-        << "ratio: " << QString::number(double(w) / double(b), 'f', 2) << " (target <= 2)\n"
-        << "longest event-loop gap: " << QString::number(worstGap / 1e6, 'f', 1) << " ms (target <= 50)\n";
+    qint64 worstGap = 0;
+    const auto figure = [](qint64 ns) { return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6); };
+    BenchReport::Comparison comparison(QStringLiteral("player list of %1 files of 2 KB").arg(count), 2.0);
+    comparison.alternate(
+        rounds,
+        [&] {
+            LoadRound load(window, count);
+            load.run();
+            worstGap = std::max(worstGap, load.maxGap());
+            return figure(load.elapsed());
+        },
+        [&] { return figure(bareRead(folder, count)); });
+    comparison.print();
+    const bool gapMet = worstGap / 1e6 < kGapGoalMs;
+    std::printf("  longest event-loop gap %.1f ms (goal < %.0f ms)%s\n", worstGap / 1e6, kGapGoalMs,
+                gapMet ? "" : "  over target");
     window->close();
-    return 0;
+    return comparison.met() && gapMet ? 0 : 1;
 }

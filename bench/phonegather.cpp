@@ -1,7 +1,8 @@
 // The phone sync's database step (open the fetched copy, drop the earlier sync's notes, write one
-// row pair per note, commit) against the same statements prepared once in one transaction.
-// Usage: phonegather [notes] [rounds]
+// row pair per note, commit) against the same statements prepared once in one transaction, in
+// alternating rounds.
 #include "BenchHome.h"
+#include "BenchReport.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/gPreferences.h"
@@ -16,18 +17,17 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QVariant>
 
-#include <algorithm>
+#include <cstdio>
 
 namespace {
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+const char kUsage[] =
+    "usage: phonegather [--notes N] [--rounds N]\n"
+    "The phone sync's database step for N notes (1,000) into a 2,000-row database, against the same\n"
+    "deletes and inserts through statements prepared once in one transaction (the floor), in\n"
+    "alternating rounds (9, after one warm-up). Goal: <= 1.5x the floor. Works in a temporary home.\n";
 
 // 2,000 rows: half the user's own notes, half left by an earlier sync, each with a body.
 void makeFixture(const QString &path)
@@ -74,15 +74,15 @@ void restore(const QString &path, const QByteArray &bytes)
 }
 
 // The least the step must do: the same deletes and inserts, statements prepared once, values ready.
-qint64 bare(const QString &path, const QStringList &titles, const QStringList &bodies)
+BenchReport::Figure bare(const QString &path, const QStringList &titles, const QStringList &bodies)
 {
     QElapsedTimer timer;
     timer.start();
+    bool ok = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
         db.setDatabaseName(path);
-        db.open();
-        db.transaction();
+        ok = db.open() && db.transaction();
         QSqlQuery q(db);
         q.exec(QStringLiteral("DELETE FROM note_bodies WHERE note_id IN (SELECT rowid FROM Note WHERE summary = "
                               "'Quillet3')"));
@@ -90,49 +90,53 @@ qint64 bare(const QString &path, const QStringList &titles, const QStringList &b
         QSqlQuery note(db), body(db);
         note.prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)"));
         body.prepare(QStringLiteral("INSERT INTO note_bodies VALUES (?, ?)"));
-        for (int i = 0; i < titles.size(); ++i) {
+        for (int i = 0; ok && i < titles.size(); ++i) {
             note.addBindValue(600000000 + 60 * i);
             note.addBindValue(titles.at(i));
             note.addBindValue(QStringLiteral("Quillet3"));
-            if (!note.exec())
-                qFatal("bare insert failed");
+            ok = note.exec();
             body.addBindValue(note.lastInsertId());
             body.addBindValue(bodies.at(i));
-            if (!body.exec())
-                qFatal("bare insert failed");
+            ok = ok && body.exec();
         }
-        db.commit();
+        ok = ok && db.commit();
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bare"));
-    return timer.nsecsElapsed();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (!ok)
+        return std::nullopt;
+    return ms;
 }
 
-qint64 program(const QList<cNote> &notes)
+BenchReport::Figure program(const QList<cNote> &notes)
 {
     QElapsedTimer timer;
     timer.start();
-    if (!giPhone::iPhoneOpenDB())
-        qFatal("open failed: %s", qPrintable(giPhone::iPhoneDBError()));
-    for (const cNote &note : notes) {
-        if (!giPhone::iPhoneCreateNewNote(note))
-            qFatal("write failed: %s", qPrintable(giPhone::iPhoneDBError()));
+    bool ok = giPhone::iPhoneOpenDB();
+    for (const cNote &note : notes)
+        ok = ok && giPhone::iPhoneCreateNewNote(note);
+    ok = giPhone::iPhoneCloseDB() && ok;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (!ok) {
+        std::printf("  the sync's step failed: %s\n", qPrintable(giPhone::iPhoneDBError()));
+        return std::nullopt;
     }
-    if (!giPhone::iPhoneCloseDB())
-        qFatal("commit failed: %s", qPrintable(giPhone::iPhoneDBError()));
-    return timer.nsecsElapsed();
+    return ms;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int count = BenchReport::intOption(argc, argv, "--notes", 1000);
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 9);
     QTemporaryDir home;
     useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
-    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 9;
     gApp::gAppInitResources();
     gAlert::setHandler([](const gAlert::Request &) { return 0; });
     gPreferences::gPrefCheckFolder();
@@ -156,23 +160,19 @@ int main(int argc, char **argv)
     makeFixture(path);
     const QByteArray fixture = readAll(path);
 
-    QList<qint64> programTimes, bareTimes;
-    for (int round = 0; round <= rounds; ++round) {
+    // A warm-up of each, then the rounds; every run starts from the fixture, put back off the clock.
+    const auto programRun = [&] {
         restore(path, fixture);
-        const qint64 p = program(notes);
+        return program(notes);
+    };
+    const auto bareRun = [&] {
         restore(path, fixture);
-        const qint64 b = bare(path, titles, bodies);
-        if (round == 0)
-            continue; // warm-up
-        programTimes << p;
-        bareTimes << b;
-    }
-    const qint64 p = median(programTimes);
-    const qint64 b = median(bareTimes);
-    QTextStream out(stdout);
-    out << "notes " << count << " into a 2,000-row database, medians of " << rounds << " rounds\n"
-        << "program step:             " << QString::number(p / 1e6, 'f', 2) << " ms\n"
-        << "bare prepared statements: " << QString::number(b / 1e6, 'f', 2) << " ms\n"
-        << "ratio: " << QString::number(double(p) / double(b), 'f', 2) << " (target <= 1.5)\n";
-    return 0;
+        return bare(path, titles, bodies);
+    };
+    programRun();
+    bareRun();
+    BenchReport::Comparison comparison(QStringLiteral("phone sync of %1 notes into 2,000 rows").arg(count), 1.5);
+    comparison.alternate(rounds, programRun, bareRun);
+    comparison.print();
+    return comparison.met() ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // Resource pictures: 10,000 kind-0 and 10,000 kind-2 loads of one button picture, each drawn once,
 // through the picture cache, against the floor of drawing the already decoded pictures (what a
-// caller must do anyway). Decoding every time is shown for scale only.
-//   pictures_bench            (offscreen; target: through the cache <= 1.5 x the floor)
+// caller must do anyway), in alternating rounds. Decoding every time is shown for scale only.
+#include "BenchReport.h"
 #include "app/QuilletApplication.h"
 #include "common/gGraph.h"
 
@@ -14,28 +14,34 @@
 namespace {
 
 constexpr int kLoads = 10000;
-constexpr double kTarget = 1.5;
+constexpr double kGoal = 1.5;
 const QString kName = QStringLiteral("silverbuttonaddidle.png");
 
-// Milliseconds for kLoads draws of each kind, the picture got by `picture`.
-double measure(const std::function<QImage(int kind)> &picture)
+const char kUsage[] = "usage: pictures_bench [--rounds N]\n"
+                      "Draws 10,000 kind-0 and 10,000 kind-2 loads of one button picture through the picture\n"
+                      "cache against drawing the decoded pictures (the floor), in N alternating rounds (5).\n"
+                      "Goal: through the cache <= 1.5x the floor. Runs offscreen.\n";
+
+// Milliseconds for kLoads draws of each kind, the picture got by `picture`; nothing when the
+// picture was not found.
+BenchReport::Figure measure(const std::function<QImage(int kind)> &picture)
 {
     QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter p(&canvas);
-    qint64 checksum = 0;
+    bool found = true;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kLoads; ++i) {
         for (int kind : {0, 2}) {
             const QImage image = picture(kind);
             p.drawImage(0, 0, image);
-            checksum += image.width();
+            found = found && !image.isNull();
         }
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (checksum == 0)
-        std::printf("the picture was not found\n");
+    if (!found)
+        return std::nullopt;
     return ms;
 }
 
@@ -43,22 +49,24 @@ double measure(const std::function<QImage(int kind)> &picture)
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QuilletApplication app(argc, argv);
     const QImage decoded[] = {gGraph::gGraphBundlePNG2Picture(kName, 0), QImage(),
                               gGraph::gGraphBundlePNG2Picture(kName, 2)};
-    const double floor = measure([&](int kind) { return decoded[kind]; });
+    BenchReport::Comparison cached(QStringLiteral("picture cache, %1 loads of each kind").arg(kLoads), kGoal);
     gGraph::gGraphClearPictureCache();
-    const double cached = measure([](int kind) { return gGraph::gGraphBundlePNG2Picture(kName, kind); });
-    const double uncached = measure([](int kind) {
+    cached.alternate(
+        rounds, [] { return measure([](int kind) { return gGraph::gGraphBundlePNG2Picture(kName, kind); }); },
+        [&] { return measure([&](int kind) { return decoded[kind]; }); });
+    const BenchReport::Figure everyTime = measure([](int kind) {
         gGraph::gGraphClearPictureCache();
         return gGraph::gGraphBundlePNG2Picture(kName, kind);
     });
-    const double ratio = cached / floor;
-    const bool met = ratio <= kTarget;
-    std::printf("%d kind-0 and %d kind-2 draws of %s: through the cache %.1f ms, decoded pictures drawn %.1f ms "
-                "(floor), ratio %.2f (target at most %.1f)%s; decoded every time %.1f ms\n",
-                kLoads, kLoads, qPrintable(kName), cached, floor, ratio, kTarget, met ? "" : "  over target",
-                uncached);
-    return met ? 0 : 1;
+    cached.print();
+    if (everyTime)
+        std::printf("  (decoded every time: %.1f ms, for scale)\n", *everyTime);
+    return cached.met() ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The send window's SMS rebuild with 2,000 contacts and a folder of 2,000 vCards (two numbers each),
 // first (cards parsed, list empty), repeated (nothing changed) and after one card changed, against
-// filling the same list with 6,000 ready items. Targets: first rebuild at most 6 times the fill,
-// repeated at most 3 times (the one-card change has none; it shows what an edit costs).
+// filling the same list with 6,000 ready items, in alternating rounds. Goals: first rebuild at most 6
+// times the fill, repeated at most 3 times, one card changed at most 6 times.
+#include "BenchReport.h"
 #include "app/App.h"
 #include "app/QuilletApplication.h"
 #include "app/gApp.h"
@@ -18,21 +19,23 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+const char kUsage[] =
+    "usage: sendlist [--rounds N]\n"
+    "The send window's SMS recipient list with 2,000 contacts and 2,000 vCards: first rebuild (goal <= 6x),\n"
+    "repeated rebuild (goal <= 3x) and rebuild after one card changed (goal <= 6x), against filling the\n"
+    "list with the same ready items (the floor), in N alternating rounds (5). Runs offscreen.\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
@@ -75,8 +78,10 @@ int main(int argc, char **argv)
     const QList<cAddressee> ready = w->Userlist;
     std::printf("rows: %lld\n", static_cast<long long>(ready.size()));
 
-    QList<double> fill, first, repeated, oneChanged;
-    for (int run = 0; run < 5; ++run) {
+    BenchReport::Comparison first(QStringLiteral("first rebuild of %1 rows").arg(ready.size()), 6.0);
+    BenchReport::Comparison repeated(QStringLiteral("repeated rebuild"), 3.0);
+    BenchReport::Comparison oneChanged(QStringLiteral("rebuild after one card changed"), 6.0);
+    const auto fill = [&ready]() -> BenchReport::Figure {
         QListWidget list;
         QElapsedTimer t;
         t.start();
@@ -87,22 +92,34 @@ int main(int argc, char **argv)
             list.addItem(item);
         }
         list.setUpdatesEnabled(true);
-        fill << t.nsecsElapsed() / 1e6;
-
+        const double ms = t.nsecsElapsed() / 1e6;
+        return list.count() == ready.size() ? BenchReport::Figure(ms) : std::nullopt;
+    };
+    // A rebuild counts only when it made every row.
+    const auto rebuild = [w, &ready]() -> BenchReport::Figure {
+        QElapsedTimer t;
+        t.start();
+        w->doBuildUserList();
+        const double ms = t.nsecsElapsed() / 1e6;
+        return w->Userlist.size() == ready.size() ? BenchReport::Figure(ms) : std::nullopt;
+    };
+    for (int run = 0; run < rounds; ++run) {
+        BenchReport::Figure floor;
+        if (run % 2 == 0)
+            floor = fill();
         cVCardBook::clearCache();
         w->lbUserlist->clear();
         w->Userlist.clear();
-        t.restart();
-        w->doBuildUserList();
-        first << t.nsecsElapsed() / 1e6;
-        t.restart();
-        w->doBuildUserList();
-        repeated << t.nsecsElapsed() / 1e6;
+        const BenchReport::Figure firstMs = rebuild();
+        const BenchReport::Figure repeatedMs = rebuild();
         if (!writeCard(1000, 2000000 + run))
             return 1;
-        t.restart();
-        w->doBuildUserList();
-        oneChanged << t.nsecsElapsed() / 1e6;
+        const BenchReport::Figure changedMs = rebuild();
+        if (run % 2 == 1)
+            floor = fill();
+        first.add(firstMs, floor);
+        repeated.add(repeatedMs, floor);
+        oneChanged.add(changedMs, floor);
     }
     // Where a repeated rebuild spends its time.
     QElapsedTimer part;
@@ -117,11 +134,9 @@ int main(int argc, char **argv)
     const double build = part.nsecsElapsed() / 1e6;
     std::printf("parts of a repeated rebuild: cards %.1f ms, sort %.1f ms, rows %.1f ms\n", read, sort, build);
 
-    const double base = median(fill);
-    std::printf("fill of 6000 ready items: %.1f ms\n", base);
-    std::printf("first rebuild:    %.1f ms  ratio %.2f (target <= 6)\n", median(first), median(first) / base);
-    std::printf("repeated rebuild: %.1f ms  ratio %.2f (target <= 3)\n", median(repeated), median(repeated) / base);
-    std::printf("one card changed: %.1f ms  ratio %.2f\n", median(oneChanged), median(oneChanged) / base);
+    first.print();
+    repeated.print();
+    oneChanged.print();
     w->close();
-    return 0;
+    return first.met() && repeated.met() && oneChanged.met() ? 0 : 1;
 }

@@ -1,8 +1,8 @@
-// E-mail at scale: 50 Mail recipients through the real send run to a loopback SMTPS peer, against 50
-// bare libcurl transfers of the same messages to the same peer. Run from the source tree:
-//   build/ci/bench/sendmail
+// E-mail at scale: 50 Mail recipients through the real send run to a loopback SMTPS peer, against the
+// least the job needs: the same 50 messages through one libcurl handle that keeps its connection.
 // It needs /usr/bin/python3 with aiosmtpd and openssl.
 
+#include "BenchReport.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -30,6 +30,12 @@ namespace {
 
 constexpr int kRecipients = 50;
 
+const char kUsage[] =
+    "usage: sendmail [--rounds N]\n"
+    "Sends a note to 50 e-mail recipients through the send run to a loopback SMTPS peer, against the\n"
+    "same messages through one libcurl handle that keeps its connection (the floor), in alternating\n"
+    "rounds (5). Goal: <= 1.5x the floor. Needs /usr/bin/python3 with aiosmtpd, and openssl.\n";
+
 struct Upload
 {
     QByteArray data;
@@ -45,10 +51,9 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *user)
     return size_t(n);
 }
 
-// One bare transfer: the least any client must do for one message.
-bool bareTransfer(int port, const QString &caFile, const QByteArray &to, const QByteArray &message)
+// One transfer through a kept handle: after the first, the least any client must do for one message.
+bool bareTransfer(CURL *curl, int port, const QString &caFile, const QByteArray &to, const QByteArray &message)
 {
-    CURL *curl = curl_easy_init();
     const QByteArray url = "smtps://localhost:" + QByteArray::number(port);
     const QByteArray ca = caFile.toLocal8Bit();
     const QByteArray recipient = "<" + to + ">";
@@ -64,7 +69,6 @@ bool bareTransfer(int port, const QString &caFile, const QByteArray &to, const Q
     curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
     const CURLcode code = curl_easy_perform(curl);
     curl_slist_free_all(rcpt);
-    curl_easy_cleanup(curl);
     return code == CURLE_OK;
 }
 
@@ -72,6 +76,9 @@ bool bareTransfer(int port, const QString &caFile, const QByteArray &to, const Q
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     SendMail::globalInit();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -127,48 +134,66 @@ int main(int argc, char **argv)
         recipients << cAddressee(QString(), QStringLiteral("r%1@example.org").arg(i), QStringLiteral("IE"), {}, {},
                                  false, false);
 
-    // Rounds in turn, so both sides see the same load of the machine; medians.
     SendMail::Message m;
     m.from = p.Emailaddress;
     m.subject = QStringLiteral("Quillet note from: me");
     m.text = payload.text;
     m.date = QDateTime::currentDateTime();
-    QList<qint64> runTimes;
-    QList<qint64> bareTimes;
-    int reached = -1;
-    int bareOk = 0;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        auto *run = new cSendRun(nullptr, payload, recipients);
-        QObject::connect(run, &cSendRun::ended, &app, [&](bool, int r, int) {
-            reached = r;
-            app.quit();
-        });
-        QTimer::singleShot(0, run, [run] { run->start(); });
-        app.exec();
-        runTimes << clock.elapsed();
-
-        bareOk = 0;
-        clock.restart();
-        for (int i = 0; i < kRecipients; ++i) {
-            m.to = QStringLiteral("r%1@example.org").arg(i);
-            m.messageId = SendMail::newMessageId();
-            bareOk += bareTransfer(port, cert, m.to.toUtf8(), SendMail::build(m)) ? 1 : 0;
+    // Only a run that reached every recipient counts, and only when the peer took every message.
+    const auto delivered = [&peer] {
+        int messages = 0;
+        while (true) {
+            while (peer.canReadLine())
+                messages += peer.readLine().contains("\"message\"") ? 1 : 0;
+            if (messages >= kRecipients || !peer.waitForReadyRead(2000))
+                return messages;
         }
-        bareTimes << clock.elapsed();
-
-    }
-    std::sort(runTimes.begin(), runTimes.end());
-    std::sort(bareTimes.begin(), bareTimes.end());
-    const qint64 runMs = runTimes.at(2);
-    const qint64 bareMs = bareTimes.at(2);
+    };
+    peer.setReadChannel(QProcess::StandardOutput);
+    BenchReport::Comparison comparison(QStringLiteral("mail to %1 recipients over SMTPS").arg(kRecipients), 1.5);
+    comparison.alternate(
+        rounds,
+        [&]() -> BenchReport::Figure {
+            int reached = -1;
+            QElapsedTimer clock;
+            clock.start();
+            auto *run = new cSendRun(nullptr, payload, recipients);
+            QObject::connect(run, &cSendRun::ended, &app, [&](bool, int r, int) {
+                reached = r;
+                app.quit();
+            });
+            QTimer::singleShot(0, run, [run] { run->start(); });
+            app.exec();
+            const double ms = clock.nsecsElapsed() / 1e6;
+            const int taken = delivered();
+            if (reached != kRecipients || taken != kRecipients) {
+                std::printf("  send run: %d reached, the peer took %d\n", reached, taken);
+                return std::nullopt;
+            }
+            return ms;
+        },
+        [&]() -> BenchReport::Figure {
+            int ok = 0;
+            QElapsedTimer clock;
+            clock.start();
+            CURL *curl = curl_easy_init();
+            for (int i = 0; i < kRecipients; ++i) {
+                m.to = QStringLiteral("r%1@example.org").arg(i);
+                m.messageId = SendMail::newMessageId();
+                ok += bareTransfer(curl, port, cert, m.to.toUtf8(), SendMail::build(m)) ? 1 : 0;
+            }
+            curl_easy_cleanup(curl);
+            const double ms = clock.nsecsElapsed() / 1e6;
+            const int taken = delivered();
+            if (ok != kRecipients || taken != kRecipients) {
+                std::printf("  floor: %d sent, the peer took %d\n", ok, taken);
+                return std::nullopt;
+            }
+            return ms;
+        });
 
     ::kill(pid_t(peer.processId()), SIGTERM);
     peer.waitForFinished(5000);
-    out << "send run: " << reached << " of " << kRecipients << " in " << runMs << " ms\n";
-    out << "bare libcurl: " << bareOk << " of " << kRecipients << " in " << bareMs << " ms\n";
-    out << "ratio: " << QString::number(double(runMs) / double(std::max<qint64>(1, bareMs)), 'f', 2)
-        << " (target <= 1.5)\n";
-    return reached == kRecipients && bareOk == kRecipients ? 0 : 1;
+    comparison.print();
+    return comparison.met() ? 0 : 1;
 }

@@ -1,9 +1,9 @@
-// The theme editor's preview against a bare preview canvas: per sticky type, the median of 100 full
-// rebuilds as a control change makes them (controls to record, load, the canvas painted) and of 100
-// paints of a bare cThemeExample with the same record and note into a 352 x 120 picture. Target: at
-// most 2 x. A third column times the rebuild a page change or an activation makes, which also grabs
-// the screen behind the preview (a round trip to the display server); it is not held to the target.
-// Run under an X server (or offscreen): themepreview [--runs N]
+// The theme editor's preview against a bare preview canvas: per sticky type, full rebuilds as a
+// control change makes them (controls to record, load, the canvas painted) against paints of a bare
+// cThemeExample with the same record and note into a 352 x 120 picture, in alternating rounds. Goal:
+// at most 2 x. The rebuild a page change or an activation makes, which also grabs the screen behind
+// the preview (a round trip to the display server), is shown for scale and not held to the goal.
+#include "BenchReport.h"
 #include "app/QuilletApplication.h"
 #include "app/gApp.h"
 #include "notes/cThemeExample.h"
@@ -22,7 +22,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace {
@@ -44,24 +44,24 @@ public:
     void themesListSelect(int, int) override {}
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+const char kUsage[] =
+    "usage: themepreview [--rounds N] [--runs N]\n"
+    "Per sticky type, N runs (20) of the theme editor's preview rebuild against the same number of\n"
+    "paints of a bare preview canvas (the floor), in alternating rounds (5). Goal: <= 2x the floor.\n"
+    "Runs under an X server, or offscreen.\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
+    const int runs = BenchReport::intOption(argc, argv, "--runs", 20);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     QuilletApplication app(argc, argv);
-    int runs = 100;
-    const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(QStringLiteral("--runs")); i >= 0 && i + 1 < args.size())
-        runs = std::max(1, args.at(i + 1).toInt());
     gApp::gAppLocalize();
     gTheme::ThemeInit(); // the Aqua set
     // A picture for "Picture".
@@ -77,52 +77,52 @@ int main(int argc, char **argv)
     editor->selectedRow = -1;
     editor->Init(false);
 
-    std::printf("%-8s %12s %12s %7s %14s\n", "type", "rebuild ms", "bare ms", "ratio", "with grab ms");
-    bool allWithin = true;
+    bool allMet = true;
     for (int row = 0; row < editor->pmStickyType->count(); ++row) {
         editor->pmStickyType->setCurrentIndex(row);
         const QString type = editor->pmStickyType->currentText();
         if (type == QLatin1String("Picture"))
             editor->gbPath_DropObject(jpeg);
-        std::vector<double> rebuild;
-        std::vector<double> bare;
-        std::vector<double> withGrab;
-        QElapsedTimer timer;
-        for (int i = 0; i < runs; ++i) {
-            QImage picture(352, 120, QImage::Format_ARGB32_Premultiplied);
-            timer.start();
-            picture.fill(Qt::transparent);
-            editor->buildExampleNow();
-            // Painted for certain, whether or not the window is on the screen yet.
-            editor->cvExample->render(&picture);
-            rebuild.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        for (int i = 0; i < runs; ++i) {
-            QImage picture(352, 120, QImage::Format_ARGB32_Premultiplied);
-            editor->tpPrefs_Change(); // the screen behind is due again; the build is asked for later
-            timer.start();
-            picture.fill(Qt::transparent);
-            editor->buildExampleNow();
-            editor->cvExample->render(&picture);
-            withGrab.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
         // A bare canvas in the same place (a paint without a well behind it costs the same).
         cThemeExample canvas;
         canvas.resize(352, 120);
-        for (int i = 0; i < runs; ++i) {
-            QImage picture(352, 120, QImage::Format_ARGB32_Premultiplied);
-            timer.start();
-            picture.fill(Qt::transparent);
-            canvas.DoLoad(*editor->exampleTheme, *editor->exampleNote);
-            canvas.render(&picture);
-            bare.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        const double ratio = median(rebuild) / median(bare);
-        allWithin = allWithin && ratio <= 2.0;
-        std::printf("%-8s %12.3f %12.3f %7.2f %14.3f\n", qPrintable(type), median(rebuild), median(bare),
-                    ratio, median(withGrab));
+        const auto timed = [runs](const std::function<void(QImage &)> &paint) {
+            QElapsedTimer timer;
+            double ms = 0;
+            for (int i = 0; i < runs; ++i) {
+                QImage picture(352, 120, QImage::Format_ARGB32_Premultiplied);
+                timer.start();
+                picture.fill(Qt::transparent);
+                paint(picture);
+                ms += double(timer.nsecsElapsed()) / 1e6;
+            }
+            return ms / runs;
+        };
+        BenchReport::Comparison comparison(QStringLiteral("preview of %1, ms per paint").arg(type), 2.0);
+        comparison.alternate(
+            rounds,
+            [&]() -> BenchReport::Figure {
+                return timed([editor](QImage &picture) {
+                    editor->buildExampleNow();
+                    // Painted for certain, whether or not the window is on the screen yet.
+                    editor->cvExample->render(&picture);
+                });
+            },
+            [&]() -> BenchReport::Figure {
+                return timed([&canvas, editor](QImage &picture) {
+                    canvas.DoLoad(*editor->exampleTheme, *editor->exampleNote);
+                    canvas.render(&picture);
+                });
+            });
+        const double withGrab = timed([editor](QImage &picture) {
+            editor->tpPrefs_Change(); // the screen behind is due again
+            editor->buildExampleNow();
+            editor->cvExample->render(&picture);
+        });
+        comparison.print();
+        std::printf("  (with the grab of the screen behind: %.3f ms, for scale)\n", withGrab);
+        allMet = allMet && comparison.met();
     }
-    std::printf("%s\n", allWithin ? "every type within 2 x" : "some type above 2 x");
     delete editor;
-    return 0;
+    return allMet ? 0 : 1;
 }

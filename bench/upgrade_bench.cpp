@@ -1,6 +1,7 @@
 // The conversion of an older-layout notes file (parse, convert, write) against the note store's own
-// load and save of the converted file, in the same run. Usage: upgrade_bench [notes]
+// load and save of the converted file, in alternating rounds.
 #include "BenchHome.h"
+#include "BenchReport.h"
 #include "app/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -16,9 +17,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 namespace {
+
+const char kUsage[] =
+    "usage: upgrade_bench [--notes N] [--rounds N]\n"
+    "Converts an older-layout notes file of N notes (5,000) against the note store's load and save of\n"
+    "the converted file (the floor), in alternating rounds (5). Goal: <= 3x the floor.\n"
+    "Works in a temporary home.\n";
 
 QByteArray escaped(const QString &text)
 {
@@ -51,40 +57,59 @@ QByteArray olderFile(int count)
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int count = BenchReport::intOption(argc, argv, "--notes", 5000);
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;
     useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
     gApp::gAppInitResources();
     gAlert::setHandler([](const gAlert::Request &) { return 0; });
     gPreferences::gPrefCheckFolder();
     gPreferences::gPrefInit();
     const QString notes = gPreferences::gPref().LocalPath;
-    {
-        QDir().mkpath(QFileInfo(notes).absolutePath());
-        QFile file(notes);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(olderFile(count));
-    }
+    QDir().mkpath(QFileInfo(notes).absolutePath());
     zOrovGlobals::setINotesLastFileInUse(notes);
+    const QByteArray older = olderFile(count);
+    const auto writeOlder = [&] {
+        QFile file(notes);
+        return file.open(QIODevice::WriteOnly) && file.write(older) == older.size();
+    };
 
-    QElapsedTimer timer;
-    timer.start();
-    const bool converted = gConvert::Convert3004();
-    const qint64 conversion = timer.nsecsElapsed();
-
-    timer.restart();
-    cNotes store;
-    store.Load();
-    store.Save();
-    const qint64 baseline = timer.nsecsElapsed();
-
-    QTextStream out(stdout);
-    out << "notes " << count << (converted ? "" : " (conversion failed)") << "\n"
-        << "conversion (parse, convert, write): " << conversion / 1000000 << " ms\n"
-        << "note store load + save:             " << baseline / 1000000 << " ms\n"
-        << "ratio: " << QString::number(double(conversion) / double(baseline), 'f', 2) << " (target <= 3)\n";
-    return 0;
+    // The conversion's floor is the store's own load and save of the converted file; each
+    // conversion starts from the older file, written before the clock starts.
+    bool converted = false;
+    BenchReport::Comparison comparison(QStringLiteral("conversion of %1 notes (parse, convert, write)").arg(count),
+                                       3.0);
+    comparison.alternate(
+        rounds,
+        [&]() -> BenchReport::Figure {
+            if (!writeOlder())
+                return std::nullopt;
+            QElapsedTimer timer;
+            timer.start();
+            if (!gConvert::Convert3004())
+                return std::nullopt;
+            converted = true;
+            return timer.nsecsElapsed() / 1e6;
+        },
+        [&]() -> BenchReport::Figure {
+            if (!converted && (!writeOlder() || !gConvert::Convert3004()))
+                return std::nullopt;
+            converted = true;
+            QElapsedTimer timer;
+            timer.start();
+            bool ok;
+            {
+                cNotes store;
+                ok = store.Load().status == StoreResult::Status::Ok && store.NoteArray.size() == count &&
+                     store.Save().status == StoreResult::Status::Ok;
+            }
+            const double ms = timer.nsecsElapsed() / 1e6;
+            return ok ? BenchReport::Figure(ms) : std::nullopt;
+        });
+    comparison.print();
+    return comparison.met() ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 // Times the placement of 1,000 real note windows in 30 categories over four layers (Fill by rows
 // 400, Fill by columns 300, Stagger 200, Free 100), slides off, against the least any placement
-// must do: move each window once to a place computed beforehand and let it store that place.
-// Prints the median of several runs of: a forced pass from shuffled places (expected at most 2 x
-// that), an unforced pass right after (at most 0.3 x), and 1,000 re-placements asked for inside
-// one batch (at most 1.2 x the forced pass). Not run by CTest; run on the offscreen platform.
+// must do: move each window once to a place computed beforehand and let it store that place. In
+// alternating rounds: a forced pass from shuffled places (goal at most 2 x that), an unforced pass
+// right after (at most 0.3 x), and 1,000 re-placements asked for inside one batch (at most 1.2 x the
+// forced pass). Not run by CTest; run on the offscreen platform.
+#include "BenchReport.h"
 #include "app/App.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -23,27 +24,28 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
 constexpr int kNotes = 1000;
-constexpr int kRuns = 7;
 
-double medianMillis(const std::function<void()> &prepare, const std::function<void()> &work)
+const char kUsage[] =
+    "usage: bench-placement [--rounds N]\n"
+    "Places 1,000 note windows in 30 categories over four layers, against moving each window once to a\n"
+    "place computed beforehand and storing it (the floor), in N alternating rounds (7): a forced pass\n"
+    "(goal <= 2x), an unforced pass right after (goal <= 0.3x), and 1,000 re-placements in one batch\n"
+    "(goal <= 1.2x the forced pass). Run it on the offscreen platform.\n";
+
+// Milliseconds of work, after prepare (not timed).
+double millis(const std::function<void()> &prepare, const std::function<void()> &work)
 {
-    QList<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(kRuns / 2);
+    prepare();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
 }
 
 QString layerOf(int note)
@@ -61,6 +63,9 @@ QString layerOf(int note)
 
 int main(int argc, char **argv)
 {
+    if (BenchReport::helpAsked(argc, argv, kUsage))
+        return 0;
+    const int rounds = BenchReport::intOption(argc, argv, "--rounds", 7);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
@@ -149,33 +154,43 @@ int main(int argc, char **argv)
                 QRect(QPoint(int(random.bounded(1400)), int(random.bounded(900)) + 22), w->size()));
     };
 
-    const double baseline = medianMillis(shuffle, [&] {
-        for (int i = 0; i < kNotes; ++i) {
-            windows.at(i)->setGeometry(QRect(targets.at(i), windows.at(i)->size()));
-            windows.at(i)->DoSavePos();
-        }
-    });
-    const double forced = medianMillis(shuffle, [] { zOrovGlobals::zOrovPosition(true); });
-    const double unforced =
-        medianMillis([] { zOrovGlobals::zOrovPosition(true); }, [] { zOrovGlobals::zOrovPosition(false); });
-    const double reposition = medianMillis(shuffle, [] { zOrovGlobals::zOrovReposition(); });
-    const double save = medianMillis([] {}, [] { zOrovGlobals::zOrovSave(); });
-    const double batch = medianMillis(shuffle, [] {
-        zOrovGlobals::PlacementBatch batch;
-        for (int i = 0; i < kNotes; ++i)
-            zOrovGlobals::zOrovReposition();
-    });
-    const auto over = [](double ratio, double limit) { return ratio > limit ? "  over target" : ""; };
-    std::printf("baseline (move + store each window): %8.2f ms\n", baseline);
-    std::printf("forced pass from shuffled places:    %8.2f ms  (%.2f x baseline, limit 2)%s\n", forced,
-                forced / baseline, over(forced / baseline, 2));
-    std::printf("unforced pass right after:           %8.2f ms  (%.2f x baseline, limit 0.3)%s\n", unforced,
-                unforced / baseline, over(unforced / baseline, 0.3));
-    std::printf("1,000 re-placements in one batch:    %8.2f ms  (%.2f x forced pass, limit 1.2)%s\n", batch,
-                batch / forced, over(batch / forced, 1.2));
-    std::printf(
-        "  one zOrovReposition (pass + save): %8.2f ms  (the batch is %.2f x that); the save alone %.2f ms\n",
-        reposition, batch / reposition, save);
+    const auto baseline = [&]() -> BenchReport::Figure {
+        return millis(shuffle, [&] {
+            for (int i = 0; i < kNotes; ++i) {
+                windows.at(i)->setGeometry(QRect(targets.at(i), windows.at(i)->size()));
+                windows.at(i)->DoSavePos();
+            }
+        });
+    };
+    const auto forced = [&]() -> BenchReport::Figure {
+        return millis(shuffle, [] { zOrovGlobals::zOrovPosition(true); });
+    };
+    BenchReport::Comparison forcedPass(QStringLiteral("forced pass from shuffled places"), 2.0);
+    forcedPass.alternate(rounds, forced, baseline);
+    BenchReport::Comparison unforcedPass(QStringLiteral("unforced pass right after"), 0.3);
+    unforcedPass.alternate(
+        rounds,
+        [&]() -> BenchReport::Figure {
+            return millis([] { zOrovGlobals::zOrovPosition(true); }, [] { zOrovGlobals::zOrovPosition(false); });
+        },
+        baseline);
+    BenchReport::Comparison batch(QStringLiteral("1,000 re-placements in one batch, against the forced pass"), 1.2);
+    batch.alternate(
+        rounds,
+        [&]() -> BenchReport::Figure {
+            return millis(shuffle, [] {
+                zOrovGlobals::PlacementBatch batch;
+                for (int i = 0; i < kNotes; ++i)
+                    zOrovGlobals::zOrovReposition();
+            });
+        },
+        forced);
+    const double reposition = millis(shuffle, [] { zOrovGlobals::zOrovReposition(); });
+    const double save = millis([] {}, [] { zOrovGlobals::zOrovSave(); });
+    forcedPass.print();
+    unforcedPass.print();
+    batch.print();
+    std::printf("  (one zOrovReposition, pass and save: %.2f ms; the save alone %.2f ms)\n", reposition, save);
     zOrovGlobals::zOrovCloseAll();
-    return 0;
+    return forcedPass.met() && unforcedPass.met() && batch.met() ? 0 : 1;
 }
