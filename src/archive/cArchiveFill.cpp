@@ -9,10 +9,84 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 
 // One slice of work between two passes of the event loop.
 constexpr qint64 kSliceMs = 20;
+
+// The plain text a pattern looks for, when it is nothing else: a run of ordinary characters
+// (punctuation may be escaped), perhaps tied to the start of the field or to its end.
+struct Literal
+{
+    QString text;
+    bool atStart = false;
+};
+
+std::optional<Literal> literalOf(const QString &pattern)
+{
+    static const QString meta = QStringLiteral("^$.|?*+()[]{}");
+    Literal literal;
+    qsizetype i = 0;
+    const qsizetype n = pattern.size();
+    if (n > 0 && pattern.at(0) == QLatin1Char('^')) {
+        literal.atStart = true;
+        i = 1;
+    }
+    for (; i < n; ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\\')) {
+            // An escaped punctuation mark stands for itself; \d, \w, \Q and their kind do not.
+            if (i + 1 < n && pattern.at(i + 1).unicode() < 128 && !pattern.at(i + 1).isLetterOrNumber()) {
+                literal.text.append(pattern.at(++i));
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (c == QLatin1Char('$') && i == n - 1)
+            break; // the end of the field, or a line break just before it: the text is enough
+        if (meta.contains(c))
+            return std::nullopt;
+        literal.text.append(c);
+    }
+    return literal;
+}
+
+// A LIKE pattern (escape character \) that matches at least what the literal matches with letter
+// case ignored. SQLite ignores the case of ASCII letters only, and the pattern's matching counts
+// the Kelvin sign as a k and the long s as an s: those letters and every other character take a
+// one-character wildcard there, and the C++ matching decides.
+QString likePatternOf(const Literal &literal)
+{
+    QString like;
+    if (!literal.atStart)
+        like.append(QLatin1Char('%'));
+    const QString &text = literal.text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'%' || c == u'_' || c == u'\\') {
+            like.append(QLatin1Char('\\'));
+            like.append(QChar(c));
+        } else if (c >= 128 || c == u'k' || c == u'K' || c == u's' || c == u'S') {
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i; // one character, one wildcard
+            like.append(QLatin1Char('_'));
+        } else {
+            like.append(QChar(c));
+        }
+    }
+    like.append(QLatin1Char('%'));
+    return like;
+}
+
+// A date form's leading part: "2011", "2011-03", "2011-03-04", "2011-03-04 10:22".
+bool isDatePrefix(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}(-\\d\\d(-\\d\\d( \\d\\d(:\\d\\d(:\\d\\d)?)?)?)?)?$"));
+    return form.match(text).hasMatch();
+}
 
 } // namespace
 
@@ -27,7 +101,35 @@ cArchiveFill::cArchiveFill(cArchiveListModel *model, QObject *parent) : QObject(
 
 cArchiveFill::~cArchiveFill() = default;
 
-QString cArchiveFill::statementFor(const QString &archiveType, bool search, Field field)
+cArchiveFill::SqlFilter cArchiveFill::sqlFilterFor(Field field, const QString &pattern)
+{
+    const std::optional<Literal> literal = literalOf(pattern);
+    if (!literal || literal->text.isEmpty())
+        return {};
+    QString column;
+    switch (field) {
+    case Field::Text: column = QStringLiteral("xmessage"); break;
+    case Field::Addressee: column = QStringLiteral("xuserto"); break;
+    case Field::Recipient: column = QStringLiteral("xuserfrom"); break;
+    case Field::Category: column = QStringLiteral("xcategory"); break;
+    case Field::Date: break;
+    }
+    if (field != Field::Date)
+        return {column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {likePatternOf(*literal)}};
+    // A date tied to the start is a range of the stored form; digits have no letter case.
+    if (literal->atStart && isDatePrefix(literal->text)) {
+        QString after = literal->text;
+        after.back() = QChar(after.back().unicode() + 1);
+        const QString range = QStringLiteral("(CAST(%1 AS TEXT) >= ? AND CAST(%1 AS TEXT) < ?)");
+        return {range.arg(QLatin1String("xdatecreated")) + QStringLiteral(" OR ") +
+                    range.arg(QLatin1String("xdatemodified")),
+                {literal->text, after, literal->text, after}};
+    }
+    const QString like = likePatternOf(*literal);
+    return {QStringLiteral("xdatecreated LIKE ? ESCAPE '\\' OR xdatemodified LIKE ? ESCAPE '\\'"), {like, like}};
+}
+
+QString cArchiveFill::statementFor(const QString &archiveType, bool search, Field field, const QString &condition)
 {
     const QString table = gArchive::gArchiveTableOf(archiveType);
     const bool sent = table == QLatin1String(gArchive::kTableSent);
@@ -48,8 +150,10 @@ QString cArchiveFill::statementFor(const QString &archiveType, bool search, Fiel
         }
     }
     // Records stored in the same second keep their storing order.
-    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
-           QStringLiteral(" ORDER BY xname, rowid");
+    QString statement = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table;
+    if (search && !condition.isEmpty())
+        statement += QStringLiteral(" WHERE (") + condition + QLatin1Char(')');
+    return statement + QStringLiteral(" ORDER BY xname, rowid");
 }
 
 quint64 cArchiveFill::begin(const QString &archiveType)
@@ -67,6 +171,7 @@ quint64 cArchiveFill::startLoad(const QString &archiveType)
 {
     m_search = false;
     m_statement = statementFor(archiveType, false, Field::Text);
+    m_values.clear();
     return begin(archiveType);
 }
 
@@ -75,7 +180,10 @@ quint64 cArchiveFill::startSearch(const QString &archiveType, const QString &pat
     m_search = true;
     m_field = field;
     m_pattern = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
-    m_statement = statementFor(archiveType, true, field);
+    // SQLite reads past the records that cannot match; the pattern still decides on the rest.
+    SqlFilter filter = sqlFilterFor(field, pattern);
+    m_statement = statementFor(archiveType, true, field, filter.condition);
+    m_values = std::move(filter.values);
     return begin(archiveType);
 }
 
@@ -113,7 +221,11 @@ void cArchiveFill::slice()
         }
         m_query = std::make_unique<QSqlQuery>(gArchive::ArchiveDB());
         m_query->setForwardOnly(true);
-        if (!m_query->exec(m_statement)) {
+        bool ran = m_query->prepare(m_statement);
+        for (const QVariant &value : std::as_const(m_values))
+            m_query->addBindValue(value);
+        ran = ran && m_query->exec();
+        if (!ran) {
             finish(false, gArchive::gArchiveErrorText(m_query->lastError()), false);
             return;
         }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QTimer>
+#include <QVariantList>
 
 class QSqlQuery;
 class cArchiveListModel;
@@ -43,8 +44,20 @@ public:
     bool isRunning() const { return m_running; }
     quint64 generation() const { return m_generation; }
 
-    // The statement a fill runs: fixed texts, chosen by folder and field (a load has no field).
-    static QString statementFor(const QString &archiveType, bool search, Field field);
+    // The part of a search SQLite does itself: a condition with bound values that keeps at least
+    // every record the pattern matches (letter case ignored as the pattern ignores it), so that
+    // only those records are read and matched. Empty when the pattern needs every record read.
+    struct SqlFilter
+    {
+        QString condition;
+        QVariantList values;
+    };
+    static SqlFilter sqlFilterFor(Field field, const QString &pattern);
+
+    // The statement a fill runs: fixed texts, chosen by folder and field (a load has no field),
+    // with a search's condition.
+    static QString statementFor(const QString &archiveType, bool search, Field field,
+                                const QString &condition = QString());
 
 signals:
     // ok is false when the archive or the statement failed (error says why, empty for a bad pattern).
@@ -60,6 +73,7 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
     QRegularExpression m_pattern;
     QString m_statement;
+    QVariantList m_values;
     bool m_search = false;
     Field m_field = Field::Text;
     bool m_running = false;

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "archive/cArchiveFill.h"
+#include "archive/cArchiveListModel.h"
 #include "archive/cArchiveNotifier.h"
 #include "archive/gArchive.h"
 #include "common/cPreferences.h"
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QSqlRecord>
 
 using namespace QuilletTest;
@@ -121,6 +123,8 @@ private slots:
     void archivingANoteFailsVisibly();
     void windowStatements_data();
     void windowStatements();
+    void searchFindsWhatThePatternMatches_data();
+    void searchFindsWhatThePatternMatches();
 };
 
 void tst_ArchiveDb::initTestCase()
@@ -474,6 +478,104 @@ void tst_ArchiveDb::windowStatements()
         QCOMPARE(check.rows("SELECT xmessage, xtolocalagain FROM notereceived"),
                  QList<QStringList>({{"one", "0"}, {"two", "0"}, {"three", "0"}}));
     }
+}
+
+void tst_ArchiveDb::searchFindsWhatThePatternMatches_data()
+{
+    // pushed: SQLite leaves out the records that cannot match, before any is read.
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("pushed");
+    const int text = int(cArchiveFill::Field::Text);
+    const int category = int(cArchiveFill::Field::Category);
+    const int date = int(cArchiveFill::Field::Date);
+    QTest::newRow("word-any-case") << text << "harbour" << true;
+    QTest::newRow("word-at-start") << text << "^har" << true;
+    QTest::newRow("word-at-end") << text << "bour$" << true;
+    QTest::newRow("line-break-after-end") << text << "end$" << true;
+    QTest::newRow("underscore-literal") << text << "har_bour" << true;
+    QTest::newRow("percent-literal") << text << "100%" << true;
+    QTest::newRow("backslash-escaped") << text << "path\\\\to" << true;
+    QTest::newRow("escaped-dot") << text << "v1\\.2" << true;
+    QTest::newRow("kelvin-sign-as-k") << text << "key" << true;
+    QTest::newRow("long-s-as-s") << text << "SUN" << true;
+    QTest::newRow("accent-other-case") << text << "\u00c9LAN" << true;
+    QTest::newRow("outside-basic-plane") << text << "x\U0001F600y" << true;
+    QTest::newRow("expression") << text << "h.rbour" << false;
+    QTest::newRow("class-escape") << text << "\\d\\d%" << false;
+    QTest::newRow("empty-pattern") << text << "" << false;
+    QTest::newRow("category-at-start") << category << "^Work" << true;
+    QTest::newRow("category-anywhere") << category << "work" << true;
+    QTest::newRow("date-anywhere") << date << "2011-03" << true;
+    QTest::newRow("date-month-range") << date << "^2011-03" << true;
+    QTest::newRow("date-day-range") << date << "^2011-03-04" << true;
+    QTest::newRow("date-year-end-range") << date << "^2011-12-31 23:59" << true;
+    QTest::newRow("date-other-form") << date << "03.2011" << false;
+    QTest::newRow("date-year-anywhere") << date << "2011" << true;
+    QTest::newRow("zero-date") << date << "^0000" << true;
+}
+
+void tst_ArchiveDb::searchFindsWhatThePatternMatches()
+{
+    QFETCH(int, field);
+    QFETCH(QString, pattern);
+    QFETCH(bool, pushed);
+    const auto field_ = cArchiveFill::Field(field);
+    gArchive::gArchiveOpen();
+    struct Record
+    {
+        QString message, category, created, modified;
+    };
+    const QList<Record> records = {
+        {"Harbour view", "Work 1", "2011-03-04 10:00:00", "0000-00-00 00:00:00"},
+        {"the HARBOUR", "Homework", "2011-03-05 10:00:00", "2011-04-01 00:00:00"},
+        {"harxbour", "work", "2010-03-04 10:00:00", "2011-03-30 12:00:00"},
+        {"har_bour", "Leisure", "2011-12-31 23:59:59", ""},
+        {"100% sure", "Working", "2012-01-01 00:00:00", "2011-02-28 00:00:00"},
+        {"1000 sure", "W0rk", "04.03.2011", ""},
+        {"line end\n", "", "2011-03-04 23:00:00", ""},
+        {"a path\\to it", "", "", ""},
+        {"v1.2 and v1x2", "", "", ""},
+        {"Kelvin \u212Aey", "", "", ""},
+        {"\u017Fun", "", "", ""},
+        {"\u00e9lan", "", "", ""},
+        {"x\U0001F600y", "", "", ""},
+        {"", "", "", ""},
+    };
+    for (const Record &r : records)
+        QVERIFY(gArchive::gArchiveNewRecord("notereceived", "ann", "", r.message, r.created, r.modified, "", r.category,
+                                            "R", "0", "0")
+                    .stored);
+
+    // What the pattern matches, record by record.
+    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
+    QList<qint64> expected;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Record &r = records.at(i);
+        bool match = false;
+        switch (field_) {
+        case cArchiveFill::Field::Text: match = expression.match(r.message).hasMatch(); break;
+        case cArchiveFill::Field::Category: match = expression.match(r.category).hasMatch(); break;
+        case cArchiveFill::Field::Date:
+            match = expression.match(r.created).hasMatch() || expression.match(r.modified).hasMatch();
+            break;
+        default: break;
+        }
+        if (match)
+            expected << i + 1;
+    }
+
+    cArchiveListModel model;
+    cArchiveFill fill(&model);
+    QSignalSpy finished(&fill, &cArchiveFill::finished);
+    fill.startSearch("Received", pattern, field_);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.first().at(1).toBool());
+    QList<qint64> found;
+    for (int i = 0; i < model.rowCount(); ++i)
+        found << model.row(i).rowid;
+    QCOMPARE(found, expected);
+    QCOMPARE(!cArchiveFill::sqlFilterFor(field_, pattern).condition.isEmpty(), pushed);
 }
 
 QUILLET_TEST_MAIN(tst_ArchiveDb)
