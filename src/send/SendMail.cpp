@@ -2,9 +2,12 @@
 
 #include "common/gText.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QSysInfo>
+#include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <curl/curl.h>
@@ -16,6 +19,53 @@
 #include <mutex>
 
 namespace SendMail {
+
+struct Connection::State
+{
+    std::mutex use; // one transfer at a time
+    CURL *curl = nullptr;
+
+    // The connection's sockets, which outlive a transfer, and the transfer using them now: its
+    // abort must reach a socket an earlier transfer opened. Taken by libcurl's socket callbacks.
+    std::mutex lock;
+    std::vector<int> sockets;
+    Control *current = nullptr;
+
+    void attach(Control *control)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        current = control;
+        for (int fd : sockets)
+            control->socketOpened(fd);
+    }
+    void detach()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        for (int fd : sockets)
+            current->socketClosing(fd);
+        current = nullptr;
+    }
+    void close()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+        curl = nullptr;
+    }
+};
+
+Connection::Connection() : d(std::make_unique<State>()) {}
+
+Connection::~Connection()
+{
+    if (!d->curl)
+        return;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        QThreadPool::globalInstance()->start([state = std::shared_ptr<State>(std::move(d))] { state->close(); });
+        return;
+    }
+    d->close();
+}
 
 namespace {
 
@@ -85,16 +135,28 @@ int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return session->clock.elapsed() > session->transfer->sessionMs ? 1 : 0;
 }
 
+// The socket callbacks get the connection's state, which lives as long as its sockets: libcurl
+// keeps the close callback of the transfer that opened a connection.
 int socketOpened(void *user, curl_socket_t fd, curlsocktype)
 {
-    static_cast<Session *>(user)->control->socketOpened(int(fd));
+    auto *state = static_cast<Connection::State *>(user);
+    const std::lock_guard<std::mutex> guard(state->lock);
+    state->sockets.push_back(int(fd));
+    if (state->current)
+        state->current->socketOpened(int(fd));
     return CURL_SOCKOPT_OK;
 }
 
 int socketClose(void *user, curl_socket_t fd)
 {
     // Forgotten before it is closed, so an abort never shuts down a reused descriptor.
-    static_cast<Session *>(user)->control->socketClosing(int(fd));
+    auto *state = static_cast<Connection::State *>(user);
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        std::erase(state->sockets, int(fd));
+        if (state->current)
+            state->current->socketClosing(int(fd));
+    }
     return ::close(fd);
 }
 
@@ -222,11 +284,19 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
 {
     globalInit();
     Result result;
-    CURL *curl = curl_easy_init();
+    const std::shared_ptr<Connection> connection =
+        transfer.connection ? transfer.connection : std::make_shared<Connection>();
+    Connection::State &state = *connection->d;
+    const std::lock_guard<std::mutex> use(state.use);
+    if (!state.curl)
+        state.curl = curl_easy_init();
+    CURL *curl = state.curl;
     if (!curl) {
         result.error = QStringLiteral("The mail transfer could not be set up.");
         return result;
     }
+    // Options start afresh for every transfer; the kept connection stays in the handle.
+    curl_easy_reset(curl);
     Session session;
     session.transfer = &transfer;
     session.control = control.get();
@@ -270,16 +340,22 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &session);
     curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, socketOpened);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &session);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &state);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, socketClose);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &session);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &state);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugLine);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &session);
 
+    state.attach(control.get());
     const CURLcode code = curl_easy_perform(curl);
+    state.detach();
+    // Nothing of this transfer may be called when the kept connection closes later; its QUIT waits
+    // a second at most.
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
     curl_slist_free_all(recipients);
-    curl_easy_cleanup(curl);
 
     result.curlCode = int(code);
     result.replyCode = session.replyCode;

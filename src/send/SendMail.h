@@ -48,6 +48,8 @@ enum class Stage : int
     Completed = 3
 };
 
+class Connection;
+
 struct Transfer
 {
     QString host;
@@ -62,6 +64,8 @@ struct Transfer
     int connectMs = 10000; // connection and the server's greeting
     int sessionMs = 60000; // the whole session
     QString caFile;        // trusted in addition to the system's certificates
+    // Kept for the next transfer to the same server when given; a connection of its own otherwise.
+    std::shared_ptr<Connection> connection;
 };
 
 struct Result
@@ -91,6 +95,24 @@ struct Control
 private:
     std::mutex m_mutex;
     std::vector<int> m_sockets;
+};
+
+// One connection to a mail server kept from transfer to transfer, so the messages of a send run
+// share one connection and one TLS handshake. Its transfers take turns. Closing it says QUIT and
+// waits a moment for the answer, so a connection let go on the main thread closes on a worker.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    struct State;
+
+private:
+    friend Result run(const Transfer &transfer, const std::shared_ptr<Control> &control);
+    std::unique_ptr<State> d;
 };
 
 // Runs one transfer to its end (blocking: call it off the main thread). Success only when the

@@ -42,7 +42,8 @@ bool validPort(int port)
 
 // The SMTP session of the preferences that sends the message; a session that must not go
 // unencrypted asks for STARTTLS unless it is encrypted from the start.
-SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncrypt)
+SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncrypt,
+                                std::shared_ptr<SendMail::Connection> connection)
 {
     const cPreferences &pref = prefs();
     SendMail::Transfer t;
@@ -55,6 +56,7 @@ SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncry
     t.from = message.from;
     t.to = message.to;
     t.message = SendMail::build(message);
+    t.connection = std::move(connection);
     return t;
 }
 
@@ -407,7 +409,7 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                 message.date = QDateTime::currentDateTime();
                 message.messageId = SendMail::newMessageId();
                 // The body holds the gateway password: never over an unencrypted session.
-                auto *d = new cSmtpDelivery(smtpTransfer(message, true), false);
+                auto *d = new cSmtpDelivery(smtpTransfer(message, true, m_gatewayMailConnection), false);
                 d->onSuccess = delivered;
                 add(d, true);
             }
@@ -458,7 +460,8 @@ void cSendRun::dispatchMail(const cAddressee &recipient)
     message.date = QDateTime::currentDateTime();
     message.messageId = SendMail::newMessageId();
     // A login never goes over an unencrypted session.
-    auto *d = new cSmtpDelivery(smtpTransfer(message, !pref.SMTPUsername.isEmpty()), true, m_mailHostFound);
+    auto *d = new cSmtpDelivery(smtpTransfer(message, !pref.SMTPUsername.isEmpty(), m_mailConnection), true,
+                                m_mailHostFound);
     d->onSuccess = [this, to] {
         markLastSendMethod(to, 3);
         if (m_payload.options.archiveMail)

@@ -297,6 +297,10 @@ private:
     SendPayload m_payload;
     QList<cAddressee> m_recipients;
     std::shared_ptr<std::optional<bool>> m_mailHostFound = std::make_shared<std::optional<bool>>();
+    // A run's mails share one connection to the mail server; the gateway's mails, which must be
+    // encrypted, keep one of their own.
+    std::shared_ptr<SendMail::Connection> m_mailConnection = std::make_shared<SendMail::Connection>();
+    std::shared_ptr<SendMail::Connection> m_gatewayMailConnection = std::make_shared<SendMail::Connection>();
     QList<cDelivery *> m_deliveries;
     QList<cDelivery *> m_transfers; // waiting, in row order
     cDelivery *m_transfer = nullptr;

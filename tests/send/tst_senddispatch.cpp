@@ -134,6 +134,9 @@ private slots:
 
     void mailRecipientsOneAtATime();
     void mailCancelMidSession();
+    void mailRunSharesOneConnection_data();
+    void mailRunSharesOneConnection();
+    void mailCancelOnKeptConnection();
 
 private:
     cServerEngine *engine() { return gServer::iServerEngine(); }
@@ -959,6 +962,76 @@ void tst_SendDispatch::mailCancelMidSession()
     QVERIFY(!allOk);
     QCOMPARE(m_alerts->count(), 0); // cancelled, not failed
     QCOMPARE(silent.events(QStringLiteral("connection")).size(), 1); // the second never started
+}
+
+void tst_SendDispatch::mailRunSharesOneConnection_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("plain") << "plain";
+    QTest::newRow("smtps") << "smtps";
+}
+
+void tst_SendDispatch::mailRunSharesOneConnection()
+{
+    // A run's mails go over one connection; a refused recipient ends that connection and is told
+    // by itself, and the next recipient gets a fresh one.
+    QFETCH(QString, mode);
+    SendPeers::Certificate cert;
+    QVERIFY(cert.ok());
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", mode, "--cert", cert.cert(), "--key", cert.key(),
+                                               "--reject-rcpt", "gone@example.org"});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    SendConfig c = SendConfigs::current();
+    c.caFile = cert.cert();
+    SendConfigs::replace(c);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("localhost");
+    p.SMTPServerPort = port;
+    p.SMTPUseSSL = mode == QLatin1String("smtps");
+    p.Emailaddress = QStringLiteral("me@example.org");
+    QList<cAddressee> to;
+    for (const char *address : {"one@example.org", "two@example.org", "gone@example.org", "four@example.org",
+                                "five@example.org"})
+        to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral(" body\n")), to));
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(r.reached, 4);
+    QCOMPARE(r.total, 5);
+    QStringList delivered;
+    for (const QJsonObject &message : smtp.events(QStringLiteral("message")))
+        delivered << message.value("rcpt").toArray().first().toString();
+    QCOMPARE(delivered, QStringList({"one@example.org", "two@example.org", "four@example.org", "five@example.org"}));
+    QCOMPARE(smtp.events(QStringLiteral("connection")).size(), 2);
+    QCOMPARE(m_alerts->count(), 1);
+    QVERIFY(m_alerts->alerts().first().message.contains("550"));
+}
+
+void tst_SendDispatch::mailCancelOnKeptConnection()
+{
+    // A cancel reaches the connection an earlier mail of the run opened.
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--hold-data-for", "two@example.org"});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    QList<cAddressee> to;
+    for (const char *address : {"one@example.org", "two@example.org"})
+        to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
+    auto *run = new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral("x")), to);
+    bool ended = false;
+    connect(run, &cSendRun::ended, this, [&](bool, int, int) { ended = true; });
+    run->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("holding")).isEmpty(), 20000);
+    QCOMPARE(smtp.events(QStringLiteral("message")).size(), 1);
+    QCOMPARE(smtp.events(QStringLiteral("connection")).size(), 1);
+    run->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("dropped")).isEmpty(), 5000);
+    QCOMPARE(m_alerts->count(), 0);
 }
 
 QUILLET_TEST_MAIN(tst_SendDispatch)

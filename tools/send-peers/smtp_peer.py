@@ -2,8 +2,9 @@
 """A loopback SMTP peer for the send tests, on aiosmtpd.
 
 Prints one JSON line per event on standard output: {"event": "ready", "port": N} once listening,
-"auth" for every AUTH attempt (mechanism only), "message" for every accepted message (envelope and
-data), "refused" for refusals, "holding" when --hold-data or --hold-auth keeps a message's DATA or the
+"connection" for every connection, "auth" for every AUTH attempt (mechanism only), "message" for every accepted message (envelope and
+data), "refused" for refusals, "holding" when --hold-data (or --hold-data-for an address among the
+message's recipients) or --hold-auth keeps a message's DATA or the
 client's AUTH unanswered and "dropped" when the client then goes (also when it leaves a silent peer). Quits when standard input
 closes.
 
@@ -27,10 +28,11 @@ def emit(**event):
 
 
 class Handler:
-    def __init__(self, reject_rcpt, reject_data, hold_data):
+    def __init__(self, reject_rcpt, reject_data, hold_data, hold_data_for=()):
         self.reject_rcpt = {a.lower() for a in reject_rcpt}
         self.reject_data = reject_data
         self.hold_data = hold_data
+        self.hold_data_for = {a.lower() for a in hold_data_for}
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in self.reject_rcpt:
@@ -40,7 +42,7 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        if self.hold_data:
+        if self.hold_data or self.hold_data_for & {a.lower() for a in envelope.rcpt_tos}:
             await hold()
         if self.reject_data:
             emit(event="refused", stage="data")
@@ -59,6 +61,12 @@ async def hold():
         await asyncio.Event().wait()
     finally:
         emit(event="dropped")
+
+
+class CountingSMTP(SMTP):
+    def connection_made(self, transport):
+        emit(event="connection")
+        super().connection_made(transport)
 
 
 class HoldingAuthHandler(Handler):
@@ -123,6 +131,7 @@ async def main():
     parser.add_argument("--reject-rcpt", action="append", default=[])
     parser.add_argument("--reject-data", choices=["keep", "close"])
     parser.add_argument("--hold-data", action="store_true")
+    parser.add_argument("--hold-data-for", action="append", default=[])
     parser.add_argument("--hold-auth", action="store_true")
     args = parser.parse_args()
 
@@ -136,7 +145,7 @@ async def main():
         server = await raw_server(args.mode)
     else:
         handler = (HoldingAuthHandler if args.hold_auth else Handler)(args.reject_rcpt, args.reject_data,
-                                                                      args.hold_data)
+                                                                      args.hold_data, args.hold_data_for)
         kwargs = dict(hostname="peer.localhost", ident="peer")
         if args.user is not None:
             kwargs.update(authenticator=make_authenticator(args.user, args.password),
@@ -148,7 +157,7 @@ async def main():
             kwargs.update(tls_context=context, require_starttls=True)
 
         def factory():
-            return SMTP(handler, **kwargs)
+            return CountingSMTP(handler, **kwargs)
 
         server = await loop.create_server(factory, "127.0.0.1", 0,
                                           ssl=context if args.mode == "smtps" else None)
