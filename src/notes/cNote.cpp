@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -105,6 +107,90 @@ QDateTime dateOf(const char *value)
         return zero;
     }
     return gXml::gXmlToDate(QString::fromUtf8(value));
+}
+
+// The attribute texts of the note loaded last on this thread, with their strings. A notes file
+// repeats most values from note to note (themes, categories, origins, alarm settings), and records
+// that share a text share one string: made once, freed once.
+struct RecentTexts
+{
+    std::string bytes[kFieldCount];
+    QString text[kFieldCount];
+};
+
+const QString &sharedText(int field, const char *value)
+{
+    thread_local RecentTexts recent;
+    if (recent.bytes[field] != value) {
+        recent.bytes[field] = value;
+        recent.text[field] = QString::fromUtf8(value);
+    }
+    return recent.text[field];
+}
+
+bool asciiSameCase(const char *a, const char *b)
+{
+    for (; *a && *b; ++a, ++b) {
+        const char x = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
+        const char y = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
+// As gXmlToBoolean, straight on the attribute's bytes: no letter outside ASCII folds to one of
+// "true" or "y".
+bool flagOf(const char *value)
+{
+    return value && (std::strcmp(value, "1") == 0 || asciiSameCase(value, "y") || asciiSameCase(value, "true"));
+}
+
+// A plain whole number of up to nine digits, perhaps signed, then the end of the text or stop: its
+// value, as gXmlToInteger reads it. Anything else (blanks, fractions, more digits) is left to it.
+std::optional<qint32> plainNumber(const char *&c, char stop)
+{
+    const char *at = c;
+    bool negative = false;
+    if (*at == '-' || *at == '+')
+        negative = *at++ == '-';
+    qint32 value = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        if (++digits > 9)
+            return std::nullopt;
+        value = value * 10 + (*at - '0');
+    }
+    if (digits == 0 || (*at != '\0' && *at != stop))
+        return std::nullopt;
+    c = at;
+    return negative ? -value : value;
+}
+
+qint32 numberOf(const char *value)
+{
+    if (!value)
+        return 0;
+    const char *c = value;
+    if (const std::optional<qint32> plain = plainNumber(c, '\0'))
+        return *plain;
+    return gXml::gXmlToInteger(QString::fromUtf8(value));
+}
+
+// As clampCoordinates; coordinates of plain numbers within the limits are kept as they are.
+QString coordinatesOf(const char *value)
+{
+    if (!value)
+        return QString();
+    const char *c = value;
+    while (true) {
+        const std::optional<qint32> field = plainNumber(c, ',');
+        if (!field || *field > cNote::kMaxCoordinate || *field < -cNote::kMaxCoordinate)
+            return cNote::clampCoordinates(QString::fromUtf8(value));
+        if (*c == '\0')
+            return QString::fromUtf8(value);
+        ++c; // the comma
+    }
 }
 
 // Sets an attribute, keeping its place when the element has it already and appending it otherwise,
@@ -286,42 +372,45 @@ void cNote::Load()
     const auto text = [&values](Field field) {
         return values[field] ? QString::fromUtf8(values[field]) : QString();
     };
-    const auto flag = [&text](Field field) {
-        return gXml::gXmlToBoolean(text(field));
+    const auto shared = [&values](Field field) {
+        return values[field] ? sharedText(field, values[field]) : QString();
     };
-    const auto number = [&text](Field field) {
-        return gXml::gXmlToInteger(text(field));
+    const auto flag = [&values](Field field) {
+        return flagOf(values[field]);
+    };
+    const auto number = [&values](Field field) {
+        return numberOf(values[field]);
     };
 
     ID = text(fId);
-    From = text(fFrom);
+    From = shared(fFrom);
     Message = gText::gTextLineFeeds(QString::fromUtf8(decodeBase64(values[fMessage] ? values[fMessage] : "")));
-    DateCreated = text(fDateCreated);
-    DateModified = text(fDateModified);
+    DateCreated = shared(fDateCreated);
+    DateModified = shared(fDateModified);
     Priority = number(fPriority);
-    Category = text(fCategory);
-    Origin = text(fOrigin);
-    Type = text(fType);
-    Coordinates = clampCoordinates(text(fCoordinates));
+    Category = shared(fCategory);
+    Origin = shared(fOrigin);
+    Type = shared(fType);
+    Coordinates = coordinatesOf(values[fCoordinates]);
     OnServer = flag(fOnServer);
     IsNew = flag(fIsNew);
-    Theme = text(fTheme);
-    Files = text(fFiles);
+    Theme = shared(fTheme);
+    Files = shared(fFiles);
     Manual = flag(fManual);
     if (Manual) {
-        ManualFont = text(fManualFont);
+        ManualFont = shared(fManualFont);
         ManualFontSize = cTheme::clampFontSize(number(fManualFontSize));
         ManualFontBold = flag(fManualFontBold);
         ManualFontItalic = flag(fManualFontItalic);
-        ManualFontColor = gXml::gXmlToColor(text(fManualFontColor));
+        ManualFontColor = gXml::gXmlToColor(shared(fManualFontColor));
     }
     Collapsed = flag(fCollapsed);
     AlarmActive = flag(fAlarmActive);
     AlarmSendAppToFront = flag(fAlarmSendAppToFront);
     AlarmDate = dateOf(values[fAlarmDate]);
-    AlarmCategory = text(fAlarmCategory);
-    AlarmTheme = text(fAlarmTheme);
-    AlarmSound = text(fAlarmSound);
+    AlarmCategory = shared(fAlarmCategory);
+    AlarmTheme = shared(fAlarmTheme);
+    AlarmSound = shared(fAlarmSound);
     AlarmAnimation = number(fAlarmAnimation);
     Locked = flag(fLocked);
 

@@ -150,9 +150,23 @@ void tst_NoteStore::recordValues_data()
                                     << "2024-02-29 13:05:09";
     QTest::newRow("priority-leading-number") << QByteArray("priority") << QByteArray("12abc") << "12";
     QTest::newRow("priority-letters-zero") << QByteArray("priority") << QByteArray("abc") << "0";
+    QTest::newRow("bool-mixed-case-true") << QByteArray("locked") << QByteArray("tRuE") << "True";
+    QTest::newRow("bool-trailing-blank-false") << QByteArray("locked") << QByteArray("true ") << "False";
+    QTest::newRow("priority-plus-sign") << QByteArray("priority") << QByteArray("+7") << "7";
+    QTest::newRow("priority-negative") << QByteArray("priority") << QByteArray("-12") << "-12";
+    QTest::newRow("priority-fraction-cut") << QByteArray("priority") << QByteArray("12.9") << "12";
+    QTest::newRow("priority-blank-first") << QByteArray("priority") << QByteArray(" 5") << "5";
+    QTest::newRow("priority-nine-digits") << QByteArray("priority") << QByteArray("999999999") << "999999999";
+    QTest::newRow("priority-beyond-range") << QByteArray("priority") << QByteArray("2147483648") << "2147483647";
+    QTest::newRow("alarmanimation-sign-only-zero") << QByteArray("alarmanimation") << QByteArray("-") << "0";
     QTest::newRow("coordinates-empty-kept") << QByteArray("coordinates") << QByteArray("") << "";
     QTest::newRow("coordinates-in-range-kept")
         << QByteArray("coordinates") << QByteArray("-32767,0,32767,x") << "-32767,0,32767,x";
+    QTest::newRow("coordinates-fraction-kept")
+        << QByteArray("coordinates") << QByteArray("1.5,2,3,4") << "1.5,2,3,4";
+    QTest::newRow("coordinates-trailing-comma-kept") << QByteArray("coordinates") << QByteArray("1,2,") << "1,2,";
+    QTest::newRow("coordinates-fraction-overflow")
+        << QByteArray("coordinates") << QByteArray("40000.5,2") << "32767,2";
     QTest::newRow("coordinates-overflow")
         << QByteArray("coordinates") << QByteArray("2147483647,5,4294967296,32768") << "32767,5,32767,32767";
     QTest::newRow("coordinates-underflow")
