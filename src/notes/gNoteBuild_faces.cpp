@@ -159,14 +159,16 @@ void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const 
         p.fillRect(0, 0, W, H, Qt::white);
         // The text sits on the rules: one under each line of the body, at the body's own line
         // height, descenders crossing it as on paper; the header above stays clear. (Rules at a
-        // fixed 20-pixel pitch ran through the header and the text.)
+        // fixed 20-pixel pitch ran through the header and the text.) The rules lie level as the
+        // text does: a rule rising 2 pixels across the note jogged a pixel up on its way and
+        // crept towards the letters.
         const qreal first = gNoteBuild_Layout(theme, note, W).bodyBaseline + 3;
         const qreal pitch = std::max<qreal>(8, gNoteBuild_BodyLineHeight(theme));
         for (int i = 0;; ++i) {
             const int y = qRound(first + i * pitch);
             if (y >= H)
                 break;
-            detail::line(p, 0, y, W, y - 2, QColor(0x37, 0x75, 0xd7));
+            detail::line(p, 0, y, W, y, QColor(0x37, 0x75, 0xd7));
         }
         detail::line(p, 5, 0, 6, H, QColor(0xff, 0, 0));
     }

@@ -124,6 +124,8 @@ private slots:
     void unknownTypeDrawnAsDefault();
     void notepaperRulesUnderTheText_data();
     void notepaperRulesUnderTheText();
+    void notepaperRulesAreLevel_data();
+    void notepaperRulesAreLevel();
     void pictureFace_data();
     void pictureFace();
     void missingPicturesKeepTheNoteVisible_data();
@@ -1072,6 +1074,37 @@ void tst_NoteFaces::notepaperRulesUnderTheText()
         QVERIFY2(!blueIn(baseline - xHeight, baseline - 1), qPrintable(QString::number(line)));
         QVERIFY2(blueIn(baseline, baseline + 4), qPrintable(QString::number(line)));
     }
+}
+
+void tst_NoteFaces::notepaperRulesAreLevel_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 160;
+    QTest::newRow("wide") << 380;
+    QTest::newRow("screen-wide") << 1200;
+}
+
+// The text lies level, and so do its rules: each rule is one whole row, with no jog along it.
+void tst_NoteFaces::notepaperRulesAreLevel()
+{
+    QFETCH(int, width);
+    cTheme theme = plainTheme("Note");
+    cNote note = quietNote();
+    everyRow(theme, note);
+    note.Message = "Ruled\nlines\nhere";
+    const int H = 200;
+    const Built b = build(theme, note, width, H);
+    const QRgb blue = qRgb(0x37, 0x75, 0xd7);
+    int rules = 0;
+    for (int y = 0; y < H; ++y) {
+        int blueInRow = 0;
+        for (int x = 12; x < width; ++x)
+            blueInRow += b.face.pixel(x, y) == blue ? 1 : 0;
+        QVERIFY2(blueInRow == 0 || blueInRow == width - 12,
+                 qPrintable(QStringLiteral("row %1: %2 of %3 pixels blue").arg(y).arg(blueInRow).arg(width - 12)));
+        rules += blueInRow > 0 ? 1 : 0;
+    }
+    QVERIFY(rules >= 3);
 }
 
 void tst_NoteFaces::pictureFace_data()
