@@ -1,7 +1,9 @@
-// Times the face builders (face, mask and the composed window image) against a floor that holds
-// none of the code under test: a plain paint of the same size, one colour and the note's text in
-// one drawText. The text drawing is timed against one plain drawText of the same body. Prints the
-// median of 50 runs per case, its ratio, and "over target" for each miss; not run by CTest.
+// Times the face builders as a note window runs them (face and shape of a bundled theme, composed
+// into the window image) against the least a note's paint needs: a picture of the same size
+// filled with one colour and the note's text in one drawText. Floor and face run in alternating
+// rounds, so a load that comes and goes weighs on both alike; each round gives one ratio. The
+// note text drawing is timed the same way against one plain drawText of the same body.
+// Not run by CTest; run on the offscreen platform.
 #include "FaceSheet.h"
 
 #include "app/gApp.h"
@@ -12,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPainter>
-#include <QPainterPath>
-#include <QTextOption>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,34 +21,99 @@
 
 namespace {
 
-constexpr int kRuns = 50;
-
-double medianMicros(const std::function<void()> &work)
+struct Options
 {
-    QList<double> times;
-    work(); // warm the caches
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+    int rounds = 15;
+    bool quick = false; // the two small sizes only
+    QString type;       // this case only, when given
+};
+
+constexpr const char *kUsage =
+    "Usage: bench-faces [--rounds N] [--small] [--type NAME] [--help]\n"
+    "Times every face type of the bundled themes (face, shape and the composed window image) at\n"
+    "160x120, 352x120 and 1920x1080 against a floor of one colour fill and one drawText of the\n"
+    "same size, in N alternating rounds (default 15). Prints the floor, the ratio's\n"
+    "min/median/max over the rounds and its goal (5x at the two small sizes, 20x at 1920x1080),\n"
+    "and \"over target\" when the median misses the goal. Then the note text drawing against one\n"
+    "plain drawText of the same body (goal 2x).\n"
+    "  --rounds N  rounds per case (3..1000)\n"
+    "  --small     the two small sizes only\n"
+    "  --type NAME one case only (\"Border\", \"Aqua light 2\", \"DrawText\"), for a profiler\n"
+    "Run it with QT_QPA_PLATFORM=offscreen on an otherwise quiet machine.\n";
+
+// Times work repeated until it took at least a millisecond or so; microseconds per run.
+double microsPerRun(const std::function<void()> &work, int repeats)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < repeats; ++i)
         work();
-        times << timer.nsecsElapsed() / 1000.0;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(kRuns / 2);
+    return double(timer.nsecsElapsed()) / 1000.0 / repeats;
 }
 
-void baseline(int w, int h, const cNote &note)
+// How often one run is repeated inside a round: some milliseconds per round.
+int repeatsFor(const std::function<void()> &work)
+{
+    work(); // warm the caches
+    const double once = std::max(0.5, microsPerRun(work, 1));
+    return std::clamp(int(2000.0 / once), 1, 200);
+}
+
+struct Result
+{
+    double floor = 0; // median microseconds of the floor
+    double work = 0;  // median microseconds of the work
+    double min = 0, median = 0, max = 0; // the ratio over the rounds
+};
+
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+Result alternate(const std::function<void()> &floor, const std::function<void()> &work, int rounds)
+{
+    const int floorRepeats = repeatsFor(floor);
+    const int workRepeats = repeatsFor(work);
+    QList<double> floors, works, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        // Which goes first alternates too.
+        double f = 0, w = 0;
+        if (round % 2 == 0) {
+            f = microsPerRun(floor, floorRepeats);
+            w = microsPerRun(work, workRepeats);
+        } else {
+            w = microsPerRun(work, workRepeats);
+            f = microsPerRun(floor, floorRepeats);
+        }
+        floors << f;
+        works << w;
+        ratios << w / f;
+    }
+    Result r;
+    r.floor = medianOf(floors);
+    r.work = medianOf(works);
+    r.min = *std::min_element(ratios.cbegin(), ratios.cend());
+    r.max = *std::max_element(ratios.cbegin(), ratios.cend());
+    r.median = medianOf(ratios);
+    return r;
+}
+
+// The floor: what any note paint of this size does at the least.
+void plainNote(int w, int h, const cNote &note)
 {
     QImage window(w, h, QImage::Format_ARGB32_Premultiplied);
     window.fill(QColor(255, 236, 140));
     QPainter p(&window);
-    QFont font(QStringLiteral("Lucida Grande"));
+    QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     p.setFont(font);
     p.setPen(Qt::black);
     p.drawText(QRect(10, 10, w - 20, h - 20), Qt::TextWordWrap, note.Message);
 }
 
+// What a note window does for its face: fresh pictures, the builder, the window image.
 void faceOf(const cTheme &theme, const cNote &note, int w, int h)
 {
     QImage face = gNoteBuild::gNoteBuild_NewFace(w, h);
@@ -58,15 +123,48 @@ void faceOf(const cTheme &theme, const cNote &note, int w, int h)
     Q_UNUSED(window);
 }
 
+bool parse(const QStringList &args, Options &options)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == QLatin1String("--small")) {
+            options.quick = true;
+        } else if (arg == QLatin1String("--type") && i + 1 < args.size()) {
+            options.type = args.at(++i);
+        } else if (arg == QLatin1String("--rounds") && i + 1 < args.size()) {
+            bool ok = false;
+            options.rounds = args.at(++i).toInt(&ok);
+            if (!ok || options.rounds < 3 || options.rounds > 1000)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Read before the application starts: --help and a wrong argument need no display.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    Options options;
+    if (!parse(args, options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     QApplication app(argc, argv);
     gApp::gAppInitResources();
     gApp::gAppLocalize();
     gWindow::gWinInit();
 
+    // The bundled set: the first theme of each sticky type, as a new user finds them.
     QHash<QString, cTheme> byType;
     for (const auto &entry : FaceSheet::setThemes(QStringLiteral("defaultthemesaqua.txt"))) {
         if (!byType.contains(entry.second.stickytype))
@@ -93,22 +191,33 @@ int main(int argc, char **argv)
     torn.stickytornedges = true;
     cases.append({QStringLiteral("Aqua torn"), torn});
 
-    bool allMet = true;
-    const QSize sizes[] = {{160, 120}, {352, 120}, {1920, 1080}};
-    for (const QSize &size : sizes) {
-        const double b = medianMicros([&] { baseline(size.width(), size.height(), note); });
-        const double limit = size.width() > 1000 ? 20 : 10;
-        std::printf("%dx%d: floor B (colour and text) = %.0f us (target %.0f x B)\n", size.width(), size.height(), b, limit);
-        for (const auto &c : cases) {
-            const double t = medianMicros([&] { faceOf(c.second, note, size.width(), size.height()); });
-            const bool met = t <= limit * b;
-            allMet = allMet && met;
-            std::printf("  %-14s %9.0f us  %5.2f x B%s\n", qPrintable(c.first), t, t / b,
-                        met ? "" : "  over target");
+    int missed = 0;
+    QList<QSize> sizes{{160, 120}, {352, 120}};
+    if (!options.quick)
+        sizes << QSize(1920, 1080);
+    std::printf("%d alternating rounds per case; ratio = face / floor\n", options.rounds);
+    for (const QSize &size : std::as_const(sizes)) {
+        const int w = size.width(), h = size.height();
+        const double goal = w > 1000 ? 20 : 5;
+        std::printf("%dx%d (goal %.0fx the floor: one colour fill and one drawText)\n", w, h, goal);
+        std::printf("  %-14s %9s %9s %7s %7s %7s\n", "type", "floor us", "face us", "min", "median", "max");
+        for (const auto &c : std::as_const(cases)) {
+            if (!options.type.isEmpty() && c.first.compare(options.type, Qt::CaseInsensitive) != 0)
+                continue;
+            const Result r = alternate([&] { plainNote(w, h, note); }, [&] { faceOf(c.second, note, w, h); },
+                                       options.rounds);
+            const bool met = r.median <= goal;
+            missed += met ? 0 : 1;
+            std::printf("  %-14s %9.1f %9.1f %6.2fx %6.2fx %6.2fx%s\n", qPrintable(c.first), r.floor, r.work,
+                        r.min, r.median, r.max, met ? "" : "  over target");
         }
     }
 
     // Text: every header row and 2,000 characters at 300 px, against one drawText of that body.
+    if (!options.type.isEmpty() && options.type.compare(QLatin1String("DrawText"), Qt::CaseInsensitive) != 0) {
+        std::printf(missed == 0 ? "all targets met\n" : "%d over target\n", missed);
+        return 0;
+    }
     cNote long_ = note;
     QString body;
     while (body.size() < 2000)
@@ -118,23 +227,29 @@ int main(int argc, char **argv)
     textTheme.headershow = textTheme.headericonshow = textTheme.headerrecipientshow = true;
     textTheme.headerdatecreatedshow = textTheme.headerdatemodifiedshow = textTheme.headeralarmshow = true;
     QImage canvas(300, 1200, QImage::Format_ARGB32_Premultiplied);
-    const double text = medianMicros([&] {
-        canvas.fill(Qt::transparent);
-        QPainter p(&canvas);
-        gNoteBuild::gNoteBuild_DrawText(p, textTheme, long_, true, 300);
-    });
-    const double plain = medianMicros([&] {
-        canvas.fill(Qt::transparent);
-        QPainter p(&canvas);
-        QFont font(textTheme.bodyfont);
-        font.setPixelSize(textTheme.bodyfontsize);
-        p.setFont(font);
-        p.drawText(QRectF(10, 80, 280, 1100), Qt::TextWrapAnywhere, long_.Message);
-    });
-    const bool textMet = text <= 2 * plain;
-    allMet = allMet && textMet;
-    std::printf("DrawText: %.0f us, plain drawText %.0f us, %.2f x%s\n", text, plain, text / plain,
+    const Result text = alternate(
+        [&] {
+            canvas.fill(Qt::transparent);
+            QPainter p(&canvas);
+            QFont font(textTheme.bodyfont);
+            font.setPixelSize(textTheme.bodyfontsize);
+            p.setFont(font);
+            p.drawText(QRectF(10, 80, 280, 1100), Qt::TextWrapAnywhere, long_.Message);
+        },
+        [&] {
+            canvas.fill(Qt::transparent);
+            QPainter p(&canvas);
+            gNoteBuild::gNoteBuild_DrawText(p, textTheme, long_, true, 300);
+        },
+        options.rounds);
+    const bool textMet = text.median <= 2;
+    missed += textMet ? 0 : 1;
+    std::printf("text 300x1200 (goal 2x one plain drawText)\n  %-14s %9.1f %9.1f %6.2fx %6.2fx %6.2fx%s\n",
+                "DrawText", text.floor, text.work, text.min, text.median, text.max,
                 textMet ? "" : "  over target");
-    std::printf("%s\n", allMet ? "all targets met" : "some targets missed");
+    if (missed == 0)
+        std::printf("all targets met\n");
+    else
+        std::printf("%d over target\n", missed);
     return 0;
 }
