@@ -55,6 +55,8 @@ QImage gNoteBuild_NewFace(int width, int height);
 QImage gNoteBuild_NewMask(int width, int height);
 // The shaped window image: the face with alpha 255 - the mask's grey.
 QImage gNoteBuild_Compose(const QImage &face, const QImage &mask);
+// The same, made in the face's own memory when nobody else holds the face (the face is used up).
+QImage gNoteBuild_Compose(QImage &&face, const QImage &mask);
 
 // ---- header and text ----
 int gNoteBuild_HeaderHeight(const cTheme *theme, const cNote *note);

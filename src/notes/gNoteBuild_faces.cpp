@@ -49,6 +49,7 @@ void gNoteBuildAqua(QImage &face, QImage &mask, const cTheme &theme, const cNote
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
     detail::fillGradient(face, theme.stickycolortop, theme.stickycolorbottom);
     lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
     if (theme.stickyborder)
@@ -106,6 +107,7 @@ void gNoteBuildBorder(QImage &face, QImage &mask, const cTheme &theme, const cNo
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
     face.fill(theme.stickycolor);
     if (theme.stickyborder)
         lightEffect(face, theme, note, QRect(2, 2, W - 4, H - 4), 22);
@@ -123,12 +125,13 @@ void gNoteBuildPicture(QImage &face, QImage &mask, const cTheme &theme, const cN
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    QImage work(W, H, QImage::Format_RGB32);
-    work.fill(Qt::black);
+    // The face is black where the picture does not reach.
+    detail::ownBlank(face);
+    face.fill(Qt::black);
     if (!theme.stickypuzzleeffect) {
         const QImage picture = openPictureFile(theme.stickypicturepath);
         if (!picture.isNull()) {
-            QPainter p(&work);
+            QPainter p(&face);
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             const int pw = picture.width(), ph = picture.height();
             if (!theme.stickyscalewidth && !theme.stickyscaleheight)
@@ -141,10 +144,6 @@ void gNoteBuildPicture(QImage &face, QImage &mask, const cTheme &theme, const cN
                 p.drawImage(QRect(0, 0, pw, H), picture);
         }
     }
-    {
-        QPainter p(&face);
-        p.drawImage(0, 0, work);
-    }
     lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
     detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
     separator(mask, theme, note, h);
@@ -155,6 +154,7 @@ void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const 
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
     {
+        detail::ownBlank(face);
         QPainter p(&face);
         p.fillRect(0, 0, W, H, Qt::white);
         // The text sits on the rules: one under each line of the body, at the body's own line
@@ -194,8 +194,10 @@ void gNoteBuildPaper(QImage &face, QImage &mask, const cTheme &theme, const cNot
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
     face.fill(theme.stickycolor);
     {
+        detail::ownBlank(mask);
         QPainter p(&mask);
         p.fillRect(0, 0, W, H, Qt::black);
         p.fillRect(1, 1, W - 2, H - 2, QColor(0x7f, 0x7f, 0x7f));
@@ -207,7 +209,9 @@ void gNoteBuildList(QImage &face, QImage &mask, const cTheme &theme, const cNote
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
     face.fill(theme.stickycolor);
+    detail::ownBlank(mask);
     mask.fill(Qt::black);
     QPainter p(&face);
     if (note.Collapsed) {

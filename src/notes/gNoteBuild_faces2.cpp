@@ -18,13 +18,6 @@ void separator(QImage &mask, const cTheme &theme, const cNote &note, int headerH
         gNoteBuild_HeaderSeparator(mask, headerHeight, theme.headerseparatortype, theme.stickyborder);
 }
 
-void copyInto(QImage &target, const QImage &picture, int x = 0, int y = 0)
-{
-    QPainter p(&target);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(x, y, picture);
-}
-
 // A missing shape picture would leave the note invisible: the plain rounded outline stands in.
 void opaqueOutline(QImage &mask, const QString &missing)
 {
@@ -37,12 +30,12 @@ void ballFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    copyInto(face, gNoteBuild_SplitBall(detail::picture(ball, 1), W, H));
+    face = gNoteBuild_SplitBall(detail::picture(ball, 1), W, H);
     const QRectF block(4, 4, W - 8, H - 8);
     detail::fillRoundRect(face, block, 16, theme.stickycolor);
     const QImage shape = detail::picture(ball, 2);
     if (!shape.isNull())
-        copyInto(mask, gNoteBuild_SplitBall(shape, W, H));
+        mask = gNoteBuild_SplitBall(shape, W, H);
     detail::fillRoundRect(mask, block, 16, QColor(grey, grey, grey));
     separator(mask, theme, note, h);
 }
@@ -58,8 +51,8 @@ void gNoteBuildGlass(QImage &face, QImage &mask, const cTheme &theme, const cNot
     if (colours.isNull() || shape.isNull()) {
         opaqueOutline(mask, QStringLiteral("xglass.png"));
     } else {
-        copyInto(face, gNoteBuild_SplitBall(colours, W, H));
-        copyInto(mask, gNoteBuild_SplitBall(shape, W, H));
+        face = gNoteBuild_SplitBall(colours, W, H);
+        mask = gNoteBuild_SplitBall(shape, W, H);
     }
     separator(mask, theme, note, h);
 }
@@ -67,12 +60,13 @@ void gNoteBuildGlass(QImage &face, QImage &mask, const cTheme &theme, const cNot
 void gNoteBuildImprint(QImage &face, QImage &mask, const cTheme &theme, const cNote &note)
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    detail::ownBlank(face);
     face.fill(theme.stickycolor);
     const QImage imprint = detail::picture(QStringLiteral("ximprint.pct"), 0);
     if (imprint.isNull())
         opaqueOutline(mask, QStringLiteral("ximprint.pct"));
     else
-        copyInto(mask, gNoteBuild_SplitBall(imprint, face.width(), face.height()));
+        mask = gNoteBuild_SplitBall(imprint, face.width(), face.height());
     separator(mask, theme, note, h);
 }
 
@@ -127,7 +121,9 @@ void gNoteBuildEmboss(QImage &face, QImage &mask, const cTheme &theme, const cNo
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
     face.fill(theme.stickycolor);
+    detail::ownBlank(mask);
     mask.fill(QColor(218, 218, 218));
     QPainter p(&mask);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -153,6 +149,7 @@ void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNot
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
     face.fill(theme.stickycolor);
     if (!note.Collapsed && theme.stickylighteffect) {
         QPainter p(&face);
@@ -175,6 +172,7 @@ void gNoteBuildStripes(QImage &face, QImage &mask, const cTheme &theme, const cN
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
     {
+        detail::ownBlank(face);
         QPainter p(&face);
         bool lighter = true;
         for (int y = 0; y <= H; y += 2, lighter = !lighter)
@@ -189,6 +187,7 @@ void gNoteBuildLeopard(QImage &face, QImage &mask, const cTheme &theme, const cN
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
     const QColor top(197, 197, 197), bottom(150, 150, 150), dark(64, 64, 64);
+    detail::ownBlank(face);
     if (note.Collapsed) {
         detail::fillGradient(face, top, bottom);
     } else {

@@ -294,6 +294,12 @@ PictureSource gNoteBuild_SetPictureSource(PictureSource source)
 
 namespace detail {
 
+void ownBlank(QImage &image)
+{
+    if (!image.isDetached())
+        image = QImage(image.size(), image.format());
+}
+
 QImage picture(const QString &name, int kind)
 {
     if (pictureSource())
@@ -552,38 +558,84 @@ QImage gNoteBuild_NewMask(int width, int height)
     return gNoteBuild_NewFace(width, height);
 }
 
-QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
+namespace {
+
+// One row of the window image: out may be the face's own row (each pixel is read before it is
+// written). Runs of clear and of opaque mask pixels, most of a face, take a short way.
+void composeRow(const QRgb *face, const QRgb *mask, QRgb *out, int masked, int width)
 {
-    // One pass in integers; most pixels are wholly opaque or wholly clear and take a short way.
-    const QImage f = face.convertToFormat(QImage::Format_RGB32);
-    const QImage m = mask.convertToFormat(QImage::Format_RGB32);
-    QImage out(f.size(), QImage::Format_ARGB32_Premultiplied);
-    const int width = f.width();
-    const int masked = std::min(width, m.width());
     // x / 255 rounded down, exact for 0..65535.
     const auto div255 = [](uint x) { return (x + 1 + (x >> 8)) >> 8; };
-    for (int y = 0; y < f.height(); ++y) {
-        const auto *fl = reinterpret_cast<const QRgb *>(f.constScanLine(y));
-        auto *ol = reinterpret_cast<QRgb *>(out.scanLine(y));
-        int x = 0;
-        if (y < m.height()) {
-            const auto *ml = reinterpret_cast<const QRgb *>(m.constScanLine(y));
-            for (; x < masked; ++x) {
-                const QRgb g = ml[x];
-                const uint a = 255 - uint((qRed(g) * 11 + qGreen(g) * 16 + qBlue(g) * 5) / 32);
-                const QRgb c = fl[x];
-                if (a == 255)
-                    ol[x] = c | 0xff000000u;
-                else if (a == 0)
-                    ol[x] = 0;
-                else
-                    ol[x] = (a << 24) | (div255(uint(qRed(c)) * a) << 16) | (div255(uint(qGreen(c)) * a) << 8)
-                            | div255(uint(qBlue(c)) * a);
-            }
+    int x = 0;
+    while (x < masked) {
+        const QRgb g = mask[x];
+        if (g == 0xffffffffu) { // white: clear
+            int end = x + 1;
+            while (end < masked && mask[end] == 0xffffffffu)
+                ++end;
+            std::fill(out + x, out + end, QRgb(0));
+            x = end;
+            continue;
         }
-        for (; x < width; ++x)
-            ol[x] = 0;
+        if ((g & 0x00ffffffu) == 0) { // black: opaque
+            int end = x + 1;
+            while (end < masked && (mask[end] & 0x00ffffffu) == 0)
+                ++end;
+            for (; x < end; ++x)
+                out[x] = face[x] | 0xff000000u;
+            continue;
+        }
+        const uint a = 255 - uint((qRed(g) * 11 + qGreen(g) * 16 + qBlue(g) * 5) / 32);
+        const QRgb c = face[x];
+        if (a == 255)
+            out[x] = c | 0xff000000u;
+        else if (a == 0)
+            out[x] = 0;
+        else
+            out[x] = (a << 24) | (div255(uint(qRed(c)) * a) << 16) | (div255(uint(qGreen(c)) * a) << 8)
+                     | div255(uint(qBlue(c)) * a);
+        ++x;
     }
+    if (x < width)
+        std::fill(out + x, out + width, QRgb(0));
+}
+
+// Composes into out from face, or from out's own pixels (still the face's) when face is null.
+void composeInto(QImage &out, const QImage *face, const QImage &mask)
+{
+    const QImage m = mask.format() == QImage::Format_RGB32 ? mask : mask.convertToFormat(QImage::Format_RGB32);
+    const int width = out.width();
+    const int masked = std::min(width, m.width());
+    for (int y = 0; y < out.height(); ++y) {
+        auto *ol = reinterpret_cast<QRgb *>(out.scanLine(y));
+        const auto *fl = face ? reinterpret_cast<const QRgb *>(face->constScanLine(y)) : ol;
+        if (y < m.height())
+            composeRow(fl, reinterpret_cast<const QRgb *>(m.constScanLine(y)), ol, masked, width);
+        else
+            std::fill(ol, ol + width, QRgb(0));
+    }
+}
+
+} // namespace
+
+QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
+{
+    const QImage f = face.format() == QImage::Format_RGB32 ? face : face.convertToFormat(QImage::Format_RGB32);
+    QImage out(f.size(), QImage::Format_ARGB32_Premultiplied);
+    composeInto(out, &f, mask);
+    return out;
+}
+
+QImage gNoteBuild_Compose(QImage &&face, const QImage &mask)
+{
+    // A face nobody else holds becomes the window image in its own memory: no second picture of
+    // the window's size is made (and its pages touched) for every build.
+    if (face.format() != QImage::Format_RGB32 || !face.isDetached() || &face == &mask)
+        return gNoteBuild_Compose(std::as_const(face), mask);
+    QImage out = std::move(face);
+    // The same 32 bits a pixel: each row is read as the face and rewritten as the window image.
+    out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    composeInto(out, nullptr, mask);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 namespace gNoteBuild {
 
@@ -34,6 +35,22 @@ inline int step(double a, double b, double k, double n)
     return n > 0 ? int(a * k / n + b * (n - k) / n) : int(a);
 }
 
+// The sheen of every step 0..n of a run from a (step n) to b (step 0): looked up per pixel.
+std::vector<QRgb> sheens(double a, double b, int n)
+{
+    std::vector<QRgb> table(size_t(std::max(0, n) + 1));
+    for (int k = 0; k <= n; ++k)
+        table[size_t(k)] = sheen(step(a, b, k, n));
+    return table;
+}
+
+// std::ceil without a library call per pixel, the same for every value an int holds.
+inline int ceilInt(double v)
+{
+    const int t = int(v); // towards zero
+    return t + (double(t) < v ? 1 : 0);
+}
+
 } // namespace
 
 QImage gNoteBuild_CreateReflection(int type, int width, int height, int corner)
@@ -51,20 +68,25 @@ QImage gNoteBuild_CreateReflection(int type, int width, int height, int corner)
 QImage gNoteBuild_CreateReflectionMac(int w, int h, int c)
 {
     // Lines from (-1, n) to (W + 2, n - I) with a 3 x 3 pen hanging below them, n from I down to
-    // 0: a pixel takes the level of the lowest n whose line covers it.
+    // 0: a pixel takes the level of the lowest n whose line covers it, which is
+    // ceil(y - 2.5 + rise(x)) (never below 0); pixels whose n passes I stay clear. One row down
+    // is one step more, so each column's step at row 0 is worked out once.
     QImage light = whiteLight(w, h);
     const int big = std::min(w, h);
     if (big <= 0)
         return light;
     const double slope = double(big) / double(w + 3);
+    std::vector<int> first(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        first[size_t(x)] = ceilInt(-2.5 + slope * (x + 1));
+    const std::vector<QRgb> level = sheens(255, 102, big);
     for (int y = 0; y < std::min(h, big + 3); ++y) {
         auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const double rise = slope * (x + 1);
-            const int n = std::max(0, int(std::ceil(y - 2.5 + rise)));
-            if (double(n) - rise > y + 0.5 || n > big)
-                continue;
-            row[x] = sheen(step(255, 102, n, big));
+            const int n = std::max(0, y + first[size_t(x)]);
+            if (n > big)
+                break; // the steps only grow along a row
+            row[x] = level[size_t(n)];
         }
     }
     detail::clearOutsideRoundRect(light, QRect(0, 0, w, big), c);
@@ -104,17 +126,24 @@ QImage gNoteBuild_CreateReflectionTopBig(int w, int h, int c)
     const int a = h / 3;
     const double cx = w / 2.0;
     const double rx = (w + 160) / 2.0;
+    // Each column's half height of the unit oval, worked out once; 0 where no oval reaches.
+    std::vector<double> root(size_t(std::max(0, w)));
+    for (int x = 0; x < w; ++x) {
+        const double u = (x + 0.5 - cx) / rx;
+        const double room = 1.0 - u * u;
+        root[size_t(x)] = room > 0 ? std::sqrt(room) : 0.0;
+    }
+    const std::vector<QRgb> level = sheens(204, 136, a);
     for (int y = 0; y <= std::min(a, h - 1); ++y) {
         auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const double u = (x + 0.5 - cx) / rx;
-            const double room = 1.0 - u * u;
-            if (room <= 0)
+            const double r = root[size_t(x)];
+            if (r <= 0)
                 continue;
-            const int n = int(std::ceil((y + 0.5) / std::sqrt(room)));
+            const int n = ceilInt((y + 0.5) / r);
             if (n > a)
                 continue;
-            row[x] = sheen(step(204, 136, n, a));
+            row[x] = level[size_t(n)];
         }
     }
     detail::clearOutsideRoundRect(light, QRect(0, 0, w, a), c);
@@ -129,14 +158,20 @@ QImage gNoteBuild_CreateReflectionCurve(int w, int h, int c)
     if (w <= 0 || h <= 0)
         return light;
     const double run = double(w + 2) / double(h + 1);
+    // The level of each line i from -2 to W + 2, looked up per pixel.
+    std::vector<QRgb> level(size_t(w + 5));
+    for (int i = -2; i <= w + 2; ++i)
+        level[size_t(i + 2)] = sheen(std::min(255, step(255, 170, i, w)));
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
         const double shift = run * (y + 1);
         for (int x = 0; x < w; ++x) {
-            const int i = std::min(w + 2, int(std::floor(x - shift + 0.5)));
+            const double at = x - shift + 0.5;
+            const int down = int(at); // towards zero: floor for at >= 0, one over it below 0
+            const int i = std::min(w + 2, down - (double(down) > at ? 1 : 0));
             if (i < -2 || x - (i + shift) > 2.5)
                 continue;
-            row[x] = sheen(std::min(255, step(255, 170, i, w)));
+            row[x] = level[size_t(i + 2)];
         }
     }
     QPainter p(&light);
@@ -158,22 +193,27 @@ QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
     QImage light = whiteLight(w, h);
     const double cx = w / 2.0;
     const double rx = (w + 160) / 2.0;
+    std::vector<double> root(size_t(std::max(0, w)));
+    for (int x = 0; x < w; ++x) {
+        const double u = (x + 0.5 - cx) / rx;
+        const double room = 1.0 - u * u;
+        root[size_t(x)] = room > 0 ? std::sqrt(room) : 0.0;
+    }
+    const std::vector<QRgb> level = sheens(221, 170, 30);
     for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
         const double fromTop = y + 0.5;
         const double fromBottom = h - (y + 0.5);
         if (std::min(fromTop, fromBottom) > 30)
             continue;
+        auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const double u = (x + 0.5 - cx) / rx;
-            const double room = 1.0 - u * u;
-            if (room <= 0)
+            const double r = root[size_t(x)];
+            if (r <= 0)
                 continue;
-            const double root = std::sqrt(room);
-            const int n = int(std::ceil(std::min(fromTop, fromBottom) / root));
+            const int n = ceilInt(std::min(fromTop, fromBottom) / r);
             if (n > 30)
                 continue;
-            row[x] = sheen(step(221, 170, n, 30));
+            row[x] = level[size_t(n)];
         }
     }
     detail::clearOutsideRoundRectDouble(light, QRect(0, 0, w, 30), c);
@@ -183,11 +223,17 @@ QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
 QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
 {
     QImage result(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
-    result.fill(Qt::white);
-    if (source.isNull())
+    if (source.isNull()) {
+        result.fill(Qt::white);
         return result;
+    }
     const QImage s = source.convertToFormat(QImage::Format_RGB32);
     const int m = (s.width() - 1) / 2;
+    // The centre pixel stretched over the whole picture is a fill of its colour.
+    if (m < s.height())
+        result.fill(QColor::fromRgb(s.pixel(m, m)));
+    else
+        result.fill(Qt::white);
     QPainter p(&result);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -195,7 +241,6 @@ QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
     {
         QRect from, to;
     } pieces[] = {
-        {QRect(m, m, 1, 1), QRect(0, 0, w, h)},
         {QRect(0, m, m, 1), QRect(0, 0, m, h)},
         {QRect(m + 1, m, m, 1), QRect(w - m, 0, m, h)},
         {QRect(m, 0, 1, m), QRect(0, 0, w, m)},

@@ -15,6 +15,9 @@ class cTheme;
 
 namespace gNoteBuild::detail {
 
+// Gives image pixels of its own, of its size and format, for a builder that then draws over every
+// one of them: a fresh picture still shared with the white one is not copied first.
+void ownBlank(QImage &image);
 // A resource picture through the current picture source; null when there is none.
 QImage picture(const QString &name, int kind);
 // Says once per run and name that a face picture is missing.

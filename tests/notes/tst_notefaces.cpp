@@ -1253,6 +1253,15 @@ void tst_NoteFaces::compose()
     QCOMPARE(out.format(), QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(out.pixel(2, 1), expected);
     QCOMPARE(out.pixel(4, 1), qRgba(0, 0, 0, 0));
+
+    // Made in the face's own memory, the window image is the same; a face someone else still
+    // holds stays as it was.
+    const QImage held = f;
+    QCOMPARE(gNoteBuild::gNoteBuild_Compose(QImage(f), m), out);
+    QCOMPARE(held.pixel(2, 1), face);
+    QImage own = f.copy();
+    QCOMPARE(gNoteBuild::gNoteBuild_Compose(std::move(own), m), out);
+    QCOMPARE(f.pixel(2, 1), face);
 }
 
 void tst_NoteFaces::lightEffects()

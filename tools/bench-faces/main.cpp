@@ -119,7 +119,7 @@ void faceOf(const cTheme &theme, const cNote &note, int w, int h)
     QImage face = gNoteBuild::gNoteBuild_NewFace(w, h);
     QImage mask = gNoteBuild::gNoteBuild_NewMask(w, h);
     gNoteBuild::gNoteBuildFace(face, mask, theme, note, false);
-    const QImage window = gNoteBuild::gNoteBuild_Compose(face, mask);
+    const QImage window = gNoteBuild::gNoteBuild_Compose(std::move(face), mask);
     Q_UNUSED(window);
 }
 

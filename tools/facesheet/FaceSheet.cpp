@@ -43,7 +43,7 @@ QImage dispatchFace(const cTheme &theme, const cNote &note, bool hovered, int he
     QImage out(kCellWidth, kCellHeight, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter p(&out);
-    p.drawImage(0, 0, gNoteBuild::gNoteBuild_Compose(face, mask));
+    p.drawImage(0, 0, gNoteBuild::gNoteBuild_Compose(std::move(face), mask));
     if (!note.Collapsed)
         gNoteBuild::gNoteBuild_DrawText(p, theme, note, true, kCellWidth);
     return out;
