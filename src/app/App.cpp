@@ -206,15 +206,9 @@ std::vector<App::StartUpStep> App::startUpSteps()
     }});
     steps.push_back({QStringLiteral("gQLSSInit"), [] { gQLSS::gQLSSInit(); }});
     steps.push_back({QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); }});
-    steps.push_back({QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); }});
-    steps.push_back({QStringLiteral("giPod.iPodWindowCheck"), [] {
-        if (const auto &check = ConnectionPoints::points().iPodWindowCheck)
-            check();
-    }});
-    steps.push_back({QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); }});
-    steps.push_back({QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); }});
     steps.push_back({QStringLiteral("welcome"), [this] {
-        // Only at the very first start, and only for a user without an online account.
+        // Only at the very first start, and only for a user without an online account. Before the
+        // login item and the hot key, so that the choices made in it take effect at this start.
         if (!gPreferences::gPrefFirstStart() || gPreferences::gPrefHasAccount())
             return;
         gInfo::showModal(wWelcome::wWelcomeAccessor());
@@ -226,6 +220,13 @@ std::vector<App::StartUpStep> App::startUpSteps()
         gBonjour::gBonjourRegister(gBonjour::Cause::Automatic);
         gApp::gAppShowHelp();
     }});
+    steps.push_back({QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); }});
+    steps.push_back({QStringLiteral("giPod.iPodWindowCheck"), [] {
+        if (const auto &check = ConnectionPoints::points().iPodWindowCheck)
+            check();
+    }});
+    steps.push_back({QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); }});
+    steps.push_back({QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); }});
     steps.push_back({QStringLiteral("App.ColorPanel"), [this] {
         if (!ColorPanel) {
             ColorPanel = new cCocoaColorPanel;

@@ -3,17 +3,23 @@
 #include "app/App.h"
 #include "app/BundleResources.h"
 #include "app/Exceptions.h"
+#include "app/gApp.h"
 #include "app/gInternet.h"
+#include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "info/gInfo.h"
 #include "platform/QuitSignals.h"
 
 #include <csignal>
 
+#include <QCheckBox>
 #include <QDate>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -47,6 +53,7 @@ private slots:
     void startupMakesDataFolderAndReadsDebugFlag();
     void helpOpensOnlyAtFirstStart();
     void localNetworkFailureToldOncePerStart();
+    void welcomeLoginItemAtOnce();
     void failingStepDoesNotStopStartup();
     void quitRunsItsStepsAndClosesWindows();
     void unhandledExceptionKeepsRunning();
@@ -365,6 +372,30 @@ void tst_AppCore::localNetworkFailureToldOncePerStart()
         told += request.message == failed ? 1 : 0;
     // (Once, or not at all when an earlier start of this test program was told already.)
     QVERIFY2(told <= 1, qPrintable(alerts.shown()));
+}
+
+// "Start program at login" ticked in the welcome makes the login item at this start, not the next.
+void tst_AppCore::welcomeLoginItemAtOnce()
+{
+    QDir(home().dataFolder()).removeRecursively();
+    const QString entry = home().configFolder() + "/autostart/quillet.desktop";
+    QFile::remove(entry);
+    const gInfo::ModalHandler previous = gInfo::setModalHandler([](QDialog *dialog) {
+        auto *startup = dialog->findChild<QCheckBox *>(QStringLiteral("cbStartup"));
+        auto *ready = dialog->findChild<QPushButton *>(QStringLiteral("pbReady"));
+        if (!startup || !ready)
+            return int(QDialog::Rejected);
+        startup->setChecked(true);
+        ready->click();
+        return dialog->result();
+    });
+    App::instance()->Event_Open();
+    gInfo::setModalHandler(previous);
+    QVERIFY(gPreferences::gPref().StartDuringLogin);
+    QVERIFY(QFileInfo::exists(entry));
+    gPreferences::gPref().StartDuringLogin = false;
+    gPreferences::gPrefSave();
+    gApp::gAppOSXLoginItemsRemoveAll();
 }
 
 void tst_AppCore::failingStepDoesNotStopStartup()

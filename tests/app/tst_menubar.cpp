@@ -761,7 +761,8 @@ void tst_MenuBar::startupAndQuitStepsInOrder()
     const QStringList order = {"gPrefInit",         "doInitMenu",           "gWinInit",
                                "zOrovInit",         "gArchiveOpen",         "gAppUpdateDockTileNewNotes",
                                "doSetMenus",        "status item",          "GoingToQuit := False",
-                               "QLSInfoLoaderInit", "iServerInit", "BackgroundInit",       "gAppInstallCarbonEvents",
+                               "QLSInfoLoaderInit", "iServerInit", "BackgroundInit",       "welcome", "gAppInstallCarbonEvents",
+                               "giPod.iPodWindowCheck",
                                "gAppHotkeyInstall", "gAppOSXLoginItemsAdd", "App.SleepNotification"};
     for (int i = 1; i < order.size(); ++i)
         QVERIFY2(steps.indexOf(order.at(i - 1)) < steps.indexOf(order.at(i)), qPrintable(order.at(i)));
