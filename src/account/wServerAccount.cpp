@@ -1,4 +1,5 @@
 #include "account/wServerAccount.h"
+#include "common/LogCategories.h"
 #include "common/gText.h"
 
 #include "account/cFieldFilter.h"
@@ -288,7 +289,7 @@ void wServerAccount::pbApply_Action()
     if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
         // The hidden switch holds for this run only; the preferences file keeps its value.
         gServer::iServerSetLocalNetworkThisRun(true);
-        gApp::gAppLogX(QStringLiteral("Sign-up: the online server is this computer for the rest of this run."));
+        gApp::gAppLogInfo(lcAccount(), QStringLiteral("Sign-up: the online server is this computer for the rest of this run."));
     }
     gServer::iServerSetRegistering(true);
     const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("register"), registerValue(fields));

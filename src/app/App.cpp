@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "common/LogCategories.h"
 
 #include "account/gAccount.h"
 #include "app/CocoaStatusGlobals.h"
@@ -105,6 +106,7 @@ std::vector<App::StartUpStep> App::startUpSteps()
     steps.push_back({QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); }});
     steps.push_back({QStringLiteral("debug flag"), [] {
         gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
+        gApp::gAppApplyLoggingRules();
     }});
     steps.push_back({QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); }});
     steps.push_back({QStringLiteral("gPrefInit"), [] {
@@ -340,7 +342,7 @@ void App::doQuit()
         m_quitAsked = true;
         // A start-up or shut-down step, else a command that names itself (a dialog's wait).
         const QString step = m_currentStep.isEmpty() ? gApp::gAppStepUnderWay() : m_currentStep;
-        gApp::gAppLogX(step.isEmpty() ? QStringLiteral("Quit asked for.")
+        gApp::gAppLogInfo(lcApp(), step.isEmpty() ? QStringLiteral("Quit asked for.")
                                       : QStringLiteral("Quit asked for during step \"%1\"; it finishes first.").arg(step));
     }
     GoingToQuit = true;
@@ -384,7 +386,7 @@ void App::shutDown()
         if (loaded.contains(loadStep))
             runStep(name, save);
         else
-            gApp::gAppLogX(QStringLiteral("%1 skipped: \"%2\" did not run.").arg(name, loadStep));
+            gApp::gAppLogInfo(lcApp(), QStringLiteral("%1 skipped: \"%2\" did not run.").arg(name, loadStep));
     };
     m_stepsRun.clear();
     runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });

@@ -1,5 +1,6 @@
 // The commands of the menu bar that belong to no particular window.
 #include "app/App.h"
+#include "common/LogCategories.h"
 
 #include "app/ConnectionPoints.h"
 #include "app/gAlert.h"
@@ -19,7 +20,7 @@ void call(const std::function<void()> &point, const char *what)
     if (point)
         point();
     else
-        gApp::gAppLogX(QStringLiteral("Not available yet: ") + QLatin1String(what));
+        gApp::gAppLogInfo(lcApp(), QStringLiteral("Not available yet: ") + QLatin1String(what));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/gApp.h"
+#include "common/LogCategories.h"
 
 #include "app/gAlert.h"
 
@@ -115,7 +116,7 @@ void gAppSendNewNote(const QString &selection, const QString &channel, const QSt
                      const QString &noteID, int kind)
 {
     if (!state().sendWindowOpener) {
-        gAppLogX(QStringLiteral("The send window is not available."));
+        gAppLogInfo(lcApp(), QStringLiteral("The send window is not available."));
         return;
     }
     state().sendWindowOpener(selection, channel, text, noteID, kind);
@@ -139,7 +140,7 @@ bool gAppSendApplicationAvailable()
 void gAppSendApplication()
 {
     if (!state().sendApplicationOpener) {
-        gAppLogX(QStringLiteral("The server settings window is not available."));
+        gAppLogInfo(lcApp(), QStringLiteral("The server settings window is not available."));
         return;
     }
     state().sendApplicationOpener();

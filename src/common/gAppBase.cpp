@@ -1,6 +1,7 @@
 #include "common/gAppBase.h"
 
 #include "common/Exceptions.h"
+#include "common/LogCategories.h"
 #include "common/StackCleaner.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <QTime>
 #include <QTranslator>
 
-Q_LOGGING_CATEGORY(lcAppBase, "quillet.app")
 
 static void initQuilletResources()
 {
@@ -124,7 +124,7 @@ void gAppLoadStringTables()
         s.translator->load(QStringLiteral(":/i18n/quillet_en.qm")))
         QCoreApplication::installTranslator(s.translator);
     else
-        qCWarning(lcAppBase) << "no string tables found among the resources";
+        qCWarning(lcApp) << "no string tables found among the resources";
 }
 
 QString gAppLocalizeGet(const QString &key, const QString &table)
@@ -175,6 +175,24 @@ void gAppLogX(const QString &text)
     appendLine(desktopFolder() + QLatin1Char('/') + traceLogName(now.date()),
                shortDate(now.date()) + QLatin1Char(' ') + longTime(now.time()) + QLatin1Char(' ') + ticks +
                    QStringLiteral(">   ") + text);
+}
+
+void gAppLogInfo(const QLoggingCategory &category, const QString &text)
+{
+    if (category.isInfoEnabled())
+        QMessageLogger().info(category).noquote() << text;
+}
+
+void gAppLogDebug(const QLoggingCategory &category, const QString &text)
+{
+    if (category.isDebugEnabled())
+        QMessageLogger().debug(category).noquote() << text;
+}
+
+void gAppApplyLoggingRules()
+{
+    QLoggingCategory::setFilterRules(gAppDebug() ? QStringLiteral("quillet.*.debug=true")
+                                                 : QStringLiteral("quillet.*.debug=false"));
 }
 
 bool gAppRuntimeException(const std::exception &e, const QString &tag)

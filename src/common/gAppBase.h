@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QLoggingCategory;
+
 // The services every floor of the program uses: the debug flag, the compiled-in resources, the
 // string tables, the two logs, exception reports and the guard. They keep the gApp names, which
 // src/app/gApp.h offers together with the application's own services.
@@ -28,7 +30,15 @@ QString gAppLocalizeGet(const char *key);
 QString gAppDebugLogPath(); // today's debug log file
 QString gAppTraceLogPath(); // today's trace log file
 void gAppDebugLog(const QString &text);
+// The trace log on the Desktop: the archive's database errors only.
 void gAppLogX(const QString &text);
+// The program's own diagnostics go to standard error through the area's logging category, never to
+// a file; per-message details (frames sent and received) at the debug level, which the debug flag
+// turns on.
+void gAppLogInfo(const QLoggingCategory &category, const QString &text);
+void gAppLogDebug(const QLoggingCategory &category, const QString &text);
+// Debug-level diagnostics only while the debug flag is on (QT_LOGGING_RULES still overrides).
+void gAppApplyLoggingRules();
 bool gAppRuntimeException(const std::exception &e, const QString &tag);
 // Reports a caught exception under its tag when the debug flag is on; drops it otherwise.
 void gAppReportCaught(const std::exception &e, const QString &tag);

@@ -1,4 +1,5 @@
 #include "net/cBonjourBrowser.h"
+#include "common/LogCategories.h"
 
 #include "common/gAppBase.h"
 #include "net/gBonjour.h"
@@ -17,7 +18,7 @@ cBonjourBrowser::cBonjourBrowser(QObject *parent) : QObject(parent), m_dns(new D
             });
     // A failed browse (the daemon went) is not a lost peer: the list stays until the next browse.
     connect(m_dns, &DnsServiceDiscovery::failed, this, [](int error) {
-        gApp::gAppLogX(QStringLiteral("Local network: the browse for peers ended with error %1").arg(error));
+        gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: the browse for peers ended with error %1").arg(error));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "net/cBonjourServer.h"
+#include "common/LogCategories.h"
 
 #include "common/gAppBase.h"
 #include "net/cBonjourReceiver.h"
@@ -196,5 +197,5 @@ void cBonjourServer::logClosure(int reason, const QString &address)
     QString line = QStringLiteral("Local network: closed a connection from %1 (%2)").arg(address, reasonText(reason));
     if (earlier > 0)
         line += QStringLiteral(", and %1 more since the last report").arg(earlier);
-    gApp::gAppLogX(line);
+    gApp::gAppLogInfo(lcNet(), line);
 }

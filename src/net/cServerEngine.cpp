@@ -1,5 +1,6 @@
 // The queue, the tickets and the runner of a server client.
 #include "net/cServerEngine.h"
+#include "common/LogCategories.h"
 #include "common/gText.h"
 
 #include "app/gApp.h"
@@ -158,7 +159,7 @@ qint64 cServerEngine::put(const QString &command, const QString &value)
         }
         ticket = m_nextTicket++;
         m_live.insert(ticket);
-        gApp::gAppLogX(m_profile.module + QStringLiteral(": queued ") + command + QStringLiteral(" (") +
+        gApp::gAppLogDebug(lcNet(), m_profile.module + QStringLiteral(": queued ") + command + QStringLiteral(" (") +
                        QString::number(value.toUtf8().size()) + QStringLiteral(" bytes)"));
         if (!m_hasRunner) {
             answerLater(ticket, false, 2001);
@@ -520,7 +521,7 @@ void cServerEngine::takeCommand()
         return;
     }
     m_lastTick.start();
-    gApp::gAppLogX(m_profile.connector + QStringLiteral(": sent ") + entry.command + QStringLiteral(" (") +
+    gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": sent ") + entry.command + QStringLiteral(" (") +
                    QString::number(payload.size()) + QStringLiteral(" bytes)"));
     const int f = flagOf(m_currentCommand);
     if (f >= 0)
@@ -543,7 +544,7 @@ void cServerEngine::writePayload(const QByteArray &payload)
     m_socket->write(ServerFrames::frame(payload));
     m_lastTick.start();
     const QByteArray word = payload.left(payload.indexOf(':'));
-    gApp::gAppLogX(m_profile.connector + QStringLiteral(": sent ") + QString::fromUtf8(word) +
+    gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": sent ") + QString::fromUtf8(word) +
                    QStringLiteral(" (") + QString::number(payload.size()) + QStringLiteral(" bytes)"));
 }
 
@@ -617,7 +618,7 @@ void cServerEngine::finishRun()
     m_phase = Phase::Idle;
     m_stepTimer.stop();
     m_soundNewNotes = false;
-    gApp::gAppLogX(m_profile.runner + QStringLiteral(": run ended, code ") + QString::number(m_error));
+    gApp::gAppLogDebug(lcNet(), m_profile.runner + QStringLiteral(": run ended, code ") + QString::number(m_error));
     emit runFinished();
     const auto waiters = std::exchange(m_stopWaiters, {});
     for (const auto &ended : waiters)

@@ -1,5 +1,6 @@
 // The connection of a run: requests, received frames, replies and the import of delivered notes.
 #include "net/cServerEngine.h"
+#include "common/LogCategories.h"
 #include "common/gText.h"
 
 #include "app/gApp.h"
@@ -155,7 +156,7 @@ void cServerEngine::logWire(const QString &line)
 {
     if (!m_wireLogWindow.isValid() || m_wireLogWindow.elapsed() >= 1000) {
         if (m_wireLogLeftOut > 0)
-            gApp::gAppLogX(m_profile.connector + QStringLiteral(": %1 more received frames not logged").arg(m_wireLogLeftOut));
+            gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": %1 more received frames not logged").arg(m_wireLogLeftOut));
         m_wireLogWindow.start();
         m_wireLogLines = 0;
         m_wireLogLeftOut = 0;
@@ -165,20 +166,20 @@ void cServerEngine::logWire(const QString &line)
         return;
     }
     ++m_wireLogLines;
-    gApp::gAppLogX(line);
+    gApp::gAppLogDebug(lcNet(), line);
 }
 
 void cServerEngine::logRefused()
 {
     if (m_refusedRecords == 0)
         return;
-    gApp::gAppLogX(m_profile.connector + QStringLiteral(": refused %1 received records of the wrong form").arg(m_refusedRecords));
+    gApp::gAppLogInfo(lcNet(), m_profile.connector + QStringLiteral(": refused %1 received records of the wrong form").arg(m_refusedRecords));
     m_refusedRecords = 0;
 }
 
 void cServerEngine::closeOverLimit(const QString &what)
 {
-    gApp::gAppLogX(m_profile.connector + QStringLiteral(": ") + what + QStringLiteral(", connection closed"));
+    gApp::gAppLogInfo(lcNet(), m_profile.connector + QStringLiteral(": ") + what + QStringLiteral(", connection closed"));
     Notes.clear();
     SyncNotes.clear();
     m_batchBytes = 0;
@@ -482,7 +483,7 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         const QString sender = CategoriesGlobals::CategoriesCleanName(field(fields, 1));
         const std::shared_ptr<cNote> held = notes->GetNote(id);
         if (held && !gText::gTextSame(held->Origin, m_profile.origin)) {
-            gApp::gAppLogX(m_profile.module + QStringLiteral(": refused a delivered note whose identifier a note "
+            gApp::gAppLogInfo(lcNet(), m_profile.module + QStringLiteral(": refused a delivered note whose identifier a note "
                                                              "of another origin holds"));
             return;
         }

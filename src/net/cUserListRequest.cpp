@@ -1,4 +1,5 @@
 #include "net/cUserListRequest.h"
+#include "common/LogCategories.h"
 
 #include "common/gAppBase.h"
 #include "net/gQLSS.h"
@@ -8,7 +9,7 @@ cUserListRequest::cUserListRequest(QObject *parent) : QTcpSocket(parent)
     m_silence.setSingleShot(true);
     m_silence.setInterval(kSilenceMs);
     connect(&m_silence, &QTimer::timeout, this, [this] {
-        gApp::gAppLogX(QStringLiteral("Sub-server user list: no data for a while, closed"));
+        gApp::gAppLogInfo(lcNet(), QStringLiteral("Sub-server user list: no data for a while, closed"));
         end();
     });
     connect(this, &QTcpSocket::connected, this,
@@ -41,7 +42,7 @@ void cUserListRequest::Event_DataAvailable()
     const QByteArray data = readAll();
     m_total += data.size();
     if (m_total > kMaxBytes) {
-        gApp::gAppLogX(QStringLiteral("Sub-server user list: over 4 MiB, closed"));
+        gApp::gAppLogInfo(lcNet(), QStringLiteral("Sub-server user list: over 4 MiB, closed"));
         end();
         return;
     }

@@ -1,4 +1,5 @@
 #include "net/gBonjour.h"
+#include "common/LogCategories.h"
 
 #include "app/ConnectionPoints.h"
 #include "app/gApp.h"
@@ -293,7 +294,7 @@ void gBonjourListen()
                     const int code = s.BonjourServer->serverError() == QAbstractSocket::AddressInUseError
                                          ? 105
                                          : 100 + int(s.BonjourServer->serverError());
-                    gApp::gAppLogX(QStringLiteral("Local network: cannot listen on port %1: %2")
+                    gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: cannot listen on port %1: %2")
                                        .arg(limits().port)
                                        .arg(s.BonjourServer->errorString()));
                     gAlert::message(gAlert::Icon::Warning,

@@ -1,4 +1,5 @@
 #include "net/gQLSSServer.h"
+#include "common/LogCategories.h"
 
 #include "app/ConnectionPoints.h"
 #include "app/cBackgroundJob.h"
@@ -47,7 +48,7 @@ ServerProfile subServerProfile()
     p.port = [] { return gQLSS::gQLSSGetPort(); };
     // No sub-server found: nothing to tell beyond the code 2001 the run leaves.
     p.noConnectionMessage = [] {
-        gApp::gAppLogX(QStringLiteral("Sub-server client: the chosen sub-server was not found on the network"));
+        gApp::gAppLogInfo(lcNet(), QStringLiteral("Sub-server client: the chosen sub-server was not found on the network"));
     };
     p.loginPayload = [](int secondsFromGMT) -> QByteArray {
         const cPreferences &prefs = gPreferences::gPref();

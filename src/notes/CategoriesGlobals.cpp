@@ -1,4 +1,5 @@
 #include "notes/CategoriesGlobals.h"
+#include "common/LogCategories.h"
 #include "common/gText.h"
 
 #include "app/BundleResources.h"
@@ -61,7 +62,7 @@ void saveAdded()
     s.lastAddedSave.start();
     // A failed write is logged, and the next save of the categories, which the user makes, tells of it.
     if (const StoreResult saved = CategoriesSave(); !saved.ok())
-        gApp::gAppLogX(QStringLiteral("CategoriesCheckAdd: ") + saved.file + QStringLiteral(": ") + saved.error);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("CategoriesCheckAdd: ") + saved.file + QStringLiteral(": ") + saved.error);
 }
 
 // Many notes bringing new categories would otherwise write the whole categories file, and build

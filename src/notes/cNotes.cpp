@@ -1,4 +1,5 @@
 #include "notes/cNotes.h"
+#include "common/LogCategories.h"
 #include "common/gText.h"
 
 #include "common/BundleResources.h"
@@ -130,7 +131,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
     // A save that was killed half-way leaves its temporary file beside the notes file.
     if (!File.isEmpty()) {
         if (const int removed = FileIO::removeStaleSaveFiles(File))
-            gApp::gAppLogX(
+            gApp::gAppLogInfo(lcNotes(), 
                 QStringLiteral("cNotes/Load: %1 stale temporary files of %2 removed").arg(removed).arg(File));
     }
     try {
@@ -163,7 +164,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         Notes = pugi::xml_node();
         Doc.reset();
         m_readFailed = true;
-        gApp::gAppLogX(QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
         return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cNotes/Load"), File);
     }
 }
@@ -204,7 +205,7 @@ StoreResult cNotes::Save()
     m_lastSave = error.isEmpty() ? StoreResult::of(StoreResult::Status::Ok, File, tag)
                                  : StoreResult::notWritten(error, tag, File);
     if (!error.isEmpty())
-        gApp::gAppLogX(QStringLiteral("cNotes/Save: ") + File + QStringLiteral(": ") + error);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + File + QStringLiteral(": ") + error);
     return m_lastSave;
 }
 

@@ -1,4 +1,5 @@
 #include "notes/cThemes.h"
+#include "common/LogCategories.h"
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
@@ -95,7 +96,7 @@ bool parseInto(pugi::xml_document &document, const QByteArray &bytes, const QStr
         gXml::gXmlLoadBytes(document, bytes);
         return true;
     } catch (const gXml::XmlFailure &failure) {
-        gApp::gAppLogX(tag + QStringLiteral(": ") + failure.Message());
+        gApp::gAppLogInfo(lcNotes(), tag + QStringLiteral(": ") + failure.Message());
         if (result.ok())
             result = StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, cThemes::themesFilePath());
         document.reset();
@@ -191,7 +192,7 @@ StoreResult cThemes::Save()
         m_lastSave = StoreResult::of(StoreResult::Status::Ok, path, QStringLiteral("cTheme/S"));
         return m_lastSave;
     }
-    gApp::gAppLogX(QStringLiteral("cTheme/S: ") + error);
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("cTheme/S: ") + error);
     m_lastSave = StoreResult::notWritten(error, QStringLiteral("cTheme/S"), path)
                      .withDone("The themes file on disk was left as it was; your themes are kept until Quillet "
                                "quits, and the next save tries again.");
@@ -333,7 +334,7 @@ StoreResult cThemes::Load(const QString &setName)
             const QString kept = FileIO::keepUnreadableCopy(path, aside);
             const bool movedAside = kept.isEmpty();
             if (!movedAside)
-                gApp::gAppLogX(QStringLiteral("cTheme/L: no copy at ") + aside + QStringLiteral(": ") + kept);
+                gApp::gAppLogInfo(lcNotes(), QStringLiteral("cTheme/L: no copy at ") + aside + QStringLiteral(": ") + kept);
             result = StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cTheme/L"), path);
             if (movedAside)
                 result = result.withDone(

@@ -1,6 +1,7 @@
 // What every face builder shares: the dispatch by sticky type, the header height and layout, the
 // header separator, the header and body text, the window image, and the drawing helpers.
 #include "notes/gNoteBuild.h"
+#include "common/LogCategories.h"
 
 #include "app/BundleResources.h"
 #include "app/gApp.h"
@@ -313,7 +314,7 @@ void reportMissing(const QString &name)
     if (reported.contains(name))
         return;
     reported.insert(name);
-    gApp::gAppLogX(QStringLiteral("Note faces: the picture ") + name +
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("Note faces: the picture ") + name +
                    QStringLiteral(" is missing; the face is drawn without it"));
 }
 
@@ -443,7 +444,7 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
     const QString type = theme.stickytype.toLower();
     if (!reported.contains(type)) {
         reported.insert(type);
-        gApp::gAppLogX(QStringLiteral("Note faces: the sticky type \"") + theme.stickytype +
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("Note faces: the sticky type \"") + theme.stickytype +
                        QStringLiteral("\" is unknown; its notes are drawn as \"Aqua\""));
     }
     gNoteBuildAqua(face, mask, theme, note);

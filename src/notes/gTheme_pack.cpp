@@ -1,5 +1,6 @@
 // Packing a theme for sending, and storing one that arrived with a note.
 #include "notes/gTheme.h"
+#include "common/LogCategories.h"
 #include "common/gText.h"
 
 #include "app/gApp.h"
@@ -162,10 +163,10 @@ void ThemeUnpack(const QString &name, const QString &packed)
     for (int i = 0; i < attributes.size(); ++i)
         theme.setAttribute(attributes.at(i), values.at(i));
     if (const StoreResult saved = store->Save(); !saved.ok())
-        gApp::gAppLogX(QStringLiteral("ThemeUnpack: ") + saved.technicalLine());
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("ThemeUnpack: ") + saved.technicalLine());
     // Taken in from a received note, with no window to tell: a failure is logged.
     if (const StoreResult loaded = ThemeInit(); !loaded.ok())
-        gApp::gAppLogX(QStringLiteral("ThemeUnpack: ") + loaded.technicalLine());
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("ThemeUnpack: ") + loaded.technicalLine());
 }
 
 } // namespace gTheme

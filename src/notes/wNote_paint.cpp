@@ -1,5 +1,6 @@
 // The note's theme, height, face and window image, the window paint, and the flip.
 #include "notes/wNote.h"
+#include "common/LogCategories.h"
 #include "common/gText.h"
 #include "common/gAppBase.h"
 
@@ -545,7 +546,7 @@ void wNote::applyShadow(bool on)
     static bool told = false;
     if (on && !told) {
         told = true;
-        gApp::gAppLogX(QStringLiteral("wNote: window shadows are left to the window manager"));
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("wNote: window shadows are left to the window manager"));
     }
 }
 

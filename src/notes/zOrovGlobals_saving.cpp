@@ -1,6 +1,7 @@
 // Saving the notes file: a place for a new file, failed writes told to the user, and what a quit
 // keeps when the notes file cannot take the notes.
 #include "notes/zOrovGlobals.h"
+#include "common/LogCategories.h"
 
 #include "notes/zOrovGlobals_detail.h"
 
@@ -90,7 +91,7 @@ QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
         const QString error = FileIO::writeFileAtomically(path, bytes);
         if (error.isEmpty())
             return path;
-        gApp::gAppLogX(QStringLiteral("zOrovSaveAll: no recovery copy at ") + path + QStringLiteral(": ") + error);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: no recovery copy at ") + path + QStringLiteral(": ") + error);
     }
     return {};
 }
@@ -150,7 +151,7 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
 {
     const QByteArray bytes = notes.documentBytes();
     if (fileHolds(notes.File, bytes)) {
-        gApp::gAppLogX(QStringLiteral("zOrovSaveAll: not saved, but the notes file holds every change"));
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: not saved, but the notes file holds every change"));
         return;
     }
     const QString base = notes.File.isEmpty() ? QStringLiteral("Quillets") : QFileInfo(notes.File).fileName();
@@ -161,7 +162,7 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
     const QString reason = saved.status == StoreResult::Status::NoFile
                                ? gApp::gAppLocalizeGet("No place was chosen for it.")
                                : saved.error;
-    gApp::gAppLogX(QStringLiteral("zOrovSaveAll: ") + file + QStringLiteral(" not saved (") + reason +
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: ") + file + QStringLiteral(" not saved (") + reason +
                    QStringLiteral("); recovery copy: ") + (kept.isEmpty() ? QStringLiteral("none") : kept));
     StoreResult told = saved;
     told.file = file;

@@ -10,6 +10,7 @@
 #include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "common/FileIO.h"
+#include "common/LogCategories.h"
 #include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
@@ -59,12 +60,12 @@ void copyNumbered(const QString &file, const QString &folder, qint32 counter)
     const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(" (") +
                            QString::number(counter) + QLatin1Char(')');
     if (QFileInfo::exists(target)) {
-        gApp::gAppLogX(QStringLiteral("zOrovBackup: ") + target + QStringLiteral(" exists; no copy made"));
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: ") + target + QStringLiteral(" exists; no copy made"));
         return;
     }
     QDir().mkpath(folder);
     if (!QFile::copy(file, target))
-        gApp::gAppLogX(QStringLiteral("zOrovBackup: could not copy ") + file + QStringLiteral(" to ") +
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + file + QStringLiteral(" to ") +
                        target);
 }
 
@@ -106,7 +107,7 @@ bool setAside(const StoreResult &loaded)
                          QString::number(TotalSeconds::fromDateTime(zOrovNow()));
     const QString error = FileIO::keepUnreadableCopy(file, copy);
     if (!error.isEmpty()) {
-        gApp::gAppLogX(QStringLiteral("zOrovInit: could not copy ") + file + QStringLiteral(" to ") + copy +
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovInit: could not copy ") + file + QStringLiteral(" to ") + copy +
                        QStringLiteral(": ") + error);
         tellUnreadable(loaded, gAlert::Icon::Critical,
                        "The notes file ^0 could not be copied to your desktop, so it was left in place. "
@@ -118,7 +119,7 @@ bool setAside(const StoreResult &loaded)
     if (!original.remove()) {
         // A folder that cannot be written (read-only Documents) keeps the damaged file: a new one
         // cannot take its place, and the copy is all the user needs.
-        gApp::gAppLogX(QStringLiteral("zOrovInit: could not remove ") + file + QStringLiteral(": ") +
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovInit: could not remove ") + file + QStringLiteral(": ") +
                        original.errorString());
         tellUnreadable(loaded, gAlert::Icon::Critical,
                        "The notes file ^0 is damaged. A copy of it was put at ^1. Quillet cannot start a new "
@@ -330,7 +331,7 @@ NoteWindowBase *makeNoteWindow(const std::shared_ptr<cNote> &note)
     NoteLock::Hold hold(zOrovWindowSemaphore());
     NoteWindowBase *window = detail::makeWindow();
     if (!window) {
-        gApp::gAppLogX(QStringLiteral("zOrovNewWindow: no note window is available"));
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovNewWindow: no note window is available"));
         return nullptr;
     }
     window->Note = note;

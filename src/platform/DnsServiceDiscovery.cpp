@@ -53,7 +53,7 @@ void noteReachable(bool reachable, int error)
         return;
     }
     if (g_reachable.exchange(Reachable::No) != Reachable::No)
-        gApp::gAppLogX(QStringLiteral("DnsServiceDiscovery: the DNS-SD daemon cannot be reached (error %1).")
+        gApp::gAppLogInfo(lcPlatform(), QStringLiteral("DnsServiceDiscovery: the DNS-SD daemon cannot be reached (error %1).")
                            .arg(error));
 }
 

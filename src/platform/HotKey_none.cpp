@@ -1,4 +1,5 @@
 #include "platform/HotKey.h"
+#include "platform/PlatformLog.h"
 
 #include "common/gAppBase.h"
 
@@ -19,7 +20,7 @@ bool HotKey::registerKey(int, int)
 {
     static bool said = false;
     if (!said)
-        gApp::gAppLogX(QStringLiteral("No global hot key on this system."));
+        gApp::gAppLogInfo(lcPlatform(), QStringLiteral("No global hot key on this system."));
     said = true;
     return false;
 }

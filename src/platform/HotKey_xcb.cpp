@@ -1,4 +1,5 @@
 #include "platform/HotKey.h"
+#include "platform/PlatformLog.h"
 
 #include "common/gAppBase.h"
 
@@ -15,7 +16,7 @@ void logOnce(const QString &text)
 {
     static bool said = false;
     if (!said)
-        gApp::gAppLogX(text);
+        gApp::gAppLogInfo(lcPlatform(), text);
     said = true;
 }
 

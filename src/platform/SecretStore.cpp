@@ -67,7 +67,7 @@ void fallBackToMemory()
         return;
     s.memoryOnly = true;
     s.noticePending = true;
-    gApp::gAppLogX(
+    gApp::gAppLogInfo(lcPlatform(), 
         QStringLiteral("SecretStore: no keyring service runs; secrets are kept in memory for this run."));
 }
 

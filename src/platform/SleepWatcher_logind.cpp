@@ -1,4 +1,5 @@
 #include "platform/SleepWatcher.h"
+#include "platform/PlatformLog.h"
 
 #include "common/gAppBase.h"
 
@@ -18,7 +19,7 @@ void logOnce(const QString &text)
 {
     static bool said = false;
     if (!said)
-        gApp::gAppLogX(text);
+        gApp::gAppLogInfo(lcPlatform(), text);
     said = true;
 }
 

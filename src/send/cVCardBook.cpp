@@ -1,4 +1,5 @@
 #include "send/cVCardBook.h"
+#include "common/LogCategories.h"
 
 #include "app/gApp.h"
 #include "platform/FolderFiles.h"
@@ -396,12 +397,12 @@ QList<cVCardBook::Person> cVCardBook::persons(const QString &folderPath)
             break;
         case FolderFiles::Contents::TooLarge:
             // Kept with no persons, so it is not opened again until it changes.
-            gApp::gAppLogX(QStringLiteral("Address book: skipped %1").arg(names.at(i)));
+            gApp::gAppLogInfo(lcSend(), QStringLiteral("Address book: skipped %1").arg(names.at(i)));
             kept.insert(slot.path, {slot.read.stamp, {}});
             break;
         case FolderFiles::Contents::NotAFile: break;
         case FolderFiles::Contents::Failed:
-            gApp::gAppLogX(QStringLiteral("Address book: cannot read %1").arg(names.at(i)));
+            gApp::gAppLogInfo(lcSend(), QStringLiteral("Address book: cannot read %1").arg(names.at(i)));
             everyFileRead = false;
             break;
         }

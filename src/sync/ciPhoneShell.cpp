@@ -1,4 +1,5 @@
 #include "sync/ciPhoneShell.h"
+#include "common/LogCategories.h"
 
 #include "common/gAppBase.h"
 #include "platform/PtyProcess.h"
@@ -47,7 +48,7 @@ bool ciPhoneShell::Run()
     connect(m_process, &PtyProcess::readyRead, this, &ciPhoneShell::onOutput);
     connect(m_process, &PtyProcess::finished, this, &ciPhoneShell::onFinished);
     if (!m_process->start(QStringLiteral("sftp"), arguments, giPhone::iPhoneDataFolder())) {
-        gApp::gAppLogX(QStringLiteral("Phone sync: sftp could not start: ") + m_process->errorString());
+        gApp::gAppLogInfo(lcSync(), QStringLiteral("Phone sync: sftp could not start: ") + m_process->errorString());
         end(Ended::Unreachable);
         return false;
     }

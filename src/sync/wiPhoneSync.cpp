@@ -1,4 +1,5 @@
 #include "sync/wiPhoneSync.h"
+#include "common/LogCategories.h"
 #include "sync/gSyncLook.h"
 
 #include "app/App.h"
@@ -112,7 +113,7 @@ void giPhone::iPhoneInit()
 {
     ConnectionPoints::points().showiPhoneSync = [] { wiPhoneSync::showWindow(); };
     if (!PtyProcess::available())
-        gApp::gAppLogX(QStringLiteral("Phone sync: this system offers no pseudo-terminals; copying to a phone is off."));
+        gApp::gAppLogInfo(lcSync(), QStringLiteral("Phone sync: this system offers no pseudo-terminals; copying to a phone is off."));
 }
 
 ciPhoneShell *wiPhoneSync::session() const

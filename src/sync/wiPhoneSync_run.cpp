@@ -1,5 +1,6 @@
 // The copy run of the phone sync window: log on, fetch the phone's Notes database, write the notes of
 #include "sync/gSyncLook.h"
+#include "common/LogCategories.h"
 // the marked categories into it, put it back, switch the fonts and log off. The session's progress
 // is polled every 234 ms; each step marks its status as taken before it acts.
 #include "sync/wiPhoneSync.h"
@@ -94,7 +95,7 @@ void wiPhoneSync::tmTransfer_Action()
         stStatus->clear();
         shell->status_getnotefile = 3;
         if (!giPhone::iPhoneOpenDB()) {
-            gApp::gAppLogX(QStringLiteral("Phone sync: ") + giPhone::iPhoneDBError());
+            gApp::gAppLogInfo(lcSync(), QStringLiteral("Phone sync: ") + giPhone::iPhoneDBError());
             shell->Logoff();
             m_endStatus = gApp::gAppLocalizeGet("Notes database not usable!");
             m_loggingOffAfterFailure = true;
@@ -102,7 +103,7 @@ void wiPhoneSync::tmTransfer_Action()
         }
         gather();
         if (!giPhone::iPhoneDBIsOpen() || !giPhone::iPhoneCloseDB()) {
-            gApp::gAppLogX(QStringLiteral("Phone sync: ") + giPhone::iPhoneDBError());
+            gApp::gAppLogInfo(lcSync(), QStringLiteral("Phone sync: ") + giPhone::iPhoneDBError());
             giPhone::iPhoneAbortDB();
             shell->Logoff();
             m_endStatus = gApp::gAppLocalizeGet("Notes database not usable!");

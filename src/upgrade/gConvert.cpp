@@ -1,4 +1,5 @@
 #include "upgrade/gConvert.h"
+#include "common/LogCategories.h"
 
 #include "app/BuildNumber.h"
 #include "app/gAlert.h"
@@ -239,7 +240,7 @@ void Convert()
     const bool markerExists = QFileInfo::exists(markerPath);
     const int version = markerExists ? ConvertVersion(readMarker(markerPath)) : 0;
     if (markerExists && version == 0)
-        gApp::gAppLogX(QStringLiteral("gConvert: the data version marker names no version; no upgrade"));
+        gApp::gAppLogInfo(lcUpgrade(), QStringLiteral("gConvert: the data version marker names no version; no upgrade"));
 
     // The marker keeps the old version until every step is done: a run cut off is run again.
     QSaveFile marker(markerPath);
@@ -267,7 +268,7 @@ void Convert()
             const QString error = copyFile(name);
             if (!error.isEmpty()) {
                 failures << name + QStringLiteral(": ") + error;
-                gApp::gAppLogX(QStringLiteral("gConvert: ") + name + QStringLiteral(" not taken over: ") + error);
+                gApp::gAppLogInfo(lcUpgrade(), QStringLiteral("gConvert: ") + name + QStringLiteral(" not taken over: ") + error);
             } else if (name == QLatin1String("QuilletPrefs")) {
                 prefsReplaced = true;
             }
@@ -311,7 +312,7 @@ void Convert()
         return;
     const QString reason = marker.errorString();
     if (!needsSteps) {
-        gApp::gAppLogX(QStringLiteral("gConvert: the data version marker could not be written: ") + reason);
+        gApp::gAppLogInfo(lcUpgrade(), QStringLiteral("gConvert: the data version marker could not be written: ") + reason);
         return;
     }
     // The older files were taken over: a later start must not take them over again on top of what

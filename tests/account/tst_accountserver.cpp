@@ -459,7 +459,7 @@ void tst_AccountServer::localNetworkSwitch()
     cPreferences &p = gPreferences::gPref();
     p.LocalNetwork = false;
     gPreferences::gPrefSave();
-    const qsizetype traceBefore = readText(gApp::gAppTraceLogPath()).size();
+    MessageLog log;
     openWindow()->bbQLS->click();
     wServerAccount *form = wServerAccount::openForm();
     QVERIFY(form);
@@ -471,7 +471,7 @@ void tst_AccountServer::localNetworkSwitch()
     QCOMPARE(gServer::iServerLocalNetworkThisRun(), control);
     QVERIFY(!p.LocalNetwork);
     QVERIFY(readText(prefsFile()).contains(QStringLiteral("<localnetwork>False</localnetwork>")));
-    const QString traced = readText(gApp::gAppTraceLogPath()).mid(traceBefore);
+    const QString traced = log.text();
     QCOMPARE(traced.count(QStringLiteral("this computer")), control ? 1 : 0);
 
     // The information loader reads another address for the server; only the switch replaces it.

@@ -54,6 +54,7 @@ private slots:
     void helpOpensOnlyAtFirstStart();
     void localNetworkFailureToldOncePerStart();
     void welcomeLoginItemAtOnce();
+    void startupLeavesNothingOnTheDesktop();
     void failingStepDoesNotStopStartup();
     void quitRunsItsStepsAndClosesWindows();
     void unhandledExceptionKeepsRunning();
@@ -396,6 +397,20 @@ void tst_AppCore::welcomeLoginItemAtOnce()
     gPreferences::gPref().StartDuringLogin = false;
     gPreferences::gPrefSave();
     gApp::gAppOSXLoginItemsRemoveAll();
+}
+
+// The program's own diagnostics go to standard error; the Desktop gets no log in normal use.
+void tst_AppCore::startupLeavesNothingOnTheDesktop()
+{
+    QDir(home().desktopFolder()).removeRecursively();
+    MessageLog log;
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    App::instance()->doQuit();
+    const QStringList left = QDir(home().desktopFolder()).entryList(QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+    QVERIFY2(log.text().contains(QStringLiteral("quillet.app: Quit asked for.")), qPrintable(log.text()));
+    App::instance()->Event_Open(); // leaves the quitting state behind
 }
 
 void tst_AppCore::failingStepDoesNotStopStartup()

@@ -228,7 +228,7 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     QDir(home().desktopFolder()).removeRecursively();
     writeBytes(notesPath(), notesBefore);
     QFile::remove(printedPath());
-    QFile::remove(gApp::gAppTraceLogPath());
+    MessageLog log;
     gPrint::gPrintInit();
     // The system's page setup; in the print dialog's place the system's print dialog on a printer
     // that prints into a file, so a print that went on after the quit would leave that file.
@@ -312,7 +312,7 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
         QCOMPARE(copies.size(), 1);
         QCOMPARE(readBytes(home().desktopFolder() + "/" + copies.first()), notesBefore);
     }
-    QVERIFY2(readText(gApp::gAppTraceLogPath()).contains(traceLine), qPrintable(readText(gApp::gAppTraceLogPath())));
+    QVERIFY2(log.text().contains(traceLine), qPrintable(log.text()));
 }
 
 void tst_QuitAnywhere::quitWhileNoteWindowsOpen_data()
@@ -330,7 +330,7 @@ void tst_QuitAnywhere::quitWhileNoteWindowsOpen()
     constexpr int kNotes = 400;
     constexpr int kSignalAt = 5;
     writeNotes(kNotes);
-    QFile::remove(gApp::gAppTraceLogPath());
+    MessageLog log;
 
     ShowCounter counter;
     counter.atShow = [betweenParts, &counter](int shown) {
@@ -349,7 +349,7 @@ void tst_QuitAnywhere::quitWhileNoteWindowsOpen()
     const int most = betweenParts ? kNotes / 4 : kSignalAt + 1;
     QVERIFY2(counter.shown >= kSignalAt && counter.shown <= most, qPrintable(QString::number(counter.shown)));
     QVERIFY(!App::instance()->ProgramStarted);
-    const QString trace = readText(gApp::gAppTraceLogPath());
+    const QString trace = log.text();
     QVERIFY2(trace.contains("Quit asked for during step \"zOrovInit\""), qPrintable(trace));
     // Saved at quit from the whole store, not from the windows that opened.
     const QByteArray written = readBytes(notesPath());
@@ -427,7 +427,7 @@ void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
                              notesPath().toUtf8() + "</localpath></preferences>";
     writeBytes(prefsPath(), prefs);
     writeBytes(notesPath(), "left as it was");
-    QFile::remove(gApp::gAppTraceLogPath());
+    MessageLog log;
 
     // The log-out comes from outside the waiting thread, once the keyring holds the call.
     std::atomic<bool> sent{false};
@@ -457,8 +457,8 @@ void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
                                    QStringLiteral("<qlsserverport>12300</qlsserverport>")})
         QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
     QCOMPARE(readBytes(notesPath()), QByteArray("left as it was"));
-    QVERIFY2(readText(gApp::gAppTraceLogPath()).contains("Quit asked for during step \"gPrefInit\""),
-             qPrintable(readText(gApp::gAppTraceLogPath())));
+    QVERIFY2(log.text().contains("Quit asked for during step \"gPrefInit\""),
+             qPrintable(log.text()));
 }
 
 // The session ends while a pass of the background scheduler saves the preferences after a sign-up,
@@ -494,7 +494,7 @@ void tst_QuitAnywhere::quitDuringTheSchedulersSaveChild()
     writeBytes(notesPath(), "<root><notes><note id=\"" + noteId(1).toUtf8() +
                                 "\" message=\"dGV4dA==\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
                                 "coordinates=\"40,60,180,120\"/></notes></root>");
-    QFile::remove(gApp::gAppTraceLogPath());
+    MessageLog log;
 
     bool passAsked = false;
     QStringList jobs;
@@ -538,8 +538,8 @@ void tst_QuitAnywhere::quitDuringTheSchedulersSaveChild()
           QStringLiteral("<username>ann</username>"), QStringLiteral("<networkid>12345</networkid>")})
         QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
     QVERIFY(readBytes(notesPath()).contains(QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"")));
-    QVERIFY2(readText(gApp::gAppTraceLogPath()).contains("Quit asked for during step \"cBackgroundJob\""),
-             qPrintable(readText(gApp::gAppTraceLogPath())));
+    QVERIFY2(log.text().contains("Quit asked for during step \"cBackgroundJob\""),
+             qPrintable(log.text()));
 }
 
 // The notes file is opened again (File > Open file...) while the start-up opens its windows in

@@ -764,6 +764,7 @@ void tst_Server::bigFrameCloses()
 
 void tst_Server::secretsStayOutOfTheLogs()
 {
+    MessageLog log;
     QFile::remove(gApp::gAppTraceLogPath());
     QFile::remove(gApp::gAppDebugLogPath());
     gApp::gAppSetDebug(true);
@@ -780,7 +781,7 @@ void tst_Server::secretsStayOutOfTheLogs()
     QVERIFY(finished.wait(30000));
     QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000009"))->Message, QStringLiteral("Decoded words"));
     gApp::gAppSetDebug(false);
-    const QString logs = readText(gApp::gAppTraceLogPath()) + readText(gApp::gAppDebugLogPath());
+    const QString logs = log.text() + readText(gApp::gAppTraceLogPath()) + readText(gApp::gAppDebugLogPath());
     QVERIFY(!logs.isEmpty());
     QVERIFY(!logs.contains(QStringLiteral("pässwört")));
     QVERIFY(!logs.contains(QStringLiteral("KeyText42")));

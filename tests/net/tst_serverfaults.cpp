@@ -241,6 +241,7 @@ void tst_ServerFaults::scenarios()
     startClient(server.port());
     engine()->setTickMilliseconds(tick);
     engine()->setIdleTickMilliseconds(idleTick);
+    MessageLog log;
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
@@ -250,7 +251,7 @@ void tst_ServerFaults::scenarios()
                  qPrintable(QStringLiteral("code %1; server received: %2; log:\n%3")
                                 .arg(gServer::iServerError())
                                 .arg(server.receivedWords().join(QLatin1Char(' ')),
-                                     readText(gApp::gAppTraceLogPath()).right(3000))));
+                                     log.text().right(3000))));
     QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), firstNotes);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));

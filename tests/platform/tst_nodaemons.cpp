@@ -3,6 +3,8 @@
 #include "platform/DnsServiceDiscovery.h"
 #include "platform/SecretStore.h"
 
+#include <QFileInfo>
+
 using namespace QuilletTest;
 
 // Runs with both D-Bus addresses pointed at a socket that does not exist (see CMakeLists.txt), as
@@ -25,6 +27,7 @@ void tst_NoDaemons::initTestCase()
 
 void tst_NoDaemons::secretsKeptInMemoryAndToldOnce()
 {
+    MessageLog log;
     const QString secret = "s3cret-never-logged";
     QVERIFY(!SecretStore::available());
     QVERIFY(!SecretStore::inMemoryOnly());
@@ -56,8 +59,9 @@ void tst_NoDaemons::secretsKeptInMemoryAndToldOnce()
     QCOMPARE(SecretStore::readSecretBlocking("Quillet", "Password").status, SecretStore::Status::NotFound);
     QVERIFY(!SecretStore::takeFallbackNotice());
 
-    // One line in the trace log, and no secret in it.
-    const QString trace = readText(gApp::gAppTraceLogPath());
+    // One line on standard error, and no secret in it; nothing on the Desktop.
+    const QString trace = log.text();
+    QVERIFY(!QFileInfo::exists(gApp::gAppTraceLogPath()));
     QCOMPARE(trace.count("no keyring service"), 1);
     QVERIFY(!trace.contains(secret));
     QVERIFY(!trace.contains("second"));
@@ -65,7 +69,8 @@ void tst_NoDaemons::secretsKeptInMemoryAndToldOnce()
 
 void tst_NoDaemons::serviceDiscoveryUnavailableAndLoggedOnce()
 {
-    // The local network transport asks again at every scheduler firing: one trace line in all.
+    // The local network transport asks again at every scheduler firing: one line in all.
+    MessageLog log;
     for (int i = 0; i < 3; ++i)
         QVERIFY(!DnsServiceDiscovery::available());
 
@@ -81,7 +86,8 @@ void tst_NoDaemons::serviceDiscoveryUnavailableAndLoggedOnce()
     QCOMPARE(registered.count(), 0);
     QCOMPARE(failed.count(), 0);
 
-    QCOMPARE(readText(gApp::gAppTraceLogPath()).count("DNS-SD daemon cannot be reached"), 1);
+    QCOMPARE(log.text().count("DNS-SD daemon cannot be reached"), 1);
+    QVERIFY(!QFileInfo::exists(gApp::gAppTraceLogPath()));
 }
 
 QUILLET_TEST_MAIN(tst_NoDaemons)

@@ -12,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -66,6 +69,64 @@ QString TempHome::desktopFolder() const
 QString TempHome::documentsFolder() const
 {
     return path() + QStringLiteral("/Documents");
+}
+
+namespace {
+
+struct CollectedMessages
+{
+    QMutex mutex;
+    QString text;
+    QtMessageHandler previous = nullptr;
+    int users = 0;
+};
+
+CollectedMessages &collected()
+{
+    static CollectedMessages messages;
+    return messages;
+}
+
+void collectMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    CollectedMessages &c = collected();
+    QtMessageHandler previous = nullptr;
+    {
+        QMutexLocker lock(&c.mutex);
+        c.text += QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + message +
+                  QLatin1Char('\n');
+        previous = c.previous;
+    }
+    if (previous)
+        previous(type, context, message);
+}
+
+} // namespace
+
+MessageLog::MessageLog()
+{
+    CollectedMessages &c = collected();
+    QMutexLocker lock(&c.mutex);
+    c.text.clear();
+    if (c.users++ == 0)
+        c.previous = qInstallMessageHandler(collectMessage);
+    QLoggingCategory::setFilterRules(QStringLiteral("quillet.*=true"));
+}
+
+MessageLog::~MessageLog()
+{
+    CollectedMessages &c = collected();
+    QMutexLocker lock(&c.mutex);
+    if (--c.users == 0)
+        qInstallMessageHandler(c.previous);
+    gApp::gAppApplyLoggingRules();
+}
+
+QString MessageLog::text() const
+{
+    CollectedMessages &c = collected();
+    QMutexLocker lock(&c.mutex);
+    return c.text;
 }
 
 AlertSink::AlertSink(int answer) : m_answer(answer)

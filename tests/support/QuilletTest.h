@@ -54,6 +54,19 @@ private:
     gAlert::Handler m_previous;
 };
 
+// Collects the program's diagnostics (its logging categories, debug level included) for as long as
+// it lives; they still reach the test's output.
+class MessageLog
+{
+public:
+    MessageLog();
+    ~MessageLog();
+    MessageLog(const MessageLog &) = delete;
+    MessageLog &operator=(const MessageLog &) = delete;
+    // Every message so far, one a line.
+    QString text() const;
+};
+
 // Waits until predicate() holds, running the event loop, at most timeoutMs. No fixed sleeps.
 bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 10000);
 
