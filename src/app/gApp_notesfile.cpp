@@ -6,6 +6,7 @@
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/cNotes.h"
 #include "notes/zOrovGlobals.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,9 @@ struct State
     int runTimeoutMs = 120000; // the longest wait for a server run to stop
     bool switching = false;
 };
+
+// As large as a notes file is read at start-up.
+constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
 
 State &state()
 {
@@ -70,15 +74,16 @@ QString choose(bool save)
 }
 
 // A notes file is XML whose root "root" holds "notes". Files carry no type here, so the content is
-// what tells.
+// what tells. A damaged one is a notes file too: opening it sets it aside and keeps the notes that
+// can be read from it, as at start-up.
 bool isNotesFile(const QString &path)
 {
-    const FileIO::ReadResult read = FileIO::readFileBounded(path);
+    const FileIO::ReadResult read = FileIO::readFileBounded(path, kMaxNotesFileBytes);
     if (!read.ok())
         return false;
     pugi::xml_document document;
     if (!document.load_buffer(read.data.constData(), size_t(read.data.size())))
-        return false;
+        return cNotes::recoverWholeNotes(read.data).isNotesFile;
     const pugi::xml_node root = document.document_element();
     return QString::fromUtf8(root.name()).compare(QLatin1String("root"), Qt::CaseInsensitive) == 0 &&
            root.child("notes");

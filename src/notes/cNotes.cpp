@@ -43,7 +43,114 @@ qulonglong leadingNumber(const char *text)
     return value;
 }
 
+// Where the element beginning at from ends (the offset past its last ">"), or -1 when it does not
+// end before to. The bytes are a well-formed start of a document, as far as the parser read them.
+qsizetype elementEnd(const QByteArray &bytes, qsizetype from, qsizetype to)
+{
+    const auto skipPast = [&bytes, to](qsizetype at, const char *end) {
+        const qsizetype found = bytes.indexOf(end, at);
+        return found < 0 || found + qsizetype(qstrlen(end)) > to ? qsizetype(-1) : found + qsizetype(qstrlen(end));
+    };
+    int depth = 0;
+    qsizetype at = from;
+    while (at < to) {
+        if (bytes.at(at) != '<') {
+            ++at;
+            continue;
+        }
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(at, to - at);
+        if (rest.startsWith("<!--"))
+            at = skipPast(at, "-->");
+        else if (rest.startsWith("<![CDATA["))
+            at = skipPast(at, "]]>");
+        else if (rest.startsWith("<?"))
+            at = skipPast(at, "?>");
+        else if (rest.startsWith("</")) {
+            at = skipPast(at, ">");
+            if (at < 0)
+                return -1;
+            if (--depth == 0)
+                return at;
+            continue;
+        } else {
+            // A start tag: a ">" inside a quoted attribute value does not end it.
+            char quote = 0;
+            qsizetype end = at + 1;
+            for (; end < to; ++end) {
+                const char c = bytes.at(end);
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (end >= to)
+                return -1;
+            at = end + 1;
+            if (bytes.at(end - 1) != '/')
+                ++depth;
+            else if (depth == 0)
+                return at;
+        }
+        if (at < 0)
+            return -1;
+    }
+    return -1;
+}
+
 } // namespace
+
+cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes)
+{
+    Recovery recovery;
+    // The parser keeps what it read before the damage; of that, the last element may be cut.
+    pugi::xml_document damaged;
+    const pugi::xml_parse_result result =
+        damaged.load_buffer(bytes.constData(), size_t(bytes.size()),
+                            pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+    const pugi::xml_node root = damaged.document_element();
+    if (!gText::gTextSame(QString::fromUtf8(root.name()), QStringLiteral("root")))
+        return recovery;
+    pugi::xml_node notes;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element &&
+            gText::gTextSame(QString::fromUtf8(child.name()), QStringLiteral("notes")))
+            notes = child;
+    }
+    if (!notes)
+        return recovery;
+    recovery.isNotesFile = true;
+    // The parser places an error at the end of the data on its last byte.
+    const qsizetype readTo =
+        result || qsizetype(result.offset) + 1 >= bytes.size() ? bytes.size() : qsizetype(result.offset);
+    pugi::xml_document whole;
+    gXml::gXmlLoadBytes(whole, emptyDocumentText());
+    pugi::xml_node target = whole.document_element().child("notes");
+    pugi::xml_node last = notes.last_child();
+    while (last && last.type() != pugi::node_element)
+        last = last.previous_sibling();
+    for (pugi::xml_node child = notes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        // Only the last element can have been cut; those before it were closed before it began.
+        if (child == last && !result) {
+            const ptrdiff_t name = child.offset_debug(); // where its name begins, after the "<"
+            if (name < 1 || elementEnd(bytes, qsizetype(name) - 1, readTo) < 0)
+                break;
+        }
+        target.append_copy(child);
+        if (gText::gTextSame(QString::fromUtf8(child.name()), QStringLiteral("note")))
+            ++recovery.count;
+    }
+    QByteArray text(kDeclaration);
+    ByteWriter writer(text);
+    whole.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    recovery.document = text;
+    return recovery;
+}
 
 cNotes::cNotes() : File(zOrovGlobals::iNotesLastFileInUse()) {}
 

@@ -65,6 +65,15 @@ public:
     // The document as it is written to the file.
     QByteArray documentBytes() const;
 
+    // What can be read of a damaged notes file: a notes file holding the notes that were whole
+    // before the damage. isNotesFile tells whether the bytes began as a notes file at all.
+    struct Recovery
+    {
+        bool isNotesFile = false;
+        int count = 0;
+        QByteArray document;
+    };
+    static Recovery recoverWholeNotes(const QByteArray &bytes);
     // The text of a notes file without notes.
     static QByteArray emptyDocumentText();
     // The first content of a new notes file: the default notes with "Default" localised, or the

@@ -48,6 +48,8 @@ namespace {
 // long (a slow machine still hears a quit promptly).
 constexpr int kWindowsPerPart = 100;
 constexpr qint64 kPartMs = 100;
+// The largest damaged notes file whose notes are read back (as large as a notes file is read).
+constexpr qint64 kMaxRecoveredBytes = 512 * 1024 * 1024;
 
 QString documentsFolder()
 {
@@ -97,7 +99,7 @@ void tellUnreadable(const StoreResult &loaded, gAlert::Icon icon, const char *wh
 // Puts an unreadable notes file on the Desktop under its name and the seconds of now, and removes
 // it only when the copy is whole, so a new file can take its place. False when the program cannot
 // go on (the user has been told why).
-bool setAside(const StoreResult &loaded)
+bool setAside(const StoreResult &loaded, int recovered)
 {
     const QString file = loaded.file;
     if (file.isEmpty() || !QFileInfo(file).isFile())
@@ -128,11 +130,19 @@ bool setAside(const StoreResult &loaded)
                        copy, original.errorString());
         return false;
     }
-    tellUnreadable(loaded, gAlert::Icon::Warning,
-                   "The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it or "
-                   "open it with File > Open file.... Quillet has started a new notes file without notes in "
-                   "its place.",
-                   copy);
+    if (recovered > 0) {
+        tellUnreadable(loaded, gAlert::Icon::Warning,
+                       "The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it. "
+                       "Quillet has started a new notes file in its place; the notes that could be read from it "
+                       "are in it and on your desktop: ^2.",
+                       copy, QString::number(recovered));
+    } else {
+        tellUnreadable(loaded, gAlert::Icon::Warning,
+                       "The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it or "
+                       "open it with Open file... in the File menu. No note could be read from it, so Quillet "
+                       "has started a new notes file without notes in its place.",
+                       copy);
+    }
     return true;
 }
 
@@ -502,9 +512,22 @@ void zOrovInit()
 
     if (!iNotes()->Root) {
         detail::notesSlot().reset();
-        if (!setAside(loaded)) {
+        // The notes that were whole before the damage go into the new file.
+        cNotes::Recovery recovered;
+        if (loaded.status == StoreResult::Status::Unreadable && QFileInfo(loaded.file).isFile()) {
+            const FileIO::ReadResult read = FileIO::readFileBounded(loaded.file, kMaxRecoveredBytes);
+            if (read.ok())
+                recovered = cNotes::recoverWholeNotes(read.data);
+        }
+        if (!setAside(loaded, recovered.count)) {
             App::instance()->doQuit();
             return;
+        }
+        if (recovered.count > 0) {
+            const QString error = FileIO::writeFileAtomically(pref.LocalPath, recovered.document);
+            if (!error.isEmpty())
+                qCWarning(lcNotes) << "zOrovInit: the recovered notes could not be written to" << pref.LocalPath
+                                   << error;
         }
         // No welcome notes over a damaged file: the new file starts without notes.
         const StoreResult fresh = makeStore(false);

@@ -24,6 +24,7 @@ private slots:
     void notANotesFileRefused_data();
     void notANotesFileRefused();
     void newFileSwitchesToManualChecks();
+    void damagedNotesFileOpened();
     void runStoppedBeforeTheSwitch();
     void runThatNeverEndsWaitsForTheTimer();
 
@@ -127,6 +128,20 @@ void tst_NotesFile::newFileSwitchesToManualChecks()
     QVERIFY(!pref.CheckServerAuto);
     QCOMPARE(m_steps, (QStringList{"preferences window", "server window"}));
     QVERIFY(!gApp::gAppNoteFileSwitching());
+}
+
+// A damaged notes file opens as one at start-up does: set aside, with the notes that can be read.
+void tst_NotesFile::damagedNotesFileOpened()
+{
+    AlertSink alerts;
+    m_answer = writeFile("Cut Notes", "<root><notes><note id=\"1000000000001\"/><note id=\"100000");
+    gApp::gAppOpenNoteFile();
+    QCOMPARE(gPreferences::gPref().LocalPath, m_answer);
+    QCOMPARE(m_steps, (QStringList{"preferences window", "server window"}));
+    const QByteArray kept = readBytes(m_answer);
+    QVERIFY2(kept.contains("1000000000001") && !kept.contains("\"100000\""), kept.constData());
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY(alerts.alerts().first().explanation.contains("desktop: 1."));
 }
 
 void tst_NotesFile::runStoppedBeforeTheSwitch()

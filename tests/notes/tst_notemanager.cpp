@@ -105,6 +105,7 @@ private slots:
     void backup();
     void firstStartOpensWelcomeNotes();
     void unreadableFileSetAside();
+    void damagedFileNotesRecovered();
     void unreadableFileKeptWhenDesktopCopyFails();
     void damagedFileInReadOnlyDocuments();
 
@@ -324,6 +325,28 @@ void tst_NoteManager::unreadableFileSetAside()
     QVERIFY(iNotes() && iNotes()->Root);
     QCOMPARE(fakes().size(), 0);
     QCOMPARE(readBytes(notesPath()), cNotes::emptyDocumentText());
+}
+
+void tst_NoteManager::damagedFileNotesRecovered()
+{
+    const QByteArray damaged = "<root><notes>" + noteXml("1000000000001") + noteXml("1000000000002") +
+                               noteXml("1000000000003").left(40);
+    writeBytes(notesPath(), damaged);
+    gPreferences::gPref().LocalPath = notesPath();
+    AlertSink alerts;
+    zOrovInit();
+    // The damaged file is kept aside unchanged; the two whole notes are on the desktop.
+    const QString copy =
+        home().desktopFolder() + "/Quillets" + QString::number(TotalSeconds::fromDateTime(m_now));
+    QCOMPARE(readBytes(copy), damaged);
+    QCOMPARE(fakes().size(), 2);
+    QCOMPARE(iNotes()->NoteArray.size(), 2);
+    QVERIFY(readBytes(notesPath()).contains("1000000000002"));
+    QVERIFY(!readBytes(notesPath()).contains("1000000000003"));
+    QCOMPARE(alerts.count(), 1);
+    const QString explanation = alerts.alerts().first().explanation;
+    QVERIFY2(explanation.contains(copy) && explanation.contains("desktop: 2."), qPrintable(explanation));
+    QVERIFY2(!explanation.contains("...."), qPrintable(explanation));
 }
 
 void tst_NoteManager::unreadableFileKeptWhenDesktopCopyFails()

@@ -84,6 +84,8 @@ private slots:
     void firstContentWithoutResource();
     void unreadableFile_data();
     void unreadableFile();
+    void damagedFileKeepsWholeNotes_data();
+    void damagedFileKeepsWholeNotes();
     void lastNotesElementWins();
     void notesElementAnyCase();
     void documentWithoutNotesGetsOne();
@@ -445,6 +447,49 @@ void tst_NoteStore::unreadableFile()
     // An unreadable file is never written over.
     QCOMPARE(store.Save().status, StoreResult::Status::Skipped);
     QCOMPARE(readBytes(notesPath()), content);
+}
+
+void tst_NoteStore::damagedFileKeepsWholeNotes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("ids");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes>\n" + noteElement("1001") +
+                            noteElement("1002", " title=\"a &gt; b\"") + "\n" + noteElement("1003") + "\n";
+    const QByteArray last = noteElement("1004");
+    const QByteArray whole = head + last + "</notes></root>";
+    const QStringList all{"1001", "1002", "1003", "1004"};
+    const QStringList three{"1001", "1002", "1003"};
+    QTest::newRow("inside-a-note") << whole.left(head.size() + last.indexOf(" message")) << three;
+    QTest::newRow("inside-an-attribute") << whole.left(head.size() + last.indexOf("message=") + 14) << three;
+    QTest::newRow("inside-the-last-note-end") << whole.left(head.size() + last.size() - 1) << three;
+    QTest::newRow("before-the-last-note-name") << whole.left(head.size() + 1) << three;
+    QTest::newRow("after-the-last-note") << whole.left(head.size() + last.size()) << all;
+    QTest::newRow("inside-the-notes-end") << whole.left(whole.indexOf("</notes>") + 5) << all;
+    QTest::newRow("inside-the-root-end") << whole.left(whole.size() - 3) << all;
+    QTest::newRow("garbage-after-two") << QByteArray("<root><notes>" + noteElement("1001") + noteElement("1002") +
+                                                     "<<note id=\"3\"/></notes></root>")
+                                       << QStringList{"1001", "1002"};
+    QTest::newRow("cut-before-any-note") << QByteArray("<root><notes><no") << QStringList();
+}
+
+// A damaged notes file gives back exactly the notes that were whole before the damage.
+void tst_NoteStore::damagedFileKeepsWholeNotes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, ids);
+    const cNotes::Recovery recovered = cNotes::recoverWholeNotes(content);
+    QVERIFY(recovered.isNotesFile);
+    QCOMPARE(recovered.count, ids.size());
+    writeBytes(notesPath(), recovered.document);
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QStringList loaded;
+    for (const auto &record : std::as_const(store.NoteArray))
+        loaded << record->ID;
+    QCOMPARE(loaded, ids);
+    // What was read is read unchanged.
+    if (!ids.isEmpty())
+        QCOMPARE(store.NoteArray.constFirst()->Message, QStringLiteral("text of 1001"));
 }
 
 void tst_NoteStore::lastNotesElementWins()
