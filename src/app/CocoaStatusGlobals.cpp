@@ -53,6 +53,44 @@ QAction *addItem(QMenu *menu, const QString &key, const QString &table, int tag,
     return action;
 }
 
+// Whether the item with this tag can run now; the menu asks again each time it is shown, so that a
+// name, an account or a window connected after the menu was built enables its items.
+bool itemEnabled(int tag)
+{
+    const cPreferences &pref = gPreferences::gPref();
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    const bool send = gApp::gAppSendWindowAvailable();
+    switch (tag) {
+    case 30: return send && !(pref.BonjourName.isEmpty() && pref.UserName.isEmpty());
+    case 33:
+    case 32: return send;
+    case 31: return App::makeDesktopNoteAvailable();
+    case 102: return bool(p.showOptions);
+    case 60: return bool(p.showArchive);
+    case 61: return p.iPodVolumes && p.iPodVolumes() > 0 && p.showiPodSync;
+    case 50: return gApp::gAppSendApplicationAvailable();
+    case 10: return gPreferences::gPrefHasAccount() && bool(p.iServerCheck);
+    case 40: return bool(p.showPreferences);
+    case 99: return true;
+    default: return true;
+    }
+}
+
+void refreshItems(QMenu *menu)
+{
+    const bool account = gPreferences::gPrefHasAccount();
+    const auto actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->isSeparator() || action->menu())
+            continue;
+        const int tag = action->data().toInt();
+        action->setEnabled(itemEnabled(tag));
+        // The sign-up is offered only without an online account.
+        if (tag == 50)
+            action->setVisible(!account);
+    }
+}
+
 void applyIcon()
 {
     State &s = state();
@@ -134,9 +172,6 @@ void CocoaStatusMenuAddItem()
     State &s = state();
     if (!s.placed || !s.item)
         return;
-    const cPreferences &pref = gPreferences::gPref();
-    const ConnectionPoints::Points &p = ConnectionPoints::points();
-    const bool send = gApp::gAppSendWindowAvailable();
     const bool account = gPreferences::gPrefHasAccount();
 
     // Only the current menu's actions live: the old menu goes with its items.
@@ -149,21 +184,19 @@ void CocoaStatusMenuAddItem()
     contacts->setObjectName(QStringLiteral("Contacts"));
     menu->addSeparator();
     const QString m = QStringLiteral("menu");
-    addItem(menu, QStringLiteral("New note..."), m, 30,
-            send && !(pref.BonjourName.isEmpty() && pref.UserName.isEmpty()));
-    addItem(menu, QStringLiteral("New local note..."), m, 33, send);
-    addItem(menu, QStringLiteral("New desktop note..."), m, 31, App::makeDesktopNoteAvailable());
-    addItem(menu, QStringLiteral("Send SMS..."), m, 32, send);
+    addItem(menu, QStringLiteral("New note..."), m, 30, itemEnabled(30));
+    addItem(menu, QStringLiteral("New local note..."), m, 33, itemEnabled(33));
+    addItem(menu, QStringLiteral("New desktop note..."), m, 31, itemEnabled(31));
+    addItem(menu, QStringLiteral("Send SMS..."), m, 32, itemEnabled(32));
     menu->addSeparator();
-    addItem(menu, QStringLiteral("Options..."), m, 102, bool(p.showOptions));
-    addItem(menu, QStringLiteral("Note archive..."), m, 60, bool(p.showArchive));
+    addItem(menu, QStringLiteral("Options..."), m, 102, itemEnabled(102));
+    addItem(menu, QStringLiteral("Note archive..."), m, 60, itemEnabled(60));
     addItem(menu, QStringLiteral("Synchronize with iPod..."), m, 61, false);
     menu->addSeparator();
     // Without an online account the sign-up is offered.
-    if (!account)
-        addItem(menu, QStringLiteral("Signup..."), m, 50, gApp::gAppSendApplicationAvailable());
-    addItem(menu, QStringLiteral("Check server"), m, 10, account && bool(p.iServerCheck));
-    addItem(menu, QStringLiteral("Preferences..."), m, 40, bool(p.showPreferences));
+    addItem(menu, QStringLiteral("Signup..."), m, 50, itemEnabled(50))->setVisible(!account);
+    addItem(menu, QStringLiteral("Check server"), m, 10, itemEnabled(10));
+    addItem(menu, QStringLiteral("Preferences..."), m, 40, itemEnabled(40));
     menu->addSeparator();
     // The desktop holds no menu bar of the program's own: the tray carries the program's menus, so
     // every command stays reachable while no note is shown (Note > Show > All after Show > None).
@@ -171,6 +204,9 @@ void CocoaStatusMenuAddItem()
         menu->addMenu(barMenu);
     menu->addSeparator();
     addItem(menu, QStringLiteral("Quit"), QStringLiteral("localizable"), 99, true);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [menu] { refreshItems(menu); });
+    });
     s.menu = menu;
     s.item->setMenu(menu);
     CocoaStatusMenuAddItemContact();

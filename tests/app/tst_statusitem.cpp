@@ -31,6 +31,8 @@ private slots:
 
     void menuFollowsAccount_data();
     void menuFollowsAccount();
+    void itemsEnabledWhenShown_data();
+    void itemsEnabledWhenShown();
     void rebuildsKeepOneMenu();
     void iPodItemFollowsPlayers();
     void quitRunsTheShutDown();
@@ -115,7 +117,7 @@ void tst_StatusItem::menuFollowsAccount()
     gApp::gAppSetSendApplicationOpener([] {});
     CocoaStatusGlobals::CocoaStatusMenuRebuild();
     QVERIFY(CocoaStatusGlobals::CocoaMenuPlaced());
-    QCOMPARE(byTag(50) != nullptr, signup);
+    QCOMPARE(byTag(50) != nullptr && byTag(50)->isVisible(), signup);
     QVERIFY(byTag(10));
     QCOMPARE(byTag(10)->isEnabled(), check);
     QCOMPARE(byTag(30)->isEnabled(), newNote);
@@ -123,6 +125,40 @@ void tst_StatusItem::menuFollowsAccount()
     QVERIFY(!byTag(102)->isEnabled());
     QVERIFY(byTag(99)->isEnabled());
     gApp::gAppSetSendApplicationOpener({});
+}
+
+void tst_StatusItem::itemsEnabledWhenShown_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("networkID");
+    QTest::addColumn<QString>("bonjourName");
+    // Check server: the server client connects after the menu is built at start-up.
+    QTest::newRow("check-server-connected-later") << 10 << "12345" << "Anna";
+    // New note: the welcome gives the name after the menu is built at the first start.
+    QTest::newRow("new-note-named-later") << 30 << "" << "Anna";
+}
+
+// What changes after the menu is built counts when the menu is shown.
+void tst_StatusItem::itemsEnabledWhenShown()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, networkID);
+    QFETCH(QString, bonjourName);
+    cPreferences &pref = gPreferences::gPref();
+    pref.NetworkID = networkID;
+    pref.BonjourName.clear();
+    pref.UserName.clear();
+    gApp::gAppSetSendWindowOpener(
+        [](const QString &, const QString &, const QString &, const QString &, int) {});
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    QVERIFY(!byTag(tag)->isEnabled());
+    ConnectionPoints::points().iServerCheck = [] {
+    };
+    pref.BonjourName = bonjourName;
+    emit CocoaStatusGlobals::CocoaStatusMenu()->aboutToShow();
+    QVERIFY(byTag(tag)->isEnabled());
+    // The sign-up is gone for an account made meanwhile.
+    QCOMPARE(byTag(50)->isVisible(), networkID.isEmpty());
 }
 
 void tst_StatusItem::rebuildsKeepOneMenu()
