@@ -563,11 +563,41 @@ void wSendNote::Event_Activate()
 void wSendNote::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        doClose();
-        close();
+        closeAsked();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool wSendNote::closeAsked()
+{
+    // A typed message is not thrown away without a question.
+    if (!efNote->toPlainText().trimmed().isEmpty()) {
+        gAlert::Request request;
+        request.icon = gAlert::Icon::Question;
+        request.message = gApp::gAppLocalizeGet(QStringLiteral("Send this note before closing the window?"));
+        request.explanation =
+            gApp::gAppLocalizeGet(QStringLiteral("If you discard it, the text you typed is lost."));
+        request.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Send")),
+                           gApp::gAppLocalizeGet(QStringLiteral("Discard")),
+                           gApp::gAppLocalizeGet(QStringLiteral("Cancel"))};
+        request.cancelButton = 2;
+        request.parent = this;
+        const QPointer<wSendNote> self(this);
+        const int answer = gAlert::show(request);
+        if (!self)
+            return true;
+        if (answer == 0) {
+            // The window closes after the send, unless the preferences keep it open.
+            doSend();
+            return true;
+        }
+        if (answer != 1)
+            return false;
+    }
+    doClose();
+    close();
+    return true;
 }
 
 void wSendNote::mousePressEvent(QMouseEvent *event)
@@ -578,8 +608,7 @@ void wSendNote::mousePressEvent(QMouseEvent *event)
 
 bool wSendNote::_miCloseWindow_Action()
 {
-    doClose();
-    close();
+    closeAsked();
     return true;
 }
 

@@ -188,6 +188,9 @@ public:
     void doToolbarAction(const QString &word);
     void doUpdateAfterNewContact(const QString &user) override;
     void doClose();
+    // Closes the window, asking first whether a typed note is sent or discarded. False when the
+    // user kept the window open.
+    bool closeAsked();
     void doSearch(const QString &text);
     void doRefreshBug();
     // Shows the footer's busy wheel, status line and Cancel while a send runs; hides them after.

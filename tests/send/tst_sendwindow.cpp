@@ -149,6 +149,8 @@ private slots:
 
     void lifeCycle();
     void openerAndEscape();
+    void closingAsksForTypedText_data();
+    void closingAsksForTypedText();
 };
 
 void tst_SendWindow::initTestCase()
@@ -855,8 +857,57 @@ void tst_SendWindow::openerAndEscape()
     QPointer<wSendNote> w = wSendNote::openWindows().first();
     QVERIFY(w->isVisible());
     QCOMPARE(w->efNote->toPlainText(), QString("from the note"));
+    AlertSink alerts(1); // Discard
     QTest::keyClick(w, Qt::Key_Escape);
     QVERIFY(waitFor([&] { return w.isNull(); }));
+    QCOMPARE(alerts.count(), 1);
+}
+
+void tst_SendWindow::closingAsksForTypedText_data()
+{
+    QTest::addColumn<bool>("escape"); // else Ctrl+W's handler
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("alerts");
+    QTest::addColumn<bool>("closed");
+    // Send: the send starts (the window closes when it has ended).
+    QTest::newRow("escape-send") << true << "typed" << 0 << 1 << false;
+    QTest::newRow("escape-discard") << true << "typed" << 1 << 1 << true;
+    QTest::newRow("escape-cancel") << true << "typed" << 2 << 1 << false;
+    QTest::newRow("close-item-cancel") << false << "typed" << 2 << 1 << false;
+    QTest::newRow("close-item-discard") << false << "typed" << 1 << 1 << true;
+    QTest::newRow("escape-nothing-typed") << true << "  " << 2 << 0 << true;
+    QTest::newRow("close-item-nothing-typed") << false << "" << 2 << 0 << true;
+}
+
+// A typed note is not thrown away by Esc or Close Window without a question.
+void tst_SendWindow::closingAsksForTypedText()
+{
+    QFETCH(bool, escape);
+    QFETCH(QString, text);
+    QFETCH(int, answer);
+    QFETCH(int, alerts);
+    QFETCH(bool, closed);
+    QPointer<wSendNote> w = wSendNote::open({}, "H", {}, {}, 0);
+    w->efNote->setPlainText(text);
+    AlertSink sink(answer);
+    if (escape)
+        QTest::keyClick(w, Qt::Key_Escape);
+    else
+        QVERIFY(w->_miCloseWindow_Action());
+    QCOMPARE(sink.count(), alerts);
+    if (closed) {
+        QVERIFY(waitFor([&] { return w.isNull(); }));
+    } else {
+        if (answer == 0 && !w)
+            return; // sent and closed already
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->efNote->toPlainText(), text);
+        QCOMPARE(w->sendRun() != nullptr, answer == 0);
+        w->efNote->clear();
+        w->close();
+        QVERIFY(waitFor([&] { return w.isNull(); }));
+    }
 }
 
 QUILLET_TEST_MAIN(tst_SendWindow)
