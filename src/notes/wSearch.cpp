@@ -79,6 +79,30 @@ void wSearch::AddMenuHandlers()
     app->bindWindowHandler(this, QStringLiteral("miSearchSearch"),
                            [this] { return _miSearchSearch_Action(); });
     app->bindWindowHandler(this, QStringLiteral("miSearchNext"), [this] { return _miSearchNext_Action(); });
+    app->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+}
+
+bool wSearch::_miSearchNext_Action()
+{
+    // Searched here so that the window comes back above the note found.
+    if (zOrovGlobals::zOrovSearchValue().isEmpty())
+        return false;
+    zOrovGlobals::zOrovSearchNext();
+    keepAbove();
+    return true;
+}
+
+bool wSearch::_miCloseWindow_Action()
+{
+    close();
+    return true;
+}
+
+void wSearch::keepAbove()
+{
+    // The note found comes to the front; the field stays above it and keeps the typing.
+    raise();
+    activateWindow();
 }
 
 void wSearch::Event_Open()
@@ -103,6 +127,10 @@ void wSearch::Event_Close()
 
 bool wSearch::efSearch_KeyDown(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) {
+        close();
+        return true;
+    }
     return gWindow::TextFieldCommandKey(efSearch, event);
 }
 
@@ -128,4 +156,5 @@ void wSearch::efSearch_TextChange()
 {
     zOrovGlobals::setZOrovSearchValue(efSearch->text());
     zOrovGlobals::zOrovSearchFirst();
+    keepAbove();
 }

@@ -23,7 +23,8 @@ public:
     bool efSearch_KeyDown(QKeyEvent *event);
     // The Search commands go on to the application's own handlers.
     bool _miSearchSearch_Action() { return false; }
-    bool _miSearchNext_Action() { return false; }
+    bool _miSearchNext_Action();
+    bool _miCloseWindow_Action();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -35,4 +36,5 @@ private:
     void AddMenuHandlers();
     void Event_Open();
     void Event_Close();
+    void keepAbove();
 };

@@ -18,6 +18,7 @@
 #include "notes/wSearch.h"
 #include "notes/zOrovGlobals.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QCursor>
 #include <QFile>
@@ -142,6 +143,8 @@ private slots:
     void search();
     void findWindow();
 
+    void findWindowKeys_data();
+    void findWindowKeys();
     void scripting_data();
     void scripting();
     void scriptingCutsTextButArchivesWhole();
@@ -932,6 +935,29 @@ void tst_NoteManager::findWindow()
     QCOMPARE(window->pos(), place);
     QCOMPARE(window->size(), QSize(200, 30));
     window->close();
+    QTRY_VERIFY(!window);
+}
+
+void tst_NoteManager::findWindowKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("close-window") << int(Qt::Key_W) << int(Qt::ControlModifier);
+}
+
+// Esc and Close Window close the find window; a hit leaves it above the note found, with the typing.
+void tst_NoteManager::findWindowKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    startWith(noteXml("1000000000001") + noteXml("1000000000002"));
+    QPointer<wSearch> window = wSearch::open();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClicks(window->efSearch, "text of 1000000000002");
+    QVERIFY(fakes().at(1)->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(window.data()));
+    QTest::keyClick(window->efSearch, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(!window);
 }
 
