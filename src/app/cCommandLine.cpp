@@ -51,11 +51,23 @@ cCommandLine::cCommandLine(const QStringList &arguments)
             m_error = parser.errorText();
         return;
     }
+    // A word that belongs to no option (a note text given without --note) would be lost.
+    if (!parser.positionalArguments().isEmpty()) {
+        m_error = QStringLiteral("Unexpected argument \"%1\".\n").arg(parser.positionalArguments().constFirst()) +
+                  usageLine();
+        return;
+    }
     if (parser.isSet(send)) {
         // A missing option gives an empty text.
         m_method = QStringLiteral("Send");
         m_args = {parser.value(netw), parser.value(user), parser.value(them),
                   parser.value(cate), parser.value(arch), textOrStdin(parser.value(note))};
+        if (m_args.constLast().trimmed().isEmpty()) {
+            m_method.clear();
+            m_args.clear();
+            m_error = QStringLiteral("A note to send needs a text: give it with --note TEXT.\n") + usageLine();
+            return;
+        }
     } else if (parser.isSet(makeSticky)) {
         m_method = QStringLiteral("MakeStickyFromText");
         m_args = {textOrStdin(parser.value(makeSticky))};
@@ -90,6 +102,11 @@ bool cCommandLine::helpRequested(const QStringList &arguments)
             ++i;
     }
     return false;
+}
+
+QString cCommandLine::usageLine()
+{
+    return QStringLiteral("Usage: quillet [option]; quillet --help lists the options.");
 }
 
 QString cCommandLine::usage()

@@ -19,6 +19,8 @@ public:
     // "-h" or "--help" among the arguments: the usage is printed and nothing starts.
     static bool helpRequested(const QStringList &arguments);
     static QString usage();
+    // The one line printed under a usage error.
+    static QString usageLine();
 
     bool hasCommand() const { return !m_method.isEmpty(); }
     QString error() const { return m_error; } // a usage error, empty when the line is fine

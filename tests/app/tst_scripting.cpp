@@ -306,6 +306,13 @@ void tst_Scripting::commandLineParses_data()
                                  << QStringList{"text"} << false;
     QTest::newRow("action-send-sms") << QStringList{"quillet", "--action", "send-sms"} << "DockCommand"
                                      << QStringList{"ss  "} << false;
+    QTest::newRow("send-text-as-a-bare-word")
+        << QStringList{"quillet", "--send", "--netw", "qls", "--user", "bob", "text"} << "" << QStringList{} << true;
+    QTest::newRow("send-without-text")
+        << QStringList{"quillet", "--send", "--netw", "qls", "--user", "bob"} << "" << QStringList{} << true;
+    QTest::newRow("send-blank-text")
+        << QStringList{"quillet", "--send", "--netw", "qls", "--note", "  "} << "" << QStringList{} << true;
+    QTest::newRow("stray-word-alone") << QStringList{"quillet", "hello"} << "" << QStringList{} << true;
     QTest::newRow("action-unknown") << QStringList{"quillet", "--action", "dance"} << "" << QStringList{}
                                     << true;
 }
@@ -320,6 +327,9 @@ void tst_Scripting::commandLineParses()
     QCOMPARE(line.method(), method);
     QCOMPARE(line.args(), args);
     QCOMPARE(!line.error().isEmpty(), error);
+    if (error)
+        QVERIFY2(line.error().contains(cCommandLine::usageLine()) || arguments.contains("--action"),
+                 qPrintable(line.error()));
 }
 
 void tst_Scripting::sendStickyFromStandardInput()
