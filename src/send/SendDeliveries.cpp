@@ -341,8 +341,9 @@ void cSmtpDelivery::done()
     if (r.curlCode == CURLE_USE_SSL_FAILED)
         explanation = loc(QStringLiteral("The mail server offers no encrypted connection, so the login and passwords "
                                          "were not sent to it."));
-    fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
-             QString::number(serverSaid ? r.replyCode : 0),
+    // Only a server's answer has a number to show.
+    fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) +
+             (serverSaid ? QLatin1Char(' ') + QString::number(r.replyCode) : QString()),
          loc(QStringLiteral("Errormessage")) + QLatin1Char(' ') + explanation);
 }
 

@@ -391,6 +391,8 @@ void tst_SendTransports::smtp()
         QVERIFY(m.value(QStringLiteral("data")).toString().contains(QStringLiteral("X-Mailer: Quillet")));
     } else {
         QVERIFY(o.message.startsWith(QStringLiteral("SMTP, ")));
+        // A number only where the server answered with one: never "Error 0".
+        QVERIFY2(!o.message.endsWith(QStringLiteral(" 0")), qPrintable(o.message));
         QVERIFY(!o.explanation.isEmpty());
         QVERIFY2(QString(o.message + o.explanation).contains(reason), qPrintable(o.message + o.explanation));
         QVERIFY(smtpPeer.events(QStringLiteral("message")).isEmpty());
