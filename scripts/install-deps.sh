@@ -14,7 +14,7 @@ packages=(
     # test
     avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssl openssh-server openssh-client
     fonts-dejavu-core sqlite3 libsqlite3-dev desktop-file-utils xdotool trayer
-    xcompmgr openbox x11-xserver-utils x11-utils imagemagick
+    xcompmgr openbox x11-xserver-utils x11-utils imagemagick ghostscript
 )
 
 missing=()
