@@ -12,6 +12,10 @@ void gAccountConnectPoints()
 {
     ConnectionPoints::Points &p = ConnectionPoints::points();
     p.showServerConfig = [] { wServerConfig::wServerConfigAccessor(); };
+    p.showServerConfigPage = [](const QString &page) {
+        if (wServerConfig *window = wServerConfig::wServerConfigAccessor())
+            window->doToolbarAction(page);
+    };
     p.serverConfigNotesFileChanged = [] {
         if (wServerConfig *window = wServerConfig::openWindow())
             window->doNotesFileChanged();

@@ -41,7 +41,10 @@ struct Points
     std::function<void()> showOptions;      // wOptions
     std::function<void()> showArchive;      // wNoteArchive
     std::function<void()> showPreferences;  // wPreferences
+    std::function<void(int page)> showPreferencesPage; // wPreferences on one page
     std::function<void()> showServerConfig; // wServerConfig
+    // wServerConfig on one page of its toolbar ("QuilletServer", "QuilletSubServer").
+    std::function<void(const QString &page)> showServerConfigPage;
     std::function<void()> showSMSGateway;   // wSMSGateway
     std::function<void()> showiPodSync;     // wiPodSync
     std::function<void()> showiPhoneSync;   // wiPhoneSync

@@ -5,6 +5,7 @@
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gDisk.h"
+#include "platform/SecretStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,12 +41,20 @@ void tellNoKeyringIfFound()
 {
     if (!cPreferences::TakeNoKeyringNotice())
         return;
+    // A keyring service that runs but refuses to store (no default keyring, or a locked one) needs
+    // another remedy than a missing one.
+    const QString remedy =
+        SecretStore::available()
+            ? QStringLiteral("They are kept until the program quits. A keyring service runs, but it did not store "
+                             "them: it has no default keyring, or the keyring stays locked. Create a default "
+                             "keyring, for example in Passwords and Keys, or unlock it, so that they are "
+                             "remembered.")
+            : QStringLiteral("They are kept until the program quits. Start a keyring service (such as GNOME "
+                             "Keyring or KWallet) so that they are remembered.");
     gAlert::message(gAlert::Icon::Warning,
                     gApp::gAppLocalizeGet(
                         QStringLiteral("Passwords and keys could not be stored in the system keyring.")),
-                    gApp::gAppLocalizeGet(QStringLiteral(
-                        "They are kept until the program quits. Start a keyring service (such as GNOME Keyring "
-                        "or KWallet) so that they are remembered.")));
+                    gApp::gAppLocalizeGet(remedy));
 }
 
 } // namespace

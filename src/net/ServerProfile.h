@@ -28,6 +28,10 @@ struct ServerProfile
     std::function<int()> port;
     // The message shown when the address is not known.
     std::function<void()> noConnectionMessage;
+    // The login's password is not known (the keyring did not keep it); the message says so and shows
+    // where it is typed.
+    std::function<bool()> passwordMissing;
+    std::function<void()> noPasswordMessage;
     // The login request's payload (whole, command word included).
     std::function<QByteArray(int secondsFromGMT)> loginPayload;
     // The dialog title's prefix.

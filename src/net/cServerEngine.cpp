@@ -255,6 +255,7 @@ void cServerEngine::stopRun(std::function<void()> ended)
 void cServerEngine::userAsked()
 {
     m_noConnectionShown = false;
+    m_noPasswordShown = false;
     m_loginDialogShown = false;
 }
 
@@ -315,6 +316,18 @@ void cServerEngine::beginConnect()
     m_frames.clear();
     m_pendingPayloads.clear();
     m_socketGaveUp = false;
+    // A login without its password would only be refused, and the refusal would blame the user:
+    // nothing is sent, and the user hears once, until a password is there again, where to type it.
+    if (!m_registering && m_profile.passwordMissing && m_profile.passwordMissing()) {
+        if (!m_noPasswordShown && m_profile.noPasswordMessage) {
+            m_noPasswordShown = true;
+            QTimer::singleShot(0, this, [this] { m_profile.noPasswordMessage(); });
+        }
+        m_error = 2001;
+        finishRun();
+        return;
+    }
+    m_noPasswordShown = false;
     if (!m_profile.addressKnown || !m_profile.addressKnown()) {
         if (!m_noConnectionShown && m_profile.noConnectionMessage) {
             m_noConnectionShown = true;

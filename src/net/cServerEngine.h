@@ -229,6 +229,7 @@ private:
 
     // message once-rules
     bool m_noConnectionShown = false;
+    bool m_noPasswordShown = false;
     bool m_loginDialogShown = false;
 
     // run state

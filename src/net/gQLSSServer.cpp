@@ -50,6 +50,16 @@ ServerProfile subServerProfile()
     p.noConnectionMessage = [] {
         gApp::gAppLogInfo(lcNet(), QStringLiteral("Sub-server client: the chosen sub-server was not found on the network"));
     };
+    p.passwordMissing = [] { return gPreferences::gPref().SubServerPassword.isEmpty(); };
+    p.noPasswordMessage = [] {
+        gQLSServerErrorDialog(gApp::gAppLocalizeGet(QStringLiteral("Password not kept")),
+                              gApp::gAppLocalizeGet(QStringLiteral(
+                                  "The password of your sub-server account was not kept (the system keyring did "
+                                  "not store it), so Quillet did not log in. Type it again on the QuilletSubServer "
+                                  "page of the server settings.")));
+        if (const auto &show = ConnectionPoints::points().showServerConfigPage)
+            show(QStringLiteral("QuilletSubServer"));
+    };
     p.loginPayload = [](int secondsFromGMT) -> QByteArray {
         const cPreferences &prefs = gPreferences::gPref();
         const QStringList fields = {prefs.SubServerUserName,

@@ -52,6 +52,16 @@ ServerProfile onlineProfile()
                                       : QStringLiteral("There is no valid internetconnection to check "
                                                        "QuilletServer.")));
     };
+    p.passwordMissing = [] { return gPreferences::gPref().Password.isEmpty(); };
+    p.noPasswordMessage = [] {
+        iServerErrorDialog(gApp::gAppLocalizeGet(QStringLiteral("Password not kept")),
+                           gApp::gAppLocalizeGet(QStringLiteral(
+                               "The password of your QuilletServer account was not kept (the system keyring did "
+                               "not store it), so Quillet did not log in. Type it again on the QuilletServer page "
+                               "of the server settings.")));
+        if (const auto &show = ConnectionPoints::points().showServerConfigPage)
+            show(QStringLiteral("QuilletServer"));
+    };
     p.loginPayload = [](int secondsFromGMT) -> QByteArray {
         const cPreferences &prefs = gPreferences::gPref();
         QString language = gApp::gAppLocalizeGet(QStringLiteral("Language"));

@@ -108,6 +108,11 @@ void wPreferences::wPreferencesConnectPoints()
 {
     ConnectionPoints::Points &points = ConnectionPoints::points();
     points.showPreferences = [] { showWindow(); };
+    points.showPreferencesPage = [](int page) {
+        showWindow();
+        if (wPreferences *window = openWindow())
+            window->tbi_Action(page);
+    };
     points.preferencesNotesFileChanged = [] { noteFileChanged(gPreferences::gPref().LocalPath); };
 }
 

@@ -1,5 +1,6 @@
 #include "send/cSendRun.h"
 
+#include "app/ConnectionPoints.h"
 #include "app/gApp.h"
 #include "app/gInternet.h"
 #include "archive/gArchive.h"
@@ -23,6 +24,8 @@
 namespace {
 
 const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
+// The preferences window's page of the mail server.
+constexpr int kSmtpPreferencesPage = 6;
 const QChar kField(4);
 
 QString loc(const QString &key)
@@ -429,9 +432,36 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
 bool cSendRun::smtpRefused(const QStringList &addresses)
 {
     const cPreferences &pref = prefs();
-    if (pref.SMTPServer.trimmed().isEmpty() || !validPort(pref.SMTPServerPort)) {
+    // "0.0.0.0" is what the preferences hold until a mail server is entered.
+    const QString server = pref.SMTPServer.trimmed();
+    if (server.isEmpty() || server == QLatin1String("0.0.0.0")) {
+        refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("No mail server")),
+               loc(QStringLiteral("No mail server is set. Enter the server you send e-mail through in "
+                                  "File > Preferences..., page SMTP.")),
+               true);
+        return true;
+    }
+    if (!validPort(pref.SMTPServerPort)) {
         refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
                loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")), true);
+        return true;
+    }
+    // A login without its password would only be refused by the server.
+    if (!pref.SMTPUsername.isEmpty() && pref.SMTPPassword.isEmpty()) {
+        refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Password not kept")),
+               loc(QStringLiteral("The password of your mail server was not kept (the system keyring did not store "
+                                  "it), so no mail was sent. Type it again in File > Preferences..., page SMTP.")),
+               true);
+        if (const auto &show = ConnectionPoints::points().showPreferencesPage)
+            show(kSmtpPreferencesPage);
+        return true;
+    }
+    // The first address is always the own one, the sender.
+    if (!addresses.isEmpty() && addresses.constFirst().trimmed().isEmpty()) {
+        refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Own e-mail address missing")),
+               loc(QStringLiteral("Your own e-mail address, the sender of the mail, is not set. Enter it in "
+                                  "Options > Server..., page QuilletServer, field Emailaddress.")),
+               true);
         return true;
     }
     for (const QString &address : addresses) {

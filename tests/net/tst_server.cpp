@@ -91,6 +91,7 @@ private slots:
     void synchronizeTwice();
     void bigFrameCloses();
     void secretsStayOutOfTheLogs();
+    void passwordNotKeptIsNotSent();
     void noAccountQueuesNothing();
     void fetchAfterDeletes_data();
     void fetchAfterDeletes();
@@ -673,6 +674,29 @@ void tst_Server::wrongPasswordShowsOnce()
     QVERIFY(finished.wait(30000));
     QTRY_COMPARE(m_alerts.count(), 2);
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallnotes")));
+}
+
+// A password the keyring did not keep is not sent empty: no login, the user is told once where to
+// type it, and the page opens.
+void tst_Server::passwordNotKeptIsNotSent()
+{
+    TestServer server;
+    gPreferences::gPref().Password.clear();
+    QStringList pages;
+    ConnectionPoints::points().showServerConfigPage = [&pages](const QString &page) { pages << page; };
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(30000));
+    QTRY_COMPARE(m_alerts.count(), 1);
+    QVERIFY2(m_alerts.alerts().at(0).explanation.contains(QLatin1String("was not kept")), qPrintable(m_alerts.shown()));
+    QCOMPARE(pages, QStringList{QStringLiteral("QuilletServer")});
+    // The automatic retry says nothing new.
+    gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(m_alerts.count(), 1);
+    QVERIFY(server.receivedWords().isEmpty());
+    ConnectionPoints::points().showServerConfigPage = {};
 }
 
 // A sign-up's run has no account to log in with: the request goes first and alone.

@@ -217,7 +217,8 @@ void tst_SubServer::wire()
                        QStringLiteral("demo")});
     startStore();
     foundAt(server.port());
-    gPreferences::gPref().SubServerPassword.clear();
+    // A wrong password: an empty one is never sent.
+    gPreferences::gPref().SubServerPassword = QStringLiteral("wrongpw");
     gQLSSServer::gQLSServerInit();
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gQLSSServer::gQLSServerCheck();
@@ -226,7 +227,7 @@ void tst_SubServer::wire()
     QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("login")).isEmpty(), 20000);
     const QList<QJsonObject> logins = server.events(QStringLiteral("login"));
     QCOMPARE(logins.first().value(QStringLiteral("fields")).toInt(), 6);
-    QCOMPARE(logins.first().value(QStringLiteral("password")).toString(), QString());
+    QCOMPARE(logins.first().value(QStringLiteral("password")).toString(), QStringLiteral("wrongpw"));
     QCOMPARE(logins.first().value(QStringLiteral("offset")).toString(), QString::number(engine()->secondsFromGMT()));
     QCOMPARE(gQLSSServer::gQLSServerError(), 1113);
 

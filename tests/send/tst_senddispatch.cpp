@@ -302,6 +302,21 @@ void tst_SendDispatch::refusals_data()
         << int(wSendNote::Mail) << "smtp 127.0.0.1" << QStringList{"you@example.org>\r\nRCPT TO:<x@example.org", "", "", "0"}
         << "SMTP, " + loc("Invalid e-mail address")
         << loc("^0 is not a valid e-mail address.").replace("^0", "you@example.org>RCPT TO:<x@example.org");
+    QTest::newRow("mail-without-own-address")
+        << int(wSendNote::Mail) << "smtp 127.0.0.1 no-own-address" << QStringList{"you@example.org", "IE", "", "0"}
+        << "SMTP, " + loc("Own e-mail address missing")
+        << loc("Your own e-mail address, the sender of the mail, is not set. Enter it in "
+               "Options > Server..., page QuilletServer, field Emailaddress.");
+    QTest::newRow("mail-password-not-kept")
+        << int(wSendNote::Mail) << "smtp 127.0.0.1 login-without-password" << QStringList{"you@example.org", "IE", "", "0"}
+        << "SMTP, " + loc("Password not kept")
+        << loc("The password of your mail server was not kept (the system keyring did not store "
+               "it), so no mail was sent. Type it again in File > Preferences..., page SMTP.");
+    QTest::newRow("mail-server-never-set")
+        << int(wSendNote::Mail) << "smtp 0.0.0.0" << QStringList{"you@example.org", "IE", "", "0"}
+        << "SMTP, " + loc("No mail server")
+        << loc("No mail server is set. Enter the server you send e-mail through in "
+               "File > Preferences..., page SMTP.");
     QTest::newRow("gateway-unresolvable")
         << int(wSendNote::SMS) << "gateway-http" << QStringList{"+44 7700 900123", "IC", "", "0"} << "HTTP, " + connection
         << loc("A connection to https://gateway.invalid could not be made.");
@@ -334,6 +349,12 @@ void tst_SendDispatch::refusals()
     if (setup.startsWith(QLatin1String("smtp "))) {
         p.SMTPServer = setup.section(QLatin1Char(' '), 1);
         p.SMTPServerPort = 25;
+    }
+    if (setup.endsWith(QLatin1String(" no-own-address")))
+        p.Emailaddress.clear();
+    if (setup.endsWith(QLatin1String(" login-without-password"))) {
+        p.SMTPUsername = QStringLiteral("me");
+        p.SMTPPassword.clear();
     }
     if (setup == QLatin1String("gateway-http")) {
         p.SMSSendSelf = p.SMSSendHttp = true;
