@@ -49,7 +49,7 @@ cBonjourServer::cBonjourServer(QObject *parent) : QTcpServer(parent)
     setListenBacklogSize(gBonjour::limits().total);
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         // Out of descriptors, for instance: taken up again when a connection ends.
-        gApp::gAppLogX(QStringLiteral("Local network: accepting paused: %1").arg(errorString()));
+        gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: accepting paused: %1").arg(errorString()));
         pauseAccepting();
     });
 }
