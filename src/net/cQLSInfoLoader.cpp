@@ -1,4 +1,5 @@
 #include "net/cQLSInfoLoader.h"
+#include "common/LogCategories.h"
 
 #include "net/gServer.h"
 
@@ -195,7 +196,7 @@ void cQLSInfoLoader::fetchFrom(int index, int site)
         if (m_body.size() > kMaxText) {
             m_overLimit = true;
             m_body.clear();
-            gApp::gAppLogX(QStringLiteral("Server information: %1 is longer than %2 bytes, not used")
+            gApp::gAppLogInfo(lcNet(), QStringLiteral("Server information: %1 is longer than %2 bytes, not used")
                                .arg(reply->url().toString())
                                .arg(kMaxText));
             reply->abort();

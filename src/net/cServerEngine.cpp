@@ -382,7 +382,7 @@ void cServerEngine::step()
 {
     gApp::gAppGuard(m_profile.runner + QStringLiteral("/E/Action"), [this] {
         if (m_running && m_phase != Phase::Idle && m_phase != Phase::Armed && overTicks(m_runStart, m_runTicks)) {
-            gApp::gAppLogX(m_profile.runner + QStringLiteral(": run over its time limit, connection closed"));
+            gApp::gAppLogInfo(lcNet(), m_profile.runner + QStringLiteral(": run over its time limit, connection closed"));
             if (m_error < 200)
                 m_error = 2003;
             finishRun();

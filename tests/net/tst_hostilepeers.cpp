@@ -68,9 +68,9 @@ void subServerAt(int port)
                                 QStringLiteral("f1|f2"));
 }
 
-qint64 traceLogSize()
+qint64 logSize(const QuilletTest::MessageLog &log)
 {
-    return QFileInfo(gApp::gAppTraceLogPath()).size();
+    return log.text().toUtf8().size();
 }
 
 } // namespace
@@ -301,15 +301,14 @@ void tst_HostilePeers::talkingServerLetsTheRunEnd()
     const auto limits = qScopeGuard([] { engine()->setRunLimitTicks(36000); });
     m_onQuit = [] { gServer::iServerQuit(); };
     const auto noQuit = qScopeGuard([this] { m_onQuit = {}; });
-    const qint64 logBefore = traceLogSize();
+    QuilletTest::MessageLog log;
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     QVERIFY(gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString()) != cServerEngine::kNotQueued);
-    QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 1 || traceLogSize() - logBefore > 4 * 1024 * 1024, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 1 || logSize(log) > 4 * 1024 * 1024, 30000);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(engine()->error(), error);
     // A second or two of talk: at most 20 lines a second about it.
-    QVERIFY2(traceLogSize() - logBefore < 64 * 1024,
-             qPrintable(QString("the log grew by %1 bytes").arg(traceLogSize() - logBefore)));
+    QVERIFY2(logSize(log) < 64 * 1024, qPrintable(QString("the log grew by %1 bytes").arg(logSize(log))));
     QCOMPARE(server.receivedWords(), (QStringList{"login", "deleteallnotes"}));
 }
 
@@ -354,7 +353,7 @@ void tst_HostilePeers::junkRecordsRefused()
     startStore();
     gServer::iServerInit();
     gServer::iServerQuit(); // puts wait without a run
-    const qint64 logBefore = traceLogSize();
+    QuilletTest::MessageLog log;
     engine()->DoCommand("login:3.0=ok");
     engine()->DoCommand("notecount:1=" + QByteArray::number(records.size()));
     for (const QString &record : records)
@@ -369,10 +368,7 @@ void tst_HostilePeers::junkRecordsRefused()
     QCOMPARE(ids, stored);
     for (const QString &value : gServer::iServerStackCommandValue())
         QVERIFY2(stored.contains(value.section(kSep, 0, 0)), qPrintable(value));
-    QFile log(gApp::gAppTraceLogPath());
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    log.seek(logBefore);
-    QCOMPARE(log.readAll().count("refused"), stored.size() == records.size() ? 0 : 1);
+    QCOMPARE(log.text().count("refused"), stored.size() == records.size() ? 0 : 1);
 }
 
 // The program quits while a text is being fetched: the fetch ends there, not when the text does.
