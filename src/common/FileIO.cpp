@@ -1,4 +1,5 @@
 #include "common/FileIO.h"
+#include "common/LogCategories.h"
 
 #include "common/gAppBase.h"
 
@@ -137,7 +138,7 @@ int removeStaleSaveFiles(const QString &path)
 void removeStaleSaveFiles(const QString &path, const QString &tag)
 {
     if (const int removed = removeStaleSaveFiles(path))
-        gApp::gAppLogX(tag + QStringLiteral(": %1 stale temporary files of %2 removed").arg(removed).arg(path));
+        gApp::gAppLogInfo(lcApp(), tag + QStringLiteral(": %1 stale temporary files of %2 removed").arg(removed).arg(path));
 }
 
 } // namespace FileIO
