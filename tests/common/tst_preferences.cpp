@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "StubKeyring.h"
 
 #include "app/BundleResources.h"
 #include "common/cPreferences.h"
@@ -63,6 +64,8 @@ class tst_preferences : public QObject
     Q_OBJECT
 
 private slots:
+    void keyringThatRefusesIsNamed();
+    void keyringThatRefusesIsNamedChild();
     void init();
 
     void tableIsComplete();
@@ -560,6 +563,30 @@ void tst_preferences::unreadableFileKeepsKeyringSecrets()
     QVERIFY(gPreferences::gPrefSave());
     QCOMPARE(SecretStore::readSecretBlocking("Quillet3", "smtppassword").secret, QString("from-keyring"));
     QVERIFY(SecretStore::deleteSecretBlocking("Quillet3", "smtppassword").ok());
+}
+
+// A keyring service that runs but does not store (no default keyring, a locked one) is told as
+// such, not as a missing service.
+void tst_preferences::keyringThatRefusesIsNamed()
+{
+    runOnPrivateSessionBus("keyringThatRefusesIsNamedChild", "QUILLET_KEYRING_REFUSES_CHILD");
+}
+
+void tst_preferences::keyringThatRefusesIsNamedChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_KEYRING_REFUSES_CHILD"))
+        QSKIP("runs inside keyringThatRefusesIsNamed");
+    StubKeyring keyring;
+    QVERIFY(keyring.install());
+    keyring.refuseFromNowOn();
+    AlertSink alerts;
+    gPreferences::gPrefInit();
+    gPreferences::gPref().SMTPPassword = QStringLiteral("typed-now");
+    QVERIFY(gPreferences::gPrefSave());
+    QCOMPARE(alerts.count(), 1);
+    const QString explanation = alerts.alerts().at(0).explanation;
+    QVERIFY2(explanation.contains("A keyring service runs") && !explanation.contains("Start a keyring service"),
+             qPrintable(explanation));
 }
 
 QUILLET_TEST_MAIN(tst_preferences)

@@ -41,6 +41,7 @@ void tst_prefsnokeyring::clearSecretKeptForThisRun()
     QCOMPARE(gPreferences::gPref().SMTPPassword, QString("typed-now"));
     QCOMPARE(alerts.count(), 1);
     QVERIFY(alerts.alerts().at(0).message.contains("keyring"));
+    QVERIFY(alerts.alerts().at(0).explanation.contains("Start a keyring service"));
 }
 
 QUILLET_TEST_MAIN(tst_prefsnokeyring)
