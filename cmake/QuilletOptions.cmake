@@ -17,5 +17,14 @@ if(QUILLET_SANITIZE)
                                                      -fno-sanitize-recover=undefined)
     target_link_options(quillet_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(QUILLET_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QUILLET_FUZZ needs clang: configure with CC=clang-14 CXX=clang++-14")
+    endif()
+    # -O1: millions of runs want speed, and the sanitizers still see every fault.
+    target_compile_options(quillet_options INTERFACE -O1 -fsanitize=fuzzer-no-link,address,undefined
+                                                     -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(quillet_options INTERFACE -fsanitize=address,undefined)
+endif()
 # Readable call stacks in the debug log need the program's own symbols.
 target_link_options(quillet_options INTERFACE -rdynamic)

@@ -13,6 +13,7 @@ packages=(
     avahi-daemon dbus gnome-keyring sound-theme-freedesktop gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     # test
     avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssl openssh-server openssh-client
+    clang-14 libclang-rt-14-dev
     fonts-dejavu-core sqlite3 libsqlite3-dev desktop-file-utils xdotool trayer
     xcompmgr openbox x11-xserver-utils x11-utils imagemagick ghostscript
 )

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Quillet twice (warnings as errors; AddressSanitizer with UndefinedBehaviorSanitizer) and runs
-# every test of both builds inside the private test environment (scripts/test-env.sh).
+# every test of both builds inside the private test environment (scripts/test-env.sh); then fuzzes
+# every reader of outside input for a short while (scripts/fuzz.sh, a third build with clang).
 #   scripts/test.sh                 everything
-#   scripts/test.sh -R tst_appcore  only the tests whose name matches (passed on to ctest)
+#   scripts/test.sh -R tst_appcore  only the tests whose name matches (passed on to ctest), no fuzzing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,3 +27,7 @@ scripts/test-env.sh bash -c "
     echo '== start-up with 200 notes against bare windows (a smoke run: prints, never fails) =='
     '$here/build/ci/bench/bench_startup' --notes 200 --rounds 1 || true
 "
+if [ $# -eq 0 ]; then
+    echo '== fuzzing every reader of outside input (libFuzzer, 20 s each) =='
+    scripts/fuzz.sh --all 20
+fi

@@ -71,6 +71,8 @@ public:
     };
     static Address parseAddress(const QString &text);
     static QString checkedLink(const QString &text);
+    // Takes a fetched text (index into ip, status, version, download link) as a fetch would.
+    void apply(int index, const QString &body);
 
 signals:
     void finished();
@@ -80,7 +82,6 @@ private:
     void probe(int index);
     void fetch(int index);
     void fetchFrom(int index, int site);
-    void apply(int index, const QString &body);
     void CheckIP(const QString &body);
     void CheckVersion(const QString &body);
     void finishRun();

@@ -1,0 +1,161 @@
+#include "FuzzSupport.h"
+
+#include "app/gApp.h"
+#include "common/gAlert.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "contacts/gContacts.h"
+#include "notes/CategoriesGlobals.h"
+#include "notes/NoteWindowBase.h"
+#include "notes/gLayers.h"
+#include "notes/gTheme.h"
+#include "notes/zOrovGlobals.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace Fuzz {
+
+namespace {
+
+QTemporaryDir *g_home = nullptr;
+
+void makeHome()
+{
+    g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillet-fuzz-XXXXXX"));
+    const QString root = g_home->path();
+    const struct
+    {
+        const char *variable;
+        const char *folder;
+    } paths[] = {{"HOME", ""},
+                 {"XDG_CONFIG_HOME", "/.config"},
+                 {"XDG_DATA_HOME", "/.local/share"},
+                 {"XDG_CACHE_HOME", "/.cache"},
+                 {"XDG_STATE_HOME", "/.local/state"},
+                 {"XDG_RUNTIME_DIR", "/.runtime"},
+                 {"XDG_DESKTOP_DIR", "/Desktop"},
+                 {"XDG_DOCUMENTS_DIR", "/Documents"}};
+    for (const auto &entry : paths) {
+        const QString path = root + QString::fromLatin1(entry.folder);
+        QDir().mkpath(path);
+        qputenv(entry.variable, path.toUtf8());
+    }
+    QFile::setPermissions(root + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A note window that draws nothing: the fuzz targets look at what is stored, never at a screen.
+class QuietNoteWindow final : public NoteWindowBase
+{
+public:
+    QString stickytype() const override { return QStringLiteral("Classic"); }
+    void DoFirstShow() override { resize(150, 100); }
+    void DoRedraw() override {}
+    void DoSavePos() override {}
+    void DoShowNoteOptions(int) override {}
+    void DoSmoothResize(int w, int h, const std::function<void()> &done) override
+    {
+        resize(w, h);
+        done();
+    }
+    void DoNoteCollapse() override {}
+    void DoNoteExpand() override {}
+    void DoReset() override {}
+};
+
+QString notesFile()
+{
+    return g_home->path() + QStringLiteral("/Documents/Quillets");
+}
+
+// Millions of inputs: the program's own log lines would only slow the run down.
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+void start(int *argc, char ***argv)
+{
+    makeHome();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No session bus and no keyring: nothing outside the process is reached.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    qInstallMessageHandler(quiet);
+    // Qt takes the options it knows out of the arguments; libFuzzer's own must stay where they are.
+    static int qtArgc = 1;
+    static char *qtArgv[] = {(*argv)[0], nullptr};
+    Q_UNUSED(argc);
+    new QApplication(qtArgc, qtArgv);
+    std::atexit([] {
+        delete g_home;
+        g_home = nullptr;
+    });
+    gAlert::setHandler([](const gAlert::Request &) { return 0; });
+    gApp::gAppLocalize();
+    QDir().mkpath(dataFolder());
+}
+
+QString dataFolder()
+{
+    return gPreferences::gPrefDataFolder();
+}
+
+void startNotes(const QByteArray &notesFileBytes)
+{
+    cPreferences &prefs = gPreferences::gPref();
+    prefs = cPreferences();
+    prefs.NoteShow = QStringLiteral("##1##");
+    prefs.DefaultTheme = QStringLiteral("Default");
+    prefs.DefaultCategory = QStringLiteral("Default");
+    prefs.LocalPath = notesFile();
+    prefs.WindowDrop = false;
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default")}, {QString()}, {false});
+    gLayers::LayerTable layers;
+    layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("3")});
+    gLayers::gLayersReplaceAll(layers);
+    gContacts::ContactsInit();
+    gTheme::ThemeRelease();
+    gTheme::ThemeInit();
+    zOrovGlobals::zOrovSetWindowFactory([] { return new QuietNoteWindow; });
+    zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+    writeFile(notesFile(), notesFileBytes);
+    zOrovGlobals::zOrovInit();
+}
+
+void restartNotes(const QByteArray &notesFileBytes)
+{
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    startNotes(notesFileBytes);
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort(); // the home is ours: a failure here is the harness's, not the program's
+    file.write(data);
+}
+
+} // namespace Fuzz
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    Fuzz::start(argc, argv);
+    fuzzSetup();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzOne(Fuzz::bytes(data, size));
+    // No event loop runs here: what the input left posted (and windows closed with deleteLater) is
+    // delivered now, so nothing piles up from one input to the next.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// What every fuzz target shares: a private home with the program's data folder, an offscreen Qt
+// application, alerts and log lines swallowed, and the input as Qt types.
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Fuzz {
+
+// Once per process, from LLVMFuzzerInitialize: HOME and the XDG folders point at a fresh temporary
+// folder, and the application object is made.
+void start(int *argc, char ***argv);
+
+inline QByteArray bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// The program's data folder (~/.config/Quillet3), made.
+QString dataFolder();
+
+// Replaces the file at path with data (a plain write: the target reads it at once).
+void writeFile(const QString &path, const QByteArray &data);
+
+// The note manager over a notes file in the private home, with note windows that draw nothing and
+// the stores a received note passes (preferences, one category, one layer, themes, no contacts).
+// The notes file holds notesFile when it is made.
+void startNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"));
+// Closes every note and starts again from an empty notes file, so a long run stays as fast as its
+// start.
+void restartNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"));
+
+} // namespace Fuzz
+
+// Each target defines these two: the setup runs once (after Fuzz::start), the step for every input.
+void fuzzSetup();
+void fuzzOne(const QByteArray &input);

@@ -1,0 +1,14 @@
+// The categories file.
+#include "StoreTarget.h"
+
+#include "notes/CategoriesGlobals.h"
+
+void fuzzSetup() {}
+
+void fuzzOne(const QByteArray &input)
+{
+    Fuzz::loadStore(QStringLiteral("QuilletCategories"), input, [] {
+        CategoriesGlobals::CategoriesInit();
+        CategoriesGlobals::CategoriesLoad();
+    });
+}

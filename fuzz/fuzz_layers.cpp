@@ -1,0 +1,14 @@
+// The layers file.
+#include "StoreTarget.h"
+
+#include "notes/gLayers.h"
+
+void fuzzSetup() {}
+
+void fuzzOne(const QByteArray &input)
+{
+    Fuzz::loadStore(QStringLiteral("QuilletLayers"), input, [] {
+        gLayers::gLayersInit();
+        gLayers::gLayersLoad();
+    });
+}

@@ -1,0 +1,41 @@
+// The bytes a server sends: cut into frames as they arrive in pieces, each frame handed to the
+// reply dispatcher of the online server's client, note batches imported into the notes file.
+#include "FuzzSupport.h"
+
+#include "net/ServerFrames.h"
+#include "net/cServerEngine.h"
+#include "net/gServer.h"
+
+#include <QCoreApplication>
+
+void fuzzSetup()
+{
+    Fuzz::startNotes();
+}
+
+void fuzzOne(const QByteArray &input)
+{
+    static int runs = 0;
+    if (++runs % 200 == 0)
+        Fuzz::restartNotes();
+    // The first byte chooses the size of the pieces the stream arrives in.
+    if (input.isEmpty())
+        return;
+    const qsizetype piece = 1 + (static_cast<unsigned char>(input.at(0)) % 64);
+    const QByteArray stream = input.mid(1);
+    // A fresh client for every input, with the online server's reply words.
+    cServerEngine engine(gServer::iServerEngine()->profile());
+    ServerFrames frames;
+    for (qsizetype at = 0; at < stream.size(); at += piece) {
+        QList<QByteArray> payloads;
+        if (!frames.feed(stream.mid(at, piece), payloads))
+            break;
+        for (const QByteArray &payload : payloads)
+            engine.DoCommand(payload);
+    }
+    // Batches are imported one record per posted step; no event loop runs here, so the steps are
+    // delivered by hand (a record's frame takes more than eight bytes).
+    for (qsizetype turn = 0; turn <= stream.size() / 8 + 1; ++turn)
+        QCoreApplication::sendPostedEvents(&engine);
+    engine.quit();
+}
