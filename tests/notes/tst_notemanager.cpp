@@ -19,6 +19,7 @@
 #include "notes/zOrovGlobals.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QDir>
 #include <QCursor>
 #include <QFile>
@@ -954,9 +955,12 @@ void tst_NoteManager::findWindowKeys()
     startWith(noteXml("1000000000001") + noteXml("1000000000002"));
     QPointer<wSearch> window = wSearch::open();
     QVERIFY(QTest::qWaitForWindowActive(window));
+    QSignalSpy focus(qApp, &QGuiApplication::focusWindowChanged);
     QTest::keyClicks(window->efSearch, "text of 1000000000002");
     QVERIFY(fakes().at(1)->isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(window.data()));
+    // The note found comes forward, and the find window after it.
+    QTRY_VERIFY(!focus.isEmpty());
+    QTRY_COMPARE(focus.constLast().at(0).value<QWindow *>(), window->windowHandle());
     QTest::keyClick(window->efSearch, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(!window);
 }
