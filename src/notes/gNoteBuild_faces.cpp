@@ -162,7 +162,7 @@ void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const 
         // fixed 20-pixel pitch ran through the header and the text.) The rules lie level as the
         // text does: a rule rising 2 pixels across the note jogged a pixel up on its way and
         // crept towards the letters.
-        const qreal first = gNoteBuild_Layout(theme, note, W).bodyBaseline + 3;
+        const qreal first = detail::bodyBaseline(theme, note) + 3;
         const qreal pitch = std::max<qreal>(8, gNoteBuild_BodyLineHeight(theme));
         for (int i = 0;; ++i) {
             const int y = qRound(first + i * pitch);

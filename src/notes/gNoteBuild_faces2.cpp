@@ -102,13 +102,17 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
         const QImage shading = gNoteBuild_SplitBall(button, W + 2, H + 2);
         QImage shaded(W + 2, H + 2, QImage::Format_ARGB32_Premultiplied);
         const QColor c = theme.stickycolor;
+        // The shaded colour of each grey, looked up per pixel.
+        QRgb level[256];
+        for (int g = 0; g < 256; ++g) {
+            const int a = 255 - g;
+            level[g] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
+        }
         for (int y = 0; y < H + 2; ++y) {
             const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(y));
             auto *out = reinterpret_cast<QRgb *>(shaded.scanLine(y));
-            for (int x = 0; x < W + 2; ++x) {
-                const int a = 255 - qGray(in[x]);
-                out[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
-            }
+            for (int x = 0; x < W + 2; ++x)
+                out[x] = level[qGray(in[x])];
         }
         QPainter p(&face);
         p.drawImage(-1, -1, shaded);

@@ -586,16 +586,31 @@ void composeRow(const QRgb *face, const QRgb *mask, QRgb *out, int masked, int w
                 out[x] = face[x] | 0xff000000u;
             continue;
         }
+        // A run of one grey (a see-through face is mostly one): its opacity worked out once, and
+        // a face pixel like the one before it gives the same result.
+        int end = x + 1;
+        while (end < masked && mask[end] == g)
+            ++end;
         const uint a = 255 - uint((qRed(g) * 11 + qGreen(g) * 16 + qBlue(g) * 5) / 32);
-        const QRgb c = face[x];
-        if (a == 255)
-            out[x] = c | 0xff000000u;
-        else if (a == 0)
-            out[x] = 0;
-        else
-            out[x] = (a << 24) | (div255(uint(qRed(c)) * a) << 16) | (div255(uint(qGreen(c)) * a) << 8)
-                     | div255(uint(qBlue(c)) * a);
-        ++x;
+        if (a == 255) {
+            for (; x < end; ++x)
+                out[x] = face[x] | 0xff000000u;
+        } else if (a == 0) {
+            std::fill(out + x, out + end, QRgb(0));
+            x = end;
+        } else {
+            QRgb last = ~face[x];
+            QRgb made = 0;
+            for (; x < end; ++x) {
+                const QRgb c = face[x];
+                if (c != last) {
+                    last = c;
+                    made = (a << 24) | (div255(uint(qRed(c)) * a) << 16) | (div255(uint(qGreen(c)) * a) << 8)
+                           | div255(uint(qBlue(c)) * a);
+                }
+                out[x] = made;
+            }
+        }
     }
     if (x < width)
         std::fill(out + x, out + width, QRgb(0));
@@ -699,9 +714,10 @@ QString originIcon(const cNote &note)
     return found;
 }
 
-// The header's rows placed for a width with the given fonts of the sender row and the date rows.
-HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const QFont &senderFont,
-                        const QFont &small)
+// The header's rows placed for a width with the given fonts of the sender row and the date rows;
+// without fonts only the rows' places, none of their texts measured.
+HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const QFont *senderFont,
+                        const QFont *small)
 {
     HeaderLayout layout;
     layout.x0 = theme.headericonshow ? 30 : 10;
@@ -711,21 +727,25 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
         if (senderShown(theme, note)) {
             y += 14;
             layout.senderBaseline = y;
-            layout.senderChars =
-                detail::maxCharInWidth(width - x0 + 10, note.From.left(200), senderFont);
+            if (senderFont)
+                layout.senderChars = detail::maxCharInWidth(width - x0 + 10, note.From.left(200), *senderFont);
             y += 2;
         }
         if (createdShown(theme, note)) {
             y += 10;
             layout.createdBaseline = y;
-            layout.created = detail::dateText(note.DateCreated);
-            layout.createdChars = detail::maxCharInWidth(width - x0 + 10, layout.created, small);
+            if (small) {
+                layout.created = detail::dateText(note.DateCreated);
+                layout.createdChars = detail::maxCharInWidth(width - x0 + 10, layout.created, *small);
+            }
         }
         if (modifiedShown(theme, note)) {
             y += 10;
             layout.modifiedBaseline = y;
-            layout.modified = detail::dateText(note.DateModified);
-            layout.modifiedChars = detail::maxCharInWidth(width - x0 + 10, layout.modified, small);
+            if (small) {
+                layout.modified = detail::dateText(note.DateModified);
+                layout.modifiedChars = detail::maxCharInWidth(width - x0 + 10, layout.modified, *small);
+            }
         }
         if (alarmShown(theme, note)) {
             y += 5;
@@ -749,7 +769,7 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
 void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, const detail::TextLook &look,
               const BodyLayout &body)
 {
-    const HeaderLayout layout = layoutWith(theme, note, width, look.sender, look.small);
+    const HeaderLayout layout = layoutWith(theme, note, width, &look.sender, &look.small);
     const int x0 = layout.x0;
     g.save();
     if (layout.senderBaseline >= 0) {
@@ -796,11 +816,17 @@ void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, co
 
 HeaderLayout gNoteBuild_Layout(const cTheme &theme, const cNote &note, int width)
 {
-    return layoutWith(theme, note, width, detail::pixelFont(detail::screenFont(), 13, false, false),
-                      detail::pixelFont(detail::screenFont(), 9, false, false));
+    const QFont sender = detail::pixelFont(detail::screenFont(), 13, false, false);
+    const QFont small = detail::pixelFont(detail::screenFont(), 9, false, false);
+    return layoutWith(theme, note, width, &sender, &small);
 }
 
 namespace detail {
+
+int bodyBaseline(const cTheme &theme, const cNote &note)
+{
+    return layoutWith(theme, note, 0, nullptr, nullptr).bodyBaseline;
+}
 
 TextLook textLook(const cTheme &theme, const cNote &note, bool alarming)
 {

@@ -48,6 +48,9 @@ int fontHeight(const QFont &font);
 
 // What drawing a note's text takes besides the theme and the note: the fonts and the pictures it
 // shows, gathered on the GUI thread (the screen font is a preference, the pictures come from caches).
+// The first body line's baseline, as gNoteBuild_Layout places it (no text measured).
+int bodyBaseline(const cTheme &theme, const cNote &note);
+
 struct TextLook
 {
     QFont sender;
