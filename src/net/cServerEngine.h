@@ -205,7 +205,9 @@ private:
     // the batch is over a limit.
     bool addToBatch(qint64 &batchBytes, qsizetype records, qsizetype bytes);
     void closeOverLimit(const QString &what);
-    void logWire(const QString &line);
+    // Whether a line about a received frame may go to the log now (a few a second; the rest are
+    // counted and the count logged later).
+    bool wireLogAllowed();
     void logRefused();
     static bool heldWithOrigin(const QString &id, const QString &origin);
 

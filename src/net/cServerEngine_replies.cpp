@@ -152,7 +152,7 @@ int cServerEngine::peerCount(const QString &value)
     return count > kMaxBatchRecords ? -1 : count;
 }
 
-void cServerEngine::logWire(const QString &line)
+bool cServerEngine::wireLogAllowed()
 {
     if (!m_wireLogWindow.isValid() || m_wireLogWindow.elapsed() >= 1000) {
         if (m_wireLogLeftOut > 0)
@@ -163,10 +163,10 @@ void cServerEngine::logWire(const QString &line)
     }
     if (m_wireLogLines >= kWireLogLinesPerSecond) {
         ++m_wireLogLeftOut;
-        return;
+        return false;
     }
     ++m_wireLogLines;
-    gApp::gAppLogDebug(lcNet(), line);
+    return true;
 }
 
 void cServerEngine::logRefused()
@@ -260,14 +260,22 @@ void cServerEngine::onSocketError()
 void cServerEngine::DoCommand(const QByteArray &payload)
 {
     gApp::gAppGuard(m_profile.connector + QStringLiteral("/M/DoCommand"), [&] {
+        // A greeting does nothing, so it does not count as activity either; a flood of them costs
+        // no more than a look at each.
+        if (payload.size() == 5 && qstrnicmp(payload.constData(), "hello", 5) == 0) {
+            if (lcNet().isDebugEnabled() && wireLogAllowed())
+                gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": received hello (5 bytes)"));
+            return;
+        }
         const QString text = QString::fromUtf8(payload);
         // Key and value are split at the first "="; a frame without one has no value.
         const qsizetype eq = text.indexOf(QLatin1Char('='));
         const QString key = eq < 0 ? text : text.left(eq);
         const QString value = eq < 0 ? QString() : text.mid(eq + 1);
-        logWire(m_profile.connector + QStringLiteral(": received ") + key.left(40) + QStringLiteral(" (") +
-                QString::number(payload.size()) + QStringLiteral(" bytes)"));
-        // A greeting or an unknown frame does nothing, so it does not count as activity either.
+        if (lcNet().isDebugEnabled() && wireLogAllowed())
+            gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": received ") + key.left(40) +
+                                            QStringLiteral(" (") + QString::number(payload.size()) + QStringLiteral(" bytes)"));
+        // An unknown frame does nothing either.
         if (gText::gTextSame(key, QStringLiteral("hello")))
             return;
         if (gText::gTextSame(key, QStringLiteral("error"))) {
