@@ -229,7 +229,9 @@ int main(int argc, char **argv)
         {"search Text harbour", cArchiveFill::Field::Text, 1, "harbour", "xmessage LIKE '%harbour%'"},
         {"search Category ^Work", cArchiveFill::Field::Category, 4, "^Work", "xcategory LIKE 'Work%'"},
         {"search Date 2011-03", cArchiveFill::Field::Date, 5, "2011-03",
-         "xdatecreated LIKE '%2011-03%' OR xdatemodified LIKE '%2011-03%'"}};
+         "xdatecreated LIKE '%2011-03%' OR xdatemodified LIKE '%2011-03%'"},
+        // Nothing matches: SQLite walks every record before its first row.
+        {"search Text quay (no match)", cArchiveFill::Field::Text, 1, "quay", "xmessage LIKE '%quay%'"}};
     for (const Search &search : searches) {
         window->hisSearch_MenuItemSelected(search.menuItem);
         const QString pattern = QLatin1String(search.pattern);

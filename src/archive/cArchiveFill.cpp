@@ -22,6 +22,7 @@ struct Literal
 {
     QString text;
     bool atStart = false;
+    bool atEnd = false;
 };
 
 std::optional<Literal> literalOf(const QString &pattern)
@@ -44,8 +45,10 @@ std::optional<Literal> literalOf(const QString &pattern)
             }
             return std::nullopt;
         }
-        if (c == QLatin1Char('$') && i == n - 1)
-            break; // the end of the field, or a line break just before it: the text is enough
+        if (c == QLatin1Char('$') && i == n - 1) {
+            literal.atEnd = true; // the end of the field, or a line break just before it
+            break;
+        }
         if (meta.contains(c))
             return std::nullopt;
         literal.text.append(c);
@@ -56,9 +59,11 @@ std::optional<Literal> literalOf(const QString &pattern)
 // A LIKE pattern (escape character \) that matches at least what the literal matches with letter
 // case ignored. SQLite ignores the case of ASCII letters only, and the pattern's matching counts
 // the Kelvin sign as a k and the long s as an s: those letters and every other character take a
-// one-character wildcard there, and the C++ matching decides.
-QString likePatternOf(const Literal &literal)
+// one-character wildcard there, and the C++ matching decides. exact tells whether the LIKE
+// pattern matches just what the literal does.
+QString likePatternOf(const Literal &literal, bool *exact)
 {
+    *exact = !literal.atEnd;
     QString like;
     if (!literal.atStart)
         like.append(QLatin1Char('%'));
@@ -72,6 +77,7 @@ QString likePatternOf(const Literal &literal)
             if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
                 ++i; // one character, one wildcard
             like.append(QLatin1Char('_'));
+            *exact = false;
         } else {
             like.append(QChar(c));
         }
@@ -114,8 +120,11 @@ cArchiveFill::SqlFilter cArchiveFill::sqlFilterFor(Field field, const QString &p
     case Field::Category: column = QStringLiteral("xcategory"); break;
     case Field::Date: break;
     }
-    if (field != Field::Date)
-        return {column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {likePatternOf(*literal)}};
+    bool exact = false;
+    if (field != Field::Date) {
+        const QString like = likePatternOf(*literal, &exact);
+        return {column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {like}, exact};
+    }
     // A date tied to the start is a range of the stored form; digits have no letter case.
     if (literal->atStart && isDatePrefix(literal->text)) {
         QString after = literal->text;
@@ -123,13 +132,15 @@ cArchiveFill::SqlFilter cArchiveFill::sqlFilterFor(Field field, const QString &p
         const QString range = QStringLiteral("(CAST(%1 AS TEXT) >= ? AND CAST(%1 AS TEXT) < ?)");
         return {range.arg(QLatin1String("xdatecreated")) + QStringLiteral(" OR ") +
                     range.arg(QLatin1String("xdatemodified")),
-                {literal->text, after, literal->text, after}};
+                {literal->text, after, literal->text, after},
+                !literal->atEnd};
     }
-    const QString like = likePatternOf(*literal);
-    return {QStringLiteral("xdatecreated LIKE ? ESCAPE '\\' OR xdatemodified LIKE ? ESCAPE '\\'"), {like, like}};
+    const QString like = likePatternOf(*literal, &exact);
+    return {QStringLiteral("xdatecreated LIKE ? ESCAPE '\\' OR xdatemodified LIKE ? ESCAPE '\\'"), {like, like}, exact};
 }
 
-QString cArchiveFill::statementFor(const QString &archiveType, bool search, Field field, const QString &condition)
+QString cArchiveFill::statementFor(const QString &archiveType, bool search, Field field, const QString &condition,
+                                  bool exact)
 {
     const QString table = gArchive::gArchiveTableOf(archiveType);
     const bool sent = table == QLatin1String(gArchive::kTableSent);
@@ -140,7 +151,7 @@ QString cArchiveFill::statementFor(const QString &archiveType, bool search, Fiel
     };
     QStringList columns = {QStringLiteral("rowid"), bytes("xname"), bytes(sent ? "xuserto" : "xuserfrom"),
                            bytes("xcategory"), bytes("xtolocalagain")};
-    if (search) {
+    if (search && !(exact && !condition.isEmpty())) {
         switch (field) {
         case Field::Text: columns << bytes("xmessage"); break;
         case Field::Addressee: columns << bytes("xuserto"); break;
@@ -150,10 +161,24 @@ QString cArchiveFill::statementFor(const QString &archiveType, bool search, Fiel
         }
     }
     // Records stored in the same second keep their storing order.
-    QString statement = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table;
-    if (search && !condition.isEmpty())
-        statement += QStringLiteral(" WHERE (") + condition + QLatin1Char(')');
-    return statement + QStringLiteral(" ORDER BY xname, rowid");
+    const QString order = QStringLiteral(" ORDER BY xname, rowid");
+    if (!search || condition.isEmpty())
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
+               order;
+    // SQLite matches every record as a column of its own, not as a WHERE: each step then reads one
+    // record, so a slice ends on time even where matches are far apart. A record that does not
+    // match comes with empty cells; the condition is worked out once per record (OFFSET 0 keeps
+    // the inner statement from being merged into the outer one).
+    QStringList inner, outer;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        inner << columns.at(i) + QStringLiteral(" AS c%1").arg(i);
+        outer << (i == 0 ? QStringLiteral("c0") : QStringLiteral("CASE WHEN hit THEN c%1 END").arg(i));
+    }
+    inner << QStringLiteral("(") + condition + QStringLiteral(") AS hit");
+    outer << QStringLiteral("hit");
+    return QStringLiteral("SELECT ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ") +
+           inner.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table + order +
+           QStringLiteral(" LIMIT -1 OFFSET 0)");
 }
 
 quint64 cArchiveFill::begin(const QString &archiveType)
@@ -172,6 +197,8 @@ quint64 cArchiveFill::startLoad(const QString &archiveType)
     m_search = false;
     m_statement = statementFor(archiveType, false, Field::Text);
     m_values.clear();
+    m_hitColumn = -1;
+    m_recheck = false;
     return begin(archiveType);
 }
 
@@ -182,8 +209,11 @@ quint64 cArchiveFill::startSearch(const QString &archiveType, const QString &pat
     m_pattern = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
     // SQLite reads past the records that cannot match; the pattern still decides on the rest.
     SqlFilter filter = sqlFilterFor(field, pattern);
-    m_statement = statementFor(archiveType, true, field, filter.condition);
+    m_statement = statementFor(archiveType, true, field, filter.condition, filter.exact);
     m_values = std::move(filter.values);
+    const bool filtered = !filter.condition.isEmpty();
+    m_recheck = !filtered || !filter.exact;
+    m_hitColumn = filtered ? 5 + (m_recheck ? (field == Field::Date ? 2 : 1) : 0) : -1;
     return begin(archiveType);
 }
 
@@ -251,11 +281,15 @@ void cArchiveFill::slice()
             return QString::fromUtf8(query.value(column).toByteArray());
         };
         if (m_search) {
-            bool match = m_pattern.match(text(5)).hasMatch();
-            if (!match && m_field == Field::Date)
-                match = m_pattern.match(text(6)).hasMatch();
-            if (!match)
+            if (m_hitColumn >= 0 && query.value(m_hitColumn).toInt() == 0)
                 continue;
+            if (m_recheck) {
+                bool match = m_pattern.match(text(5)).hasMatch();
+                if (!match && m_field == Field::Date)
+                    match = m_pattern.match(text(6)).hasMatch();
+                if (!match)
+                    continue;
+            }
         }
         cArchiveRow row;
         row.rowid = query.value(0).toLongLong();

@@ -44,20 +44,22 @@ public:
     bool isRunning() const { return m_running; }
     quint64 generation() const { return m_generation; }
 
-    // The part of a search SQLite does itself: a condition with bound values that keeps at least
-    // every record the pattern matches (letter case ignored as the pattern ignores it), so that
-    // only those records are read and matched. Empty when the pattern needs every record read.
+    // The part of a search SQLite does itself: a condition with bound values that holds at least
+    // for every record the pattern matches (letter case ignored as the pattern ignores it), so that
+    // only those records are read and matched; exact when it holds for no other record, and the
+    // pattern need not look again. Empty when the pattern needs every record read.
     struct SqlFilter
     {
         QString condition;
         QVariantList values;
+        bool exact = false;
     };
     static SqlFilter sqlFilterFor(Field field, const QString &pattern);
 
     // The statement a fill runs: fixed texts, chosen by folder and field (a load has no field),
-    // with a search's condition.
+    // with a search's condition as its last column; an exact condition needs no searched field.
     static QString statementFor(const QString &archiveType, bool search, Field field,
-                                const QString &condition = QString());
+                                const QString &condition = QString(), bool exact = false);
 
 signals:
     // ok is false when the archive or the statement failed (error says why, empty for a bad pattern).
@@ -74,6 +76,8 @@ private:
     QRegularExpression m_pattern;
     QString m_statement;
     QVariantList m_values;
+    int m_hitColumn = -1; // the condition's column, -1 without one
+    bool m_recheck = false; // the pattern looks at the rows the condition keeps
     bool m_search = false;
     Field m_field = Field::Text;
     bool m_running = false;

@@ -499,6 +499,7 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches_data()
     QTest::newRow("escaped-dot") << text << "v1\\.2" << true;
     QTest::newRow("kelvin-sign-as-k") << text << "key" << true;
     QTest::newRow("long-s-as-s") << text << "SUN" << true;
+    QTest::newRow("dotted-and-dotless-i") << text << "iz" << true;
     QTest::newRow("accent-other-case") << text << "\u00c9LAN" << true;
     QTest::newRow("outside-basic-plane") << text << "x\U0001F600y" << true;
     QTest::newRow("expression") << text << "h.rbour" << false;
@@ -538,6 +539,7 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches()
         {"v1.2 and v1x2", "", "", ""},
         {"Kelvin \u212Aey", "", "", ""},
         {"\u017Fun", "", "", ""},
+        {"\u0130zmir and \u0131zgara", "", "", ""},
         {"\u00e9lan", "", "", ""},
         {"x\U0001F600y", "", "", ""},
         {"", "", "", ""},
