@@ -35,3 +35,10 @@ if(UNIX AND NOT APPLE)
     pkg_check_modules(LIBSECRET QUIET IMPORTED_TARGET libsecret-1)
     quillet_require(LIBSECRET_FOUND "libsecret" "libsecret-1-dev")
 endif()
+
+# Spell checking as the user types: Hunspell and its dictionaries on Linux; elsewhere the text
+# areas go unchecked when it is not there.
+pkg_check_modules(HUNSPELL QUIET IMPORTED_TARGET GLOBAL hunspell)
+if(UNIX AND NOT APPLE)
+    quillet_require(HUNSPELL_FOUND "Hunspell" "libhunspell-dev")
+endif()

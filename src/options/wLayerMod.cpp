@@ -4,6 +4,7 @@
 #include "app/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/gContactsDialogs.h"
+#include "controls/cSpellCheck.h"
 #include "notes/cOverlayWindow.h"
 #include "options/cTrackOverlay.h"
 #include "options/wOptions.h"
@@ -109,6 +110,7 @@ void wLayerMod::CreateControls()
     };
 
     efDesc = field(this, "efDesc", 156, 20, 160);
+    cSpellCheck::attach(efDesc);
     pmPosition = place(new QComboBox(this), this, QStringLiteral("pmPosition"), 156, 47, 160, 20, 11);
     for (const char *mode : {"Random", "Fill", "Stagger", "Free"})
         pmPosition->addItem(gApp::gAppLocalizeGet(mode));

@@ -16,6 +16,7 @@
 #include "controls/cAquaBevelButton.h"
 #include "controls/cAquaButton.h"
 #include "controls/cMyGrowIcon.h"
+#include "controls/cSpellCheck.h"
 #include "controls/cWindowBottomBar.h"
 #include "send/SendSources.h"
 #include "send/cPictureCanvas.h"
@@ -328,6 +329,7 @@ void wSendNote::_CreateControls1()
     palette.setColor(QPalette::Text, Qt::black);
     efNote->setPalette(palette);
     efNote->installEventFilter(this);
+    cSpellCheck::attach(efNote);
 
     cvAddressee = new QWidget(m_content);
     place(cvAddressee, "cvAddressee", QRect(343, 0, 257, 439), "TRB");

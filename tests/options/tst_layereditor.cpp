@@ -1,3 +1,4 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "common/gPreferences.h"
@@ -8,6 +9,8 @@
 #include "options/cTrackOverlay.h"
 #include "options/wLayerMod.h"
 #include "options/wOptions.h"
+#include "controls/cSpellCheck.h"
+#include "platform/SpellChecker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,6 +98,8 @@ private slots:
     void dragOutFillsTheFields_data();
     void dragOutFillsTheFields();
     void closingMidDragClosesTheOverlay();
+    void descriptionSpellChecked_data();
+    void descriptionSpellChecked();
 
 private:
     wLayerMod *openEditor(int row);
@@ -482,6 +488,48 @@ void tst_LayerEditor::closingMidDragClosesTheOverlay()
     closeByCommand(editor);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay && !wLayerMod::isOpen(), 20000);
     QCOMPARE(readText(layersFile()), before);
+}
+
+void tst_LayerEditor::descriptionSpellChecked_data()
+{
+    QTest::addColumn<bool>("dictionary");
+    QTest::newRow("with-dictionary") << true;
+    QTest::newRow("without-dictionary") << false;
+}
+
+void tst_LayerEditor::descriptionSpellChecked()
+{
+    QFETCH(bool, dictionary);
+    QTemporaryDir empty;
+    SpellChecker::setSearch({dictionary ? QStringLiteral("/usr/share/hunspell") : empty.path()},
+                            QStringLiteral("en_US"));
+    if (dictionary && !SpellChecker::available())
+        QSKIP("No English dictionary (hunspell-en-us) on this machine");
+    wLayerMod *editor = openEditor(-1);
+    QVERIFY(editor);
+    editor->efDesc->setFocus();
+    QTest::keyClicks(editor->efDesc, QStringLiteral("Atic room"));
+    QCOMPARE(editor->efDesc->text(), QStringLiteral("Atic room"));
+
+    // The wave lies under the misspelt word and nowhere else.
+    QImage shown(editor->efDesc->size(), QImage::Format_ARGB32_Premultiplied);
+    editor->efDesc->render(&shown);
+    QVERIFY(lookShot(editor, QStringLiteral("layer-editor-spelling-") +
+                                 QString::fromLatin1(QTest::currentDataTag())));
+    const QFontMetrics metrics(editor->efDesc->font());
+    const int wordEnd = metrics.horizontalAdvance(QStringLiteral("Atic"));
+    int under = 0, elsewhere = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (QColor::fromRgb(shown.pixel(x, y)) != cSpellCheck::waveColor())
+                continue;
+            (x <= wordEnd + 6 ? under : elsewhere) += 1;
+        }
+    }
+    QCOMPARE(under > metrics.horizontalAdvance(QStringLiteral("Atic")) / 2, dictionary);
+    QCOMPARE(elsewhere, 0);
+    editor->pbCancel_Action();
+    QTRY_VERIFY_WITH_TIMEOUT(!wLayerMod::isOpen(), 20000);
 }
 
 QUILLET_TEST_MAIN(tst_LayerEditor)

@@ -1,3 +1,4 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "app/App.h"
@@ -14,6 +15,7 @@
 #include "controls/cAquaButton.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/gTheme.h"
+#include "platform/SpellChecker.h"
 #include "send/SendSources.h"
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
@@ -24,6 +26,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -116,6 +120,8 @@ private slots:
     void makeUp_data();
     void makeUp();
     void timers();
+    void noteTextSpellChecked_data();
+    void noteTextSpellChecked();
     void doResize_data();
     void doResize();
     void toolbar_data();
@@ -258,6 +264,38 @@ void tst_SendWindow::timers()
     w->doClose();
     for (QTimer *t : timers)
         QVERIFY2(!t->isActive(), qPrintable(t->objectName()));
+    w->close();
+    QVERIFY(waitFor([&] { return w.isNull(); }));
+}
+
+void tst_SendWindow::noteTextSpellChecked_data()
+{
+    QTest::addColumn<bool>("dictionary");
+    QTest::newRow("with-dictionary") << true;
+    QTest::newRow("without-dictionary") << false;
+}
+
+void tst_SendWindow::noteTextSpellChecked()
+{
+    QFETCH(bool, dictionary);
+    QTemporaryDir empty;
+    SpellChecker::setSearch({dictionary ? QStringLiteral("/usr/share/hunspell") : empty.path()},
+                            QStringLiteral("en_US"));
+    if (dictionary && !SpellChecker::available())
+        QSKIP("No English dictionary (hunspell-en-us) on this machine");
+    QPointer<wSendNote> w = new wSendNote;
+    QTest::keyClicks(w->efNote, QStringLiteral("a wrng word"));
+    QCOMPARE(w->efNote->toPlainText(), QStringLiteral("a wrng word"));
+    QVERIFY(
+        lookShot(w, QStringLiteral("send-window-spelling-") + QString::fromLatin1(QTest::currentDataTag())));
+    const QList<QTextLayout::FormatRange> marks = w->efNote->document()->firstBlock().layout()->formats();
+    QCOMPARE(marks.size(), dictionary ? 1 : 0);
+    if (dictionary) {
+        QCOMPARE(marks.first().start, 2);
+        QCOMPARE(marks.first().length, 4);
+        QCOMPARE(marks.first().format.underlineStyle(), QTextCharFormat::SpellCheckUnderline);
+    }
+    w->doClose();
     w->close();
     QVERIFY(waitFor([&] { return w.isNull(); }));
 }
