@@ -3,11 +3,13 @@
 #include "app/gApp.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -360,6 +362,33 @@ QMenuBar *MenuEN::newMenuBar(QWidget *window)
     bar->setObjectName(QStringLiteral("MenuEN"));
     for (QMenu *menu : std::as_const(m_topMenus))
         bar->addMenu(menu);
+    return bar;
+}
+
+QMenuBar *MenuEN::installOnFixedDialog(QDialog *dialog)
+{
+    auto *content = new QWidget(dialog);
+    content->setObjectName(QStringLiteral("content"));
+    content->setFixedSize(dialog->size());
+    // In creation order; within one window the keyboard focus order stays as it was.
+    const QList<QWidget *> controls = dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        if (control == content || control->isWindow())
+            continue;
+        const bool hidden = control->isHidden();
+        const QRect place = control->geometry();
+        control->setParent(content);
+        control->setGeometry(place);
+        control->setVisible(!hidden);
+    }
+    QMenuBar *bar = newMenuBar(dialog);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(bar);
+    layout->addWidget(content);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->activate();
     return bar;
 }
 

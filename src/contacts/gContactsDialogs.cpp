@@ -1,10 +1,11 @@
 #include "contacts/gContactsDialogs.h"
 #include "common/gAppBase.h"
 
+#include "app/App.h"
+#include "app/MenuEN.h"
 #include "app/gApp.h"
 
 #include <QDialog>
-#include <QShortcut>
 
 namespace gContactsDialogs {
 
@@ -30,10 +31,14 @@ void showSheet(QDialog *dialog, QWidget *opener)
     dialog->open();
 }
 
-void addCloseWindowShortcut(QDialog *dialog)
+void installMenuBar(QDialog *dialog)
 {
-    auto *close = new QShortcut(QKeySequence::Close, dialog);
-    QObject::connect(close, &QShortcut::activated, dialog, &QDialog::reject);
+    MenuEN::instance()->installOnFixedDialog(dialog);
+    App::instance()->bindWindowHandler(dialog, QStringLiteral("miCloseWindow"), [dialog] {
+        gApp::gAppGuard(dialog->objectName() + QStringLiteral("/E/_miCloseWindow_Action"),
+                        [dialog] { dialog->reject(); });
+        return true;
+    });
 }
 
 } // namespace gContactsDialogs

@@ -22,7 +22,9 @@ T *place(T *control, QWidget *container, const QString &name, int left, int top,
 
 // Shows the dialog as a sheet on the opener's window, modal to that window only.
 void showSheet(QDialog *dialog, QWidget *opener);
-// The Close Window command (Ctrl+W) closes the dialog without saving.
-void addCloseWindowShortcut(QDialog *dialog);
+// Puts the shared menu bar on the dialog (its controls keep their places below it) and has the
+// bar's Close Window command (Ctrl+W) close the dialog without saving; every other command of the
+// bar is the application's.
+void installMenuBar(QDialog *dialog);
 
 } // namespace gContactsDialogs

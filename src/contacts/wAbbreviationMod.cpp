@@ -79,7 +79,7 @@ void wAbbreviationMod::wireControls()
     connect(pbCancel, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(QStringLiteral("wAbbreviationMod/E/pbCancel_Action"), [this] { pbCancel_Action(); });
     });
-    gContactsDialogs::addCloseWindowShortcut(this);
+    gContactsDialogs::installMenuBar(this);
 }
 
 void wAbbreviationMod::showOn(QWidget *opener)

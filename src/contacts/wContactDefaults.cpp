@@ -110,7 +110,7 @@ void wContactDefaults::wireControls()
     connect(pbCancel, &QPushButton::clicked, this,
             guarded("pbCancel_Action", &wContactDefaults::pbCancel_Action));
     connect(pbSave, &QPushButton::clicked, this, guarded("pbSave_Action", &wContactDefaults::pbSave_Action));
-    gContactsDialogs::addCloseWindowShortcut(this);
+    gContactsDialogs::installMenuBar(this);
 }
 
 void wContactDefaults::Event_Open()

@@ -355,7 +355,7 @@ void wContactMod::wireControls()
     connect(pbSave, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(QStringLiteral("wContactMod/E/pbSave_Action"), [this] { pbSave_Action(); });
     });
-    gContactsDialogs::addCloseWindowShortcut(this);
+    gContactsDialogs::installMenuBar(this);
 }
 
 void wContactMod::Event_Open()

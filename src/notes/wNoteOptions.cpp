@@ -1,7 +1,9 @@
 // The note options dialog: its make-up, the opening, Save and the ways out.
 #include "notes/wNoteOptions.h"
 
+#include "app/App.h"
 #include "app/Exceptions.h"
+#include "app/MenuEN.h"
 #include "app/gApp.h"
 #include "common/NoteCrypt.h"
 #include "common/cPreferences.h"
@@ -26,7 +28,6 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -35,7 +36,6 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 
 namespace {
 
@@ -79,6 +79,8 @@ wNoteOptions::wNoteOptions(QWidget *parent) : QDialog(parent)
 {
     Layout();
     CreateControls();
+    // The shared menu bar heads the sheet; the controls keep their places below it.
+    MenuEN::instance()->installOnFixedDialog(this);
     wireControls();
     Event_Open();
 }
@@ -327,11 +329,12 @@ void wNoteOptions::wireControls()
         guard("pmCurrentTheme_Change", [this, row] { pmCurrentTheme_Change(row); });
     });
 
-    // Close Window is the one menu command a sheet handles.
-    auto *closeWindow = new QShortcut(QKeySequence::Close, this);
-    closeWindow->setContext(Qt::WindowShortcut);
-    connect(closeWindow, &QShortcut::activated, this,
-            [this, guard] { guard("_miCloseWindow_Action", [this] { _miCloseWindow_Action(); }); });
+    // Close Window is the one menu command a sheet handles itself.
+    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this, guard] {
+        bool handled = false;
+        guard("_miCloseWindow_Action", [this, &handled] { handled = _miCloseWindow_Action(); });
+        return handled;
+    });
 }
 
 // ---- opening ----

@@ -1,4 +1,7 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
+#include "app/App.h"
+#include "app/MenuEN.h"
 
 #include "common/gPreferences.h"
 #include "common/cPreferences.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -125,6 +129,8 @@ private slots:
     void tabbingOutOfFields();
     void droppingGroups();
     void closeWindowWritesNothing();
+    void menuBarOnEachDialog_data();
+    void menuBarOnEachDialog();
 
     void defaultsCancelWritesNothing();
     void defaultsSaveWritesBoth();
@@ -471,11 +477,79 @@ void tst_ContactDialogs::closeWindowWritesNothing()
     QVERIFY(QTest::qWaitForWindowActive(editor));
     editor->efName->setText(QStringLiteral("changed"));
     QPointer<QDialog> guard(editor);
-    QTest::keySequence(editor, QKeySequence::Close);
+    // Close window of the dialog's menu bar, enabled as in the started program.
+    App::instance()->ProgramStarted = true;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    App::instance()->ProgramStarted = false;
     QVERIFY(waitFor([&] { return guard.isNull(); }));
     QCOMPARE(options.contactSaves, 0);
     QVERIFY(options.contacts.front().Name.isEmpty());
     QCOMPARE(gWindow::gWinType().count(QStringLiteral("wContactMod")), 0);
+}
+
+void tst_ContactDialogs::menuBarOnEachDialog_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("contact") << "wContactMod" << QSize(670, 480) << "pbSave" << QRect(550, 440, 100, 20);
+    QTest::newRow("new-sender-defaults")
+        << "wContactDefaults" << QSize(279, 276) << "pbSave" << QRect(159, 236, 100, 20);
+    QTest::newRow("abbreviation") << "wAbbreviationMod" << QSize(500, 220) << "pbOK"
+                                  << QRect(380, 180, 100, 20);
+}
+
+void tst_ContactDialogs::menuBarOnEachDialog()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QSize, content);
+    QFETCH(QString, control);
+    QFETCH(QRect, place);
+    FakeOptions options;
+    options.window.show();
+    QDialog *shown = nullptr;
+    if (dialog == QLatin1String("wContactMod")) {
+        wContactMod *editor = wContactMod::instance();
+        editor->showOn(&options.window);
+        editor->selectedRow = -1;
+        editor->setConnectedTo(&options);
+        editor->Init();
+        shown = editor;
+    } else if (dialog == QLatin1String("wContactDefaults")) {
+        wContactDefaults *defaults = wContactDefaults::instance();
+        defaults->showOn(&options.window);
+        shown = defaults;
+    } else {
+        wAbbreviationMod *abbreviation = wAbbreviationMod::instance();
+        abbreviation->showOn(&options.window);
+        abbreviation->selectedRow = -1;
+        abbreviation->setConnectedTo(&options);
+        abbreviation->Init();
+        shown = abbreviation;
+    }
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+
+    // The shared bar heads the dialog; the controls keep their places in the content area below it.
+    const auto *bar = shown->findChild<QMenuBar *>(QStringLiteral("MenuEN"));
+    QVERIFY(bar);
+    QCOMPARE(bar->actions().size(), 5);
+    QCOMPARE(bar->actions().at(0)->menu(), MenuEN::instance()->menu(QStringLiteral("FileMenu")));
+    const QWidget *area = shown->findChild<QWidget *>(QStringLiteral("content"));
+    QVERIFY(area);
+    QCOMPARE(area->size(), content);
+    QCOMPARE(area->y(), bar->height());
+    QCOMPARE(shown->size(), content + QSize(0, bar->height()));
+    QCOMPARE(area->findChild<QWidget *>(control)->geometry(), place);
+    QVERIFY(lookShot(shown, dialog + QStringLiteral("-menu-bar")));
+
+    // Close window closes the dialog without writing, as the Cancel button does.
+    QPointer<QDialog> guard(shown);
+    App::instance()->ProgramStarted = true;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    App::instance()->ProgramStarted = false;
+    QVERIFY(waitFor([&] { return guard.isNull(); }));
+    QCOMPARE(options.contactSaves + options.abbreviationSaves, 0);
 }
 
 void tst_ContactDialogs::defaultsCancelWritesNothing()

@@ -1,3 +1,4 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "app/App.h"
@@ -25,6 +26,7 @@
 #include "notes/zOrovGlobals.h"
 #include "platform/Screens.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -35,6 +37,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -255,9 +258,16 @@ void tst_NoteOptions::layoutSmoke()
     {
         // As created, before any note fills it.
         wNoteOptions fresh;
-        QCOMPARE(fresh.size(), QSize(438, 680));
-        QCOMPARE(fresh.minimumSize(), QSize(438, 680));
-        QCOMPARE(fresh.maximumSize(), QSize(438, 680));
+        // The content area under the shared menu bar.
+        const QWidget *content = fresh.findChild<QWidget *>(QStringLiteral("content"));
+        QVERIFY(content);
+        QCOMPARE(content->size(), QSize(438, 680));
+        const auto *bar = fresh.findChild<QMenuBar *>(QStringLiteral("MenuEN"));
+        QVERIFY(bar);
+        QCOMPARE(bar->actions().size(), 5);
+        QCOMPARE(fresh.size(), QSize(438, 680 + bar->sizeHint().height()));
+        QCOMPARE(fresh.minimumSize(), fresh.size());
+        QCOMPARE(fresh.maximumSize(), fresh.size());
         for (cAquaBevelButton *button :
              {fresh.aqmFont, fresh.aqmFontSize, fresh.aqmFontStyle, fresh.aqmFontColor})
             QVERIFY(!button->isEnabled());
@@ -294,6 +304,7 @@ void tst_NoteOptions::layoutSmoke()
     wNoteOptions *dialog = options(window);
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(lookShot(dialog, QStringLiteral("note-options-menu-bar")));
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     // On the note's top edge, centred on it, moved inside the note's screen.
     const QRect area = window->screen()->availableGeometry();
@@ -333,7 +344,8 @@ void tst_NoteOptions::textAreaOpaque()
     dialog->render(&seen);
     const QPoint text = dialog->efNote->mapTo(dialog, dialog->efNote->rect().center());
     QCOMPARE(qAlpha(seen.pixel(text)), 255);
-    const QPoint ground(dialog->width() - 4, 4);
+    const QPoint ground = dialog->findChild<QWidget *>(QStringLiteral("content"))
+                              ->mapTo(dialog, QPoint(dialog->width() - 4, 4));
     if (compositor)
         QVERIFY(qAlpha(seen.pixel(ground)) > 150 && qAlpha(seen.pixel(ground)) < 255);
     else
@@ -558,9 +570,12 @@ void tst_NoteOptions::waysOut()
     } else if (way == QLatin1String("escape")) {
         QTest::keyClick(dialog, Qt::Key_Escape);
     } else if (way == QLatin1String("ctrl-w")) {
+        // Close window of the sheet's menu bar, enabled as in the started program.
+        App::instance()->ProgramStarted = true;
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QTest::keyClick(dialog, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        App::instance()->ProgramStarted = false;
     } else {
         dialog->close();
     }
