@@ -489,9 +489,10 @@ void wContactMod::Init()
         cbAcceptCategory->setChecked(row.AcceptCategory);
         cbAcceptTheme->setChecked(row.AcceptTheme);
         doPopupCategory(row.Category);
-        if (!efEmailaddress->text().isEmpty())
-            ciStop->setVisible(!gInternet::gNetworkValidateEmailAddress(efEmailaddress->text()));
     }
+    // The address is optional: only one that is given and not valid gets the mark.
+    const QString address = efEmailaddress->text();
+    ciStop->setVisible(!address.isEmpty() && !gInternet::gNetworkValidateEmailAddress(address));
     update();
 }
 

@@ -120,6 +120,8 @@ private slots:
     void newContactInit_data();
     void newContactInit();
     void existingContactInit();
+    void emailMarkOnlyForInvalidAddress_data();
+    void emailMarkOnlyForInvalidAddress();
     void saveToOptionsHost();
     void saveToSendHostAddsAndSaves();
     void keyFilter_data();
@@ -245,6 +247,34 @@ void tst_ContactDialogs::existingContactInit()
     // The key is shown masked only.
     QCOMPARE(editor->efKey->echoMode(), QLineEdit::Password);
     QVERIFY(!editor->efKey->displayText().contains(QStringLiteral("the-key")));
+}
+
+void tst_ContactDialogs::emailMarkOnlyForInvalidAddress_data()
+{
+    QTest::addColumn<int>("selectedRow");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("new-contact-empty") << -1 << "" << false;
+    QTest::newRow("existing-without-address") << 0 << "" << false;
+    QTest::newRow("existing-valid") << 0 << "ann@example.org" << false;
+    QTest::newRow("existing-invalid") << 0 << "ann at example" << true;
+}
+
+void tst_ContactDialogs::emailMarkOnlyForInvalidAddress()
+{
+    QFETCH(int, selectedRow);
+    QFETCH(QString, address);
+    FakeOptions options;
+    Contact row;
+    row.User = QStringLiteral("ann");
+    row.Emailaddress = address;
+    options.contacts = {row};
+    wContactMod *editor = wContactMod::instance();
+    editor->showOn(&options.window);
+    editor->selectedRow = selectedRow;
+    editor->setConnectedTo(&options);
+    editor->Init();
+    QTEST(!editor->ciStop->isHidden(), "marked");
 }
 
 void tst_ContactDialogs::saveToOptionsHost()
