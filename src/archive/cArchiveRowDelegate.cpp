@@ -6,6 +6,7 @@
 #include "common/gWindow.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 
 cArchiveRowDelegate::cArchiveRowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -40,11 +41,17 @@ void cArchiveRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawText(cell.left() + x, cell.top() + y, s);
     };
 
+    // Where the put-back mark goes: in the gap left of the person line, or past "TRASHED", whose
+    // large letters fill that gap on a deleted row.
+    QPoint snapbackAt(10, 20);
     if (deleted) {
-        painter->setFont(font(28, false));
+        const QFont trashedFont = font(28, false);
+        painter->setFont(trashedFont);
         painter->setPen(option.palette.color(QPalette::Highlight));
         const int h = cell.height();
-        text(5, h - (h - 28) / 2, gApp::gAppLocalizeGet(QStringLiteral("TRASHED")));
+        const QString trashed = gApp::gAppLocalizeGet(QStringLiteral("TRASHED"));
+        text(5, h - (h - 28) / 2, trashed);
+        snapbackAt.setX(5 + QFontMetrics(trashedFont).horizontalAdvance(trashed) + 6);
     }
 
     painter->setFont(font(11, true));
@@ -65,6 +72,6 @@ void cArchiveRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                 .toString()
                 .compare(QStringLiteral("0"), Qt::CaseInsensitive) > 0 &&
         !m_snapback.isNull())
-        painter->drawImage(cell.left() + 10, cell.top() + 20, m_snapback);
+        painter->drawImage(cell.topLeft() + snapbackAt, m_snapback);
     painter->restore();
 }

@@ -8,6 +8,7 @@
 #include "archive/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "common/cItems.h"
+#include "common/gWindow.h"
 #include "controls/HISearchField.h"
 #include "controls/MacMenu.h"
 #include "controls/cAquaBevelButton.h"
@@ -25,11 +26,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
 
@@ -169,6 +172,7 @@ private slots:
     void openFailureEndsWithUsableList();
     void sizeMenuStoresAndChecks();
     void damagedArchiveTypeShowsReceived();
+    void restoredTrashedRowKeepsMarkClearOfWord();
 
     void search_data();
     void search();
@@ -647,6 +651,57 @@ void tst_ArchiveWindow::archivingDuringLongLoad()
     QSqlDatabase::removeDatabase("other");
     QVERIFY(waitFill(w));
     QCOMPARE(w->model()->rowCount(), 60003);
+}
+
+void tst_ArchiveWindow::restoredTrashedRowKeepsMarkClearOfWord()
+{
+    // A note put back on the desktop and then deleted here: the put-back mark and "TRASHED" both show.
+    cArchiveListModel model;
+    cArchiveRowDelegate delegate;
+    QImage mark(16, 16, QImage::Format_ARGB32_Premultiplied);
+    mark.fill(QColor(255, 0, 255));
+    delegate.setSnapback(mark);
+
+    const QSize cellSize(300, cArchiveRowDelegate::kRowHeight);
+    const auto paintRow = [&](const QString &restored) {
+        cArchiveRow row;
+        row.key = QStringLiteral("Shopping");
+        row.restored = restored;
+        row.deleted = true;
+        model.reset(QStringLiteral("Local"));
+        model.append({row});
+        QImage image(cellSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter g(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(), cellSize);
+        option.palette = QApplication::palette();
+        option.state = QStyle::State_Enabled;
+        delegate.paint(&g, option, model.index(0));
+        return image;
+    };
+    const QImage withMark = paintRow(QStringLiteral("1"));
+    const QImage without = paintRow(QStringLiteral("0"));
+    if (const QString look = qEnvironmentVariable("QUILLET_LOOK_DIR"); !look.isEmpty())
+        withMark.save(look + QStringLiteral("/archive-restored-trashed-row.png"));
+
+    QFont trashedFont(gWindow::gPrefScreenFont());
+    trashedFont.setPixelSize(28);
+    const int baseline = cellSize.height() - (cellSize.height() - 28) / 2;
+    const QRect word = QFontMetrics(trashedFont)
+                           .boundingRect(gApp::gAppLocalizeGet(QStringLiteral("TRASHED")))
+                           .translated(5, baseline);
+    int markPixels = 0;
+    for (int y = 0; y < cellSize.height(); ++y) {
+        for (int x = 0; x < cellSize.width(); ++x) {
+            if (withMark.pixel(x, y) == without.pixel(x, y))
+                continue;
+            ++markPixels;
+            QVERIFY2(!word.contains(x, y),
+                     qPrintable(QStringLiteral("mark at %1,%2 on the word").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(markPixels > 0);
 }
 
 QUILLET_TEST_MAIN(tst_ArchiveWindow)
