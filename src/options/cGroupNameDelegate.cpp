@@ -41,15 +41,31 @@ void cGroupNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     m_look->paint(painter, option, index);
 }
 
+namespace {
+
+QFont editorFont()
+{
+    QFont font(gWindow::gPrefScreenFont());
+    font.setPixelSize(20);
+    return font;
+}
+
+} // namespace
+
+int cGroupNameDelegate::editorHeight()
+{
+    QLineEdit probe;
+    probe.setFont(editorFont());
+    return probe.sizeHint().height();
+}
+
 QWidget *cGroupNameDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                           const QModelIndex &index) const
 {
     Q_UNUSED(option)
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("groupNameEditor"));
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(20);
-    editor->setFont(font);
+    editor->setFont(editorFont());
     editor->setValidator(new cGroupNameValidator(editor));
     emit editStarted(index.row());
     return editor;
@@ -66,9 +82,9 @@ void cGroupNameDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptio
                                               const QModelIndex &index) const
 {
     Q_UNUSED(index)
-    const int height = editor->sizeHint().height();
+    // From the row's top down: the row grows to the editor's height while it is edited, so the
+    // editor covers its own row and no other.
     QRect r = option.rect;
-    r.setTop(option.rect.center().y() - height / 2);
-    r.setHeight(height);
+    r.setHeight(editor->sizeHint().height());
     editor->setGeometry(r);
 }

@@ -19,7 +19,7 @@ public:
 };
 
 // The Groups list's cells: painted as every list, edited in place in a field with 20-pixel text,
-// as high as that text needs and centred on its row.
+// as high as that text needs, over its own row.
 class cGroupNameDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -27,6 +27,8 @@ class cGroupNameDelegate final : public QStyledItemDelegate
 
 public:
     explicit cGroupNameDelegate(QObject *parent = nullptr);
+    // The height of the in-place editor with its 20-pixel text.
+    static int editorHeight();
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,

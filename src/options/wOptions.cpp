@@ -280,6 +280,8 @@ void wOptions::CreateControls()
     lbListGroups = makeList(m_pages[PageGroups], "lbListGroups", 1, 18);
     auto *groupDelegate = new cGroupNameDelegate(lbListGroups);
     lbListGroups->setItemDelegate(groupDelegate);
+    // The row being named grows to its editor's height, so the editor covers no other row.
+    lbListGroups->setUniformRowHeights(false);
 
     const QTreeWidget *lists[PageCount] = {lbListLayers,        lbListCategories, lbListThemes,
                                            lbListAbbreviations, lbListContacts,   lbListGroups};
@@ -400,7 +402,10 @@ void wOptions::wireControls()
     // The end of an edit saves once the list has let its editor go (the save reorders the rows).
     connect(
         groupDelegate, &QAbstractItemDelegate::closeEditor, this,
-        [this] { gApp::gAppGuard(tagFor("lbListGroups_CellLostFocus"), [this] { groupsEditEnded(); }); },
+        [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+            const bool cancelled = hint == QAbstractItemDelegate::RevertModelCache;
+            gApp::gAppGuard(tagFor("lbListGroups_CellLostFocus"), [&] { groupsEditEnded(cancelled); });
+        },
         Qt::QueuedConnection);
     connect(gContacts::ContactsNotifier(), &cContactsNotifier::changed, this, [this] {
         gApp::gAppGuard(tagFor("contactsChanged"), [this] { contactsChangedElsewhere(); });
@@ -675,6 +680,7 @@ void wOptions::abbAdd_Pressed(int page)
     if (page == PageGroups) {
         QTreeWidgetItem *item = cOptionsSheet::appendRow(lbListGroups, 18);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
+        m_groupAdded = item;
         lbListGroups->scrollToItem(item);
         lbListGroups->editItem(item, 0);
         updateItems(PageGroups);

@@ -172,7 +172,7 @@ private:
     void layoutPages();
     QTreeWidget *makeList(QWidget *page, const char *name, int columns, int rowHeight);
     void groupsEditStarted(int row);
-    void groupsEditEnded();
+    void groupsEditEnded(bool cancelled);
     void contactsChangedElsewhere();
     void sortList(QTreeWidget *list) const;
     void updateItems(int page);
@@ -191,4 +191,5 @@ private:
     bool m_closing = false;
     bool m_savingContacts = false;
     bool m_groupEditing = false;
+    QTreeWidgetItem *m_groupAdded = nullptr; // the row Add made, until its first edit ends
 };

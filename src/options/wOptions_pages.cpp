@@ -1,5 +1,8 @@
 #include "options/wOptions.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/gApp.h"
 #include "common/cItems.h"
 #include "common/gAlert.h"
@@ -12,6 +15,7 @@
 #include "notes/gLayers.h"
 #include "notes/gTheme.h"
 #include "notes/zOrovGlobals.h"
+#include "options/cGroupNameDelegate.h"
 #include "options/cOptionsSheet.h"
 #include "options/wCategoryMod.h"
 
@@ -439,6 +443,7 @@ void wOptions::contactRowSelect(int row, int firstVisibleRow)
 void wOptions::doGroupsLoad()
 {
     doSetRemoveButton(PageGroups, false);
+    m_groupAdded = nullptr;
     {
         Refill refill(lbListGroups);
         gStoreAlert(gContacts::UserGroupsLoad());
@@ -472,20 +477,28 @@ void wOptions::groupsEditStarted(int row)
 {
     m_groupEditing = true;
     selectedRow = row;
-    if (const QTreeWidgetItem *item = lbListGroups->topLevelItem(row))
+    if (QTreeWidgetItem *item = lbListGroups->topLevelItem(row)) {
         m_selectedDesc = item->text(0);
+        item->setSizeHint(0, QSize(1, std::max(cGroupNameDelegate::editorHeight(), 18)));
+    }
     // Remove stays off while a name is edited.
     doSetRemoveButton(PageGroups, false);
 }
 
-void wOptions::groupsEditEnded()
+void wOptions::groupsEditEnded(bool cancelled)
 {
     if (!m_groupEditing)
         return;
     m_groupEditing = false;
+    // Escape on the row Add has just made takes the row back: nothing was added.
+    QTreeWidgetItem *added = std::exchange(m_groupAdded, nullptr);
+    if (cancelled && added && lbListGroups->indexOfTopLevelItem(added) >= 0 &&
+        added->text(0).trimmed().isEmpty())
+        delete added;
     for (int r = 0; r < lbListGroups->topLevelItemCount(); ++r) {
         QTreeWidgetItem *item = lbListGroups->topLevelItem(r);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        item->setSizeHint(0, QSize(1, 18));
     }
     selectedRow = -1;
     doSetRemoveButton(PageGroups, false);

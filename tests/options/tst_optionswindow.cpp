@@ -1,3 +1,4 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "app/App.h"
@@ -172,6 +173,7 @@ private slots:
     void groupNamesDropSeparators_data();
     void groupNamesDropSeparators();
     void groupEditsSaveInOrder();
+    void groupAddEditorAndEscape();
     void layerAreasOnePerScreen();
     void layerAreaPicture_data();
     void layerAreaPicture();
@@ -780,6 +782,33 @@ void tst_OptionsWindow::groupEditsSaveInOrder()
     gContacts::UserGroupsLoad();
     QCOMPARE(gContacts::UserGroups(), (QStringList{"Alpha", "Friends"}));
     QCOMPARE(column0(list).mid(column0(list).size() - 2), (QStringList{"Alpha", "Friends"}));
+}
+
+void tst_OptionsWindow::groupAddEditorAndEscape()
+{
+    wOptions *w = wOptions::accessor();
+    w->activateWindow();
+    w->doToolbarAction(QStringLiteral("Groups"));
+    QTreeWidget *list = w->lbListGroups;
+    const QStringList before = column0(list);
+    const QString file = readText(dataFile(gContacts::UserGroupsFileName()));
+
+    w->abbAdd_Pressed(wOptions::PageGroups);
+    QLineEdit *editor = openEditor(list);
+    QVERIFY(editor);
+    // The editor lies on its own row: it covers none of the row above, nor the one it edits falls short.
+    const int added = list->topLevelItemCount() - 1;
+    const QRect above = list->visualItemRect(list->topLevelItem(added - 1));
+    QTRY_VERIFY(!editor->geometry().intersects(above));
+    QVERIFY(list->visualItemRect(list->topLevelItem(added)).contains(editor->geometry()));
+    QVERIFY(lookShot(w, QStringLiteral("groups-new-row-editor")));
+
+    // Escape takes the new row back; the list and the file are as before.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(w->selectedRow, -1, 20000);
+    QCOMPARE(column0(list), before);
+    QCOMPARE(readText(dataFile(gContacts::UserGroupsFileName())), file);
+    QCOMPARE(list->visualItemRect(list->topLevelItem(0)).height(), 18);
 }
 
 void tst_OptionsWindow::layerAreasOnePerScreen()
