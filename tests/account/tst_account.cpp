@@ -1,4 +1,5 @@
 #include "AccountTests.h"
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "account/cTicketWait.h"
@@ -133,6 +134,7 @@ private slots:
     void identifierSheet_data();
     void identifierSheet();
     void identifierSheetKeys();
+    void identifierSheetShowsInformationSign();
     void changePasswordFields_data();
     void changePasswordFields();
     void changePasswordPaste_data();
@@ -823,6 +825,34 @@ void tst_Account::identifierSheetKeys()
     sheet->pbOK->click();
     QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
     QCOMPARE(gPreferences::gPref().NetworkID, QStringLiteral("77"));
+    gApp::gAppSetDidSignup(false);
+}
+
+void tst_Account::identifierSheetShowsInformationSign()
+{
+    // The sheet tells of a sign-up that went through: an information sign (blue), not a warning (yellow).
+    wServerConfig *w = open();
+    wApplyValid::showOn(w, w);
+    wApplyValid *sheet = wApplyValid::openSheet();
+    QVERIFY(sheet);
+    QImage shown(sheet->ciIcon->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    sheet->ciIcon->render(&shown);
+    QVERIFY(lookShot(sheet, QStringLiteral("sign-up-accepted-sheet")));
+    int blue = 0, yellow = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = QColor::fromRgba(shown.pixel(x, y));
+            if (c.alpha() < 128)
+                continue;
+            blue += c.blue() > c.red() + 60;
+            yellow += c.red() > c.blue() + 60 && c.green() > c.blue() + 60;
+        }
+    }
+    QVERIFY2(blue > 4000 && yellow == 0,
+             qPrintable(QStringLiteral("blue %1, yellow %2").arg(blue).arg(yellow)));
+    sheet->pbOK->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
     gApp::gAppSetDidSignup(false);
 }
 

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QPainterPath>
 
 namespace {
@@ -102,26 +103,21 @@ void drawStop(ArtContext &context)
 
 void drawAttention(ArtContext &context)
 {
-    // A yellow warning triangle with "!".
+    // The sheet brings good news (the sign-up went through): a blue information sign with "i".
     QImage image = newArgbImage(128, 128);
     {
         QPainter p(&image);
         begin(p);
-        QPainterPath triangle;
-        triangle.moveTo(64, 8);
-        triangle.lineTo(122, 116);
-        triangle.lineTo(6, 116);
-        triangle.closeSubpath();
-        QLinearGradient yellow(QPointF(64, 8), QPointF(64, 116));
-        yellow.setColorAt(0, QColor(255, 230, 90));
-        yellow.setColorAt(1, QColor(240, 180, 20));
-        p.setPen(QPen(QColor(120, 90, 10), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(yellow);
-        p.drawPath(triangle);
+        QRadialGradient blue(QPointF(52, 44), 70);
+        blue.setColorAt(0, QColor(90, 160, 245));
+        blue.setColorAt(1, QColor(20, 80, 190));
+        p.setPen(QPen(QColor(15, 55, 140), 4));
+        p.setBrush(blue);
+        p.drawEllipse(QRectF(8, 8, 112, 112));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(30, 30, 30));
-        p.drawRoundedRect(QRectF(57, 40, 14, 46), 6, 6);
-        p.drawEllipse(QPointF(64, 100), 8, 8);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(64, 36), 9, 9);
+        p.drawRoundedRect(QRectF(56, 54, 16, 48), 5, 5);
     }
     context.savePng(QStringLiteral("iconattention128.png"), image);
 }
@@ -129,6 +125,6 @@ void drawAttention(ArtContext &context)
 const ArtRegistrar options("server settings options icon", drawOptions);
 const ArtRegistrar locks("server settings padlocks", drawLocks);
 const ArtRegistrar stop("sign-up stop mark", drawStop);
-const ArtRegistrar attention("sign-up attention sign", drawAttention);
+const ArtRegistrar attention("sign-up information sign", drawAttention);
 
 } // namespace
