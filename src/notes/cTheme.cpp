@@ -193,4 +193,8 @@ void cTheme::applyLoadRules()
         stickycolor = QColor(0, 0, 0);
     if (stickydefwidth < 1)
         stickydefwidth = 160;
+    // Leopard draws a line of its own under the header, where the body would otherwise start: a
+    // separator is not offered for it, and one ticked before the type was chosen is not drawn.
+    if (stickytype.compare(QLatin1String("Leopard"), Qt::CaseInsensitive) == 0)
+        headerseparatorshow = false;
 }

@@ -16,7 +16,8 @@ public:
     // load fix-ups. A name the store does not hold leaves the record as it was.
     virtual void Load(const QString &name);
     // The fix-ups Load applies after reading the fields (the colour types "Note", "Empty" and
-    // "Imprint" fix, a width below 1), so a record filled field by field draws as a stored one.
+    // "Imprint" fix, a width below 1, no separator on "Leopard"), so a record filled field by
+    // field draws as a stored one.
     void applyLoadRules();
 
     // The 36 attribute names in the record's declared order.

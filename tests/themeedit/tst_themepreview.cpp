@@ -1,9 +1,11 @@
+#include "LookShot.h"
 #include "ThemeEditTestSupport.h"
 
 #include "notes/cThemeExample.h"
 #include "notes/gNoteBuild.h"
 #include "notes/zOrovGlobals.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
@@ -29,6 +31,8 @@ private slots:
     void cleanup();
     void previewIsTheNoteFace_data();
     void previewIsTheNoteFace();
+    void leopardTextBelowHeaderLine_data();
+    void leopardTextBelowHeaderLine();
     void presetPressBuildsOnce();
     void fillKeepsPreviewHidden();
     void activationRebuildsOnce();
@@ -36,7 +40,7 @@ private slots:
     void screenGrabbedOnlyWhenSurroundingsChange();
 
 private:
-    wThemeMod *open(const QString &type);
+    wThemeMod *open(const QString &type, const QString &extra = QString());
     std::unique_ptr<ThemeListHost> m_host;
     QPointer<wThemeMod> m_editor;
     AlertSink m_alerts;
@@ -60,13 +64,14 @@ void tst_ThemePreview::cleanup()
     m_host.reset();
 }
 
-wThemeMod *tst_ThemePreview::open(const QString &type)
+wThemeMod *tst_ThemePreview::open(const QString &type, const QString &extra)
 {
     // A font the list holds, so the stored record and the controls name the same family.
     const QString font = QFontDatabase::families().value(0);
-    startWithThemes({{QStringLiteral("Default"), themeAttributes(QStringLiteral("Aqua"))},
-                     {QStringLiteral("Blue"),
-                      themeAttributes(type, QStringLiteral("bodyfont=\"%1\" stickytransparancy=\"0\"").arg(font))}});
+    startWithThemes(
+        {{QStringLiteral("Default"), themeAttributes(QStringLiteral("Aqua"))},
+         {QStringLiteral("Blue"),
+          themeAttributes(type, QStringLiteral("bodyfont=\"%1\" stickytransparancy=\"0\" ").arg(font) + extra)}});
     m_host = std::make_unique<ThemeListHost>();
     m_host->window.show();
     m_host->doThemesLoad();
@@ -118,6 +123,43 @@ void tst_ThemePreview::previewIsTheNoteFace()
     }
     // "Empty" away from the pointer is its text alone; every other face shows.
     QCOMPARE(shown != textOnly, type != QLatin1String("Empty"));
+}
+
+void tst_ThemePreview::leopardTextBelowHeaderLine_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("chosenType"); // chosen in the editor after opening; empty for none
+    QTest::newRow("leopard-as-shipped") << "stickytype=\"Leopard\" headerseparatorshow=\"False\"" << "";
+    QTest::newRow("leopard-separator-ticked") << "stickytype=\"Leopard\" headerseparatorshow=\"True\"" << "";
+    QTest::newRow("switched-to-leopard") << "headerseparatorshow=\"True\"" << "Leopard";
+}
+
+void tst_ThemePreview::leopardTextBelowHeaderLine()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, chosenType);
+    wThemeMod *editor = open(QStringLiteral("Aqua"), stored);
+    QSignalSpy built(editor, &wThemeMod::exampleBuilt);
+    if (!chosenType.isEmpty()) {
+        QVERIFY(built.wait(20000));
+        editor->pmStickyType->setCurrentIndex(editor->pmStickyType->findText(chosenType));
+    }
+    QVERIFY(built.wait(20000));
+    QVERIFY(lookShot(editor, QStringLiteral("theme-preview-") + QString::fromLatin1(QTest::currentDataTag())));
+    const QSize size = editor->cvExample->size();
+    QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    editor->cvExample->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The dark line under the header runs whole from side to side: no text crosses it.
+    const QRgb dark = qRgb(64, 64, 64);
+    bool whole = false;
+    for (int y = 8; y < size.height() - 20 && !whole; ++y) {
+        int onLine = 0;
+        for (int x = 24; x < size.width() - 24; ++x)
+            onLine += shown.pixel(x, y) == dark;
+        whole = onLine == size.width() - 48;
+    }
+    QVERIFY(whole);
 }
 
 void tst_ThemePreview::presetPressBuildsOnce()
