@@ -31,11 +31,11 @@ QString loc(const QString &key)
     return gApp::gAppLocalizeGet(key, QStringLiteral("localizable"));
 }
 
-// A separator row that keeps the row numbers; it carries "-" so no stored empty value matches it.
+// A separator row that keeps the row numbers. It carries no text: a separator with a text is drawn
+// as a heading with that text. A stored value that lands on it shows "Not in use" (doInit).
 void addSeparator(QComboBox *menu)
 {
     menu->insertSeparator(menu->count());
-    menu->setItemText(menu->count() - 1, QStringLiteral("-"));
 }
 
 bool previewsBackground(const QString &stickyType)
@@ -129,10 +129,6 @@ void wNoteOptions::pmSound_Open()
     gSND::GetSystemSounds(pmSound);
     pmSound->insertItem(0, loc(QStringLiteral("Not in use")));
     pmSound->insertSeparator(1);
-    for (int row = 0; row < pmSound->count(); ++row) {
-        if (!(pmSound->model()->flags(pmSound->model()->index(row, 0)) & Qt::ItemIsEnabled))
-            pmSound->setItemText(row, QStringLiteral("-"));
-    }
 }
 
 void wNoteOptions::pmSound_Change(int)

@@ -891,6 +891,15 @@ void tst_NoteOptions::alarmMenus()
     QVERIFY(popup);
     QCOMPARE(popup->currentText(), shown);
     QVERIFY(popup->isEnabled());
+    // Row 1 and any other separator is a plain line: no text (a separator with a text is drawn as a
+    // heading showing it) and nothing to choose.
+    QCOMPARE(popup->itemData(1, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("separator"));
+    for (int row = 0; row < popup->count(); ++row) {
+        if (popup->itemData(row, Qt::AccessibleDescriptionRole).toString() != QLatin1String("separator"))
+            continue;
+        QVERIFY2(popup->itemText(row).isEmpty(), qPrintable(popup->itemText(row)));
+        QVERIFY(!(popup->model()->flags(popup->model()->index(row, 0)) & Qt::ItemIsSelectable));
+    }
     QVERIFY(m_sounds.isEmpty()); // filling plays nothing
     dialog->pbOK->click();
     const cNote &record = *window->Note;
