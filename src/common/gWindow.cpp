@@ -210,8 +210,10 @@ QRect gWinCoordFrame(const QString &coord, const QSize &designed)
     QRect frame(QPoint(100, 100), designed);
     if (!coord.isEmpty()) {
         const QStringList fields = coord.split(QLatin1Char(','));
+        // Farther than any screen, yet a place plus a size stays far inside int.
+        static constexpr int kFarthest = 1 << 24;
         const auto field = [&fields](int i) {
-            return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0;
+            return i < fields.size() ? std::clamp(gXml::gXmlToInteger(fields.at(i)), -kFarthest, kFarthest) : 0;
         };
         frame.moveTopLeft(QPoint(field(0), field(1)));
         const int width = field(2);

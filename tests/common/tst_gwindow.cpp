@@ -251,6 +251,9 @@ void tst_gwindow::frames_data()
     QTest::newRow("off-every-screen")
         << QByteArray("<windowcoord><options coord=\"5000,5000,410,320\"/></windowcoord>")
         << QRect(100, 100, 410, 320);
+    QTest::newRow("top-beyond-int")
+        << QByteArray("<windowcoord><options coord=\"100,206666666666666,410,320\"/></windowcoord>")
+        << QRect(100, 100, 410, 320);
 }
 
 void tst_gwindow::frames()
