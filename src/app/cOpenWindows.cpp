@@ -88,16 +88,18 @@ void cOpenWindows::bringForward(QWidget *window)
 void cOpenWindows::forget(QObject *window)
 {
     m_closing.remove(window);
-    m_listed.remove(window);
-    bool removed = false;
-    for (qsizetype i = m_windows.size() - 1; i >= 0; --i) {
+    // A window never listed (a menu, a tool tip, an overlay) costs no walk of the list.
+    if (!m_listed.remove(window))
+        return;
+    // A destroyed window's entry reads null already. Windows shown last stand in front, so the
+    // walk is short for the short-lived ones.
+    for (qsizetype i = 0; i < m_windows.size(); ++i) {
         if (m_windows.at(i).isNull() || m_windows.at(i).data() == window) {
             m_windows.removeAt(i);
-            removed = true;
+            emit changed();
+            return;
         }
     }
-    if (removed)
-        emit changed();
 }
 
 bool cOpenWindows::eventFilter(QObject *watched, QEvent *event)
