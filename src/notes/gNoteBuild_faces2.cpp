@@ -99,8 +99,9 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
     const QImage button = detail::picture(QStringLiteral("xbutton.pct"), 1);
     if (!button.isNull()) {
         // The theme colour seen through the button's shading: dark shows it, light lets white through.
-        const QImage shading = gNoteBuild_SplitBall(button, W + 2, H + 2);
-        QImage shaded(W + 2, H + 2, QImage::Format_ARGB32_Premultiplied);
+        // The shading's own memory becomes the shaded picture: each pixel is read, then rewritten.
+        QImage shaded = gNoteBuild_SplitBall(button, W + 2, H + 2);
+        shaded.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
         const QColor c = theme.stickycolor;
         // The shaded colour of each grey, looked up per pixel.
         QRgb level[256];
@@ -108,11 +109,10 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
             const int a = 255 - g;
             level[g] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
         }
-        for (int y = 0; y < H + 2; ++y) {
-            const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(y));
-            auto *out = reinterpret_cast<QRgb *>(shaded.scanLine(y));
-            for (int x = 0; x < W + 2; ++x)
-                out[x] = level[qGray(in[x])];
+        for (int y = 0; y < shaded.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(shaded.scanLine(y));
+            for (int x = 0; x < shaded.width(); ++x)
+                row[x] = level[qGray(row[x])];
         }
         QPainter p(&face);
         p.drawImage(-1, -1, shaded);
