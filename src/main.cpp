@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -59,5 +60,8 @@ int main(int argc, char **argv)
     QuitSignals::install(app, [app] { app->endSession(); });
     const int status = app->run();
     BundleResources::release();
-    return status;
+    // Everything is saved and closed by now. Tearing down thousands of windows one by one costs
+    // seconds of X server work; the window system drops them all when the process ends.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

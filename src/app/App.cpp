@@ -394,7 +394,9 @@ void App::shutDown()
     runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
     saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovSaveAll(); });
-    runStep(QStringLiteral("zOrovCloseAll"), [] { zOrovGlobals::zOrovCloseAll(); });
+    // The process ends next: the note windows go with it rather than being hidden one by one.
+    runStep(QStringLiteral("zOrovCloseAll"),
+            [] { zOrovGlobals::zOrovCloseAll(zOrovGlobals::WindowsGo::WithTheProcess); });
     runStep(QStringLiteral("BackgroundQuit"), [] { gBackgroundJob::BackgroundQuit(); });
     runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
     saveIfLoaded(QStringLiteral("gWinCoordSave"), QStringLiteral("gWinCoordLoad"), [] { gStoreAlert(gWindow::gWinCoordSave()); });
@@ -406,7 +408,7 @@ void App::shutDown()
         // its frame as it closes.
         const auto windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows) {
-            if (window->isVisible())
+            if (window->isVisible() && !window->property(zOrovGlobals::kLeftToTheProcess).toBool())
                 window->close();
         }
     });

@@ -64,7 +64,21 @@ int cOpenWindows::count() const
 
 void cOpenWindows::prune() const
 {
-    m_windows.removeAll(QPointer<QWidget>());
+    if (!m_stale)
+        return;
+    m_stale = false;
+    // One pass: drops destroyed and forgotten windows, and the older place of one listed again.
+    QSet<const QObject *> seen;
+    seen.reserve(m_windows.size());
+    m_windows.removeIf([this, &seen](const QPointer<QWidget> &window) {
+        const QObject *object = window.data();
+        if (!object || !m_listed.contains(object))
+            return true;
+        if (seen.contains(object))
+            return true;
+        seen.insert(object);
+        return false;
+    });
 }
 
 void cOpenWindows::bringForward(QWidget *window)
@@ -73,7 +87,7 @@ void cOpenWindows::bringForward(QWidget *window)
     if (!m_listed.contains(window)) {
         m_listed.insert(window);
         m_windows.prepend(window);
-        connect(window, &QObject::destroyed, this, &cOpenWindows::forget);
+        connect(window, &QObject::destroyed, this, &cOpenWindows::forget, Qt::UniqueConnection);
         emit changed();
         return;
     }
@@ -87,19 +101,12 @@ void cOpenWindows::bringForward(QWidget *window)
 
 void cOpenWindows::forget(QObject *window)
 {
+    // Thousands of windows go at quit: the list is tidied when next read, not walked for each one.
     m_closing.remove(window);
-    // A window never listed (a menu, a tool tip, an overlay) costs no walk of the list.
     if (!m_listed.remove(window))
         return;
-    // A destroyed window's entry reads null already. Windows shown last stand in front, so the
-    // walk is short for the short-lived ones.
-    for (qsizetype i = 0; i < m_windows.size(); ++i) {
-        if (m_windows.at(i).isNull() || m_windows.at(i).data() == window) {
-            m_windows.removeAt(i);
-            emit changed();
-            return;
-        }
-    }
+    m_stale = true;
+    emit changed();
 }
 
 bool cOpenWindows::eventFilter(QObject *watched, QEvent *event)

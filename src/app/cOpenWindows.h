@@ -39,4 +39,5 @@ private:
     mutable QList<QPointer<QWidget>> m_windows;
     QSet<const QObject *> m_listed; // the windows in m_windows, so a new one is known without a search
     QSet<QObject *> m_closing;
+    mutable bool m_stale = false; // m_windows may hold destroyed or forgotten windows
 };

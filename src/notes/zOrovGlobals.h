@@ -85,7 +85,12 @@ StoreResult zOrovSaveStore(cNotes &notes);
 // file lacks changes, the notes are kept in a recovery copy (on the Desktop, else in the data
 // folder) and the user is told where, every time.
 void zOrovSaveAll();
-void zOrovCloseAll();
+// How the note windows leave the screen: hidden one by one, or, at quit, left mapped for the window
+// system to drop with the process (each unmap makes the X server revisit every overlapping window).
+enum class WindowsGo { Hidden, WithTheProcess };
+void zOrovCloseAll(WindowsGo how = WindowsGo::Hidden);
+// Set on a note window that zOrovCloseAll left to go with the process.
+inline constexpr char kLeftToTheProcess[] = "quilletLeftToTheProcess";
 
 // ---- start-up and windows ----
 void zOrovBackup();

@@ -9,6 +9,7 @@
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHash>
@@ -274,7 +275,7 @@ void zOrovSaveAll()
         detail::keepUnsavedNotes(*notes, saved);
 }
 
-void zOrovCloseAll()
+void zOrovCloseAll(WindowsGo how)
 {
     detail::stopOpening();
     zOrovDimOverlayOff(false);
@@ -284,8 +285,16 @@ void zOrovCloseAll()
     {
         NoteLock::Walk walk(zOrovWindowSemaphore());
         for (const QPointer<NoteWindowBase> &window : windows) {
-            if (window)
+            if (!window)
+                continue;
+            if (how == WindowsGo::Hidden) {
                 window->close();
+            } else {
+                // The window's own close steps, without the hide.
+                QCloseEvent close;
+                QCoreApplication::sendEvent(window, &close);
+                window->setProperty(kLeftToTheProcess, true);
+            }
         }
     }
     NoteLock::Hold hold(zOrovWindowSemaphore());

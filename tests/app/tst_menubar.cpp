@@ -12,6 +12,10 @@
 #include "common/gPreferences.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -19,6 +23,9 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+
+#include <memory>
+#include <vector>
 
 using namespace QuilletTest;
 
@@ -59,6 +66,7 @@ private slots:
     void windowMenuEntries();
     void windowMenuEntriesMadeWhenShown();
     void longWindowMenuStaysOnTheScreen();
+    void closingManyWindowsCostsLinearTime();
     void textsNameMenusAsBuilt_data();
     void textsNameMenusAsBuilt();
     void startupAndQuitStepsInOrder();
@@ -719,6 +727,57 @@ void tst_MenuBar::windowMenuEntriesMadeWhenShown()
     menu->hide();
     for (const auto &window : many)
         app->doWindowsMenuRemove(window.get());
+}
+
+void tst_MenuBar::closingManyWindowsCostsLinearTime()
+{
+    // Thousands of note windows close at quit: four times the windows must cost about four times the
+    // time, not sixteen. Show, close and hide are sent as events, so only the list's own work is timed.
+    cOpenWindows *open = App::instance()->openWindows();
+    const auto closeAll = [open](int count) {
+        std::vector<std::unique_ptr<QWidget>> windows;
+        for (int i = 0; i < count; ++i) {
+            windows.push_back(std::make_unique<QWidget>());
+            QShowEvent show;
+            QCoreApplication::sendEvent(windows.back().get(), &show);
+        }
+        for (const auto &window : windows) {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(window.get(), &close);
+        }
+        // The hides that follow the accepted closes take the windows off the list.
+        QElapsedTimer timer;
+        timer.start();
+        for (const auto &window : windows) {
+            QHideEvent hide;
+            QCoreApplication::sendEvent(window.get(), &hide);
+        }
+        const qint64 elapsed = timer.nsecsElapsed();
+        const QList<QWidget *> listed = open->windows();
+        for (const auto &window : windows)
+            if (listed.contains(window.get()))
+                return qint64(-1);
+        return elapsed;
+    };
+    closeAll(500); // warm-up
+    const qint64 few = closeAll(3000);
+    const qint64 many = closeAll(12000);
+    QVERIFY2(few >= 0 && many >= 0, "a closed window is still listed");
+    QVERIFY2(many < 8 * few + 20'000'000, qPrintable(QStringLiteral("3,000 windows %1 ms, 12,000 windows %2 ms")
+                                                          .arg(few / 1e6).arg(many / 1e6)));
+
+    // A window closed and shown again is listed once, in front.
+    QWidget window;
+    QShowEvent show;
+    QCoreApplication::sendEvent(&window, &show);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    QHideEvent hide;
+    QCoreApplication::sendEvent(&window, &hide);
+    QCoreApplication::sendEvent(&window, &show);
+    const QList<QWidget *> listed = open->windows();
+    QCOMPARE(listed.count(&window), 1);
+    QCOMPARE(listed.first(), &window);
 }
 
 void tst_MenuBar::longWindowMenuStaysOnTheScreen()

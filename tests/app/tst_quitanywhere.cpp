@@ -58,6 +58,7 @@ private slots:
     void quitDuringTheSchedulersSave();
     void quitDuringTheSchedulersSaveChild();
     void notesFileOpenedAgainWhileWindowsOpen();
+    void quitWithManyNotesUp();
 };
 
 namespace {
@@ -102,9 +103,12 @@ void writeNotes(int count)
 struct ShowCounter : QObject
 {
     int shown = 0;
+    int hidden = 0;
     std::function<void(int)> atShow;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Hide && watched->inherits("NoteWindowBase"))
+            ++hidden;
         if (event->type() == QEvent::Show && watched->inherits("NoteWindowBase") && atShow)
             atShow(++shown);
         return false;
@@ -352,6 +356,30 @@ void tst_QuitAnywhere::quitWhileNoteWindowsOpen()
     const QString trace = log.text();
     QVERIFY2(trace.contains("Quit asked for during step \"zOrovInit\""), qPrintable(trace));
     // Saved at quit from the whole store, not from the windows that opened.
+    const QByteArray written = readBytes(notesPath());
+    QCOMPARE(written.count("<note "), kNotes);
+    QVERIFY(written.contains(QByteArray("id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
+}
+
+// The session ends with many notes up: every note is saved, and the windows are left for the window
+// system to drop with the process instead of being hidden one by one (seconds of X server work).
+void tst_QuitAnywhere::quitWithManyNotesUp()
+{
+    constexpr int kNotes = 300;
+    writeNotes(kNotes);
+    ShowCounter counter;
+    bool asked = false;
+    qsizetype up = 0;
+    const int status = runWatched(counter, [&asked, &up] {
+        if (!asked && App::instance()->ProgramStarted) {
+            asked = true;
+            up = zOrovGlobals::zOrovWindows().size();
+            ::raise(SIGTERM);
+        }
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(up, qsizetype(kNotes));
+    QCOMPARE(counter.hidden, 0);
     const QByteArray written = readBytes(notesPath());
     QCOMPARE(written.count("<note "), kNotes);
     QVERIFY(written.contains(QByteArray("id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
