@@ -96,8 +96,8 @@ shoot() { # name [program arguments...]
     done
     sleep 1.5 # the alarm's first check comes a second after the window shows
     import -window root "$out/$name.png"
-    # The options sheet of a new note (438 x 680), where one is open.
-    sheet=$(xwininfo -root -tree 2>/dev/null | grep -m1 ' 438x680+' | grep -o '+[0-9]*+[0-9]*$' || true)
+    # The options sheet of a new note (438 x 680 under its menu bar), where one is open.
+    sheet=$(xwininfo -root -tree 2>/dev/null | grep -m1 -o -E ' 438x(6[89][0-9]|7[0-9][0-9])\+[0-9]+\+[0-9]+' || true)
     kill -- "-$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     until [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Note, ')" -eq 0 ]; do sleep 0.1; done
@@ -132,7 +132,8 @@ sed -i 's|<menubariconshow>True</menubariconshow>|<menubariconshow>False</menuba
 shoot options --action new-desktop-note
 [ -n "$sheet" ] || { echo "options: no options sheet appeared" >&2; exit 1; }
 sx=$(echo "$sheet" | cut -d+ -f2)
-sy=$(echo "$sheet" | cut -d+ -f3)
+# The controls keep their places below the menu bar.
+sy=$(( $(echo "$sheet" | cut -d+ -f3) + $(echo "$sheet" | cut -d+ -f1 | cut -dx -f2) - 680 ))
 colours=$(for dx in 70 150 230 310 390; do for dy in 130 180 230; do
     pixel "$out/options.png" $((sx + dx)) $((sy + dy)); echo; done; done | sort -u | grep -c .)
 echo "options: sheet at +$sx+$sy, text area colours $colours"
