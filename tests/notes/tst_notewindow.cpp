@@ -2131,8 +2131,8 @@ void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes()
                 notes.move(notes.indexOf(quint32(window->winId())), notes.size() - 1);
         }
     }
-    QTRY_COMPARE_WITH_TIMEOUT(stackedOnX11(notes).size(), notes.size(), 30000);
-    QCOMPARE(stackedOnX11(notes), notes);
+    // The deletion's bring-forward may still be on its way to the X server: wait for the stack.
+    QTRY_COMPARE_WITH_TIMEOUT(stackedOnX11(notes), notes, 30000);
 }
 
 // A note the show filter hides before its turn at start-up is shown later (Show > All): until its
