@@ -1,8 +1,12 @@
 // Opening one note whose text is long: the time from reading the notes file to a note window
 // with its face and text built, for texts of 10,000 characters to 1 MB, written as one unbroken
-// word or as words of six letters, against the least the text needs: Qt's own layout of the same
-// text at the note's width, drawn once. Alternating rounds; the ratio stays flat as the text grows
-// when the time grows with the text's length, not its square.
+// word or as words of six letters, against the least the job needs: the notes file read, the text
+// decoded, a bare window shown, the text laid out by Qt at the note's width as far as the note shows
+// it, and drawn once.
+// Alternating rounds; the ratio stays flat as the text grows when the time grows with the text's
+// length, not its square.
+#include "BareWindow.h"
+#include "BenchHome.h"
 #include "BenchReport.h"
 #include "app/QuilletApplication.h"
 #include "app/gApp.h"
@@ -16,32 +20,52 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const char kUsage[] =
     "usage: bench_notetext [--longest N] [--rounds N]\n"
-    "Opens one note whose text has 10,000 to N characters (1,000,000), unbroken or in words, against\n"
-    "Qt's layout of the same text at the note's width drawn once (the floor), in alternating rounds\n"
-    "(3). Goal: <= 2x the floor at every length. Runs offscreen unless a platform is set.\n";
+    "Opens one note whose text has 10,000 to N characters (1,000,000), unbroken or in words, with the\n"
+    "bundled default preferences, against reading the notes file, decoding the text, showing a bare\n"
+    "window and Qt's layout of the text at the note's width as far as the note shows it, drawn once\n"
+    "(the floor), in alternating rounds (3). Goal: <= 2x the floor at every length. Runs offscreen\n"
+    "unless a platform is set.\n";
 
 constexpr int kNoteWidth = 180;
+// The height the program's note window opened at (the part of the text a note shows).
+int gNoteHeight = 400;
 
-// The floor: the text laid out at the note's width and its first lines drawn.
-BenchReport::Figure layoutOnce(const QString &message)
+// The floor: the notes file read, the text decoded, a bare window of the note's size shown, the
+// beginning of the text laid out at the note's width as far as the note shows it, and drawn;
+// nothing when the text read back differs. A glyph is at least one pixel wide, so the note cannot
+// show more characters than its lines hold pixels.
+BenchReport::Figure layoutOnce(const QString &notesFile, const QString &message)
 {
+    BareWindow window;
     QElapsedTimer timer;
     timer.start();
-    QTextLayout layout(message, QApplication::font());
+    QFile file(notesFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const qsizetype start = bytes.indexOf("message=\"") + 9;
+    const qsizetype end = bytes.indexOf('"', start);
+    const QString text = QString::fromUtf8(QByteArray::fromBase64(bytes.mid(start, end - start)));
+    window.setGeometry(100, 100, kNoteWidth, gNoteHeight);
+    window.show();
+    const qsizetype shown = (gNoteHeight / QFontMetrics(QApplication::font()).lineSpacing() + 1) * kNoteWidth;
+    QTextLayout layout(text.left(shown), QApplication::font());
     layout.beginLayout();
     qreal y = 0;
-    while (true) {
+    while (y < gNoteHeight) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
@@ -50,11 +74,12 @@ BenchReport::Figure layoutOnce(const QString &message)
         y += line.height();
     }
     layout.endLayout();
-    QImage image(kNoteWidth, 400, QImage::Format_ARGB32_Premultiplied);
+    QImage image(kNoteWidth, gNoteHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     layout.draw(&painter, QPointF(5, 5));
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    return text.size() == message.size() ? BenchReport::Figure(ms) : std::nullopt;
 }
 
 QString text(qsizetype length, bool words)
@@ -81,6 +106,8 @@ BenchReport::Figure openOnce(const QString &notesFile, const QString &message)
     zOrovGlobals::zOrovInit();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     const bool opened = zOrovGlobals::zOrovWindows().size() == 1;
+    if (opened)
+        gNoteHeight = std::max(1, zOrovGlobals::zOrovWindows().constFirst()->height());
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
     return opened ? BenchReport::Figure(ms) : std::nullopt;
@@ -95,13 +122,14 @@ int main(int argc, char **argv)
     const qsizetype longest = BenchReport::intOption(argc, argv, "--longest", 1000000, 10000);
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 3);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
+    useBenchHome(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QuilletApplication app(argc, argv);
     gApp::gAppInitResources();
+    // The preferences a first start writes: the program as users run it.
+    gPreferences::gPrefCheckFolder();
+    gPreferences::gPrefInit();
     gApp::gAppLocalize();
     gTheme::ThemeInit();
     wNote::wNoteInit();
@@ -112,6 +140,7 @@ int main(int argc, char **argv)
     gPreferences::gPref().NoteShow = QStringLiteral("##1##");
 
     bool allMet = true;
+    bool heightShown = false;
     for (qsizetype length = 10000; length <= longest; length *= 10) {
         for (const qsizetype n : {length, length * 3}) {
             if (n > longest)
@@ -123,7 +152,11 @@ int main(int argc, char **argv)
                     2.0);
                 comparison.alternate(
                     rounds, [&] { return openOnce(gPreferences::gPref().LocalPath, message); },
-                    [&] { return layoutOnce(message); });
+                    [&] { return layoutOnce(gPreferences::gPref().LocalPath, message); });
+                if (!heightShown) {
+                    std::printf("note window %d x %d\n", kNoteWidth, gNoteHeight);
+                    heightShown = true;
+                }
                 comparison.print();
                 allMet = allMet && comparison.met();
             }

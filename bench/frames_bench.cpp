@@ -31,7 +31,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -184,10 +183,9 @@ bool userList()
         QElapsedTimer timer;
         timer.start();
         cUserListRequest fetch;
-        QEventLoop loop;
-        QObject::connect(&fetch, &cUserListRequest::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&fetch, &cUserListRequest::finished, [] { QCoreApplication::exit(0); });
         fetch.start(QStringLiteral("127.0.0.1"), peer.port());
-        loop.exec();
+        QCoreApplication::exec();
         const qint64 elapsed = timer.nsecsElapsed();
         return gQLSS::gQLSSUserlist().size() == 10000 && fetch.complete() ? elapsed : qint64(-1);
     };
@@ -197,16 +195,15 @@ bool userList()
         QTcpSocket socket;
         QByteArray received;
         qsizetype lines = 0;
-        QEventLoop loop;
-        QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
             received += socket.readAll();
             if (received.endsWith('\x01')) {
                 lines = received.split('\r').size() - 1;
-                loop.quit();
+                QCoreApplication::exit(0);
             }
         });
         socket.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-        loop.exec();
+        QCoreApplication::exec();
         const qint64 elapsed = timer.nsecsElapsed();
         return lines == 10000 ? elapsed : qint64(-1);
     };
@@ -305,16 +302,18 @@ bool noteBatch()
         gQLSSServer::gQLSServerInit();
         QElapsedTimer timer;
         timer.start();
-        QEventLoop loop;
         QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             if (zOrovGlobals::iNotes()->NoteArray.size() == kNotes)
-                loop.quit();
+                QCoreApplication::exit(0);
         });
         watch.start(1);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(60000);
         gQLSSServer::gQLSServerCommandPut(QStringLiteral("getnotes"), QString());
-        loop.exec();
+        QCoreApplication::exec();
         const qint64 elapsed = timer.nsecsElapsed();
         gQLSSServer::gQLSServerQuit();
         return zOrovGlobals::iNotes()->NoteArray.size() == kNotes ? elapsed : qint64(-1);

@@ -44,6 +44,7 @@ int main(int argc, char **argv)
     QuilletApplication app(argc, argv);
     gApp::gAppInitResources();
     gPreferences::gPrefCheckFolder();
+    gPreferences::gPrefInit(); // the preferences a first start writes
     gPreferences::gPref().GSMNumber = QStringLiteral("+44 7700 900000");
     App::instance();
 

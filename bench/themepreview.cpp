@@ -3,9 +3,11 @@
 // cThemeExample with the same record and note into a 352 x 120 picture, in alternating rounds. Goal:
 // at most 2 x. The rebuild a page change or an activation makes, which also grabs the screen behind
 // the preview (a round trip to the display server), is shown for scale and not held to the goal.
+#include "BenchHome.h"
 #include "BenchReport.h"
 #include "app/QuilletApplication.h"
 #include "app/gApp.h"
+#include "common/gPreferences.h"
 #include "notes/cThemeExample.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
@@ -59,10 +61,13 @@ int main(int argc, char **argv)
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     const int runs = BenchReport::intOption(argc, argv, "--runs", 20);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    useBenchHome(home.path());
     QuilletApplication app(argc, argv);
+    gApp::gAppInitResources();
     gApp::gAppLocalize();
+    // The preferences a first start writes: the program as users run it.
+    gPreferences::gPrefCheckFolder();
+    gPreferences::gPrefInit();
     gTheme::ThemeInit(); // the Aqua set
     // A picture for "Picture".
     const QString jpeg = home.path() + QStringLiteral("/wood.jpg");

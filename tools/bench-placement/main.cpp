@@ -1,9 +1,12 @@
 // Times the placement of 1,000 real note windows in 30 categories over four layers (Fill by rows
-// 400, Fill by columns 300, Stagger 200, Free 100), slides off, against the least any placement
-// must do: move each window once to a place computed beforehand and let it store that place. In
-// alternating rounds: a forced pass from shuffled places (goal at most 2 x that), an unforced pass
-// right after (at most 0.3 x), and 1,000 re-placements asked for inside one batch (at most 1.2 x the
-// forced pass). Not run by CTest; run on the offscreen platform.
+// 400, Fill by columns 300, Stagger 200, Free 100), with the bundled default preferences (a pass that
+// moves many shown windows slides them together), against the least any placement must do: move
+// each window once to a place computed beforehand and let it store that place. In alternating
+// rounds: a forced pass from shuffled places, its slides finished at once (goal at most 2 x that), an
+// unforced pass right after (at most 0.3 x), 1,000 re-placements asked for inside one batch (at most
+// 1.2 x the forced pass), and the forced pass as a user sees it, its slides played out, against the
+// same windows slid by bare timers in the same steps (at most 1.2 x). Not run by CTest; run on the
+// offscreen platform.
 #include "BenchReport.h"
 #include "app/App.h"
 #include "app/gApp.h"
@@ -19,24 +22,34 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
 constexpr int kNotes = 1000;
+// How the program slides many windows together: 2,000 window moves per slide at most, in steps
+// 30 ms apart, 8 steps at most.
+constexpr int kSlideMoves = 2000;
+constexpr int kSlideSteps = 8;
+constexpr int kSlideStepMs = 30;
 
 const char kUsage[] =
     "usage: bench-placement [--rounds N]\n"
-    "Places 1,000 note windows in 30 categories over four layers, against moving each window once to a\n"
-    "place computed beforehand and storing it (the floor), in N alternating rounds (7): a forced pass\n"
-    "(goal <= 2x), an unforced pass right after (goal <= 0.3x), and 1,000 re-placements in one batch\n"
-    "(goal <= 1.2x the forced pass). Run it on the offscreen platform.\n";
+    "Places 1,000 note windows in 30 categories over four layers with the bundled default preferences,\n"
+    "against moving each window once to a place computed beforehand and storing it (the floor), in N\n"
+    "alternating rounds (7): a forced pass, its slides finished at once (goal <= 2x), an unforced pass\n"
+    "right after (goal <= 0.3x), 1,000 re-placements in one batch (goal <= 1.2x the forced pass), and\n"
+    "the forced pass with its slides played out against bare timers sliding the same windows in the\n"
+    "same steps (goal <= 1.2x). Run it on the offscreen platform.\n";
 
 // Milliseconds of work, after prepare (not timed).
 double millis(const std::function<void()> &prepare, const std::function<void()> &work)
@@ -46,6 +59,20 @@ double millis(const std::function<void()> &prepare, const std::function<void()> 
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Runs the main loop until done() holds, looking at every turn of a 1-ms timer.
+void runUntil(const std::function<bool()> &done)
+{
+    if (done())
+        return;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            QCoreApplication::exit(0);
+    });
+    check.start(1);
+    QCoreApplication::exec();
 }
 
 QString layerOf(int note)
@@ -75,8 +102,10 @@ int main(int argc, char **argv)
     gApp::gAppInitResources();
     gApp::gAppLocalize();
     gWindow::gWinInit();
-    gWindow::SmoothMovementSetEnabled(false);
     gTheme::ThemeInit();
+    // The preferences a first start writes: the program as users run it.
+    gPreferences::gPrefCheckFolder();
+    gPreferences::gPrefInit();
 
     gLayers::LayerTable layers;
     layers.append({QStringLiteral("Rows"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
@@ -136,7 +165,6 @@ int main(int argc, char **argv)
     file.close();
     gPreferences::gPref().NoteShow = QStringLiteral("##1##");
     gPreferences::gPref().LocalPath = path;
-    gPreferences::gPref().WindowDrop = false;
     wNote::wNoteInit();
     zOrovGlobals::zOrovInit();
     const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
@@ -162,8 +190,29 @@ int main(int argc, char **argv)
             }
         });
     };
+    // A forced pass puts the windows of the arranged layers (all but the last 100, which are free)
+    // where the first one put them, whatever their places before; a pass that left one elsewhere, or
+    // left a slide running, did not do the work.
+    zOrovGlobals::zOrovPosition(true);
+    zOrovGlobals::zOrovSlidesFinish();
+    QList<QPoint> arranged;
+    for (const QPointer<NoteWindowBase> &w : windows)
+        arranged << w->pos();
+    const auto placed = [&] {
+        if (zOrovGlobals::zOrovSlidesPending())
+            return false;
+        for (int i = 0; i < 900; ++i) {
+            if (windows.at(i)->pos() != arranged.at(i))
+                return false;
+        }
+        return true;
+    };
     const auto forced = [&]() -> BenchReport::Figure {
-        return millis(shuffle, [] { zOrovGlobals::zOrovPosition(true); });
+        const double ms = millis(shuffle, [] {
+            zOrovGlobals::zOrovPosition(true);
+            zOrovGlobals::zOrovSlidesFinish();
+        });
+        return placed() ? BenchReport::Figure(ms) : std::nullopt;
     };
     BenchReport::Comparison forcedPass(QStringLiteral("forced pass from shuffled places"), 2.0);
     forcedPass.alternate(rounds, forced, baseline);
@@ -171,26 +220,84 @@ int main(int argc, char **argv)
     unforcedPass.alternate(
         rounds,
         [&]() -> BenchReport::Figure {
-            return millis([] { zOrovGlobals::zOrovPosition(true); }, [] { zOrovGlobals::zOrovPosition(false); });
+            const double ms = millis(
+                [] {
+                    zOrovGlobals::zOrovPosition(true);
+                    zOrovGlobals::zOrovSlidesFinish();
+                },
+                [] { zOrovGlobals::zOrovPosition(false); });
+            return placed() ? BenchReport::Figure(ms) : std::nullopt;
         },
         baseline);
     BenchReport::Comparison batch(QStringLiteral("1,000 re-placements in one batch, against the forced pass"), 1.2);
     batch.alternate(
         rounds,
         [&]() -> BenchReport::Figure {
-            return millis(shuffle, [] {
-                zOrovGlobals::PlacementBatch batch;
-                for (int i = 0; i < kNotes; ++i)
-                    zOrovGlobals::zOrovReposition();
+            const double ms = millis(shuffle, [] {
+                {
+                    zOrovGlobals::PlacementBatch batch;
+                    for (int i = 0; i < kNotes; ++i)
+                        zOrovGlobals::zOrovReposition();
+                }
+                zOrovGlobals::zOrovSlidesFinish();
             });
+            return placed() ? BenchReport::Figure(ms) : std::nullopt;
         },
         forced);
-    const double reposition = millis(shuffle, [] { zOrovGlobals::zOrovReposition(); });
+    // As a user sees it: the slides played out by the main loop, against bare timers moving the same
+    // windows from the same places in the same steps.
+    BenchReport::Comparison played(QStringLiteral("forced pass with its slides played out, against a bare slide"),
+                                   1.2);
+    const int steps = std::clamp(kSlideMoves / kNotes, 1, kSlideSteps);
+    played.alternate(
+        rounds,
+        [&]() -> BenchReport::Figure {
+            const double ms = millis(shuffle, [] {
+                zOrovGlobals::zOrovPosition(true);
+                runUntil([] { return !zOrovGlobals::zOrovSlidesPending(); });
+            });
+            return placed() ? BenchReport::Figure(ms) : std::nullopt;
+        },
+        [&]() -> BenchReport::Figure {
+            QList<QRect> from;
+            return millis(
+                [&] {
+                    shuffle();
+                    from.clear();
+                    for (const QPointer<NoteWindowBase> &w : windows)
+                        from << w->geometry();
+                },
+                [&] {
+                    int step = 0;
+                    QTimer timer;
+                    QObject::connect(&timer, &QTimer::timeout, [&] {
+                        ++step;
+                        const double t = 1.0 - std::pow(1.0 - double(step) / steps, 3);
+                        for (int i = 0; i < kNotes; ++i) {
+                            const QRect to(targets.at(i), from.at(i).size());
+                            const auto mix = [t](int a, int b) { return a + int(std::lround((b - a) * t)); };
+                            windows.at(i)->setGeometry(QRect(mix(from.at(i).x(), to.x()), mix(from.at(i).y(), to.y()),
+                                                             to.width(), to.height()));
+                            if (step == steps)
+                                windows.at(i)->DoSavePos();
+                        }
+                        if (step == steps)
+                            QCoreApplication::exit(0);
+                    });
+                    timer.start(kSlideStepMs);
+                    QCoreApplication::exec();
+                });
+        });
+    const double reposition = millis(shuffle, [] {
+        zOrovGlobals::zOrovReposition();
+        zOrovGlobals::zOrovSlidesFinish();
+    });
     const double save = millis([] {}, [] { zOrovGlobals::zOrovSave(); });
     forcedPass.print();
     unforcedPass.print();
     batch.print();
+    played.print();
     std::printf("  (one zOrovReposition, pass and save: %.2f ms; the save alone %.2f ms)\n", reposition, save);
     zOrovGlobals::zOrovCloseAll();
-    return forcedPass.met() && unforcedPass.met() && batch.met() ? 0 : 1;
+    return forcedPass.met() && unforcedPass.met() && batch.met() && played.met() ? 0 : 1;
 }
