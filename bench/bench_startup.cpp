@@ -17,6 +17,9 @@
 //            compositor when they run) each use under 2% of a core for a whole second;
 //   memory   the resident size at visible and at settled;
 //   quit     from SIGTERM until the process has ended (and the notes the file holds afterwards);
+//   after    from the end until the display is quiet again: the window manager and compositor drop
+//            the windows of an ended client one by one, for many seconds at a thousand windows.
+//            Every run starts on a quiet display, so no run pays for the one before it;
 //   cpu      the process's own CPU time until visible and until settled, and the display's from
 //            the start until visible (the wall times move with the machine's load; these less).
 // Prints every run, the min/median/max of the rounds, the ratios program/floor per round with their
@@ -55,7 +58,8 @@ const char *const kUsage =
     "\n"
     "Starts the program with N notes and its bundled default preferences (a first start, then a\n"
     "returning user's start in the same home) against N bare Qt windows (the floor), in alternating\n"
-    "rounds, on a private Xvfb with a tray.\n"
+    "rounds, on a private Xvfb with a tray. Each run starts on a quiet display: a window manager and\n"
+    "compositor drop an ended run's windows for many seconds (reported as \"display busy after end\").\n"
     "  --notes        note counts, one run of rounds each (default 1000)\n"
     "  --rounds       rounds per count (default 5)\n"
     "  --desktop      bare: no window manager; wm: openbox; compositor: openbox and xcompmgr -c\n"
@@ -334,9 +338,32 @@ struct Run
     double visibleS = 0, idleS = 0, settledS = 0, rssVisible = 0, rssSettled = 0, quitS = 0;
     double cpuVisibleS = 0, cpuSettledS = 0; // the process's own CPU time until then: steadier under load
     double displayVisibleS = 0;              // the display's CPU time from the start until visible
+    double afterS = 0;                       // from the end until the display is quiet again
     bool complete = false;
     int notesSaved = -1; // notes in the notes file after the program ended
 };
+
+// Waits until the display (the X server, and the window manager and compositor when they run) has
+// used under 2% of a core for a whole quiet window; returns the seconds until that window began.
+double waitForQuietDisplay(XWatch &x)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 from = 0;
+    double cpuFrom = displayCpuMs();
+    while (clock.elapsed() < kGiveUpMs) {
+        x.pump(50);
+        const qint64 now = clock.elapsed();
+        if (now - from < kQuietWindowMs)
+            continue;
+        const double cpu = displayCpuMs();
+        if (cpu - cpuFrom <= kQuietCpuMs)
+            return from / 1000.0;
+        from = now;
+        cpuFrom = cpu;
+    }
+    return clock.elapsed() / 1000.0;
+}
 
 // quitAtMs >= 0: SIGTERM that long after the start instead of waiting for settled; quitS is then the
 // time from the signal to the end.
@@ -344,6 +371,8 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
            qint64 quitAtMs = -1)
 {
     Run run;
+    // A run that followed another on a busy display would pay for its predecessor's windows.
+    waitForQuietDisplay(x);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -429,9 +458,13 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
         child.waitForFinished(10000);
     }
     run.quitS = quit.elapsed() / 1000.0;
+    QElapsedTimer ended;
+    ended.start();
     // Let the server report the windows' end before the next run counts.
     for (int i = 0; i < 40 && x.mappedOfWidth(kWidth) > 0; ++i)
         x.pump(50);
+    const double reported = ended.elapsed() / 1000.0;
+    run.afterS = reported + waitForQuietDisplay(x);
     return run;
 }
 
@@ -466,11 +499,12 @@ void printRatio(const char *what, const Spread &s, double target)
 // Figures of one kind of run over the rounds.
 struct Series
 {
-    std::vector<double> visible, idle, settled, rssVisible, rssSettled, quit, cpuVisible, cpuSettled, display;
+    std::vector<double> visible, idle, settled, rssVisible, rssSettled, quit, after, cpuVisible, cpuSettled, display;
     void add(const Run &r)
     {
         visible.push_back(r.visibleS), idle.push_back(r.idleS), settled.push_back(r.settledS);
         rssVisible.push_back(r.rssVisible), rssSettled.push_back(r.rssSettled), quit.push_back(r.quitS);
+        after.push_back(r.afterS);
         cpuVisible.push_back(r.cpuVisibleS), cpuSettled.push_back(r.cpuSettledS), display.push_back(r.displayVisibleS);
     }
     void print(const char *who) const
@@ -482,6 +516,7 @@ struct Series
         printSpread("memory at visible", spread(rssVisible), "MiB");
         printSpread("memory at settled", spread(rssSettled), "MiB");
         printSpread("quit", spread(quit), "s");
+        printSpread("display busy after end", spread(after), "s");
         printSpread("cpu until visible", spread(cpuVisible), "s");
         printSpread("cpu until settled", spread(cpuSettled), "s");
         printSpread("display until visible", spread(display), "s");
@@ -543,8 +578,8 @@ int notesIn(const QString &home)
 void printRun(const char *who, const Run &r, int count)
 {
     std::printf("  %-16s visible %6.2f s  idle %6.2f s  settled %6.2f s  memory %6.1f / %6.1f MiB  quit %5.2f s  "
-                "cpu %5.2f / %5.2f s  display %5.2f s",
-                who, r.visibleS, r.idleS, r.settledS, r.rssVisible, r.rssSettled, r.quitS, r.cpuVisibleS,
+                "after %5.2f s  cpu %5.2f / %5.2f s  display %5.2f s",
+                who, r.visibleS, r.idleS, r.settledS, r.rssVisible, r.rssSettled, r.quitS, r.afterS, r.cpuVisibleS,
                 r.cpuSettledS, r.displayVisibleS);
     if (r.notesSaved >= 0)
         std::printf("  %d notes saved%s", r.notesSaved, r.notesSaved == count ? "" : "  NOTES LOST");
