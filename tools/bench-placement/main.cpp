@@ -4,9 +4,9 @@
 // each window once to a place computed beforehand and let it store that place. In alternating
 // rounds: a forced pass from shuffled places, its slides finished at once (goal at most 2 x that), an
 // unforced pass right after (at most 0.3 x), 1,000 re-placements asked for inside one batch (at most
-// 1.2 x the forced pass), and the forced pass as a user sees it, its slides played out, against the
-// same windows slid by bare timers in the same steps (at most 1.2 x). Not run by CTest; run on the
-// offscreen platform.
+// 1.2 x one forced pass and one save of the notes file), and the forced pass as a user sees it, its
+// slides played out, against the same windows slid by bare timers in the same steps (at most 1.2 x).
+// Not run by CTest; run on the offscreen platform.
 #include "BenchReport.h"
 #include "app/App.h"
 #include "app/gApp.h"
@@ -47,9 +47,9 @@ const char kUsage[] =
     "Places 1,000 note windows in 30 categories over four layers with the bundled default preferences,\n"
     "against moving each window once to a place computed beforehand and storing it (the floor), in N\n"
     "alternating rounds (7): a forced pass, its slides finished at once (goal <= 2x), an unforced pass\n"
-    "right after (goal <= 0.3x), 1,000 re-placements in one batch (goal <= 1.2x the forced pass), and\n"
-    "the forced pass with its slides played out against bare timers sliding the same windows in the\n"
-    "same steps (goal <= 1.2x). Run it on the offscreen platform.\n";
+    "right after (goal <= 0.3x), 1,000 re-placements in one batch (goal <= 1.2x one forced pass and\n"
+    "one save), and the forced pass with its slides played out against bare timers sliding the same\n"
+    "windows in the same steps (goal <= 1.2x). Run it on the offscreen platform.\n";
 
 // Milliseconds of work, after prepare (not timed).
 double millis(const std::function<void()> &prepare, const std::function<void()> &work)
@@ -229,7 +229,9 @@ int main(int argc, char **argv)
             return placed() ? BenchReport::Figure(ms) : std::nullopt;
         },
         baseline);
-    BenchReport::Comparison batch(QStringLiteral("1,000 re-placements in one batch, against the forced pass"), 1.2);
+    // One re-placement is a forced pass and a save of the notes file; a batch of them costs one.
+    BenchReport::Comparison batch(
+        QStringLiteral("1,000 re-placements in one batch, against one forced pass and one save"), 1.2);
     batch.alternate(
         rounds,
         [&]() -> BenchReport::Figure {
@@ -243,7 +245,14 @@ int main(int argc, char **argv)
             });
             return placed() ? BenchReport::Figure(ms) : std::nullopt;
         },
-        forced);
+        [&]() -> BenchReport::Figure {
+            const double ms = millis(shuffle, [] {
+                zOrovGlobals::zOrovPosition(true);
+                zOrovGlobals::zOrovSlidesFinish();
+                zOrovGlobals::zOrovSave();
+            });
+            return placed() ? BenchReport::Figure(ms) : std::nullopt;
+        });
     // As a user sees it: the slides played out by the main loop, against bare timers moving the same
     // windows from the same places in the same steps.
     BenchReport::Comparison played(QStringLiteral("forced pass with its slides played out, against a bare slide"),
