@@ -233,9 +233,10 @@ void freshStore()
     zOrovGlobals::zOrovInit();
 }
 
+// A server's note identifier: a "0" and digits.
 QString noteId(int i)
 {
-    return QStringLiteral("7%1").arg(i, 11, 10, QLatin1Char('0'));
+    return QStringLiteral("07%1").arg(i, 11, 10, QLatin1Char('0'));
 }
 
 // 500 plain notes of 2 KiB through "notecount"/"note" against 500 loads of ready-made elements.
