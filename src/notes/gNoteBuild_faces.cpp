@@ -27,8 +27,7 @@ void lightEffect(QImage &face, const cTheme &theme, const cNote &note, const QRe
         return;
     const QImage light =
         gNoteBuild_CreateReflection(theme.stickylighteffecttype, area.width(), area.height(), corner);
-    QPainter p(&face);
-    p.drawImage(area.topLeft(), light);
+    detail::drawOver(face, area.topLeft(), light);
 }
 
 // Opens a picture file of the user's choice: only a regular file, never a device or a pipe.
@@ -179,9 +178,7 @@ void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const 
         detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
     } else {
         // The grain, tiled from the top-left corner and cut to the rounded outline, becomes the mask.
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.fillPath(detail::roundRect(QRectF(0, 0, W, H), 24, 24), QBrush(tile));
+        detail::fillTiledRoundRect(mask, QRectF(0, 0, W, H), 24, tile);
     }
     if (theme.stickytornedges) {
         QPainter p(&mask);

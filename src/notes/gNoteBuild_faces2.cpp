@@ -156,17 +156,14 @@ void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNot
     detail::ownBlank(face);
     face.fill(theme.stickycolor);
     if (!note.Collapsed && theme.stickylighteffect) {
-        QPainter p(&face);
-        p.drawImage(0, 0, gNoteBuild_CreateReflection(theme.stickylighteffecttype, W, H, 24));
+        detail::drawOver(face, QPoint(0, 0), gNoteBuild_CreateReflection(theme.stickylighteffecttype, W, H, 24));
     }
     const QImage pattern = detail::picture(QStringLiteral("socks.png"), 1);
     if (pattern.isNull()) {
         opaqueOutline(mask, QStringLiteral("socks.png"));
     } else {
         // The pattern, repeated from the top-left corner and cut to the rounded outline.
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.fillPath(detail::roundRect(QRectF(0, 0, W, H), 24, 24), QBrush(pattern));
+        detail::fillTiledRoundRect(mask, QRectF(0, 0, W, H), 24, pattern);
     }
     separator(mask, theme, note, h);
 }

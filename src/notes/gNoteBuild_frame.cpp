@@ -325,38 +325,301 @@ QPainterPath roundRect(const QRectF &r, double arcWidth, double arcHeight)
     return path;
 }
 
+namespace {
+
+// How an antialiased shape covers the pixels of a picture of a size: runs of one coverage per
+// row, as QPainter's rasterizer finds them. A shape is rasterized once per size and kept; each
+// build then only fills its runs (most of a face is one long full run per row).
+struct Run
+{
+    int y, x, length;
+    uint cover; // 1..255
+};
+
+struct Shape
+{
+    enum Kind { RoundRect, Ring, Outside, OutsideDouble, Ellipse };
+    Kind kind = RoundRect;
+    QRectF rect;
+    double arc = 0;
+    int pen = 0;
+    QSize size;
+    bool operator==(const Shape &) const = default;
+};
+
+QPainterPath pathOf(const Shape &shape)
+{
+    switch (shape.kind) {
+    case Shape::RoundRect:
+        return roundRect(shape.rect, shape.arc, shape.arc);
+    case Shape::Ring: {
+        QPainterPath ring = roundRect(shape.rect, shape.arc, shape.arc);
+        const double inner = std::max(0.0, shape.arc - 2.0 * shape.pen);
+        const int pen = shape.pen;
+        ring.addPath(roundRect(shape.rect.adjusted(pen, pen, -pen, -pen), inner, inner));
+        ring.setFillRule(Qt::OddEvenFill);
+        return ring;
+    }
+    case Shape::Outside: {
+        // One hole: the even-odd rule cuts it out.
+        QPainterPath outside;
+        outside.addRect(QRect(QPoint(), shape.size).adjusted(-1, -1, 1, 1));
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRoundedRect(shape.rect, shape.arc / 2.0, shape.arc / 2.0);
+        return outside;
+    }
+    case Shape::OutsideDouble: {
+        // The same rounded rectangle at the top and at the bottom.
+        QPainterPath outside;
+        outside.addRect(QRect(QPoint(), shape.size).adjusted(-1, -1, 1, 1));
+        QPainterPath inside;
+        const QRectF r = shape.rect;
+        inside.addRoundedRect(r, shape.arc / 2.0, shape.arc / 2.0);
+        inside.addRoundedRect(QRectF(r.x(), shape.size.height() - r.height(), r.width(), r.height()),
+                              shape.arc / 2.0, shape.arc / 2.0);
+        return outside.subtracted(inside);
+    }
+    case Shape::Ellipse: {
+        QPainterPath ellipse;
+        ellipse.addEllipse(shape.rect);
+        return ellipse;
+    }
+    }
+    return {};
+}
+
+std::vector<Run> rasterize(const Shape &shape)
+{
+    // The shape in opaque white over nothing: each pixel's alpha is its coverage.
+    QImage cover(shape.size, QImage::Format_ARGB32_Premultiplied);
+    cover.fill(Qt::transparent);
+    {
+        QPainter p(&cover);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(pathOf(shape), Qt::white);
+    }
+    std::vector<Run> runs;
+    for (int y = 0; y < cover.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(cover.constScanLine(y));
+        for (int x = 0; x < cover.width();) {
+            const uint a = qAlpha(row[x]);
+            int end = x + 1;
+            while (end < cover.width() && uint(qAlpha(row[end])) == a)
+                ++end;
+            if (a > 0)
+                runs.push_back({y, x, end - x, a});
+            x = end;
+        }
+    }
+    return runs;
+}
+
+const std::vector<Run> &runsOf(const Shape &shape)
+{
+    struct Kept
+    {
+        Shape shape;
+        std::shared_ptr<const std::vector<Run>> runs;
+    };
+    // A face uses a few shapes; a handful of sizes and themes are built again and again.
+    thread_local RecentList<Kept> kept(32);
+    if (const Kept *found = kept.find([&](const Kept &k) { return k.shape == shape; }))
+        return *found->runs;
+    return *kept.keep({shape, std::make_shared<const std::vector<Run>>(rasterize(shape))}).runs;
+}
+
+// x * a / 255 per channel, rounded as QPainter's blending rounds it.
+inline uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// x * a + y * b (a + b = 255) per channel, rounded once, as QPainter interpolates.
+inline uint interpolate255(uint x, uint a, uint y, uint b)
+{
+    uint t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// The 32-bit pixels of a picture of its own, row by row.
+bool writable(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Paints colour (premultiplied) through the shape's coverage, replacing what is under it where the
+// coverage is full and mixed by coverage elsewhere: QPainter's Source mode, and its SourceOver for
+// an opaque colour.
+void paintShape(QImage &image, const Shape &shape, QRgb colour)
+{
+    const std::vector<Run> &runs = runsOf(shape);
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (const Run &run : runs) {
+        auto *to = reinterpret_cast<QRgb *>(bits + run.y * stride) + run.x;
+        if (run.cover == 255) {
+            std::fill(to, to + run.length, colour);
+            continue;
+        }
+        const uint c = byteMul(colour, run.cover);
+        const uint rest = 255 - run.cover;
+        for (int i = 0; i < run.length; ++i)
+            to[i] = c + byteMul(to[i], rest);
+    }
+}
+
+// A colour as QPainter blends it into 32-bit pixels (premultiplied at 16 bits a channel).
+QRgb premultiplied(const QColor &colour)
+{
+    return qPremultiply(colour.rgba64()).toArgb32();
+}
+
+// Whether paintShape stands in for QPainter here: a 32-bit picture of the shape's size, and an
+// opaque colour unless it replaces.
+bool paintable(const QImage &image, const QColor &colour, bool replaces)
+{
+    return writable(image) && !image.isNull() && (replaces || colour.alpha() == 255);
+}
+
+} // namespace
+
 void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &colour)
 {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.fillPath(roundRect(r, arc, arc), colour);
+    if (!paintable(image, colour, false)) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(roundRect(r, arc, arc), colour);
+        return;
+    }
+    paintShape(image, {Shape::RoundRect, r, arc, 0, image.size()}, premultiplied(colour));
 }
 
 void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour)
 {
-    QPainterPath ring = roundRect(r, arc, arc);
-    const double inner = std::max(0.0, arc - 2.0 * pen);
-    ring.addPath(roundRect(r.adjusted(pen, pen, -pen, -pen), inner, inner));
-    ring.setFillRule(Qt::OddEvenFill);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.fillPath(ring, colour);
+    const Shape ring{Shape::Ring, r, arc, pen, image.size()};
+    if (!paintable(image, colour, false)) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(pathOf(ring), colour);
+        return;
+    }
+    paintShape(image, ring, premultiplied(colour));
+}
+
+void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage &tile)
+{
+    if (!writable(image) || tile.format() != QImage::Format_RGB32 || tile.isNull()) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(roundRect(r, arc, arc), QBrush(tile));
+        return;
+    }
+    // The tile repeated from the top-left corner: an opaque picture replaces what is under it
+    // where the coverage is full, and is mixed by coverage elsewhere.
+    const std::vector<Run> &runs = runsOf({Shape::RoundRect, r, arc, 0, image.size()});
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int tw = tile.width(), th = tile.height();
+    for (const Run &run : runs) {
+        auto *to = reinterpret_cast<QRgb *>(bits + run.y * stride);
+        const auto *from = reinterpret_cast<const QRgb *>(tile.constScanLine(run.y % th));
+        const uint rest = 255 - run.cover;
+        int tx = run.x % tw;
+        for (int x = run.x; x < run.x + run.length; ++x) {
+            to[x] = run.cover == 255 ? from[tx] : interpolate255(from[tx], run.cover, to[x], rest);
+            if (++tx == tw)
+                tx = 0;
+        }
+    }
+}
+
+void fillEllipseSource(QImage &image, const QRectF &r, const QColor &colour)
+{
+    if (!paintable(image, colour, true)) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(r);
+        return;
+    }
+    paintShape(image, {Shape::Ellipse, r, 0, 0, image.size()}, premultiplied(colour));
 }
 
 void clearOutsideRoundRect(QImage &image, const QRect &r, int arc)
 {
-    gGraph::ClearInvertedRoundRect(image, r.x(), r.y(), r.width(), r.height(), arc, arc);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    paintShape(image, {Shape::Outside, QRectF(r), double(arc), 0, image.size()}, 0);
 }
 
 void clearOutsideRoundRectDouble(QImage &image, const QRect &r, int arc)
 {
-    gGraph::ClearInvertedRoundRectDouble(image, r.x(), r.y(), r.width(), r.height(), arc, arc);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    paintShape(image, {Shape::OutsideDouble, QRectF(r), double(arc), 0, image.size()}, 0);
 }
 
 void fillGradient(QImage &image, const QColor &top, const QColor &bottom)
 {
-    QPainter p(&image);
-    gGraph::gGraphFillGradient(p, top, bottom);
+    if (!writable(image)) {
+        QPainter p(&image);
+        gGraph::gGraphFillGradient(p, top, bottom);
+        return;
+    }
+    // Row y of H is top and bottom mixed y : H - y, each channel cut to a whole number, as the
+    // row-by-row gradient of the graphics helpers has it; every pixel is written.
+    ownBlank(image);
+    const int h = image.height(), w = image.width();
+    const auto mix = [h](int from, int to, int y) {
+        const double toWeight = h > 0 ? double(y) / h : 0.0;
+        const double fromWeight = h > 0 ? double(h - y) / h : 1.0;
+        return int(std::trunc(fromWeight * from + toWeight * to));
+    };
+    for (int y = 0; y < h; ++y) {
+        const QRgb c = qRgb(mix(top.red(), bottom.red(), y), mix(top.green(), bottom.green(), y),
+                            mix(top.blue(), bottom.blue(), y));
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(row, row + w, c);
+    }
+}
+
+void drawOver(QImage &image, const QPoint &at, const QImage &picture)
+{
+    if (!writable(image) || picture.format() != QImage::Format_ARGB32_Premultiplied) {
+        QPainter p(&image);
+        p.drawImage(at, picture);
+        return;
+    }
+    // Clear pixels leave the face as it is: a light is clear over most of it.
+    const QRect area = QRect(at, picture.size()) & image.rect();
+    if (area.isEmpty())
+        return;
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto *to = reinterpret_cast<QRgb *>(bits + y * stride);
+        const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(y - at.y())) - at.x();
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb s = from[x];
+            if (s >= 0xff000000u)
+                to[x] = s;
+            else if (s != 0)
+                to[x] = s + byteMul(to[x], qAlpha(~s));
+        }
+    }
 }
 
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
@@ -684,6 +947,24 @@ void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString
         return;
     const int m = inset ? 2 : 0;
     const int y = headerHeight - 10;
+    const bool line = type.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0;
+    const bool dots = type.compare(QLatin1String("Dots"), Qt::CaseInsensitive) == 0;
+    if ((picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied)
+        && y >= 0 && y < picture.height()) {
+        // White pixels of one row, set straight into the picture: the line's pixels from m to
+        // W - 2m, both ends included, or every second one from m + 2 to W - 2 - 2m.
+        const int w = picture.width();
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        if (line) {
+            const int end = std::min(w - 1, w - 2 * m);
+            for (int x = std::max(0, m); x <= end; ++x)
+                row[x] = 0xffffffffu;
+        } else if (dots) {
+            for (int x = m + 2; x <= w - 2 - 2 * m; x += 2)
+                row[x] = 0xffffffffu;
+        }
+        return;
+    }
     QPainter p(&picture);
     if (type.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0) {
         detail::line(p, m, y, picture.width() - 2 * m, y, Qt::white);

@@ -162,10 +162,16 @@ QImage gNoteBuild_CreateReflectionCurve(int w, int h, int c)
     std::vector<QRgb> level(size_t(w + 5));
     for (int i = -2; i <= w + 2; ++i)
         level[size_t(i + 2)] = sheen(std::min(255, step(255, 170, i, w)));
+    // The clear oval drawn last covers all but the top right corner: pixels well inside it are
+    // cleared whatever the lines left there, so the lines are worked out from its edge on (less
+    // two pixels, and one row up, for the edge's antialiasing).
+    const double ovalX = w + 5.0, ovalY = h + 5.0;
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
         const double shift = run * (y + 1);
-        for (int x = 0; x < w; ++x) {
+        const double up = (h - (y - 1)) / ovalY;
+        const int from = up < 1 ? std::max(0, int(ovalX * std::sqrt(1 - up * up)) - 3) : 0;
+        for (int x = from; x < w; ++x) {
             const double at = x - shift + 0.5;
             const int down = int(at); // towards zero: floor for at >= 0, one over it below 0
             const int i = std::min(w + 2, down - (double(down) > at ? 1 : 0));
@@ -174,15 +180,8 @@ QImage gNoteBuild_CreateReflectionCurve(int w, int h, int c)
             row[x] = level[size_t(i + 2)];
         }
     }
-    QPainter p(&light);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(sheen(119)));
-    p.drawEllipse(QRectF(-w - 6, -6, 2.0 * w + 12, 2.0 * h + 12));
-    p.setBrush(Qt::transparent);
-    p.drawEllipse(QRectF(-w - 5, -5, 2.0 * w + 10, 2.0 * h + 10));
-    p.end();
+    detail::fillEllipseSource(light, QRectF(-w - 6, -6, 2.0 * w + 12, 2.0 * h + 12), QColor::fromRgba(sheen(119)));
+    detail::fillEllipseSource(light, QRectF(-w - 5, -5, 2.0 * w + 10, 2.0 * h + 10), Qt::transparent);
     detail::clearOutsideRoundRect(light, QRect(0, 0, w, h), c);
     return light;
 }

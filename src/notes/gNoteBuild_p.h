@@ -29,11 +29,17 @@ QPainterPath roundRect(const QRectF &r, double arcWidth, double arcHeight);
 void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &colour);
 // The outline of a rounded rectangle with an n-pixel pen: the n pixels just inside it.
 void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour);
+// Fills it antialiased with a picture repeated from the top-left corner.
+void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage &tile);
+// An antialiased oval that replaces what is under it (the Source composition mode).
+void fillEllipseSource(QImage &image, const QRectF &r, const QColor &colour);
 // Alpha 0 outside one or two rounded rectangles of an ARGB picture.
 void clearOutsideRoundRect(QImage &image, const QRect &r, int arc);
 void clearOutsideRoundRectDouble(QImage &image, const QRect &r, int arc);
 // The vertical two-colour blend over the whole image.
 void fillGradient(QImage &image, const QColor &top, const QColor &bottom);
+// Draws a premultiplied picture over the image (QPainter's SourceOver).
+void drawOver(QImage &image, const QPoint &at, const QImage &picture);
 // An aliased 1-pixel line, both end points drawn.
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour);
 // Draws a picture: one with transparency composites over, an opaque one is copied.

@@ -7,6 +7,8 @@
 #include "notes/cTheme.h"
 #include "notes/cThemeExample.h"
 #include "notes/gNoteBuild.h"
+#include "notes/gNoteBuild_p.h"
+#include "common/gGraph.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +137,8 @@ private slots:
     void lightEffects();
     void compose_data();
     void compose();
+    void shapesDrawnAsThePainterDraws_data();
+    void shapesDrawnAsThePainterDraws();
 
     void resourcePictureSizes();
     void builtInSets_data();
@@ -163,11 +167,11 @@ void tst_NoteFaces::headerHeight_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("height");
-    QTest::newRow("header-off") << "off" << 8;
-    QTest::newRow("nothing-to-show") << "empty" << 8;
-    QTest::newRow("icon-only") << "icon" << 34;
+    QTest::newRow("header-off") << QStringLiteral("off") << 8;
+    QTest::newRow("nothing-to-show") << QStringLiteral("empty") << 8;
+    QTest::newRow("icon-only") << QStringLiteral("icon") << 34;
     QTest::newRow("icon-and-separator") << "icon-sep" << 38;
-    QTest::newRow("every-row") << "all" << 76;
+    QTest::newRow("every-row") << QStringLiteral("all") << 76;
     QTest::newRow("alarm-flag-without-alarm") << "alarm-off" << 28 + 6;
 }
 
@@ -200,10 +204,10 @@ void tst_NoteFaces::headerRows_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("size");
     QTest::addColumn<QList<int>>("rows"); // sender, created, modified, alarm top, body, x0
-    QTest::newRow("no-header") << "none" << 11 << QList<int>{-1, -1, -1, -1, 19, 10};
-    QTest::newRow("icon-only") << "icon" << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
-    QTest::newRow("every-row") << "all" << 11 << QList<int>{22, 34, 44, 49, 81, 30};
-    QTest::newRow("unknown-origin-keeps-margin") << "origin" << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
+    QTest::newRow("no-header") << QStringLiteral("none") << 11 << QList<int>{-1, -1, -1, -1, 19, 10};
+    QTest::newRow("icon-only") << QStringLiteral("icon") << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
+    QTest::newRow("every-row") << QStringLiteral("all") << 11 << QList<int>{22, 34, 44, 49, 81, 30};
+    QTest::newRow("unknown-origin-keeps-margin") << QStringLiteral("origin") << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
 }
 
 void tst_NoteFaces::headerRows()
@@ -400,9 +404,9 @@ void tst_NoteFaces::bodyLayoutGrowsLinearly_data()
     QTest::addColumn<int>("shortLength");
     QTest::addColumn<int>("maxHeight");
     // A screen-high note lays out what it shows; the tallest note lays out its whole text.
-    QTest::newRow("unbroken-screen-high") << "abcdefghij" << 100000 << 1000;
+    QTest::newRow("unbroken-screen-high") << QStringLiteral("abcdefghij") << 100000 << 1000;
     QTest::newRow("words-screen-high") << "lorem ipsum " << 100000 << 1000;
-    QTest::newRow("unbroken-tallest") << "abcdefghij" << 5000 << kMaxBodyHeight;
+    QTest::newRow("unbroken-tallest") << QStringLiteral("abcdefghij") << 5000 << kMaxBodyHeight;
     QTest::newRow("words-tallest") << "lorem ipsum " << 5000 << kMaxBodyHeight;
 }
 
@@ -510,7 +514,7 @@ void tst_NoteFaces::measuredBodyFollowsEveryInput_data()
     QTest::addColumn<QString>("change");
     QTest::newRow("longer-message") << "longer-message";
     QTest::newRow("larger-font") << "larger-font";
-    QTest::newRow("narrower") << "narrower";
+    QTest::newRow("narrower") << QStringLiteral("narrower");
     QTest::newRow("lower-height") << "lower-height";
 }
 
@@ -634,9 +638,9 @@ void tst_NoteFaces::textDrawnOnWorkersAsHere_data()
     QTest::newRow("every-header-row-ringing") << "every-row" << false;
     QTest::newRow("every-header-row-set") << "every-row-set" << true;
     QTest::newRow("new-from-the-server") << "new-server" << false;
-    QTest::newRow("locked-and-new") << "locked" << true;
-    QTest::newRow("cut-long-body") << "long" << false;
-    QTest::newRow("cjk-serif-bold") << "cjk" << true;
+    QTest::newRow("locked-and-new") << QStringLiteral("locked") << true;
+    QTest::newRow("cut-long-body") << QStringLiteral("long") << false;
+    QTest::newRow("cjk-serif-bold") << QStringLiteral("cjk") << true;
 }
 
 // The text of a note drawn on a worker thread is pixel for pixel what this thread draws, in
@@ -733,11 +737,11 @@ void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes_data()
 {
     QTest::addColumn<QString>("change"); // what changed between the height's layout and the drawing
     QTest::newRow("nothing") << "";
-    QTest::newRow("message") << "message";
-    QTest::newRow("width") << "width";
+    QTest::newRow("message") << QStringLiteral("message");
+    QTest::newRow("width") << QStringLiteral("width");
     QTest::newRow("font-size") << "font-size";
-    QTest::newRow("bold") << "bold";
-    QTest::newRow("italic") << "italic";
+    QTest::newRow("bold") << QStringLiteral("bold");
+    QTest::newRow("italic") << QStringLiteral("italic");
     QTest::newRow("lower-height") << "lower-height";
 }
 
@@ -1262,6 +1266,113 @@ void tst_NoteFaces::compose()
     QImage own = f.copy();
     QCOMPARE(gNoteBuild::gNoteBuild_Compose(std::move(own), m), out);
     QCOMPARE(f.pixel(2, 1), face);
+}
+
+void tst_NoteFaces::shapesDrawnAsThePainterDraws_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<int>("arc");
+    QTest::addColumn<int>("pen");
+    QTest::addColumn<QColor>("colour");
+    const QColor black(0, 0, 0), shade(201, 140, 90), sheen(255, 255, 255, 136);
+    QTest::newRow("round-whole") << QStringLiteral("round") << QSize(352, 120) << QRectF(0, 0, 352, 120) << 24 << 0 << black;
+    QTest::newRow("round-beyond-edges") << QStringLiteral("round") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 0 << shade;
+    QTest::newRow("round-inset-tall") << QStringLiteral("round") << QSize(37, 300) << QRectF(3, 3, 31, 300) << 18 << 0 << shade;
+    QTest::newRow("round-fractional") << QStringLiteral("round") << QSize(90, 50) << QRectF(2.5, 1.25, 80, 40.5) << 17 << 0 << shade;
+    QTest::newRow("round-tiny") << QStringLiteral("round") << QSize(9, 7) << QRectF(0, 0, 9, 7) << 24 << 0 << black;
+    QTest::newRow("ring-4") << QStringLiteral("ring") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 4 << shade;
+    QTest::newRow("ring-1-open-top") << QStringLiteral("ring") << QSize(200, 90) << QRectF(0, -10, 200, 101) << 24 << 1 << black;
+    QTest::newRow("tiled") << QStringLiteral("tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0 << black;
+    QTest::newRow("oval-sheen") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-166, -6, 332, 212) << 0 << 0 << sheen;
+    QTest::newRow("oval-clear") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-165, -5, 330, 210) << 0 << 0
+                                << QColor(Qt::transparent);
+    QTest::newRow("clear-outside") << QStringLiteral("outside") << QSize(352, 120) << QRectF(0, 0, 352, 117) << 24 << 0 << black;
+    QTest::newRow("clear-outside-both-ends") << QStringLiteral("outside2") << QSize(160, 120) << QRectF(0, 0, 160, 30) << 24 << 0
+                                             << black;
+}
+
+void tst_NoteFaces::shapesDrawnAsThePainterDraws()
+{
+    // The faces fill their shapes without a painter, from coverage kept per shape and size: every
+    // pixel must come out as QPainter's antialiased fill leaves it, over any picture, and a shape
+    // kept for one size must not be used for another.
+    QFETCH(QString, shape);
+    QFETCH(QSize, size);
+    QFETCH(QRectF, rect);
+    QFETCH(int, arc);
+    QFETCH(int, pen);
+    QFETCH(QColor, colour);
+    const bool argb = shape == QLatin1String("oval") || shape.startsWith(QLatin1String("outside"));
+    auto start = [&](QSize s) {
+        // Every pixel different, partly see-through where the picture has alpha.
+        QImage image(s, argb ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) {
+                const int a = argb ? 55 + (x * 7 + y * 3) % 201 : 255;
+                image.setPixel(x, y, qPremultiply(qRgba((x * 5) % 256, (y * 11) % 256, (x + y) % 256, a)));
+            }
+        return image;
+    };
+    QImage tile(13, 9, QImage::Format_RGB32);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x)
+            tile.setPixel(x, y, qRgb(x * 19, y * 27, 200 - x * y));
+    auto expected = [&](QSize s) {
+        QImage image = start(s);
+        if (shape == QLatin1String("outside")) {
+            gGraph::ClearInvertedRoundRect(image, int(rect.x()), int(rect.y()), int(rect.width()),
+                                           int(rect.height()), arc, arc);
+            return image;
+        }
+        if (shape == QLatin1String("outside2")) {
+            gGraph::ClearInvertedRoundRectDouble(image, int(rect.x()), int(rect.y()), int(rect.width()),
+                                                 int(rect.height()), arc, arc);
+            return image;
+        }
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (shape == QLatin1String("oval")) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(rect);
+        } else if (shape == QLatin1String("ring")) {
+            QPainterPath ring = gNoteBuild::detail::roundRect(rect, arc, arc);
+            const double inner = std::max(0.0, arc - 2.0 * pen);
+            ring.addPath(gNoteBuild::detail::roundRect(rect.adjusted(pen, pen, -pen, -pen), inner, inner));
+            ring.setFillRule(Qt::OddEvenFill);
+            p.fillPath(ring, colour);
+        } else if (shape == QLatin1String("tiled")) {
+            p.fillPath(gNoteBuild::detail::roundRect(rect, arc, arc), QBrush(tile));
+        } else {
+            p.fillPath(gNoteBuild::detail::roundRect(rect, arc, arc), colour);
+        }
+        return image;
+    };
+    auto drawn = [&](QSize s) {
+        QImage image = start(s);
+        if (shape == QLatin1String("outside"))
+            gNoteBuild::detail::clearOutsideRoundRect(image, rect.toRect(), arc);
+        else if (shape == QLatin1String("outside2"))
+            gNoteBuild::detail::clearOutsideRoundRectDouble(image, rect.toRect(), arc);
+        else if (shape == QLatin1String("oval"))
+            gNoteBuild::detail::fillEllipseSource(image, rect, colour);
+        else if (shape == QLatin1String("ring"))
+            gNoteBuild::detail::strokeRoundRectInside(image, rect, arc, pen, colour);
+        else if (shape == QLatin1String("tiled"))
+            gNoteBuild::detail::fillTiledRoundRect(image, rect, arc, tile);
+        else
+            gNoteBuild::detail::fillRoundRect(image, rect, arc, colour);
+        return image;
+    };
+    const QSize wider = size + QSize(7, 0);
+    const QSize shorter = size - QSize(0, 3);
+    for (const QSize s : {size, wider, size, shorter}) {
+        const QImage want = expected(s);
+        QCOMPARE(drawn(s), want);
+    }
 }
 
 void tst_NoteFaces::lightEffects()
