@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -31,11 +33,23 @@ namespace {
 constexpr int kRecords = 100000;
 
 const char kUsage[] =
-    "usage: archive_bench [--rounds N]\n"
-    "Fills the archive window with a folder of 100,000 received notes and three searches, against the\n"
+    "usage: archive_bench [--rounds N] [--cpu]\n"
+    "Fills the archive window with a folder of 100,000 received notes and four searches, against the\n"
     "direct SQLite queries with the filter inside SQLite (the floor), in N alternating rounds (5).\n"
     "Goals: folder load <= 2.0x, searches <= 1.5x the floor, the window never pausing 50 ms.\n"
+    "--cpu: both sides in CPU time of the process instead of time on the clock (pauses stay on the\n"
+    "clock), for a machine whose other load makes clock times wander.\n"
     "Runs offscreen in a temporary home.\n";
+
+bool g_cpuTime = false;
+
+// Milliseconds on the clock, or of the process's CPU time with --cpu.
+double nowMs()
+{
+    timespec t{};
+    clock_gettime(g_cpuTime ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 // The longest the event loop may wait on the archive window while it fills.
 constexpr double kPauseTargetMs = 50;
 
@@ -98,8 +112,7 @@ struct Cells
 // row's cells read. Nothing when the statement fails.
 BenchReport::Figure floorRun(const QString &statement, int *count)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const double start = nowMs();
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(gArchive::gArchivePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
@@ -125,7 +138,7 @@ BenchReport::Figure floorRun(const QString &statement, int *count)
     *count = int(rows.size());
     if (step != SQLITE_DONE)
         return std::nullopt;
-    return clock.nsecsElapsed() / 1e6;
+    return nowMs() - start;
 }
 
 // Runs one fill of the window and measures it, with the longest pause of the event loop meanwhile.
@@ -148,13 +161,12 @@ WindowRun measure(wNoteArchive *window, const std::function<void()> &start)
         sinceTick.restart();
     });
     const auto connection = QObject::connect(window, &wNoteArchive::fillFinished, &loop, &QEventLoop::quit);
-    QElapsedTimer clock;
     ticker.start();
     sinceTick.start();
-    clock.start();
+    const double begun = nowMs();
     start();
     loop.exec();
-    run.ms = clock.nsecsElapsed() / 1e6;
+    run.ms = nowMs() - begun;
     run.longestPause = std::max(run.longestPause, sinceTick.nsecsElapsed() / 1e6);
     QObject::disconnect(connection);
     run.rows = window->model()->rowCount();
@@ -168,6 +180,8 @@ int main(int argc, char **argv)
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
+    for (int i = 1; i < argc; ++i)
+        g_cpuTime = g_cpuTime || std::strcmp(argv[i], "--cpu") == 0;
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
@@ -175,7 +189,8 @@ int main(int argc, char **argv)
     QuilletApplication app(argc, argv);
     gApp::gAppLocalize();
 
-    std::printf("Making an archive of %d received notes...\n", kRecords);
+    std::printf("Making an archive of %d received notes...%s\n", kRecords,
+                g_cpuTime ? " (figures in CPU time)" : "");
     makeArchive();
     gArchive::gArchiveOpen();
 

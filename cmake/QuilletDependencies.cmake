@@ -21,6 +21,11 @@ quillet_require(pugixml_FOUND "pugixml" "libpugixml-dev")
 find_package(OpenSSL QUIET)
 quillet_require(OPENSSL_FOUND "OpenSSL libcrypto" "libssl-dev")
 
+# The archive window reads its lists through SQLite itself, on the connection of Qt's SQLite driver,
+# which must use this same library (Debian's does).
+find_package(SQLite3 QUIET)
+quillet_require(SQLite3_FOUND "SQLite" "libsqlite3-dev")
+
 find_package(CURL QUIET)
 quillet_require(CURL_FOUND "libcurl" "libcurl4-openssl-dev")
 

@@ -6,7 +6,7 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-    libqt6sql6-sqlite libgl-dev
+    libqt6sql6-sqlite libsqlite3-dev libgl-dev
     libpugixml-dev libssl-dev libcurl4-openssl-dev zlib1g-dev libsecret-1-dev libavahi-compat-libdnssd-dev
     libxcb1-dev libxcb-keysyms1-dev libhunspell-dev
     # run
@@ -15,7 +15,7 @@ packages=(
     # test
     avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssl openssh-server openssh-client
     clang-14 libclang-rt-14-dev
-    fonts-dejavu-core sqlite3 libsqlite3-dev desktop-file-utils xdotool trayer
+    fonts-dejavu-core sqlite3 desktop-file-utils xdotool trayer
     xcompmgr openbox x11-xserver-utils x11-utils imagemagick ghostscript
 )
 

@@ -4,9 +4,10 @@
 #include "archive/cArchiveNotifier.h"
 #include "archive/gArchive.h"
 
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDriver>
 #include <QStringList>
 
 #include <optional>
@@ -94,7 +95,26 @@ bool isDatePrefix(const QString &text)
     return form.match(text).hasMatch();
 }
 
+// SQLite's own connection behind the archive's; null when the driver is not SQLite.
+sqlite3 *connectionOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QString errorOf(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db)).trimmed();
+}
+
 } // namespace
+
+void cArchiveFill::Finalize::operator()(sqlite3_stmt *statement) const
+{
+    sqlite3_finalize(statement);
+}
 
 cArchiveFill::cArchiveFill(cArchiveListModel *model, QObject *parent) : QObject(parent), m_model(model)
 {
@@ -249,39 +269,45 @@ void cArchiveFill::slice()
             finish(false, error, false);
             return;
         }
-        m_query = std::make_unique<QSqlQuery>(gArchive::ArchiveDB());
-        m_query->setForwardOnly(true);
-        bool ran = m_query->prepare(m_statement);
-        for (const QVariant &value : std::as_const(m_values))
-            m_query->addBindValue(value);
-        ran = ran && m_query->exec();
-        if (!ran) {
-            finish(false, gArchive::gArchiveErrorText(m_query->lastError()), false);
+        sqlite3 *db = connectionOf(gArchive::ArchiveDB());
+        if (!db) {
+            finish(false, QStringLiteral("The archive's connection is not an SQLite connection."), false);
             return;
         }
-        // The statement itself may have used up much of a slice: hand back to the event loop.
-        if (clock.elapsed() >= kSliceMs) {
-            m_timer.start();
+        const QByteArray statement = m_statement.toUtf8();
+        sqlite3_stmt *query = nullptr;
+        int result = sqlite3_prepare_v2(db, statement.constData(), int(statement.size()), &query, nullptr);
+        m_query.reset(query);
+        for (int i = 0; result == SQLITE_OK && i < m_values.size(); ++i) {
+            const QByteArray value = m_values.at(i).toString().toUtf8();
+            result = sqlite3_bind_text(query, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        }
+        if (result != SQLITE_OK) {
+            finish(false, errorOf(db), false);
             return;
         }
     }
 
+    sqlite3_stmt *query = m_query.get();
+    // Cells come as their stored UTF-8 bytes (the statement casts them), decoded only when shown.
+    const auto text = [query](int column) {
+        const char *bytes = static_cast<const char *>(sqlite3_column_blob(query, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(query, column));
+    };
     QList<cArchiveRow> rows;
-    QSqlQuery &query = *m_query;
-    int counter = 0;
-    while (true) {
-        if ((++counter & 31) == 0 && clock.elapsed() >= kSliceMs) {
+    // Every step reads one record, so the clock is read after each.
+    while (clock.elapsed() < kSliceMs) {
+        const int result = sqlite3_step(query);
+        if (result != SQLITE_ROW) {
             m_model->append(std::move(rows));
-            m_timer.start();
+            if (result == SQLITE_DONE)
+                finish(true, QString(), false);
+            else
+                finish(false, errorOf(sqlite3_db_handle(query)), false);
             return;
         }
-        if (!query.next())
-            break;
-        const auto text = [&query](int column) {
-            return QString::fromUtf8(query.value(column).toByteArray());
-        };
         if (m_search) {
-            if (m_hitColumn >= 0 && query.value(m_hitColumn).toInt() == 0)
+            if (m_hitColumn >= 0 && sqlite3_column_int(query, m_hitColumn) == 0)
                 continue;
             if (m_recheck) {
                 bool match = m_pattern.match(text(5)).hasMatch();
@@ -292,7 +318,7 @@ void cArchiveFill::slice()
             }
         }
         cArchiveRow row;
-        row.rowid = query.value(0).toLongLong();
+        row.rowid = sqlite3_column_int64(query, 0);
         row.key = text(1);
         row.person = text(2);
         row.category = text(3);
@@ -300,9 +326,5 @@ void cArchiveFill::slice()
         rows.append(std::move(row));
     }
     m_model->append(std::move(rows));
-    const QSqlError error = query.lastError();
-    if (error.isValid())
-        finish(false, gArchive::gArchiveErrorText(error), false);
-    else
-        finish(true, QString(), false);
+    m_timer.start();
 }

@@ -8,13 +8,14 @@
 #include <QTimer>
 #include <QVariantList>
 
-class QSqlQuery;
 class cArchiveListModel;
+struct sqlite3_stmt;
 
 // Fills the archive window's list from the database: a folder load or a search. A fill reads its
 // statement in slices of about 20 ms from a 0-ms timer, appending each slice's rows to the model,
 // so a large folder never freezes the window. Starting a fill stops the running one; each fill
-// carries a generation number.
+// carries a generation number. Rows are read through SQLite itself on the archive's connection:
+// only the cells a row shows are copied out, and a record that does not match costs one number.
 class cArchiveFill final : public QObject
 {
     Q_OBJECT
@@ -70,9 +71,14 @@ private:
     void slice();
     void finish(bool ok, const QString &error, bool stopped);
 
+    struct Finalize
+    {
+        void operator()(sqlite3_stmt *statement) const;
+    };
+
     cArchiveListModel *m_model;
     QTimer m_timer;
-    std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_query;
     QRegularExpression m_pattern;
     QString m_statement;
     QVariantList m_values;
