@@ -26,6 +26,11 @@ cLayerPlacer::Area cLayerPlacer::Area::fromRow(const QString &layerRow)
     return area;
 }
 
+bool cLayerPlacer::Area::holds(const QPoint &at, qint64 w, qint64 h) const
+{
+    return at.x() >= L && at.y() >= T && at.x() + w <= R && at.y() + h <= B;
+}
+
 cLayerPlacer::cLayerPlacer(const Area &area, QRandomGenerator *random) : m_area(area), m_random(random) {}
 
 cLayerPlacer::SortKey cLayerPlacer::makeKey(const QString &layer, int sortCode, const cNote &note, int index,
@@ -182,8 +187,9 @@ std::optional<QPoint> cLayerPlacer::stagger(qint64 w, qint64 h)
 std::optional<QPoint> cLayerPlacer::random(qint64 w, qint64 h, const QPoint &current)
 {
     const Area &a = m_area;
-    if (current.x() >= a.L && current.y() >= a.T && current.x() + w <= a.R && current.y() + h <= a.B)
+    if (a.holds(current, w, h))
         return current; // a note wholly inside the area stays
+    ++m_drawn;
     const qint64 maxX = std::max(a.L, a.R - w);
     const qint64 maxY = std::max(a.T, a.B - h);
     const qint64 x = a.L + qint64(m_random->bounded(quint64(maxX - a.L) + 1));

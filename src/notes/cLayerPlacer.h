@@ -38,6 +38,8 @@ public:
 
         // Whether the mode places notes at all (Free and unknown codes leave them).
         bool places() const { return type == Random || type == Fill || type == Stagger; }
+        // Whether a note of size w x h standing at the point lies wholly inside the area.
+        bool holds(const QPoint &at, qint64 w, qint64 h) const;
 
         static Area fromRow(const QString &layerRow);
     };
@@ -70,6 +72,10 @@ public:
 
     // Notes placed so far in this layer.
     int placed() const { return m_n; }
+    // Notes given a random place so far (a Random layer's notes outside the area).
+    int drawn() const { return m_drawn; }
+    // The generator a copy of this placer draws from from now on (not owned).
+    void setRandom(QRandomGenerator *random) { m_random = random; }
 
     static constexpr qint64 kCoordinateLimit = 32767;
     static constexpr qsizetype kPadding = 40;
@@ -85,6 +91,7 @@ private:
     Area m_area;
     QRandomGenerator *m_random;
     int m_n = 0;
+    int m_drawn = 0;
     qint64 m_x = 0;
     qint64 m_y = 0;
     qint64 m_px = 0;

@@ -266,10 +266,25 @@ QString cNote::clampCoordinates(const QString &coordinates)
     return changed ? fields.join(QLatin1Char(',')) : coordinates;
 }
 
+namespace {
+quint64 g_changes = 0;
+} // namespace
+
+quint64 cNote::changeCount()
+{
+    return g_changes;
+}
+
+void cNote::countChange()
+{
+    ++g_changes;
+}
+
 void cNote::Save()
 {
     if (!Note)
         return;
+    countChange();
     NoteLock::Hold updating(zOrovGlobals::zOrovUpdating());
     Message = cleanMessage(Message);
     WriteStoredForm(Note, StoredForm::Whole);

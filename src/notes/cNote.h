@@ -20,6 +20,11 @@ public:
     // Writes the fields into the bound element, in the notes file's attribute order.
     void Save();
 
+    // Counts the writes of bound records and the stores' changes of which records they hold, so
+    // the placement can tell that nothing it placed by has changed since.
+    static quint64 changeCount();
+    static void countChange();
+
     // How much of a note an element gets: the whole note; only what a new note starts with (id to
     // theme); or a note of the older layout being converted, whose two flags of the current layout
     // (bring to front, locked) are added as false where missing and otherwise kept.

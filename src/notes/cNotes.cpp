@@ -217,6 +217,7 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
     unbindAll();
     NoteArray.clear();
     m_ids.clear();
+    cNote::countChange();
     Doc = std::move(doc);
     Root = Doc->document_element();
     Notes = pugi::xml_node();
@@ -267,6 +268,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         unbindAll();
         NoteArray.clear();
         m_ids.clear();
+        cNote::countChange();
         Root = pugi::xml_node();
         Notes = pugi::xml_node();
         Doc.reset();
@@ -333,6 +335,7 @@ void cNotes::PutNote(pugi::xml_node element)
     record->Load();
     NoteArray.append(record);
     m_ids[record->ID.toCaseFolded()] += 1;
+    cNote::countChange();
 }
 
 std::shared_ptr<cNote> cNotes::GetNote(const QString &id)
@@ -360,6 +363,7 @@ void cNotes::forgetID(const QString &id)
     const auto at = m_ids.find(id.toCaseFolded());
     if (at != m_ids.end() && --at.value() <= 0)
         m_ids.erase(at);
+    cNote::countChange();
 }
 
 void cNotes::removeElement(pugi::xml_node element)
@@ -421,6 +425,7 @@ StoreResult cNotes::DeleteAllNotes()
         unbindAll();
         NoteArray.clear();
         m_ids.clear();
+        cNote::countChange();
     }
     if (!Root)
         return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
@@ -444,6 +449,7 @@ void cNotes::CreateNoteArray()
         unbindAll();
         NoteArray.clear();
         m_ids.clear();
+        cNote::countChange();
     }
     if (!Notes)
         return;

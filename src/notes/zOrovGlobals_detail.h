@@ -72,6 +72,15 @@ Opening &opening();
 // Ends an opening under way: its later parts open nothing, its `then` never runs and its
 // `abandoned` runs from the event loop.
 void stopOpening();
+// Whether what the last placement pass left still holds: no record written and none added or
+// removed since (placementTakeChanges counts the changes made since as known).
+bool placementKnown();
+void placementForget();
+void placementTakeChanges();
+// Places a note just added as the store's last record as a pass would, without a pass, where the
+// pass is known and the note sorts after every note of its layer: its number in display order and
+// its stored place (no window of it is open yet). False, and nothing done, where a pass is needed.
+bool placeNewLast(cNote &note);
 // The quit's save failed: keeps what the notes file lacks in a recovery copy and says where.
 void keepUnsavedNotes(cNotes &notes, const StoreResult &saved);
 

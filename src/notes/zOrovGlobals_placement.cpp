@@ -29,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <optional>
 
 namespace zOrovGlobals {
@@ -59,6 +60,24 @@ struct Group
     int step = 0;
 };
 
+// Where the last pass left each layer, so that a new note sorting after every note of its layer
+// is placed alone, as a pass would place it, instead of by a pass over every note.
+struct LayerEnd
+{
+    QString row; // the layer's row the pass placed by
+    cLayerPlacer placer; // as it stood after the layer's last note
+    cLayerPlacer::SortKey last;
+    int count = 0;
+};
+
+struct KnownPass
+{
+    bool valid = false;
+    const cNotes *store = nullptr;
+    quint64 changes = 0; // cNote::changeCount() when the ends were taken
+    std::map<QString, LayerEnd> layers; // by folded name with its comma: the pass's layer order
+};
+
 struct Placement
 {
     int batchDepth = 0;
@@ -74,6 +93,7 @@ struct Placement
     std::function<void(NoteWindowBase *)> touchHook;
     QList<QRect> knownScreens;
     bool screensWatched = false;
+    KnownPass known;
 };
 
 Placement &placement()
@@ -285,6 +305,9 @@ void setStoredPos(cNote &note, const std::array<int, 4> &stored, const QRect &pl
 void runPass(bool force, bool recordsOnly = false)
 {
     zOrovSlidesFinish();
+    KnownPass &known = placement().known;
+    known.valid = false;
+    known.layers.clear();
     cNotes *notes = iNotes();
     if (!notes)
         return;
@@ -368,11 +391,24 @@ void runPass(bool force, bool recordsOnly = false)
     });
     std::optional<cLayerPlacer> placer;
     QString currentLayer;
+    std::map<QString, LayerEnd> ends;
+    int drawn = 0;
+    int layerStart = 0;
+    const auto endLayer = [&](int next) {
+        if (!placer)
+            return;
+        drawn += placer->drawn();
+        const Layer &layer = *byLayer.value(currentLayer);
+        ends.insert_or_assign(currentLayer, LayerEnd{gLayers::gLayersParam(layer.name), *placer, keys.at(next - 1),
+                                                     next - layerStart});
+        layerStart = next;
+    };
     for (int j = 0; j < keys.size(); ++j) {
         const cLayerPlacer::SortKey &key = keys.at(j);
         cNote &note = *records.at(key.index);
         note.DisplaySortID = j;
         if (!placer || key.layerFolded != currentLayer) {
+            endLayer(j);
             currentLayer = key.layerFolded;
             placer.emplace(byLayer.value(currentLayer)->area, &random);
         }
@@ -388,6 +424,15 @@ void runPass(bool force, bool recordsOnly = false)
         else if (at && recordsOnly)
             setStoredPos(note, stored, QRect(*at, size));
     }
+    endLayer(int(keys.size()));
+    // A pass that gave random places may give others next time (a note larger than its area); and
+    // before the windows open, their opening stores what they take.
+    if (recordsOnly || drawn > 0)
+        return;
+    known.valid = true;
+    known.store = notes;
+    known.changes = cNote::changeCount();
+    known.layers = std::move(ends);
 }
 
 } // namespace
@@ -420,6 +465,90 @@ bool PlacementBatch::active()
 }
 
 // ---- passes ----
+
+bool detail::placementKnown()
+{
+    const Placement &p = placement();
+    return p.known.valid && p.known.store == iNotes() && p.known.changes == cNote::changeCount() &&
+           p.batchDepth == 0 && !p.collecting;
+}
+
+void detail::placementForget()
+{
+    placement().known.valid = false;
+}
+
+void detail::placementTakeChanges()
+{
+    KnownPass &known = placement().known;
+    if (known.valid)
+        known.changes = cNote::changeCount();
+}
+
+bool detail::placeNewLast(cNote &note)
+{
+    KnownPass &known = placement().known;
+    cNotes *notes = iNotes();
+    if (!known.valid || !notes || notes->NoteArray.isEmpty() || notes->NoteArray.last().get() != &note)
+        return false;
+    const int index = int(notes->NoteArray.size()) - 1;
+    const QString asked = CategoriesGlobals::CategoriesGetLayer(note.Category);
+    const int layerRow = gLayers::gLayersRow(asked);
+    const QString name = layerRow >= 0 ? gLayers::Layers().LayersDesc.at(layerRow) : asked;
+    const QString folded = QString(name + QLatin1Char(',')).toCaseFolded();
+    const QString row = gLayers::gLayersParam(name);
+    const cLayerPlacer::Area area = cLayerPlacer::Area::fromRow(row);
+    const cLayerPlacer::SortKey key = cLayerPlacer::makeKey(name, area.sort, note, index, folded);
+
+    auto end = known.layers.find(folded);
+    if (end == known.layers.end()) {
+        end = known.layers.emplace(folded, LayerEnd{row, cLayerPlacer(area, nullptr), key, 0}).first;
+    } else if (end->second.row != row || !cLayerPlacer::keyLess(end->second.last, key)) {
+        known.valid = false; // the layer changed, or the note goes between others: they move on
+        return false;
+    }
+    LayerEnd &layer = end->second;
+
+    // Its number in the pass's order; the notes of the layers after it move up by one.
+    int number = 0;
+    bool later = false;
+    for (auto it = known.layers.cbegin(); it != known.layers.cend(); ++it) {
+        if (it->first < folded)
+            number += it->second.count;
+        else if (it->first != folded)
+            later = later || it->second.count > 0;
+    }
+    number += layer.count;
+    if (later) {
+        NoteLock::Walk busy(notes->BusyArray);
+        for (const std::shared_ptr<cNote> &record : std::as_const(notes->NoteArray)) {
+            if (record->DisplaySortID >= number && record.get() != &note)
+                ++record->DisplaySortID;
+        }
+    }
+    note.DisplaySortID = number;
+
+    const std::array<int, 4> stored = coordinatesOf(note.Coordinates);
+    QSize size(stored[2], stored[3]);
+    if (detail::sizeRule() && area.places()) {
+        const QList<QSize> opening = detail::sizeRule()({&note});
+        if (opening.size() == 1)
+            size = opening.first();
+    }
+    QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
+    const int drawnBefore = layer.placer.drawn();
+    layer.placer.setRandom(&random);
+    const std::optional<QPoint> at = layer.placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
+    layer.placer.setRandom(nullptr);
+    layer.last = key;
+    ++layer.count;
+    if (at)
+        setStoredPos(note, stored, QRect(*at, size));
+    // A note too large for its random area draws a new place at every pass.
+    if (at && layer.placer.drawn() > drawnBefore && !area.holds(*at, size.width(), size.height()))
+        known.valid = false;
+    return true;
+}
 
 void zOrovPosition(bool force)
 {

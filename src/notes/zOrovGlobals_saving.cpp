@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 namespace zOrovGlobals {
@@ -33,6 +34,7 @@ struct WriteBehind
 {
     std::vector<std::function<void(bool)>> waiting;
     bool scheduled = false;
+    bool pass = false; // some note was not placed on its own
 };
 
 WriteBehind &writeBehind()
@@ -47,11 +49,13 @@ void writeBehindNow()
     w.scheduled = false;
     std::vector<std::function<void(bool)>> waiting = std::move(w.waiting);
     w.waiting.clear();
+    const bool pass = std::exchange(w.pass, false);
     bool written = false;
-    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&written] {
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&written, pass] {
         // Placed first, so the one write holds the places too.
         zOrovDimOverlayOff(false);
-        zOrovPosition(false);
+        if (pass)
+            zOrovPosition(false);
         cNotes *notes = iNotes();
         if (!notes)
             return;
@@ -182,14 +186,24 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
 
 } // namespace detail
 
-void zOrovSaveSoon(std::function<void(bool written)> written)
+namespace {
+
+void saveSoon(std::function<void(bool written)> written, bool pass)
 {
     WriteBehind &w = writeBehind();
     w.waiting.push_back(std::move(written));
+    w.pass = w.pass || pass;
     if (w.scheduled)
         return;
     w.scheduled = true;
     QTimer::singleShot(kWriteBehindMs, QCoreApplication::instance(), [] { writeBehindNow(); });
+}
+
+} // namespace
+
+void zOrovSaveSoon(std::function<void(bool written)> written)
+{
+    saveSoon(std::move(written), true);
 }
 
 void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written)
@@ -202,6 +216,10 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
         });
         return;
     }
+    // Where the last pass still holds, the note is placed on its own before its window opens, so
+    // the window opens in its place and no pass goes over every note. (A second note of the same
+    // identifier would take the first one's window in a pass.)
+    const bool known = detail::placementKnown() && !notes->ElementExists(id);
     notes->PutNote(element);
     std::shared_ptr<cNote> record;
     {
@@ -210,10 +228,19 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
         if (!notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element)
             record = notes->NoteArray.last();
     }
-    if (record && record->ID.compare(id, Qt::CaseInsensitive) == 0)
-        zOrovNewWindow(record, 0);
+    bool placed = false;
+    if (record && record->ID.compare(id, Qt::CaseInsensitive) == 0) {
+        placed = known && detail::placeNewLast(*record);
+        NoteWindowBase *window = zOrovNewWindow(record, 0);
+        if (placed)
+            zOrovShowOrNot(window);
+    }
+    if (placed)
+        detail::placementTakeChanges(); // its window's own
+    else
+        detail::placementForget();
     zOrovUnreadChanged();
-    zOrovSaveSoon(std::move(written));
+    saveSoon(std::move(written), !placed);
 }
 
 void zOrovTellSaveFailure(const StoreResult &saved)

@@ -20,6 +20,9 @@
 #include <QFile>
 #include <QPainter>
 
+#include <algorithm>
+#include <optional>
+
 using namespace QuilletTest;
 using namespace zOrovGlobals;
 
@@ -127,6 +130,8 @@ private slots:
     void manySlidesMoveTogether();
     void windowsOffEveryScreenComeBack();
     void defaultRowFollowsPrimaryScreen();
+    void receivedNotePlacedAsAPass_data();
+    void receivedNotePlacedAsAPass();
 
     void snapping_data();
     void snapping();
@@ -583,6 +588,90 @@ void tst_Placement::defaultRowFollowsPrimaryScreen()
              (QStringList{QString::number(area.left()), QString::number(area.top()),
                           QString::number(area.width()), QString::number(area.height())}));
     QCOMPARE(gLayers::gLayersFallbackRow().split(kSep).at(3).toInt(), full.left() + 20);
+}
+
+// Where each note's window stands and its number in display order, by identifier.
+using Places = QMap<QString, std::pair<QPoint, int>>;
+
+Places placesNow()
+{
+    Places places;
+    for (PlaceWindow *window : windows())
+        places.insert(window->Note->ID, {window->pos(), window->Note->DisplaySortID});
+    return places;
+}
+
+void tst_Placement::receivedNotePlacedAsAPass_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("received"); // category, date created, coordinates
+    QTest::addColumn<bool>("opensInPlace");
+    const QString d1 = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
+                       "datecreated=\"2020-01-01 00:00:01\"/>";
+    const QString d3 = "<note id=\"1000000000003\" category=\"work\" coordinates=\"0,0,160,100\" "
+                       "datecreated=\"2020-01-01 00:00:03\"/>";
+    const QString side = "<note id=\"1000000000005\" category=\"Side\" coordinates=\"500,300,80,80\"/>";
+    // A received note used to open where its sender kept it and be moved by a pass over every note.
+    QTest::newRow("last-of-its-layer") << QStringList{d1, d3, side} << "Home|2020-01-01 00:00:04|700,600,160,100"
+                                       << true;
+    QTest::newRow("first-of-a-layer-before-the-others")
+        << QStringList{d1, d3} << "Other|2020-01-01 00:00:04|700,600,160,100" << true;
+    QTest::newRow("random-area-with-a-place-drawn") << QStringList{d1, side} << "Far|2020-01-01 00:00:04|0,0,100,80"
+                                                    << true;
+    QTest::newRow("random-area-already-inside") << QStringList{d1} << "Far|2020-01-01 00:00:04|650,450,100,80"
+                                                << true;
+    QTest::newRow("free-area") << QStringList{d1} << "Side|2020-01-01 00:00:04|510,310,80,80" << true;
+    // Sorted between two notes: the later one moves on, as a pass moves it.
+    QTest::newRow("between-two-of-its-layer") << QStringList{d1, d3, side}
+                                              << "Home|2020-01-01 00:00:02|700,600,160,100" << false;
+}
+
+void tst_Placement::receivedNotePlacedAsAPass()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, received);
+    QFETCH(bool, opensInPlace);
+    gLayers::LayerTable layers = gLayers::Layers();
+    layers.append({"Scatter", "0", "0", "0", "600", "400", "300", "200", "0", "0", "V"});
+    gLayers::gLayersReplaceAll(layers);
+    CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side", "Far"}, {"Rows", "rows", "Loose", "Scatter"}, {});
+    const QStringList fields = received.split(QLatin1Char('|'));
+    const QString id = QStringLiteral("2000000000009");
+    const QString element = QStringLiteral("<note id=\"%1\" category=\"%2\" coordinates=\"%3\" datecreated=\"%4\"/>")
+                                .arg(id, fields.at(0), fields.at(2), fields.at(1));
+
+    // What a pass over all the notes gives, the received one last in the store.
+    startWith(stored + QStringList{element});
+    const Places pass = placesNow();
+    QCOMPARE(pass.size(), stored.size() + 1);
+    zOrovCloseAll();
+    zOrovReset();
+
+    startWith(stored);
+    QList<NoteWindowBase *> moved;
+    zOrovSetPlacementHook([&moved](NoteWindowBase *window) { moved << window; });
+    cNotes *notes = iNotes();
+    pugi::xml_node note = notes->CreateNote();
+    note.append_attribute("id").set_value(id.toUtf8().constData());
+    note.append_attribute("category").set_value(fields.at(0).toUtf8().constData());
+    note.append_attribute("coordinates").set_value(fields.at(2).toUtf8().constData());
+    note.append_attribute("datecreated").set_value(fields.at(1).toUtf8().constData());
+    std::optional<bool> written;
+    zOrovLoadReceived(note, id, [&written](bool ok) { written = ok; });
+    QTRY_VERIFY(written.has_value());
+    QVERIFY(*written);
+    QFile file(notesPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(id.toUtf8()));
+    QCOMPARE(placesNow(), pass);
+    const bool newMoved = std::any_of(moved.cbegin(), moved.cend(),
+                                      [&id](NoteWindowBase *w) { return w->Note && w->Note->ID == id; });
+    QCOMPARE(!newMoved, opensInPlace);
+    // The places stay where a pass leaves them.
+    moved.clear();
+    zOrovPosition(false);
+    QCOMPARE(moved.size(), 0);
+    QCOMPARE(placesNow(), pass);
 }
 
 // ---- snapping ----
