@@ -9,7 +9,8 @@
 //
 // Receiving into a growing store: one note at a time into the program's listener with storing on,
 // from an empty store to --grow notes; the mean answer time of the last 250 notes against that of
-// the first 250 (goal: at most 1.5), once with one category, once with a new category per note.
+// the first 250 (goal: at most 1.5), with one category and with a new category per note in turn,
+// --grow-rounds runs of each (min/median/max of the ratio over the runs).
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
@@ -237,6 +238,9 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("grow"), QStringLiteral("notes received into the growing store (default "
                                                              "2000; 0 skips it)"),
                       QStringLiteral("n"), QStringLiteral("2000")});
+    parser.addOption({QStringLiteral("grow-rounds"), QStringLiteral("runs of the growing store, each kind in turn "
+                                                                   "(default 1)"),
+                      QStringLiteral("n"), QStringLiteral("1")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -244,6 +248,7 @@ int main(int argc, char **argv)
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
     const int notes = std::max(1, parser.value(QStringLiteral("notes")).toInt());
     const int grow = std::max(0, parser.value(QStringLiteral("grow")).toInt());
+    const int growRounds = std::max(1, parser.value(QStringLiteral("grow-rounds")).toInt());
 
     LanPeerStores::start(QStringLiteral("bench"));
     const quint16 port = 24301;
@@ -270,7 +275,7 @@ int main(int argc, char **argv)
     std::unique_ptr<Peer> storePeer;
     std::function<void()> nextRound, growRun, report;
     QList<std::pair<double, double>> grown; // first and last window's mean answer, per run
-    int growKind = 0;                       // 0: one category, 1: a new category per note
+    int growKind = 0; // even: one category, odd: a new category per note
     int result = 0;
 
     report = [&] {
@@ -287,32 +292,40 @@ int main(int argc, char **argv)
                     flightFailures);
         if (rawFailures + wireFailures + flightFailures > 0 || ratio.median < kWireGoal)
             result = 1;
-        for (int kind = 0; kind < int(grown.size()); ++kind) {
-            const double first = grown.at(kind).first;
-            const double last = grown.at(kind).second;
-            const double r = first > 0 ? last / first : 0;
-            std::printf("growing store%s: notes 1-%d %.2f ms, notes %d-%d %.2f ms: %.2f x (goal <= %.1f)%s\n",
-                        kind == 1 ? ", a new category per note" : "", kWindow, first / 1000.0, grow - kWindow + 1,
-                        grow, last / 1000.0, r, kGrowGoal, r <= kGrowGoal && r > 0 ? "" : "  over target");
-            if (!(r <= kGrowGoal && r > 0))
+        for (int kind = 0; kind < 2; ++kind) {
+            QList<double> firsts, lasts, growth;
+            for (int i = kind; i < int(grown.size()); i += 2) {
+                firsts << grown.at(i).first / 1000.0;
+                lasts << grown.at(i).second / 1000.0;
+                growth << (grown.at(i).first > 0 ? grown.at(i).second / grown.at(i).first : 0);
+            }
+            if (growth.isEmpty())
+                continue;
+            const Stats r = stats(growth);
+            std::printf("growing store%s, %d run(s): notes 1-%d %.2f ms median, notes %d-%d %.2f ms median; "
+                        "last/first min %.2f  median %.2f  max %.2f (goal <= %.1f)%s\n",
+                        kind == 1 ? ", a new category per note" : "", int(growth.size()), kWindow,
+                        stats(firsts).median, grow - kWindow + 1, grow, stats(lasts).median, r.min, r.median, r.max,
+                        kGrowGoal, r.median <= kGrowGoal && r.median > 0 ? "" : "  over target");
+            if (!(r.median <= kGrowGoal && r.median > 0))
                 result = 1;
         }
         app.exit(result);
     };
 
     growRun = [&] {
-        if (grow < kWindow || growKind == 2) {
+        if (grow < kWindow || growKind == 2 * growRounds) {
             report();
             return;
         }
         QStringList arguments{QStringLiteral("--name"), QStringLiteral("store"), QStringLiteral("--port"),
                               QString::number(storePort)};
-        if (growKind == 1)
+        if (growKind % 2 == 1)
             arguments << QStringLiteral("--keep-sent"); // the sent category is kept, so it is added
         storePeer = std::make_unique<Peer>(lanpeer, arguments);
         storePeer->ask(QString(), QStringLiteral("ready"), [&](const QString &) {
             storePeer->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&](const QString &) {
-                const auto category = growKind == 1
+                const auto category = growKind % 2 == 1
                                           ? Deliveries::Note([](int i) { return QStringLiteral("c%1").arg(i); })
                                           : Deliveries::Note(work);
                 store.run(grow, 1, category, [&](const QList<double> &answers, int failures, double) {
@@ -321,6 +334,11 @@ int main(int argc, char **argv)
                         result = 1;
                     }
                     grown << std::make_pair(mean(answers, 0, kWindow), mean(answers, answers.size() - kWindow, kWindow));
+                    std::printf("growing store run %d%s: notes 1-%d %.2f ms, notes %d-%d %.2f ms: %.2f x\n",
+                                growKind / 2 + 1, growKind % 2 == 1 ? ", a new category per note" : "", kWindow,
+                                grown.last().first / 1000.0, grow - kWindow + 1, grow, grown.last().second / 1000.0,
+                                grown.last().first > 0 ? grown.last().second / grown.last().first : 0.0);
+                    std::fflush(stdout);
                     ++growKind;
                     QTimer::singleShot(0, &app, [&] {
                         storePeer.reset();
