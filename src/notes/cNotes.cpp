@@ -15,6 +15,16 @@
 #include <algorithm>
 
 namespace {
+// Records that left a store, or stores emptied, in this process.
+quint64 g_removals = 0;
+} // namespace
+
+quint64 cNotes::removalCount()
+{
+    return g_removals;
+}
+
+namespace {
 
 // A notes file beyond this is not one of ours.
 constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
@@ -217,6 +227,7 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
     unbindAll();
     NoteArray.clear();
     m_ids.clear();
+    ++g_removals;
     cNote::countChange();
     Doc = std::move(doc);
     Root = Doc->document_element();
@@ -268,6 +279,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         unbindAll();
         NoteArray.clear();
         m_ids.clear();
+        ++g_removals;
         cNote::countChange();
         Root = pugi::xml_node();
         Notes = pugi::xml_node();
@@ -364,6 +376,7 @@ void cNotes::forgetID(const QString &id)
     if (at != m_ids.end() && --at.value() <= 0)
         m_ids.erase(at);
     cNote::countChange();
+    ++g_removals;
 }
 
 void cNotes::removeElement(pugi::xml_node element)
@@ -425,6 +438,7 @@ StoreResult cNotes::DeleteAllNotes()
         unbindAll();
         NoteArray.clear();
         m_ids.clear();
+        ++g_removals;
         cNote::countChange();
     }
     if (!Root)
@@ -449,6 +463,7 @@ void cNotes::CreateNoteArray()
         unbindAll();
         NoteArray.clear();
         m_ids.clear();
+        ++g_removals;
         cNote::countChange();
     }
     if (!Notes)

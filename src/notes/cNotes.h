@@ -58,6 +58,8 @@ public:
     // True when some note of the store carries the identifier (letter case ignored). Looked up in
     // an index of the records' identifiers, so its cost does not grow with the store.
     bool ElementExists(const QString &id) const;
+    // Counts, across all stores, every record that left one and every store emptied or read anew.
+    static quint64 removalCount();
     // Whether the user was asked for a place for this store's file (once, until askForFileAgain).
     bool askedForFile() const { return m_askedForFile; }
     void setAskedForFile() { m_askedForFile = true; }

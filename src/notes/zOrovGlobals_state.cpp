@@ -222,14 +222,46 @@ QString zOrovChooseSaveFile(const QString &suggestedName)
     return QFileDialog::getSaveFileName(nullptr, QString(), documents + QLatin1Char('/') + suggestedName);
 }
 
+namespace {
+
+// The last count up from the clock: every identifier from `from` up to `to` was found taken and
+// `to` was handed out. Notes received faster than one a second run ahead of the clock, and each
+// new one would count through all of those again; while no record has left a store since, a count
+// that starts inside the run goes on from its end, which finds the same identifier.
+struct IdRun
+{
+    const cNotes *store = nullptr;
+    QString prefix;
+    qint64 from = 0;
+    qint64 to = -1;
+    quint64 removals = 0;
+};
+
+IdRun &idRun()
+{
+    static IdRun run;
+    return run;
+}
+
+} // namespace
+
 QString zOrovNewNoteID(const QString &prefix, const QDateTime &moment)
 {
     qint64 seconds = TotalSeconds::fromDateTime(moment);
     const cNotes *notes = iNotes();
+    IdRun &run = idRun();
+    qint64 from = seconds;
+    if (notes && run.store == notes && run.prefix == prefix && run.removals == cNotes::removalCount() &&
+        seconds >= run.from && seconds <= run.to) {
+        from = run.from;
+        seconds = run.to;
+    }
     for (;;) {
         const QString id = prefix + QStringLiteral("%1").arg(seconds, 12, 10, QLatin1Char('0'));
-        if (!notes || !notes->ElementExists(id))
+        if (!notes || !notes->ElementExists(id)) {
+            run = notes ? IdRun{notes, prefix, from, seconds, cNotes::removalCount()} : IdRun{};
             return id;
+        }
         ++seconds;
     }
 }

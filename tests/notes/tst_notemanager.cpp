@@ -151,6 +151,7 @@ private slots:
     void scriptingCutsTextButArchivesWhole();
     void scriptingSeparatorInThemeAddsNoField();
 
+    void identifiersAheadOfTheClock();
     void quitSavesMovedFrames();
     void unsavedNotesKeptAtQuit_data();
     void unsavedNotesKeptAtQuit();
@@ -208,6 +209,37 @@ void tst_NoteManager::cleanup()
     zOrovReset();
     zOrovSetClock({});
     gArchive::gArchiveClose();
+}
+
+// Notes received faster than one a second take identifiers ahead of the clock; each new one is
+// still the first free one counted up from now.
+void tst_NoteManager::identifiersAheadOfTheClock()
+{
+    startWith(QByteArray());
+    cNotes *notes = iNotes();
+    const qint64 now = TotalSeconds::fromDateTime(m_now);
+    const auto id = [](const char *prefix, qint64 seconds) -> QString {
+        return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(seconds, 12, 10, QLatin1Char('0'));
+    };
+    const auto take = [notes](const QString &taken) {
+        pugi::xml_node element = notes->CreateNote();
+        element.append_attribute("id").set_value(taken.toUtf8().constData());
+        notes->PutNote(element);
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QString next = zOrovNewNoteID("2", m_now);
+        QCOMPARE(next, id("2", now + i));
+        take(next);
+    }
+    // Handed out but not stored: handed out again.
+    QCOMPARE(zOrovNewNoteID("2", m_now.addSecs(2)), id("2", now + 5));
+    QCOMPARE(zOrovNewNoteID("2", m_now.addSecs(1)), id("2", now + 5));
+    // A note that left frees its identifier for the next count that passes it.
+    notes->DeleteNote(id("2", now + 2));
+    QCOMPARE(zOrovNewNoteID("2", m_now.addSecs(1)), id("2", now + 2));
+    QCOMPARE(zOrovNewNoteID("2", m_now.addSecs(3)), id("2", now + 5));
+    QCOMPARE(zOrovNewNoteID("2", m_now.addSecs(7)), id("2", now + 7));
+    QCOMPARE(zOrovNewNoteID("1", m_now), id("1", now));
 }
 
 void tst_NoteManager::startWith(const QByteArray &notes)
