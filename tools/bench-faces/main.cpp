@@ -11,12 +11,12 @@
 #include "notes/gNoteBuild.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -32,23 +32,31 @@ constexpr const char *kUsage =
     "Usage: bench-faces [--rounds N] [--small] [--type NAME] [--help]\n"
     "Times every face type of the bundled themes (face, shape and the composed window image) at\n"
     "160x120, 352x120 and 1920x1080 against a floor of one colour fill and one drawText of the\n"
-    "same size, in N alternating rounds (default 15). Prints the floor, the ratio's\n"
-    "min/median/max over the rounds and its goal (5x at the two small sizes, 20x at 1920x1080),\n"
-    "and \"over target\" when the median misses the goal. Then the note text drawing against one\n"
-    "plain drawText of the same body (goal 2x).\n"
+    "same size, in N alternating rounds (default 15), in this thread's processor time. Prints the\n"
+    "floor, the ratio's min/median/max over the rounds and its goal (5x at the two small sizes,\n"
+    "20x at 1920x1080), and \"over target\" when the median misses the goal. Then the note text\n"
+    "drawing against one plain drawText of the same body (goal 2x).\n"
     "  --rounds N  rounds per case (3..1000)\n"
     "  --small     the two small sizes only\n"
     "  --type NAME one case only (\"Border\", \"Aqua light 2\", \"DrawText\"), for a profiler\n"
     "Run it with QT_QPA_PLATFORM=offscreen on an otherwise quiet machine.\n";
 
+// This thread's processor time in nanoseconds: on a shared machine the time other programs hold
+// the processor would otherwise land on whichever side happened to be running.
+qint64 threadNanos()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Times work repeated until it took at least a millisecond or so; microseconds per run.
 double microsPerRun(const std::function<void()> &work, int repeats)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = threadNanos();
     for (int i = 0; i < repeats; ++i)
         work();
-    return double(timer.nsecsElapsed()) / 1000.0 / repeats;
+    return double(threadNanos() - start) / 1000.0 / repeats;
 }
 
 // How often one run is repeated inside a round: some milliseconds per round.
@@ -195,7 +203,8 @@ int main(int argc, char **argv)
     QList<QSize> sizes{{160, 120}, {352, 120}};
     if (!options.quick)
         sizes << QSize(1920, 1080);
-    std::printf("%d alternating rounds per case; ratio = face / floor\n", options.rounds);
+    std::printf("%d alternating rounds per case; ratio = face / floor (this thread's processor time)\n",
+                options.rounds);
     for (const QSize &size : std::as_const(sizes)) {
         const int w = size.width(), h = size.height();
         const double goal = w > 1000 ? 20 : 5;
