@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -24,9 +25,19 @@ namespace {
 
 QTemporaryDir *g_home = nullptr;
 
+// Memory rather than disk where the machine has it: every save of the stores ends in a sync to
+// disk, which costs a disk's time per input there and nothing in memory.
+QString homeParent()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        return shm.filePath();
+    return QDir::tempPath();
+}
+
 void makeHome()
 {
-    g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillet-fuzz-XXXXXX"));
+    g_home = new QTemporaryDir(homeParent() + QStringLiteral("/quillet-fuzz-XXXXXX"));
     const QString root = g_home->path();
     const struct
     {
@@ -80,7 +91,13 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 void start(int *argc, char ***argv)
 {
     makeHome();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A small screen: every load of the notes file makes and clears a picture of the screen's size
+    // (the magnetic fields), which at the offscreen platform's 800 x 600 was a third of that target's
+    // time under the sanitizers.
+    const QString screens = g_home->path() + QStringLiteral("/screens.json");
+    writeFile(screens, QByteArrayLiteral(
+                           R"({"screens": [{"name": "fuzz", "x": 0, "y": 0, "width": 320, "height": 240}]})"));
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
     // No session bus and no keyring: nothing outside the process is reached.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     qInstallMessageHandler(quiet);
@@ -103,7 +120,10 @@ QString dataFolder()
     return gPreferences::gPrefDataFolder();
 }
 
-void startNotes(const QByteArray &notesFileBytes)
+namespace {
+
+// The stores a received or loaded note passes, made once: making them writes their files.
+void startStores()
 {
     cPreferences &prefs = gPreferences::gPref();
     prefs = cPreferences();
@@ -122,6 +142,13 @@ void startNotes(const QByteArray &notesFileBytes)
     gTheme::ThemeInit();
     zOrovGlobals::zOrovSetWindowFactory([] { return new QuietNoteWindow; });
     zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
+}
+
+} // namespace
+
+void startNotes(const QByteArray &notesFileBytes)
+{
+    startStores();
     writeFile(notesFile(), notesFileBytes);
     zOrovGlobals::zOrovInit();
 }
@@ -130,7 +157,31 @@ void restartNotes(const QByteArray &notesFileBytes)
 {
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
-    startNotes(notesFileBytes);
+    // What earlier inputs added to the stores (categories, themes, contacts) is dropped now and then,
+    // so a long run stays as fast as its start; the notes file itself is new every time.
+    static int restarts = 0;
+    if (++restarts % 500 == 0)
+        startStores();
+    gPreferences::gPref().LocalPath = notesFile();
+    writeFile(notesFile(), notesFileBytes);
+    zOrovGlobals::zOrovInit();
+}
+
+void sweep()
+{
+    // Copies kept aside of unreadable files (on the Desktop, beside the store) pile up over millions
+    // of inputs, and every load lists the data folder.
+    static int runs = 0;
+    if (++runs % 1000 != 0)
+        return;
+    const QStringList folders = {dataFolder(), g_home->path() + QStringLiteral("/Desktop")};
+    for (const QString &folder : folders) {
+        QDir dir(folder);
+        for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (entry.fileName().contains(QLatin1String(".unreadable")) || folder != dataFolder())
+                QFile::remove(entry.filePath());
+        }
+    }
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -153,6 +204,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzOne(Fuzz::bytes(data, size));
+    Fuzz::sweep();
     // No event loop runs here: what the input left posted (and windows closed with deleteLater) is
     // delivered now, so nothing piles up from one input to the next.
     QCoreApplication::sendPostedEvents();

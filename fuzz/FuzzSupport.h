@@ -29,9 +29,11 @@ void writeFile(const QString &path, const QByteArray &data);
 // the stores a received note passes (preferences, one category, one layer, themes, no contacts).
 // The notes file holds notesFile when it is made.
 void startNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"));
-// Closes every note and starts again from an empty notes file, so a long run stays as fast as its
-// start.
+// Closes every note and opens notesFile as the notes file, over the stores startNotes made.
 void restartNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"));
+
+// After every input: clears away now and then what the program keeps aside of unreadable files.
+void sweep();
 
 } // namespace Fuzz
 
