@@ -1,5 +1,14 @@
 #include "archive/cArchiveListModel.h"
 
+#include <QThreadPool>
+
+#include <utility>
+
+namespace {
+// From this many rows on, freeing the old list takes milliseconds (about 15 ms for 100,000).
+constexpr qsizetype kFreeElsewhere = 4096;
+} // namespace
+
 cArchiveListModel::cArchiveListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int cArchiveListModel::rowCount(const QModelIndex &parent) const
@@ -27,9 +36,12 @@ QVariant cArchiveListModel::data(const QModelIndex &index, int role) const
 void cArchiveListModel::reset(const QString &table)
 {
     beginResetModel();
-    m_rows.clear();
+    QList<cArchiveRow> old = std::exchange(m_rows, {});
     m_table = table;
     endResetModel();
+    // A large list is freed on a pooled thread, not at the start of the fill that replaces it.
+    if (old.size() >= kFreeElsewhere)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
 }
 
 void cArchiveListModel::append(QList<cArchiveRow> rows)
