@@ -137,6 +137,10 @@ void wNoteArchive::CreateControls()
     lbList->setFont(pixelFont(screenFont, 11));
     lbList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbList->setUniformItemSizes(true);
+    // Laid out in batches between passes of the event loop: a whole relayout after each slice of a
+    // fill grows with the list (about 30 ms at 100,000 rows) and would pause the window.
+    lbList->setLayoutMode(QListView::Batched);
+    lbList->setBatchSize(2000);
     lbList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lbList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbList->setEditTriggers(QAbstractItemView::NoEditTriggers);
