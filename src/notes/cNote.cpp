@@ -241,13 +241,19 @@ cNote::cNote() = default;
 
 QString cNote::cleanMessage(const QString &message)
 {
+    const auto dropped = [](QChar c) {
+        const char16_t code = c.unicode();
+        return code <= 8 || (code >= 14 && code <= 31);
+    };
+    const auto first = std::find_if(message.cbegin(), message.cend(), dropped);
+    if (first == message.cend())
+        return message; // nothing to drop: the text stays shared, not copied
     QString result;
     result.reserve(message.size());
-    for (const QChar c : message) {
-        const ushort code = c.unicode();
-        if (code <= 8 || (code >= 14 && code <= 31))
-            continue;
-        result.append(c);
+    result.append(QStringView(message.cbegin(), first));
+    for (auto it = first; it != message.cend(); ++it) {
+        if (!dropped(*it))
+            result.append(*it);
     }
     return result;
 }
@@ -296,7 +302,15 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
         return;
     setTextAttribute(element, "id", ID);
     setTextAttribute(element, "from", From);
-    setAttribute(element, "message", QString::fromLatin1(Message.toUtf8().toBase64()));
+    if (element != m_messageWrittenTo || !element.attribute("message") || Message != m_writtenMessage) {
+        const QByteArray stored = Message.toUtf8().toBase64();
+        pugi::xml_attribute attribute = element.attribute("message");
+        if (!attribute)
+            attribute = element.append_attribute("message");
+        attribute.set_value(stored.constData(), size_t(stored.size()));
+        m_writtenMessage = Message;
+        m_messageWrittenTo = element;
+    }
     setTextAttribute(element, "datecreated", DateCreated);
     setTextAttribute(element, "datemodified", DateModified);
     setAttribute(element, "priority", gXml::gXmlFromInteger(Priority));
@@ -400,6 +414,7 @@ void cNote::Load()
     ID = text(fId);
     From = shared(fFrom);
     Message = gText::gTextLineFeeds(QString::fromUtf8(decodeBase64(values[fMessage] ? values[fMessage] : "")));
+    m_messageWrittenTo = {}; // the element's text is what was read, not what this record wrote
     DateCreated = shared(fDateCreated);
     DateModified = shared(fDateModified);
     Priority = number(fPriority);

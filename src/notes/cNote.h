@@ -102,4 +102,11 @@ public:
     // the placement keeps windows in) brought to that limit; fields within it keep their text.
     static QString clampCoordinates(const QString &coordinates);
     static constexpr int kMaxCoordinate = 32767;
+
+private:
+    // The message as last written into an element, and that element: a save that finds the
+    // message unchanged leaves its Base64 form as it is (a position stored while a note of a
+    // megabyte opens or closes costs no new encoding).
+    mutable QString m_writtenMessage;
+    mutable pugi::xml_node m_messageWrittenTo;
 };

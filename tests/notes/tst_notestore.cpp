@@ -75,6 +75,8 @@ private slots:
     void manualOffKeepsOldManualFont();
     void messageControlCharacters();
     void messageLineBreaksBecomeLineFeeds();
+    void savedMessageFollowsEveryChange_data();
+    void savedMessageFollowsEveryChange();
     void detachedRecordWritesNothing();
 
     void checksum_data();
@@ -340,6 +342,47 @@ void tst_NoteStore::messageLineBreaksBecomeLineFeeds()
     BoundNote note({{"message", QByteArray("one\r\ntwo\rthree\nfour").toBase64()}});
     note.record.Load();
     QCOMPARE(note.record.Message, QStringLiteral("one\ntwo\nthree\nfour"));
+}
+
+// A record saved again writes its message as it stands now, whatever happened since the last save.
+void tst_NoteStore::savedMessageFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unchanged") << "nothing" << "first text";
+    QTest::newRow("changed-same-length") << "edit" << "first test";
+    QTest::newRow("control-character-typed") << "control" << "first text";
+    QTest::newRow("element-rewritten-and-read") << "reload" << "first text";
+    QTest::newRow("attribute-removed") << "remove" << "first text";
+    QTest::newRow("bound-to-another-element") << "rebind" << "first text";
+}
+
+void tst_NoteStore::savedMessageFollowsEveryChange()
+{
+    QFETCH(QString, between);
+    QFETCH(QString, expected);
+    BoundNote note;
+    note.record.Message = QStringLiteral("first text");
+    note.record.Save();
+    pugi::xml_node written = note.element;
+    if (between == QLatin1String("edit")) {
+        note.record.Message = QStringLiteral("first test");
+    } else if (between == QLatin1String("control")) {
+        note.record.Message = QStringLiteral("first\x07 text");
+    } else if (between == QLatin1String("reload")) {
+        note.element.attribute("message").set_value(QByteArray("other").toBase64().constData());
+        note.record.Load();
+        QCOMPARE(note.record.Message, QStringLiteral("other"));
+        note.record.Message = QStringLiteral("first text");
+    } else if (between == QLatin1String("remove")) {
+        note.element.remove_attribute("message");
+    } else if (between == QLatin1String("rebind")) {
+        written = note.element.parent().append_child("note");
+        written.append_attribute("message").set_value(QByteArray("other").toBase64().constData());
+        note.record.Note = written;
+    }
+    note.record.Save();
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(written.attribute("message").value())), expected);
 }
 
 void tst_NoteStore::detachedRecordWritesNothing()
