@@ -15,6 +15,7 @@ class cCocoaColorPanel;
 class cSleepNotification;
 class cOpenWindows;
 class cScriptingEntry;
+struct StoreResult;
 class QWidget;
 
 // The single application object: start-up and shut-down order and the flags the rest of the
@@ -133,8 +134,11 @@ public:
     // (the front one last).
     void bringToFront(int option);
     // The note manager's scripting send and desktop-note maker; false while it is not available.
+    // A desktop note's failed save is not told: it comes back in saved for the caller to tell
+    // once it has answered.
     static bool scriptingSend(const QString &netw, const QString &user, const QString &theme,
-                              const QString &category, const QString &archive, const QString &text);
+                              const QString &category, const QString &archive, const QString &text,
+                              StoreResult *saved);
     static bool makeDesktopNote(int mode, const QString &text);
     static bool makeDesktopNoteAvailable();
     // Ends the highlight around the active note, without a fade.

@@ -182,11 +182,14 @@ bool App::_miSearchNext_Action()
 }
 
 bool App::scriptingSend(const QString &netw, const QString &user, const QString &theme,
-                        const QString &category, const QString &archive, const QString &text)
+                        const QString &category, const QString &archive, const QString &text,
+                        StoreResult *saved)
 {
     if (!zOrovGlobals::iNotes())
         return false;
-    zOrovGlobals::zOrovSendByAppleScript(netw, user, theme, category, archive, text);
+    const StoreResult result = zOrovGlobals::zOrovSendByAppleScript(netw, user, theme, category, archive, text);
+    if (saved)
+        *saved = result;
     return true;
 }
 

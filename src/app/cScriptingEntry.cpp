@@ -18,6 +18,16 @@ cScriptingEntry::Answer failure(const QString &name, const QString &message)
     return {false, false, kErrorPrefix + name, message};
 }
 
+// A desktop note was made but not saved. The caller is answered now; the user's alert (a modal
+// one) follows the answer.
+cScriptingEntry::Answer notSaved(const StoreResult &saved)
+{
+    QTimer::singleShot(0, App::instance(), [saved] { zOrovGlobals::zOrovTellSaveFailure(saved); });
+    return failure(QStringLiteral("NotSaved"),
+                   QStringLiteral("The note was made, but the notes file \"%1\" could not be saved: %2")
+                       .arg(saved.file, saved.error));
+}
+
 } // namespace
 
 cScriptingEntry::cScriptingEntry(QObject *parent) : QObject(parent)
@@ -100,13 +110,8 @@ cScriptingEntry::Answer cScriptingEntry::run(const QString &method, const QStrin
                            QStringLiteral("The note manager is not available."));
         const StoreResult saved = zOrovGlobals::zOrovCreateDesktopNote(0, kept, QString(), QString(), false);
         App::instance()->bringToFront(1);
-        if (!saved.ok()) {
-            // The caller is answered now; the user's alert (a modal one) follows the answer.
-            QTimer::singleShot(0, App::instance(), [saved] { zOrovGlobals::zOrovTellSaveFailure(saved); });
-            return failure(QStringLiteral("NotSaved"),
-                           QStringLiteral("The note was made, but the notes file \"%1\" could not be saved: %2")
-                               .arg(saved.file, saved.error));
-        }
+        if (!saved.ok())
+            return notSaved(saved);
         return {true, true, {}, {}, kept.size() < first.size()};
     }
     if (method == QLatin1String("SendStickyFromText")) {
@@ -132,9 +137,12 @@ cScriptingEntry::Answer cScriptingEntry::send(const QStringList &args)
     if (!known)
         return failure(QStringLiteral("UnknownNetwork"),
                        QStringLiteral("Unknown netw \"%1\": use qls, qlss, desktop or self.").arg(netw));
+    StoreResult saved;
     if (!App::scriptingSend(args.value(0), args.value(1), args.value(2), args.value(3), args.value(4),
-                            args.value(5)))
+                            args.value(5), &saved))
         return failure(QStringLiteral("NotAvailable"), QStringLiteral("The note manager is not available."));
+    if (!saved.ok())
+        return notSaved(saved);
     return {};
 }
 

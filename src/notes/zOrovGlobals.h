@@ -151,8 +151,11 @@ void zOrovShowNextLayer(const QString &layer);
 void zOrovShowPreviousLayer(const QString &layer);
 
 // ---- scripting ----
-void zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
-                            const QString &category, const QString &archive, const QString &message);
+// A note put on the own desktop ("desktop") is saved without telling a failure: the result comes
+// back, and the caller, once it has answered its own caller, hands a failure to
+// zOrovTellSaveFailure. The other networks give an ok result.
+StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
+                                   const QString &category, const QString &archive, const QString &message);
 
 // ---- server-side updates ----
 // origin is the letter of the calling client ("S" online server, "L" sub-server): only notes that

@@ -28,8 +28,8 @@ QString putnoteValue(const QString &recipient, const QString &wire, const QStrin
 
 } // namespace
 
-void zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
-                            const QString &category, const QString &archive, const QString &message)
+StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
+                                   const QString &category, const QString &archive, const QString &message)
 {
     const QString text = gText::gTextLeftChars(message, gText::kNoteTextLimit).trimmed();
     const QString recipient = gText::gTextWithoutSeparators(user);
@@ -39,6 +39,7 @@ void zOrovSendByAppleScript(const QString &network, const QString &user, const Q
     const cPreferences &pref = gPreferences::gPref();
 
     bool delivered = false;
+    StoreResult saved;
     if (network.compare(QStringLiteral("qls"), Qt::CaseInsensitive) == 0) {
         const QString wire = gServer::iServerCryptEncode(text, recipient);
         delivered = gServer::iServerCommandPut(
@@ -49,7 +50,8 @@ void zOrovSendByAppleScript(const QString &network, const QString &user, const Q
                         QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum))
                     != 0;
     } else if (network.compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
-        zOrovCreateDesktopNote(0, text, categoryName, themeName);
+        // The note is made even when its save fails (it stays on the desktop and in memory).
+        saved = zOrovCreateDesktopNote(0, text, categoryName, themeName, false);
         delivered = true;
     } else if (network.compare(QStringLiteral("self"), Qt::CaseInsensitive) == 0) {
         // A note to oneself is encoded for oneself, whoever the user argument names.
@@ -62,6 +64,7 @@ void zOrovSendByAppleScript(const QString &network, const QString &user, const Q
     // A sent copy only for a note that really left or was made.
     if (delivered && archive.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0)
         gArchive::gArchiveCCopy(QStringLiteral("Sent"), user, message, theme, category);
+    return saved;
 }
 
 } // namespace zOrovGlobals

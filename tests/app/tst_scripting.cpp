@@ -57,7 +57,8 @@ private slots:
     void helpRequested();
     void helpPrintsUsageAndExits_data();
     void helpPrintsUsageAndExits();
-    void makeStickyAnsweredBeforeSaveFailureIsTold();
+    void desktopNoteAnsweredBeforeSaveFailureIsTold_data();
+    void desktopNoteAnsweredBeforeSaveFailureIsTold();
 
 private:
     OrgQuilletQuilletInterface *client();
@@ -399,20 +400,29 @@ void tst_Scripting::helpPrintsUsageAndExits()
     QVERIFY(m_sent.isEmpty());
 }
 
-void tst_Scripting::makeStickyAnsweredBeforeSaveFailureIsTold()
+void tst_Scripting::desktopNoteAnsweredBeforeSaveFailureIsTold_data()
 {
+    QTest::addColumn<QString>("method");
+    QTest::newRow("MakeStickyFromText") << "MakeStickyFromText";
+    QTest::newRow("Send desktop") << "Send";
+}
+
+void tst_Scripting::desktopNoteAnsweredBeforeSaveFailureIsTold()
+{
+    QFETCH(QString, method);
     if (!zOrovGlobals::iNotes())
         App::instance()->Event_Open();
     QVERIFY(zOrovGlobals::iNotes());
     const qsizetype before = zOrovGlobals::iNotes()->NoteArray.size();
-    QDBusPendingReply<bool, bool> reply;
+    QDBusPendingCall reply = QDBusPendingCall::fromError(QDBusError());
+    bool called = false;
     int shown = 0;
     bool answeredFirst = false;
     // The alert stands for a message box the user leaves open: while it is open it looks for the
     // caller's answer.
     const gAlert::Handler previous = gAlert::setHandler([&](const gAlert::Request &request) {
         ++shown;
-        answeredFirst = waitFor([&] { return reply.isFinished(); }, 5000);
+        answeredFirst = called && waitFor([&] { return reply.isFinished(); }, 5000);
         return request.cancelButton;
     });
     const auto restore = qScopeGuard([&previous] { gAlert::setHandler(previous); });
@@ -420,7 +430,11 @@ void tst_Scripting::makeStickyAnsweredBeforeSaveFailureIsTold()
         // The notes file cannot be written while this lives.
         FileSizeLimit limit(64);
         QVERIFY(limit.ok());
-        reply = client()->MakeStickyFromText("kept on the desktop");
+        if (method == QLatin1String("Send"))
+            reply = client()->Send("desktop", "", "", "", "no", "kept on the desktop");
+        else
+            reply = client()->MakeStickyFromText("kept on the desktop");
+        called = true;
         QVERIFY(finished(reply));
     }
     QVERIFY(reply.isError());
