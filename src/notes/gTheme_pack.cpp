@@ -9,6 +9,12 @@
 #include "common/gSND.h"
 #include "common/gXml.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace gTheme {
 
 namespace {
@@ -110,14 +116,44 @@ QString ThemePack(const QString &themeName)
     const std::shared_ptr<cThemes> store = Themes();
     if (!store)
         return {};
-    const QString name = store->ThemeNameNotInUse(themeName) ? localisedDefault() : themeName;
-    const ThemeElement theme = store->GetTheme(name);
+    ThemeElement theme = store->GetTheme(themeName);
+    if (!theme)
+        theme = store->GetTheme(localisedDefault());
     if (!theme)
         return {};
+    // Every note sent packs its theme: the packed text is kept per theme and made again only when
+    // one of the theme's packed texts differs from the texts it was made from.
+    struct Packed
+    {
+        std::vector<std::string> texts;
+        QString packed;
+    };
+    static QHash<QString, Packed> kept;
+    constexpr qsizetype kKept = 64;
+    static const std::vector<QByteArray> keys = [] {
+        std::vector<QByteArray> names;
+        for (const QString &attribute : packedAttributeNames())
+            names.push_back(attribute.toUtf8());
+        return names;
+    }();
+    const pugi::xml_node node = theme.node();
+    std::vector<const char *> texts(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        texts[i] = node.attribute(keys[i].constData()).value();
+    const QString name = QString::fromUtf8(node.attribute("name").value());
+    if (const auto known = kept.constFind(name);
+        known != kept.cend() && std::equal(texts.begin(), texts.end(), known->texts.begin(), known->texts.end(),
+                                           [](const char *now, const std::string &then) { return then == now; }))
+        return known->packed;
+
     QString plain = QStringLiteral("3500");
-    for (const QString &attribute : packedAttributeNames())
-        plain += QChar(4) + gText::gTextWithoutSeparators(theme.attribute(attribute));
-    return encodeLines(plain.toUtf8());
+    for (const char *text : texts)
+        plain += QChar(4) + gText::gTextWithoutSeparators(QString::fromUtf8(text));
+    const QString packed = encodeLines(plain.toUtf8());
+    if (kept.size() >= kKept)
+        kept.clear();
+    kept.insert(name, Packed{std::vector<std::string>(texts.begin(), texts.end()), packed});
+    return packed;
 }
 
 void ThemeUnpack(const QString &name, const QString &packed)

@@ -115,6 +115,8 @@ private slots:
     void unpackWritesNothing();
     void unpackKeepsReceivedValuesSafe();
     void packRemovesSeparators();
+    void packFollowsEveryChange_data();
+    void packFollowsEveryChange();
     void packRoundTripIntoFreshStore();
 
 private:
@@ -654,6 +656,36 @@ void tst_Themes::packRemovesSeparators()
     QCOMPARE(gTheme::ThemePack(QStringLiteral("Nobody")), gTheme::ThemePack(QStringLiteral("Default")));
     gTheme::Themes()->DeleteTheme(QStringLiteral("Default"));
     QCOMPARE(gTheme::ThemePack(QStringLiteral("Nobody")), QString());
+}
+
+void tst_Themes::packFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("attribute-set") << "set";
+    QTest::newRow("store-loaded-again") << "load";
+    QTest::newRow("theme-deleted") << "delete";
+}
+
+void tst_Themes::packFollowsEveryChange()
+{
+    // A theme packed once is packed again after any change to it, never served as it was.
+    QFETCH(QString, change);
+    writeBytes(themesFile(), themesDocument({"Work"}, QStringLiteral(" bodyfont=\"Before\"")));
+    gTheme::ThemeInit();
+    const int field = int(gTheme::packedAttributeNames().indexOf(QStringLiteral("bodyfont"))) + 1;
+    QCOMPARE(decodePacked(gTheme::ThemePack(QStringLiteral("Work"))).at(field), QStringLiteral("Before"));
+    QString expected = QStringLiteral("After");
+    if (change == QLatin1String("set")) {
+        gTheme::Themes()->GetTheme(QStringLiteral("Work")).setAttribute(QStringLiteral("bodyfont"), expected);
+    } else if (change == QLatin1String("load")) {
+        writeBytes(themesFile(), themesDocument({"Work"}, QStringLiteral(" bodyfont=\"After\"")));
+        gTheme::ThemeInit();
+    } else {
+        gTheme::Themes()->DeleteTheme(QStringLiteral("Work"));
+        expected = gTheme::ThemeGetField(QStringLiteral("Default"), QStringLiteral("bodyfont"));
+        QVERIFY(expected != QLatin1String("Before"));
+    }
+    QCOMPARE(decodePacked(gTheme::ThemePack(QStringLiteral("Work"))).at(field), expected);
 }
 
 void tst_Themes::packRoundTripIntoFreshStore()
