@@ -48,6 +48,7 @@ cBonjourPacket::cBonjourPacket()
 
 void cBonjourPacket::build()
 {
+    m_built = true;
     xml.reset();
     pugi::xml_node root = xml.append_child("root");
     for (const char *name : kWireOrder)
@@ -63,6 +64,8 @@ void cBonjourPacket::Load(const QString &name, const QString &category, const QS
                           const QString &note, const QString &theme, const QString &themeattributes,
                           const QString &alarm)
 {
+    if (!m_built)
+        build(); // the document holds a packet as it arrived
     const auto set = [this](const char *element, const QByteArray &value) {
         pugi::xml_node node = this->element(element);
         if (!node.first_child())
@@ -105,51 +108,54 @@ bool cBonjourPacket::Packet2Xml(const QByteArray &text)
     m_themeattributes.clear();
     m_alarm.clear();
 
-    pugi::xml_document parsed;
-    const pugi::xml_parse_result result =
-        parsed.load_buffer(text.constData(), size_t(text.size()),
-                           pugi::parse_default | pugi::parse_comments | pugi::parse_pi, pugi::encoding_utf8);
-    if (!result)
+    // The request is parsed once, into the packet's own document, which then holds the packet as it
+    // arrived; a bad one leaves the empty packet.
+    m_built = false;
+    const auto bad = [this] {
+        build();
         return false;
+    };
+    const pugi::xml_parse_result result =
+        xml.load_buffer(text.constData(), size_t(text.size()),
+                        pugi::parse_default | pugi::parse_comments | pugi::parse_pi, pugi::encoding_utf8);
+    if (!result)
+        return bad();
     // The parser takes several top-level nodes; a request has exactly one.
     int topLevel = 0;
-    for (pugi::xml_node node = parsed.first_child(); node; node = node.next_sibling())
+    for (pugi::xml_node node = xml.first_child(); node; node = node.next_sibling())
         ++topLevel;
-    pugi::xml_node root = parsed.document_element();
+    pugi::xml_node root = xml.document_element();
     if (topLevel != 1 || !root)
-        return false;
+        return bad();
 
     // The last element of a name that has content wins; names compare without regard to case.
-    QByteArray values[std::size(kElements)];
+    const char *values[std::size(kElements)] = {};
     for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element || !node.first_child())
             continue;
-        const QByteArray nodeName(node.name());
+        const QLatin1StringView nodeName(node.name());
         for (size_t i = 0; i < std::size(kElements); ++i) {
-            if (nodeName.compare(kElements[i], Qt::CaseInsensitive) == 0)
-                values[i] = QByteArray(node.first_child().value());
+            if (nodeName.compare(QLatin1StringView(kElements[i]), Qt::CaseInsensitive) == 0)
+                values[i] = node.first_child().value();
         }
     }
-    m_name = cleanValue(QString::fromUtf8(values[0]));
-    m_priority = cleanValue(QString::fromUtf8(values[1]));
-    m_category = cleanValue(QString::fromUtf8(values[2]));
-    m_theme = cleanValue(QString::fromUtf8(values[3]));
-    m_themeattributes = QString::fromUtf8(values[5]);
-    m_alarm = cleanValue(QString::fromUtf8(values[6]));
+    const auto value = [&values](size_t i) { return QString::fromUtf8(values[i] ? values[i] : ""); };
+    m_name = cleanValue(value(0));
     if (m_name.trimmed().isEmpty())
-        return false;
+        return bad();
+    m_priority = cleanValue(value(1));
+    m_category = cleanValue(value(2));
+    m_theme = cleanValue(value(3));
+    m_themeattributes = value(5);
+    m_alarm = cleanValue(value(6));
 
-    QByteArray base64 = values[4];
+    QByteArray base64(values[4] ? values[4] : "");
     base64.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
     const QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        QByteArray::fromBase64Encoding(std::move(base64), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        return false;
+        return bad();
     m_text = gText::gTextLineFeeds(QString::fromUtf8(decoded.decoded));
-
-    // Keep the parsed document as the packet's own.
-    build();
-    Load(m_name, m_category, m_priority, m_text, m_theme, m_themeattributes, m_alarm);
     return true;
 }
 

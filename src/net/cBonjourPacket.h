@@ -31,8 +31,9 @@ public:
               const QString &theme, const QString &themeattributes, const QString &alarm);
     // The request bytes.
     QByteArray Xml2Packet() const;
-    // Parses a received request. False for a bad packet (not well-formed, more than one top-level
-    // node, no sender name, a note that is not Base64): such a packet must store nothing.
+    // Parses a received request; the packet's document then holds it as it arrived. False for a
+    // bad packet (not well-formed, more than one top-level node, no sender name, a note that is not
+    // Base64): such a packet must store nothing, and the packet is the empty one.
     bool Packet2Xml(const QByteArray &text);
     // The sender is not blacklisted here.
     bool SenderOK() const;
@@ -70,6 +71,7 @@ private:
     pugi::xml_node element(const char *name) const;
 
     pugi::xml_document xml;
+    bool m_built = false; // xml is the packet's own layout (built), not one parsed as it arrived
     QString m_name;
     QString m_category;
     QString m_theme;

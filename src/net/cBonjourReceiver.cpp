@@ -95,8 +95,10 @@ void cBonjourReceiver::Event_DataAvailable()
         }
         // A request ends where its root ends; a second one behind it on the connection is ignored.
         if (endsAPacket(BufferReceived)) {
-            const qsizetype end = BufferReceived.toLower().indexOf(kClose) + kClose.size();
-            DoCommand(BufferReceived.first(end));
+            const qsizetype end =
+                QLatin1StringView(BufferReceived).indexOf(QLatin1StringView(kClose), 0, Qt::CaseInsensitive) +
+                kClose.size();
+            DoCommand(end == BufferReceived.size() ? BufferReceived : BufferReceived.first(end));
         }
     });
 }
@@ -136,7 +138,8 @@ void cBonjourReceiver::DoCommand(const QByteArray &text)
     switch (packet.Save(&id, [written, holder](bool ok) { written(*holder, ok); })) {
     case cBonjourPacket::SaveResult::Stored:
         answer(cBonjourPacket::acceptAnswer());
-        emit gBonjour::events()->noteStored(id, sender);
+        if (!id.isEmpty()) // storing off (the test peer) stores nothing
+            emit gBonjour::events()->noteStored(id, sender);
         break;
     case cBonjourPacket::SaveResult::Pending:
         *holder = id;
@@ -154,12 +157,17 @@ void cBonjourReceiver::answer(const QByteArray &bytes)
         BufferReceived.clear();
         BufferReceived.squeeze();
     }
+    // The answer leaves now, not at the socket's next turn in the event loop, and the connection
+    // closes with it.
     m_socket->write(bytes);
+    m_socket->flush();
+    m_socket->disconnectFromHost();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+        finish();
+        return;
+    }
     // Closes once the answer is written; the idle limit ends a peer that never reads it.
     m_idle.start(gBonjour::limits().idleMs);
-    m_socket->disconnectFromHost();
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
-        finish();
 }
 
 void cBonjourReceiver::drop(Closed reason)

@@ -45,7 +45,9 @@ void cBonjourSender::Event_Connected()
 {
     gApp::gAppGuard(QStringLiteral("cBonjourSender/E/Connected"), [this] {
         m_connected = true;
+        // The request leaves now rather than at the socket's next turn in the event loop.
         write(Packet->Xml2Packet());
+        flush();
     });
 }
 

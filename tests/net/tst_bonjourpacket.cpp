@@ -29,6 +29,7 @@ private slots:
     void parses();
     void badPackets_data();
     void badPackets();
+    void parsedPacketIsLoadedAfresh();
     void answers_data();
     void answers();
     void alarmMoments_data();
@@ -136,6 +137,21 @@ void tst_BonjourPacket::badPackets()
     QFETCH(QByteArray, bytes);
     cBonjourPacket packet;
     QVERIFY(!packet.Packet2Xml(bytes));
+}
+
+void tst_BonjourPacket::parsedPacketIsLoadedAfresh()
+{
+    // A packet that holds a request as it arrived (other order, other case) is laid out anew when
+    // loaded for sending, and a bad request leaves the empty packet.
+    cBonjourPacket packet;
+    QVERIFY(packet.Packet2Xml(request("<NOTE>aGk=</NOTE><Name>alice</Name><sender>x</sender>")));
+    QCOMPARE(packet.Xml2Packet(), request("<NOTE>aGk=</NOTE><Name>alice</Name><sender>x</sender>"));
+    packet.Load("bob", "Work", "2", "hi", "Yellow", "PACK", QString());
+    QCOMPARE(packet.Xml2Packet(), request("<name>bob</name><category>Work</category><theme>Yellow</theme>"
+                                          "<priority>2</priority><note>aGk=</note>"
+                                          "<themeattributes>PACK</themeattributes><alarm></alarm>"));
+    QVERIFY(!packet.Packet2Xml(request("<note>aGk=</note>")));
+    QCOMPARE(packet.Xml2Packet(), cBonjourPacket().Xml2Packet());
 }
 
 void tst_BonjourPacket::answers_data()
