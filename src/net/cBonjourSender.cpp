@@ -14,6 +14,9 @@ cBonjourSender::cBonjourSender(cBonjourCommunicator *parent, quint32 number, con
     : QTcpSocket(parent), Packet(std::make_unique<cBonjourPacket>()), Parent(parent), m_number(number)
 {
     Packet->Load(name, category, priority, note, theme, gTheme::ThemePack(theme), alarm);
+    // Made before connecting, so the request follows the connection without a pause the peer would
+    // spend waiting for it.
+    m_request = Packet->Xml2Packet();
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         end(m_connected ? gBonjour::kDeliveryNoAnswer : gBonjour::kDeliveryNotFound);
@@ -46,8 +49,9 @@ void cBonjourSender::Event_Connected()
     gApp::gAppGuard(QStringLiteral("cBonjourSender/E/Connected"), [this] {
         m_connected = true;
         // The request leaves now rather than at the socket's next turn in the event loop.
-        write(Packet->Xml2Packet());
+        write(m_request);
         flush();
+        m_request.clear();
     });
 }
 

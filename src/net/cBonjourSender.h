@@ -38,6 +38,7 @@ private:
     void Event_DataAvailable();
     void end(qint32 result);
 
+    QByteArray m_request;
     quint32 m_number = 0;
     bool m_connected = false;
     bool m_ended = false;
