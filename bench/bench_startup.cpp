@@ -652,6 +652,11 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         result.settled[kind] = spread(ratios[kind].settled);
         result.memory[kind] = spread(ratios[kind].memory);
     }
+    // A quit once the notes are up is held to the same second as one during the opening.
+    for (int kind = First; kind < KindCount; ++kind) {
+        std::printf(" SIGTERM to the %s once settled\n", kKindName[kind]);
+        printRatio("time to end (s)", spread(starts[kind].quit), kQuitTarget);
+    }
     if (quitAtMs >= 0) {
         std::printf(" SIGTERM %.2f s after a returning start\n", quitAtMs / 1000.0);
         printRatio("time to end (s)", spread(early), kQuitTarget);
