@@ -612,6 +612,12 @@ void drawOver(QImage &image, const QPoint &at, const QImage &picture)
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto *to = reinterpret_cast<QRgb *>(bits + y * stride);
         const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(y - at.y())) - at.x();
+        // Whole clear rows (most of a light) are passed over by one quick test instead of per pixel.
+        QRgb any = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            any |= from[x];
+        if (any == 0)
+            continue;
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb s = from[x];
             if (s >= 0xff000000u)
