@@ -10,7 +10,7 @@
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "StubNoteWindow.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -2,7 +2,7 @@
 // alternating rounds, and the longest gap a 10-ms timer sees while the window loads.
 #include "BenchHome.h"
 #include "BenchReport.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/gPreferences.h"
 #include "sync/giPod.h"

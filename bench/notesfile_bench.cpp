@@ -3,7 +3,7 @@
 // save_file of the same file, the new file synced and renamed over the old one. Alternating rounds.
 #include "BenchHome.h"
 #include "BenchReport.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -3,7 +3,7 @@
 // alternating rounds.
 #include "BenchHome.h"
 #include "BenchReport.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/gPreferences.h"
 #include "notes/cNote.h"

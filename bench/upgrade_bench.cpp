@@ -2,7 +2,7 @@
 // load and save of the converted file, in alternating rounds.
 #include "BenchHome.h"
 #include "BenchReport.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -1,5 +1,5 @@
 #include "app/App.h"
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/QuilletApplication.h"
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"

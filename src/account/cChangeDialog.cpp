@@ -2,7 +2,7 @@
 
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
-#include "app/App.h"
+#include "app/Shell.h"
 #include "common/gAppBase.h"
 #include "net/gServer.h"
 #include "send/cProgressWheel.h"
@@ -80,7 +80,7 @@ void cChangeDialog::newPasswordLeft()
         return;
     }
     m_inLostFocus = true;
-    App::instance()->ErrorText = QStringLiteral("You have to enter the new password twice the same way. Try again!");
+    Shell::instance()->ErrorText = QStringLiteral("You have to enter the new password twice the same way. Try again!");
     first->clear();
     second->clear();
     second->setEnabled(false);

@@ -2,8 +2,8 @@
 
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
-#include "app/App.h"
-#include "app/gAlert.h"
+#include "app/Shell.h"
+#include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "info/InfoWidgets.h"
@@ -124,7 +124,7 @@ void failureAlert(int code)
 
 QString shopAddress()
 {
-    QString site = QString::fromLatin1(App::kWebsiteAddress);
+    QString site = QString::fromLatin1(Shell::kWebsiteAddress);
     if (site.endsWith(QLatin1Char('/')))
         site.chop(1);
     return site + QLatin1String("/shop");

@@ -2,7 +2,7 @@
 
 #include "account/cFieldFilter.h"
 #include "account/wServerConfig.h"
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/CocoaStatusGlobals.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -108,7 +108,7 @@ void wApplyValid::pbOK_Action()
         CocoaStatusGlobals::CocoaStatusMenuArise();
         CocoaStatusGlobals::CocoaStatusMenuFill();
     }
-    App::instance()->doSetMenus();
+    Shell::instance()->doSetMenus();
     if (auto *config = qobject_cast<wServerConfig *>(ConnectedTo.data()))
         config->doAfterValidation();
     finish();

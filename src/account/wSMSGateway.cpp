@@ -3,7 +3,7 @@
 #include "account/gAccountDialogs.h"
 #include "info/InfoWidgets.h"
 #include "account/wSMSVoucherActivate.h"
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/ConnectionPoints.h"
 #include "app/MenuEN.h"
 #include "common/cPreferences.h"
@@ -93,7 +93,7 @@ wSMSGateway::wSMSGateway()
     setMenuBar(MenuEN::instance()->newMenuBar(this));
     CreateControls();
     wireControls();
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
 }
 
 void wSMSGateway::CreateControls()
@@ -296,7 +296,7 @@ void wSMSGateway::doToolbarAction(const QString &name)
 void wSMSGateway::Event_Open()
 {
     setWindowTitle(loc("Short Messaging Service"));
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wSMSGateway"));
     gWindow::gWinCoordGet(QStringLiteral("smsgateway"), this);
     // Only the remembered place counts: the size is fixed.
@@ -436,5 +436,5 @@ void wSMSGateway::Event_Close()
     gPreferences::gPrefSave();
     gWindow::gWinCoordSet(QStringLiteral("smsgateway"), this);
     gWindow::gWinInfoRemove(QStringLiteral("wSMSGateway"));
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }

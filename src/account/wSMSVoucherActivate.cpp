@@ -4,7 +4,7 @@
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
 #include "info/InfoWidgets.h"
-#include "app/App.h"
+#include "app/Shell.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
@@ -66,7 +66,7 @@ wSMSVoucherActivate::wSMSVoucherActivate()
     m_wait = new cTicketWait(gServer::iServerEngine(), 500, this);
     CreateControls();
     wireControls();
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
     // No menu bar here: Close window reaches the dialog through its own shortcut.
     auto *close = new QShortcut(QKeySequence::Close, this);
     connect(close, &QShortcut::activated, this, [this] { _miCloseWindow_Action(); });

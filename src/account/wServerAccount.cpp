@@ -5,7 +5,7 @@
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
 #include "account/wServerConfig.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"

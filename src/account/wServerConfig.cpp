@@ -3,7 +3,7 @@
 #include "account/wServerConfig.h"
 
 #include "account/cLockCanvas.h"
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
@@ -92,7 +92,7 @@ wServerConfig::wServerConfig() : QMainWindow(nullptr)
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     CreateControls();
     setMenuBar(MenuEN::instance()->newMenuBar(this));
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
                                        [this] { return _miCloseWindow_Action(); });
 
     // The toolbar's opening: three page buttons and the trailing space, the first one pushed.
@@ -184,7 +184,7 @@ void wServerConfig::wireControls()
 void wServerConfig::Event_Open()
 {
     setWindowTitle(loc("Server"));
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wServerConfig"));
     adjustSize();
     gWindow::gWinCoordGet(QStringLiteral("serverconfig"), this);
@@ -239,7 +239,7 @@ void wServerConfig::Event_Close()
     gPreferences::gPrefSave();
     gWindow::gWinCoordSet(QStringLiteral("serverconfig"), this);
     gWindow::gWinInfoRemove(QStringLiteral("wServerConfig"));
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 bool wServerConfig::_miCloseWindow_Action()

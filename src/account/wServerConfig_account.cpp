@@ -7,9 +7,9 @@
 #include "account/wNewContact.h"
 #include "account/wNewPassword.h"
 #include "account/wServerAccount.h"
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/CocoaStatusGlobals.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -64,7 +64,7 @@ void wServerConfig::efNetworkID_LostFocus()
     DoValue2Global();
     if (differed) {
         rebuildStatusItem();
-        App::instance()->doSetMenus();
+        Shell::instance()->doSetMenus();
     }
 }
 
@@ -74,7 +74,7 @@ void wServerConfig::efUserName_LostFocus()
     if (filtered != efUserName->text())
         efUserName->setText(filtered);
     DoValue2Global();
-    App::instance()->doSetMenus();
+    Shell::instance()->doSetMenus();
 }
 
 void wServerConfig::efPassword_LostFocus()
@@ -133,7 +133,7 @@ void wServerConfig::bbDestroyID_Action()
     for (QLineEdit *f : {efNetworkID, efUserName, efPassword, efName, efEmailaddress})
         f->clear();
     close();
-    App::instance()->doSetMenus();
+    Shell::instance()->doSetMenus();
 }
 
 void wServerConfig::doAfterSignUp()

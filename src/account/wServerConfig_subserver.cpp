@@ -5,7 +5,7 @@
 #include "account/wNewSubServerAccount.h"
 #include "account/wNewSubServerContact.h"
 #include "account/wNewSubServerPassword.h"
-#include "app/App.h"
+#include "app/Shell.h"
 #include "net/gQLSS.h"
 #include "net/gServer.h"
 
@@ -43,7 +43,7 @@ void wServerConfig::efQLSSUserName_LostFocus()
 {
     efQLSSUserName->setText(gServer::iServerNotAllowedInUserNameFilter(efQLSSUserName->text()));
     DoValue2Global();
-    App::instance()->doSetMenus();
+    Shell::instance()->doSetMenus();
 }
 
 void wServerConfig::efQLSSPassword_LostFocus()

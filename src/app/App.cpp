@@ -18,6 +18,7 @@
 #include "common/gWindow.h"
 #include "net/gServer.h"
 #include "contacts/gAbbreviations.h"
+#include "contacts/cContactsNotifier.h"
 #include "contacts/gContacts.h"
 #include "controls/cCocoaColorPanel.h"
 #include "info/gInfo.h"
@@ -47,12 +48,44 @@
 
 App *App::instance()
 {
-    static QPointer<App> app;
-    if (!app) {
-        app = new App;
-        app->setParent(QCoreApplication::instance());
-    }
-    return app;
+    return static_cast<App *>(Shell::instance());
+}
+
+const bool App::s_aboveFilled = App::fillAbove();
+
+bool App::fillAbove()
+{
+    Shell::Above &above = Shell::above();
+    above.make = []() -> Shell * { return new App; };
+    above.unreadCount = [] { return zOrovGlobals::iNotes() ? zOrovGlobals::zOrovHowManyUnread() : 0; };
+    above.makeDesktopNote = [](int mode, const QString &text) {
+        if (!zOrovGlobals::iNotes())
+            return false;
+        zOrovGlobals::zOrovCreateDesktopNote(mode, text, QString(), QString());
+        return true;
+    };
+    above.makeDesktopNoteAvailable = [] { return zOrovGlobals::iNotes() != nullptr; };
+    above.statusContacts = [] {
+        QList<Shell::Above::StatusContact> rows;
+        for (const gContacts::Contact &contact : gContacts::Contacts()) {
+            if (!contact.InMenuBar)
+                continue;
+            QString address;
+            switch (contact.Type) {
+            case 0:
+            case 1: address = contact.User; break;
+            case 2: address = contact.GSM; break;
+            case 3: address = contact.Emailaddress; break;
+            default: break;
+            }
+            rows << Shell::Above::StatusContact{contact.Name, contact.Type, address};
+        }
+        return rows;
+    };
+    above.followContacts = [](QObject *context, std::function<void()> changed) {
+        QObject::connect(gContacts::ContactsNotifier(), &cContactsNotifier::changed, context, std::move(changed));
+    };
+    return true;
 }
 
 App::App()

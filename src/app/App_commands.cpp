@@ -3,14 +3,11 @@
 #include "common/LogCategories.h"
 
 #include "app/ConnectionPoints.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 
 #include <QDesktopServices>
 #include <QUrl>
-
-const char *const App::kWebsiteAddress = "https://www.quillet.org/";
-const char *const App::kMailAddress = "support@quillet.org";
 
 namespace {
 

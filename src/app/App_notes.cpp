@@ -193,24 +193,6 @@ bool App::scriptingSend(const QString &netw, const QString &user, const QString 
     return true;
 }
 
-bool App::makeDesktopNote(int mode, const QString &text)
-{
-    if (!zOrovGlobals::iNotes())
-        return false;
-    zOrovGlobals::zOrovCreateDesktopNote(mode, text, QString(), QString());
-    return true;
-}
-
-bool App::makeDesktopNoteAvailable()
-{
-    return zOrovGlobals::iNotes() != nullptr;
-}
-
-int App::unreadCount()
-{
-    return zOrovGlobals::iNotes() ? zOrovGlobals::zOrovHowManyUnread() : 0;
-}
-
 void App::dimOverlayOff()
 {
     zOrovGlobals::zOrovDimOverlayOff(false);

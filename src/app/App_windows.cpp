@@ -1,5 +1,5 @@
 // The Window menu: one entry per open window, after the menu's three fixed items.
-#include "app/App.h"
+#include "app/Shell.h"
 
 #include "app/MenuEN.h"
 #include "common/cWindowMenuItem.h"
@@ -88,7 +88,7 @@ void makeWaitingEntries()
 
 } // namespace
 
-void App::doWindowsMenuAppend(QWidget *window)
+void Shell::doWindowsMenuAppend(QWidget *window)
 {
     QMenu *menu = windowMenu();
     if (!menu || !window)
@@ -97,7 +97,7 @@ void App::doWindowsMenuAppend(QWidget *window)
     makeEntry(menu, window);
 }
 
-void App::doWindowsMenuAppendLater(QWidget *window)
+void Shell::doWindowsMenuAppendLater(QWidget *window)
 {
     QMenu *menu = windowMenu();
     if (!menu || !window)
@@ -131,7 +131,7 @@ void App::doWindowsMenuAppendLater(QWidget *window)
     w.order << window;
 }
 
-void App::doWindowsMenuRemove(QWidget *window)
+void Shell::doWindowsMenuRemove(QWidget *window)
 {
     waiting().place.remove(window);
     if (cWindowMenuItem *entry = entryFor(window)) {
@@ -141,7 +141,7 @@ void App::doWindowsMenuRemove(QWidget *window)
     }
 }
 
-void App::doWindowsMenuUpdate(QWidget *window)
+void Shell::doWindowsMenuUpdate(QWidget *window)
 {
     if (cWindowMenuItem *entry = entryFor(window))
         entry->setText(window->windowTitle());

@@ -1,15 +1,13 @@
 #include "app/CocoaStatusGlobals.h"
 
-#include "app/App.h"
-#include "app/BundleResources.h"
+#include "app/Shell.h"
+#include "common/BundleResources.h"
 #include "app/ConnectionPoints.h"
 #include "app/MenuEN.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/cContactsNotifier.h"
-#include "contacts/gContacts.h"
 #include "platform/TrayIcon.h"
 
 #include <QAction>
@@ -64,7 +62,7 @@ bool itemEnabled(int tag)
     case 30: return send && !(pref.BonjourName.isEmpty() && pref.UserName.isEmpty());
     case 33:
     case 32: return send;
-    case 31: return App::makeDesktopNoteAvailable();
+    case 31: return Shell::makeDesktopNoteAvailable();
     case 102: return bool(p.showOptions);
     case 60: return bool(p.showArchive);
     case 61: return p.iPodVolumes && p.iPodVolumes() > 0 && p.showiPodSync;
@@ -134,16 +132,18 @@ void CocoaStatusMenuArise(bool tellUser)
     State &s = state();
     s.placed = false;
     delete s.item.data();
-    s.item = new TrayIcon(App::instance());
+    s.item = new TrayIcon(Shell::instance());
     s.placed = TrayIcon::available();
     // The Contacts submenu follows every load and save of the contacts.
     static bool following = false;
     if (!following) {
         following = true;
-        QObject::connect(gContacts::ContactsNotifier(), &cContactsNotifier::changed, App::instance(), [] {
-            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
-                            [] { CocoaStatusMenuAddItemContact(); });
-        });
+        if (const auto &follow = Shell::above().followContacts) {
+            follow(Shell::instance(), [] {
+                gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                                [] { CocoaStatusMenuAddItemContact(); });
+            });
+        }
     }
     if (!s.placed && tellUser && TrayIcon::desktopPresent()) {
         gAlert::Request request;
@@ -275,7 +275,7 @@ void CocoaStatusMenuDoItem(int tag)
     case 30: gApp::gAppSendNewNote(QString(), QStringLiteral("S"), QString(), QString(), 3); break;
     case 33: gApp::gAppSendNewNote(QString(), QStringLiteral("R"), QString(), QString(), 3); break;
     case 32: gApp::gAppSendNewNote(QString(), QStringLiteral("C"), QString(), QString(), 3); break;
-    case 31: App::makeDesktopNote(1, QString()); break;
+    case 31: Shell::makeDesktopNote(1, QString()); break;
     case 102: run(p.showOptions); break;
     case 60: run(p.showArchive); break;
     case 61: run(p.showiPodSync); break;
@@ -286,10 +286,10 @@ void CocoaStatusMenuDoItem(int tag)
         run(p.iServerUserCheck ? p.iServerUserCheck : p.iServerCheck);
         run(p.gQLSServerUserCheck ? p.gQLSServerUserCheck : p.gQLSServerCheck);
         return;
-    case 99: App::instance()->doQuit(); return;
+    case 99: Shell::instance()->doQuit(); return;
     default: return;
     }
-    App::instance()->bringToFront(1);
+    Shell::instance()->bringToFront(1);
 }
 
 void CocoaStatusMenuDoItemContact(int tag)
@@ -307,7 +307,7 @@ void CocoaStatusMenuDoItemContact(int tag)
         const QString recipient = comma < 0 ? user : user.left(comma);
         const QString letter = comma < 0 ? QString() : user.mid(comma + 1);
         gApp::gAppSendNewNote(recipient, letter, QString(), QString(), 3);
-        App::instance()->bringToFront(1);
+        Shell::instance()->bringToFront(1);
         return;
     }
 }
@@ -330,18 +330,9 @@ void CocoaStatusMenuRebuild()
 QList<ContactRow> CocoaStatusContacts()
 {
     QList<ContactRow> rows;
-    for (const gContacts::Contact &contact : gContacts::Contacts()) {
-        if (!contact.InMenuBar)
-            continue;
-        QString address;
-        switch (contact.Type) {
-        case 0:
-        case 1: address = contact.User; break;
-        case 2: address = contact.GSM; break;
-        case 3: address = contact.Emailaddress; break;
-        default: break;
-        }
-        rows << ContactRow{contact.Name, contact.Type, address};
+    if (const auto &contacts = Shell::above().statusContacts) {
+        for (const Shell::Above::StatusContact &contact : contacts())
+            rows << ContactRow{contact.name, contact.type, contact.address};
     }
     return rows;
 }

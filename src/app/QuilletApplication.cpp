@@ -1,7 +1,7 @@
 #include "app/QuilletApplication.h"
 
 #include "app/App.h"
-#include "app/Exceptions.h"
+#include "common/Exceptions.h"
 #include "app/gApp.h"
 
 QuilletApplication::QuilletApplication(int &argc, char **argv) : QApplication(argc, argv)

@@ -8,7 +8,16 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
+
+// Declared with the services (gApp.h); the reactions reach the note manager, so they are made here.
+void gApp::gAppInstallCarbonEvents()
+{
+    static QPointer<cApplicationEvents> events;
+    delete events.data();
+    events = new cApplicationEvents(App::instance());
+}
 
 cApplicationEvents::cApplicationEvents(QObject *parent) : QObject(parent)
 {

@@ -1,6 +1,6 @@
 #include "app/cBackgroundJob.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/ConnectionPoints.h"
 #include "app/CocoaStatusGlobals.h"
 #include "app/gApp.h"
@@ -28,7 +28,7 @@ cBackgroundJob::cBackgroundJob(QObject *parent) : QTimer(parent)
         // Once a quit is asked for, the timer starts no pass: its saves and server calls would run
         // in the middle of the shut-down (a dialog of the shut-down runs the event loop while the
         // timer still lives).
-        if (!App::instance()->GoingToQuit)
+        if (!Shell::instance()->GoingToQuit)
             Event_Action();
     });
 }

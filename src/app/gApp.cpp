@@ -1,7 +1,7 @@
 #include "app/gApp.h"
 #include "common/LogCategories.h"
 
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -1,8 +1,8 @@
 // The unread count as a badge on the status item, and as the launcher count.
 #include "app/gApp.h"
 
-#include "app/App.h"
-#include "app/BundleResources.h"
+#include "app/Shell.h"
+#include "common/BundleResources.h"
 #include "app/CocoaStatusGlobals.h"
 #include "platform/LauncherBadge.h"
 
@@ -50,7 +50,7 @@ QImage gAppBadgeImage(int count)
 
 void gAppUpdateDockTileNewNotes()
 {
-    const int count = App::unreadCount();
+    const int count = Shell::unreadCount();
     CocoaStatusGlobals::CocoaStatusSetBadge(count);
     LauncherBadge::update(count);
 }

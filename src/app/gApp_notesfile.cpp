@@ -2,7 +2,7 @@
 #include "app/gApp.h"
 
 #include "app/ConnectionPoints.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -1,10 +1,8 @@
-// The ties to the user's desktop session: system event handlers, login item, global hot key and
-// the launcher switches.
+// The ties to the user's desktop session: login item, global hot key and the launcher switches.
 #include "app/gApp.h"
 
-#include "app/App.h"
-#include "app/BundleResources.h"
-#include "app/cApplicationEvents.h"
+#include "app/Shell.h"
+#include "common/BundleResources.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "platform/AutostartEntry.h"
@@ -20,7 +18,6 @@ namespace {
 
 struct State
 {
-    QPointer<cApplicationEvents> events;
     QPointer<HotKey> hotKey;
     HotkeyRequest request;
 };
@@ -32,12 +29,6 @@ State &state()
 }
 
 } // namespace
-
-void gAppInstallCarbonEvents()
-{
-    delete state().events.data();
-    state().events = new cApplicationEvents(App::instance());
-}
 
 void gAppOSXLoginItemsAdd()
 {
@@ -59,9 +50,9 @@ void gAppHotkeyInstall()
         return;
     State &s = state();
     if (!s.hotKey) {
-        s.hotKey = new HotKey(App::instance());
-        QObject::connect(s.hotKey, &HotKey::pressed, App::instance(), [] {
-            gAppGuard(QStringLiteral("App/E/UnhandledException"), [] { App::instance()->bringToFront(0); });
+        s.hotKey = new HotKey(Shell::instance());
+        QObject::connect(s.hotKey, &HotKey::pressed, Shell::instance(), [] {
+            gAppGuard(QStringLiteral("App/E/UnhandledException"), [] { Shell::instance()->bringToFront(0); });
         });
     }
     int modifiers = 0;

@@ -1,6 +1,6 @@
 #include "archive/gArchive.h"
 
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "archive/cArchiveNotifier.h"
 #include "common/cPreferences.h"

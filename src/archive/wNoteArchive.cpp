@@ -1,6 +1,6 @@
 #include "archive/wNoteArchive.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/MenuEN.h"
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
@@ -270,7 +270,7 @@ void wNoteArchive::CreateControls()
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_Cancel"), [this] { hisSearch_Cancel(); });
     });
     // The menu items' enabled states are brought up to date before the search menu shows.
-    connect(hisSearch, &HISearchField::MenuAboutToShow, this, [] { App::instance()->doSetMenus(); });
+    connect(hisSearch, &HISearchField::MenuAboutToShow, this, [] { Shell::instance()->doSetMenus(); });
     connect(hisSearch, &HISearchField::MenuItemSelected, this, [this](MacMenu *, int index) {
         gApp::gAppGuard(QStringLiteral("wNoteArchive/E/hisSearch_MenuItemSelected"),
                         [&] { hisSearch_MenuItemSelected(index); });
@@ -327,7 +327,7 @@ void wNoteArchive::CreateControls()
     // The shared menu bar; of its commands this window handles only Close window (Command-W),
     // which also closes it with Shift held.
     layout->setMenuBar(MenuEN::instance()->newMenuBar(this));
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
                                        [this] { return _miCloseWindow_Action(); });
     auto *closeWithShift = new QAction(this);
     closeWithShift->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
@@ -368,7 +368,7 @@ void wNoteArchive::layoutContent()
 void wNoteArchive::Event_Open()
 {
     setWindowTitle(gApp::gAppLocalizeGet(windowTitle()));
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wNoteArchive"));
     gWindow::gWinCoordGet(QStringLiteral("notearchive"), this);
 
@@ -470,7 +470,7 @@ void wNoteArchive::Event_Close()
     m_fill->stop();
     gWindow::gWinCoordSet(QStringLiteral("notearchive"), this);
     gWindow::gWinInfoRemove(QStringLiteral("wNoteArchive"));
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 bool wNoteArchive::_miCloseWindow_Action()

@@ -1,7 +1,7 @@
 #include "archive/wNoteArchive.h"
 
 #include "sync/wNote2iPod.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/gArchive.h"

@@ -1,7 +1,6 @@
 #include "common/cWindowMenuItem.h"
 
 #include "common/gAppBase.h"
-#include "notes/zOrovGlobals.h"
 
 #include <QWidget>
 
@@ -12,6 +11,12 @@ cWindowMenuItem::cWindowMenuItem(QWidget *window, QObject *parent) : QAction(par
     connect(this, &QAction::triggered, this, [this] {
         gApp::gAppGuard(QStringLiteral("cWindowMenuItem/E/Action"), [this] { Event_Action(); });
     });
+}
+
+bool &cWindowMenuItem::ActivationViaMenu()
+{
+    static bool on = false;
+    return on;
 }
 
 bool cWindowMenuItem::IsWindow(const QWidget *window) const
@@ -26,7 +31,7 @@ bool cWindowMenuItem::Event_Action()
     // Note windows title themselves with the word "Note" and a comma.
     const QString firstField = mWnd->windowTitle().section(QLatin1Char(','), 0, 0);
     if (firstField.compare(gApp::gAppLocalizeGet(QStringLiteral("Note")), Qt::CaseInsensitive) == 0)
-        zOrovGlobals::setZOrovActivationViaMenu(true);
+        ActivationViaMenu() = true;
     mWnd->show();
     mWnd->raise();
     mWnd->activateWindow();

@@ -25,6 +25,10 @@ public:
     // What choosing the entry does; always answers false.
     bool Event_Action();
 
+    // Set when a note window's entry was chosen, until the note's activation has read it (the note
+    // manager's zOrovActivationViaMenu).
+    static bool &ActivationViaMenu();
+
 private:
     QPointer<QWidget> mWnd;
 };

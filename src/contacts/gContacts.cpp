@@ -1,7 +1,7 @@
 #include "contacts/gContacts.h"
 #include "common/gText.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"

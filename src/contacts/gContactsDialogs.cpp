@@ -1,7 +1,7 @@
 #include "contacts/gContactsDialogs.h"
 #include "common/gAppBase.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/MenuEN.h"
 #include "app/gApp.h"
 
@@ -34,7 +34,7 @@ void showSheet(QDialog *dialog, QWidget *opener)
 void installMenuBar(QDialog *dialog)
 {
     MenuEN::instance()->installOnFixedDialog(dialog);
-    App::instance()->bindWindowHandler(dialog, QStringLiteral("miCloseWindow"), [dialog] {
+    Shell::instance()->bindWindowHandler(dialog, QStringLiteral("miCloseWindow"), [dialog] {
         gApp::gAppGuard(dialog->objectName() + QStringLiteral("/E/_miCloseWindow_Action"),
                         [dialog] { dialog->reject(); });
         return true;

@@ -1,6 +1,6 @@
 #include "contacts/gContacts.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"

@@ -1,7 +1,7 @@
 #include "contacts/wContactMod.h"
 #include "common/gAppBase.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/gApp.h"
 #include "app/gInternet.h"
 #include "common/cPreferences.h"

@@ -1,6 +1,6 @@
 #include "info/gInfo.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/ConnectionPoints.h"
 #include "info/wAboutWindow.h"
 #include "info/wNewVersion.h"
@@ -38,7 +38,7 @@ ModalHandler setModalHandler(ModalHandler handler)
 
 QString website()
 {
-    return QString::fromLatin1(App::kWebsiteAddress);
+    return QString::fromLatin1(Shell::kWebsiteAddress);
 }
 
 QString websiteText()

@@ -1,6 +1,6 @@
 #include "info/wAboutWindow.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/BuildNumber.h"
 #include "app/gApp.h"
 #include "common/gGraph.h"
@@ -75,7 +75,7 @@ wAboutWindow::wAboutWindow()
     connect(bbAgreement, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(QStringLiteral("wAboutWindow/bbAgreement_Action"), [this] { bbAgreement_Action(); });
     });
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
     auto *closeWindow = new QShortcut(QKeySequence::Close, this);
     closeWindow->setContext(Qt::WindowShortcut);
     connect(closeWindow, &QShortcut::activated, this, [this] { _miCloseWindow_Action(); });
@@ -100,7 +100,7 @@ void wAboutWindow::changeEvent(QEvent *event)
 void wAboutWindow::Event_Close()
 {
     // The about box adds no entry of its own; the removal finds none.
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 void wAboutWindow::closeEvent(QCloseEvent *event)

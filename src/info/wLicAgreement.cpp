@@ -1,6 +1,6 @@
 #include "info/wLicAgreement.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/gApp.h"
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"
@@ -70,13 +70,13 @@ wLicAgreement::wLicAgreement()
 
 void wLicAgreement::Event_Open()
 {
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::WinCenter(this, gWindow::WinArea::Available);
 }
 
 void wLicAgreement::Event_Close()
 {
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 void wLicAgreement::closeEvent(QCloseEvent *event)

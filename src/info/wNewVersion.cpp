@@ -1,8 +1,8 @@
 #include "info/wNewVersion.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/ConnectionPoints.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "app/gBackgroundJob.h"
 #include "common/gGraph.h"
@@ -77,7 +77,7 @@ wNewVersion::wNewVersion()
         gApp::gAppGuard(QStringLiteral("wNewVersion/pbDownload_Action"), [this] { pbDownload_Action(); });
     });
     connect(st, &cInfoLabel::pressed, this, [this] { st_MouseDown(); });
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] {
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] {
         close();
         return true;
     });
@@ -92,14 +92,14 @@ void wNewVersion::Event_Open()
     gGraph::gGraphGrayGradientWindowSurface(this, true);
     gApp::gAppSetNewVersionShowing(true);
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("New version available")));
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::WinCenter(this, gWindow::WinArea::Full);
     QApplication::beep();
 }
 
 void wNewVersion::Event_Close()
 {
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
     gApp::gAppSetNewVersionShowing(false);
 }
 

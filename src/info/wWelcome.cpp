@@ -1,7 +1,7 @@
 #include "info/wWelcome.h"
 #include "common/gAppBase.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/ConnectionPoints.h"
 #include "app/gApp.h"
 #include "common/BonjourNameValidator.h"
@@ -117,7 +117,7 @@ void wWelcome::wireControls()
             [this] { gApp::gAppGuard(QStringLiteral("wWelcome/bbQLS_Action"), [this] { bbQLS_Action(); }); });
     connect(pbReady, &QPushButton::clicked, this,
             [this] { gApp::gAppGuard(QStringLiteral("wWelcome/pbReady_Action"), [this] { pbReady_Action(); }); });
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
     auto *closeWindow = new QShortcut(QKeySequence::Close, this);
     closeWindow->setContext(Qt::WindowShortcut);
     connect(closeWindow, &QShortcut::activated, this, [this] { _miCloseWindow_Action(); });

@@ -1,7 +1,7 @@
 #include "net/ServerErrors.h"
 
-#include "app/App.h"
-#include "app/gAlert.h"
+#include "app/Shell.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 
 #include <algorithm>
@@ -172,7 +172,7 @@ QString text(int code)
 
 void dialog(const QString &title, const QString &text, int currentError, const QString &titlePrefix)
 {
-    App *app = App::instance();
+    Shell *app = Shell::instance();
     QString shownTitle = title;
     QString shownText = text;
     if (title.isEmpty() && text.isEmpty()) {

@@ -2,6 +2,7 @@
 #include "common/LogCategories.h"
 
 #include "app/ConnectionPoints.h"
+#include "app/NoteServers.h"
 #include "app/cBackgroundJob.h"
 #include "app/gBackgroundJob.h"
 #include "common/cPreferences.h"
@@ -138,6 +139,22 @@ void gQLSServerInstallPoints()
 }
 
 // ---- start, stop and prompts ----
+
+namespace {
+
+// The note manager and the note windows reach this client through NoteServers, filled as the
+// program is loaded.
+[[maybe_unused]] const bool kNoteServerCalls = [] {
+    NoteServers::Client &calls = NoteServers::subServer();
+    calls.commandPut = [](auto &&...args) { return gQLSServerCommandPut(args...); };
+    calls.deleteNote = [](auto &&...args) { return gQLSServerDeleteNote(args...); };
+    calls.soundNewNotes = [](auto &&...args) { return gQLSServerSoundNewNotes(args...); };
+    calls.cryptEncode = [](auto &&...args) { return gQLSServerCryptEncode(args...); };
+    calls.cryptDecode = [](auto &&...args) { return gQLSServerCryptDecode(args...); };
+    return true;
+}();
+
+} // namespace
 
 void gQLSServerInit()
 {

@@ -1,6 +1,7 @@
 #include "net/gServer.h"
 
 #include "app/ConnectionPoints.h"
+#include "app/NoteServers.h"
 #include "app/cBackgroundJob.h"
 #include "app/gApp.h"
 #include "app/gBackgroundJob.h"
@@ -158,6 +159,22 @@ void iServerInstallPoints()
 }
 
 // ---- start, stop and prompts ----
+
+namespace {
+
+// The note manager and the note windows reach this client through NoteServers, filled as the
+// program is loaded.
+[[maybe_unused]] const bool kNoteServerCalls = [] {
+    NoteServers::Client &calls = NoteServers::online();
+    calls.commandPut = [](auto &&...args) { return iServerCommandPut(args...); };
+    calls.deleteNote = [](auto &&...args) { return iServerDeleteNote(args...); };
+    calls.soundNewNotes = [](auto &&...args) { return iServerSoundNewNotes(args...); };
+    calls.cryptEncode = [](auto &&...args) { return iServerCryptEncode(args...); };
+    calls.cryptDecode = [](auto &&...args) { return iServerCryptDecode(args...); };
+    return true;
+}();
+
+} // namespace
 
 void iServerInit()
 {

@@ -2,7 +2,7 @@
 #include "common/LogCategories.h"
 #include "common/gText.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/gApp.h"
 #include "common/StoreResult.h"
 #include "common/FileIO.h"

@@ -8,7 +8,7 @@
 #include "notes/cTheme.h"
 #include "notes/cThemes.h"
 #include "notes/gTheme.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/NoteLock.h"
 
 #include <QByteArray>
 
@@ -286,12 +286,18 @@ void cNote::countChange()
     ++g_changes;
 }
 
+NoteLock &cNote::Updating()
+{
+    static NoteLock lock("zOrovUpdating");
+    return lock;
+}
+
 void cNote::Save()
 {
     if (!Note)
         return;
     countChange();
-    NoteLock::Hold updating(zOrovGlobals::zOrovUpdating());
+    NoteLock::Hold updating(Updating());
     Message = cleanMessage(Message);
     WriteStoredForm(Note, StoredForm::Whole);
 }

@@ -12,6 +12,8 @@
 // record to its element and loads it; whoever changes the record calls Save, which writes the
 // fields back into that element (the store writes the file). A record that is not bound to an
 // element (made for a preview, or taken out of the store) reads and writes nothing.
+class NoteLock;
+
 class cNote
 {
 public:
@@ -98,6 +100,8 @@ public:
     // Message with the control characters removed that a stored note never keeps (codes 0-8 and
     // 14-31; tab, line and page breaks and carriage return stay).
     static QString cleanMessage(const QString &message);
+    // The guard held while a note's stored form is rewritten (the note manager's zOrovUpdating).
+    static NoteLock &Updating();
     // The coordinates text with every number beyond what a screen can hold (±32767, the range
     // the placement keeps windows in) brought to that limit; fields within it keep their text.
     static QString clampCoordinates(const QString &coordinates);

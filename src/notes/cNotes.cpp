@@ -7,7 +7,6 @@
 #include "common/gAppBase.h"
 #include "common/gXml.h"
 #include "notes/cNote.h"
-#include "notes/zOrovGlobals.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -162,7 +161,13 @@ cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes)
     return recovery;
 }
 
-cNotes::cNotes() : File(zOrovGlobals::iNotesLastFileInUse()) {}
+QString &cNotes::LastFileInUse()
+{
+    static QString path;
+    return path;
+}
+
+cNotes::cNotes() : File(LastFileInUse()) {}
 
 cNotes::~cNotes()
 {

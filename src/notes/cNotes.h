@@ -22,7 +22,9 @@ class cNote;
 class cNotes
 {
 public:
-    cNotes(); // File is the note manager's iNotesLastFileInUse
+    cNotes(); // File is LastFileInUse()
+    // The notes file in use (the note manager's iNotesLastFileInUse); empty before the first load.
+    static QString &LastFileInUse();
     ~cNotes();
     cNotes(const cNotes &) = delete;
     cNotes &operator=(const cNotes &) = delete;

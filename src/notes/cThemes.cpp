@@ -1,7 +1,7 @@
 #include "notes/cThemes.h"
 #include "common/LogCategories.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"

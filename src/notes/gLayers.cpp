@@ -1,7 +1,7 @@
 #include "notes/gLayers.h"
 #include "common/gText.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/gApp.h"
 #include "common/StoreResult.h"
 #include "common/FileIO.h"

@@ -3,7 +3,7 @@
 #include "notes/gNoteBuild.h"
 #include "common/LogCategories.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/gApp.h"
 #include "common/RecentList.h"
 #include "common/WorkerChunks.h"

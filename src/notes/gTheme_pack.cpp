@@ -5,7 +5,7 @@
 
 #include "app/gApp.h"
 #include "notes/cThemes.h"
-#include "app/Exceptions.h"
+#include "common/Exceptions.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
 

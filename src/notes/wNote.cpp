@@ -2,7 +2,7 @@
 // menu commands it handles itself.
 #include "notes/wNote.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/MenuEN.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
@@ -159,7 +159,7 @@ void wNote::stopAnimation()
 void wNote::AddMenuHandlers()
 {
     // Bound once for every note window, not per window.
-    App *app = App::instance();
+    Shell *app = Shell::instance();
     if (app->hasClassHandlers(staticMetaObject))
         return;
     auto bind = [app](const QString &name, bool (wNote::*action)()) {
@@ -179,7 +179,7 @@ void wNote::Event_Open()
     Alarming = false;
     displayside = 0;
     // A thousand notes open at start-up: their Window-menu entries are made when the menu shows.
-    App::instance()->doWindowsMenuAppendLater(this);
+    Shell::instance()->doWindowsMenuAppendLater(this);
     setGeometry(0, 0, 0, 0);
     Theme = cTheme();
     m_composited = wNoteHooks().compositorRunning ? wNoteHooks().compositorRunning() : true;
@@ -228,7 +228,7 @@ void wNote::Event_Activate()
 {
     // Bringing the whole program forward belongs to the application's own activation: per click
     // on a note it would raise every note.
-    if (App::instance()->ProgramStarted) {
+    if (Shell::instance()->ProgramStarted) {
         if (zOrovGlobals::zOrovActivationViaMenu() || gPreferences::gPref().VisualNoteMarking)
             zOrovGlobals::zOrovDimOverlayOn(this);
     }
@@ -257,7 +257,7 @@ void wNote::Event_Close()
     if (Note2iPodOpened && Note2iPod)
         Note2iPod->close();
     zOrovGlobals::zOrovDimOverlayOff(false);
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 bool wNote::focusNextPrevChild(bool)

@@ -1,8 +1,8 @@
 // The note options dialog: its make-up, the opening, Save and the ways out.
 #include "notes/wNoteOptions.h"
 
-#include "app/App.h"
-#include "app/Exceptions.h"
+#include "app/Shell.h"
+#include "common/Exceptions.h"
 #include "app/MenuEN.h"
 #include "app/gApp.h"
 #include "common/NoteCrypt.h"
@@ -14,8 +14,7 @@
 #include "controls/DateFieldYlm.h"
 #include "controls/TimeFieldYlm.h"
 #include "controls/cAquaBevelButton.h"
-#include "net/gQLSSServer.h"
-#include "net/gServer.h"
+#include "app/NoteServers.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/cNote.h"
 #include "notes/cThemes.h"
@@ -330,7 +329,7 @@ void wNoteOptions::wireControls()
     });
 
     // Close Window is the one menu command a sheet handles itself.
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this, guard] {
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this, guard] {
         bool handled = false;
         guard("_miCloseWindow_Action", [this, &handled] { handled = _miCloseWindow_Action(); });
         return handled;
@@ -578,9 +577,9 @@ void wNoteOptions::pbOK_Action()
     }
     if (!command.isEmpty()) {
         if (online)
-            gServer::iServerCommandPut(command, value);
+            NoteServers::iServerCommandPut(command, value);
         else
-            gQLSSServer::gQLSServerCommandPut(command, value);
+            NoteServers::gQLSServerCommandPut(command, value);
     }
 
     m_ended = true;

@@ -2,7 +2,7 @@
 #include "notes/wNote.h"
 #include "common/gText.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -84,7 +84,7 @@ void wNote::DoAlarm()
     if (gText::gTextSame(gPreferences::gPref().NoteShow, "##4##"))
         setVisible(Note->AlarmActive && Alarming);
     if (Note->AlarmSendAppToFront)
-        App::instance()->bringToFront(1);
+        Shell::instance()->bringToFront(1);
 
     if (isSet(Note->AlarmCategory) && !gText::gTextSame(Note->AlarmCategory, Note->Category)) {
         Note->IsNew = false;

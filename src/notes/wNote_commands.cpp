@@ -5,10 +5,9 @@
 #include "common/gAppBase.h"
 
 #include "app/ConnectionPoints.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
-#include "net/gQLSSServer.h"
-#include "net/gServer.h"
+#include "app/NoteServers.h"
 #include "notes/cNote.h"
 #include "notes/gContextualMenus.h"
 #include "notes/zOrovGlobals.h"
@@ -199,9 +198,9 @@ bool wNote::removeNote(const std::shared_ptr<cNote> &record, bool archive, QWidg
         return false;
     }
     if (gText::gTextSame(record->Origin, "S"))
-        gServer::iServerDeleteNote(record->ID);
+        NoteServers::iServerDeleteNote(record->ID);
     else if (gText::gTextSame(record->Origin, "L"))
-        gQLSSServer::gQLSServerDeleteNote(record->ID);
+        NoteServers::gQLSServerDeleteNote(record->ID);
     else
         zOrovGlobals::zOrovDeleteOne(record->ID, true);
     return true;
@@ -210,12 +209,12 @@ bool wNote::removeNote(const std::shared_ptr<cNote> &record, bool archive, QWidg
 void wNote::takeOffServer()
 {
     if (gText::gTextSame(Note->Origin, "S")) {
-        gServer::iServerCommandPut(QStringLiteral("deletenote"), Note->ID);
+        NoteServers::iServerCommandPut(QStringLiteral("deletenote"), Note->ID);
         Note->Origin = QStringLiteral("H");
         DoRedraw();
     }
     if (gText::gTextSame(Note->Origin, "L")) {
-        gQLSSServer::gQLSServerCommandPut(QStringLiteral("deletenote"), Note->ID);
+        NoteServers::gQLSServerCommandPut(QStringLiteral("deletenote"), Note->ID);
         Note->Origin = QStringLiteral("H");
         DoRedraw();
     }
@@ -258,9 +257,9 @@ void wNote::themeAndCategoryReport()
                           gText::gTextWithoutSeparators(Note->Theme) + QChar(4) +
                           gText::gTextWithoutSeparators(Note->Category);
     if (gText::gTextSame(Note->Origin, "S"))
-        gServer::iServerCommandPut(QStringLiteral("changethemegroup"), value);
+        NoteServers::iServerCommandPut(QStringLiteral("changethemegroup"), value);
     else if (gText::gTextSame(Note->Origin, "L"))
-        gQLSSServer::gQLSServerCommandPut(QStringLiteral("changethemegroup"), value);
+        NoteServers::gQLSServerCommandPut(QStringLiteral("changethemegroup"), value);
 }
 
 // ---- contextual menu ----
@@ -418,9 +417,9 @@ bool wNote::Event_ContextualMenuAction(QAction *item)
         DoLockUnlock();
     } else if (is("Make local")) {
         if (gText::gTextSame(Note->Origin, "S"))
-            gServer::iServerCommandPut(QStringLiteral("deletenote"), Note->ID);
+            NoteServers::iServerCommandPut(QStringLiteral("deletenote"), Note->ID);
         else if (gText::gTextSame(Note->Origin, "L"))
-            gQLSSServer::gQLSServerCommandPut(QStringLiteral("deletenote"), Note->ID);
+            NoteServers::gQLSServerCommandPut(QStringLiteral("deletenote"), Note->ID);
         Note->Origin = QStringLiteral("H");
         DoRedraw();
     } else if (is("Collapse")) {

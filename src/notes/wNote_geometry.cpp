@@ -3,7 +3,7 @@
 #include "notes/wNote.h"
 #include "common/gText.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/gApp.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
@@ -76,7 +76,7 @@ void wNote::moveEvent(QMoveEvent *event)
     NoteWindowBase::moveEvent(event);
     // A hidden window's pending move arrives at show(): storing it would clamp a note parked
     // above the screen.
-    if (!m_savingPos && Note && isVisible() && App::instance()->ProgramStarted)
+    if (!m_savingPos && Note && isVisible() && Shell::instance()->ProgramStarted)
         gApp::gAppGuard(QStringLiteral("wNote/E/Moved"), [this] { DoSavePos(); });
 }
 
@@ -85,7 +85,7 @@ void wNote::resizeEvent(QResizeEvent *event)
     NoteWindowBase::resizeEvent(event);
     if (cvNote)
         cvNote->setGeometry(0, 0, width(), height());
-    if (!m_savingPos && !m_building && Note && isVisible() && App::instance()->ProgramStarted)
+    if (!m_savingPos && !m_building && Note && isVisible() && Shell::instance()->ProgramStarted)
         gApp::gAppGuard(QStringLiteral("wNote/E/Resized"), [this] { DoSavePos(); });
 }
 
@@ -214,7 +214,7 @@ QString wNote::menuTitle(const QString &from, const QString &message)
 void wNote::DoMenuTitle()
 {
     setWindowTitle(menuTitle(Note->From, Note->Message));
-    App::instance()->doWindowsMenuUpdate(this);
+    Shell::instance()->doWindowsMenuUpdate(this);
 }
 
 void wNote::nudge(int dx, int dy)

@@ -4,7 +4,7 @@
 #include "common/gText.h"
 #include "common/gAppBase.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/RecentList.h"
@@ -14,8 +14,7 @@
 #include "common/gXml.h"
 #include "contacts/gContacts.h"
 #include "controls/cAnimationCanvas.h"
-#include "net/gQLSSServer.h"
-#include "net/gServer.h"
+#include "app/NoteServers.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/cNote.h"
 #include "notes/cThemes.h"
@@ -156,7 +155,7 @@ void wNote::DoLoadTheme()
         backgroundpicture = puzzlePicture(Theme.stickypicturepath);
 
     // The sound of a note that a server client is opening right now.
-    if (gServer::iServerSoundNewNotes() || gQLSSServer::gQLSServerSoundNewNotes()) {
+    if (NoteServers::iServerSoundNewNotes() || NoteServers::gQLSServerSoundNewNotes()) {
         const QString notInUse = gApp::gAppLocalizeGet("Not in use");
         const cPreferences &pref = gPreferences::gPref();
         const bool server = gText::gTextSame(Note->Origin, "S") || gText::gTextSame(Note->Origin, "L");

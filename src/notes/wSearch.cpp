@@ -1,6 +1,6 @@
 #include "notes/wSearch.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/gApp.h"
 #include "common/gWindow.h"
 #include "notes/zOrovGlobals.h"
@@ -75,7 +75,7 @@ void wSearch::CreateControls()
 
 void wSearch::AddMenuHandlers()
 {
-    App *app = App::instance();
+    Shell *app = Shell::instance();
     app->bindWindowHandler(this, QStringLiteral("miSearchSearch"),
                            [this] { return _miSearchSearch_Action(); });
     app->bindWindowHandler(this, QStringLiteral("miSearchNext"), [this] { return _miSearchNext_Action(); });
@@ -108,7 +108,7 @@ void wSearch::keepAbove()
 void wSearch::Event_Open()
 {
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Search"), QStringLiteral("localizable")));
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wSearch"));
     // Only the remembered place counts; the size is fixed.
     gWindow::gWinCoordGet(QStringLiteral("search"), this);
@@ -122,7 +122,7 @@ void wSearch::Event_Close()
 {
     gWindow::gWinCoordSet(QStringLiteral("search"), this);
     gWindow::gWinInfoRemove(QStringLiteral("wSearch"));
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 bool wSearch::efSearch_KeyDown(QKeyEvent *event)

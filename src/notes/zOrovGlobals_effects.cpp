@@ -2,7 +2,7 @@
 // its own; nothing here waits: the fade and the poof run on timers.
 #include "notes/zOrovGlobals.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cOverlayWindow.h"
 

@@ -5,8 +5,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
-#include "net/gQLSSServer.h"
-#include "net/gServer.h"
+#include "app/NoteServers.h"
 #include "notes/gTheme.h"
 
 #include <QStringList>
@@ -41,12 +40,12 @@ StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, 
     bool delivered = false;
     StoreResult saved;
     if (network.compare(QStringLiteral("qls"), Qt::CaseInsensitive) == 0) {
-        const QString wire = gServer::iServerCryptEncode(text, recipient);
-        delivered = gServer::iServerCommandPut(
+        const QString wire = NoteServers::iServerCryptEncode(text, recipient);
+        delivered = NoteServers::iServerCommandPut(
             QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum));
     } else if (network.compare(QStringLiteral("qlss"), Qt::CaseInsensitive) == 0) {
-        const QString wire = gQLSSServer::gQLSServerCryptEncode(text, recipient);
-        delivered = gQLSSServer::gQLSServerCommandPut(
+        const QString wire = NoteServers::gQLSServerCryptEncode(text, recipient);
+        delivered = NoteServers::gQLSServerCommandPut(
                         QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum))
                     != 0;
     } else if (network.compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
@@ -56,8 +55,8 @@ StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, 
     } else if (network.compare(QStringLiteral("self"), Qt::CaseInsensitive) == 0) {
         // A note to oneself is encoded for oneself, whoever the user argument names.
         const QString self = gText::gTextWithoutSeparators(pref.UserName);
-        const QString wire = gServer::iServerCryptEncode(text, self);
-        delivered = gServer::iServerCommandPut(QStringLiteral("putnote"),
+        const QString wire = NoteServers::iServerCryptEncode(text, self);
+        delivered = NoteServers::iServerCommandPut(QStringLiteral("putnote"),
                                                putnoteValue(self, wire, themeName, categoryName, checksum));
     }
 

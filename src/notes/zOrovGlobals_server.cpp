@@ -3,7 +3,7 @@
 #include "common/gText.h"
 
 #include "common/gXml.h"
-#include "net/gServer.h"
+#include "app/NoteServers.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
@@ -74,7 +74,7 @@ void zOrovSynchronizeOne(const QString &record, const QString &origin)
     note.Priority = gXml::gXmlToInteger(field(1));
     note.DateModified = cleanName(field(2));
     bool readable = false;
-    const QString text = gServer::iServerCryptDecode(field(3), note.From, &readable);
+    const QString text = NoteServers::iServerCryptDecode(field(3), note.From, &readable);
     if (readable)
         note.Message = gText::gTextLineFeeds(text); // an unreadable text never replaces a readable note
     if (fields.size() >= 5)

@@ -4,9 +4,9 @@
 
 #include "notes/zOrovGlobals_detail.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/ConnectionPoints.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "archive/gArchive.h"
 #include "common/FileIO.h"
@@ -260,7 +260,7 @@ private:
     void paintPart()
     {
         // A quit ends the event loop; an alert's loop during the shut-down paints nothing.
-        if (App::instance()->quitAsked()) {
+        if (Shell::instance()->quitAsked()) {
             drop();
             return;
         }
@@ -391,7 +391,7 @@ void openPart(quint64 generation)
     while (opening.next < opening.records.size()) {
         // A quit in the middle of the start-up ends the opening here; the store stays whole. A part
         // that an alert's loop runs during the shut-down opens nothing either.
-        if (App::instance()->startUpStopping() || (opening.inParts && App::instance()->quitAsked())) {
+        if (Shell::instance()->startUpStopping() || (opening.inParts && Shell::instance()->quitAsked())) {
             detail::stopOpening();
             dropFirstPaints();
             gNoteBuild::PreparedText::pause(false);
@@ -419,7 +419,7 @@ void openPart(quint64 generation)
     // Mapped on top of the windows already shown, each shaped note window made the X server work
     // out again what shows of every overlapping note beneath it; mapped beneath them, only its own.
     while (opening.shown < opening.made.size()) {
-        if (App::instance()->startUpStopping() || App::instance()->quitAsked()) {
+        if (Shell::instance()->startUpStopping() || Shell::instance()->quitAsked()) {
             detail::stopOpening();
             dropFirstPaints();
             return;
@@ -520,7 +520,7 @@ void zOrovInit()
                 recovered = cNotes::recoverWholeNotes(read.data);
         }
         if (!setAside(loaded, recovered.count)) {
-            App::instance()->doQuit();
+            Shell::instance()->doQuit();
             return;
         }
         if (recovered.count > 0) {
@@ -535,17 +535,17 @@ void zOrovInit()
             detail::notesSlot().reset();
             tellUnreadable(fresh, gAlert::Icon::Critical,
                            "A new notes file could not be started at ^0 either, so Quillet will now quit.", {});
-            App::instance()->doQuit();
+            Shell::instance()->doQuit();
             return;
         }
     }
 
     // Under the start-up's event loop the windows open in parts and the steps after this one wait
     // for the last part.
-    const bool inParts = App::instance()->suspendStartUp();
+    const bool inParts = Shell::instance()->suspendStartUp();
     const auto resume = [inParts] {
         if (inParts)
-            App::instance()->resumeStartUp();
+            Shell::instance()->resumeStartUp();
     };
     // Another notes file opened between the parts ends this opening: the start-up goes on all the
     // same (a quit meanwhile has given it up already).

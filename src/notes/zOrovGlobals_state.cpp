@@ -5,6 +5,7 @@
 
 #include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
+#include "common/cWindowMenuItem.h"
 #include "notes/NoteWindowBase.h"
 #include "notes/cNote.h"
 #include "notes/cNotes.h"
@@ -27,12 +28,9 @@ namespace {
 struct State
 {
     std::unique_ptr<cNotes> notes;
-    QString lastFileInUse;
     QList<QPointer<NoteWindowBase>> windows;
     NoteLock windowSemaphore{"zOrovWindowSemaphore"};
-    NoteLock updating{"zOrovUpdating"};
     QString searchValue;
-    bool activationViaMenu = false;
     WindowFactory factory;
     WindowSizeRule sizeRule;
     std::function<void()> unreadChanged;
@@ -126,12 +124,12 @@ cNotes *iNotes()
 
 QString iNotesLastFileInUse()
 {
-    return state().lastFileInUse;
+    return cNotes::LastFileInUse();
 }
 
 void setINotesLastFileInUse(const QString &path)
 {
-    state().lastFileInUse = path;
+    cNotes::LastFileInUse() = path;
 }
 
 QList<QPointer<NoteWindowBase>> zOrovWindows()
@@ -148,7 +146,7 @@ NoteLock &zOrovWindowSemaphore()
 
 NoteLock &zOrovUpdating()
 {
-    return state().updating;
+    return cNote::Updating();
 }
 
 QString zOrovSearchValue()
@@ -163,12 +161,12 @@ void setZOrovSearchValue(const QString &text)
 
 bool zOrovActivationViaMenu()
 {
-    return state().activationViaMenu;
+    return cWindowMenuItem::ActivationViaMenu();
 }
 
 void setZOrovActivationViaMenu(bool on)
 {
-    state().activationViaMenu = on;
+    cWindowMenuItem::ActivationViaMenu() = on;
 }
 
 void zOrovReset()
@@ -176,7 +174,7 @@ void zOrovReset()
     State &s = state();
     s.notes.reset();
     s.windows.clear();
-    s.lastFileInUse.clear();
+    cNotes::LastFileInUse().clear();
     s.pendingDeletes.clear();
     s.lastSearchHit = nullptr;
     s.saveFailureShown = false;

@@ -1,6 +1,6 @@
 #include "options/wOptions.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/ConnectionPoints.h"
 #include "app/MenuEN.h"
 #include "app/gApp.h"
@@ -174,7 +174,7 @@ void wOptions::Layout()
 {
     setMenuBar(MenuEN::instance()->newMenuBar(this));
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Options")));
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
                                        [this] { return _miCloseWindow_Action(); });
 }
 
@@ -416,7 +416,7 @@ void wOptions::wireControls()
 
 void wOptions::Event_Open()
 {
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wOptions"));
     gWindow::gWinCoordGet(QStringLiteral("options"), this);
 
@@ -451,7 +451,7 @@ void wOptions::Event_Close()
         sheet->close();
     gWindow::gWinCoordSet(QStringLiteral("options"), this);
     gWindow::gWinInfoRemove(QStringLiteral("wOptions"));
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 bool wOptions::_miCloseWindow_Action()

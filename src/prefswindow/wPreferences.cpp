@@ -1,7 +1,7 @@
 // The preferences window: its one instance, frame, toolbar and pages, opening and closing.
 #include "prefswindow/wPreferences.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "common/BundleResources.h"
 #include "app/CocoaStatusGlobals.h"
 #include "app/ConnectionPoints.h"
@@ -159,7 +159,7 @@ wPreferences::wPreferences() : QMainWindow(nullptr)
         if (QWidget *button = m_toolbar->widgetForAction(item))
             button->setFixedWidth(56);
     }
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
     wireControls();
 
     connect(gBonjour::events(), &cBonjourEvents::registrationStarted, this,
@@ -307,7 +307,7 @@ void wPreferences::Event_Open()
 {
     GoToPagePanel(false);
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Preferences")));
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(kRegistryName);
     // The fixed size holds; only the place is taken from the remembered frame, and a place too
     // near an edge of the main screen comes back to 110.
@@ -376,7 +376,7 @@ void wPreferences::Event_Close()
     gWindow::gWinInfoRemove(kRegistryName);
     if (gPreferences::gPref().MenubarIconShow)
         CocoaStatusGlobals::CocoaStatusMenuUpdate();
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 bool wPreferences::_miCloseWindow_Action()

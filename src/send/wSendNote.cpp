@@ -2,9 +2,9 @@
 
 #include "send/cSendRun.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/MenuEN.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -525,7 +525,7 @@ void wSendNote::bindEvents()
     connect(abAdd, &cAquaBevelButton::Pressed, this, [this] { guarded("abAdd_Pressed", [this] { abAdd_Pressed(); }); });
     connect(tbSend, &cAquaButton::Pressed, this, [this] { guarded("tbSend_Pressed", [this] { tbSend_Pressed(); }); });
 
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
 
     // The controls' own opening steps.
     tb_Open();
@@ -537,7 +537,7 @@ void wSendNote::bindEvents()
 void wSendNote::Event_Open()
 {
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Send")));
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wSendNote"));
     gWindow::gWinCoordGet(QStringLiteral("sendnote"), this);
     const int stagger = 20 * gWindow::gPrefStaggerCounter();
@@ -633,7 +633,7 @@ void wSendNote::Event_Close()
         gWindow::gPrefSetStaggerCounter(std::max(0, gWindow::gPrefStaggerCounter() - 1));
     }
     gWindow::gWinInfoRemove(QStringLiteral("wSendNote"));
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 void wSendNote::doClose()

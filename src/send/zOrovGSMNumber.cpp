@@ -1,6 +1,6 @@
 #include "send/zOrovGSMNumber.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "common/gText.h"
 
 #include <QHash>

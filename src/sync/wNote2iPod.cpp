@@ -2,7 +2,7 @@
 #include "common/gAppBase.h"
 #include "sync/gSyncLook.h"
 
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/gWindow.h"

@@ -2,7 +2,7 @@
 #include "common/LogCategories.h"
 #include "sync/gSyncLook.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/ConnectionPoints.h"
 #include "app/MenuEN.h"
 #include "common/cPreferences.h"
@@ -309,7 +309,7 @@ void wiPhoneSync::CreateControls()
     setTabOrder(efUser, efPassword);
 
     layout->setMenuBar(MenuEN::instance()->newMenuBar(this));
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
                                        [this] { return _miCloseWindow_Action(); });
     wireControls();
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -341,7 +341,7 @@ void wiPhoneSync::Event_Open()
 {
     setWindowTitle(gApp::gAppLocalizeGet("Synchronize with iPhone"));
     gGraph::gGraphGrayGradientWindowSurface(this, true);
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("iphonesync"));
     gWindow::gWinCoordGet(QStringLiteral("iphonesync"), this);
     // Only the remembered place counts; the size is fixed.
@@ -407,7 +407,7 @@ void wiPhoneSync::Event_Close()
     delete module().iPhonePingThread; // kills a running probe
     gWindow::gWinCoordSet(QStringLiteral("iphonesync"), this);
     gWindow::gWinInfoRemove(QStringLiteral("iphonesync"));
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 bool wiPhoneSync::_miCloseWindow_Action()

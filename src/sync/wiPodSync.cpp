@@ -3,9 +3,9 @@
 #include "common/gText.h"
 #include "sync/gSyncLook.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/MenuEN.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/cItems.h"
@@ -197,7 +197,7 @@ void wiPodSync::CreateControls()
     m_loadTimer->setInterval(0);
 
     layout->setMenuBar(MenuEN::instance()->newMenuBar(this));
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
                                        [this] { return _miCloseWindow_Action(); });
     wireControls();
 
@@ -240,7 +240,7 @@ void wiPodSync::Event_Open()
 {
     initok = false;
     setWindowTitle(gApp::gAppLocalizeGet("iPod Synchronize"));
-    App::instance()->doWindowsMenuAppend(this);
+    Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wiPodSync"));
     gWindow::gWinCoordGet(QStringLiteral("ipodsync"), this);
     setButtonsAvailable(false);
@@ -265,7 +265,7 @@ void wiPodSync::Event_Close()
     m_loading = false;
     gWindow::gWinCoordSet(QStringLiteral("ipodsync"), this);
     gWindow::gWinInfoRemove(QStringLiteral("wiPodSync"));
-    App::instance()->doWindowsMenuRemove(this);
+    Shell::instance()->doWindowsMenuRemove(this);
 }
 
 bool wiPodSync::_miCloseWindow_Action()

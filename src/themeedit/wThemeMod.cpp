@@ -2,7 +2,7 @@
 #include "themeedit/wThemeMod.h"
 #include "common/gAppBase.h"
 
-#include "app/App.h"
+#include "app/Shell.h"
 #include "app/MenuEN.h"
 #include "app/gApp.h"
 #include "common/gGraph.h"
@@ -284,7 +284,7 @@ void wThemeMod::Layout()
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->activate(); // the fixed size holds before the first show, where the sheet is placed
     setSizeGripEnabled(false);
-    App::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
                                        [this] { return _miCloseWindow_Action(); });
 }
 
@@ -721,7 +721,7 @@ void wThemeMod::Event_Open()
         pmBodyFont->clear();
         pmBodyFont->addItems(QFontDatabase::families());
     }
-    if (App *app = App::instance()) {
+    if (Shell *app = Shell::instance()) {
         for (cCocoaColorBevel *swatch : {cvBodyFontColor, cvHeaderDateCreatedColor, cvHeaderDateModifiedColor,
                                          cvHeaderRecipientColor, cvStickyBorderColor, cvStickyColor,
                                          cvStickyColorBottom})
@@ -734,7 +734,7 @@ void wThemeMod::Event_Open()
 void wThemeMod::Event_Close()
 {
     gWindow::gWinInfoRemove(QStringLiteral("wThemeMod"));
-    if (App *app = App::instance(); app && app->ColorPanel) {
+    if (Shell *app = Shell::instance(); app && app->ColorPanel) {
         app->ColorPanel->SetFocusOnColorBevel(nullptr);
         app->ColorPanel->Close();
     }

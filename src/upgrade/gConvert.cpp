@@ -2,7 +2,7 @@
 #include "common/LogCategories.h"
 
 #include "app/BuildNumber.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"

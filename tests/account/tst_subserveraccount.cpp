@@ -8,7 +8,7 @@
 #include "account/wNewSubServerContact.h"
 #include "account/wNewSubServerPassword.h"
 #include "account/wServerConfig.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"

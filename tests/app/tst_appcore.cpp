@@ -1,8 +1,8 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
-#include "app/BundleResources.h"
-#include "app/Exceptions.h"
+#include "common/BundleResources.h"
+#include "common/Exceptions.h"
 #include "app/gApp.h"
 #include "app/gInternet.h"
 #include "common/cPreferences.h"

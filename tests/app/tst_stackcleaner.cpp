@@ -1,6 +1,6 @@
 #include "QuilletTest.h"
 
-#include "app/StackCleaner.h"
+#include "common/StackCleaner.h"
 
 class tst_StackCleaner : public QObject
 {

@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/CocoaStatusGlobals.h"
 #include "app/ConnectionPoints.h"
 #include "app/MenuEN.h"

@@ -2,7 +2,7 @@
 #include "TestX11.h"
 #include "TestXcbPixel.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "app/App.h"
 #include "app/CocoaStatusGlobals.h"
 #include "platform/HotKey.h"

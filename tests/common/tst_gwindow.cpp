@@ -1,6 +1,6 @@
 #include "QuilletTest.h"
 
-#include "app/Exceptions.h"
+#include "common/Exceptions.h"
 #include "app/gApp.h"
 
 #include "common/cWindowMenuItem.h"

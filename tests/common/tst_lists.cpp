@@ -1,6 +1,6 @@
 #include "QuilletTest.h"
 
-#include "app/Exceptions.h"
+#include "common/Exceptions.h"
 #include "common/cItems.h"
 #include "common/gLBox.h"
 #include "common/gLBoxDelegate.h"

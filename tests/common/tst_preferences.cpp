@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 #include "StubKeyring.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"

@@ -1,6 +1,6 @@
 #include "QuilletTest.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 #include "PlacementTestSupport.h"
 #include "FileLimits.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "common/gPreferences.h"
 #include "notes/CategoriesGlobals.h"
 #include "notes/gLayers.h"

@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 
 #include "FaceSheet.h"
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "common/gWindow.h"
 #include "notes/cNote.h"
 #include "notes/cTheme.h"

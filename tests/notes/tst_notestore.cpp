@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 #include "FileLimits.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -1,6 +1,6 @@
 #include "QuilletTest.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "send/cAddressee.h"
 #include "send/cVCardBook.h"
 #include "send/gSendRows.h"

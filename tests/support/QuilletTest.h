@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/QuilletApplication.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "app/gApp.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "FaceSheet.h"
 
-#include "app/BundleResources.h"
+#include "common/BundleResources.h"
 #include "notes/cThemeExample.h"
 #include "notes/gNoteBuild.h"
 

@@ -15,7 +15,7 @@
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
-#include "app/gAlert.h"
+#include "common/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/gContacts.h"

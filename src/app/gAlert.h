@@ -1,4 +1,0 @@
-#pragma once
-
-// Moved to src/common; this name stays for code that still includes it from here.
-#include "common/gAlert.h"
