@@ -1,6 +1,5 @@
 #include "platform/DnsServiceDiscovery.h"
 
-#include "common/gAppBase.h"
 #include "platform/PlatformLog.h"
 
 #include <arpa/inet.h>
@@ -53,7 +52,7 @@ void noteReachable(bool reachable, int error)
         return;
     }
     if (g_reachable.exchange(Reachable::No) != Reachable::No)
-        gApp::gAppLogInfo(lcPlatform(), QStringLiteral("DnsServiceDiscovery: the DNS-SD daemon cannot be reached (error %1).")
+        platformLogInfo(QStringLiteral("DnsServiceDiscovery: the DNS-SD daemon cannot be reached (error %1).")
                            .arg(error));
 }
 

@@ -1,7 +1,6 @@
 #include "platform/HotKey.h"
 #include "platform/PlatformLog.h"
 
-#include "common/gAppBase.h"
 
 struct HotKey::Private
 {
@@ -20,7 +19,7 @@ bool HotKey::registerKey(int, int)
 {
     static bool said = false;
     if (!said)
-        gApp::gAppLogInfo(lcPlatform(), QStringLiteral("No global hot key on this system."));
+        platformLogInfo(QStringLiteral("No global hot key on this system."));
     said = true;
     return false;
 }

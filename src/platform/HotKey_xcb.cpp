@@ -1,7 +1,6 @@
 #include "platform/HotKey.h"
 #include "platform/PlatformLog.h"
 
-#include "common/gAppBase.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -16,7 +15,7 @@ void logOnce(const QString &text)
 {
     static bool said = false;
     if (!said)
-        gApp::gAppLogInfo(lcPlatform(), text);
+        platformLogInfo(text);
     said = true;
 }
 

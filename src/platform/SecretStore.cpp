@@ -1,6 +1,5 @@
 #include "platform/SecretStore.h"
 
-#include "common/gAppBase.h"
 #include "platform/PlatformLog.h"
 
 #include "platform/SecretBackend.h"
@@ -67,8 +66,7 @@ void fallBackToMemory()
         return;
     s.memoryOnly = true;
     s.noticePending = true;
-    gApp::gAppLogInfo(lcPlatform(), 
-        QStringLiteral("SecretStore: no keyring service runs; secrets are kept in memory for this run."));
+    platformLogInfo(QStringLiteral("SecretStore: no keyring service runs; secrets are kept in memory for this run."));
 }
 
 // Decides once per run whether the keyring or the memory serves.

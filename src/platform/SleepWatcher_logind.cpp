@@ -1,7 +1,6 @@
 #include "platform/SleepWatcher.h"
 #include "platform/PlatformLog.h"
 
-#include "common/gAppBase.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,7 +18,7 @@ void logOnce(const QString &text)
 {
     static bool said = false;
     if (!said)
-        gApp::gAppLogInfo(lcPlatform(), text);
+        platformLogInfo(text);
     said = true;
 }
 
