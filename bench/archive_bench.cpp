@@ -3,10 +3,10 @@
 // rounds.
 #include "BenchReport.h"
 #include "app/QuilletApplication.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "archive/cArchiveFill.h"
 #include "archive/cArchiveListModel.h"
-#include "archive/gArchive.h"
+#include "archive/stores/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

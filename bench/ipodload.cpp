@@ -3,7 +3,7 @@
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gPreferences.h"
 #include "sync/giPod.h"
 #include "sync/wiPodSync.h"

@@ -4,9 +4,9 @@
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gPreferences.h"
-#include "notes/cNote.h"
+#include "notes/stores/cNote.h"
 #include "sync/giPhone.h"
 
 #include <QApplication>

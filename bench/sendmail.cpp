@@ -3,10 +3,10 @@
 // It needs /usr/bin/python3 with aiosmtpd and openssl.
 
 #include "BenchReport.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "send/SendConfig.h"
 #include "send/SendMail.h"
 #include "send/cSendRun.h"

@@ -1,15 +1,15 @@
 #include "FuzzSupport.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/NoteWindowBase.h"
-#include "notes/gLayers.h"
-#include "notes/gTheme.h"
-#include "notes/zOrovGlobals.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "notes/stores/gLayers.h"
+#include "notes/stores/gTheme.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QApplication>
 #include <QDir>

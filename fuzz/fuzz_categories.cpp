@@ -1,7 +1,7 @@
 // The categories file.
 #include "StoreTarget.h"
 
-#include "notes/CategoriesGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
 
 void fuzzSetup() {}
 

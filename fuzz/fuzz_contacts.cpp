@@ -1,7 +1,7 @@
 // The contacts file.
 #include "StoreTarget.h"
 
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 
 void fuzzSetup() {}
 

@@ -1,7 +1,7 @@
 // The contact groups file.
 #include "StoreTarget.h"
 
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 
 void fuzzSetup() {}
 

@@ -4,11 +4,11 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "net/cBonjourPacket.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cNote.h"
-#include "notes/gTheme.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/gTheme.h"
 
 #include <pugixml.hpp>
 

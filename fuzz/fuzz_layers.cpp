@@ -1,7 +1,7 @@
 // The layers file.
 #include "StoreTarget.h"
 
-#include "notes/gLayers.h"
+#include "notes/stores/gLayers.h"
 
 void fuzzSetup() {}
 

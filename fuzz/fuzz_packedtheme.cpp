@@ -3,7 +3,7 @@
 // here (Base64 in lines), so the fuzzer reaches behind the Base64 as well.
 #include "FuzzSupport.h"
 
-#include "notes/gTheme.h"
+#include "notes/stores/gTheme.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
-#include "app/Shell.h"
+#include "shell/Shell.h"
 #include "common/gAppBase.h"
 #include "net/gServer.h"
 #include "send/cProgressWheel.h"

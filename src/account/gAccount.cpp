@@ -3,8 +3,8 @@
 #include "account/wApplyValid.h"
 #include "account/wServerAccount.h"
 #include "account/wServerConfig.h"
-#include "app/ConnectionPoints.h"
-#include "app/gApp.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 
 namespace gAccount {
 

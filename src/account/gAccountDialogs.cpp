@@ -2,7 +2,7 @@
 
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
-#include "app/Shell.h"
+#include "shell/Shell.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"

@@ -2,9 +2,9 @@
 
 #include "account/cFieldFilter.h"
 #include "account/wServerConfig.h"
-#include "app/Shell.h"
-#include "app/CocoaStatusGlobals.h"
-#include "app/gApp.h"
+#include "shell/Shell.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"

@@ -3,7 +3,7 @@
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
 #include "account/wServerConfig.h"
-#include "app/gInternet.h"
+#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/gQLSSServer.h"

@@ -4,7 +4,7 @@
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
 #include "info/InfoWidgets.h"
-#include "app/Shell.h"
+#include "shell/Shell.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"

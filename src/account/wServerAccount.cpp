@@ -6,7 +6,7 @@
 #include "account/cTicketWait.h"
 #include "account/wServerConfig.h"
 #include "common/gAlert.h"
-#include "app/gInternet.h"
+#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"

@@ -3,8 +3,8 @@
 #include "account/wServerConfig.h"
 
 #include "account/cLockCanvas.h"
-#include "app/Shell.h"
-#include "app/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gGraph.h"

@@ -5,7 +5,7 @@
 #include "account/wNewSubServerAccount.h"
 #include "account/wNewSubServerContact.h"
 #include "account/wNewSubServerPassword.h"
-#include "app/Shell.h"
+#include "shell/Shell.h"
 #include "net/gQLSS.h"
 #include "net/gServer.h"
 

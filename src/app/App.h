@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "app/Shell.h"
+#include "shell/Shell.h"
 
 class cSleepNotification;
 class cScriptingEntry;

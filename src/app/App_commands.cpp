@@ -2,9 +2,9 @@
 #include "app/App.h"
 #include "common/LogCategories.h"
 
-#include "app/ConnectionPoints.h"
+#include "shell/ConnectionPoints.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -2,12 +2,12 @@
 // the note manager.
 #include "app/App.h"
 
-#include "app/ConnectionPoints.h"
-#include "app/MenuEN.h"
-#include "app/MenuLookup.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/MenuLookup.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QAction>
 #include <QScopeGuard>

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "common/Exceptions.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 
 QuilletApplication::QuilletApplication(int &argc, char **argv) : QApplication(argc, argv)
 {

@@ -1,9 +1,9 @@
 #include "app/cApplicationEvents.h"
 
 #include "app/App.h"
-#include "app/ConnectionPoints.h"
-#include "app/gApp.h"
-#include "notes/zOrovGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "platform/VolumeWatcher.h"
 
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "app/cScriptingEntry.h"
 
 #include "app/App.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/StoreResult.h"
 #include "common/gText.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "platform/ScriptingService.h"
 
 #include <QTimer>

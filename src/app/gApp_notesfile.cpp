@@ -1,13 +1,13 @@
 // Switching the notes file in use.
-#include "app/gApp.h"
+#include "shell/gApp.h"
 
-#include "app/ConnectionPoints.h"
+#include "shell/ConnectionPoints.h"
 #include "common/gAlert.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

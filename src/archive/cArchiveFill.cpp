@@ -1,8 +1,8 @@
 #include "archive/cArchiveFill.h"
 
 #include "archive/cArchiveListModel.h"
-#include "archive/cArchiveNotifier.h"
-#include "archive/gArchive.h"
+#include "archive/stores/cArchiveNotifier.h"
+#include "archive/stores/gArchive.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #include "archive/cArchiveRowDelegate.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "common/gLBox.h"
 #include "common/gWindow.h"

@@ -1,8 +1,8 @@
 #include "archive/wNoteArchive.h"
 
-#include "app/Shell.h"
-#include "app/MenuEN.h"
-#include "app/gApp.h"
+#include "shell/Shell.h"
+#include "shell/MenuEN.h"
+#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
 #include "common/cItems.h"

@@ -2,11 +2,11 @@
 
 #include "sync/wNote2iPod.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
-#include "archive/gArchive.h"
-#include "app/ConnectionPoints.h"
-#include "notes/zOrovGlobals.h"
+#include "archive/stores/gArchive.h"
+#include "shell/ConnectionPoints.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,10 +1,10 @@
 #include "archive/wNoteArchive.h"
 
-#include "app/ConnectionPoints.h"
-#include "app/gApp.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
-#include "archive/gArchive.h"
+#include "archive/stores/gArchive.h"
 #include "common/cItems.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -1,6 +1,6 @@
 #include "archive/wNoteArchive.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "common/cItems.h"
 #include "common/cPreferences.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "contacts/gAbbreviations.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gAbbreviations.h"
+#include "contacts/stores/gContacts.h"
 
 class QWidget;
 

@@ -1,9 +1,9 @@
 #include "contacts/gContactsDialogs.h"
 #include "common/gAppBase.h"
 
-#include "app/Shell.h"
-#include "app/MenuEN.h"
-#include "app/gApp.h"
+#include "shell/Shell.h"
+#include "shell/MenuEN.h"
+#include "shell/gApp.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "contacts/wAbbreviationMod.h"
 #include "common/gAppBase.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/gContactsDialogs.h"

@@ -1,14 +1,14 @@
 #include "contacts/wContactDefaults.h"
 #include "common/gAppBase.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "contacts/gContactsDialogs.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cThemes.h"
-#include "notes/gTheme.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -2,20 +2,20 @@
 #include "common/gAppBase.h"
 
 #include "common/BundleResources.h"
-#include "app/gApp.h"
-#include "app/gInternet.h"
+#include "shell/gApp.h"
+#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gLBoxDelegate.h"
 #include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/gContactsDialogs.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "net/gServer.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cThemes.h"
-#include "notes/gTheme.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "info/gInfo.h"
 
-#include "app/Shell.h"
-#include "app/ConnectionPoints.h"
+#include "shell/Shell.h"
+#include "shell/ConnectionPoints.h"
 #include "info/wAboutWindow.h"
 #include "info/wNewVersion.h"
 

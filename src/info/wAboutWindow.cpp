@@ -1,8 +1,8 @@
 #include "info/wAboutWindow.h"
 
-#include "app/Shell.h"
-#include "app/BuildNumber.h"
-#include "app/gApp.h"
+#include "shell/Shell.h"
+#include "shell/BuildNumber.h"
+#include "shell/gApp.h"
 #include "common/gGraph.h"
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"

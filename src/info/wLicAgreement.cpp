@@ -1,7 +1,7 @@
 #include "info/wLicAgreement.h"
 
-#include "app/Shell.h"
-#include "app/gApp.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"
 

@@ -1,9 +1,9 @@
 #include "info/wWelcome.h"
 #include "common/gAppBase.h"
 
-#include "app/Shell.h"
-#include "app/ConnectionPoints.h"
-#include "app/gApp.h"
+#include "shell/Shell.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 #include "common/BonjourNameValidator.h"
 #include "common/cPreferences.h"
 #include "common/gGraph.h"

@@ -1,11 +1,11 @@
 #include "net/ServerCrypt.h"
 #include "common/gText.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/NoteCrypt.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 
 namespace ServerCrypt {
 

@@ -1,8 +1,8 @@
 #include "net/ServerErrors.h"
 
-#include "app/Shell.h"
+#include "shell/Shell.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 
 #include <algorithm>
 #include <iterator>

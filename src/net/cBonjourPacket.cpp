@@ -1,15 +1,15 @@
 #include "net/cBonjourPacket.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gText.h"
 #include "common/gXml.h"
-#include "contacts/gContacts.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QDateTime>
 

@@ -4,7 +4,7 @@
 #include "net/cBonjourCommunicator.h"
 #include "net/cBonjourPacket.h"
 #include "net/gBonjour.h"
-#include "notes/gTheme.h"
+#include "notes/stores/gTheme.h"
 
 #include <QHostAddress>
 

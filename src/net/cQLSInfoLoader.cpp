@@ -3,7 +3,7 @@
 
 #include "net/gServer.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectionPoints.h"
+#include "shell/ConnectionPoints.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>

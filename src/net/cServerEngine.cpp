@@ -3,7 +3,7 @@
 #include "common/LogCategories.h"
 #include "common/gText.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "net/ServerErrors.h"
 
 #include <QDateTime>

@@ -3,17 +3,17 @@
 #include "common/LogCategories.h"
 #include "common/gText.h"
 
-#include "app/gApp.h"
-#include "archive/gArchive.h"
+#include "shell/gApp.h"
+#include "archive/stores/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
 #include "net/ServerCrypt.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QDateTime>
 #include <QTcpSocket>

@@ -1,8 +1,8 @@
 #include "net/gBonjour.h"
 #include "common/LogCategories.h"
 
-#include "app/ConnectionPoints.h"
-#include "app/gApp.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 #include "common/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"

@@ -1,10 +1,10 @@
 #include "net/gQLSSServer.h"
 #include "common/LogCategories.h"
 
-#include "app/ConnectionPoints.h"
-#include "app/NoteServers.h"
-#include "app/cBackgroundJob.h"
-#include "app/gBackgroundJob.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/NoteServers.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
@@ -14,7 +14,7 @@
 #include "net/cServerEngine.h"
 #include "net/gQLSS.h"
 #include "net/gServer.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -1,10 +1,10 @@
 #include "net/gServer.h"
 
-#include "app/ConnectionPoints.h"
-#include "app/NoteServers.h"
-#include "app/cBackgroundJob.h"
-#include "app/gApp.h"
-#include "app/gBackgroundJob.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/NoteServers.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/gApp.h"
+#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
@@ -12,7 +12,7 @@
 #include "net/ServerErrors.h"
 #include "net/cQLSInfoLoader.h"
 #include "net/cServerEngine.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QCoreApplication>
 #include <QPointer>

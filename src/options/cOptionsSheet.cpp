@@ -1,6 +1,6 @@
 #include "options/cOptionsSheet.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gWindow.h"
 
 #include <QCloseEvent>

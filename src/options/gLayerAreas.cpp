@@ -1,7 +1,7 @@
 #include "options/gLayerAreas.h"
 
-#include "notes/gLayers.h"
-#include "notes/cOverlayWindow.h"
+#include "notes/stores/gLayers.h"
+#include "notes/window/cOverlayWindow.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,11 +1,11 @@
 #include "options/wCategoryMod.h"
 #include "common/gAppBase.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/gContactsDialogs.h"
-#include "notes/gLayers.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/gLayers.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "options/wOptions.h"
 
 #include <QCheckBox>

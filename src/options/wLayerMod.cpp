@@ -1,11 +1,11 @@
 #include "options/wLayerMod.h"
 #include "common/gAppBase.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/gContactsDialogs.h"
 #include "controls/cSpellCheck.h"
-#include "notes/cOverlayWindow.h"
+#include "notes/window/cOverlayWindow.h"
 #include "options/cTrackOverlay.h"
 #include "options/wOptions.h"
 #include "platform/Screens.h"

@@ -1,12 +1,12 @@
 // The preferences window: its one instance, frame, toolbar and pages, opening and closing.
 #include "prefswindow/wPreferences.h"
 
-#include "app/Shell.h"
+#include "shell/Shell.h"
 #include "common/BundleResources.h"
-#include "app/CocoaStatusGlobals.h"
-#include "app/ConnectionPoints.h"
-#include "app/MenuEN.h"
-#include "app/gApp.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"

@@ -2,8 +2,8 @@
 // its own effect at once.
 #include "prefswindow/wPreferences.h"
 
-#include "app/CocoaStatusGlobals.h"
-#include "app/gApp.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"

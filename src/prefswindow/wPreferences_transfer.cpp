@@ -3,16 +3,16 @@
 #include "prefswindow/wPreferences.h"
 #include "common/gAppBase.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
 #include "controls/cAquaBevelButton.h"
 #include "controls/cCocoaColorBevel.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cThemes.h"
-#include "notes/gTheme.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

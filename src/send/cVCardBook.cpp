@@ -1,7 +1,7 @@
 #include "send/cVCardBook.h"
 #include "common/LogCategories.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "platform/FolderFiles.h"
 #include "send/cAddressee.h"
 

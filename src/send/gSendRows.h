@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "send/cAddressee.h"
 #include "send/cVCardBook.h"
 

@@ -2,10 +2,10 @@
 
 #include "send/cSendRun.h"
 
-#include "app/Shell.h"
-#include "app/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/MenuEN.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"

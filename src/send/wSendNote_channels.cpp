@@ -2,7 +2,7 @@
 // enabling, and the set-up of a new window.
 #include "send/wSendNote.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gGraph.h"
 #include "common/gPreferences.h"
@@ -14,9 +14,9 @@
 #include "controls/cAquaButton.h"
 #include "controls/cWindowBottomBar.h"
 #include "net/gServer.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cThemes.h"
-#include "notes/gTheme.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
 #include "send/cProgressWheel.h"
 #include "send/cRecipientDelegate.h"
 #include "send/zOrovGSMNumber.h"

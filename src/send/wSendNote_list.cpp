@@ -1,8 +1,8 @@
 // The send window's recipient list: rebuild, selection memory, search, and the buttons below it.
 #include "send/wSendNote.h"
 
-#include "app/gApp.h"
-#include "contacts/gContacts.h"
+#include "shell/gApp.h"
+#include "contacts/stores/gContacts.h"
 #include "contacts/wContactMod.h"
 #include "controls/HISearchField.h"
 #include "send/SendSources.h"

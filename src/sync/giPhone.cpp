@@ -1,7 +1,7 @@
 #include "sync/giPhone.h"
 
 #include "common/gPreferences.h"
-#include "notes/cNote.h"
+#include "notes/stores/cNote.h"
 
 #include <QDateTime>
 #include <QDir>

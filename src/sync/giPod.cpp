@@ -1,7 +1,7 @@
 #include "sync/giPod.h"
 
-#include "app/CocoaStatusGlobals.h"
-#include "app/ConnectionPoints.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"

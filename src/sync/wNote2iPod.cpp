@@ -3,11 +3,11 @@
 #include "sync/gSyncLook.h"
 
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/FileIO.h"
 #include "common/gWindow.h"
 #include "controls/cSheetStrip.h"
-#include "notes/wNote.h"
+#include "notes/window/wNote.h"
 #include "sync/giPod.h"
 #include "sync/wiPodSync.h"
 

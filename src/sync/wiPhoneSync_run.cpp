@@ -7,10 +7,10 @@
 
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/NoteWindowBase.h"
-#include "notes/cNote.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "notes/stores/cNote.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"
 

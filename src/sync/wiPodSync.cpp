@@ -3,16 +3,16 @@
 #include "common/gText.h"
 #include "sync/gSyncLook.h"
 
-#include "app/Shell.h"
-#include "app/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/MenuEN.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/FileIO.h"
 #include "common/cItems.h"
 #include "common/gLBox.h"
 #include "common/gWindow.h"
 #include "controls/cAquaBevelButton.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "sync/giPod.h"
 
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "notes/cNote.h"
-#include "notes/cTheme.h"
-#include "notes/cThemes.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cTheme.h"
+#include "notes/stores/cThemes.h"
 
 #include <QDialog>
 #include <QList>

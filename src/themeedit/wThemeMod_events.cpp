@@ -2,12 +2,12 @@
 // preview, and the controls' own handlers.
 #include "themeedit/wThemeMod.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
 #include "controls/cCocoaColorBevel.h"
-#include "notes/cThemeExample.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/faces/cThemeExample.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "themeedit/ThemePresetColors.h"
 #include "themeedit/wThemeMod_p.h"
 

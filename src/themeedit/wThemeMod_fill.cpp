@@ -3,14 +3,14 @@
 #include "themeedit/wThemeMod.h"
 #include "common/gAppBase.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/TotalSeconds.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
 #include "controls/cCocoaColorBevel.h"
-#include "notes/cThemes.h"
-#include "notes/gTheme.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "themeedit/cThemesOptionsHost.h"
 #include "themeedit/wThemeMod_p.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/gText.h"
 #include "common/gXml.h"
-#include "notes/cNote.h"
+#include "notes/stores/cNote.h"
 
 namespace {
 

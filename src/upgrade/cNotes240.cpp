@@ -1,7 +1,7 @@
 #include "upgrade/cNotes240.h"
 
 #include "common/FileIO.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QFileInfo>
 

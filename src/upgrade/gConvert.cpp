@@ -1,15 +1,15 @@
 #include "upgrade/gConvert.h"
 #include "common/LogCategories.h"
 
-#include "app/BuildNumber.h"
+#include "shell/BuildNumber.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/StoreResult.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "upgrade/cNotes240.h"
 #include "upgrade/wConverting.h"
 

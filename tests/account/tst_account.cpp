@@ -12,7 +12,7 @@
 #include "account/cLockCanvas.h"
 #include "account/wServerConfig.h"
 #include "app/App.h"
-#include "app/ConnectionPoints.h"
+#include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"

@@ -3,7 +3,7 @@
 #include "account/wSMSGateway.h"
 #include "account/wSMSVoucherActivate.h"
 #include "account/gAccountDialogs.h"
-#include "app/ConnectionPoints.h"
+#include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"

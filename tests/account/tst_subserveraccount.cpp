@@ -17,7 +17,7 @@
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
 

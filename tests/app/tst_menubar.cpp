@@ -2,12 +2,12 @@
 
 #include "app/App.h"
 #include "common/BundleResources.h"
-#include "app/ConnectionPoints.h"
-#include "app/MenuEN.h"
-#include "app/MenuLookup.h"
-#include "app/cSleepNotification.h"
-#include "app/cMenuEnabling.h"
-#include "app/cOpenWindows.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/MenuLookup.h"
+#include "shell/cSleepNotification.h"
+#include "shell/cMenuEnabling.h"
+#include "shell/cOpenWindows.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 

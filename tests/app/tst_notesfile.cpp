@@ -1,6 +1,6 @@
 #include "QuilletTest.h"
 
-#include "app/ConnectionPoints.h"
+#include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 

@@ -1,10 +1,10 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
-#include "app/ConnectionPoints.h"
-#include "app/cBackgroundJob.h"
-#include "app/cSleepNotification.h"
-#include "app/gBackgroundJob.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/cSleepNotification.h"
+#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 

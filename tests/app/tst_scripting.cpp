@@ -5,9 +5,9 @@
 #include "app/App.h"
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
 

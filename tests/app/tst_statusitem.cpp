@@ -2,12 +2,12 @@
 
 #include "app/App.h"
 #include "common/BundleResources.h"
-#include "app/CocoaStatusGlobals.h"
-#include "app/ConnectionPoints.h"
-#include "app/MenuEN.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "platform/LauncherBadge.h"
 #include "platform/TrayIcon.h"
 

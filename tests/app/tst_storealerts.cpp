@@ -8,11 +8,11 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
-#include "contacts/gAbbreviations.h"
-#include "contacts/gContacts.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/gLayers.h"
-#include "notes/gTheme.h"
+#include "contacts/stores/gAbbreviations.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/gLayers.h"
+#include "notes/stores/gTheme.h"
 
 #include <QDateTime>
 #include <QDir>

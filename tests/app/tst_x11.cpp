@@ -4,7 +4,7 @@
 
 #include "common/BundleResources.h"
 #include "app/App.h"
-#include "app/CocoaStatusGlobals.h"
+#include "shell/CocoaStatusGlobals.h"
 #include "platform/HotKey.h"
 #include "platform/LauncherEntryFile.h"
 #include "platform/NoteWindowSystem.h"

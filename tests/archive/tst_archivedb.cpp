@@ -3,12 +3,12 @@
 #include "app/App.h"
 #include "archive/cArchiveFill.h"
 #include "archive/cArchiveListModel.h"
-#include "archive/cArchiveNotifier.h"
-#include "archive/gArchive.h"
+#include "archive/stores/cArchiveNotifier.h"
+#include "archive/stores/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/cNote.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 #include "StubNoteWindow.h"
 
 #include "app/App.h"
-#include "app/ConnectionPoints.h"
+#include "shell/ConnectionPoints.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
-#include "archive/gArchive.h"
+#include "archive/stores/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "common/cItems.h"
 #include "common/gWindow.h"
@@ -14,9 +14,9 @@
 #include "controls/cAquaBevelButton.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QAction>
 #include <QApplication>

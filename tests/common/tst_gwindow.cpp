@@ -1,14 +1,14 @@
 #include "QuilletTest.h"
 
 #include "common/Exceptions.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 
 #include "common/cWindowMenuItem.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "common/gAlert.h"
 #include "platform/Screens.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QAbstractButton>
 #include <QApplication>

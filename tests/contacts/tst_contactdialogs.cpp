@@ -1,20 +1,20 @@
 #include "LookShot.h"
 #include "QuilletTest.h"
 #include "app/App.h"
-#include "app/MenuEN.h"
+#include "shell/MenuEN.h"
 
 #include "common/gPreferences.h"
 #include "common/cPreferences.h"
 #include "contacts/cContactsHosts.h"
-#include "contacts/gAbbreviations.h"
-#include "contacts/gContacts.h"
-#include "contacts/gContacts_p.h"
+#include "contacts/stores/gAbbreviations.h"
+#include "contacts/stores/gContacts.h"
+#include "contacts/stores/gContacts_p.h"
 #include "contacts/wAbbreviationMod.h"
 #include "contacts/wContactDefaults.h"
 #include "contacts/wContactMod.h"
 #include "common/gWindow.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/gTheme.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/gTheme.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 
 #include "common/gPreferences.h"
 #include "common/cPreferences.h"
-#include "contacts/gContacts.h"
-#include "contacts/gContacts_p.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cThemes.h"
-#include "notes/gTheme.h"
+#include "contacts/stores/gContacts.h"
+#include "contacts/stores/gContacts_p.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 
 #include "common/gPreferences.h"
 #include "common/cPreferences.h"
-#include "contacts/cContactsNotifier.h"
-#include "contacts/gAbbreviations.h"
-#include "contacts/gContacts.h"
-#include "contacts/gContacts_p.h"
+#include "contacts/stores/cContactsNotifier.h"
+#include "contacts/stores/gAbbreviations.h"
+#include "contacts/stores/gContacts.h"
+#include "contacts/stores/gContacts_p.h"
 #include "platform/SecretStore.h"
 
 #include <QDBusConnection>

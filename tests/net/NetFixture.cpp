@@ -4,9 +4,9 @@
 
 #include "LanPeerStores.h"
 
-#include "contacts/gContacts.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

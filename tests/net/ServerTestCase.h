@@ -8,19 +8,19 @@
 #include "SavingNoteWindow.h"
 
 #include "app/App.h"
-#include "app/ConnectionPoints.h"
-#include "app/gBackgroundJob.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/NoteWindowBase.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/gLayers.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/stores/gLayers.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QDir>
 #include <QFile>

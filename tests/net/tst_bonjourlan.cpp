@@ -2,15 +2,15 @@
 #include "AvahiPublisher.h"
 #include "NetFixture.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/cBonjourEvents.h"
 #include "net/gBonjour.h"
 #include "net/gBonjour_p.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QHostInfo>
 #include <QProcess>

@@ -5,14 +5,14 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "net/cBonjourCommunicator.h"
 #include "net/cBonjourPacket.h"
 #include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QMap>
 #include <QSet>

@@ -3,9 +3,9 @@
 #include "QuilletTest.h"
 
 #include "common/FileIO.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QElapsedTimer>
 #include <QFile>

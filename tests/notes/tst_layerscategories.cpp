@@ -4,8 +4,8 @@
 
 #include "common/BundleResources.h"
 #include "common/gPreferences.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/gLayers.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/gLayers.h"
 #include "platform/Screens.h"
 
 #include <QCoreApplication>

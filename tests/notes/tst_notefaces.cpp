@@ -3,11 +3,11 @@
 #include "FaceSheet.h"
 #include "common/BundleResources.h"
 #include "common/gWindow.h"
-#include "notes/cNote.h"
-#include "notes/cTheme.h"
-#include "notes/cThemeExample.h"
-#include "notes/gNoteBuild.h"
-#include "notes/gNoteBuild_p.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cTheme.h"
+#include "notes/faces/cThemeExample.h"
+#include "notes/faces/gNoteBuild.h"
+#include "notes/faces/gNoteBuild_p.h"
 #include "common/gGraph.h"
 
 #include <QDir>

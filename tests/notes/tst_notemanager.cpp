@@ -3,20 +3,20 @@
 #include "StubNoteWindow.h"
 
 #include "app/App.h"
-#include "archive/gArchive.h"
+#include "archive/stores/gArchive.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gXml.h"
 #include "common/gPreferences.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/gLayers.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/gTheme.h"
-#include "notes/wSearch.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/gLayers.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/stores/gTheme.h"
+#include "notes/manager/wSearch.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QApplication>
 #include <QWindow>

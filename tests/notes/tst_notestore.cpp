@@ -5,10 +5,10 @@
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "FileLimits.h"
 
 #include "common/gSND.h"
-#include "notes/cTheme.h"
-#include "notes/cThemes.h"
-#include "notes/gTheme.h"
+#include "notes/stores/cTheme.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/gLayers.h"
-#include "notes/gTheme.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/gLayers.h"
+#include "notes/stores/gTheme.h"
 #include "options/cTrackOverlay.h"
 #include "options/wLayerMod.h"
 #include "options/wOptions.h"

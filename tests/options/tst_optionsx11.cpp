@@ -3,12 +3,12 @@
 #include "TestX11.h"
 
 #include "common/gPreferences.h"
-#include "contacts/gAbbreviations.h"
-#include "contacts/gContacts.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/cOverlayWindow.h"
-#include "notes/gLayers.h"
-#include "notes/gTheme.h"
+#include "contacts/stores/gAbbreviations.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/window/cOverlayWindow.h"
+#include "notes/stores/gLayers.h"
+#include "notes/stores/gTheme.h"
 #include "options/wOptions.h"
 
 #include <QCheckBox>

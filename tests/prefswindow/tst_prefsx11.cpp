@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 #include "TestX11.h"
 
-#include "app/CocoaStatusGlobals.h"
+#include "shell/CocoaStatusGlobals.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "controls/cAquaBevelButton.h"

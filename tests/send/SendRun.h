@@ -4,8 +4,8 @@
 #include "QuilletTest.h"
 #include "../net/NetFixture.h"
 
-#include "app/ConnectionPoints.h"
-#include "app/gBackgroundJob.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/gServer.h"

@@ -4,10 +4,10 @@
 #include "app/App.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "net/gQLSS.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/gTheme.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/gTheme.h"
 #include "send/SendSources.h"
 #include "send/wSendNote.h"
 

@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 #include "SendPeers.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "send/SendConfig.h"
 #include "send/SendGateway.h"
 #include "send/SendMail.h"

@@ -4,10 +4,10 @@
 #include "../net/NetFixture.h"
 
 #include "app/App.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
+#include "contacts/stores/gContacts.h"
 #include "controls/HISearchField.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"

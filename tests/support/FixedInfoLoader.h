@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ConnectionPoints.h"
-#include "app/gBackgroundJob.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QString>
 

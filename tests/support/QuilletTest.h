@@ -2,7 +2,7 @@
 
 #include "app/QuilletApplication.h"
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 
 #include <QColor>
 #include <QRegularExpression>

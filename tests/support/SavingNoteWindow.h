@@ -1,7 +1,7 @@
 #pragma once
 
 #include "StubNoteWindow.h"
-#include "notes/cNote.h"
+#include "notes/stores/cNote.h"
 
 namespace QuilletTest {
 

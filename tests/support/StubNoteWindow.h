@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/NoteWindowBase.h"
+#include "notes/window/NoteWindowBase.h"
 
 #include <functional>
 

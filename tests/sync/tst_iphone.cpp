@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 
 #include "common/gAppBase.h"
-#include "notes/cNote.h"
+#include "notes/stores/cNote.h"
 #include "sync/ciPhonePingThread.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"

@@ -5,7 +5,7 @@
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
-#include "notes/CategoriesGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
 #include "sync/ciPhonePingThread.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"

@@ -1,8 +1,8 @@
 #include "LookShot.h"
 #include "QuilletTest.h"
 
-#include "app/ConnectionPoints.h"
-#include "app/gApp.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"

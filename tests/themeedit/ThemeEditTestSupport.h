@@ -2,8 +2,8 @@
 
 #include "QuilletTest.h"
 
-#include "notes/cThemes.h"
-#include "notes/gTheme.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
 #include "themeedit/cThemesOptionsHost.h"
 #include "themeedit/wThemeMod.h"
 

@@ -1,8 +1,8 @@
 #include "ThemeEditTestSupport.h"
 #include "TestX11.h"
 
-#include "notes/cThemeExample.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/faces/cThemeExample.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

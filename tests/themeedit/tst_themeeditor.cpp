@@ -6,12 +6,12 @@
 #include "common/gWindow.h"
 #include "controls/cCocoaColorBevel.h"
 #include "controls/cCocoaColorPanel.h"
-#include "notes/cThemeExample.h"
-#include "contacts/gAbbreviations.h"
-#include "contacts/gContacts.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/gLayers.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/faces/cThemeExample.h"
+#include "contacts/stores/gAbbreviations.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/gLayers.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "options/wOptions.h"
 
 #include <QButtonGroup>

@@ -1,9 +1,9 @@
 #include "LookShot.h"
 #include "ThemeEditTestSupport.h"
 
-#include "notes/cThemeExample.h"
-#include "notes/gNoteBuild.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/faces/cThemeExample.h"
+#include "notes/faces/gNoteBuild.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // upgrade_crash_helper <point>: loads the preferences and runs the data upgrade as start-up does,
 // ending the process with status 3 when the run reaches the point ("none" runs it to the end).
 #include "common/gAlert.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gPreferences.h"
 #include "upgrade/gConvert.h"
 

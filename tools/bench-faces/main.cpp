@@ -6,9 +6,9 @@
 // Not run by CTest; run on the offscreen platform.
 #include "FaceSheet.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/gWindow.h"
-#include "notes/gNoteBuild.h"
+#include "notes/faces/gNoteBuild.h"
 
 #include <QApplication>
 #include <QHash>

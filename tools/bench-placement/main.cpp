@@ -9,16 +9,16 @@
 // Not run by CTest; run on the offscreen platform.
 #include "BenchReport.h"
 #include "app/App.h"
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/NoteWindowBase.h"
-#include "notes/gLayers.h"
-#include "notes/gTheme.h"
-#include "notes/wNote.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "notes/stores/gLayers.h"
+#include "notes/stores/gTheme.h"
+#include "notes/window/wNote.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QApplication>
 #include <QDir>

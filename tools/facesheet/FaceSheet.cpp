@@ -1,8 +1,8 @@
 #include "FaceSheet.h"
 
 #include "common/BundleResources.h"
-#include "notes/cThemeExample.h"
-#include "notes/gNoteBuild.h"
+#include "notes/faces/cThemeExample.h"
+#include "notes/faces/gNoteBuild.h"
 
 #include <QHash>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "notes/cNote.h"
-#include "notes/cTheme.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cTheme.h"
 
 #include <QImage>
 #include <QList>

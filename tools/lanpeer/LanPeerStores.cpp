@@ -1,14 +1,14 @@
 #include "LanPeerStores.h"
 
-#include "app/gApp.h"
+#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
-#include "notes/CategoriesGlobals.h"
-#include "notes/gLayers.h"
-#include "notes/gTheme.h"
-#include "notes/wNote.h"
-#include "notes/zOrovGlobals.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/gLayers.h"
+#include "notes/stores/gTheme.h"
+#include "notes/window/wNote.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QDir>
 #include <QFile>

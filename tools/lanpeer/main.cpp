@@ -18,15 +18,15 @@
 #include "common/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/gContacts.h"
-#include "contacts/gContacts_p.h"
+#include "contacts/stores/gContacts.h"
+#include "contacts/stores/gContacts_p.h"
 #include "net/cBonjourEvents.h"
 #include "net/cBonjourPacket.h"
 #include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
-#include "notes/cNote.h"
-#include "notes/cNotes.h"
-#include "notes/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

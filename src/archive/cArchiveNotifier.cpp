@@ -1,3 +1,0 @@
-#include "archive/cArchiveNotifier.h"
-
-cArchiveNotifier::cArchiveNotifier(QObject *parent) : QObject(parent) {}

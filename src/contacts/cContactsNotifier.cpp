@@ -1,3 +1,0 @@
-#include "contacts/cContactsNotifier.h"
-
-cContactsNotifier::cContactsNotifier(QObject *parent) : QObject(parent) {}

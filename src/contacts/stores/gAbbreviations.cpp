@@ -1,0 +1,116 @@
+// The abbreviations store of the send window's insert menu.
+#include "contacts/stores/gAbbreviations.h"
+
+#include "common/FileIO.h"
+#include "common/gPreferences.h"
+#include "common/gText.h"
+#include "common/gXml.h"
+#include "contacts/stores/cUnreadableFile.h"
+
+#include <QFileInfo>
+
+namespace gAbbreviations {
+
+namespace {
+
+struct State
+{
+    std::vector<Abbreviation> entries;
+    cUnreadableFile unreadable;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+const QString kTagLoad = QStringLiteral("gAbbrLoad");
+const QString kTagSave = QStringLiteral("gAbbrSave");
+
+QString filePath()
+{
+    return gPreferences::gPrefDataFolder() + QLatin1Char('/') + gAbbrFileName();
+}
+
+} // namespace
+
+QString gAbbrFileName()
+{
+    return QStringLiteral("QuilletAbbreviations");
+}
+
+void gAbbrInit()
+{
+    state().entries.clear();
+}
+
+const std::vector<Abbreviation> &Abbreviations()
+{
+    return state().entries;
+}
+
+void gAbbrSet(const std::vector<Abbreviation> &entries)
+{
+    state().entries = entries;
+}
+
+StoreResult gAbbrLoad()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = filePath();
+    FileIO::removeStaleSaveFiles(path, kTagLoad);
+    const StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, kTagLoad);
+    if (!QFileInfo::exists(path))
+        return result;
+    pugi::xml_document document;
+    try {
+        gXml::gXmlLoadFile(document, path);
+    } catch (const gXml::XmlFailure &failure) {
+        state().unreadable.markFailed();
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, kTagLoad, path)
+            .withDone("The abbreviations you had before stay in use. The file stays as it is until the "
+                      "abbreviations are saved; a copy of it is then kept as ^0.",
+                      cUnreadableFile::copyPath(path));
+    }
+    state().unreadable.clear();
+    std::vector<Abbreviation> entries;
+    for (pugi::xml_node child = document.document_element().first_child(); child;
+         child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        Abbreviation entry;
+        entry.Active = gXml::gXmlToBoolean(gXml::gXmlAttribute(child, QStringLiteral("active")));
+        // Texts arrive with CR or CRLF from older files and other systems; inside they are LF.
+        entry.Desc = gText::gTextLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("description")));
+        entry.Abbr = gText::gTextLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("abbreviation")));
+        entries.push_back(entry);
+    }
+    state().entries = std::move(entries);
+    return result;
+}
+
+StoreResult gAbbrSave()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = filePath();
+    StoreResult result = state().unreadable.keepCopyBeforeSave(path, kTagSave);
+    if (!result.ok())
+        return result;
+    const StoreResult written = gStoreWriteXml(
+        path, kTagSave,
+        [](pugi::xml_document &document) {
+            pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("abbreviations"));
+            for (const Abbreviation &entry : state().entries) {
+                pugi::xml_node node = gXml::gXmlAppendElement(root, QStringLiteral("abbreviation"));
+                gXml::gXmlSetAttribute(node, QStringLiteral("active"), gXml::gXmlFromBoolean(entry.Active));
+                gXml::gXmlSetAttribute(node, QStringLiteral("description"), gXml::gXmlCleanup(entry.Desc));
+                gXml::gXmlSetAttribute(node, QStringLiteral("abbreviation"), gXml::gXmlCleanup(entry.Abbr));
+            }
+        },
+        "The abbreviations file was left as it was before; your changes are kept until Quillet quits, and the "
+        "next save tries again.");
+    return written.ok() ? result : written;
+}
+
+} // namespace gAbbreviations

@@ -1,0 +1,274 @@
+// The user's contacts: the contacts file, its load and save, and the look-ups.
+#include "contacts/stores/gContacts.h"
+#include "common/gText.h"
+
+#include "common/BundleResources.h"
+#include "shell/gApp.h"
+#include "common/FileIO.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gXml.h"
+#include "contacts/stores/cContactsNotifier.h"
+#include "contacts/stores/cUnreadableFile.h"
+#include "contacts/stores/gContacts_p.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace gContacts {
+
+namespace {
+
+struct State
+{
+    std::vector<Contact> contacts;
+    cUnreadableFile unreadable;
+    // User ids (lower case) that the receive rules added since the last load.
+    QSet<QString> autoAdded;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+const QString kTagLoad = QStringLiteral("ContactsLoad");
+const QString kTagSave = QStringLiteral("ContactsSave");
+
+QString attribute(const pugi::xml_node &node, const char *name)
+{
+    return gXml::fromPugi(node.attribute(name).value());
+}
+
+void setAttribute(pugi::xml_node node, const char *name, const QString &value)
+{
+    gXml::gXmlSetAttribute(node, QString::fromLatin1(name), gXml::gXmlCleanup(value));
+}
+
+} // namespace
+
+QString ContactsFileName()
+{
+    return QStringLiteral("QuilletContacts");
+}
+
+QString ContactsFilePath()
+{
+    return gPreferences::gPrefDataFolder() + QLatin1Char('/') + ContactsFileName();
+}
+
+cContactsNotifier *ContactsNotifier()
+{
+    static cContactsNotifier *notifier = new cContactsNotifier(QCoreApplication::instance());
+    return notifier;
+}
+
+void ContactsInit()
+{
+    state().contacts.clear();
+}
+
+const std::vector<Contact> &Contacts()
+{
+    return state().contacts;
+}
+
+int ContactsCount()
+{
+    return int(state().contacts.size());
+}
+
+void ContactsAdd(const Contact &given)
+{
+    Contact contact = given;
+    if (gText::gTextSame(contact.Emailaddress, QStringLiteral("Rendezvous")))
+        contact.Emailaddress = QStringLiteral("Bonjour");
+    if (gText::gTextSame(contact.Emailaddress, QStringLiteral("Bonjour"))) {
+        contact.Emailaddress.clear();
+        contact.Type = kTypeLocalNetwork;
+    }
+    if (contact.AcceptTheme)
+        contact.Theme.clear();
+    else if (contact.Theme.isEmpty())
+        contact.Theme = gPreferences::gPref().DefaultTheme;
+    if (contact.AcceptCategory)
+        contact.Category.clear();
+    else if (contact.Category.isEmpty())
+        contact.Category = gPreferences::gPref().DefaultCategory;
+    state().contacts.push_back(std::move(contact));
+}
+
+void ContactsAdd(const QString &user, bool black, const QString &name, const QString &emailaddress,
+                 const QString &gsm, const QString &key, const QString &theme, const QString &group,
+                 bool inmenubar, qint32 type, bool acceptcategory, bool accepttheme, const QString &category)
+{
+    Contact contact;
+    contact.User = user;
+    contact.Black = black;
+    contact.Name = name;
+    contact.Emailaddress = emailaddress;
+    contact.GSM = gsm;
+    contact.Key = key;
+    contact.Theme = theme;
+    contact.Group = group;
+    contact.InMenuBar = inmenubar;
+    contact.Type = type;
+    contact.AcceptCategory = acceptcategory;
+    contact.AcceptTheme = accepttheme;
+    contact.Category = category;
+    ContactsAdd(contact);
+}
+
+void ContactsSortOnName()
+{
+    std::stable_sort(
+        state().contacts.begin(), state().contacts.end(),
+        [](const Contact &a, const Contact &b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
+}
+
+StoreResult ContactsLoad()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = ContactsFilePath();
+    FileIO::removeStaleSaveFiles(path, kTagLoad);
+    pugi::xml_document document;
+    try {
+        if (QFileInfo::exists(path)) {
+            try {
+                gXml::gXmlLoadFile(document, path);
+            } catch (const gXml::XmlFailure &failure) {
+                state().unreadable.markFailed();
+                return StoreResult::failed(StoreResult::Status::Unreadable, failure, kTagLoad, path)
+                    .withDone("The contacts you had before stay in use. The file stays as it is until the "
+                              "contacts are saved; a copy of it is then kept as ^0.",
+                              cUnreadableFile::copyPath(path));
+            }
+        } else {
+            gXml::gXmlLoadText(document, BundleResources::defaultcontacts());
+            gXml::gXmlSaveFile(document, path);
+        }
+    } catch (const gXml::XmlFailure &failure) {
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagLoad, path)
+            .withDone("The contacts you had before stay in use; the next save of the contacts tries again.");
+    }
+    state().unreadable.clear();
+    StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, kTagLoad);
+
+    bool rewrite = false;
+    const pugi::xml_node root = document.document_element();
+    if (root) {
+        ContactsInit();
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            ContactsAdd(attribute(child, "user"), gXml::gXmlToBoolean(attribute(child, "black")),
+                        attribute(child, "name"), attribute(child, "emailaddress"), attribute(child, "gsm"),
+                        attribute(child, "key"), attribute(child, "theme"), attribute(child, "group"),
+                        gXml::gXmlToBoolean(attribute(child, "inmenubar")),
+                        gXml::gXmlToInteger(attribute(child, "type")),
+                        gXml::gXmlToBoolean(attribute(child, "acceptcategory")),
+                        gXml::gXmlToBoolean(attribute(child, "accepttheme")), attribute(child, "category"));
+        }
+        state().autoAdded.clear();
+        rewrite = detail::keysAfterLoad(state().contacts);
+    }
+    emit ContactsNotifier()->changed();
+    result.notices = detail::takeKeyNotices();
+    // A key found in clear leaves the file at once, now that the keyring holds it.
+    if (rewrite) {
+        StoreResult saved = ContactsSave();
+        saved.notices = result.notices + saved.notices;
+        return saved;
+    }
+    return result;
+}
+
+namespace {
+
+StoreResult writeContactsFile(const QString &path)
+{
+    const auto build = [](pugi::xml_document &document) {
+        pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("contacts"));
+        for (const Contact &contact : state().contacts) {
+            pugi::xml_node node = gXml::gXmlAppendElement(root, QStringLiteral("contact"));
+            setAttribute(node, "type", gXml::gXmlFromInteger(contact.Type));
+            setAttribute(node, "user", contact.User);
+            setAttribute(node, "black", gXml::gXmlFromBoolean(contact.Black));
+            setAttribute(node, "name", contact.Name);
+            setAttribute(node, "emailaddress", contact.Emailaddress);
+            setAttribute(node, "gsm", contact.GSM);
+            setAttribute(node, "key", detail::keyAttributeFor(contact));
+            setAttribute(node, "theme", contact.Theme);
+            setAttribute(node, "group", contact.Group);
+            setAttribute(node, "inmenubar", gXml::gXmlFromBoolean(contact.InMenuBar));
+            setAttribute(node, "acceptcategory", gXml::gXmlFromBoolean(contact.AcceptCategory));
+            setAttribute(node, "accepttheme", gXml::gXmlFromBoolean(contact.AcceptTheme));
+            setAttribute(node, "category", contact.Category);
+        }
+    };
+    return gStoreWriteXml(path, kTagSave, build,
+                          "The contacts file was left as it was before; your changes are kept until Quillet "
+                          "quits, and the next save tries again.");
+}
+
+} // namespace
+
+StoreResult ContactsSave()
+{
+    gPreferences::gPrefCheckFolder();
+    const QString path = ContactsFilePath();
+    const StoreResult kept = state().unreadable.keepCopyBeforeSave(path, kTagSave);
+    if (!kept.ok())
+        return kept;
+    // The file first, the keyring after it: a file that cannot be written leaves the keyring as the
+    // file on disk knows it.
+    StoreResult written = writeContactsFile(path);
+    if (written.ok() && detail::keysAfterFileSaved(state().contacts))
+        written = writeContactsFile(path);
+    written.keptCopy = kept.keptCopy;
+    written.notices = detail::takeKeyNotices();
+    if (written.ok())
+        emit ContactsNotifier()->changed();
+    return written;
+}
+
+StoreResult ContactsReplaceAll(const std::vector<Contact> &rows)
+{
+    // Senders that arrived while the rows were being edited are not in them; keep them.
+    std::vector<Contact> kept;
+    for (const Contact &contact : state().contacts) {
+        const QString lower = contact.User.toLower();
+        if (!state().autoAdded.contains(lower))
+            continue;
+        const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const Contact &row) {
+            return gText::gTextSame(row.User, contact.User);
+        });
+        const bool keptAlready = std::any_of(kept.begin(), kept.end(), [&](const Contact &k) {
+            return gText::gTextSame(k.User, contact.User);
+        });
+        if (!inRows && !keptAlready)
+            kept.push_back(contact);
+    }
+    ContactsInit();
+    for (const Contact &row : rows)
+        ContactsAdd(row);
+    for (const Contact &contact : kept)
+        state().contacts.push_back(contact);
+    return ContactsSave();
+}
+
+std::vector<Contact> &detail::store()
+{
+    return state().contacts;
+}
+
+void detail::noteAutoAdded(const QString &user)
+{
+    state().autoAdded.insert(user.toLower());
+}
+
+} // namespace gContacts

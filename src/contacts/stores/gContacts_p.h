@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/StoreResult.h"
+#include "contacts/stores/gContacts.h"
+
+#include <vector>
+
+// Shared between the source files of the gContacts module only.
+namespace gContacts::detail {
+
+// The store itself, for the module's own changes in place.
+std::vector<Contact> &store();
+
+// Keys of the contacts, kept in the keyring (gContacts_keys.cpp).
+// After a load: fills the keys the file doesn't hold from the keyring and notes the keys found in
+// clear. True when clear keys were found that the keyring can now take (the file is to be rewritten).
+bool keysAfterLoad(std::vector<Contact> &contacts);
+// Before a save: makes the keyring hold the first non-empty key of each user id, and removes the
+// entries of user ids that no longer have one. Does nothing during a load's keyring wait, while the
+// store's keys are not filled in yet.
+// Brings the keyring in line with the contacts after their file has been written, so a file that
+// could not be written never leaves keys it does not know. True when a clear key of the file has
+// moved into the keyring: the file is then written once more without it.
+bool keysAfterFileSaved(const std::vector<Contact> &contacts);
+// The "key" attribute to write for a contact: always empty, except for a clear key that an old
+// file held and the keyring could not take yet.
+QString keyAttributeFor(const Contact &contact);
+// What the user is to hear of the keyring since the last call (told by the caller of a load or save).
+QList<StoreResult::Notice> takeKeyNotices();
+// Forgets everything learnt about the keyring (tests start afresh).
+void keysReset();
+
+// Marks a contact added by the receive rules, so a replace-all keeps it.
+void noteAutoAdded(const QString &user);
+
+} // namespace gContacts::detail

@@ -1,8 +1,0 @@
-#include "notes/NoteLock.h"
-
-#include <QtGlobal>
-
-void NoteLock::assertNoWalk() const
-{
-    Q_ASSERT_X(m_walks == 0, m_name, "a guarded note list changed while a walk over it was running");
-}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "notes/stores/cNote.h"
+#include "notes/stores/cTheme.h"
+
+#include <optional>
+
+#include <QImage>
+#include <QWidget>
+
+// The theme preview: draws a sample note in a theme exactly as a note window would, at the
+// canvas's own size. It takes no clicks, keys or drops of its own.
+class cThemeExample final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cThemeExample)
+
+public:
+    explicit cThemeExample(QWidget *parent = nullptr);
+
+    std::optional<cTheme> theme;
+    std::optional<cNote> note;
+    QImage winpic;
+    QImage winpicmask;
+
+    // Keeps copies of both and repaints.
+    virtual void DoLoad(const cTheme &newTheme, const cNote &newNote);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void DoDraw(QPainter &g);
+};

@@ -1,0 +1,244 @@
+// The faces drawn from the theme's colours and pictures: Aqua, Color, Border, Picture, Note, Paper
+// and List.
+#include "notes/faces/gNoteBuild.h"
+
+#include "notes/stores/cNote.h"
+#include "notes/stores/cTheme.h"
+#include "notes/faces/gNoteBuild_p.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include <filesystem>
+
+namespace gNoteBuild {
+
+namespace {
+
+void separator(QImage &mask, const cTheme &theme, const cNote &note, int headerHeight)
+{
+    if (!note.Collapsed && theme.headerseparatorshow)
+        gNoteBuild_HeaderSeparator(mask, headerHeight, theme.headerseparatortype, theme.stickyborder);
+}
+
+void lightEffect(QImage &face, const cTheme &theme, const cNote &note, const QRect &area, int corner)
+{
+    if (note.Collapsed || !theme.stickylighteffect)
+        return;
+    const QImage light =
+        gNoteBuild_CreateReflection(theme.stickylighteffecttype, area.width(), area.height(), corner);
+    detail::drawOver(face, area.topLeft(), light);
+}
+
+// Opens a picture file of the user's choice: only a regular file, never a device or a pipe.
+QImage openPictureFile(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()), error))
+        return {};
+    QImageReader reader(path);
+    return reader.read();
+}
+
+} // namespace
+
+void gNoteBuildAqua(QImage &face, QImage &mask, const cTheme &theme, const cNote &note)
+{
+    const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
+    detail::fillGradient(face, theme.stickycolortop, theme.stickycolorbottom);
+    lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
+    if (theme.stickyborder)
+        detail::strokeRoundRectInside(face, QRectF(-1, -1, W + 2, H + 2), 24, 4, theme.stickybordercolor);
+    detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
+    if (theme.stickytornedges) {
+        const QImage top = detail::picture(QStringLiteral("xtorntop.png"), 0);
+        const QImage left = detail::picture(QStringLiteral("xtornleft.png"), 0);
+        const QImage right = detail::picture(QStringLiteral("xtornright.png"), 0);
+        const QImage bottom = detail::picture(QStringLiteral("xtornbottom.png"), 0);
+        QPainter p(&mask);
+        p.drawImage(0, 0, top);
+        p.drawImage(0, 0, left);
+        p.drawImage(mask.width() - 8, 0, right);
+        p.drawImage(0, mask.height() - 8, bottom);
+        if (!bottom.isNull())
+            p.drawImage(QRect(mask.width() - 8, mask.height() - 8, 8, 8), bottom,
+                        QRect(bottom.width() - 8, 0, 8, 8));
+    }
+    separator(mask, theme, note, h);
+}
+
+void gNoteBuildColor(QImage &face, QImage &mask, const cTheme &theme, const cNote &note)
+{
+    const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    const int W = face.width(), H = face.height();
+    float hue = 0, saturation = 0, value = 0;
+    theme.stickycolor.getHsvF(&hue, &saturation, &value);
+    if (hue < 0)
+        hue = 0;
+    // A saturation below 0 is no colour at all: it counts as 0.
+    auto shade = [&](double less) {
+        return QColor::fromHsvF(hue, std::max(0.0, saturation - less), value);
+    };
+    const struct
+    {
+        QRectF rect;
+        double arc;
+        double less;
+    } fills[] = {{QRectF(-1, -1, W + 2, H + 2), 24, 0.3},
+                 {QRectF(1, 1, W - 2, H), 22, 0.2},
+                 {QRectF(2, 2, W - 4, H), 20, 0.1},
+                 {QRectF(3, 3, W - 6, H), 18, 0}};
+    for (const auto &fill : fills)
+        detail::fillRoundRect(face, fill.rect, fill.arc, shade(fill.less));
+    if (!note.Collapsed && theme.stickylighteffect) {
+        lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
+        detail::strokeRoundRectInside(face, QRectF(-1, -1, W + 2, H + 2), 24, 2, shade(0));
+    }
+    detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
+    separator(mask, theme, note, h);
+}
+
+void gNoteBuildBorder(QImage &face, QImage &mask, const cTheme &theme, const cNote &note)
+{
+    const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
+    face.fill(theme.stickycolor);
+    if (theme.stickyborder)
+        lightEffect(face, theme, note, QRect(2, 2, W - 4, H - 4), 22);
+    else
+        lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
+    // Transparency -100..100 gives the grey 0..254; whatever lies beyond is held to 0..255.
+    const int level = std::clamp(int(theme.stickytransparancy * 1.27) + 127, 0, 255);
+    detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, QColor(level, level, level));
+    if (theme.stickyborder)
+        detail::strokeRoundRectInside(mask, QRectF(0, 0, W, H), 24, 2, Qt::black);
+    separator(mask, theme, note, h);
+}
+
+void gNoteBuildPicture(QImage &face, QImage &mask, const cTheme &theme, const cNote &note)
+{
+    const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    const int W = face.width(), H = face.height();
+    // The face is black where the picture does not reach.
+    detail::ownBlank(face);
+    face.fill(Qt::black);
+    if (!theme.stickypuzzleeffect) {
+        const QImage picture = openPictureFile(theme.stickypicturepath);
+        if (!picture.isNull()) {
+            QPainter p(&face);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            const int pw = picture.width(), ph = picture.height();
+            if (!theme.stickyscalewidth && !theme.stickyscaleheight)
+                p.drawImage(QPoint(0, 0), picture, QRect(0, 0, W, H));
+            else if (theme.stickyscalewidth && theme.stickyscaleheight)
+                p.drawImage(QRect(0, 0, W, H), picture);
+            else if (theme.stickyscalewidth)
+                p.drawImage(QRect(0, 0, W, ph), picture);
+            else
+                p.drawImage(QRect(0, 0, pw, H), picture);
+        }
+    }
+    lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
+    detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
+    separator(mask, theme, note, h);
+}
+
+void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const cNote &note)
+{
+    const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    const int W = face.width(), H = face.height();
+    {
+        detail::ownBlank(face);
+        QPainter p(&face);
+        p.fillRect(0, 0, W, H, Qt::white);
+        // The text sits on the rules: one under each line of the body, at the body's own line
+        // height, descenders crossing it as on paper; the header above stays clear. (Rules at a
+        // fixed 20-pixel pitch ran through the header and the text.) The rules lie level as the
+        // text does: a rule rising 2 pixels across the note jogged a pixel up on its way and
+        // crept towards the letters.
+        const qreal first = detail::bodyBaseline(theme, note) + 3;
+        const qreal pitch = std::max<qreal>(8, gNoteBuild_BodyLineHeight(theme));
+        for (int i = 0;; ++i) {
+            const int y = qRound(first + i * pitch);
+            if (y >= H)
+                break;
+            detail::line(p, 0, y, W, y, QColor(0x37, 0x75, 0xd7));
+        }
+        detail::line(p, 5, 0, 6, H, QColor(0xff, 0, 0));
+    }
+    const QImage tile = detail::picture(QStringLiteral("paper.png"), 1);
+    if (tile.isNull()) {
+        // Without its grain the sheet is still a sheet: opaque inside its outline.
+        detail::reportMissing(QStringLiteral("paper.png"));
+        detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
+    } else {
+        // The grain, tiled from the top-left corner and cut to the rounded outline, becomes the mask.
+        detail::fillTiledRoundRect(mask, QRectF(0, 0, W, H), 24, tile);
+    }
+    if (theme.stickytornedges) {
+        QPainter p(&mask);
+        p.drawImage(0, 0, detail::picture(QStringLiteral("xtornleft.png"), 0));
+    }
+    separator(mask, theme, note, h);
+}
+
+void gNoteBuildPaper(QImage &face, QImage &mask, const cTheme &theme, const cNote &note)
+{
+    const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
+    face.fill(theme.stickycolor);
+    {
+        detail::ownBlank(mask);
+        QPainter p(&mask);
+        p.fillRect(0, 0, W, H, Qt::black);
+        p.fillRect(1, 1, W - 2, H - 2, QColor(0x7f, 0x7f, 0x7f));
+    }
+    separator(mask, theme, note, h);
+}
+
+void gNoteBuildList(QImage &face, QImage &mask, const cTheme &theme, const cNote &note)
+{
+    const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    const int W = face.width(), H = face.height();
+    detail::ownBlank(face);
+    face.fill(theme.stickycolor);
+    detail::ownBlank(mask);
+    mask.fill(Qt::black);
+    QPainter p(&face);
+    if (note.Collapsed) {
+        const int m = H / 2;
+        p.fillRect(0, m, W, m, theme.stickycolorbottom);
+        return;
+    }
+    const int l = detail::fontHeight(
+        detail::pixelFont(theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic));
+    const int s = theme.headershow ? h - 6 : 14;
+    if (l > 0) {
+        int row = 0;
+        for (int y = s; y <= H; y += l, ++row) {
+            if (row % 2 == 0)
+                p.fillRect(0, y, W, l, theme.stickycolorbottom);
+        }
+    }
+    p.end();
+    if (l >= 8) {
+        QPainter m(&mask);
+        m.setRenderHint(QPainter::Antialiasing, true);
+        m.setPen(Qt::NoPen);
+        m.setBrush(Qt::white);
+        for (int y = s; y <= H - l; y += l) {
+            const int n = y + l / 2 - 3;
+            m.drawEllipse(QRectF(-4, n, 7, 7));
+            m.drawEllipse(QRectF(W - 3, n, 7, 7));
+        }
+    }
+    separator(mask, theme, note, h);
+}
+
+} // namespace gNoteBuild

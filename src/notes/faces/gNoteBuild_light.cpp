@@ -1,0 +1,260 @@
+// The light effects laid over a face and the sliced ball pictures. A light picture is white, its
+// alpha the sheen: where the old mask was grey g, the alpha is 255 - g. Each effect is computed per
+// pixel from the run of lines or ovals that the old drawing painted one over another: the step
+// drawn last over a pixel decides it.
+#include "notes/faces/gNoteBuild.h"
+
+#include "notes/faces/gNoteBuild_p.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+namespace gNoteBuild {
+
+namespace {
+
+QImage whiteLight(int w, int h)
+{
+    QImage light(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
+    light.fill(Qt::transparent);
+    return light;
+}
+
+// A mask grey of the old form as the light's premultiplied white.
+inline QRgb sheen(int grey)
+{
+    const int a = std::clamp(255 - grey, 0, 255);
+    return qRgba(a, a, a, a);
+}
+
+// grey = a * k / N + b * (N - k) / N, the fraction dropped.
+inline int step(double a, double b, double k, double n)
+{
+    return n > 0 ? int(a * k / n + b * (n - k) / n) : int(a);
+}
+
+// The sheen of every step 0..n of a run from a (step n) to b (step 0): looked up per pixel.
+std::vector<QRgb> sheens(double a, double b, int n)
+{
+    std::vector<QRgb> table(size_t(std::max(0, n) + 1));
+    for (int k = 0; k <= n; ++k)
+        table[size_t(k)] = sheen(step(a, b, k, n));
+    return table;
+}
+
+// std::ceil without a library call per pixel, the same for every value an int holds.
+inline int ceilInt(double v)
+{
+    const int t = int(v); // towards zero
+    return t + (double(t) < v ? 1 : 0);
+}
+
+} // namespace
+
+QImage gNoteBuild_CreateReflection(int type, int width, int height, int corner)
+{
+    switch (type) {
+    case 0: return gNoteBuild_CreateReflectionMac(width, height, corner);
+    case 1: return gNoteBuild_CreateReflectionTop(width, height, corner);
+    case 2: return gNoteBuild_CreateReflectionTopBig(width, height, corner);
+    case 3: return gNoteBuild_CreateReflectionCurve(width, height, corner);
+    case 4: return gNoteBuild_CreateReflectionTopBottom(width, height, corner);
+    default: return whiteLight(width, height);
+    }
+}
+
+QImage gNoteBuild_CreateReflectionMac(int w, int h, int c)
+{
+    // Lines from (-1, n) to (W + 2, n - I) with a 3 x 3 pen hanging below them, n from I down to
+    // 0: a pixel takes the level of the lowest n whose line covers it, which is
+    // ceil(y - 2.5 + rise(x)) (never below 0); pixels whose n passes I stay clear. One row down
+    // is one step more, so each column's step at row 0 is worked out once.
+    QImage light = whiteLight(w, h);
+    const int big = std::min(w, h);
+    if (big <= 0)
+        return light;
+    const double slope = double(big) / double(w + 3);
+    std::vector<int> first(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        first[size_t(x)] = ceilInt(-2.5 + slope * (x + 1));
+    const std::vector<QRgb> level = sheens(255, 102, big);
+    for (int y = 0; y < std::min(h, big + 3); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int n = std::max(0, y + first[size_t(x)]);
+            if (n > big)
+                break; // the steps only grow along a row
+            row[x] = level[size_t(n)];
+        }
+    }
+    detail::clearOutsideRoundRect(light, QRect(0, 0, w, big), c);
+    return light;
+}
+
+QImage gNoteBuild_CreateReflectionTop(int w, int h, int c)
+{
+    const QImage left = detail::picture(QStringLiteral("reflectionleft.png"), 0);
+    const QImage mid = detail::picture(QStringLiteral("reflectionmid.png"), 0);
+    const QImage right = detail::picture(QStringLiteral("reflectionright.png"), 0);
+    const int ph = mid.isNull() ? 32 : mid.height();
+    QImage light = whiteLight(w, ph);
+    QPainter p(&light);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!left.isNull() && !right.isNull()) {
+        if (left.width() + right.width() < w) {
+            p.drawImage(0, 0, left);
+            if (!mid.isNull())
+                p.drawImage(QRect(left.width(), 0, w - right.width(), ph), mid, QRect(0, 0, mid.width(), ph));
+            p.drawImage(w - right.width(), 0, right);
+        } else {
+            const int half = (w + 1) / 2;
+            p.drawImage(QPoint(0, 0), left, QRect(0, 0, half, ph));
+            p.drawImage(QPoint(w - half, 0), right, QRect(right.width() - half, 0, half, ph));
+        }
+    }
+    p.end();
+    detail::clearOutsideRoundRect(light, QRect(0, 0, w, h), c);
+    return light;
+}
+
+QImage gNoteBuild_CreateReflectionTopBig(int w, int h, int c)
+{
+    // Ovals (-80, -n, W + 160, 2n), n from A down to 0: the smallest oval holding a pixel decides.
+    QImage light = whiteLight(w, h);
+    const int a = h / 3;
+    const double cx = w / 2.0;
+    const double rx = (w + 160) / 2.0;
+    // Each column's half height of the unit oval, worked out once; 0 where no oval reaches.
+    std::vector<double> root(size_t(std::max(0, w)));
+    for (int x = 0; x < w; ++x) {
+        const double u = (x + 0.5 - cx) / rx;
+        const double room = 1.0 - u * u;
+        root[size_t(x)] = room > 0 ? std::sqrt(room) : 0.0;
+    }
+    const std::vector<QRgb> level = sheens(204, 136, a);
+    for (int y = 0; y <= std::min(a, h - 1); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double r = root[size_t(x)];
+            if (r <= 0)
+                continue;
+            const int n = ceilInt((y + 0.5) / r);
+            if (n > a)
+                continue;
+            row[x] = level[size_t(n)];
+        }
+    }
+    detail::clearOutsideRoundRect(light, QRect(0, 0, w, a), c);
+    return light;
+}
+
+QImage gNoteBuild_CreateReflectionCurve(int w, int h, int c)
+{
+    // Lines from (i, -1) to (i + W + 2, H) with a 3 x 3 pen, i from -2 up to W + 2: the highest i
+    // whose line covers a pixel decides; then the rim and the clear inside of the big oval.
+    QImage light = whiteLight(w, h);
+    if (w <= 0 || h <= 0)
+        return light;
+    const double run = double(w + 2) / double(h + 1);
+    // The level of each line i from -2 to W + 2, looked up per pixel.
+    std::vector<QRgb> level(size_t(w + 5));
+    for (int i = -2; i <= w + 2; ++i)
+        level[size_t(i + 2)] = sheen(std::min(255, step(255, 170, i, w)));
+    // The clear oval drawn last covers all but the top right corner: pixels well inside it are
+    // cleared whatever the lines left there, so the lines are worked out from its edge on (less
+    // two pixels, and one row up, for the edge's antialiasing).
+    const double ovalX = w + 5.0, ovalY = h + 5.0;
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
+        const double shift = run * (y + 1);
+        const double up = (h - (y - 1)) / ovalY;
+        const int from = up < 1 ? std::max(0, int(ovalX * std::sqrt(1 - up * up)) - 3) : 0;
+        for (int x = from; x < w; ++x) {
+            const double at = x - shift + 0.5;
+            const int down = int(at); // towards zero: floor for at >= 0, one over it below 0
+            const int i = std::min(w + 2, down - (double(down) > at ? 1 : 0));
+            if (i < -2 || x - (i + shift) > 2.5)
+                continue;
+            row[x] = level[size_t(i + 2)];
+        }
+    }
+    detail::fillEllipseSource(light, QRectF(-w - 6, -6, 2.0 * w + 12, 2.0 * h + 12), QColor::fromRgba(sheen(119)));
+    detail::fillEllipseSource(light, QRectF(-w - 5, -5, 2.0 * w + 10, 2.0 * h + 10), Qt::transparent);
+    detail::clearOutsideRoundRect(light, QRect(0, 0, w, h), c);
+    return light;
+}
+
+QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
+{
+    // Ovals 30 deep hanging from the top edge and rising from the bottom edge.
+    QImage light = whiteLight(w, h);
+    const double cx = w / 2.0;
+    const double rx = (w + 160) / 2.0;
+    std::vector<double> root(size_t(std::max(0, w)));
+    for (int x = 0; x < w; ++x) {
+        const double u = (x + 0.5 - cx) / rx;
+        const double room = 1.0 - u * u;
+        root[size_t(x)] = room > 0 ? std::sqrt(room) : 0.0;
+    }
+    const std::vector<QRgb> level = sheens(221, 170, 30);
+    for (int y = 0; y < h; ++y) {
+        const double fromTop = y + 0.5;
+        const double fromBottom = h - (y + 0.5);
+        if (std::min(fromTop, fromBottom) > 30)
+            continue;
+        auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double r = root[size_t(x)];
+            if (r <= 0)
+                continue;
+            const int n = ceilInt(std::min(fromTop, fromBottom) / r);
+            if (n > 30)
+                continue;
+            row[x] = level[size_t(n)];
+        }
+    }
+    detail::clearOutsideRoundRectDouble(light, QRect(0, 0, w, 30), c);
+    return light;
+}
+
+QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
+{
+    QImage result(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    if (source.isNull()) {
+        result.fill(Qt::white);
+        return result;
+    }
+    const QImage s = source.convertToFormat(QImage::Format_RGB32);
+    const int m = (s.width() - 1) / 2;
+    // The centre pixel stretched over the whole picture is a fill of its colour.
+    if (m < s.height())
+        result.fill(QColor::fromRgb(s.pixel(m, m)));
+    else
+        result.fill(Qt::white);
+    QPainter p(&result);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const struct
+    {
+        QRect from, to;
+    } pieces[] = {
+        {QRect(0, m, m, 1), QRect(0, 0, m, h)},
+        {QRect(m + 1, m, m, 1), QRect(w - m, 0, m, h)},
+        {QRect(m, 0, 1, m), QRect(0, 0, w, m)},
+        {QRect(m, m + 1, 1, m), QRect(0, h - m, w, m)},
+        {QRect(0, 0, m, m), QRect(0, 0, m, m)},
+        {QRect(m + 1, 0, m, m), QRect(w - m, 0, m, m)},
+        {QRect(0, m + 1, m, m), QRect(0, h - m, m, m)},
+        {QRect(m + 1, m + 1, m, m), QRect(w - m, h - m, m, m)},
+    };
+    for (const auto &piece : pieces) {
+        if (piece.from.isEmpty() || piece.to.isEmpty())
+            continue;
+        p.drawImage(piece.to, s, piece.from);
+    }
+    return result;
+}
+
+} // namespace gNoteBuild

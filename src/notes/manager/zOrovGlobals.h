@@ -1,0 +1,251 @@
+#pragma once
+
+#include "common/StoreResult.h"
+#include "notes/stores/NoteLock.h"
+
+#include <pugixml.hpp>
+
+#include <QDateTime>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QProgressBar;
+class cNote;
+class cNotes;
+class NoteWindowBase;
+
+// The note manager: the notes store in use, the open note windows (one per note) and every
+// operation that acts on notes as a whole. It is the only part of the program that makes note
+// windows; it makes them through the factory the note window registers.
+namespace zOrovGlobals {
+
+// ---- state ----
+cNotes *iNotes();
+QString iNotesLastFileInUse();
+void setINotesLastFileInUse(const QString &path);
+// The open note windows in creation order, the newest last. Closed windows drop out by themselves.
+QList<QPointer<NoteWindowBase>> zOrovWindows();
+NoteLock &zOrovWindowSemaphore();
+NoteLock &zOrovUpdating();
+QString zOrovSearchValue();
+void setZOrovSearchValue(const QString &text);
+bool zOrovActivationViaMenu();
+void setZOrovActivationViaMenu(bool on);
+
+// Drops the store and forgets the windows (without closing them): a fresh start for the next
+// zOrovInit, and for tests.
+void zOrovReset();
+
+// ---- seams ----
+using WindowFactory = std::function<NoteWindowBase *()>;
+// The sizes the windows of records will open at (one per record, in order), by the rule the window
+// itself sizes by (it may fill in a record's missing theme and category, as the window would).
+using WindowSizeRule = std::function<QList<QSize>(const QList<cNote *> &records)>;
+// The note window registers how its windows are made, and how large they open. Without a factory
+// no window opens; without a size rule records are placed by their stored size.
+void zOrovSetWindowFactory(WindowFactory factory, WindowSizeRule sizeRule = {});
+// Called after every change of the set of note windows or of their read state (the unread badge).
+void zOrovSetUnreadChangedHook(std::function<void()> hook);
+void zOrovUnreadChanged();
+// The one clock that identifiers, dates and the name of a set-aside notes file are taken from.
+using Clock = std::function<QDateTime()>;
+void zOrovSetClock(Clock clock); // an empty clock restores the system clock
+QDateTime zOrovNow();
+// The save-file dialog that asks where a new notes file goes (the suggested name is "Quillets").
+// Returns the chosen path, empty when the user cancels.
+using SaveFileChooser = std::function<QString(const QString &suggestedName)>;
+void zOrovSetSaveFileChooser(SaveFileChooser chooser); // an empty chooser restores the dialog
+QString zOrovChooseSaveFile(const QString &suggestedName);
+
+// ---- identifiers and checksum ----
+// A new note identifier: prefix ("1" made here, "2" received over the local network) and the
+// seconds of now as 12 digits, counted up a second at a time until no note of the store has it.
+QString zOrovNewNoteID(const QString &prefix);
+QString zOrovNewNoteID(const QString &prefix, const QDateTime &moment);
+// The message checksum: CRC-32 of the Base64 of the UTF-8 text, signed, at least 15 digits.
+QString zOrovCRCCalculate(const QString &message);
+
+// ---- saving and closing ----
+void zOrovSave();
+// Places the notes and saves them once the write-behind window ends, together with whoever else
+// asks within it; written tells each whether the write worked.
+void zOrovSaveSoon(std::function<void(bool written)> written);
+// Saves the notes, asking the user once for a place when the store has no file yet. A failed write
+// is shown to the user once, and again only after a write has worked in between.
+StoreResult zOrovSaveStore(cNotes &notes);
+// At quit: every window stores its place, the notes are saved, and when that fails while the notes
+// file lacks changes, the notes are kept in a recovery copy (on the Desktop, else in the data
+// folder) and the user is told where, every time.
+void zOrovSaveAll();
+// How the note windows leave the screen: hidden one by one, or, at quit, left mapped for the window
+// system to drop with the process (each unmap makes the X server revisit every overlapping window).
+enum class WindowsGo { Hidden, WithTheProcess };
+void zOrovCloseAll(WindowsGo how = WindowsGo::Hidden);
+// Set on a note window that zOrovCloseAll left to go with the process.
+inline constexpr char kLeftToTheProcess[] = "quilletLeftToTheProcess";
+
+// ---- start-up and windows ----
+void zOrovBackup();
+void zOrovInit();
+// Opens a window for every note of the store, then runs `then` (not when a quit during the
+// start-up stopped it). inParts: a few dozen windows at a time with the event loop running between
+// them, for a start-up step that has suspended the start-up; otherwise all before it returns.
+// abandoned runs from the event loop when the opening is ended before its last window (the store
+// closed or loaded again between parts, a quit).
+void zOrovLoad(bool inParts, const std::function<void()> &then, const std::function<void()> &abandoned = {});
+void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
+// A note received from another computer: its record is made and its window opened as
+// zOrovLoadOne's new note, but it is placed and written together with every note received within
+// a short window, one write for all; written(true) once the notes file holds it, written(false)
+// when that write failed. written is always called from the event loop, never inside this call.
+void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written);
+NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
+void zOrovDoRefresh();
+
+// ---- life cycle ----
+// Makes a note on the desktop and saves the notes file. With tell a failed save is told to the user
+// at once, as every save is; a caller that must answer someone first passes false, gets the save's
+// result back and, once it has answered, hands a failure to zOrovTellSaveFailure.
+StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme,
+                                   bool tell = true);
+void zOrovTellSaveFailure(const StoreResult &saved);
+void zOrovDeleteOne(const QString &id, bool animate);
+void zOrovDeleteAll();
+// True when a row was stored.
+bool zOrov2Archive(const std::shared_ptr<cNote> &note);
+QString zOrovAlreadyHave();
+
+// ---- visibility filters and unread state ----
+// Whether a window is shown under the show filter noteShow.
+bool zOrovPassesFilter(const NoteWindowBase &window, const QString &noteShow);
+void zOrovMakeVisible();
+void zOrovMakeInvisible();
+void zOrovShowAll();
+void zOrovShowNone();
+void zOrovShowOnlyNew();
+void zOrovShowOnlyAlarm();
+void zOrovShowOnlyCategories(const QString &list);
+void zOrovSetCategory();
+void zOrovSort();
+// One zOrovSort once the event loop is back, however many ask before it runs: thousands of alarms
+// that move their notes ring together and would otherwise save and place every note each.
+void zOrovSortSoon();
+void zOrovMarkAllRead();
+int zOrovHowManyUnread();
+void zOrovCollapseAll();
+void zOrovExpandAll();
+void zOrovResetAll();
+
+// ---- navigation ----
+void zOrovShowNext(const QString &id);
+void zOrovShowPrevious(const QString &id);
+void zOrovShowNextLayer(const QString &layer);
+void zOrovShowPreviousLayer(const QString &layer);
+
+// ---- scripting ----
+// A note put on the own desktop ("desktop") is saved without telling a failure: the result comes
+// back, and the caller, once it has answered its own caller, hands a failure to
+// zOrovTellSaveFailure. The other networks give an ok result.
+StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
+                                   const QString &category, const QString &archive, const QString &message);
+
+// ---- server-side updates ----
+// origin is the letter of the calling client ("S" online server, "L" sub-server): only notes that
+// came from that client are changed.
+bool zOrovIsServerNote(const QString &id);
+bool zOrovIsSubServerNote(const QString &id);
+void zOrovSynchronizeOne(const QString &record, const QString &origin);
+QString zOrovCRCGet(const QString &id);
+void zOrovSynchronizeThemeGroup(const QString &id, const QString &theme, const QString &category,
+                                const QString &origin);
+
+// ---- restyling ----
+void zOrovResetTheme(const QString &theme, QProgressBar *progress, bool force);
+void zOrovContactTheme(const QString &user, const QString &theme);
+// A theme got a new name: every note whose theme or alarm theme has the old name (letter case
+// ignored) takes the new one and is redrawn; the notes are saved once when any changed.
+void zOrovRenameTheme(const QString &oldName, const QString &newName);
+void zOrovContactCategory(const QString &user, const QString &category);
+
+// ---- search ----
+void zOrovSearchFirst();
+void zOrovSearchNext();
+
+// ---- placement and highlight ----
+// A placement pass over all notes: sorted by layer and sort key, numbered (DisplaySortID) and moved
+// into their layers' areas. force: every placed window is set, saved and filtered again even where
+// it does not move.
+void zOrovPosition(bool force);
+// A forced pass, then the notes file is saved.
+void zOrovReposition();
+// Before the windows of the store open: the same pass's places written into the records, so each
+// window opens where the pass after the opening leaves it. Every move of a mapped window is a
+// round of requests and exposures with the window system, and a thousand notes not yet in their
+// places would otherwise each open once and move once (or slide, with smooth movements).
+void zOrovPlaceRecords();
+// Where a note whose window has the frame keeps its place: below the menu-bar strip (22 pixels)
+// and right of the left edge of the screen that holds the frame's centre. A window moved there is
+// moved again by the note itself as it saves its place; a record placed before its window opens
+// takes the same place, so that window opens where it stays.
+QPoint zOrovKeptPlace(const QRect &frame);
+void zOrovShowOrNot(NoteWindowBase *window);
+// Slides a newly opened window down to top 60 (the next pass moves it on).
+void zOrovDropDown(NoteWindowBase *window);
+// Slides still to come, and the one under way, are finished at once (set and saved).
+void zOrovSlidesFinish();
+bool zOrovSlidesPending();
+// Passes asked for while a batch is held run once when the last batch ends: forced when any asked
+// for force, followed by a save when any was a zOrovReposition.
+class PlacementBatch final
+{
+public:
+    PlacementBatch();
+    ~PlacementBatch();
+    PlacementBatch(const PlacementBatch &) = delete;
+    PlacementBatch &operator=(const PlacementBatch &) = delete;
+    static bool active();
+};
+// Windows that lie on no screen after a screen went away or moved come back onto the main screen.
+void zOrovScreensChanged();
+void zOrovWatchScreens();
+// Seams: the seed of Random layers (nullopt: a fresh one per pass); a call for every window a pass
+// moves, saves and filters.
+void zOrovSetPlacementSeed(std::optional<quint32> seed);
+void zOrovSetPlacementHook(std::function<void(NoteWindowBase *)> hook);
+
+// The highlight: a frame around the note just activated or found, for 3 s, then fading out.
+void zOrovDimOverlayOn(NoteWindowBase *window);
+void zOrovDimOverlayOff(bool fade);
+// The frame's picture for an overlay of width x height: black square for "Stripes", "Paper" and
+// "List", white rounded otherwise; grey g lets (255 - g) / 255 of the colour through.
+QImage zOrovDimOverlayFrame(const QString &stickytype, int width, int height, int grey);
+QWidget *zOrovDimOverlayWindow(); // the frame's overlay while one shows
+QString zOrovDimOverlayInfo();    // sticky type, left, top, width, height of the highlighted note
+// Whether this window got its frame less than milliseconds ago (a press that arrives right after
+// the activation that framed the note must not end the frame).
+bool zOrovDimOverlayJustShown(const QWidget *window, int milliseconds = 300);
+void zOrovSetDimFadeHook(std::function<void(int grey)> hook);
+// Plays the poof effect with its top-left corner at x, y and calls done when it has ended.
+void zOrovPoof(int x, int y, const std::function<void()> &done);
+void zOrovSetPoofHook(std::function<void(int frame, const QImage &picture)> hook);
+
+// Magnetic snapping (the field is a picture of the main screen holding the other notes' outlines).
+void zOrovMagneticInit();
+void zOrovMagneticFieldClean();
+void zOrovMagneticFieldDraw(const QString &id);
+void zOrovMagnetic(NoteWindowBase *window);
+bool zOrovMagneticFieldsOK();
+void setZOrovMagneticFieldsOK(bool ok);
+const QImage &zOrovMagneticFields();
+// Where a window at rect (field coordinates) snaps to with reach P.
+QPoint zOrovMagneticSnap(const QImage &field, const QRect &window, int P, bool paperFace);
+
+} // namespace zOrovGlobals

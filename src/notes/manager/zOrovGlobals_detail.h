@@ -1,0 +1,87 @@
+#pragma once
+
+#include "notes/manager/zOrovGlobals.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class cNote;
+class cNotes;
+class NoteWindowBase;
+struct StoreResult;
+
+// The note manager's state as its own sources share it; nothing outside src/notes/zOrovGlobals_*
+// includes this.
+namespace zOrovGlobals::detail {
+
+std::unique_ptr<cNotes> &notesSlot();
+QList<QPointer<NoteWindowBase>> &windowList();
+// A new note window from the registered factory; none without one.
+NoteWindowBase *makeWindow();
+// The size rule registered with the factory; empty without one.
+const WindowSizeRule &sizeRule();
+// Deletions whose window is still shrinking or poofing, by lower-case identifier; each entry
+// finishes its deletion when called (once).
+QHash<QString, std::shared_ptr<std::function<void()>>> &pendingDeletes();
+void finishPendingDeletes();
+// The window of the last search hit, where "Search next" goes on.
+QPointer<NoteWindowBase> &lastSearchHit();
+// Whether the user has been told of a failed save since the last write that worked.
+bool &saveFailureShown();
+// A store's own result of a write, settled: a store without a file gets one place asked for, and
+// a failed write is shown once (until a write works again) when tell is on.
+StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell = true);
+// While one that is on lives, settleSave neither tells nor asks for a place: a caller that must
+// answer someone first does that itself once it has answered (zOrovTellSaveFailure).
+class QuietSaves
+{
+public:
+    explicit QuietSaves(bool on);
+    ~QuietSaves();
+    QuietSaves(const QuietSaves &) = delete;
+    QuietSaves &operator=(const QuietSaves &) = delete;
+    static bool active();
+
+private:
+    bool m_on;
+};
+// The note windows zOrovLoad opens, part by part.
+struct Opening
+{
+    QList<std::shared_ptr<cNote>> records;
+    qsizetype next = 0;
+    const cNotes *store = nullptr;
+    std::function<void()> then;      // after the last window
+    std::function<void()> abandoned; // queued when the opening is ended before its last window
+    bool inParts = false;
+    quint64 generation = 0; // a part of an earlier opening finds another number and stops
+    // Where nothing but the program stacks the windows, they are all made first and then shown
+    // from the top one down, each under the one before: the same stack as shown bottom to top.
+    bool topFirst = false;
+    QList<QPointer<NoteWindowBase>> made; // in the records' order; shown from the end
+    qsizetype shown = 0;
+    // The windows this opening showed, in turn; the last one still showing is the one the next goes under.
+    QList<QPointer<NoteWindowBase>> shownInTurn;
+};
+Opening &opening();
+// Ends an opening under way: its later parts open nothing, its `then` never runs and its
+// `abandoned` runs from the event loop.
+void stopOpening();
+// Whether what the last placement pass left still holds: no record written and none added or
+// removed since (placementTakeChanges counts the changes made since as known).
+bool placementKnown();
+void placementForget();
+void placementTakeChanges();
+// Places a note just added as the store's last record as a pass would, without a pass, where the
+// pass is known and the note sorts after every note of its layer: its number in display order and
+// its stored place (no window of it is open yet). False, and nothing done, where a pass is needed.
+bool placeNewLast(cNote &note);
+// The quit's save failed: keeps what the notes file lacks in a recovery copy and says where.
+void keepUnsavedNotes(cNotes &notes, const StoreResult &saved);
+
+} // namespace zOrovGlobals::detail

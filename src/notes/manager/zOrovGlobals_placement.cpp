@@ -1,0 +1,689 @@
+// Placement: every note window stands in the area of its category's layer, in rows or columns,
+// diagonally, at random or where its user left it. One pass sorts all notes by layer and sort key,
+// numbers them, and moves the windows; slides play one after another from a queue, and the windows
+// of a pass that moves many slide together.
+#include "notes/manager/zOrovGlobals.h"
+#include "notes/manager/zOrovGlobals_detail.h"
+
+#include "shell/gApp.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "common/gXml.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "notes/manager/cLayerPlacer.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/stores/gLayers.h"
+#include "platform/Screens.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
+#include <QPropertyAnimation>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <optional>
+
+namespace zOrovGlobals {
+namespace {
+
+struct Slide
+{
+    QPointer<NoteWindowBase> window;
+    QRect target;
+};
+
+// A pass that moves more windows than this slides them together: one after another, a thousand
+// notes took minutes, and every step of each slide made the window system go over every window
+// the moving one overlaps.
+constexpr std::size_t kSlidesInTurn = 4;
+// A slide together takes at most this many steps, and fewer the more windows it moves, so it
+// costs the window system at most about this many window moves, or one per window.
+constexpr int kGroupSteps = 8;
+constexpr std::size_t kGroupMoves = 2000;
+constexpr int kGroupStepMs = 30;
+
+// Windows that slide together from where they stand to their targets.
+struct Group
+{
+    std::vector<Slide> slides;
+    std::vector<QRect> from;
+    int steps = 1;
+    int step = 0;
+};
+
+// Where the last pass left each layer, so that a new note sorting after every note of its layer
+// is placed alone, as a pass would place it, instead of by a pass over every note.
+struct LayerEnd
+{
+    QString row; // the layer's row the pass placed by
+    cLayerPlacer placer; // as it stood after the layer's last note
+    cLayerPlacer::SortKey last;
+    int count = 0;
+};
+
+struct KnownPass
+{
+    bool valid = false;
+    const cNotes *store = nullptr;
+    quint64 changes = 0; // cNote::changeCount() when the ends were taken
+    std::map<QString, LayerEnd> layers; // by folded name with its comma: the pass's layer order
+};
+
+struct Placement
+{
+    int batchDepth = 0;
+    bool pending = false;
+    bool pendingForce = false;
+    bool pendingSave = false;
+    std::deque<std::vector<Slide>> slides; // each entry slides together; most hold one window
+    std::optional<Slide> running;
+    std::optional<Group> runningGroup;
+    std::vector<Slide> *collecting = nullptr; // the slides of the pass under way
+    quint64 slideGeneration = 0;
+    std::optional<quint32> seed;
+    std::function<void(NoteWindowBase *)> touchHook;
+    QList<QRect> knownScreens;
+    bool screensWatched = false;
+    KnownPass known;
+};
+
+Placement &placement()
+{
+    static Placement p;
+    return p;
+}
+
+// The first four numbers of a note's coordinates (left, top, width, height); what is missing or
+// not a number counts as 0.
+std::array<int, 4> coordinatesOf(const QString &text)
+{
+    std::array<int, 4> values{0, 0, 0, 0};
+    int field = 0;
+    qsizetype start = 0;
+    while (field < 4 && start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char(','), start);
+        if (end < 0)
+            end = text.size();
+        const QStringView part = QStringView(text).mid(start, end - start);
+        bool plain = false;
+        const int value = part.toInt(&plain);
+        values[field++] = plain ? value : gXml::gXmlToInteger(part.toString());
+        start = end + 1;
+    }
+    return values;
+}
+
+void stopSlideOf(NoteWindowBase *window)
+{
+    // gWindow::SmoothMovement animates the geometry; stopping it never runs its end callback.
+    const QList<QPropertyAnimation *> animations =
+        window->findChildren<QPropertyAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QPropertyAnimation *animation : animations) {
+        if (animation->targetObject() == window && animation->propertyName() == "geometry") {
+            animation->setObjectName(QString());
+            animation->stop();
+            animation->deleteLater();
+        }
+    }
+}
+
+void playNextSlide();
+
+void slideDone(const QPointer<NoteWindowBase> &window)
+{
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Slide"), [&] {
+        if (window)
+            window->DoSavePos();
+    });
+}
+
+QRect between(const QRect &from, const QRect &to, double t)
+{
+    auto mix = [t](int a, int b) { return a + int(std::lround((b - a) * t)); };
+    return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+            mix(from.height(), to.height())};
+}
+
+// One step of the windows sliding together; the last sets and stores each window's place.
+void stepGroup(quint64 generation)
+{
+    Placement &p = placement();
+    if (p.slideGeneration != generation || !p.runningGroup)
+        return; // finished at once meanwhile
+    Group &group = *p.runningGroup;
+    ++group.step;
+    if (group.step < group.steps) {
+        const double t = 1.0 - std::pow(1.0 - double(group.step) / group.steps, 3); // eases out
+        for (std::size_t i = 0; i < group.slides.size(); ++i) {
+            if (const Slide &slide = group.slides[i]; slide.window)
+                slide.window->setGeometry(between(group.from[i], slide.target, t));
+        }
+        QTimer::singleShot(kGroupStepMs, qApp, [generation] { stepGroup(generation); });
+        return;
+    }
+    const std::vector<Slide> slides = std::move(group.slides);
+    p.runningGroup.reset();
+    for (const Slide &slide : slides) {
+        if (!slide.window)
+            continue;
+        slide.window->setGeometry(slide.target);
+        slideDone(slide.window);
+    }
+    QTimer::singleShot(0, qApp, [] { playNextSlide(); });
+}
+
+void playNextSlide()
+{
+    Placement &p = placement();
+    if (p.running || p.runningGroup)
+        return;
+    while (!p.slides.empty()) {
+        std::vector<Slide> entry = std::move(p.slides.front());
+        p.slides.pop_front();
+        std::erase_if(entry, [](const Slide &slide) { return !slide.window; });
+        if (entry.empty())
+            continue;
+        const quint64 generation = ++p.slideGeneration;
+        if (entry.size() > 1) {
+            Group group;
+            group.from.reserve(entry.size());
+            for (const Slide &slide : entry)
+                group.from.push_back(slide.window->geometry());
+            group.steps = gWindow::SmoothMovementEnabled()
+                              ? int(std::clamp<std::size_t>(kGroupMoves / entry.size(), 1, kGroupSteps))
+                              : 1;
+            group.slides = std::move(entry);
+            p.runningGroup = std::move(group);
+            if (p.runningGroup->steps == 1)
+                stepGroup(generation);
+            else
+                QTimer::singleShot(kGroupStepMs, qApp, [generation] { stepGroup(generation); });
+            return;
+        }
+        const Slide slide = entry.front();
+        p.running = slide;
+        QPointer<NoteWindowBase> window = slide.window;
+        gWindow::SmoothMovement(window, slide.target.x(), slide.target.y(), slide.target.width(),
+                                slide.target.height(), [window, generation] {
+                                    Placement &state = placement();
+                                    if (state.slideGeneration != generation)
+                                        return; // completed at once meanwhile
+                                    state.running.reset();
+                                    slideDone(window);
+                                    QTimer::singleShot(0, qApp, [] { playNextSlide(); });
+                                });
+        return;
+    }
+}
+
+// A window that closes while slides are pending first lets them all finish where they end.
+class SlideCloseWatch final : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && zOrovSlidesPending())
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/E/SlideClose"), [] { zOrovSlidesFinish(); });
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void watchClose(NoteWindowBase *window)
+{
+    static SlideCloseWatch *watch = new SlideCloseWatch; // lives as long as the program
+    window->removeEventFilter(watch);
+    window->installEventFilter(watch);
+}
+
+void queueSlide(NoteWindowBase *window, const QRect &target)
+{
+    watchClose(window);
+    if (std::vector<Slide> *pass = placement().collecting) {
+        pass->push_back(Slide{window, target});
+        return;
+    }
+    placement().slides.push_back({Slide{window, target}});
+    playNextSlide();
+}
+
+// Queues the slides a pass collected: a few one after another, many together.
+void queuePassSlides(std::vector<Slide> slides)
+{
+    Placement &p = placement();
+    if (slides.size() <= kSlidesInTurn) {
+        for (const Slide &slide : slides)
+            p.slides.push_back({slide});
+    } else {
+        p.slides.push_back(std::move(slides));
+    }
+    playNextSlide();
+}
+
+// Moves (or queues the slide of) one window and refreshes what it stores and shows.
+void setWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
+{
+    // A note above the menu-bar strip's edge stays where it keeps itself.
+    if (!force && window->geometry().topLeft() == zOrovKeptPlace(QRect(at, window->size())))
+        return;
+    const cPreferences &prefs = gPreferences::gPref();
+    if (prefs.WindowDrop && !prefs.WindowDropNew && window->isVisible()) {
+        queueSlide(window, QRect(at, window->size()));
+    } else {
+        window->setGeometry(QRect(at, window->size()));
+        window->DoSavePos();
+    }
+    zOrovShowOrNot(window);
+    if (placement().touchHook)
+        placement().touchHook(window);
+}
+
+// A record without a window takes the place its note keeps for the frame placed into its stored
+// coordinates (left and top; the rest of the text as it was).
+void setStoredPos(cNote &note, const std::array<int, 4> &stored, const QRect &placed)
+{
+    const QPoint at = zOrovKeptPlace(placed);
+    if (QPoint(stored[0], stored[1]) == at)
+        return;
+    const qsizetype first = note.Coordinates.indexOf(QLatin1Char(','));
+    const qsizetype second = first < 0 ? -1 : note.Coordinates.indexOf(QLatin1Char(','), first + 1);
+    const QString rest = second >= 0 ? note.Coordinates.mid(second)
+                                     : QStringLiteral(",%1,%2").arg(stored[2]).arg(stored[3]);
+    note.Coordinates = QStringLiteral("%1,%2").arg(at.x()).arg(at.y()) + rest;
+    note.Save();
+}
+
+// recordsOnly: no window is open yet; the records take their places.
+void runPass(bool force, bool recordsOnly = false)
+{
+    zOrovSlidesFinish();
+    KnownPass &known = placement().known;
+    known.valid = false;
+    known.layers.clear();
+    cNotes *notes = iNotes();
+    if (!notes)
+        return;
+    NoteLock::Walk busy(notes->BusyArray);
+    const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
+
+    // The windows by note identifier (letter case ignored); a window whose options dialog is open
+    // keeps its place, so the next window of that note, if any, answers.
+    QHash<QString, NoteWindowBase *> windows;
+    if (!recordsOnly) {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
+        windows.reserve(list.size());
+        // Walked from the end, so the first window of a note in list order is the one kept.
+        for (auto it = list.crbegin(); it != list.crend(); ++it) {
+            const QPointer<NoteWindowBase> &window = *it;
+            if (window && window->Note && !window->optionsOpened())
+                windows.insert(window->Note->ID.toCaseFolded(), window.data());
+        }
+    }
+
+    // What a category stands for, looked up once per category text: its layer as the layer
+    // table spells it, and that layer's area.
+    struct Layer
+    {
+        QString name;
+        QString folded; // with its comma, letter case folded (the sort key's first part)
+        cLayerPlacer::Area area;
+    };
+    QHash<QString, std::shared_ptr<const Layer>> byLayer;    // folded layer name -> layer
+    QHash<QString, std::shared_ptr<const Layer>> byCategory; // category as written -> layer
+    QList<cLayerPlacer::SortKey> keys;
+    QList<const Layer *> layerOfKey;
+    keys.reserve(records.size());
+    for (int index = 0; index < records.size(); ++index) {
+        const cNote &note = *records.at(index);
+        auto known = byCategory.constFind(note.Category);
+        if (known == byCategory.constEnd()) {
+            const QString asked = CategoriesGlobals::CategoriesGetLayer(note.Category);
+            const int row = gLayers::gLayersRow(asked);
+            const QString name = row >= 0 ? gLayers::Layers().LayersDesc.at(row) : asked;
+            const QString folded = QString(name + QLatin1Char(',')).toCaseFolded();
+            auto layer = byLayer.value(folded);
+            if (!layer) {
+                layer = std::make_shared<const Layer>(
+                    Layer{name, folded, cLayerPlacer::Area::fromRow(gLayers::gLayersParam(name))});
+                byLayer.insert(folded, layer);
+            }
+            known = byCategory.insert(note.Category, layer);
+        }
+        const Layer &layer = *known.value();
+        keys << cLayerPlacer::makeKey(layer.name, layer.area.sort, note, index, layer.folded);
+    }
+    std::stable_sort(keys.begin(), keys.end(), cLayerPlacer::keyLess);
+
+    // A record whose window is not open yet goes by the size its window will take, which the
+    // window then stores: a record from another machine, font or version would otherwise be placed
+    // by a size its window does not keep, and the window moved once it shows.
+    QList<QSize> opening;
+    QList<qsizetype> openingOf; // by sort position: the index into opening, -1 for none
+    if (recordsOnly && detail::sizeRule()) {
+        QList<cNote *> measured;
+        openingOf.reserve(keys.size());
+        for (const cLayerPlacer::SortKey &key : keys) {
+            const bool placed = byLayer.value(key.layerFolded)->area.places();
+            openingOf << (placed ? measured.size() : -1);
+            if (placed)
+                measured << records.at(key.index).get();
+        }
+        opening = detail::sizeRule()(measured);
+        if (opening.size() != measured.size())
+            openingOf.clear(); // a rule that answers otherwise is not followed
+    }
+
+    QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
+    std::vector<Slide> slides;
+    placement().collecting = &slides;
+    const auto queued = qScopeGuard([&slides] {
+        placement().collecting = nullptr;
+        queuePassSlides(std::move(slides));
+    });
+    std::optional<cLayerPlacer> placer;
+    QString currentLayer;
+    std::map<QString, LayerEnd> ends;
+    int drawn = 0;
+    int layerStart = 0;
+    const auto endLayer = [&](int next) {
+        if (!placer)
+            return;
+        drawn += placer->drawn();
+        const Layer &layer = *byLayer.value(currentLayer);
+        ends.insert_or_assign(currentLayer, LayerEnd{gLayers::gLayersParam(layer.name), *placer, keys.at(next - 1),
+                                                     next - layerStart});
+        layerStart = next;
+    };
+    for (int j = 0; j < keys.size(); ++j) {
+        const cLayerPlacer::SortKey &key = keys.at(j);
+        cNote &note = *records.at(key.index);
+        note.DisplaySortID = j;
+        if (!placer || key.layerFolded != currentLayer) {
+            endLayer(j);
+            currentLayer = key.layerFolded;
+            placer.emplace(byLayer.value(currentLayer)->area, &random);
+        }
+        NoteWindowBase *window = windows.value(note.ID.toCaseFolded());
+        const std::array<int, 4> stored = coordinatesOf(note.Coordinates);
+        const QPoint current = window ? window->geometry().topLeft() : QPoint(stored[0], stored[1]);
+        // The stored size, not the window's current one.
+        const QSize size = j < openingOf.size() && openingOf.at(j) >= 0 ? opening.at(openingOf.at(j))
+                                                                        : QSize(stored[2], stored[3]);
+        const std::optional<QPoint> at = placer->place(size.width(), size.height(), current);
+        if (at && window)
+            setWindowPos(window, *at, force);
+        else if (at && recordsOnly)
+            setStoredPos(note, stored, QRect(*at, size));
+    }
+    endLayer(int(keys.size()));
+    // A pass that gave random places may give others next time (a note larger than its area); and
+    // before the windows open, their opening stores what they take.
+    if (recordsOnly || drawn > 0)
+        return;
+    known.valid = true;
+    known.store = notes;
+    known.changes = cNote::changeCount();
+    known.layers = std::move(ends);
+}
+
+} // namespace
+
+// ---- batches ----
+
+PlacementBatch::PlacementBatch()
+{
+    ++placement().batchDepth;
+}
+
+PlacementBatch::~PlacementBatch()
+{
+    Placement &p = placement();
+    if (--p.batchDepth > 0 || !p.pending)
+        return;
+    const bool force = p.pendingForce;
+    const bool save = p.pendingSave;
+    p.pending = p.pendingForce = p.pendingSave = false;
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/PlacementBatch"), [force, save] {
+        runPass(force);
+        if (save)
+            zOrovSave();
+    });
+}
+
+bool PlacementBatch::active()
+{
+    return placement().batchDepth > 0;
+}
+
+// ---- passes ----
+
+bool detail::placementKnown()
+{
+    const Placement &p = placement();
+    return p.known.valid && p.known.store == iNotes() && p.known.changes == cNote::changeCount() &&
+           p.batchDepth == 0 && !p.collecting;
+}
+
+void detail::placementForget()
+{
+    placement().known.valid = false;
+}
+
+void detail::placementTakeChanges()
+{
+    KnownPass &known = placement().known;
+    if (known.valid)
+        known.changes = cNote::changeCount();
+}
+
+bool detail::placeNewLast(cNote &note)
+{
+    KnownPass &known = placement().known;
+    cNotes *notes = iNotes();
+    if (!known.valid || !notes || notes->NoteArray.isEmpty() || notes->NoteArray.last().get() != &note)
+        return false;
+    const int index = int(notes->NoteArray.size()) - 1;
+    const QString asked = CategoriesGlobals::CategoriesGetLayer(note.Category);
+    const int layerRow = gLayers::gLayersRow(asked);
+    const QString name = layerRow >= 0 ? gLayers::Layers().LayersDesc.at(layerRow) : asked;
+    const QString folded = QString(name + QLatin1Char(',')).toCaseFolded();
+    const QString row = gLayers::gLayersParam(name);
+    const cLayerPlacer::Area area = cLayerPlacer::Area::fromRow(row);
+    const cLayerPlacer::SortKey key = cLayerPlacer::makeKey(name, area.sort, note, index, folded);
+
+    auto end = known.layers.find(folded);
+    if (end == known.layers.end()) {
+        end = known.layers.emplace(folded, LayerEnd{row, cLayerPlacer(area, nullptr), key, 0}).first;
+    } else if (end->second.row != row || !cLayerPlacer::keyLess(end->second.last, key)) {
+        known.valid = false; // the layer changed, or the note goes between others: they move on
+        return false;
+    }
+    LayerEnd &layer = end->second;
+
+    // Its number in the pass's order; the notes of the layers after it move up by one.
+    int number = 0;
+    bool later = false;
+    for (auto it = known.layers.cbegin(); it != known.layers.cend(); ++it) {
+        if (it->first < folded)
+            number += it->second.count;
+        else if (it->first != folded)
+            later = later || it->second.count > 0;
+    }
+    number += layer.count;
+    if (later) {
+        NoteLock::Walk busy(notes->BusyArray);
+        for (const std::shared_ptr<cNote> &record : std::as_const(notes->NoteArray)) {
+            if (record->DisplaySortID >= number && record.get() != &note)
+                ++record->DisplaySortID;
+        }
+    }
+    note.DisplaySortID = number;
+
+    const std::array<int, 4> stored = coordinatesOf(note.Coordinates);
+    QSize size(stored[2], stored[3]);
+    if (detail::sizeRule() && area.places()) {
+        const QList<QSize> opening = detail::sizeRule()({&note});
+        if (opening.size() == 1)
+            size = opening.first();
+    }
+    QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
+    const int drawnBefore = layer.placer.drawn();
+    layer.placer.setRandom(&random);
+    const std::optional<QPoint> at = layer.placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
+    layer.placer.setRandom(nullptr);
+    layer.last = key;
+    ++layer.count;
+    if (at)
+        setStoredPos(note, stored, QRect(*at, size));
+    // A note too large for its random area draws a new place at every pass.
+    if (at && layer.placer.drawn() > drawnBefore && !area.holds(*at, size.width(), size.height()))
+        known.valid = false;
+    return true;
+}
+
+void zOrovPosition(bool force)
+{
+    Placement &p = placement();
+    if (p.batchDepth > 0) {
+        p.pending = true;
+        p.pendingForce = p.pendingForce || force;
+        return;
+    }
+    runPass(force);
+}
+
+void zOrovReposition()
+{
+    Placement &p = placement();
+    if (p.batchDepth > 0) {
+        p.pending = true;
+        p.pendingForce = true;
+        p.pendingSave = true;
+        return;
+    }
+    runPass(true);
+    zOrovSave();
+}
+
+void zOrovPlaceRecords()
+{
+    // Also with smooth movements: no window is shown yet, so no slide could be seen, and each slide
+    // of a mapped window costs the window system a round over every window it overlaps.
+    runPass(false, true);
+}
+
+QPoint zOrovKeptPlace(const QRect &frame)
+{
+    const QRect screen = Screens::geometry(Screens::screenAt(frame.center()));
+    return {std::max(frame.left(), screen.left()), std::max(frame.top(), screen.top() + 22)};
+}
+
+void zOrovShowOrNot(NoteWindowBase *window)
+{
+    if (window)
+        window->setVisible(zOrovPassesFilter(*window, gPreferences::gPref().NoteShow));
+}
+
+void zOrovDropDown(NoteWindowBase *window)
+{
+    if (window)
+        queueSlide(window, QRect(window->x(), 60, window->width(), window->height()));
+}
+
+void zOrovSlidesFinish()
+{
+    Placement &p = placement();
+    ++p.slideGeneration; // callbacks of slides under way no longer count
+    std::vector<Slide> pending;
+    if (p.running)
+        pending.push_back(*p.running);
+    p.running.reset();
+    if (p.runningGroup)
+        pending.insert(pending.end(), p.runningGroup->slides.begin(), p.runningGroup->slides.end());
+    p.runningGroup.reset();
+    for (const std::vector<Slide> &entry : p.slides)
+        pending.insert(pending.end(), entry.begin(), entry.end());
+    p.slides.clear();
+    for (const Slide &slide : pending) {
+        if (!slide.window)
+            continue;
+        stopSlideOf(slide.window);
+        slide.window->setGeometry(slide.target);
+        slide.window->DoSavePos();
+    }
+}
+
+bool zOrovSlidesPending()
+{
+    const Placement &p = placement();
+    return p.running.has_value() || p.runningGroup.has_value() || !p.slides.empty();
+}
+
+void zOrovSetPlacementSeed(std::optional<quint32> seed)
+{
+    placement().seed = seed;
+}
+
+void zOrovSetPlacementHook(std::function<void(NoteWindowBase *)> hook)
+{
+    placement().touchHook = std::move(hook);
+}
+
+// ---- screens ----
+
+void zOrovScreensChanged()
+{
+    Placement &p = placement();
+    const QList<QRect> before = p.knownScreens;
+    p.knownScreens.clear();
+    for (int i = 0; i < Screens::count(); ++i)
+        p.knownScreens << Screens::geometry(i);
+    const QRect area = Screens::available(0);
+    bool moved = false;
+    const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
+    for (const QPointer<NoteWindowBase> &window : list) {
+        if (!window || Screens::meetsAnyScreen(window->geometry()))
+            continue;
+        // Keep the note's place on its screen where that fits on the main one, else its corner.
+        QPoint offset(20, 20);
+        for (const QRect &screen : before) {
+            if (screen.contains(window->geometry().center())) {
+                offset = window->geometry().topLeft() - screen.topLeft();
+                break;
+            }
+        }
+        QRect target(area.topLeft() + offset, window->size());
+        if (!area.contains(target))
+            target.moveTopLeft(area.topLeft() + QPoint(20, 20));
+        window->setGeometry(target);
+        window->DoSavePos();
+        moved = true;
+    }
+    if (moved)
+        zOrovPosition(false);
+}
+
+void zOrovWatchScreens()
+{
+    Placement &p = placement();
+    p.knownScreens.clear();
+    for (int i = 0; i < Screens::count(); ++i)
+        p.knownScreens << Screens::geometry(i);
+    if (p.screensWatched)
+        return;
+    p.screensWatched = true;
+    QObject::connect(Screens::Watcher::instance(), &Screens::Watcher::changed, qApp, [] {
+        gApp::gAppGuard(QStringLiteral("zOrovGlobals/E/ScreensChanged"), [] { zOrovScreensChanged(); });
+    });
+}
+
+} // namespace zOrovGlobals

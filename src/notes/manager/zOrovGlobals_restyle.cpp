@@ -1,0 +1,100 @@
+// Redrawing the notes of a theme, and giving every note of a contact a theme or category.
+#include "notes/manager/zOrovGlobals.h"
+
+#include "notes/window/NoteWindowBase.h"
+#include "notes/stores/cNote.h"
+
+#include <QProgressBar>
+
+namespace zOrovGlobals {
+
+namespace {
+
+// Sets one field of every note from user and redraws it; saves the store afterwards.
+template <typename Set> void restyleContact(const QString &user, Set set)
+{
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (!window || !window->Note || window->Note->From.compare(user, Qt::CaseInsensitive) != 0)
+                continue;
+            set(*window->Note);
+            window->DoRedraw();
+        }
+    }
+    zOrovSave();
+}
+
+} // namespace
+
+void zOrovResetTheme(const QString &theme, QProgressBar *progress, bool force)
+{
+    bool matched = false;
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        const QList<QPointer<NoteWindowBase>> windows = zOrovWindows();
+        if (progress) {
+            progress->setMaximum(int(windows.size()) - 1);
+            progress->repaint();
+        }
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (progress) {
+                progress->setValue(int(i));
+                progress->repaint();
+            }
+            NoteWindowBase *window = windows.at(i);
+            if (window && window->Note && window->Note->Theme.compare(theme, Qt::CaseInsensitive) == 0) {
+                window->DoRedraw();
+                matched = true;
+            }
+        }
+        if (progress) {
+            progress->setMaximum(0);
+            progress->repaint();
+        }
+    }
+    if (matched) {
+        zOrovSave();
+        zOrovPosition(force);
+    }
+}
+
+void zOrovContactTheme(const QString &user, const QString &theme)
+{
+    restyleContact(user, [&theme](cNote &note) { note.Theme = theme; });
+}
+
+void zOrovRenameTheme(const QString &oldName, const QString &newName)
+{
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
+        return;
+    bool changed = false;
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (!window || !window->Note)
+                continue;
+            cNote &note = *window->Note;
+            const bool theme = note.Theme.compare(oldName, Qt::CaseInsensitive) == 0;
+            const bool alarm = note.AlarmTheme.compare(oldName, Qt::CaseInsensitive) == 0;
+            if (!theme && !alarm)
+                continue;
+            if (theme)
+                note.Theme = newName;
+            if (alarm)
+                note.AlarmTheme = newName;
+            note.Save();
+            window->DoRedraw();
+            changed = true;
+        }
+    }
+    if (changed)
+        zOrovSave();
+}
+
+void zOrovContactCategory(const QString &user, const QString &category)
+{
+    restyleContact(user, [&category](cNote &note) { note.Category = category; });
+}
+
+} // namespace zOrovGlobals

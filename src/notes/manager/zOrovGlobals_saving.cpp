@@ -1,0 +1,257 @@
+// Saving the notes file: a place for a new file, failed writes told to the user, and what a quit
+// keeps when the notes file cannot take the notes.
+#include "notes/manager/zOrovGlobals.h"
+#include "common/LogCategories.h"
+
+#include "notes/manager/zOrovGlobals_detail.h"
+
+#include "common/FileIO.h"
+#include "common/StoreResult.h"
+#include "common/gAlert.h"
+#include "common/gAppBase.h"
+#include "common/gPreferences.h"
+#include "common/cPreferences.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+namespace zOrovGlobals {
+
+namespace {
+
+// How long notes received together wait to share one write of the notes file.
+constexpr int kWriteBehindMs = 5;
+
+struct WriteBehind
+{
+    std::vector<std::function<void(bool)>> waiting;
+    bool scheduled = false;
+    bool pass = false; // some note was not placed on its own
+};
+
+WriteBehind &writeBehind()
+{
+    static WriteBehind w;
+    return w;
+}
+
+void writeBehindNow()
+{
+    WriteBehind &w = writeBehind();
+    w.scheduled = false;
+    std::vector<std::function<void(bool)>> waiting = std::move(w.waiting);
+    w.waiting.clear();
+    const bool pass = std::exchange(w.pass, false);
+    bool written = false;
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&written, pass] {
+        // Placed first, so the one write holds the places too.
+        zOrovDimOverlayOff(false);
+        if (pass)
+            zOrovPosition(false);
+        cNotes *notes = iNotes();
+        if (!notes)
+            return;
+        zOrovSaveStore(*notes);
+        written = notes->lastSave().ok();
+    });
+    for (const std::function<void(bool)> &tell : waiting) {
+        if (tell)
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&] { tell(written); });
+    }
+}
+
+// A notes file beyond this is not compared at quit; it is kept as if it differed.
+constexpr qint64 kMaxComparedBytes = 512 * 1024 * 1024;
+
+// True when the notes file already holds exactly what the store would write.
+bool fileHolds(const QString &file, const QByteArray &bytes)
+{
+    if (file.isEmpty())
+        return false;
+    const FileIO::ReadResult onDisk = FileIO::readFileBounded(file, kMaxComparedBytes);
+    return onDisk.ok() && onDisk.data == bytes;
+}
+
+// Writes bytes as a new file named name into the first of the places that takes it; the path
+// written, or empty when none did.
+QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
+{
+    const QStringList folders{QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                              gPreferences::gPrefDataFolder(), QDir::homePath()};
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFileInfo::exists(path))
+            continue; // never over something that is there
+        const QString error = FileIO::writeFileAtomically(path, bytes);
+        if (error.isEmpty())
+            return path;
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: no recovery copy at ") + path + QStringLiteral(": ") + error);
+    }
+    return {};
+}
+
+} // namespace
+
+namespace detail {
+
+namespace {
+int g_quietSaves = 0;
+} // namespace
+
+QuietSaves::QuietSaves(bool on) : m_on(on)
+{
+    g_quietSaves += m_on ? 1 : 0;
+}
+
+QuietSaves::~QuietSaves()
+{
+    g_quietSaves -= m_on ? 1 : 0;
+}
+
+bool QuietSaves::active()
+{
+    return g_quietSaves > 0;
+}
+
+StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
+{
+    StoreResult result = saved;
+    tell = tell && !QuietSaves::active();
+    if (tell && result.status == StoreResult::Status::NoFile && !notes.askedForFile()) {
+        notes.setAskedForFile();
+        const QString chosen = zOrovChooseSaveFile(QStringLiteral("Quillets"));
+        if (!chosen.isEmpty()) {
+            // The chosen file is the notes file from now on, also at the next start.
+            notes.File = chosen;
+            setINotesLastFileInUse(chosen);
+            gPreferences::gPref().LocalPath = chosen;
+            result = notes.Save();
+        }
+    }
+    if (result.ok()) {
+        saveFailureShown() = false;
+        return result;
+    }
+    if (!tell || result.status != StoreResult::Status::NotWritten || saveFailureShown())
+        return result;
+    saveFailureShown() = true;
+    gStoreAlert(result.withDone("The notes file was left as it was before. Your notes stay on the desktop, and "
+                                "Quillet tries again at the next change; you are told again only after a save "
+                                "has worked."));
+    return result;
+}
+
+void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
+{
+    const QByteArray bytes = notes.documentBytes();
+    if (fileHolds(notes.File, bytes)) {
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: not saved, but the notes file holds every change"));
+        return;
+    }
+    const QString base = notes.File.isEmpty() ? QStringLiteral("Quillets") : QFileInfo(notes.File).fileName();
+    const QString name =
+        base + QStringLiteral(" (recovered ") + zOrovNow().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")) + QLatin1Char(')');
+    const QString kept = writeRecoveryCopy(name, bytes);
+    const QString file = notes.File.isEmpty() ? gApp::gAppLocalizeGet("(none)") : notes.File;
+    const QString reason = saved.status == StoreResult::Status::NoFile
+                               ? gApp::gAppLocalizeGet("No place was chosen for it.")
+                               : saved.error;
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: ") + file + QStringLiteral(" not saved (") + reason +
+                   QStringLiteral("); recovery copy: ") + (kept.isEmpty() ? QStringLiteral("none") : kept));
+    StoreResult told = saved;
+    told.file = file;
+    told.error = reason;
+    told.done =
+        kept.isEmpty()
+            ? gApp::gAppLocalizeGet("No copy of your notes could be kept either; changes since the last save "
+                                    "are lost.")
+            : gApp::gAppLocalizeGet(
+                  "Your notes were kept in ^0. Open it with File > Open file... to get them "
+                  "back.")
+                  .replace(QStringLiteral("^0"), kept);
+    if (told.ok() || told.status == StoreResult::Status::NoFile)
+        told.status = StoreResult::Status::NotWritten; // told here although no file was chosen
+    gStoreAlert(told, gAlert::Icon::Critical);
+}
+
+} // namespace detail
+
+namespace {
+
+void saveSoon(std::function<void(bool written)> written, bool pass)
+{
+    WriteBehind &w = writeBehind();
+    w.waiting.push_back(std::move(written));
+    w.pass = w.pass || pass;
+    if (w.scheduled)
+        return;
+    w.scheduled = true;
+    QTimer::singleShot(kWriteBehindMs, QCoreApplication::instance(), [] { writeBehindNow(); });
+}
+
+} // namespace
+
+void zOrovSaveSoon(std::function<void(bool written)> written)
+{
+    saveSoon(std::move(written), true);
+}
+
+void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written)
+{
+    cNotes *notes = iNotes();
+    if (!notes) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [written = std::move(written)] {
+            if (written)
+                written(false);
+        });
+        return;
+    }
+    // Where the last pass still holds, the note is placed on its own before its window opens, so
+    // the window opens in its place and no pass goes over every note. (A second note of the same
+    // identifier would take the first one's window in a pass.)
+    const bool known = detail::placementKnown() && !notes->ElementExists(id);
+    notes->PutNote(element);
+    std::shared_ptr<cNote> record;
+    {
+        NoteLock::Walk busy(notes->BusyArray);
+        // The new record is the last one; an element that did not become a record has none.
+        if (!notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element)
+            record = notes->NoteArray.last();
+    }
+    bool placed = false;
+    if (record && record->ID.compare(id, Qt::CaseInsensitive) == 0) {
+        placed = known && detail::placeNewLast(*record);
+        NoteWindowBase *window = zOrovNewWindow(record, 0);
+        if (placed)
+            zOrovShowOrNot(window);
+    }
+    if (placed)
+        detail::placementTakeChanges(); // its window's own
+    else
+        detail::placementForget();
+    zOrovUnreadChanged();
+    saveSoon(std::move(written), !placed);
+}
+
+void zOrovTellSaveFailure(const StoreResult &saved)
+{
+    if (cNotes *notes = iNotes())
+        detail::settleSave(*notes, saved);
+}
+
+StoreResult zOrovSaveStore(cNotes &notes)
+{
+    return detail::settleSave(notes, notes.Save());
+}
+
+} // namespace zOrovGlobals

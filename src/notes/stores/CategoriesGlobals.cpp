@@ -1,0 +1,308 @@
+// The categories store: its file, its load and save, and look-ups by name.
+#include "notes/stores/CategoriesGlobals.h"
+#include "common/LogCategories.h"
+#include "common/gText.h"
+
+#include "common/BundleResources.h"
+#include "shell/gApp.h"
+#include "common/StoreResult.h"
+#include "common/FileIO.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "common/gXml.h"
+#include "notes/stores/gLayers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTimer>
+#include <QFileInfo>
+
+namespace CategoriesGlobals {
+namespace {
+
+struct State
+{
+    QStringList names;
+    QStringList layers;
+    QList<bool> sync;
+    std::function<void()> menuRebuild;
+    std::function<void()> optionsRefresh;
+    std::optional<QString> defaultText;
+    bool unreadable = false; // the last load could not read the existing file
+    // The last row of each name (case folded): what the look-ups by name read, so a received note's
+    // category is found without a walk over every category.
+    QHash<QString, int> rowOf;
+    // Categories added on the way are saved at most once a gap: the first at once, later ones
+    // together at the gap's end (and at quit).
+    QElapsedTimer lastAddedSave;
+    bool addedSavePending = false;
+};
+
+constexpr int kAddedSaveGapMs = 1000;
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void reindex(State &s)
+{
+    s.rowOf.clear();
+    s.rowOf.reserve(s.names.size());
+    for (int i = 0; i < s.names.size(); ++i)
+        s.rowOf.insert(s.names.at(i).toCaseFolded(), i);
+}
+
+void saveAdded()
+{
+    State &s = state();
+    s.addedSavePending = false;
+    s.lastAddedSave.start();
+    // A failed write is logged, and the next save of the categories, which the user makes, tells of it.
+    if (const StoreResult saved = CategoriesSave(); !saved.ok())
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("CategoriesCheckAdd: ") + saved.file + QStringLiteral(": ") + saved.error);
+}
+
+// Many notes bringing new categories would otherwise write the whole categories file, and build
+// the category menu again, once each.
+void saveAddedSoon()
+{
+    State &s = state();
+    if (s.addedSavePending)
+        return;
+    if (!s.lastAddedSave.isValid() || s.lastAddedSave.elapsed() >= kAddedSaveGapMs) {
+        saveAdded();
+        return;
+    }
+    s.addedSavePending = true;
+    static const bool atQuit = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            if (state().addedSavePending)
+                gApp::gAppGuard(QStringLiteral("gCategories/M/SaveAdded"), [] { saveAdded(); });
+        });
+        return true;
+    }();
+    Q_UNUSED(atQuit);
+    QTimer::singleShot(int(kAddedSaveGapMs - s.lastAddedSave.elapsed()), QCoreApplication::instance(), [] {
+        if (state().addedSavePending)
+            gApp::gAppGuard(QStringLiteral("gCategories/M/SaveAdded"), [] { saveAdded(); });
+    });
+}
+
+int rowOf(const QString &name)
+{
+    return state().rowOf.value(name.toCaseFolded(), -1);
+}
+
+QString localizedDefault()
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("Default"));
+}
+
+void rebuildMenu()
+{
+    if (state().menuRebuild)
+        state().menuRebuild();
+}
+
+} // namespace
+
+const QStringList &CategoriesName()
+{
+    return state().names;
+}
+
+const QStringList &CategoriesLayer()
+{
+    return state().layers;
+}
+
+const QList<bool> &CategoriesSync()
+{
+    return state().sync;
+}
+
+void CategoriesReplaceAll(const QStringList &names, const QStringList &layers, const QList<bool> &sync)
+{
+    State &s = state();
+    s.names = names;
+    s.layers.clear();
+    s.sync.clear();
+    for (int i = 0; i < names.size(); ++i) {
+        s.layers << (i < layers.size() ? layers.at(i) : QString());
+        s.sync << (i < sync.size() ? sync.at(i) : false);
+    }
+    reindex(s);
+}
+
+void CategoriesSetSync(int row, bool on)
+{
+    if (row >= 0 && row < state().sync.size())
+        state().sync[row] = on;
+}
+
+QString CategoriesPath()
+{
+    return gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletCategories");
+}
+
+void CategoriesInit()
+{
+    State &s = state();
+    s.names.clear();
+    s.layers.clear();
+    s.sync.clear();
+    s.rowOf.clear();
+    s.lastAddedSave.invalidate();
+    s.addedSavePending = false;
+}
+
+StoreResult CategoriesLoad()
+{
+    gPreferences::gPrefCheckFolder();
+    State &s = state();
+    // A category added on the way and not yet written goes to the file before it is read afresh.
+    if (s.addedSavePending)
+        saveAdded();
+    const QString path = CategoriesPath();
+    const QString tag = QStringLiteral("gCategories/Note/L");
+    FileIO::removeStaleSaveFiles(path, tag);
+    pugi::xml_document doc;
+    try {
+        if (!QFileInfo::exists(path)) {
+            QString text = s.defaultText ? *s.defaultText : BundleResources::defaultcategories();
+            text.replace(QStringLiteral("Default"), localizedDefault(), Qt::CaseInsensitive);
+            pugi::xml_document fresh;
+            gXml::gXmlLoadText(fresh, text);
+            gXml::gXmlSaveFile(fresh, path);
+        }
+    } catch (const gXml::XmlFailure &failure) {
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
+            .withDone("The categories you had before stay in use; the next save of the categories tries again.");
+    }
+    try {
+        gXml::gXmlLoadFile(doc, path);
+    } catch (const gXml::XmlFailure &failure) {
+        s.unreadable = QFileInfo::exists(path);
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
+            .withDone("The categories you had before stay in use. The file stays as it is until the categories "
+                      "are saved; a copy of it is then kept as ^0.",
+                      path + QStringLiteral(".unreadable"));
+    }
+    s.unreadable = false;
+    const pugi::xml_node root = doc.document_element();
+    pugi::xml_node list;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element &&
+            gText::gTextSame(gXml::fromPugi(child.name()), QStringLiteral("categories")))
+            list = child; // the last one wins
+    }
+    QStringList names;
+    QStringList layers;
+    QList<bool> sync;
+    for (pugi::xml_node row = list.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        names << gXml::fromPugi(row.attribute("name").value());
+        layers << gXml::fromPugi(row.attribute("layer").value());
+        sync << gXml::gXmlToBoolean(gXml::fromPugi(row.attribute("sync").value()));
+    }
+    s.names = names;
+    s.layers = layers;
+    s.sync = sync;
+    reindex(s);
+    s.lastAddedSave.invalidate();
+    rebuildMenu();
+    return StoreResult::of(StoreResult::Status::Ok, path, tag);
+}
+
+StoreResult CategoriesSave()
+{
+    State &s = state();
+    const QString path = CategoriesPath();
+    const QString tag = QStringLiteral("gCategories/Note/S");
+    gPreferences::gPrefCheckFolder();
+    // A file that could not be read goes only once a whole copy of it exists.
+    if (const StoreResult kept = gStoreKeepUnreadable(s.unreadable, path, tag); !kept.ok())
+        return kept;
+    const auto build = [&s](pugi::xml_document &doc) {
+        pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("root"));
+        pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("categories"));
+        for (int i = 0; i < s.names.size(); ++i) {
+            pugi::xml_node row = gXml::gXmlAppendElement(list, QStringLiteral("category"));
+            gXml::gXmlSetAttribute(row, QStringLiteral("name"), gXml::gXmlCleanup(s.names.at(i)));
+            gXml::gXmlSetAttribute(row, QStringLiteral("layer"), gXml::gXmlCleanup(s.layers.value(i)));
+            gXml::gXmlSetAttribute(row, QStringLiteral("sync"), gXml::gXmlFromBoolean(s.sync.value(i)));
+        }
+    };
+    const StoreResult written =
+        gStoreWriteXml(path, tag, build,
+                       "The categories file was left as it was before; your changes are kept until Quillet quits, "
+                       "and the next save tries again.");
+    if (written.ok())
+        rebuildMenu();
+    return written;
+}
+
+QString CategoriesCleanName(const QString &name)
+{
+    return gXml::gXmlStripInvalid(gXml::gXmlCleanup(name));
+}
+
+QString CategoriesCheckAdd(const QString &name)
+{
+    const QString clean = CategoriesCleanName(name);
+    State &s = state();
+    if (rowOf(clean) >= 0)
+        return clean;
+    s.rowOf.insert(clean.toCaseFolded(), int(s.names.size()));
+    s.names << clean;
+    s.layers << localizedDefault();
+    s.sync << false;
+    // Added on the way (a received note, a contact rule).
+    saveAddedSoon();
+    if (gWindow::gWinInfoIsWindowOpen(QStringLiteral("wOptions")) && s.optionsRefresh)
+        s.optionsRefresh();
+    return clean;
+}
+
+QString CategoriesGetLayer(const QString &category)
+{
+    const State &s = state();
+    const int row = rowOf(category); // the last matching row wins
+    QString answer = row >= 0 ? s.layers.value(row) : QString();
+    if (!gLayers::gLayersExists(answer))
+        answer = localizedDefault();
+    return answer;
+}
+
+bool CategoriesExists(const QString &name)
+{
+    return rowOf(name) >= 0;
+}
+
+bool CategoriesGetSync(const QString &name)
+{
+    const int row = rowOf(name);
+    return row >= 0 && state().sync.value(row);
+}
+
+void CategoriesSetMenuRebuild(std::function<void()> rebuild)
+{
+    state().menuRebuild = std::move(rebuild);
+}
+
+void CategoriesSetOptionsRefresh(std::function<void()> refresh)
+{
+    state().optionsRefresh = std::move(refresh);
+}
+
+void CategoriesSetDefaultText(std::optional<QString> text)
+{
+    state().defaultText = std::move(text);
+}
+
+} // namespace CategoriesGlobals

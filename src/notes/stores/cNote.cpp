@@ -1,0 +1,460 @@
+// One note record: its fields and its stored and received forms.
+#include "notes/stores/cNote.h"
+
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gText.h"
+#include "common/gXml.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cTheme.h"
+#include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
+#include "notes/stores/NoteLock.h"
+
+#include <QByteArray>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The attributes of a note element, in the order they are written.
+enum Field
+{
+    fId,
+    fFrom,
+    fMessage,
+    fDateCreated,
+    fDateModified,
+    fPriority,
+    fCategory,
+    fOrigin,
+    fType,
+    fCoordinates,
+    fOnServer,
+    fIsNew,
+    fTheme,
+    fFiles,
+    fManual,
+    fManualFont,
+    fManualFontSize,
+    fManualFontBold,
+    fManualFontItalic,
+    fManualFontColor,
+    fCollapsed,
+    fAlarmActive,
+    fAlarmSendAppToFront,
+    fAlarmDate,
+    fAlarmCategory,
+    fAlarmTheme,
+    fAlarmSound,
+    fAlarmAnimation,
+    fLocked,
+    kFieldCount
+};
+
+const char *const kFieldNames[kFieldCount] = {"id",
+                                              "from",
+                                              "message",
+                                              "datecreated",
+                                              "datemodified",
+                                              "priority",
+                                              "category",
+                                              "origin",
+                                              "type",
+                                              "coordinates",
+                                              "onserver",
+                                              "isnew",
+                                              "theme",
+                                              "files",
+                                              "manual",
+                                              "manualfont",
+                                              "manualfontsize",
+                                              "manualfontbold",
+                                              "manualfontitalic",
+                                              "manualfontcolor",
+                                              "collapsed",
+                                              "alarmactive",
+                                              "alarmsendapptofront",
+                                              "alarmdate",
+                                              "alarmcategory",
+                                              "alarmtheme",
+                                              "alarmsound",
+                                              "alarmanimation",
+                                              "locked"};
+
+// The field of an attribute name, trying the expected one first; -1 for a name that is not ours.
+int fieldOf(const char *name, int expected)
+{
+    if (expected < kFieldCount && std::strcmp(kFieldNames[expected], name) == 0)
+        return expected;
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (std::strcmp(kFieldNames[field], name) == 0)
+            return field;
+    }
+    return -1;
+}
+
+// The alarm date of an attribute text. The zero date, by far the most common, skips the conversion.
+QDateTime dateOf(const char *value)
+{
+    if (!value || value[0] == '\0' || std::strncmp(value, "0000", 4) == 0) {
+        static const QDateTime zero = gXml::gXmlToDate(QString());
+        return zero;
+    }
+    return gXml::gXmlToDate(QString::fromUtf8(value));
+}
+
+// The attribute texts of the note loaded last on this thread, with their strings. A notes file
+// repeats most values from note to note (themes, categories, origins, alarm settings), and records
+// that share a text share one string: made once, freed once.
+struct RecentTexts
+{
+    std::string bytes[kFieldCount];
+    QString text[kFieldCount];
+};
+
+const QString &sharedText(int field, const char *value)
+{
+    thread_local RecentTexts recent;
+    if (recent.bytes[field] != value) {
+        recent.bytes[field] = value;
+        recent.text[field] = QString::fromUtf8(value);
+    }
+    return recent.text[field];
+}
+
+bool asciiSameCase(const char *a, const char *b)
+{
+    for (; *a && *b; ++a, ++b) {
+        const char x = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
+        const char y = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
+// As gXmlToBoolean, straight on the attribute's bytes: no letter outside ASCII folds to one of
+// "true" or "y".
+bool flagOf(const char *value)
+{
+    return value && (std::strcmp(value, "1") == 0 || asciiSameCase(value, "y") || asciiSameCase(value, "true"));
+}
+
+// A plain whole number of up to nine digits, perhaps signed, then the end of the text or stop: its
+// value, as gXmlToInteger reads it. Anything else (blanks, fractions, more digits) is left to it.
+std::optional<qint32> plainNumber(const char *&c, char stop)
+{
+    const char *at = c;
+    bool negative = false;
+    if (*at == '-' || *at == '+')
+        negative = *at++ == '-';
+    qint32 value = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        if (++digits > 9)
+            return std::nullopt;
+        value = value * 10 + (*at - '0');
+    }
+    if (digits == 0 || (*at != '\0' && *at != stop))
+        return std::nullopt;
+    c = at;
+    return negative ? -value : value;
+}
+
+qint32 numberOf(const char *value)
+{
+    if (!value)
+        return 0;
+    const char *c = value;
+    if (const std::optional<qint32> plain = plainNumber(c, '\0'))
+        return *plain;
+    return gXml::gXmlToInteger(QString::fromUtf8(value));
+}
+
+// As clampCoordinates; coordinates of plain numbers within the limits are kept as they are.
+QString coordinatesOf(const char *value)
+{
+    if (!value)
+        return QString();
+    const char *c = value;
+    while (true) {
+        const std::optional<qint32> field = plainNumber(c, ',');
+        if (!field || *field > cNote::kMaxCoordinate || *field < -cNote::kMaxCoordinate)
+            return cNote::clampCoordinates(QString::fromUtf8(value));
+        if (*c == '\0')
+            return QString::fromUtf8(value);
+        ++c; // the comma
+    }
+}
+
+// Sets an attribute, keeping its place when the element has it already and appending it otherwise,
+// so a new element gets the attributes in the order of writing.
+void setAttribute(pugi::xml_node &node, const char *name, const QString &value)
+{
+    pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute)
+        attribute = node.append_attribute(name);
+    attribute.set_value(value.toUtf8().constData());
+}
+
+// Free texts lose the characters that XML cannot hold, so a stray code never makes the notes file
+// unreadable.
+void setTextAttribute(pugi::xml_node &node, const char *name, const QString &value)
+{
+    setAttribute(node, name, gXml::gXmlStripInvalid(value));
+}
+
+// The bytes of a Base64 text. Notes files hold one-line Base64, which OpenSSL decodes many times
+// faster than Qt; anything else (line breaks, missing padding) takes Qt's lenient decoder.
+QByteArray decodeBase64(const char *text)
+{
+    const size_t length = std::strlen(text);
+    if (length == 0)
+        return {};
+    if (length % 4 == 0 && length <= size_t(std::numeric_limits<int>::max())) {
+        QByteArray bytes(qsizetype(length / 4 * 3), Qt::Uninitialized);
+        const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(bytes.data()),
+                                            reinterpret_cast<const unsigned char *>(text), int(length));
+        if (decoded >= 0) {
+            // The decoder counts the padding as zero bytes.
+            int padding = 0;
+            if (text[length - 1] == '=')
+                ++padding;
+            if (text[length - 2] == '=')
+                ++padding;
+            bytes.truncate(decoded - padding);
+            return bytes;
+        }
+    }
+    return QByteArray::fromBase64(QByteArray::fromRawData(text, qsizetype(length)));
+}
+
+} // namespace
+
+cNote::cNote() = default;
+
+QString cNote::cleanMessage(const QString &message)
+{
+    const auto dropped = [](QChar c) {
+        const char16_t code = c.unicode();
+        return code <= 8 || (code >= 14 && code <= 31);
+    };
+    const auto first = std::find_if(message.cbegin(), message.cend(), dropped);
+    if (first == message.cend())
+        return message; // nothing to drop: the text stays shared, not copied
+    QString result;
+    result.reserve(message.size());
+    result.append(QStringView(message.cbegin(), first));
+    for (auto it = first; it != message.cend(); ++it) {
+        if (!dropped(*it))
+            result.append(*it);
+    }
+    return result;
+}
+
+QString cNote::clampCoordinates(const QString &coordinates)
+{
+    QStringList fields = coordinates.split(QLatin1Char(','));
+    bool changed = false;
+    for (QString &field : fields) {
+        const qint32 value = gXml::gXmlToInteger(field);
+        if (value > kMaxCoordinate || value < -kMaxCoordinate) {
+            field = QString::number(std::clamp(value, -kMaxCoordinate, kMaxCoordinate));
+            changed = true;
+        }
+    }
+    return changed ? fields.join(QLatin1Char(',')) : coordinates;
+}
+
+namespace {
+quint64 g_changes = 0;
+} // namespace
+
+quint64 cNote::changeCount()
+{
+    return g_changes;
+}
+
+void cNote::countChange()
+{
+    ++g_changes;
+}
+
+NoteLock &cNote::Updating()
+{
+    static NoteLock lock("zOrovUpdating");
+    return lock;
+}
+
+void cNote::Save()
+{
+    if (!Note)
+        return;
+    countChange();
+    NoteLock::Hold updating(Updating());
+    Message = cleanMessage(Message);
+    WriteStoredForm(Note, StoredForm::Whole);
+}
+
+void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
+{
+    if (!element)
+        return;
+    setTextAttribute(element, "id", ID);
+    setTextAttribute(element, "from", From);
+    if (element != m_messageWrittenTo || !element.attribute("message") || Message != m_writtenMessage) {
+        const QByteArray stored = Message.toUtf8().toBase64();
+        pugi::xml_attribute attribute = element.attribute("message");
+        if (!attribute)
+            attribute = element.append_attribute("message");
+        attribute.set_value(stored.constData(), size_t(stored.size()));
+        m_writtenMessage = Message;
+        m_messageWrittenTo = element;
+    }
+    setTextAttribute(element, "datecreated", DateCreated);
+    setTextAttribute(element, "datemodified", DateModified);
+    setAttribute(element, "priority", gXml::gXmlFromInteger(Priority));
+    setTextAttribute(element, "category", Category);
+    setTextAttribute(element, "origin", Origin);
+    setTextAttribute(element, "type", Type);
+    setTextAttribute(element, "coordinates", Coordinates);
+    setAttribute(element, "onserver", gXml::gXmlFromBoolean(OnServer));
+    setAttribute(element, "isnew", gXml::gXmlFromBoolean(IsNew));
+    setTextAttribute(element, "theme", Theme);
+    if (form == StoredForm::NewNote)
+        return;
+    setTextAttribute(element, "files", Files);
+    setAttribute(element, "manual", gXml::gXmlFromBoolean(Manual));
+    if (Manual) {
+        setTextAttribute(element, "manualfont", ManualFont);
+        setAttribute(element, "manualfontsize", gXml::gXmlFromInteger(ManualFontSize));
+        setAttribute(element, "manualfontbold", gXml::gXmlFromBoolean(ManualFontBold));
+        setAttribute(element, "manualfontitalic", gXml::gXmlFromBoolean(ManualFontItalic));
+        setAttribute(element, "manualfontcolor", gXml::gXmlFromColor(ManualFontColor));
+    }
+    setAttribute(element, "collapsed", gXml::gXmlFromBoolean(Collapsed));
+    setAttribute(element, "alarmactive", gXml::gXmlFromBoolean(AlarmActive));
+    if (form != StoredForm::Converted)
+        setAttribute(element, "alarmsendapptofront", gXml::gXmlFromBoolean(AlarmSendAppToFront));
+    else if (!element.attribute("alarmsendapptofront"))
+        element.insert_attribute_after("alarmsendapptofront", element.attribute("alarmactive")).set_value("False");
+    setAttribute(element, "alarmdate", gXml::gXmlFromDate(AlarmDate));
+    setTextAttribute(element, "alarmcategory", AlarmCategory);
+    setTextAttribute(element, "alarmtheme", AlarmTheme);
+    setTextAttribute(element, "alarmsound", AlarmSound);
+    setAttribute(element, "alarmanimation", gXml::gXmlFromInteger(AlarmAnimation));
+    if (form != StoredForm::Converted)
+        setAttribute(element, "locked", gXml::gXmlFromBoolean(Locked));
+    else if (!element.attribute("locked"))
+        setAttribute(element, "locked", gXml::gXmlFromBoolean(false));
+}
+
+void cNote::WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form)
+{
+    if (!element)
+        return;
+    setAttribute(element, "id", form.ID);
+    setAttribute(element, "from", form.From);
+    setAttribute(element, "message", QString::fromLatin1(form.Message.toUtf8().toBase64()));
+    setAttribute(element, "datecreated", form.DateCreated);
+    setAttribute(element, "datemodified", QStringLiteral("0000-00-00 00:00:00"));
+    setAttribute(element, "priority", form.Priority);
+    setAttribute(element, "origin", form.Origin);
+    setAttribute(element, "type", form.Type);
+    setAttribute(element, "coordinates", QStringLiteral("0,0,0,0"));
+    setAttribute(element, "onserver", form.OnServer);
+    setAttribute(element, "isnew", form.IsNew);
+    setAttribute(element, "category", form.Category);
+    setAttribute(element, "theme", form.Theme);
+    if (form.Collapsed)
+        setAttribute(element, "collapsed", gXml::gXmlFromBoolean(*form.Collapsed));
+    if (!form.AlarmDate)
+        return;
+    const cPreferences &pref = gPreferences::gPref();
+    setAttribute(element, "alarmactive", gXml::gXmlFromBoolean(true));
+    setAttribute(element, "alarmdate", *form.AlarmDate);
+    setAttribute(element, "alarmsendapptofront", gXml::gXmlFromBoolean(pref.AlarmSendAppToFront));
+    setAttribute(element, "alarmcategory", pref.AlarmDefaultCategory);
+    setAttribute(element, "alarmtheme", pref.AlarmDefaultTheme);
+    setAttribute(element, "alarmsound", pref.AlarmDefaultSound);
+    setAttribute(element, "alarmanimation", gXml::gXmlFromInteger(pref.AlarmDefaultAnimation));
+}
+
+void cNote::Load()
+{
+    if (!Note)
+        return;
+
+    // One pass over the element's attributes; they usually come in the order of writing, so the
+    // next expected name is tried first. An attribute the element lacks reads as the empty text.
+    const char *values[kFieldCount] = {};
+    int expected = 0;
+    for (pugi::xml_attribute attribute = Note.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const int field = fieldOf(attribute.name(), expected);
+        if (field < 0)
+            continue;
+        if (!values[field])
+            values[field] = attribute.value(); // the first of two equal names counts
+        expected = field + 1;
+    }
+    const auto text = [&values](Field field) {
+        return values[field] ? QString::fromUtf8(values[field]) : QString();
+    };
+    const auto shared = [&values](Field field) {
+        return values[field] ? sharedText(field, values[field]) : QString();
+    };
+    const auto flag = [&values](Field field) {
+        return flagOf(values[field]);
+    };
+    const auto number = [&values](Field field) {
+        return numberOf(values[field]);
+    };
+
+    ID = text(fId);
+    From = shared(fFrom);
+    Message = gText::gTextLineFeeds(QString::fromUtf8(decodeBase64(values[fMessage] ? values[fMessage] : "")));
+    m_messageWrittenTo = {}; // the element's text is what was read, not what this record wrote
+    DateCreated = shared(fDateCreated);
+    DateModified = shared(fDateModified);
+    Priority = number(fPriority);
+    Category = shared(fCategory);
+    Origin = shared(fOrigin);
+    Type = shared(fType);
+    Coordinates = coordinatesOf(values[fCoordinates]);
+    OnServer = flag(fOnServer);
+    IsNew = flag(fIsNew);
+    Theme = shared(fTheme);
+    Files = shared(fFiles);
+    Manual = flag(fManual);
+    if (Manual) {
+        ManualFont = shared(fManualFont);
+        ManualFontSize = cTheme::clampFontSize(number(fManualFontSize));
+        ManualFontBold = flag(fManualFontBold);
+        ManualFontItalic = flag(fManualFontItalic);
+        ManualFontColor = gXml::gXmlToColor(shared(fManualFontColor));
+    }
+    Collapsed = flag(fCollapsed);
+    AlarmActive = flag(fAlarmActive);
+    AlarmSendAppToFront = flag(fAlarmSendAppToFront);
+    AlarmDate = dateOf(values[fAlarmDate]);
+    AlarmCategory = shared(fAlarmCategory);
+    AlarmTheme = shared(fAlarmTheme);
+    AlarmSound = shared(fAlarmSound);
+    AlarmAnimation = number(fAlarmAnimation);
+    Locked = flag(fLocked);
+
+    // Without a themes store (not loaded yet) there is nothing to compare with.
+    const std::shared_ptr<cThemes> themes = gTheme::Themes();
+    if (themes && !themes->Exists(Theme))
+        Theme = gPreferences::gPref().DefaultTheme;
+    if (!CategoriesGlobals::CategoriesExists(Category))
+        Category = gPreferences::gPref().DefaultCategory;
+}

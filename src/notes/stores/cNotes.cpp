@@ -1,0 +1,501 @@
+// The store of one notes file: reading, recovering and writing it, and its note records.
+#include "notes/stores/cNotes.h"
+#include "common/LogCategories.h"
+#include "common/gText.h"
+
+#include "common/BundleResources.h"
+#include "common/FileIO.h"
+#include "common/gAppBase.h"
+#include "common/gXml.h"
+#include "notes/stores/cNote.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+// Records that left a store, or stores emptied, in this process.
+quint64 g_removals = 0;
+} // namespace
+
+quint64 cNotes::removalCount()
+{
+    return g_removals;
+}
+
+namespace {
+
+// A notes file beyond this is not one of ours.
+constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+struct ByteWriter final : pugi::xml_writer
+{
+    explicit ByteWriter(QByteArray &target) : bytes(target) {}
+    QByteArray &bytes;
+    void write(const void *data, size_t size) override
+    {
+        bytes.append(static_cast<const char *>(data), qsizetype(size));
+    }
+};
+
+// The number an identifier begins with, 0 when it begins with no digit.
+qulonglong leadingNumber(const char *text)
+{
+    qulonglong value = 0;
+    for (const char *c = text; *c >= '0' && *c <= '9'; ++c) {
+        if (value > (~0ULL - 9) / 10)
+            break;
+        value = value * 10 + qulonglong(*c - '0');
+    }
+    return value;
+}
+
+// Where the element beginning at from ends (the offset past its last ">"), or -1 when it does not
+// end before to. The bytes are a well-formed start of a document, as far as the parser read them.
+qsizetype elementEnd(const QByteArray &bytes, qsizetype from, qsizetype to)
+{
+    const auto skipPast = [&bytes, to](qsizetype at, const char *end) {
+        const qsizetype found = bytes.indexOf(end, at);
+        return found < 0 || found + qsizetype(qstrlen(end)) > to ? qsizetype(-1) : found + qsizetype(qstrlen(end));
+    };
+    int depth = 0;
+    qsizetype at = from;
+    while (at < to) {
+        if (bytes.at(at) != '<') {
+            ++at;
+            continue;
+        }
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(at, to - at);
+        if (rest.startsWith("<!--"))
+            at = skipPast(at, "-->");
+        else if (rest.startsWith("<![CDATA["))
+            at = skipPast(at, "]]>");
+        else if (rest.startsWith("<?"))
+            at = skipPast(at, "?>");
+        else if (rest.startsWith("</")) {
+            at = skipPast(at, ">");
+            if (at < 0)
+                return -1;
+            if (--depth == 0)
+                return at;
+            continue;
+        } else {
+            // A start tag: a ">" inside a quoted attribute value does not end it.
+            char quote = 0;
+            qsizetype end = at + 1;
+            for (; end < to; ++end) {
+                const char c = bytes.at(end);
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (end >= to)
+                return -1;
+            at = end + 1;
+            if (bytes.at(end - 1) != '/')
+                ++depth;
+            else if (depth == 0)
+                return at;
+        }
+        if (at < 0)
+            return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes)
+{
+    Recovery recovery;
+    // The parser keeps what it read before the damage; of that, the last element may be cut.
+    pugi::xml_document damaged;
+    const pugi::xml_parse_result result =
+        damaged.load_buffer(bytes.constData(), size_t(bytes.size()),
+                            pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+    const pugi::xml_node root = damaged.document_element();
+    if (!gText::gTextSame(QString::fromUtf8(root.name()), QStringLiteral("root")))
+        return recovery;
+    pugi::xml_node notes;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element &&
+            gText::gTextSame(QString::fromUtf8(child.name()), QStringLiteral("notes")))
+            notes = child;
+    }
+    if (!notes)
+        return recovery;
+    recovery.isNotesFile = true;
+    // The parser places an error at the end of the data on its last byte.
+    const qsizetype readTo =
+        result || qsizetype(result.offset) + 1 >= bytes.size() ? bytes.size() : qsizetype(result.offset);
+    pugi::xml_document whole;
+    gXml::gXmlLoadBytes(whole, emptyDocumentText());
+    pugi::xml_node target = whole.document_element().child("notes");
+    pugi::xml_node last = notes.last_child();
+    while (last && last.type() != pugi::node_element)
+        last = last.previous_sibling();
+    for (pugi::xml_node child = notes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        // Only the last element can have been cut; those before it were closed before it began.
+        if (child == last && !result) {
+            const ptrdiff_t name = child.offset_debug(); // where its name begins, after the "<"
+            if (name < 1 || elementEnd(bytes, qsizetype(name) - 1, readTo) < 0)
+                break;
+        }
+        target.append_copy(child);
+        if (gText::gTextSame(QString::fromUtf8(child.name()), QStringLiteral("note")))
+            ++recovery.count;
+    }
+    QByteArray text(kDeclaration);
+    ByteWriter writer(text);
+    whole.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    recovery.document = text;
+    return recovery;
+}
+
+QString &cNotes::LastFileInUse()
+{
+    static QString path;
+    return path;
+}
+
+cNotes::cNotes() : File(LastFileInUse()) {}
+
+cNotes::~cNotes()
+{
+    unbindAll();
+}
+
+QByteArray cNotes::emptyDocumentText()
+{
+    return QByteArray(kDeclaration) + QByteArrayLiteral("<root><notes/></root>");
+}
+
+QByteArray cNotes::firstContent()
+{
+    QString text = BundleResources::text(QStringLiteral("defaultnotes.txt"));
+    if (text.isEmpty())
+        return emptyDocumentText();
+    text.replace(QRegularExpression(QStringLiteral("default"), QRegularExpression::CaseInsensitiveOption),
+                 gApp::gAppLocalizeGet(QStringLiteral("Default"), QStringLiteral("localizable")));
+    return text.toUtf8();
+}
+
+bool cNotes::Exists() const
+{
+    return !File.isEmpty() && QFileInfo(File).isFile();
+}
+
+void cNotes::unbindAll()
+{
+    for (const std::shared_ptr<cNote> &record : std::as_const(NoteArray))
+        record->Note = pugi::xml_node();
+}
+
+void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
+{
+    // The document is parsed in place in the bytes read, which then live as long as it does: a large
+    // notes file is neither copied nor held twice.
+    FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+    switch (read.status) {
+    case FileIO::ReadStatus::Ok: break;
+    case FileIO::ReadStatus::Missing:
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 1,
+                               QStringLiteral("The file \"%1\" does not exist.").arg(File));
+    case FileIO::ReadStatus::TooLarge: throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 2, read.error);
+    case FileIO::ReadStatus::Unreadable:
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 3, read.error);
+    }
+    buffer = std::move(read.data);
+    const pugi::xml_parse_result result =
+        doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()),
+                                pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+    if (!result)
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(result.status),
+                               QString::fromUtf8(result.description()) +
+                                   QStringLiteral(" (at byte %1)").arg(qint64(result.offset)));
+    if (!doc.document_element())
+        throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(pugi::status_no_document_element),
+                               QStringLiteral("No document element found"));
+}
+
+bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
+{
+    unbindAll();
+    NoteArray.clear();
+    m_ids.clear();
+    ++g_removals;
+    cNote::countChange();
+    Doc = std::move(doc);
+    Root = Doc->document_element();
+    Notes = pugi::xml_node();
+    for (pugi::xml_node child = Root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element &&
+            gText::gTextSame(QString::fromUtf8(child.name()), QStringLiteral("notes")))
+            Notes = child; // the last one wins
+    }
+    // A document without a "notes" element gets an empty one, so notes can still be added.
+    if (!Notes)
+        Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
+    CreateNoteArray();
+    return true;
+}
+
+StoreResult cNotes::Load(bool welcomeNotes)
+{
+    m_readFailed = false;
+    // A save that was killed half-way leaves its temporary file beside the notes file.
+    if (!File.isEmpty()) {
+        if (const int removed = FileIO::removeStaleSaveFiles(File))
+            gApp::gAppLogInfo(lcNotes(), 
+                QStringLiteral("cNotes/Load: %1 stale temporary files of %2 removed").arg(removed).arg(File));
+    }
+    try {
+        if (!Exists()) {
+            auto fresh = std::make_unique<pugi::xml_document>();
+            try {
+                gXml::gXmlLoadBytes(*fresh, welcomeNotes ? firstContent() : emptyDocumentText());
+            } catch (const gXml::XmlFailure &) {
+                gXml::gXmlLoadBytes(*fresh, emptyDocumentText());
+            }
+            adoptDocument(std::move(fresh));
+            // Without a file (no place yet, or it could not be written) the notes stay in memory;
+            // every later save tries again.
+            const StoreResult saved = Save();
+            if (!Exists())
+                return saved;
+        }
+        auto doc = std::make_unique<pugi::xml_document>();
+        QByteArray buffer;
+        readFile(*doc, buffer);
+        adoptDocument(std::move(doc));
+        m_documentText = std::move(buffer); // the old document is gone; its buffer may go too
+        return {};
+    } catch (const gXml::XmlFailure &failure) {
+        // An unreadable file is never written over; the note manager sets it aside.
+        unbindAll();
+        NoteArray.clear();
+        m_ids.clear();
+        ++g_removals;
+        cNote::countChange();
+        Root = pugi::xml_node();
+        Notes = pugi::xml_node();
+        Doc.reset();
+        m_readFailed = true;
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cNotes/Load"), File);
+    }
+}
+
+void cNotes::writeDocument(QByteArray &bytes) const
+{
+    bytes.resize(0); // keeps the room a buffer already has
+    bytes.reserve(std::max<qsizetype>(bytes.capacity(), 4096));
+    bytes.append(kDeclaration);
+    ByteWriter writer(bytes);
+    if (Doc)
+        Doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+}
+
+QByteArray cNotes::documentBytes() const
+{
+    QByteArray bytes;
+    writeDocument(bytes);
+    return bytes;
+}
+
+StoreResult cNotes::Save()
+{
+    const QString tag = QStringLiteral("cNotes/Save");
+    if (m_readFailed || !Doc) {
+        m_lastSave = StoreResult::of(StoreResult::Status::Skipped, File, tag);
+        return m_lastSave;
+    }
+    if (File.isEmpty()) {
+        m_lastSave = StoreResult::of(StoreResult::Status::NoFile, File, tag);
+        return m_lastSave;
+    }
+    NoteLock::Hold busy(BusyArray);
+    // The text is made in a buffer kept from save to save: a large notes file is saved at every
+    // change, and a fresh buffer would be grown and paged in each time.
+    writeDocument(m_saveBuffer);
+    const QString error = FileIO::writeFileAtomically(File, m_saveBuffer);
+    m_lastSave = error.isEmpty() ? StoreResult::of(StoreResult::Status::Ok, File, tag)
+                                 : StoreResult::notWritten(error, tag, File);
+    if (!error.isEmpty())
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + File + QStringLiteral(": ") + error);
+    return m_lastSave;
+}
+
+pugi::xml_node cNotes::CreateNote(const QString &)
+{
+    return gXml::gXmlAppendElement(Notes, QStringLiteral("note"));
+}
+
+void cNotes::PutNote(pugi::xml_node element)
+{
+    NoteLock::Hold busy(BusyArray);
+    // Only an element of this store's notes becomes a record.
+    if (!element || !Notes || element.parent() != Notes)
+        return;
+    BusyArray.assertNoWalk();
+    auto record = std::make_shared<cNote>();
+    record->Note = element;
+    record->Load();
+    NoteArray.append(record);
+    m_ids[record->ID.toCaseFolded()] += 1;
+    cNote::countChange();
+}
+
+std::shared_ptr<cNote> cNotes::GetNote(const QString &id)
+{
+    NoteLock::Walk walk(BusyArray);
+    for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
+        if (NoteArray.at(i)->ID.compare(id, Qt::CaseInsensitive) == 0)
+            return NoteArray.at(i);
+    }
+    return {};
+}
+
+bool cNotes::NoteExists(const QString &id)
+{
+    return GetNote(id) != nullptr;
+}
+
+bool cNotes::ElementExists(const QString &id) const
+{
+    return m_ids.contains(id.toCaseFolded());
+}
+
+void cNotes::forgetID(const QString &id)
+{
+    const auto at = m_ids.find(id.toCaseFolded());
+    if (at != m_ids.end() && --at.value() <= 0)
+        m_ids.erase(at);
+    cNote::countChange();
+    ++g_removals;
+}
+
+void cNotes::removeElement(pugi::xml_node element)
+{
+    if (element && Notes && element.parent() == Notes)
+        Notes.remove_child(element);
+}
+
+StoreResult cNotes::DeleteNote(const QString &id)
+{
+    {
+        NoteLock::Hold busy(BusyArray);
+        BusyArray.assertNoWalk();
+        for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
+            if (NoteArray.at(i)->ID.compare(id, Qt::CaseInsensitive) == 0) {
+                forgetID(NoteArray.at(i)->ID);
+                NoteArray.at(i)->Note = pugi::xml_node();
+                NoteArray.removeAt(i);
+                break;
+            }
+        }
+        if (Notes) {
+            for (pugi::xml_node child = Notes.last_child(); child; child = child.previous_sibling()) {
+                if (gText::gTextSame(QString::fromUtf8(child.attribute("id").value()), id)) {
+                    Notes.remove_child(child);
+                    break;
+                }
+            }
+        }
+    }
+    return Save();
+}
+
+bool cNotes::DeleteRecord(const std::shared_ptr<cNote> &record)
+{
+    bool found = false;
+    {
+        NoteLock::Hold busy(BusyArray);
+        BusyArray.assertNoWalk();
+        const qsizetype index = NoteArray.indexOf(record);
+        if (index >= 0) {
+            found = true;
+            forgetID(record->ID);
+            NoteArray.removeAt(index);
+            const pugi::xml_node element = record->Note;
+            record->Note = pugi::xml_node();
+            removeElement(element);
+        }
+    }
+    Save();
+    return found;
+}
+
+StoreResult cNotes::DeleteAllNotes()
+{
+    {
+        NoteLock::Hold busy(BusyArray);
+        BusyArray.assertNoWalk();
+        unbindAll();
+        NoteArray.clear();
+        m_ids.clear();
+        ++g_removals;
+        cNote::countChange();
+    }
+    if (!Root)
+        return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
+    Root.remove_child(Notes);
+    Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
+    const StoreResult saved = Save();
+    // Read back what was written; without a file the emptied document in memory is the store.
+    if (saved.status == StoreResult::Status::Ok && Exists()) {
+        const StoreResult read = Load();
+        if (!read.ok())
+            return read;
+    }
+    return saved;
+}
+
+void cNotes::CreateNoteArray()
+{
+    {
+        NoteLock::Hold busy(BusyArray);
+        BusyArray.assertNoWalk();
+        unbindAll();
+        NoteArray.clear();
+        m_ids.clear();
+        ++g_removals;
+        cNote::countChange();
+    }
+    if (!Notes)
+        return;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            PutNote(child);
+    }
+}
+
+QString cNotes::GetNoteIDs()
+{
+    NoteLock::Hold busy(BusyArray);
+    QString result;
+    if (!Notes)
+        return result;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+        const char *id = child.attribute("id").value();
+        if (id[0] != '0')
+            continue;
+        const qulonglong number = leadingNumber(id);
+        if (number == 0)
+            continue; // "0" alone names no server note
+        if (!result.isEmpty())
+            result.append(QLatin1Char('.'));
+        result.append(QString::number(number));
+    }
+    return result;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "common/StoreResult.h"
+#include "notes/stores/NoteLock.h"
+
+#include <pugixml.hpp>
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class cNote;
+
+// The store of one notes file: the parsed document, its "notes" element and one record per note
+// element, in file order. It reads and writes the file and finds and removes notes by identifier
+// (identifiers compare without regard to letter case). Records are shared with the note windows and
+// are unbound from their element when they leave the store, so a late Save of such a record writes
+// nothing.
+class cNotes
+{
+public:
+    cNotes(); // File is LastFileInUse()
+    // The notes file in use (the note manager's iNotesLastFileInUse); empty before the first load.
+    static QString &LastFileInUse();
+    ~cNotes();
+    cNotes(const cNotes &) = delete;
+    cNotes &operator=(const cNotes &) = delete;
+
+    // Reads File; a missing file is first made from the default notes. Root stays unset when the
+    // file cannot be read (status Unreadable, tag "cNotes/Load"); any other failure is that of the
+    // first save of a new file. Shows nothing: the note manager tells the user. A new file starts
+    // with the welcome notes, or without notes when welcomeNotes is off (a new file in the place of
+    // a damaged one).
+    StoreResult Load(bool welcomeNotes = true);
+    // Writes the document to File through a temporary file. Without a file it writes nothing and
+    // says NoFile (the note manager asks the user for a place); a failed write leaves the old file
+    // whole (NotWritten, with the system's reason). A store whose file could not be read writes
+    // nothing (Skipped). Shows nothing.
+    StoreResult Save();
+    // The result of the last write, also of the writes the deletions below make.
+    const StoreResult &lastSave() const { return m_lastSave; }
+    StoreResult DeleteNote(const QString &id);
+    void PutNote(pugi::xml_node element);
+    std::shared_ptr<cNote> GetNote(const QString &id);
+    bool Exists() const;
+    // The numbers of the server-numbered identifiers (those beginning with "0"), joined by ".".
+    QString GetNoteIDs();
+    StoreResult DeleteAllNotes();
+    void CreateNoteArray();
+    // A new, empty "note" element appended to Notes. The text is not used.
+    pugi::xml_node CreateNote(const QString &unused = QString());
+    bool NoteExists(const QString &id);
+
+    // Removes exactly this record and its own element (old files may hold duplicate identifiers).
+    // True when the record was in the store. Saves the file.
+    bool DeleteRecord(const std::shared_ptr<cNote> &record);
+    // True when some note of the store carries the identifier (letter case ignored). Looked up in
+    // an index of the records' identifiers, so its cost does not grow with the store.
+    bool ElementExists(const QString &id) const;
+    // Counts, across all stores, every record that left one and every store emptied or read anew.
+    static quint64 removalCount();
+    // Whether the user was asked for a place for this store's file (once, until askForFileAgain).
+    bool askedForFile() const { return m_askedForFile; }
+    void setAskedForFile() { m_askedForFile = true; }
+    void askForFileAgain() { m_askedForFile = false; }
+    // The document as it is written to the file.
+    QByteArray documentBytes() const;
+
+    // What can be read of a damaged notes file: a notes file holding the notes that were whole
+    // before the damage. isNotesFile tells whether the bytes began as a notes file at all.
+    struct Recovery
+    {
+        bool isNotesFile = false;
+        int count = 0;
+        QByteArray document;
+    };
+    static Recovery recoverWholeNotes(const QByteArray &bytes);
+    // The text of a notes file without notes.
+    static QByteArray emptyDocumentText();
+    // The first content of a new notes file: the default notes with "Default" localised, or the
+    // empty notes file when they are missing.
+    static QByteArray firstContent();
+
+    std::unique_ptr<pugi::xml_document> Doc;
+    pugi::xml_node Notes;
+    QList<std::shared_ptr<cNote>> NoteArray;
+    QString File;
+    pugi::xml_node Root;
+    NoteLock BusyArray{"BusyArray"};
+
+private:
+    void readFile(pugi::xml_document &doc, QByteArray &buffer);
+    void writeDocument(QByteArray &bytes) const;
+    bool adoptDocument(std::unique_ptr<pugi::xml_document> doc);
+    void unbindAll();
+    void removeElement(pugi::xml_node element);
+    void forgetID(const QString &id);
+
+    // How many records carry each identifier (case folded): the index ElementExists reads.
+    QHash<QString, int> m_ids;
+
+    QByteArray m_documentText; // the buffer the document was parsed in
+    QByteArray m_saveBuffer;
+    bool m_readFailed = false;
+    bool m_askedForFile = false;
+    StoreResult m_lastSave;
+};

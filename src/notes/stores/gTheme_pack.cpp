@@ -1,0 +1,208 @@
+// Packing a theme for sending, and storing one that arrived with a note.
+#include "notes/stores/gTheme.h"
+#include "common/LogCategories.h"
+#include "common/gText.h"
+
+#include "shell/gApp.h"
+#include "notes/stores/cThemes.h"
+#include "common/Exceptions.h"
+#include "common/gSND.h"
+#include "common/gXml.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace gTheme {
+
+namespace {
+
+QString localisedDefault()
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("Default"));
+}
+
+// The characters that frame and split packed records never go into a field.
+QString encodeLines(const QByteArray &plain)
+{
+    const QByteArray base64 = plain.toBase64();
+    QByteArray lines;
+    lines.reserve(base64.size() + base64.size() / 76 + 1);
+    for (qsizetype i = 0; i < base64.size(); i += 76) {
+        if (i > 0)
+            lines += '\n';
+        lines += base64.mid(i, 76);
+    }
+    return QString::fromLatin1(lines);
+}
+
+// Decodes a received packed text. Line breaks of any kind are skipped; any other character
+// outside the Base64 alphabet makes the whole text unusable.
+bool decodeLines(const QString &packed, QByteArray &plain)
+{
+    QByteArray base64 = packed.toLatin1();
+    if (QString::fromLatin1(base64) != packed)
+        return false; // characters outside Latin-1 are not Base64 either
+    base64.replace("\r", "").replace("\n", "");
+    const auto result = QByteArray::fromBase64Encoding(base64, QByteArray::Base64Encoding |
+                                                                   QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return false;
+    plain = result.decoded;
+    return true;
+}
+
+// A received sound name is kept only when it names a sound this computer offers.
+QString safeSound(const QString &received)
+{
+    if (received.isEmpty() || received == QLatin1String("Built-in") ||
+        received == gApp::gAppLocalizeGet(QStringLiteral("Not in use")))
+        return received;
+    // A name the sound player finds among the system sounds; anything else could name a path.
+    if (gSND::gSNDResolve(received).kind == gSND::Sound::Kind::File)
+        return received;
+    return QStringLiteral("Built-in");
+}
+
+} // namespace
+
+const QStringList &packedAttributeNames()
+{
+    static const QStringList names = {
+        QStringLiteral("stickytype"),
+        QStringLiteral("stickycolor"),
+        QStringLiteral("stickypicturepath"),
+        QStringLiteral("stickyshadow"),
+        QStringLiteral("stickytransparancy"),
+        QStringLiteral("stickypuzzleeffect"),
+        QStringLiteral("stickyresizable"),
+        QStringLiteral("stickyscalewidth"),
+        QStringLiteral("stickyscaleheight"),
+        QStringLiteral("stickycolortop"),
+        QStringLiteral("stickycolorbottom"),
+        QStringLiteral("stickydefwidth"),
+        QStringLiteral("stickytornedges"),
+        QStringLiteral("stickyborder"),
+        QStringLiteral("stickybordercolor"),
+        QStringLiteral("stickyplaysound"),
+        QStringLiteral("stickysound"),
+        QStringLiteral("stickylighteffect"),
+        QStringLiteral("stickylighteffecttype"),
+        QStringLiteral("stickybrightness"),
+        QStringLiteral("bodyfont"),
+        QStringLiteral("bodyfontsize"),
+        QStringLiteral("bodyfontbold"),
+        QStringLiteral("bodyfontitalic"),
+        QStringLiteral("bodyfontcolor"),
+        QStringLiteral("headershow"),
+        QStringLiteral("headericonshow"),
+        QStringLiteral("headerrecipientshow"),
+        QStringLiteral("headerrecipientcolor"),
+        QStringLiteral("headerdatecreatedshow"),
+        QStringLiteral("headerdatecreatedcolor"),
+        QStringLiteral("headerdatemodifiedshow"),
+        QStringLiteral("headerdatemodifiedcolor"),
+        QStringLiteral("headeralarmshow"),
+        QStringLiteral("headerseparatorshow"),
+        QStringLiteral("headerseparatortype"),
+    };
+    return names;
+}
+
+QString ThemePack(const QString &themeName)
+{
+    const std::shared_ptr<cThemes> store = Themes();
+    if (!store)
+        return {};
+    ThemeElement theme = store->GetTheme(themeName);
+    if (!theme)
+        theme = store->GetTheme(localisedDefault());
+    if (!theme)
+        return {};
+    // Every note sent packs its theme: the packed text is kept per theme and made again only when
+    // one of the theme's packed texts differs from the texts it was made from.
+    struct Packed
+    {
+        std::vector<std::string> texts;
+        QString packed;
+    };
+    static QHash<QString, Packed> kept;
+    constexpr qsizetype kKept = 64;
+    static const std::vector<QByteArray> keys = [] {
+        std::vector<QByteArray> names;
+        for (const QString &attribute : packedAttributeNames())
+            names.push_back(attribute.toUtf8());
+        return names;
+    }();
+    const pugi::xml_node node = theme.node();
+    std::vector<const char *> texts(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        texts[i] = node.attribute(keys[i].constData()).value();
+    const QString name = QString::fromUtf8(node.attribute("name").value());
+    if (const auto known = kept.constFind(name);
+        known != kept.cend() && std::equal(texts.begin(), texts.end(), known->texts.begin(), known->texts.end(),
+                                           [](const char *now, const std::string &then) { return then == now; }))
+        return known->packed;
+
+    QString plain = QStringLiteral("3500");
+    for (const char *text : texts)
+        plain += QChar(4) + gText::gTextWithoutSeparators(QString::fromUtf8(text));
+    const QString packed = encodeLines(plain.toUtf8());
+    if (kept.size() >= kKept)
+        kept.clear();
+    kept.insert(name, Packed{std::vector<std::string>(texts.begin(), texts.end()), packed});
+    return packed;
+}
+
+void ThemeUnpack(const QString &name, const QString &packed)
+{
+    const std::shared_ptr<cThemes> store = Themes();
+    if (!store)
+        return;
+    if (ThemePack(name) == packed)
+        return;
+
+    QByteArray plain;
+    if (!decodeLines(packed, plain))
+        return; // not Base64: dropped like a text of a too old version
+    const QStringList fields = QString::fromUtf8(plain).split(QChar(4));
+    if (fields.first().compare(QLatin1String("3095"), Qt::CaseInsensitive) < 0)
+        return;
+
+    const QStringList &attributes = packedAttributeNames();
+    ThemeElement existing = store->ThemeNameNotInUse(name) ? ThemeElement() : store->GetTheme(name);
+
+    // The values to store. A path from another computer is never taken: the theme keeps its own.
+    QStringList values;
+    for (int i = 0; i < attributes.size(); ++i) {
+        const QString &attribute = attributes.at(i);
+        QString value = i + 1 < fields.size() ? fields.at(i + 1) : QString();
+        if (attribute == QLatin1String("stickypicturepath"))
+            value = existing ? existing.attribute(attribute) : QString();
+        else if (attribute == QLatin1String("stickysound"))
+            value = safeSound(value);
+        values << value;
+    }
+    if (existing) {
+        bool same = true;
+        for (int i = 0; i < attributes.size() && same; ++i)
+            same = existing.attribute(attributes.at(i)) == gXml::gXmlStripInvalid(values.at(i));
+        if (same)
+            return;
+    }
+
+    ThemeElement theme = existing ? existing : store->CreateTheme(name);
+    if (!theme)
+        throw NilObjectException(QStringLiteral("The themes store gave no theme element"));
+    for (int i = 0; i < attributes.size(); ++i)
+        theme.setAttribute(attributes.at(i), values.at(i));
+    if (const StoreResult saved = store->Save(); !saved.ok())
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("ThemeUnpack: ") + saved.technicalLine());
+    // Taken in from a received note, with no window to tell: a failure is logged.
+    if (const StoreResult loaded = ThemeInit(); !loaded.ok())
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("ThemeUnpack: ") + loaded.technicalLine());
+}
+
+} // namespace gTheme

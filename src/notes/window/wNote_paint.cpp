@@ -1,0 +1,749 @@
+// The note's theme, height, face and window image, the window paint, and the flip.
+#include "notes/window/wNote.h"
+#include "common/LogCategories.h"
+#include "common/gText.h"
+#include "common/gAppBase.h"
+
+#include "shell/Shell.h"
+#include "shell/gApp.h"
+#include "common/cPreferences.h"
+#include "common/RecentList.h"
+#include "common/gPreferences.h"
+#include "common/gGraph.h"
+#include "common/gWindow.h"
+#include "common/gXml.h"
+#include "contacts/stores/gContacts.h"
+#include "controls/cAnimationCanvas.h"
+#include "shell/NoteServers.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cThemes.h"
+#include "notes/faces/gNoteBuild.h"
+#include "notes/stores/gTheme.h"
+#include "notes/manager/zOrovGlobals.h"
+
+#include <QBitmap>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace {
+
+// A puzzle picture is only read when it is a plain file of a sane size.
+constexpr qint64 kMaxPuzzleBytes = 64LL * 1024 * 1024;
+constexpr int kFlipMs = 400;
+
+// A theme picture decoded once per path and modification time: every note of a puzzle theme
+// shows a piece of the same picture.
+// The height a note needs beside its body text: header, file blocks, bottom margin and the
+// Leopard face's foot.
+int heightBesideBody(int headerHeight, int fileBlocks, const cTheme &theme)
+{
+    return headerHeight + 40 * fileBlocks + 16 + (gText::gTextSame(theme.stickytype, "Leopard") ? 18 : 0);
+}
+
+QRect primaryAvailable()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+QImage puzzlePicture(const QString &path)
+{
+    struct Entry
+    {
+        QDateTime modified;
+        QImage image;
+    };
+    static QHash<QString, Entry> cache;
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    // A FIFO or device would block or never end; a huge file is not a picture anyone placed.
+    if (!info.exists() || !info.isFile() || !info.isReadable() || info.size() > kMaxPuzzleBytes)
+        return {};
+    const auto it = cache.constFind(info.absoluteFilePath());
+    if (it != cache.cend() && it->modified == info.lastModified())
+        return it->image;
+    QImageReader reader(info.absoluteFilePath());
+    reader.setAllocationLimit(256);
+    QImage image = reader.read();
+    if (!image.isNull())
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    cache.insert(info.absoluteFilePath(), Entry{info.lastModified(), image});
+    return image;
+}
+
+// A face and mask made into what the window shows: the composed overlay, or the face mixed with the
+// backdrop and the shape it is cut to.
+struct FinishedKey
+{
+    qint64 face = 0;
+    qint64 mask = 0;
+    QRgb backdrop = 0;
+    bool composited = false;
+    bool operator==(const FinishedKey &) const = default;
+};
+
+struct Finished
+{
+    FinishedKey key;
+    QImage picture;
+    QRegion region; // empty: nothing of the face is kept
+};
+
+// The last few, as many as the shared face builds that feed them.
+RecentList<Finished> &finishedPictures()
+{
+    static RecentList<Finished> kept(8);
+    return kept;
+}
+
+const Finished *finishedFor(const FinishedKey &key)
+{
+    return finishedPictures().find([&](const Finished &f) { return f.key == key; });
+}
+
+} // namespace
+
+// ---- theme ----
+
+const QString &wNote::themeNameOf(cNote &note)
+{
+    if (note.Theme.isEmpty()) {
+        note.Theme = gContacts::ContactsGetSpecialTheme(note.From);
+        if (note.Theme.isEmpty())
+            note.Theme = gApp::gAppLocalizeGet("Default");
+    }
+    if (note.Category.isEmpty())
+        note.Category = gApp::gAppLocalizeGet("Default");
+    const std::shared_ptr<cThemes> themes = gTheme::Themes();
+    if (themes && themes->ThemeNameNotInUse(note.Theme))
+        note.Theme = gApp::gAppLocalizeGet("Default");
+    return note.Theme;
+}
+
+void wNote::ownFont(cTheme &theme, const cNote &note)
+{
+    if (note.Manual) {
+        theme.bodyfont = note.ManualFont;
+        theme.bodyfontsize = note.ManualFontSize;
+        theme.bodyfontbold = note.ManualFontBold;
+        theme.bodyfontitalic = note.ManualFontItalic;
+        theme.bodyfontcolor = note.ManualFontColor;
+    }
+}
+
+void wNote::DoLoadTheme()
+{
+    CalcTotalHeight = 0;
+    Layer = CategoriesGlobals::CategoriesGetLayer(Note->Category);
+    Theme.Load(themeNameOf(*Note));
+    ownFont(Theme, *Note);
+
+    backgroundpicture = QImage();
+    if (gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect &&
+        !Theme.stickypicturepath.isEmpty())
+        backgroundpicture = puzzlePicture(Theme.stickypicturepath);
+
+    // The sound of a note that a server client is opening right now.
+    if (NoteServers::iServerSoundNewNotes() || NoteServers::gQLSServerSoundNewNotes()) {
+        const QString notInUse = gApp::gAppLocalizeGet("Not in use");
+        const cPreferences &pref = gPreferences::gPref();
+        const bool server = gText::gTextSame(Note->Origin, "S") || gText::gTextSame(Note->Origin, "L");
+        const bool local = gText::gTextSame(Note->Origin, "R");
+        if ((server && pref.NotifyNewServerSound == notInUse) || (local && pref.NotifyNewBonjourSound == notInUse)) {
+            gTheme::ThemePlaySound(Note->Theme);
+        }
+    }
+}
+
+// ---- height ----
+
+wNote::Extent wNote::extentBesideBody(const cTheme &theme, const cNote &note)
+{
+    Extent extent;
+    const QStringList fields = note.Coordinates.split(QLatin1Char(','));
+    extent.width = fields.size() > 2 ? gXml::gXmlToInteger(fields.at(2)) : 0;
+    if (extent.width < 1)
+        extent.width = theme.stickydefwidth;
+    if (extent.width < 60)
+        extent.width = 60;
+    if (note.Collapsed) {
+        extent.total = 24;
+        return extent;
+    }
+    extent.width = std::min(extent.width, 2560);
+    extent.header = gNoteBuild::gNoteBuild_HeaderHeight(&theme, &note);
+    const int fileBlocks = note.Files.isEmpty() ? 0 : int(note.Files.split(QLatin1Char(',')).size());
+    extent.total = heightBesideBody(extent.header, fileBlocks, theme);
+    return extent;
+}
+
+wNote::Extent wNote::extentOf(const cTheme &theme, const cNote &note, int screenHeight)
+{
+    Extent extent = extentBesideBody(theme, note);
+    if (note.Collapsed)
+        return extent;
+    // The body gets what the screen leaves it; a longer text is laid out only that far and shows
+    // that it goes on.
+    extent.body = gNoteBuild::gNoteBuild_BodyHeight(theme, note, extent.width, screenHeight - extent.total);
+    extent.total += extent.body;
+    return extent;
+}
+
+QList<QSize> wNote::openingSizes(const QList<cNote *> &records)
+{
+    // Each theme loaded once, as a window loads it when it opens: over a theme with nothing set yet.
+    QHash<QString, cTheme> themes;
+    const int screenHeight = primaryAvailable().height();
+    QList<Extent> extents;
+    extents.reserve(records.size());
+    // The bodies are laid out on worker threads, with the fonts worked out here.
+    QList<gNoteBuild::BodyMeasure> bodies;
+    QList<qsizetype> bodyOf;
+    for (cNote *note : records) {
+        const QString &name = themeNameOf(*note);
+        auto loaded = themes.find(name);
+        if (loaded == themes.end()) {
+            loaded = themes.insert(name, cTheme());
+            loaded->Load(name);
+        }
+        const cTheme *theme = &*loaded;
+        cTheme own;
+        if (note->Manual) {
+            own = *loaded;
+            ownFont(own, *note);
+            theme = &own;
+        }
+        const Extent extent = extentBesideBody(*theme, *note);
+        if (!note->Collapsed) {
+            bodies << gNoteBuild::gNoteBuild_BodyMeasure(*theme, *note, extent.width, screenHeight - extent.total);
+            bodyOf << extents.size();
+        }
+        extents << extent;
+    }
+    const QList<gNoteBuild::BodyExtent> measured = gNoteBuild::gNoteBuild_MeasureBodies(bodies);
+    for (qsizetype i = 0; i < measured.size(); ++i) {
+        Extent &extent = extents[bodyOf.at(i)];
+        extent.body = measured.at(i).height;
+        extent.total += extent.body;
+    }
+    QList<QSize> sizes;
+    sizes.reserve(extents.size());
+    for (const Extent &extent : std::as_const(extents))
+        sizes << QSize(extent.width, extent.total);
+    return sizes;
+}
+
+void wNote::DoCalcHeight()
+{
+    FileBlocks = Note->Files.isEmpty() ? 0 : int(Note->Files.split(QLatin1Char(',')).size());
+    const Extent extent = extentOf(Theme, *Note, availableScreen().height());
+    CalcHeaderHeight = extent.header;
+    CalcMainHeight = extent.body;
+    CalcTotalHeight = extent.total;
+    // A layout just made for the height is the one the text is drawn from, also when the first
+    // paint comes after many other notes were laid out (a height measured before the window
+    // opened took none: the first paint lays the body out).
+    m_body = Note->Collapsed ? nullptr
+                             : gNoteBuild::gNoteBuild_KeptBody(Theme, *Note, extent.width,
+                                                               availableScreen().height() - (extent.total - extent.body));
+    // Left and top stay as written: a "0" there marks a note still waiting to be placed.
+    const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
+    Note->Coordinates =
+        QStringLiteral("%1,%2,%3,%4").arg(fields.value(0), fields.value(1)).arg(extent.width).arg(extent.total);
+}
+
+// ---- face ----
+
+QRect wNote::availableScreen() const
+{
+    return primaryAvailable();
+}
+
+void wNote::buildFace()
+{
+    // A sticky type outside the seventeen leaves face and mask blank.
+    if (wNoteHooks().buildFace)
+        wNoteHooks().buildFace(winpic, winpicmask, Theme, *Note, MouseIsEntered);
+}
+
+void wNote::DoDrawFrontSide(int dx, int dy)
+{
+    if (m_building) {
+        // Asked again from inside a build: run once more when this one is done.
+        m_rebuildPending = true;
+        return;
+    }
+    m_building = true;
+    struct Release
+    {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_building};
+
+    if (AnimationCanvas && AnimationCanvas->Running)
+        AnimationCanvas->show();
+    for (wNoteFileBlock *block : cvFileBlock) {
+        if (block && block->y() != 0)
+            block->show();
+    }
+    // The canvas keeps the text's extent; what it would draw is in the window's picture, so it
+    // stays hidden and showing a note shows no child with it.
+
+    const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
+    auto field = [&](int i) { return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0; };
+    int width = field(2);
+    int height = field(3);
+    if (Note->Collapsed) {
+        height = 24;
+        dx = 0;
+        dy = 0;
+    }
+    const QRect avail = availableScreen();
+    dw = std::min(std::max(width + dx, 60), avail.width());
+    dh = std::min(std::max(height + dy, 24), avail.height());
+
+    buildPictures();
+    makeOverlay(true);
+    m_pictureLetGo = false;
+    m_building = false;
+
+    DoSmoothResize(dw, dh);
+    cvNote->setGeometry(0, 0, this->width(), this->height());
+    cvNote->lower();
+    // A window not shown yet gets its text at its first paint: opening many notes maps them all
+    // sooner, and a picture without text stays shared with notes that look alike until then.
+    if (isVisible()) {
+        renderText();
+    } else {
+        // Drawn on a worker meanwhile, ready for the first paint.
+        m_textPending = true;
+        m_preparedText = gNoteBuild::PreparedText::start([this] {
+            if (Note->Locked)
+                Note->IsNew = false; // as cvNote_Paint has it
+            return gNoteBuild::TextInputs{m_composited ? overlaypic : winpic, &Theme, Note.get(), Alarming,
+                                          cvNote->width(), textBodyHeight()};
+        });
+    }
+    refresh();
+
+    if (m_rebuildPending) {
+        m_rebuildPending = false;
+        DoDrawFrontSide(0, 0);
+    }
+}
+
+void wNote::buildPictures()
+{
+    winpic = gNoteBuild::gNoteBuild_NewFace(dw, dh);
+    winpicmask = gNoteBuild::gNoteBuild_NewMask(dw, dh);
+    buildFace();
+    if (Note->Collapsed) {
+        // The disclosure mark at the left end of the strip, half see-through.
+        QPainter p(&winpicmask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(144, 144, 144));
+        const QPointF triangle[] = {{16, 10}, {12, 16}, {8, 10}};
+        p.drawPolygon(triangle, 3);
+    }
+}
+
+bool wNote::pictureMayGo() const
+{
+    // Kept while it is drawn again soon or drawn from: a puzzle refilled at each move, a flip under
+    // way, the pointer over the note (grip and hover), a running alarm animation, a build.
+    if (m_building || m_rebuildPending || m_textRefreshQueued || MouseIsEntered || !Note)
+        return false;
+    if (gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)
+        return false;
+    if (m_flip && m_flip->state() == QAbstractAnimation::Running)
+        return false;
+    return !(AnimationCanvas && AnimationCanvas->Running) && m_textKey == textKey();
+}
+
+void wNote::letPictureGo()
+{
+    winpic = QImage();
+    winpicmask = QImage();
+    overlaypic = QImage();
+    m_pictureLetGo = true;
+}
+
+void wNote::takePictureBack()
+{
+    if (!m_pictureLetGo || !Note || dw < 1 || dh < 1)
+        return;
+    m_pictureLetGo = false;
+    m_building = true;
+    buildPictures();
+    // The same face at the same size: the window's shape stays as it is.
+    makeOverlay(false);
+    m_building = false;
+    renderText();
+}
+
+void wNote::makeOverlay(bool shape)
+{
+    // One picture of the note is kept: the overlay where a compositor shows per-pixel opacity,
+    // the face itself where the window is cut to its shape. Only a puzzle face is refilled later.
+    const bool puzzle = gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect;
+    const QRgb backdrop = maskedBackdrop(Theme.bodyfontcolor).rgb();
+    // Notes that look alike share one face build, and so one finished picture: looked up by the
+    // face and mask pictures themselves (a picture drawn on since has another key).
+    const FinishedKey key{winpic.cacheKey(), winpicmask.cacheKey(), m_composited ? 0 : backdrop, m_composited};
+    const Finished *done = puzzle ? nullptr : finishedFor(key);
+    if (m_composited) {
+        // The face with the mask's darkness as its opacity: black opaque, white clear.
+        if (done) {
+            overlaypic = done->picture;
+        } else {
+            overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
+            if (!puzzle)
+                finishedPictures().keep({key, overlaypic, {}});
+        }
+        if (shape) {
+            m_maskRegion = QRegion();
+            clearMask();
+        }
+        if (!puzzle) {
+            winpic = QImage();
+            winpicmask = QImage();
+        }
+        return;
+    }
+
+    // Without a compositor the clear parts are cut away and the rest is painted opaque: a pixel
+    // stays where the mask is not white. What the desktop would show through a see-through face
+    // is stood in for by a backdrop that the note's text reads on (a faint wash of sand under
+    // white text would otherwise turn into white on solid sand, an empty note into white on white).
+    overlaypic = QImage();
+    const int w = winpic.width();
+    const int h = winpic.height();
+    QRegion kept;
+    if (done) {
+        winpic = done->picture;
+        kept = done->region;
+    } else {
+        const QImage mask = winpicmask.convertToFormat(QImage::Format_RGB32);
+        if (winpic.format() != QImage::Format_RGB32)
+            winpic = winpic.convertToFormat(QImage::Format_RGB32);
+        QImage bits(w, h, QImage::Format_MonoLSB);
+        bits.setColor(0, qRgb(255, 255, 255));
+        bits.setColor(1, qRgb(0, 0, 0));
+        bits.fill(0);
+        bool any = false;
+        const int masked = std::min(w, mask.width());
+        for (int y = 0; y < std::min(h, mask.height()); ++y) {
+            const QRgb *in = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+            QRgb *face = reinterpret_cast<QRgb *>(winpic.scanLine(y));
+            uchar *line = bits.scanLine(y);
+            for (int x = 0; x < masked; ++x) {
+                const int clear = qGray(in[x]);
+                if (clear < 255) {
+                    line[x >> 3] |= uchar(1 << (x & 7));
+                    any = true;
+                }
+                if (clear > 0) {
+                    const int a = 255 - clear;
+                    auto mix = [&](int f, int b) { return (f * a + b * clear + 127) / 255; };
+                    face[x] = qRgb(mix(qRed(face[x]), qRed(backdrop)), mix(qGreen(face[x]), qGreen(backdrop)),
+                                   mix(qBlue(face[x]), qBlue(backdrop)));
+                }
+            }
+        }
+        if (any)
+            kept = QRegion(QBitmap::fromImage(bits));
+        if (!puzzle)
+            finishedPictures().keep({key, winpic, kept});
+    }
+    if (!puzzle)
+        winpicmask = QImage();
+    if (!shape)
+        return;
+    if (!kept.isEmpty()) {
+        m_maskRegion = kept;
+    } else if (gText::gTextSame(Theme.stickytype, "Empty")) {
+        // An empty note out of the pointer's reach would vanish, and could never be hovered again:
+        // the whole note stays, its header and every line of its text on the backdrop.
+        m_maskRegion = QRegion(QRect(0, 0, w, h));
+    } else {
+        m_maskRegion = QRegion();
+    }
+    if (m_maskRegion.isEmpty())
+        setMask(QRegion(-1, -1, 1, 1));
+    else
+        setMask(m_maskRegion);
+}
+
+const QImage &wNote::shownPicture() const
+{
+    return m_composited ? overlaypic : winpic;
+}
+
+QColor wNote::maskedBackdrop(const QColor &text)
+{
+    // Dark under light text, light under dark text.
+    return qGray(text.rgb()) > 128 ? QColor(52, 52, 52) : QColor(242, 242, 238);
+}
+
+void wNote::setComposited(bool on)
+{
+    if (m_composited == on)
+        return;
+    m_composited = on;
+    if (on)
+        clearMask();
+    if (Note && afterinit)
+        DoDrawFrontSide(0, 0);
+}
+
+void wNote::DoPuzzlePlace()
+{
+    if (backgroundpicture.isNull() || winpic.isNull() || winpicmask.isNull())
+        return;
+    winpic.fill(Qt::black);
+    {
+        QPainter p(&winpic);
+        p.drawImage(QPoint(0, 0), backgroundpicture, QRect(x(), y(), width(), height()));
+    }
+    applyShadow(Theme.stickyshadow);
+    makeOverlay(true);
+    renderText();
+    refresh();
+}
+
+void wNote::DoRedraw()
+{
+    zOrovGlobals::zOrovDimOverlayOff(true);
+    DoLoadTheme();
+    if (CalcTotalHeight == 0)
+        DoCalcHeight();
+    DoDrawFrontSide(0, 0);
+    DoSavePos();
+    applyShadow(false);
+    refresh();
+    applyShadow(Theme.stickyshadow);
+    DoPositioningFileBlocks();
+    refresh();
+}
+
+void wNote::applyShadow(bool on)
+{
+    // No window system here lets an application switch a window's shadow; the flag is kept.
+    m_hasShadow = on;
+    static bool told = false;
+    if (on && !told) {
+        told = true;
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("wNote: window shadows are left to the window manager"));
+    }
+}
+
+void wNote::refresh()
+{
+    update();
+    cvNote->update();
+}
+
+quint32 wNote::textKey() const
+{
+    if (!Note)
+        return 0;
+    return quint32(Alarming) | quint32(Note->IsNew) << 1 | quint32(Note->Locked) << 2 | quint32(Note->Collapsed) << 3
+           | quint32(Note->AlarmActive) << 4 | 1u << 5;
+}
+
+void wNote::renderText()
+{
+    m_textPending = false;
+    QImage &picture = m_composited ? overlaypic : winpic;
+    if (!Note || picture.isNull()) {
+        m_preparedText = {};
+        return;
+    }
+    QImage drawn = m_preparedText.take(picture, *Note, Alarming, cvNote->width(), textBodyHeight());
+    m_textDrawnAhead = !drawn.isNull();
+    if (m_textDrawnAhead) {
+        picture = std::move(drawn);
+    } else {
+        QPainter g(&picture);
+        cvNote_Paint(g);
+    }
+    m_textKey = textKey();
+    m_body.reset();
+}
+
+int wNote::textBodyHeight() const
+{
+    const int rest = heightBesideBody(CalcHeaderHeight, FileBlocks, Theme);
+    return std::max(CalcMainHeight, cvNote->height() - rest);
+}
+
+void wNote::finishText()
+{
+    if (m_textPending)
+        renderText();
+}
+
+// ---- back side and flip ----
+
+void wNote::DoDrawBackSide()
+{
+    // The back side shows the face unchanged.
+}
+
+void wNote::tmFlip_Action()
+{
+    zOrovGlobals::zOrovDimOverlayOff(true);
+    refresh();
+    m_flipImage = grab().toImage();
+    if (displayside == 0)
+        DoDrawBackSide();
+    else
+        DoDrawFrontSide(0, 0);
+    if (!m_flip) {
+        m_flip = new QVariantAnimation(this);
+        m_flip->setStartValue(0.0);
+        m_flip->setEndValue(1.0);
+        m_flip->setDuration(kFlipMs);
+        connect(m_flip, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(m_flip, &QVariantAnimation::finished, this, [this] {
+            m_flipImage = QImage();
+            refresh();
+        });
+    }
+    m_flip->stop();
+    m_flip->start();
+    displayside = displayside == 0 ? 1 : 0;
+    refresh();
+}
+
+// ---- painting ----
+
+double wNote::opacityFor(int transparency)
+{
+    return 1.0 - std::clamp(transparency, 0, 90) / 100.0;
+}
+
+double wNote::themeOpacity() const
+{
+    if (gText::gTextSame(Theme.stickytype, "Glass") && displayside == 0)
+        return 1.0;
+    return opacityFor(Theme.stickytransparancy);
+}
+
+bool wNote::gripShown() const
+{
+    if (!Note || Note->Collapsed || Note->Locked || !Theme.stickyresizable || !drawresizer)
+        return false;
+    return !gPreferences::gPref().WindowCommandDrag
+           || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+void wNote::paintEvent(QPaintEvent *)
+{
+    gApp::gAppGuard(QStringLiteral("wNote/E/Paint"), [this] {
+        // A picture let go after an earlier paint is built again for this one.
+        takePictureBack();
+        finishText();
+        QPainter g(this);
+        g.setCompositionMode(QPainter::CompositionMode_Source);
+        if (shownPicture().isNull()) {
+            g.fillRect(rect(), Qt::transparent);
+            return;
+        }
+        if (m_textKey != textKey() && !m_textRefreshQueued && !m_building) {
+            // The note's state changed without a rebuild (its alarm was silenced, say): the text
+            // in the image is built again once this paint is done.
+            m_textRefreshQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_textRefreshQueued = false;
+                if (Note && !m_building)
+                    DoDrawFrontSide(0, 0);
+            });
+        }
+        if (m_flip && m_flip->state() == QAbstractAnimation::Running && !m_flipImage.isNull()) {
+            // The note turns about its vertical middle: the old face narrows, the new one widens.
+            const double v = m_flip->currentValue().toDouble();
+            const double scale = v < 0.5 ? 1.0 - 2.0 * v : 2.0 * v - 1.0;
+            const QImage &shown = v < 0.5 ? m_flipImage : shownPicture();
+            g.fillRect(rect(), Qt::transparent);
+            const int w = std::max(1, int(width() * scale));
+            g.drawImage(QRect((width() - w) / 2, 0, w, height()), shown);
+        } else if (m_composited) {
+            if (overlaypic.size() != size())
+                g.fillRect(rect(), Qt::transparent);
+            g.drawImage(QPoint(0, 0), overlaypic);
+        } else {
+            // Opaque under the mask: the face as drawn, or the theme colour for an empty note.
+            g.fillRect(rect(), Theme.stickycolor);
+            if (!winpic.isNull())
+                g.drawImage(QPoint(0, 0), winpic);
+        }
+        const double opacity = themeOpacity();
+        if (!qFuzzyCompare(windowOpacity(), opacity))
+            setWindowOpacity(opacity);
+
+        if (gripShown()) {
+            g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            g.setPen(QPen(Theme.bodyfontcolor, 1));
+            const int w = width();
+            const int h = height();
+            for (int d : {16, 13, 10})
+                g.drawLine(w - d, h - 2, w - 2, h - d);
+        }
+        // The window system keeps what was painted; the picture is built again should the note be
+        // painted anew (a thousand notes would otherwise keep a second copy of every face).
+        if (pictureMayGo())
+            letPictureGo();
+    });
+}
+
+// A note looks the same with and without the keyboard focus. Qt repaints a widget that takes focus
+// when it gains or loses it; a note would build its picture again for that, at every note a window
+// manager activates as it is shown and at every click from one note to another.
+void wNote::focusInEvent(QFocusEvent *)
+{
+}
+
+void wNote::focusOutEvent(QFocusEvent *)
+{
+}
+
+void wNote::cvNote_Paint(QPainter &g)
+{
+    if (!Note)
+        return;
+    if (Note->Locked)
+        Note->IsNew = false;
+    if (Note->Collapsed) {
+        QFont font(gWindow::gPrefScreenFont());
+        font.setPixelSize(11);
+        g.setFont(font);
+        g.setPen(Theme.bodyfontcolor);
+        QString part = Note->Message.left(200);
+        const qsizetype lineEnd = part.indexOf(QLatin1Char('\n'));
+        if (lineEnd >= 0)
+            part = part.left(lineEnd);
+        const int n = part.isEmpty()
+                          ? 0
+                          : gGraph::gGraphMaxCharInWidth(cvNote->width() - 40, part, font.family(), 11);
+        g.drawText(QPoint(20, 11 + 5), Note->Message.left(n));
+        if (Note->IsNew)
+            g.drawImage(QPoint(cvNote->width() - 20, 4), gGraph::gGraphBundlePNG2Picture(QStringLiteral("dotblue.png"), 0));
+        if (Note->Locked)
+            g.drawImage(QPoint(cvNote->width() - 20, 4), gGraph::gGraphBundlePNG2Picture(QStringLiteral("lock.png"), 0));
+        return;
+    }
+    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(), textBodyHeight(), m_body);
+}

@@ -1,0 +1,150 @@
+// The background scheduler's passes over the network side's jobs.
+#include "shell/cBackgroundJob.h"
+
+#include "shell/Shell.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/gApp.h"
+#include "shell/gBackgroundJob.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "platform/QuitSignals.h"
+
+#include <QVersionNumber>
+
+namespace {
+
+bool ipOK()
+{
+    const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+    return loader && loader->IPOK();
+}
+
+} // namespace
+
+cBackgroundJob::cBackgroundJob(QObject *parent) : QTimer(parent)
+{
+    setObjectName(QStringLiteral("cBackgroundJob"));
+    connect(this, &QTimer::timeout, this, [this] {
+        // Once a quit is asked for, the timer starts no pass: its saves and server calls would run
+        // in the middle of the shut-down (a dialog of the shut-down runs the event loop while the
+        // timer still lives).
+        if (!Shell::instance()->GoingToQuit)
+            Event_Action();
+    });
+}
+
+void cBackgroundJob::job(const QString &name, const std::function<void()> &f)
+{
+    // A job whose service is not connected is skipped.
+    if (!f)
+        return;
+    m_jobs << name;
+    f();
+}
+
+void cBackgroundJob::Init()
+{
+    gApp::gAppGuard(QStringLiteral("cBackgroundJob/M/Init"), [this] {
+        const ConnectionPoints::Points &p = ConnectionPoints::points();
+        Now = gBackgroundJob::now();
+        m_jobs.clear();
+        job(QStringLiteral("gQLSSBrowse"), p.gQLSSBrowse);
+        if (ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader())
+            loader->arm(10);
+        TimeAutoNoteCheck = 0;
+        PastAutoNoteCheck = Now;
+        TimeBonjourBrowse = 22;
+        PastBonjourBrowse = Now;
+        TimeVersionDownload = 21600;
+        PastVersionDownload = 0;
+        TimeQLSInfoLoader = 86400;
+        PastQLSInfoLoader = Now;
+    });
+}
+
+void cBackgroundJob::Event_Action()
+{
+    m_jobs.clear();
+    const gApp::gAppStepScope step(QStringLiteral("cBackgroundJob"));
+    // A failing pass ends where it failed: the period stays, and the jobs not done stay due.
+    gApp::gAppGuard(QStringLiteral("cBackgroundJob/E/Action"), [this] {
+        const ConnectionPoints::Points &p = ConnectionPoints::points();
+        cPreferences &pref = gPreferences::gPref();
+        Now = gBackgroundJob::now();
+
+        // Registration: retried quietly every pass; the local-network module tells the user once.
+        if (p.gBonjourRegistered && !p.gBonjourRegistered())
+            job(QStringLiteral("gBonjourRegister"), p.gBonjourRegisterRetry);
+
+        if (PastBonjourBrowse + TimeBonjourBrowse < Now) {
+            job(QStringLiteral("gBonjourBrowse"), p.gBonjourBrowse);
+            job(QStringLiteral("gQLSSBrowse"), p.gQLSSBrowse);
+            PastBonjourBrowse = Now;
+        }
+
+        if (gApp::gAppDidSignup()) {
+            gApp::gAppSetDidSignup(false);
+            if (gPreferences::gPrefHasAccount()) {
+                pref.CheckServerAuto = true;
+                pref.CheckServerAutoMinute = 5;
+                gPreferences::gPrefSave();
+                if (ipOK() && pref.CheckServerAuto)
+                    job(QStringLiteral("iServerCheck"), p.iServerCheck);
+                if (CocoaStatusGlobals::CocoaMenuPlaced()) {
+                    m_jobs << QStringLiteral("status item rebuilt");
+                    CocoaStatusGlobals::CocoaStatusMenuDie();
+                    CocoaStatusGlobals::CocoaStatusMenuArise();
+                    CocoaStatusGlobals::CocoaStatusMenuFill();
+                }
+                gPreferences::gPrefSave();
+                if (p.serverConfigSignupFollowUp)
+                    p.serverConfigSignupFollowUp();
+            }
+        }
+
+        if (PastQLSInfoLoader + TimeQLSInfoLoader < Now) {
+            if (!gBackgroundJob::QLSInfoLoader())
+                gBackgroundJob::QLSInfoLoaderInit();
+            if (ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader()) {
+                m_jobs << QStringLiteral("QLSInfoLoader");
+                loader->arm(100);
+            }
+            PastQLSInfoLoader = Now;
+        }
+
+        if (PastAutoNoteCheck + TimeAutoNoteCheck < Now) {
+            // "0.0.0.0" means no sub-server was found; on Linux it would reach this machine.
+            const QString address = p.gQLSSGetAddress ? p.gQLSSGetAddress() : QString();
+            if (!address.isEmpty() && address != QLatin1String("0.0.0.0"))
+                job(QStringLiteral("gQLSServerCheck"), p.gQLSServerCheck);
+            if (pref.CheckServerAuto && gPreferences::gPrefHasAccount() && !pref.UserName.isEmpty() && ipOK())
+                job(QStringLiteral("iServerCheck"), p.iServerCheck);
+            TimeAutoNoteCheck = pref.CheckServerAutoMinute * 60;
+            // While the internet is unreachable the check stays due.
+            if (ipOK())
+                PastAutoNoteCheck = Now;
+        }
+
+        if (PastVersionDownload + TimeVersionDownload < Now) {
+            const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+            if (pref.CheckUpdates && loader) {
+                const QVersionNumber own = QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION));
+                // The third number of a version is not compared.
+                const bool newer = own.majorVersion() < loader->MajorVersion() ||
+                                   (own.majorVersion() == loader->MajorVersion() &&
+                                    own.minorVersion() < loader->MinorVersion());
+                if (newer && !gApp::gAppNewVersionShowing())
+                    job(QStringLiteral("wNewVersion"), p.showNewVersion);
+            }
+            // Until the loader has a version text the check stays due.
+            if (loader && !loader->Version().isEmpty())
+                PastVersionDownload = Now;
+        }
+
+        setInterval(23456);
+    });
+    // A quit signal that came while the pass waited without dispatching (a keyring call inside a
+    // save) is taken while the pass is still the step under way, so the trace log names it.
+    QuitSignals::deliverPending();
+}
