@@ -201,6 +201,15 @@ void cNotes::unbindAll()
         record->Note = pugi::xml_node();
 }
 
+void cNotes::forgetAllRecords()
+{
+    unbindAll();
+    NoteArray.clear();
+    m_ids.clear();
+    ++g_removals;
+    cNote::countChange();
+}
+
 void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
 {
     // The document is parsed in place in the bytes read, which then live as long as it does: a large
@@ -230,11 +239,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
 
 bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 {
-    unbindAll();
-    NoteArray.clear();
-    m_ids.clear();
-    ++g_removals;
-    cNote::countChange();
+    forgetAllRecords();
     Doc = std::move(doc);
     Root = Doc->document_element();
     Notes = pugi::xml_node();
@@ -282,11 +287,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         return {};
     } catch (const gXml::XmlFailure &failure) {
         // An unreadable file is never written over; the note manager sets it aside.
-        unbindAll();
-        NoteArray.clear();
-        m_ids.clear();
-        ++g_removals;
-        cNote::countChange();
+        forgetAllRecords();
         Root = pugi::xml_node();
         Notes = pugi::xml_node();
         Doc.reset();
@@ -441,11 +442,7 @@ StoreResult cNotes::DeleteAllNotes()
     {
         NoteLock::Hold busy(BusyArray);
         BusyArray.assertNoWalk();
-        unbindAll();
-        NoteArray.clear();
-        m_ids.clear();
-        ++g_removals;
-        cNote::countChange();
+        forgetAllRecords();
     }
     if (!Root)
         return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
@@ -466,11 +463,7 @@ void cNotes::CreateNoteArray()
     {
         NoteLock::Hold busy(BusyArray);
         BusyArray.assertNoWalk();
-        unbindAll();
-        NoteArray.clear();
-        m_ids.clear();
-        ++g_removals;
-        cNote::countChange();
+        forgetAllRecords();
     }
     if (!Notes)
         return;

@@ -96,6 +96,8 @@ private:
     void writeDocument(QByteArray &bytes) const;
     bool adoptDocument(std::unique_ptr<pugi::xml_document> doc);
     void unbindAll();
+    // Every record leaves the store: the counts that kept state is checked against move on.
+    void forgetAllRecords();
     void removeElement(pugi::xml_node element);
     void forgetID(const QString &id);
 
