@@ -8,7 +8,7 @@ class QLoggingCategory;
 
 // The services every floor of the program uses: the debug flag, the compiled-in resources, the
 // string tables, the two logs, exception reports and the guard. They keep the gApp names, which
-// src/app/gApp.h offers together with the application's own services.
+// src/shell/gApp.h offers together with the application's own services.
 namespace gApp {
 
 // ---- debug flag ----

@@ -1,3 +1,4 @@
+// The theme editor's sample note, built by the face builders.
 #pragma once
 
 #include "notes/stores/cNote.h"

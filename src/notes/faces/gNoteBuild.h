@@ -1,3 +1,4 @@
+// The face renderer: the builders of every sticky type, the text over a face and the window image.
 #pragma once
 
 #include <QFont>

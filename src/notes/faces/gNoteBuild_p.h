@@ -1,3 +1,4 @@
+// Drawing helpers the face builders share.
 #pragma once
 
 // Drawing helpers shared by the face builders (not part of the renderer's interface).

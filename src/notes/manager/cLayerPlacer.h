@@ -1,3 +1,4 @@
+// The arithmetic of one layer in a placement pass.
 #pragma once
 
 #include <QPoint>

@@ -1,3 +1,4 @@
+// The find window: a search through the notes.
 #pragma once
 
 #include <QPointer>

@@ -1,3 +1,4 @@
+// The note manager: the notes store in use, the open note windows and operations on all notes.
 #pragma once
 
 #include "common/StoreResult.h"

@@ -1,3 +1,4 @@
+// The note manager's state as its own sources share it.
 #pragma once
 
 #include "notes/manager/zOrovGlobals.h"
@@ -15,8 +16,8 @@ class cNotes;
 class NoteWindowBase;
 struct StoreResult;
 
-// The note manager's state as its own sources share it; nothing outside src/notes/zOrovGlobals_*
-// includes this.
+// The note manager's state as its own sources share it; nothing outside
+// src/notes/manager/zOrovGlobals_* includes this.
 namespace zOrovGlobals::detail {
 
 std::unique_ptr<cNotes> &notesSlot();

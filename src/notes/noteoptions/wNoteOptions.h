@@ -1,3 +1,4 @@
+// The note options dialog: its make-up, the opening, Save and the ways out.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// One print job: its page setup and the page being drawn.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Printing a note, and the page setup.
 #pragma once
 
 #include <functional>

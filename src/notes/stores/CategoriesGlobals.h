@@ -1,3 +1,4 @@
+// The categories store: its file, its load and save, and look-ups by name.
 #pragma once
 
 #include "common/StoreResult.h"

@@ -1,3 +1,4 @@
+// The note manager's list guards: the debug check of a change during a walk.
 #pragma once
 
 #include <QString>

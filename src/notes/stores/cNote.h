@@ -1,3 +1,4 @@
+// One note record: its fields and its stored and received forms.
 #pragma once
 
 #include <pugixml.hpp>

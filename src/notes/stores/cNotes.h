@@ -1,3 +1,4 @@
+// The store of one notes file: reading, recovering and writing it, and its note records.
 #pragma once
 
 #include "common/StoreResult.h"

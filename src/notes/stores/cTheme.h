@@ -1,3 +1,4 @@
+// One theme in typed fields, loaded from the themes store.
 #pragma once
 
 #include <QColor>

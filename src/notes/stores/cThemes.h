@@ -1,3 +1,4 @@
+// The themes store: theme elements of the themes document.
 #pragma once
 
 #include "common/StoreResult.h"

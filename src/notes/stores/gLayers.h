@@ -1,3 +1,4 @@
+// The layer table: its file, its load and save, and the areas of the layers.
 #pragma once
 
 #include "common/StoreResult.h"

@@ -1,3 +1,4 @@
+// The theme module: the themes store's owner and the services by theme name.
 #pragma once
 
 #include "common/StoreResult.h"

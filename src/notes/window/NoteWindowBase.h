@@ -1,3 +1,4 @@
+// What the note manager needs of a note window.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// Dragging and resizing a note window with the mouse.
 #pragma once
 
 #include "notes/window/wNote.h"

@@ -1,3 +1,4 @@
+// The translucent outline shown while a note is resized.
 #pragma once
 
 #include "notes/window/cOverlayWindow.h"

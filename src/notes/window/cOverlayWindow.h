@@ -1,3 +1,4 @@
+// A floating, click-through picture over the desktop.
 #pragma once
 
 #include <QImage>

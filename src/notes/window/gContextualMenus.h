@@ -1,3 +1,4 @@
+// The category and theme submenus of a note's contextual menu.
 #pragma once
 
 #include <QString>

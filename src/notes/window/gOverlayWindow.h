@@ -1,3 +1,4 @@
+// The one resize outline of the program.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// The note window: its controls, opening, activation, closing, painting, mouse and commands.
 #pragma once
 
 #include "notes/window/NoteWindowBase.h"

@@ -1,3 +1,4 @@
+// The sheet that asks before a note is deleted.
 #pragma once
 
 #include <QDialog>
