@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -759,9 +761,21 @@ void tst_MenuBar::closingManyWindowsCostsLinearTime()
                 return qint64(-1);
         return elapsed;
     };
+    // The quickest of three runs of each size, so a busy machine's pause in one run is not taken
+    // for the list's cost.
+    const auto quickest = [&closeAll](int count) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            const qint64 elapsed = closeAll(count);
+            if (elapsed < 0)
+                return elapsed;
+            best = std::min(best, elapsed);
+        }
+        return best;
+    };
     closeAll(500); // warm-up
-    const qint64 few = closeAll(3000);
-    const qint64 many = closeAll(12000);
+    const qint64 few = quickest(3000);
+    const qint64 many = quickest(12000);
     QVERIFY2(few >= 0 && many >= 0, "a closed window is still listed");
     QVERIFY2(many < 8 * few + 20'000'000, qPrintable(QStringLiteral("3,000 windows %1 ms, 12,000 windows %2 ms")
                                                           .arg(few / 1e6).arg(many / 1e6)));
