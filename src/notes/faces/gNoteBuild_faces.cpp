@@ -25,9 +25,7 @@ void lightEffect(QImage &face, const cTheme &theme, const cNote &note, const QRe
 {
     if (note.Collapsed || !theme.stickylighteffect)
         return;
-    const QImage light =
-        gNoteBuild_CreateReflection(theme.stickylighteffecttype, area.width(), area.height(), corner);
-    detail::drawOver(face, area.topLeft(), light);
+    detail::drawLight(face, theme.stickylighteffecttype, area, corner);
 }
 
 // Opens a picture file of the user's choice: only a regular file, never a device or a pipe.

@@ -109,11 +109,13 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
             const int a = 255 - g;
             level[g] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
         }
-        for (int y = 0; y < shaded.height(); ++y) {
+        const int sw = shaded.width(), sh = shaded.height();
+        for (int y = 0; y < sh; ++y) {
             auto *row = reinterpret_cast<QRgb *>(shaded.scanLine(y));
-            for (int x = 0; x < shaded.width(); ++x)
+            for (int x = 0; x < sw; ++x)
                 row[x] = level[qGray(row[x])];
         }
+        detail::ownPixels(face);
         QPainter p(&face);
         p.drawImage(-1, -1, shaded);
     }
@@ -156,7 +158,7 @@ void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNot
     detail::ownBlank(face);
     face.fill(theme.stickycolor);
     if (!note.Collapsed && theme.stickylighteffect) {
-        detail::drawOver(face, QPoint(0, 0), gNoteBuild_CreateReflection(theme.stickylighteffecttype, W, H, 24));
+        detail::drawLight(face, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
     }
     const QImage pattern = detail::picture(QStringLiteral("socks.png"), 1);
     if (pattern.isNull()) {

@@ -295,12 +295,6 @@ PictureSource gNoteBuild_SetPictureSource(PictureSource source)
 
 namespace detail {
 
-void ownBlank(QImage &image)
-{
-    if (!image.isDetached())
-        image = QImage(image.size(), image.format());
-}
-
 QImage picture(const QString &name, int kind)
 {
     if (pictureSource())
@@ -464,6 +458,7 @@ bool writable(const QImage &image)
 void paintShape(QImage &image, const Shape &shape, QRgb colour)
 {
     const std::vector<Run> &runs = runsOf(shape);
+    ownPixels(image);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (const Run &run : runs) {
@@ -528,6 +523,7 @@ void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage
     // The tile repeated from the top-left corner: an opaque picture replaces what is under it
     // where the coverage is full, and is mixed by coverage elsewhere.
     const std::vector<Run> &runs = runsOf({Shape::RoundRect, r, arc, 0, image.size()});
+    ownPixels(image);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int tw = tile.width(), th = tile.height();
@@ -596,35 +592,80 @@ void fillGradient(QImage &image, const QColor &top, const QColor &bottom)
     }
 }
 
-void drawOver(QImage &image, const QPoint &at, const QImage &picture)
+namespace {
+
+// Blends the premultiplied pixels from[x0..x1) over to[x0..x1), eight a step: a clear step (most
+// of a light) is passed over, the others blended without a test per pixel (an opaque pixel
+// replaces, a clear one keeps what is under it, as the blend itself has it).
+void blendSpan(QRgb *to, const QRgb *from, int x0, int x1)
+{
+    constexpr int kStep = 8;
+    int x = x0;
+    for (; x + kStep <= x1; x += kStep) {
+        QRgb c[kStep], t[kStep];
+        QRgb any = 0;
+        for (int i = 0; i < kStep; ++i) {
+            c[i] = from[x + i];
+            any |= c[i];
+        }
+        if (any == 0)
+            continue;
+        for (int i = 0; i < kStep; ++i)
+            t[i] = to[x + i];
+        for (int i = 0; i < kStep; ++i)
+            to[x + i] = c[i] + byteMul(t[i], qAlpha(~c[i]));
+    }
+    for (; x < x1; ++x) {
+        const QRgb c = from[x];
+        to[x] = c + byteMul(to[x], qAlpha(~c));
+    }
+}
+
+} // namespace
+
+Spans spansOf(const QImage &picture)
+{
+    Spans spans;
+    const int w = picture.width();
+    spans.first.assign(size_t(picture.height()), 0);
+    spans.end.assign(size_t(picture.height()), 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        int first = 0, end = w;
+        while (first < w && row[first] == 0)
+            ++first;
+        while (end > first && row[end - 1] == 0)
+            --end;
+        spans.first[size_t(y)] = first;
+        spans.end[size_t(y)] = end;
+    }
+    return spans;
+}
+
+void drawOver(QImage &image, const QPoint &at, const QImage &picture, const Spans *spans)
 {
     if (!writable(image) || picture.format() != QImage::Format_ARGB32_Premultiplied) {
         QPainter p(&image);
         p.drawImage(at, picture);
         return;
     }
-    // Clear pixels leave the face as it is: a light is clear over most of it.
     const QRect area = QRect(at, picture.size()) & image.rect();
     if (area.isEmpty())
         return;
+    ownPixels(image);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto *to = reinterpret_cast<QRgb *>(bits + y * stride);
         const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(y - at.y())) - at.x();
-        // Whole clear rows (most of a light) are passed over by one quick test instead of per pixel.
-        QRgb any = 0;
-        for (int x = area.left(); x <= area.right(); ++x)
-            any |= from[x];
-        if (any == 0)
-            continue;
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb s = from[x];
-            if (s >= 0xff000000u)
-                to[x] = s;
-            else if (s != 0)
-                to[x] = s + byteMul(to[x], qAlpha(~s));
+        int x0 = area.left(), x1 = area.right() + 1;
+        if (spans) {
+            // Only the part of the row that is not clear.
+            x0 = std::max(x0, spans->first[size_t(y - at.y())] + at.x());
+            x1 = std::min(x1, spans->end[size_t(y - at.y())] + at.x());
         }
+        if (x0 < x1)
+            blendSpan(to, from, x0, x1);
     }
 }
 
@@ -804,16 +845,33 @@ bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const
     return known;
 }
 
+namespace {
+
+struct Blank
+{
+    QSize size;
+    QImage image;
+};
+
+RecentList<Blank> &blankPictures()
+{
+    thread_local RecentList<Blank> blanks(4);
+    return blanks;
+}
+
+} // namespace
+
+bool detail::isBlank(const QImage &image)
+{
+    const qint64 key = image.cacheKey();
+    return blankPictures().find([&](const Blank &b) { return b.image.cacheKey() == key; }) != nullptr;
+}
+
 QImage gNoteBuild_NewFace(int width, int height)
 {
     // A copy of one white picture per size: a face that a shared build replaces costs nothing, and
     // a builder that draws detaches its own copy.
-    struct Blank
-    {
-        QSize size;
-        QImage image;
-    };
-    thread_local RecentList<Blank> blanks(4);
+    RecentList<Blank> &blanks = blankPictures();
     const QSize size(std::max(1, width), std::max(1, height));
     if (const Blank *found = blanks.find([&](const Blank &b) { return b.size == size; }))
         return found->image;
@@ -832,55 +890,48 @@ namespace {
 
 // One row of the window image: out may be the face's own row (each pixel is read before it is
 // written). Runs of clear and of opaque mask pixels, most of a face, take a short way.
+// One window pixel: the face's colour times the opacity of the mask's grey (255 - its lightness),
+// red and blue in one multiplication, each channel x / 255 rounded down as (x + 1 + x / 256) / 256.
+// Exact for white (clear) and black (opaque) too.
+inline QRgb composed(QRgb c, QRgb g)
+{
+    const uint a = 255 - (((g >> 16) & 0xffu) * 11 + ((g >> 8) & 0xffu) * 16 + (g & 0xffu) * 5) / 32;
+    uint rb = (c & 0x00ff00ffu) * a;
+    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    uint green = ((c >> 8) & 0xffu) * a;
+    green = (green + 1 + (green >> 8)) >> 8;
+    return (a << 24) | rb | (green << 8);
+}
+
 void composeRow(const QRgb *face, const QRgb *mask, QRgb *out, int masked, int width)
 {
-    // x / 255 rounded down, exact for 0..65535.
-    const auto div255 = [](uint x) { return (x + 1 + (x >> 8)) >> 8; };
+    // Eight pixels a step, each step of fixed count so that the compiler does it at once: clear
+    // and opaque steps (most of a face) take the short way, the others the full one.
+    // A step is read before it is written: out may be the face's own row.
+    constexpr int kStep = 8;
     int x = 0;
-    while (x < masked) {
-        const QRgb g = mask[x];
-        if (g == 0xffffffffu) { // white: clear
-            int end = x + 1;
-            while (end < masked && mask[end] == 0xffffffffu)
-                ++end;
-            std::fill(out + x, out + end, QRgb(0));
-            x = end;
-            continue;
+    for (; x + kStep <= masked; x += kStep) {
+        QRgb m[kStep], f[kStep];
+        QRgb all = ~0u, any = 0;
+        for (int i = 0; i < kStep; ++i) {
+            m[i] = mask[x + i];
+            f[i] = face[x + i];
+            all &= m[i];
+            any |= m[i];
         }
-        if ((g & 0x00ffffffu) == 0) { // black: opaque
-            int end = x + 1;
-            while (end < masked && (mask[end] & 0x00ffffffu) == 0)
-                ++end;
-            for (; x < end; ++x)
-                out[x] = face[x] | 0xff000000u;
-            continue;
-        }
-        // A run of one grey (a see-through face is mostly one): its opacity worked out once, and
-        // a face pixel like the one before it gives the same result.
-        int end = x + 1;
-        while (end < masked && mask[end] == g)
-            ++end;
-        const uint a = 255 - uint((qRed(g) * 11 + qGreen(g) * 16 + qBlue(g) * 5) / 32);
-        if (a == 255) {
-            for (; x < end; ++x)
-                out[x] = face[x] | 0xff000000u;
-        } else if (a == 0) {
-            std::fill(out + x, out + end, QRgb(0));
-            x = end;
+        if (all == 0xffffffffu) {
+            for (int i = 0; i < kStep; ++i)
+                out[x + i] = 0;
+        } else if ((any & 0x00ffffffu) == 0) {
+            for (int i = 0; i < kStep; ++i)
+                out[x + i] = f[i] | 0xff000000u;
         } else {
-            QRgb last = ~face[x];
-            QRgb made = 0;
-            for (; x < end; ++x) {
-                const QRgb c = face[x];
-                if (c != last) {
-                    last = c;
-                    made = (a << 24) | (div255(uint(qRed(c)) * a) << 16) | (div255(uint(qGreen(c)) * a) << 8)
-                           | div255(uint(qBlue(c)) * a);
-                }
-                out[x] = made;
-            }
+            for (int i = 0; i < kStep; ++i)
+                out[x + i] = composed(f[i], m[i]);
         }
     }
+    for (; x < masked; ++x)
+        out[x] = composed(face[x], mask[x]);
     if (x < width)
         std::fill(out + x, out + width, QRgb(0));
 }
@@ -906,7 +957,7 @@ void composeInto(QImage &out, const QImage *face, const QImage &mask)
 QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
 {
     const QImage f = face.format() == QImage::Format_RGB32 ? face : face.convertToFormat(QImage::Format_RGB32);
-    QImage out(f.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out = detail::newPicture(f.size(), QImage::Format_ARGB32_Premultiplied);
     composeInto(out, &f, mask);
     return out;
 }
@@ -960,6 +1011,7 @@ void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString
         // White pixels of one row, set straight into the picture: the line's pixels from m to
         // W - 2m, both ends included, or every second one from m + 2 to W - 2 - 2m.
         const int w = picture.width();
+        detail::ownPixels(picture);
         auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
         if (line) {
             const int end = std::min(w - 1, w - 2 * m);
