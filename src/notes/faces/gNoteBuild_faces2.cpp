@@ -131,13 +131,34 @@ void gNoteBuildEmboss(QImage &face, QImage &mask, const cTheme &theme, const cNo
     face.fill(theme.stickycolor);
     detail::ownBlank(mask);
     mask.fill(QColor(218, 218, 218));
-    QPainter p(&mask);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // The pieces replace what is under them, each stretched from one row or column or copied as
+    // it is: straight into the mask's pixels (a painter stretching them costs more than the face).
     auto piece = [&](const char *name, const QRect &to, const QRect &from) {
         const QImage picture = detail::picture(QString::fromLatin1(name), 0);
         if (picture.isNull() || to.width() <= 0 || to.height() <= 0)
             return;
-        p.drawImage(to, picture, from.isNull() ? picture.rect() : from);
+        const QRect source = from.isNull() ? picture.rect() : from;
+        const bool plain = picture.format() == QImage::Format_ARGB32_Premultiplied
+                           && mask.format() == QImage::Format_RGB32 && picture.rect().contains(source)
+                           && (source.width() == 1 || source.width() == to.width())
+                           && (source.height() == 1 || source.height() == to.height());
+        if (!plain) {
+            QPainter p(&mask);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(to, picture, source);
+            return;
+        }
+        const QRect area = to & mask.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const int sy = source.y() + (source.height() == 1 ? 0 : y - to.y());
+            const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(sy));
+            auto *out = reinterpret_cast<QRgb *>(mask.scanLine(y));
+            if (source.width() == 1)
+                std::fill(out + area.left(), out + area.right() + 1, in[source.x()] | 0xff000000u);
+            else
+                for (int x = area.left(); x <= area.right(); ++x)
+                    out[x] = in[source.x() + x - to.x()] | 0xff000000u;
+        }
     };
     piece("xembosstopleft.pct", QRect(0, 0, 12, 12), {});
     piece("xembosstop.pct", QRect(12, 0, W - 24, 12), QRect(0, 0, 1, 12));
@@ -147,7 +168,6 @@ void gNoteBuildEmboss(QImage &face, QImage &mask, const cTheme &theme, const cNo
     piece("xembossbottomleft.pct", QRect(0, H - 12, 12, 12), {});
     piece("xembossbottom.pct", QRect(12, H - 12, W - 24, 12), QRect(0, 0, 1, 12));
     piece("xembossbottomright.pct", QRect(W - 12, H - 12, 12, 12), {});
-    p.end();
     separator(mask, theme, note, h);
 }
 
