@@ -28,6 +28,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gNoteBuild {
 
 struct BodyKey
@@ -903,33 +907,67 @@ inline QRgb composed(QRgb c, QRgb g)
     return (a << 24) | rb | (green << 8);
 }
 
+#if defined(__SSE2__)
+// composed() for four pixels at once, and their four at once where the mask is clear or opaque
+// (most of a face); answers how many pixels it did. The channels are multiplied at 16 bits: the
+// face's alpha taken as 255 comes out as the opacity itself.
+int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i white = _mm_set1_epi32(-1);
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    const __m128i grey = _mm_set1_epi32(0x00ffffff);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i full = _mm_set1_epi32(255);
+    // Blue, green and red weigh 5, 16 and 11 of 32 in the lightness.
+    const __m128i weights = _mm_setr_epi16(5, 16, 11, 0, 5, 16, 11, 0);
+    const auto times = [&](__m128i channels, __m128i alpha) {
+        const __m128i p = _mm_mullo_epi16(channels, alpha);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, one), _mm_srli_epi16(p, 8)), 8);
+    };
+    // The opacity of two pixels, spread over their four channels.
+    const auto opacity = [&](__m128i twoMask) {
+        const __m128i sums = _mm_madd_epi16(twoMask, weights);
+        const __m128i light = _mm_srli_epi32(_mm_add_epi32(sums, _mm_srli_epi64(sums, 32)), 5);
+        const __m128i a = _mm_sub_epi32(full, light); // in lanes 0 and 2
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0), 0);
+    };
+    // A see-through face is mostly one grey over one colour: four pixels like the four before
+    // them give the same four (the last ones are never clear, so clear stands for none yet).
+    __m128i lastMask = white, lastFace = zero, lastMade = zero;
+    int x = 0;
+    for (; x + 4 <= masked; x += 4) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + x));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i *>(face + x));
+        __m128i made;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(m, white)) == 0xffff) {
+            made = zero;
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(m, grey), zero)) == 0xffff) {
+            made = _mm_or_si128(f, opaque);
+        } else if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m, lastMask), _mm_cmpeq_epi32(f, lastFace)))
+                   == 0xffff) {
+            made = lastMade;
+        } else {
+            const __m128i c = _mm_or_si128(f, opaque);
+            const __m128i low = times(_mm_unpacklo_epi8(c, zero), opacity(_mm_unpacklo_epi8(m, zero)));
+            const __m128i high = times(_mm_unpackhi_epi8(c, zero), opacity(_mm_unpackhi_epi8(m, zero)));
+            made = _mm_packus_epi16(low, high);
+            lastMask = m;
+            lastFace = f;
+            lastMade = made;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), made);
+    }
+    return x;
+}
+#endif
+
 void composeRow(const QRgb *face, const QRgb *mask, QRgb *out, int masked, int width)
 {
-    // Eight pixels a step, each step of fixed count so that the compiler does it at once: clear
-    // and opaque steps (most of a face) take the short way, the others the full one.
-    // A step is read before it is written: out may be the face's own row.
-    constexpr int kStep = 8;
     int x = 0;
-    for (; x + kStep <= masked; x += kStep) {
-        QRgb m[kStep], f[kStep];
-        QRgb all = ~0u, any = 0;
-        for (int i = 0; i < kStep; ++i) {
-            m[i] = mask[x + i];
-            f[i] = face[x + i];
-            all &= m[i];
-            any |= m[i];
-        }
-        if (all == 0xffffffffu) {
-            for (int i = 0; i < kStep; ++i)
-                out[x + i] = 0;
-        } else if ((any & 0x00ffffffu) == 0) {
-            for (int i = 0; i < kStep; ++i)
-                out[x + i] = f[i] | 0xff000000u;
-        } else {
-            for (int i = 0; i < kStep; ++i)
-                out[x + i] = composed(f[i], m[i]);
-        }
-    }
+#if defined(__SSE2__)
+    x = composeSteps(face, mask, out, masked);
+#endif
     for (; x < masked; ++x)
         out[x] = composed(face[x], mask[x]);
     if (x < width)
