@@ -536,8 +536,18 @@ void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage
         const auto *from = reinterpret_cast<const QRgb *>(tile.constScanLine(run.y % th));
         const uint rest = 255 - run.cover;
         int tx = run.x % tw;
+        if (run.cover == 255) {
+            // A full run is the tile's row copied piece by piece.
+            for (int x = run.x, end = run.x + run.length; x < end;) {
+                const int n = std::min(end - x, tw - tx);
+                std::copy(from + tx, from + tx + n, to + x);
+                x += n;
+                tx = 0;
+            }
+            continue;
+        }
         for (int x = run.x; x < run.x + run.length; ++x) {
-            to[x] = run.cover == 255 ? from[tx] : interpolate255(from[tx], run.cover, to[x], rest);
+            to[x] = interpolate255(from[tx], run.cover, to[x], rest);
             if (++tx == tw)
                 tx = 0;
         }
