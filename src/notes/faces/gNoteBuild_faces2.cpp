@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 namespace gNoteBuild {
 
 namespace {
@@ -99,9 +101,8 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
     const QImage button = detail::picture(QStringLiteral("xbutton.pct"), 1);
     if (!button.isNull()) {
         // The theme colour seen through the button's shading: dark shows it, light lets white through.
-        // The shading's own memory becomes the shaded picture: each pixel is read, then rewritten.
-        QImage shaded = gNoteBuild_SplitBall(button, W + 2, H + 2);
-        shaded.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        // The shading is one pixel wider on each side than the face, which shows its inside.
+        const QImage shading = gNoteBuild_SplitBall(button, W + 2, H + 2);
         const QColor c = theme.stickycolor;
         // The shaded colour of each grey, looked up per pixel.
         QRgb level[256];
@@ -109,15 +110,23 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
             const int a = 255 - g;
             level[g] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
         }
-        const int sw = shaded.width(), sh = shaded.height();
-        for (int y = 0; y < sh; ++y) {
-            auto *row = reinterpret_cast<QRgb *>(shaded.scanLine(y));
-            for (int x = 0; x < sw; ++x)
-                row[x] = level[qGray(row[x])];
-        }
+        // Each shaded pixel laid over the face as a painter lays a premultiplied picture over it.
+        // Over a white face a row of shading like the one above it gives the row above again (the
+        // shading's middle rows are one row stretched).
+        const bool white = detail::isBlank(face);
         detail::ownPixels(face);
-        QPainter p(&face);
-        p.drawImage(-1, -1, shaded);
+        const int fw = std::min(W, shading.width() - 1), fh = std::min(H, shading.height() - 1);
+        const size_t rowBytes = size_t(std::max(0, fw)) * sizeof(QRgb);
+        for (int y = 0; y < fh; ++y) {
+            const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(y + 1)) + 1;
+            auto *out = reinterpret_cast<QRgb *>(face.scanLine(y));
+            if (white && y > 0 && std::memcmp(in, shading.constScanLine(y) + sizeof(QRgb), rowBytes) == 0) {
+                std::memcpy(out, face.constScanLine(y - 1), rowBytes);
+                continue;
+            }
+            for (int x = 0; x < fw; ++x)
+                out[x] = detail::over(level[qGray(in[x])], out[x]);
+        }
     }
     detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
     separator(mask, theme, note, h);
@@ -131,34 +140,11 @@ void gNoteBuildEmboss(QImage &face, QImage &mask, const cTheme &theme, const cNo
     face.fill(theme.stickycolor);
     detail::ownBlank(mask);
     mask.fill(QColor(218, 218, 218));
-    // The pieces replace what is under them, each stretched from one row or column or copied as
-    // it is: straight into the mask's pixels (a painter stretching them costs more than the face).
     auto piece = [&](const char *name, const QRect &to, const QRect &from) {
         const QImage picture = detail::picture(QString::fromLatin1(name), 0);
         if (picture.isNull() || to.width() <= 0 || to.height() <= 0)
             return;
-        const QRect source = from.isNull() ? picture.rect() : from;
-        const bool plain = picture.format() == QImage::Format_ARGB32_Premultiplied
-                           && mask.format() == QImage::Format_RGB32 && picture.rect().contains(source)
-                           && (source.width() == 1 || source.width() == to.width())
-                           && (source.height() == 1 || source.height() == to.height());
-        if (!plain) {
-            QPainter p(&mask);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(to, picture, source);
-            return;
-        }
-        const QRect area = to & mask.rect();
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            const int sy = source.y() + (source.height() == 1 ? 0 : y - to.y());
-            const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(sy));
-            auto *out = reinterpret_cast<QRgb *>(mask.scanLine(y));
-            if (source.width() == 1)
-                std::fill(out + area.left(), out + area.right() + 1, in[source.x()] | 0xff000000u);
-            else
-                for (int x = area.left(); x <= area.right(); ++x)
-                    out[x] = in[source.x() + x - to.x()] | 0xff000000u;
-        }
+        detail::copyPiece(mask, to, picture, from.isNull() ? picture.rect() : from);
     };
     piece("xembosstopleft.pct", QRect(0, 0, 12, 12), {});
     piece("xembosstop.pct", QRect(12, 0, W - 24, 12), QRect(0, 0, 1, 12));

@@ -637,6 +637,11 @@ void blendSpan(QRgb *to, const QRgb *from, int x0, int x1)
 
 } // namespace
 
+QRgb over(QRgb colour, QRgb under)
+{
+    return colour + byteMul(under, qAlpha(~colour));
+}
+
 Spans spansOf(const QImage &picture)
 {
     Spans spans;
@@ -680,6 +685,39 @@ void drawOver(QImage &image, const QPoint &at, const QImage &picture, const Span
         }
         if (x0 < x1)
             blendSpan(to, from, x0, x1);
+    }
+}
+
+void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRect &from)
+{
+    // Straight into the pixels when each side is copied as it is or stretched from one pixel (a
+    // painter stretching a piece costs more than the face). A premultiplied piece is taken as
+    // opaque, as the bundled pieces are.
+    const bool plain = image.format() == QImage::Format_RGB32
+                       && (picture.format() == QImage::Format_RGB32
+                           || picture.format() == QImage::Format_ARGB32_Premultiplied)
+                       && picture.rect().contains(from) && (from.width() == 1 || from.width() == to.width())
+                       && (from.height() == 1 || from.height() == to.height());
+    if (!plain) {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(to, picture, from);
+        return;
+    }
+    const QRect area = to & image.rect();
+    if (area.isEmpty())
+        return;
+    ownPixels(image);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const int sy = from.y() + (from.height() == 1 ? 0 : y - to.y());
+        const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(sy));
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (from.width() == 1)
+            std::fill(out + area.left(), out + area.right() + 1, in[from.x()] | 0xff000000u);
+        else
+            for (int x = area.left(); x <= area.right(); ++x)
+                out[x] = in[from.x() + x - to.x()] | 0xff000000u;
     }
 }
 

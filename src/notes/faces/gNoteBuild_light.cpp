@@ -268,9 +268,6 @@ QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
         result.fill(QColor::fromRgb(s.pixel(m, m)));
     else
         result.fill(Qt::white);
-    QPainter p(&result);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const struct
     {
         QRect from, to;
@@ -287,7 +284,7 @@ QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
     for (const auto &piece : pieces) {
         if (piece.from.isEmpty() || piece.to.isEmpty())
             continue;
-        p.drawImage(piece.to, s, piece.from);
+        detail::copyPiece(result, piece.to, s, piece.from);
     }
     return result;
 }

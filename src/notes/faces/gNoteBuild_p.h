@@ -48,6 +48,8 @@ void clearOutsideRoundRect(QImage &image, const QRect &r, int arc);
 void clearOutsideRoundRectDouble(QImage &image, const QRect &r, int arc);
 // The vertical two-colour blend over the whole image.
 void fillGradient(QImage &image, const QColor &top, const QColor &bottom);
+// A premultiplied colour laid over a pixel (QPainter's SourceOver).
+QRgb over(QRgb colour, QRgb under);
 // The columns [first, end) of each row of a picture outside of which the row is clear.
 struct Spans
 {
@@ -57,6 +59,9 @@ Spans spansOf(const QImage &picture);
 // Draws a premultiplied picture over the image (QPainter's SourceOver); with spans, the picture's
 // own (spansOf), only the parts of its rows that are not clear are looked at.
 void drawOver(QImage &image, const QPoint &at, const QImage &picture, const Spans *spans = nullptr);
+// Puts the part from of a picture in place of the part to of image (QPainter's Source mode, no
+// smoothing), stretched where from is one pixel wide or high.
+void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRect &from);
 // The light effect of a type (gNoteBuild_CreateReflection) drawn over area of the face.
 void drawLight(QImage &face, int type, const QRect &area, int corner);
 // An aliased 1-pixel line, both end points drawn.
