@@ -516,9 +516,38 @@ void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, 
     paintShape(image, ring, premultiplied(colour));
 }
 
+namespace {
+
+// Whether a tile's every pixel is opaque: a premultiplied one then tiles as its colours do. The
+// answer for the last tile is kept (a face tiles the same picture build after build).
+bool opaqueTile(const QImage &tile)
+{
+    if (tile.format() == QImage::Format_RGB32)
+        return true;
+    if (tile.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    thread_local qint64 lastKey = 0;
+    thread_local bool lastOpaque = false;
+    if (tile.cacheKey() == lastKey)
+        return lastOpaque;
+    bool opaque = true;
+    for (int y = 0; y < tile.height() && opaque; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(tile.constScanLine(y));
+        for (int x = 0; x < tile.width(); ++x)
+            opaque = opaque && qAlpha(row[x]) == 255;
+    }
+    lastKey = tile.cacheKey();
+    lastOpaque = opaque;
+    return opaque;
+}
+
+} // namespace
+
 void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage &tile)
 {
-    if (!writable(image) || tile.format() != QImage::Format_RGB32 || tile.isNull()) {
+    // (A painter fills a tiled shape on several threads: the pixels would then come to the window
+    // image from other processors' caches, which costs more than filling them here.)
+    if (!writable(image) || tile.isNull() || !opaqueTile(tile)) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.fillPath(roundRect(r, arc, arc), QBrush(tile));
@@ -983,29 +1012,44 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
     // A see-through face is mostly one grey over one colour: four pixels like the four before
     // them give the same four (the last ones are never clear, so clear stands for none yet).
     __m128i lastMask = white, lastFace = zero, lastMade = zero;
+    const auto general = [&](__m128i m, __m128i f) {
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m, lastMask), _mm_cmpeq_epi32(f, lastFace))) == 0xffff)
+            return lastMade;
+        const __m128i c = _mm_or_si128(f, opaque);
+        const __m128i low = times(_mm_unpacklo_epi8(c, zero), opacity(_mm_unpacklo_epi8(m, zero)));
+        const __m128i high = times(_mm_unpackhi_epi8(c, zero), opacity(_mm_unpackhi_epi8(m, zero)));
+        lastMask = m;
+        lastFace = f;
+        lastMade = _mm_packus_epi16(low, high);
+        return lastMade;
+    };
+    const auto load = [](const QRgb *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    const auto store = [](QRgb *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); };
+    // Sixteen pixels are looked at together: whether a block is all clear or all opaque is then
+    // foreseeable where a mask's grain mixes opaque and grey pixels at random.
+    constexpr int kBlock = 16;
     int x = 0;
-    for (; x + 4 <= masked; x += 4) {
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + x));
-        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i *>(face + x));
-        __m128i made;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(m, white)) == 0xffff) {
-            made = zero;
-        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(m, grey), zero)) == 0xffff) {
-            made = _mm_or_si128(f, opaque);
-        } else if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m, lastMask), _mm_cmpeq_epi32(f, lastFace)))
-                   == 0xffff) {
-            made = lastMade;
-        } else {
-            const __m128i c = _mm_or_si128(f, opaque);
-            const __m128i low = times(_mm_unpacklo_epi8(c, zero), opacity(_mm_unpacklo_epi8(m, zero)));
-            const __m128i high = times(_mm_unpackhi_epi8(c, zero), opacity(_mm_unpackhi_epi8(m, zero)));
-            made = _mm_packus_epi16(low, high);
-            lastMask = m;
-            lastFace = f;
-            lastMade = made;
+    for (; x + kBlock <= masked; x += kBlock) {
+        __m128i m[4], f[4];
+        for (int i = 0; i < 4; ++i) {
+            m[i] = load(mask + x + 4 * i);
+            f[i] = load(face + x + 4 * i);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), made);
+        const __m128i all = _mm_and_si128(_mm_and_si128(m[0], m[1]), _mm_and_si128(m[2], m[3]));
+        const __m128i any = _mm_or_si128(_mm_or_si128(m[0], m[1]), _mm_or_si128(m[2], m[3]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, white)) == 0xffff) {
+            for (int i = 0; i < 4; ++i)
+                store(out + x + 4 * i, zero);
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, grey), zero)) == 0xffff) {
+            for (int i = 0; i < 4; ++i)
+                store(out + x + 4 * i, _mm_or_si128(f[i], opaque));
+        } else {
+            for (int i = 0; i < 4; ++i)
+                store(out + x + 4 * i, general(m[i], f[i]));
+        }
     }
+    for (; x + 4 <= masked; x += 4)
+        store(out + x, general(load(mask + x), load(face + x)));
     return x;
 }
 #endif
