@@ -1290,6 +1290,9 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws_data()
     QTest::newRow("ring-4") << QStringLiteral("ring") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 4 << shade;
     QTest::newRow("ring-1-open-top") << QStringLiteral("ring") << QSize(200, 90) << QRectF(0, -10, 200, 101) << 24 << 1 << black;
     QTest::newRow("tiled") << QStringLiteral("tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0 << black;
+    // An opaque tile in premultiplied form, as the bundled grain and pattern come.
+    QTest::newRow("tiled-premultiplied") << QStringLiteral("tiled-premultiplied") << QSize(201, 77)
+                                         << QRectF(0, 0, 201, 77) << 24 << 0 << black;
     QTest::newRow("oval-sheen") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-166, -6, 332, 212) << 0 << 0 << sheen;
     QTest::newRow("oval-clear") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-165, -5, 330, 210) << 0 << 0
                                 << QColor(Qt::transparent);
@@ -1324,6 +1327,10 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 13; ++x)
             tile.setPixel(x, y, qRgb(x * 19, y * 27, 200 - x * y));
+    if (shape == QLatin1String("tiled-premultiplied")) {
+        tile = tile.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        shape = QStringLiteral("tiled");
+    }
     auto expected = [&](QSize s) {
         QImage image = start(s);
         if (shape == QLatin1String("outside")) {

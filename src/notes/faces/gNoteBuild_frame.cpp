@@ -560,6 +560,7 @@ void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int tw = tile.width(), th = tile.height();
+    const bool premultipliedTile = tile.format() != QImage::Format_RGB32;
     for (const Run &run : runs) {
         auto *to = reinterpret_cast<QRgb *>(bits + run.y * stride);
         const auto *from = reinterpret_cast<const QRgb *>(tile.constScanLine(run.y % th));
@@ -575,8 +576,11 @@ void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage
             }
             continue;
         }
+        // The painter mixes a colour-only tile with what is under it in one rounding, and lays a
+        // premultiplied one over it with two.
         for (int x = run.x; x < run.x + run.length; ++x) {
-            to[x] = interpolate255(from[tx], run.cover, to[x], rest);
+            to[x] = premultipliedTile ? byteMul(from[tx], run.cover) + byteMul(to[x], rest)
+                                      : interpolate255(from[tx], run.cover, to[x], rest);
             if (++tx == tw)
                 tx = 0;
         }
