@@ -646,8 +646,30 @@ namespace {
 // replaces, a clear one keeps what is under it, as the blend itself has it).
 void blendSpan(QRgb *to, const QRgb *from, int x0, int x1)
 {
-    constexpr int kStep = 8;
     int x = x0;
+#if defined(__SSE2__)
+    // Four at once: what is under times 255 - the alpha, at 16 bits a channel, rounded as
+    // byteMul rounds.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i full = _mm_set1_epi32(255);
+    const auto times = [&](__m128i channels, __m128i alpha) {
+        const __m128i t = _mm_mullo_epi16(channels, alpha);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, half), _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= x1; x += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xffff)
+            continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + x));
+        const __m128i rest = _mm_sub_epi32(full, _mm_srli_epi32(c, 24));
+        const __m128i both = _mm_or_si128(rest, _mm_slli_epi32(rest, 16));
+        const __m128i low = times(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(both, both));
+        const __m128i high = times(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(both, both));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), _mm_add_epi32(c, _mm_packus_epi16(low, high)));
+    }
+#endif
+    constexpr int kStep = 8;
     for (; x + kStep <= x1; x += kStep) {
         QRgb c[kStep], t[kStep];
         QRgb any = 0;
