@@ -1432,9 +1432,9 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
     }
 }
 
-// The window image is made eight pixels a step, clear and opaque steps the short way: across
-// rows where runs of every length of clear, opaque, grey and coloured mask pixels meet, each pixel
-// is the face's colour times the mask's darkness.
+// The window image is made several pixels at once, clear, opaque and grey steps the short way:
+// across rows where runs of every length of clear, opaque, grey and coloured mask pixels meet, over
+// a white or coloured face, each pixel is the face's colour times the mask's darkness.
 void tst_NoteFaces::composeMixedRows()
 {
     const int w = 203, h = 4;
@@ -1446,7 +1446,9 @@ void tst_NoteFaces::composeMixedRows()
         for (int run = 1 + y; x < w; run = run % 19 + 1 + y) {
             const QRgb kind = kinds[(x + run) % 5];
             for (int i = 0; i < run && x < w; ++i, ++x) {
-                face.setPixel(x, y, qRgb((x * 7) % 256, (x * 13 + y) % 256, (255 - x) & 0xff));
+                // Stretches of white face too: over white the opacity is the colour.
+                const bool white = y % 2 == 1 && (x / 9) % 3 == 0;
+                face.setPixel(x, y, white ? qRgb(255, 255, 255) : qRgb((x * 7) % 256, (x * 13 + y) % 256, (255 - x) & 0xff));
                 mask.setPixel(x, y, (x * y) % 11 == 3 ? qRgb(x % 256, 90, 200) : kind);
             }
         }

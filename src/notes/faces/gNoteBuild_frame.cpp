@@ -1022,6 +1022,8 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
     const __m128i grey = _mm_set1_epi32(0x00ffffff);
     const __m128i one = _mm_set1_epi16(1);
     const __m128i full = _mm_set1_epi32(255);
+    const __m128i lowByte = _mm_set1_epi32(0xff);
+    const __m128i twoLow = _mm_set1_epi32(0xffff);
     // Blue, green and red weigh 5, 16 and 11 of 32 in the lightness.
     const __m128i weights = _mm_setr_epi16(5, 16, 11, 0, 5, 16, 11, 0);
     const auto times = [&](__m128i channels, __m128i alpha) {
@@ -1042,8 +1044,26 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
         if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m, lastMask), _mm_cmpeq_epi32(f, lastFace))) == 0xffff)
             return lastMade;
         const __m128i c = _mm_or_si128(f, opaque);
-        const __m128i low = times(_mm_unpacklo_epi8(c, zero), opacity(_mm_unpacklo_epi8(m, zero)));
-        const __m128i high = times(_mm_unpackhi_epi8(c, zero), opacity(_mm_unpackhi_epi8(m, zero)));
+        __m128i low, high;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(m, _mm_srli_epi32(m, 8)), twoLow), zero))
+            == 0xffff) {
+            // Four greys (red, green and blue alike, most masks): the opacity is 255 - the blue.
+            const __m128i a = _mm_sub_epi32(full, _mm_and_si128(m, lowByte));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, white)) == 0xffff) {
+                // Over white every channel is the opacity itself.
+                const __m128i two = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+                lastMask = m;
+                lastFace = f;
+                lastMade = _mm_or_si128(two, _mm_slli_epi32(two, 16));
+                return lastMade;
+            }
+            const __m128i both = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+            low = times(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi32(both, both));
+            high = times(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi32(both, both));
+        } else {
+            low = times(_mm_unpacklo_epi8(c, zero), opacity(_mm_unpacklo_epi8(m, zero)));
+            high = times(_mm_unpackhi_epi8(c, zero), opacity(_mm_unpackhi_epi8(m, zero)));
+        }
         lastMask = m;
         lastFace = f;
         lastMade = _mm_packus_epi16(low, high);
