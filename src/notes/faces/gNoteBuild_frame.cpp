@@ -459,10 +459,37 @@ bool writable(const QImage &image)
 // Paints colour (premultiplied) through the shape's coverage, replacing what is under it where the
 // coverage is full and mixed by coverage elsewhere: QPainter's Source mode, and its SourceOver for
 // an opaque colour.
+// Gives image pixels of its own before runs are painted into it. A fresh white picture is made
+// white only where no full run will cover it: most of a mask is then written once, not twice.
+// (The runs come row by row, left to right.)
+void ownPixelsUnder(QImage &image, const std::vector<Run> &runs)
+{
+    if (!isBlank(image)) {
+        ownPixels(image);
+        return;
+    }
+    ownBlank(image);
+    const int w = image.width(), h = image.height();
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    size_t i = 0;
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        int x = 0;
+        for (; i < runs.size() && runs[i].y == y; ++i) {
+            if (runs[i].cover != 255)
+                continue;
+            std::fill(row + x, row + runs[i].x, 0xffffffffu);
+            x = runs[i].x + runs[i].length;
+        }
+        std::fill(row + x, row + w, 0xffffffffu);
+    }
+}
+
 void paintShape(QImage &image, const Shape &shape, QRgb colour)
 {
     const std::vector<Run> &runs = runsOf(shape);
-    ownPixels(image);
+    ownPixelsUnder(image, runs);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (const Run &run : runs) {
@@ -556,7 +583,7 @@ void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage
     // The tile repeated from the top-left corner: an opaque picture replaces what is under it
     // where the coverage is full, and is mixed by coverage elsewhere.
     const std::vector<Run> &runs = runsOf({Shape::RoundRect, r, arc, 0, image.size()});
-    ownPixels(image);
+    ownPixelsUnder(image, runs);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int tw = tile.width(), th = tile.height();
