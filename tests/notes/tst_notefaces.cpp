@@ -1293,6 +1293,11 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws_data()
     // An opaque tile in premultiplied form, as the bundled grain and pattern come.
     QTest::newRow("tiled-premultiplied") << QStringLiteral("tiled-premultiplied") << QSize(201, 77)
                                          << QRectF(0, 0, 201, 77) << 24 << 0 << black;
+    // Into the fresh white picture, which is made white only where the shape leaves it.
+    QTest::newRow("white-ring-4") << QStringLiteral("white-ring") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 4
+                                  << shade;
+    QTest::newRow("white-tiled") << QStringLiteral("white-tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0
+                                 << black;
     QTest::newRow("oval-sheen") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-166, -6, 332, 212) << 0 << 0 << sheen;
     QTest::newRow("oval-clear") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-165, -5, 330, 210) << 0 << 0
                                 << QColor(Qt::transparent);
@@ -1313,7 +1318,12 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
     QFETCH(int, pen);
     QFETCH(QColor, colour);
     const bool argb = shape == QLatin1String("oval") || shape.startsWith(QLatin1String("outside"));
+    const bool white = shape.startsWith(QLatin1String("white-"));
+    if (white)
+        shape = shape.mid(6);
     auto start = [&](QSize s) {
+        if (white)
+            return gNoteBuild_NewFace(s.width(), s.height());
         // Every pixel different, partly see-through where the picture has alpha.
         QImage image(s, argb ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         for (int y = 0; y < s.height(); ++y)
