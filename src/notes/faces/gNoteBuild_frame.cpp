@@ -1068,22 +1068,21 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
     // them give the same four (the last ones are never clear, so clear stands for none yet).
     __m128i lastMask = white, lastFace = zero, lastMade = zero;
     const auto general = [&](__m128i m, __m128i f) {
+        const __m128i c = _mm_or_si128(f, opaque);
+        // Four greys (red, green and blue alike, most masks): the opacity is 255 - the blue.
+        const bool greys =
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(m, _mm_srli_epi32(m, 8)), twoLow), zero))
+            == 0xffff;
+        const __m128i a = _mm_sub_epi32(full, _mm_and_si128(m, lowByte));
+        if (greys && _mm_movemask_epi8(_mm_cmpeq_epi32(c, white)) == 0xffff) {
+            // Over white every channel is the opacity itself.
+            const __m128i two = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+            return _mm_or_si128(two, _mm_slli_epi32(two, 16));
+        }
         if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m, lastMask), _mm_cmpeq_epi32(f, lastFace))) == 0xffff)
             return lastMade;
-        const __m128i c = _mm_or_si128(f, opaque);
         __m128i low, high;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(m, _mm_srli_epi32(m, 8)), twoLow), zero))
-            == 0xffff) {
-            // Four greys (red, green and blue alike, most masks): the opacity is 255 - the blue.
-            const __m128i a = _mm_sub_epi32(full, _mm_and_si128(m, lowByte));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, white)) == 0xffff) {
-                // Over white every channel is the opacity itself.
-                const __m128i two = _mm_or_si128(a, _mm_slli_epi32(a, 8));
-                lastMask = m;
-                lastFace = f;
-                lastMade = _mm_or_si128(two, _mm_slli_epi32(two, 16));
-                return lastMade;
-            }
+        if (greys) {
             const __m128i both = _mm_or_si128(a, _mm_slli_epi32(a, 16));
             low = times(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi32(both, both));
             high = times(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi32(both, both));
