@@ -1440,6 +1440,20 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         gNoteBuild::detail::drawLight(drawn, type, at, corner);
         QCOMPARE(drawn, want);
     }
+    // A light kept from the pictures of one source is not drawn once another gives them.
+    gNoteBuild_SetPictureSource([](const QString &, int) {
+        QImage piece(40, 36, QImage::Format_ARGB32_Premultiplied);
+        piece.fill(qRgba(90, 90, 90, 90));
+        return piece;
+    });
+    QImage want = start(whole);
+    {
+        QPainter p(&want);
+        p.drawImage(area.topLeft(), gNoteBuild_CreateReflection(type, area.width(), area.height(), corner));
+    }
+    QImage drawn = start(whole);
+    gNoteBuild::detail::drawLight(drawn, type, area, corner);
+    QCOMPARE(drawn, want);
 }
 
 // The window image is made several pixels at once, clear, opaque and grey steps the short way:

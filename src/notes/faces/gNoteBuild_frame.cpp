@@ -288,11 +288,27 @@ void drawCutLine(QPainter &g, const BodyLayout &body, const QTextLine &line, con
 
 } // namespace
 
+namespace {
+
+int &pictureGenerationOf()
+{
+    static int generation = 0;
+    return generation;
+}
+
+} // namespace
+
 PictureSource gNoteBuild_SetPictureSource(PictureSource source)
 {
     PictureSource previous = pictureSource();
     pictureSource() = std::move(source);
+    ++pictureGenerationOf();
     return previous;
+}
+
+int detail::pictureGeneration()
+{
+    return pictureGenerationOf();
 }
 
 // ---- helpers ----

@@ -227,15 +227,17 @@ void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
     // blends only those.
     struct Kept
     {
-        int type, width, height, corner;
+        int type, width, height, corner, generation;
         QImage light;
         Spans spans;
     };
     constexpr size_t kKept = 6;
     constexpr qsizetype kKeptBytes = 24 * 1024 * 1024;
     thread_local std::vector<Kept> kept; // the latest last
+    const int generation = pictureGeneration(); // the top light is made from pictures
     const auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept &k) {
-        return k.type == type && k.width == area.width() && k.height == area.height() && k.corner == corner;
+        return k.type == type && k.width == area.width() && k.height == area.height() && k.corner == corner
+               && k.generation == generation;
     });
     if (found != kept.end()) {
         std::rotate(found, found + 1, kept.end());
@@ -249,7 +251,7 @@ void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
             bytes -= kept.front().light.sizeInBytes();
             kept.erase(kept.begin());
         }
-        kept.push_back({type, area.width(), area.height(), corner, std::move(light), std::move(spans)});
+        kept.push_back({type, area.width(), area.height(), corner, generation, std::move(light), std::move(spans)});
     }
     drawOver(face, area.topLeft(), kept.back().light, &kept.back().spans);
 }

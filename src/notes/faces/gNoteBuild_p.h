@@ -30,6 +30,8 @@ void ownPixels(QImage &image);
 bool isBlank(const QImage &image);
 // A resource picture through the current picture source; null when there is none.
 QImage picture(const QString &name, int kind);
+// Counts the changes of the picture source: what was made from its pictures is made again.
+int pictureGeneration();
 // Says once per run and name that a face picture is missing.
 void reportMissing(const QString &name);
 
