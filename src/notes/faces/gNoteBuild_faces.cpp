@@ -188,8 +188,16 @@ void gNoteBuildPaper(QImage &face, QImage &mask, const cTheme &theme, const cNot
     const int W = face.width(), H = face.height();
     detail::ownBlank(face);
     face.fill(theme.stickycolor);
-    {
-        detail::ownBlank(mask);
+    // A black rim around a half see-through sheet, written straight into the mask.
+    detail::ownBlank(mask);
+    if (mask.format() == QImage::Format_RGB32) {
+        for (int y = 0; y < H; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(mask.scanLine(y));
+            const bool rim = y == 0 || y == H - 1;
+            std::fill(row, row + W, rim ? qRgb(0, 0, 0) : qRgb(0x7f, 0x7f, 0x7f));
+            row[0] = row[W - 1] = qRgb(0, 0, 0);
+        }
+    } else {
         QPainter p(&mask);
         p.fillRect(0, 0, W, H, Qt::black);
         p.fillRect(1, 1, W - 2, H - 2, QColor(0x7f, 0x7f, 0x7f));
