@@ -1461,7 +1461,7 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
 // a white or coloured face, each pixel is the face's colour times the mask's darkness.
 void tst_NoteFaces::composeMixedRows()
 {
-    const int w = 203, h = 4;
+    const int w = 243, h = 4;
     QImage face(w, h, QImage::Format_RGB32);
     QImage mask(w, h, QImage::Format_RGB32);
     const QRgb kinds[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(77, 77, 77), qRgb(255, 0, 0), qRgb(1, 2, 3)};
@@ -1470,12 +1470,20 @@ void tst_NoteFaces::composeMixedRows()
         for (int run = 1 + y; x < w; run = run % 19 + 1 + y) {
             const QRgb kind = kinds[(x + run) % 5];
             for (int i = 0; i < run && x < w; ++i, ++x) {
-                // Stretches of white face too: over white the opacity is the colour.
-                const bool white = y % 2 == 1 && (x / 9) % 3 == 0;
-                face.setPixel(x, y, white ? qRgb(255, 255, 255) : qRgb((x * 7) % 256, (x * 13 + y) % 256, (255 - x) & 0xff));
+                // Stretches of white and of one colour too: over white the opacity is the colour,
+                // and pixels like the ones before them come out alike.
+                const int stretch = y % 2 == 1 ? (x / 40) % 3 : 2;
+                face.setPixel(x, y, stretch == 0   ? qRgb(255, 255, 255)
+                                    : stretch == 1 ? qRgb(10, 200, 30)
+                                                   : qRgb((x * 7) % 256, (x * 13 + y) % 256, (255 - x) & 0xff));
                 mask.setPixel(x, y, (x * y) % 11 == 3 ? qRgb(x % 256, 90, 200) : kind);
             }
         }
+    }
+    // And a long even stretch: a see-through sheet of one colour.
+    for (int x = 93; x < 181; ++x) {
+        face.setPixel(x, 3, qRgb(10, 200, 30));
+        mask.setPixel(x, 3, qRgb(77, 77, 77));
     }
     const QImage out = gNoteBuild_Compose(face, mask);
     QCOMPARE(gNoteBuild_Compose(face.copy(), mask), out);

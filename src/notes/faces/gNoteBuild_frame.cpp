@@ -1132,8 +1132,17 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
             for (int i = 0; i < 4; ++i)
                 store(out + x + 4 * i, _mm_or_si128(f[i], opaque));
         } else {
+            // Sixteen like the four worked out last (a see-through sheet of one colour) are those.
+            __m128i same = _mm_set1_epi32(-1);
             for (int i = 0; i < 4; ++i)
-                store(out + x + 4 * i, general(m[i], f[i]));
+                same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi32(m[i], lastMask), _mm_cmpeq_epi32(f[i], lastFace)));
+            if (_mm_movemask_epi8(same) == 0xffff) {
+                for (int i = 0; i < 4; ++i)
+                    store(out + x + 4 * i, lastMade);
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    store(out + x + 4 * i, general(m[i], f[i]));
+            }
         }
     }
     for (; x + 4 <= masked; x += 4)
