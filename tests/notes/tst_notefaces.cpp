@@ -1427,8 +1427,9 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
                 image.setPixel(x, y, qRgb((x * 5) % 256, (y * 11) % 256, (x + y) % 256));
         return image;
     };
+    // The face grown by grow, its light's area with it: drawn, and as the painter draws it.
     const QSize whole(352, 120);
-    for (const QSize grow : {QSize(0, 0), QSize(9, 0), QSize(0, 0), QSize(0, -5)}) {
+    auto both = [&](QSize grow) {
         const QSize s = whole + grow;
         const QRect at(area.topLeft(), area.size() + grow);
         QImage want = start(s);
@@ -1438,6 +1439,10 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         }
         QImage drawn = start(s);
         gNoteBuild::detail::drawLight(drawn, type, at, corner);
+        return std::pair{drawn, want};
+    };
+    for (const QSize grow : {QSize(0, 0), QSize(9, 0), QSize(0, 0), QSize(0, -5)}) {
+        const auto [drawn, want] = both(grow);
         QCOMPARE(drawn, want);
     }
     // A light kept from the pictures of one source is not drawn once another gives them.
@@ -1446,13 +1451,7 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         piece.fill(qRgba(90, 90, 90, 90));
         return piece;
     });
-    QImage want = start(whole);
-    {
-        QPainter p(&want);
-        p.drawImage(area.topLeft(), gNoteBuild_CreateReflection(type, area.width(), area.height(), corner));
-    }
-    QImage drawn = start(whole);
-    gNoteBuild::detail::drawLight(drawn, type, area, corner);
+    const auto [drawn, want] = both(QSize(0, 0));
     QCOMPARE(drawn, want);
 }
 
