@@ -139,6 +139,11 @@ private slots:
     void compose();
     void shapesDrawnAsThePainterDraws_data();
     void shapesDrawnAsThePainterDraws();
+    void lightsDrawnAsThePainterDraws_data();
+    void lightsDrawnAsThePainterDraws();
+    void composeMixedRows();
+    void buildsKeepTheirOwnPixels_data();
+    void buildsKeepTheirOwnPixels();
 
     void resourcePictureSizes();
     void builtInSets_data();
@@ -1285,6 +1290,14 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws_data()
     QTest::newRow("ring-4") << QStringLiteral("ring") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 4 << shade;
     QTest::newRow("ring-1-open-top") << QStringLiteral("ring") << QSize(200, 90) << QRectF(0, -10, 200, 101) << 24 << 1 << black;
     QTest::newRow("tiled") << QStringLiteral("tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0 << black;
+    // An opaque tile in premultiplied form, as the bundled grain and pattern come.
+    QTest::newRow("tiled-premultiplied") << QStringLiteral("tiled-premultiplied") << QSize(201, 77)
+                                         << QRectF(0, 0, 201, 77) << 24 << 0 << black;
+    // Into the fresh white picture, which is made white only where the shape leaves it.
+    QTest::newRow("white-ring-4") << QStringLiteral("white-ring") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 4
+                                  << shade;
+    QTest::newRow("white-tiled") << QStringLiteral("white-tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0
+                                 << black;
     QTest::newRow("oval-sheen") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-166, -6, 332, 212) << 0 << 0 << sheen;
     QTest::newRow("oval-clear") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-165, -5, 330, 210) << 0 << 0
                                 << QColor(Qt::transparent);
@@ -1305,7 +1318,12 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
     QFETCH(int, pen);
     QFETCH(QColor, colour);
     const bool argb = shape == QLatin1String("oval") || shape.startsWith(QLatin1String("outside"));
+    const bool white = shape.startsWith(QLatin1String("white-"));
+    if (white)
+        shape = shape.mid(6);
     auto start = [&](QSize s) {
+        if (white)
+            return gNoteBuild_NewFace(s.width(), s.height());
         // Every pixel different, partly see-through where the picture has alpha.
         QImage image(s, argb ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         for (int y = 0; y < s.height(); ++y)
@@ -1319,6 +1337,10 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 13; ++x)
             tile.setPixel(x, y, qRgb(x * 19, y * 27, 200 - x * y));
+    if (shape == QLatin1String("tiled-premultiplied")) {
+        tile = tile.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        shape = QStringLiteral("tiled");
+    }
     auto expected = [&](QSize s) {
         QImage image = start(s);
         if (shape == QLatin1String("outside")) {
@@ -1373,6 +1395,143 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
         const QImage want = expected(s);
         QCOMPARE(drawn(s), want);
     }
+}
+
+void tst_NoteFaces::lightsDrawnAsThePainterDraws_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QRect>("area"); // on a face of 352 x 120
+    QTest::addColumn<int>("corner");
+    const QRect whole(0, 0, 352, 120), inset(2, 2, 348, 116);
+    QTest::newRow("mac") << 0 << whole << 24;
+    QTest::newRow("mac-inset") << 0 << inset << 22;
+    QTest::newRow("top") << 1 << whole << 24;
+    QTest::newRow("top-big") << 2 << whole << 24;
+    QTest::newRow("curve") << 3 << whole << 24;
+    QTest::newRow("curve-inset") << 3 << inset << 22;
+    QTest::newRow("top-bottom") << 4 << whole << 24;
+}
+
+// A light is kept per size and blended only where its rows are not clear: over any face it must
+// come out as the painter draws the light picture, and a light kept for one size must not be used
+// for another.
+void tst_NoteFaces::lightsDrawnAsThePainterDraws()
+{
+    QFETCH(int, type);
+    QFETCH(QRect, area);
+    QFETCH(int, corner);
+    auto start = [](QSize s) {
+        QImage image(s, QImage::Format_RGB32);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 5) % 256, (y * 11) % 256, (x + y) % 256));
+        return image;
+    };
+    // The face grown by grow, its light's area with it: drawn, and as the painter draws it.
+    const QSize whole(352, 120);
+    auto both = [&](QSize grow) {
+        const QSize s = whole + grow;
+        const QRect at(area.topLeft(), area.size() + grow);
+        QImage want = start(s);
+        {
+            QPainter p(&want);
+            p.drawImage(at.topLeft(), gNoteBuild_CreateReflection(type, at.width(), at.height(), corner));
+        }
+        QImage drawn = start(s);
+        gNoteBuild::detail::drawLight(drawn, type, at, corner);
+        return std::pair{drawn, want};
+    };
+    for (const QSize grow : {QSize(0, 0), QSize(9, 0), QSize(0, 0), QSize(0, -5)}) {
+        const auto [drawn, want] = both(grow);
+        QCOMPARE(drawn, want);
+    }
+    // A light kept from the pictures of one source is not drawn once another gives them.
+    gNoteBuild_SetPictureSource([](const QString &, int) {
+        QImage piece(40, 36, QImage::Format_ARGB32_Premultiplied);
+        piece.fill(qRgba(90, 90, 90, 90));
+        return piece;
+    });
+    const auto [drawn, want] = both(QSize(0, 0));
+    QCOMPARE(drawn, want);
+}
+
+// The window image is made several pixels at once, clear, opaque and grey steps the short way:
+// across rows where runs of every length of clear, opaque, grey and coloured mask pixels meet, over
+// a white or coloured face, each pixel is the face's colour times the mask's darkness.
+void tst_NoteFaces::composeMixedRows()
+{
+    const int w = 243, h = 4;
+    QImage face(w, h, QImage::Format_RGB32);
+    QImage mask(w, h, QImage::Format_RGB32);
+    const QRgb kinds[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(77, 77, 77), qRgb(255, 0, 0), qRgb(1, 2, 3)};
+    for (int y = 0; y < h; ++y) {
+        int x = 0;
+        for (int run = 1 + y; x < w; run = run % 19 + 1 + y) {
+            const QRgb kind = kinds[(x + run) % 5];
+            for (int i = 0; i < run && x < w; ++i, ++x) {
+                // Stretches of white and of one colour too: over white the opacity is the colour,
+                // and pixels like the ones before them come out alike.
+                const int stretch = y % 2 == 1 ? (x / 40) % 3 : 2;
+                face.setPixel(x, y, stretch == 0   ? qRgb(255, 255, 255)
+                                    : stretch == 1 ? qRgb(10, 200, 30)
+                                                   : qRgb((x * 7) % 256, (x * 13 + y) % 256, (255 - x) & 0xff));
+                mask.setPixel(x, y, (x * y) % 11 == 3 ? qRgb(x % 256, 90, 200) : kind);
+            }
+        }
+    }
+    // And a long even stretch: a see-through sheet of one colour.
+    for (int x = 93; x < 181; ++x) {
+        face.setPixel(x, 3, qRgb(10, 200, 30));
+        mask.setPixel(x, 3, qRgb(77, 77, 77));
+    }
+    const QImage out = gNoteBuild_Compose(face, mask);
+    QCOMPARE(gNoteBuild_Compose(face.copy(), mask), out);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = face.pixel(x, y), g = mask.pixel(x, y);
+            const int a = 255 - qGray(g);
+            const QRgb want = qRgba(qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255, a);
+            if (out.pixel(x, y) != want)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 instead of %4")
+                                     .arg(x).arg(y).arg(out.pixel(x, y), 8, 16).arg(want, 8, 16)));
+        }
+    }
+}
+
+void tst_NoteFaces::buildsKeepTheirOwnPixels_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small") << QSize(160, 120);
+    QTest::newRow("wide") << QSize(352, 120);
+}
+
+// Builds reuse the memory of pictures let go before: a picture still held is never drawn over by
+// a later build, and a build in memory of another face's comes out as it would in fresh memory.
+void tst_NoteFaces::buildsKeepTheirOwnPixels()
+{
+    QFETCH(QSize, size);
+    QList<cTheme> themes;
+    for (const char *type : {"Aqua", "Note", "Color", "Glass", "Border", "Button", "Socks", "Empty"}) {
+        cTheme theme = plainTheme(QString::fromLatin1(type));
+        theme.stickylighteffect = true;
+        theme.headershow = theme.headerseparatorshow = true;
+        theme.headerseparatortype = QStringLiteral("Line");
+        themes << theme;
+    }
+    const cNote note = quietNote();
+    QList<QImage> first, firstCopies;
+    for (const cTheme &theme : std::as_const(themes)) {
+        const Built b = build(theme, note, size.width(), size.height());
+        first << gNoteBuild_Compose(b.face, b.mask);
+        firstCopies << first.last().copy();
+    }
+    // Built again in the reverse order, each from memory the others let go.
+    for (qsizetype i = themes.size() - 1; i >= 0; --i) {
+        Built b = build(themes.at(i), note, size.width(), size.height());
+        QCOMPARE(gNoteBuild_Compose(std::move(b.face), b.mask), firstCopies.at(i));
+    }
+    for (qsizetype i = 0; i < first.size(); ++i)
+        QCOMPARE(first.at(i), firstCopies.at(i));
 }
 
 void tst_NoteFaces::lightEffects()

@@ -25,9 +25,7 @@ void lightEffect(QImage &face, const cTheme &theme, const cNote &note, const QRe
 {
     if (note.Collapsed || !theme.stickylighteffect)
         return;
-    const QImage light =
-        gNoteBuild_CreateReflection(theme.stickylighteffecttype, area.width(), area.height(), corner);
-    detail::drawOver(face, area.topLeft(), light);
+    detail::drawLight(face, theme.stickylighteffecttype, area, corner);
 }
 
 // Opens a picture file of the user's choice: only a regular file, never a device or a pipe.
@@ -59,14 +57,13 @@ void gNoteBuildAqua(QImage &face, QImage &mask, const cTheme &theme, const cNote
         const QImage left = detail::picture(QStringLiteral("xtornleft.png"), 0);
         const QImage right = detail::picture(QStringLiteral("xtornright.png"), 0);
         const QImage bottom = detail::picture(QStringLiteral("xtornbottom.png"), 0);
-        QPainter p(&mask);
-        p.drawImage(0, 0, top);
-        p.drawImage(0, 0, left);
-        p.drawImage(mask.width() - 8, 0, right);
-        p.drawImage(0, mask.height() - 8, bottom);
+        detail::drawOver(mask, QPoint(0, 0), top);
+        detail::drawOver(mask, QPoint(0, 0), left);
+        detail::drawOver(mask, QPoint(mask.width() - 8, 0), right);
+        detail::drawOver(mask, QPoint(0, mask.height() - 8), bottom);
         if (!bottom.isNull())
-            p.drawImage(QRect(mask.width() - 8, mask.height() - 8, 8, 8), bottom,
-                        QRect(bottom.width() - 8, 0, 8, 8));
+            detail::drawOver(mask, QPoint(mask.width() - 8, mask.height() - 8),
+                             bottom.copy(QRect(bottom.width() - 8, 0, 8, 8)));
     }
     separator(mask, theme, note, h);
 }
@@ -153,9 +150,9 @@ void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const 
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
     {
-        detail::ownBlank(face);
+        // A white sheet: the fresh face is one already.
+        detail::ownPixels(face);
         QPainter p(&face);
-        p.fillRect(0, 0, W, H, Qt::white);
         // The text sits on the rules: one under each line of the body, at the body's own line
         // height, descenders crossing it as on paper; the header above stays clear. (Rules at a
         // fixed 20-pixel pitch ran through the header and the text.) The rules lie level as the
@@ -180,10 +177,8 @@ void gNoteBuildNotepaper(QImage &face, QImage &mask, const cTheme &theme, const 
         // The grain, tiled from the top-left corner and cut to the rounded outline, becomes the mask.
         detail::fillTiledRoundRect(mask, QRectF(0, 0, W, H), 24, tile);
     }
-    if (theme.stickytornedges) {
-        QPainter p(&mask);
-        p.drawImage(0, 0, detail::picture(QStringLiteral("xtornleft.png"), 0));
-    }
+    if (theme.stickytornedges)
+        detail::drawOver(mask, QPoint(0, 0), detail::picture(QStringLiteral("xtornleft.png"), 0));
     separator(mask, theme, note, h);
 }
 
@@ -193,8 +188,16 @@ void gNoteBuildPaper(QImage &face, QImage &mask, const cTheme &theme, const cNot
     const int W = face.width(), H = face.height();
     detail::ownBlank(face);
     face.fill(theme.stickycolor);
-    {
-        detail::ownBlank(mask);
+    // A black rim around a half see-through sheet, written straight into the mask.
+    detail::ownBlank(mask);
+    if (mask.format() == QImage::Format_RGB32) {
+        for (int y = 0; y < H; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(mask.scanLine(y));
+            const bool rim = y == 0 || y == H - 1;
+            std::fill(row, row + W, rim ? qRgb(0, 0, 0) : qRgb(0x7f, 0x7f, 0x7f));
+            row[0] = row[W - 1] = qRgb(0, 0, 0);
+        }
+    } else {
         QPainter p(&mask);
         p.fillRect(0, 0, W, H, Qt::black);
         p.fillRect(1, 1, W - 2, H - 2, QColor(0x7f, 0x7f, 0x7f));

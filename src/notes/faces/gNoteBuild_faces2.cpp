@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 namespace gNoteBuild {
 
 namespace {
@@ -99,9 +101,8 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
     const QImage button = detail::picture(QStringLiteral("xbutton.pct"), 1);
     if (!button.isNull()) {
         // The theme colour seen through the button's shading: dark shows it, light lets white through.
-        // The shading's own memory becomes the shaded picture: each pixel is read, then rewritten.
-        QImage shaded = gNoteBuild_SplitBall(button, W + 2, H + 2);
-        shaded.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        // The shading is one pixel wider on each side than the face, which shows its inside.
+        const QImage shading = gNoteBuild_SplitBall(button, W + 2, H + 2);
         const QColor c = theme.stickycolor;
         // The shaded colour of each grey, looked up per pixel.
         QRgb level[256];
@@ -109,13 +110,23 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
             const int a = 255 - g;
             level[g] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
         }
-        for (int y = 0; y < shaded.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(shaded.scanLine(y));
-            for (int x = 0; x < shaded.width(); ++x)
-                row[x] = level[qGray(row[x])];
+        // Each shaded pixel laid over the face as a painter lays a premultiplied picture over it.
+        // Over a white face a row of shading like the one above it gives the row above again (the
+        // shading's middle rows are one row stretched).
+        const bool white = detail::isBlank(face);
+        detail::ownPixels(face);
+        const int fw = std::min(W, shading.width() - 1), fh = std::min(H, shading.height() - 1);
+        const size_t rowBytes = size_t(std::max(0, fw)) * sizeof(QRgb);
+        for (int y = 0; y < fh; ++y) {
+            const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(y + 1)) + 1;
+            auto *out = reinterpret_cast<QRgb *>(face.scanLine(y));
+            if (white && y > 0 && std::memcmp(in, shading.constScanLine(y) + sizeof(QRgb), rowBytes) == 0) {
+                std::memcpy(out, face.constScanLine(y - 1), rowBytes);
+                continue;
+            }
+            for (int x = 0; x < fw; ++x)
+                out[x] = detail::over(level[qGray(in[x])], out[x]);
         }
-        QPainter p(&face);
-        p.drawImage(-1, -1, shaded);
     }
     detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
     separator(mask, theme, note, h);
@@ -129,13 +140,11 @@ void gNoteBuildEmboss(QImage &face, QImage &mask, const cTheme &theme, const cNo
     face.fill(theme.stickycolor);
     detail::ownBlank(mask);
     mask.fill(QColor(218, 218, 218));
-    QPainter p(&mask);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
     auto piece = [&](const char *name, const QRect &to, const QRect &from) {
         const QImage picture = detail::picture(QString::fromLatin1(name), 0);
         if (picture.isNull() || to.width() <= 0 || to.height() <= 0)
             return;
-        p.drawImage(to, picture, from.isNull() ? picture.rect() : from);
+        detail::copyPiece(mask, to, picture, from.isNull() ? picture.rect() : from);
     };
     piece("xembosstopleft.pct", QRect(0, 0, 12, 12), {});
     piece("xembosstop.pct", QRect(12, 0, W - 24, 12), QRect(0, 0, 1, 12));
@@ -145,7 +154,6 @@ void gNoteBuildEmboss(QImage &face, QImage &mask, const cTheme &theme, const cNo
     piece("xembossbottomleft.pct", QRect(0, H - 12, 12, 12), {});
     piece("xembossbottom.pct", QRect(12, H - 12, W - 24, 12), QRect(0, 0, 1, 12));
     piece("xembossbottomright.pct", QRect(W - 12, H - 12, 12, 12), {});
-    p.end();
     separator(mask, theme, note, h);
 }
 
@@ -156,7 +164,7 @@ void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNot
     detail::ownBlank(face);
     face.fill(theme.stickycolor);
     if (!note.Collapsed && theme.stickylighteffect) {
-        detail::drawOver(face, QPoint(0, 0), gNoteBuild_CreateReflection(theme.stickylighteffecttype, W, H, 24));
+        detail::drawLight(face, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
     }
     const QImage pattern = detail::picture(QStringLiteral("socks.png"), 1);
     if (pattern.isNull()) {

@@ -28,6 +28,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gNoteBuild {
 
 struct BodyKey
@@ -284,22 +288,32 @@ void drawCutLine(QPainter &g, const BodyLayout &body, const QTextLine &line, con
 
 } // namespace
 
+namespace {
+
+int &pictureGenerationOf()
+{
+    static int generation = 0;
+    return generation;
+}
+
+} // namespace
+
 PictureSource gNoteBuild_SetPictureSource(PictureSource source)
 {
     PictureSource previous = pictureSource();
     pictureSource() = std::move(source);
+    ++pictureGenerationOf();
     return previous;
+}
+
+int detail::pictureGeneration()
+{
+    return pictureGenerationOf();
 }
 
 // ---- helpers ----
 
 namespace detail {
-
-void ownBlank(QImage &image)
-{
-    if (!image.isDetached())
-        image = QImage(image.size(), image.format());
-}
 
 QImage picture(const QString &name, int kind)
 {
@@ -461,9 +475,37 @@ bool writable(const QImage &image)
 // Paints colour (premultiplied) through the shape's coverage, replacing what is under it where the
 // coverage is full and mixed by coverage elsewhere: QPainter's Source mode, and its SourceOver for
 // an opaque colour.
+// Gives image pixels of its own before runs are painted into it. A fresh white picture is made
+// white only where no full run will cover it: most of a mask is then written once, not twice.
+// (The runs come row by row, left to right.)
+void ownPixelsUnder(QImage &image, const std::vector<Run> &runs)
+{
+    if (!isBlank(image)) {
+        ownPixels(image);
+        return;
+    }
+    ownBlank(image);
+    const int w = image.width(), h = image.height();
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    size_t i = 0;
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        int x = 0;
+        for (; i < runs.size() && runs[i].y == y; ++i) {
+            if (runs[i].cover != 255)
+                continue;
+            std::fill(row + x, row + runs[i].x, 0xffffffffu);
+            x = runs[i].x + runs[i].length;
+        }
+        std::fill(row + x, row + w, 0xffffffffu);
+    }
+}
+
 void paintShape(QImage &image, const Shape &shape, QRgb colour)
 {
     const std::vector<Run> &runs = runsOf(shape);
+    ownPixelsUnder(image, runs);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (const Run &run : runs) {
@@ -517,9 +559,38 @@ void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, 
     paintShape(image, ring, premultiplied(colour));
 }
 
+namespace {
+
+// Whether a tile's every pixel is opaque: a premultiplied one then tiles as its colours do. The
+// answer for the last tile is kept (a face tiles the same picture build after build).
+bool opaqueTile(const QImage &tile)
+{
+    if (tile.format() == QImage::Format_RGB32)
+        return true;
+    if (tile.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    thread_local qint64 lastKey = 0;
+    thread_local bool lastOpaque = false;
+    if (tile.cacheKey() == lastKey)
+        return lastOpaque;
+    bool opaque = true;
+    for (int y = 0; y < tile.height() && opaque; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(tile.constScanLine(y));
+        for (int x = 0; x < tile.width(); ++x)
+            opaque = opaque && qAlpha(row[x]) == 255;
+    }
+    lastKey = tile.cacheKey();
+    lastOpaque = opaque;
+    return opaque;
+}
+
+} // namespace
+
 void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage &tile)
 {
-    if (!writable(image) || tile.format() != QImage::Format_RGB32 || tile.isNull()) {
+    // (A painter fills a tiled shape on several threads: the pixels would then come to the window
+    // image from other processors' caches, which costs more than filling them here.)
+    if (!writable(image) || tile.isNull() || !opaqueTile(tile)) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.fillPath(roundRect(r, arc, arc), QBrush(tile));
@@ -528,16 +599,31 @@ void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage
     // The tile repeated from the top-left corner: an opaque picture replaces what is under it
     // where the coverage is full, and is mixed by coverage elsewhere.
     const std::vector<Run> &runs = runsOf({Shape::RoundRect, r, arc, 0, image.size()});
+    ownPixelsUnder(image, runs);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int tw = tile.width(), th = tile.height();
+    const bool premultipliedTile = tile.format() != QImage::Format_RGB32;
     for (const Run &run : runs) {
         auto *to = reinterpret_cast<QRgb *>(bits + run.y * stride);
         const auto *from = reinterpret_cast<const QRgb *>(tile.constScanLine(run.y % th));
         const uint rest = 255 - run.cover;
         int tx = run.x % tw;
+        if (run.cover == 255) {
+            // A full run is the tile's row copied piece by piece.
+            for (int x = run.x, end = run.x + run.length; x < end;) {
+                const int n = std::min(end - x, tw - tx);
+                std::copy(from + tx, from + tx + n, to + x);
+                x += n;
+                tx = 0;
+            }
+            continue;
+        }
+        // The painter mixes a colour-only tile with what is under it in one rounding, and lays a
+        // premultiplied one over it with two.
         for (int x = run.x; x < run.x + run.length; ++x) {
-            to[x] = run.cover == 255 ? from[tx] : interpolate255(from[tx], run.cover, to[x], rest);
+            to[x] = premultipliedTile ? byteMul(from[tx], run.cover) + byteMul(to[x], rest)
+                                      : interpolate255(from[tx], run.cover, to[x], rest);
             if (++tx == tw)
                 tx = 0;
         }
@@ -596,35 +682,140 @@ void fillGradient(QImage &image, const QColor &top, const QColor &bottom)
     }
 }
 
-void drawOver(QImage &image, const QPoint &at, const QImage &picture)
+namespace {
+
+// Blends the premultiplied pixels from[x0..x1) over to[x0..x1), eight a step: a clear step (most
+// of a light) is passed over, the others blended without a test per pixel (an opaque pixel
+// replaces, a clear one keeps what is under it, as the blend itself has it).
+void blendSpan(QRgb *to, const QRgb *from, int x0, int x1)
+{
+    int x = x0;
+#if defined(__SSE2__)
+    // Four at once: what is under times 255 - the alpha, at 16 bits a channel, rounded as
+    // byteMul rounds.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i full = _mm_set1_epi32(255);
+    const auto times = [&](__m128i channels, __m128i alpha) {
+        const __m128i t = _mm_mullo_epi16(channels, alpha);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, half), _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= x1; x += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xffff)
+            continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + x));
+        const __m128i rest = _mm_sub_epi32(full, _mm_srli_epi32(c, 24));
+        const __m128i both = _mm_or_si128(rest, _mm_slli_epi32(rest, 16));
+        const __m128i low = times(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(both, both));
+        const __m128i high = times(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(both, both));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), _mm_add_epi32(c, _mm_packus_epi16(low, high)));
+    }
+#endif
+    constexpr int kStep = 8;
+    for (; x + kStep <= x1; x += kStep) {
+        QRgb c[kStep], t[kStep];
+        QRgb any = 0;
+        for (int i = 0; i < kStep; ++i) {
+            c[i] = from[x + i];
+            any |= c[i];
+        }
+        if (any == 0)
+            continue;
+        for (int i = 0; i < kStep; ++i)
+            t[i] = to[x + i];
+        for (int i = 0; i < kStep; ++i)
+            to[x + i] = c[i] + byteMul(t[i], qAlpha(~c[i]));
+    }
+    for (; x < x1; ++x) {
+        const QRgb c = from[x];
+        to[x] = c + byteMul(to[x], qAlpha(~c));
+    }
+}
+
+} // namespace
+
+QRgb over(QRgb colour, QRgb under)
+{
+    return colour + byteMul(under, qAlpha(~colour));
+}
+
+Spans spansOf(const QImage &picture)
+{
+    Spans spans;
+    const int w = picture.width();
+    spans.first.assign(size_t(picture.height()), 0);
+    spans.end.assign(size_t(picture.height()), 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        int first = 0, end = w;
+        while (first < w && row[first] == 0)
+            ++first;
+        while (end > first && row[end - 1] == 0)
+            --end;
+        spans.first[size_t(y)] = first;
+        spans.end[size_t(y)] = end;
+    }
+    return spans;
+}
+
+void drawOver(QImage &image, const QPoint &at, const QImage &picture, const Spans *spans)
 {
     if (!writable(image) || picture.format() != QImage::Format_ARGB32_Premultiplied) {
         QPainter p(&image);
         p.drawImage(at, picture);
         return;
     }
-    // Clear pixels leave the face as it is: a light is clear over most of it.
     const QRect area = QRect(at, picture.size()) & image.rect();
     if (area.isEmpty())
         return;
+    ownPixels(image);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto *to = reinterpret_cast<QRgb *>(bits + y * stride);
         const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(y - at.y())) - at.x();
-        // Whole clear rows (most of a light) are passed over by one quick test instead of per pixel.
-        QRgb any = 0;
-        for (int x = area.left(); x <= area.right(); ++x)
-            any |= from[x];
-        if (any == 0)
-            continue;
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb s = from[x];
-            if (s >= 0xff000000u)
-                to[x] = s;
-            else if (s != 0)
-                to[x] = s + byteMul(to[x], qAlpha(~s));
+        int x0 = area.left(), x1 = area.right() + 1;
+        if (spans) {
+            // Only the part of the row that is not clear.
+            x0 = std::max(x0, spans->first[size_t(y - at.y())] + at.x());
+            x1 = std::min(x1, spans->end[size_t(y - at.y())] + at.x());
         }
+        if (x0 < x1)
+            blendSpan(to, from, x0, x1);
+    }
+}
+
+void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRect &from)
+{
+    // Straight into the pixels when each side is copied as it is or stretched from one pixel (a
+    // painter stretching a piece costs more than the face). A premultiplied piece is taken as
+    // opaque, as the bundled pieces are.
+    const bool plain = image.format() == QImage::Format_RGB32
+                       && (picture.format() == QImage::Format_RGB32
+                           || picture.format() == QImage::Format_ARGB32_Premultiplied)
+                       && picture.rect().contains(from) && (from.width() == 1 || from.width() == to.width())
+                       && (from.height() == 1 || from.height() == to.height());
+    if (!plain) {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(to, picture, from);
+        return;
+    }
+    const QRect area = to & image.rect();
+    if (area.isEmpty())
+        return;
+    ownPixels(image);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const int sy = from.y() + (from.height() == 1 ? 0 : y - to.y());
+        const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(sy));
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (from.width() == 1)
+            std::fill(out + area.left(), out + area.right() + 1, in[from.x()] | 0xff000000u);
+        else
+            for (int x = area.left(); x <= area.right(); ++x)
+                out[x] = in[from.x() + x - to.x()] | 0xff000000u;
     }
 }
 
@@ -804,16 +995,33 @@ bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const
     return known;
 }
 
+namespace {
+
+struct Blank
+{
+    QSize size;
+    QImage image;
+};
+
+RecentList<Blank> &blankPictures()
+{
+    thread_local RecentList<Blank> blanks(4);
+    return blanks;
+}
+
+} // namespace
+
+bool detail::isBlank(const QImage &image)
+{
+    const qint64 key = image.cacheKey();
+    return blankPictures().find([&](const Blank &b) { return b.image.cacheKey() == key; }) != nullptr;
+}
+
 QImage gNoteBuild_NewFace(int width, int height)
 {
     // A copy of one white picture per size: a face that a shared build replaces costs nothing, and
     // a builder that draws detaches its own copy.
-    struct Blank
-    {
-        QSize size;
-        QImage image;
-    };
-    thread_local RecentList<Blank> blanks(4);
+    RecentList<Blank> &blanks = blankPictures();
     const QSize size(std::max(1, width), std::max(1, height));
     if (const Blank *found = blanks.find([&](const Blank &b) { return b.size == size; }))
         return found->image;
@@ -832,55 +1040,125 @@ namespace {
 
 // One row of the window image: out may be the face's own row (each pixel is read before it is
 // written). Runs of clear and of opaque mask pixels, most of a face, take a short way.
-void composeRow(const QRgb *face, const QRgb *mask, QRgb *out, int masked, int width)
+// One window pixel: the face's colour times the opacity of the mask's grey (255 - its lightness),
+// red and blue in one multiplication, each channel x / 255 rounded down as (x + 1 + x / 256) / 256.
+// Exact for white (clear) and black (opaque) too.
+inline QRgb composed(QRgb c, QRgb g)
 {
-    // x / 255 rounded down, exact for 0..65535.
-    const auto div255 = [](uint x) { return (x + 1 + (x >> 8)) >> 8; };
-    int x = 0;
-    while (x < masked) {
-        const QRgb g = mask[x];
-        if (g == 0xffffffffu) { // white: clear
-            int end = x + 1;
-            while (end < masked && mask[end] == 0xffffffffu)
-                ++end;
-            std::fill(out + x, out + end, QRgb(0));
-            x = end;
-            continue;
+    const uint a = 255 - (((g >> 16) & 0xffu) * 11 + ((g >> 8) & 0xffu) * 16 + (g & 0xffu) * 5) / 32;
+    uint rb = (c & 0x00ff00ffu) * a;
+    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    uint green = ((c >> 8) & 0xffu) * a;
+    green = (green + 1 + (green >> 8)) >> 8;
+    return (a << 24) | rb | (green << 8);
+}
+
+#if defined(__SSE2__)
+// composed() for four pixels at once, and their four at once where the mask is clear or opaque
+// (most of a face); answers how many pixels it did. The channels are multiplied at 16 bits: the
+// face's alpha taken as 255 comes out as the opacity itself.
+int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i white = _mm_set1_epi32(-1);
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    const __m128i grey = _mm_set1_epi32(0x00ffffff);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i full = _mm_set1_epi32(255);
+    const __m128i lowByte = _mm_set1_epi32(0xff);
+    const __m128i twoLow = _mm_set1_epi32(0xffff);
+    // Blue, green and red weigh 5, 16 and 11 of 32 in the lightness.
+    const __m128i weights = _mm_setr_epi16(5, 16, 11, 0, 5, 16, 11, 0);
+    const auto times = [&](__m128i channels, __m128i alpha) {
+        const __m128i p = _mm_mullo_epi16(channels, alpha);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, one), _mm_srli_epi16(p, 8)), 8);
+    };
+    // The opacity of two pixels, spread over their four channels.
+    const auto opacity = [&](__m128i twoMask) {
+        const __m128i sums = _mm_madd_epi16(twoMask, weights);
+        const __m128i light = _mm_srli_epi32(_mm_add_epi32(sums, _mm_srli_epi64(sums, 32)), 5);
+        const __m128i a = _mm_sub_epi32(full, light); // in lanes 0 and 2
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0), 0);
+    };
+    // A see-through face is mostly one grey over one colour: four pixels like the four before
+    // them give the same four (the last ones are never clear, so clear stands for none yet).
+    __m128i lastMask = white, lastFace = zero, lastMade = zero;
+    const auto general = [&](__m128i m, __m128i f) {
+        const __m128i c = _mm_or_si128(f, opaque);
+        // Four greys (red, green and blue alike, most masks): the opacity is 255 - the blue.
+        const bool greys =
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(m, _mm_srli_epi32(m, 8)), twoLow), zero))
+            == 0xffff;
+        const __m128i a = _mm_sub_epi32(full, _mm_and_si128(m, lowByte));
+        if (greys && _mm_movemask_epi8(_mm_cmpeq_epi32(c, white)) == 0xffff) {
+            // Over white every channel is the opacity itself.
+            const __m128i two = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+            return _mm_or_si128(two, _mm_slli_epi32(two, 16));
         }
-        if ((g & 0x00ffffffu) == 0) { // black: opaque
-            int end = x + 1;
-            while (end < masked && (mask[end] & 0x00ffffffu) == 0)
-                ++end;
-            for (; x < end; ++x)
-                out[x] = face[x] | 0xff000000u;
-            continue;
-        }
-        // A run of one grey (a see-through face is mostly one): its opacity worked out once, and
-        // a face pixel like the one before it gives the same result.
-        int end = x + 1;
-        while (end < masked && mask[end] == g)
-            ++end;
-        const uint a = 255 - uint((qRed(g) * 11 + qGreen(g) * 16 + qBlue(g) * 5) / 32);
-        if (a == 255) {
-            for (; x < end; ++x)
-                out[x] = face[x] | 0xff000000u;
-        } else if (a == 0) {
-            std::fill(out + x, out + end, QRgb(0));
-            x = end;
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m, lastMask), _mm_cmpeq_epi32(f, lastFace))) == 0xffff)
+            return lastMade;
+        __m128i low, high;
+        if (greys) {
+            const __m128i both = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+            low = times(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi32(both, both));
+            high = times(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi32(both, both));
         } else {
-            QRgb last = ~face[x];
-            QRgb made = 0;
-            for (; x < end; ++x) {
-                const QRgb c = face[x];
-                if (c != last) {
-                    last = c;
-                    made = (a << 24) | (div255(uint(qRed(c)) * a) << 16) | (div255(uint(qGreen(c)) * a) << 8)
-                           | div255(uint(qBlue(c)) * a);
-                }
-                out[x] = made;
+            low = times(_mm_unpacklo_epi8(c, zero), opacity(_mm_unpacklo_epi8(m, zero)));
+            high = times(_mm_unpackhi_epi8(c, zero), opacity(_mm_unpackhi_epi8(m, zero)));
+        }
+        lastMask = m;
+        lastFace = f;
+        lastMade = _mm_packus_epi16(low, high);
+        return lastMade;
+    };
+    const auto load = [](const QRgb *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    const auto store = [](QRgb *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); };
+    // Sixteen pixels are looked at together: whether a block is all clear or all opaque is then
+    // foreseeable where a mask's grain mixes opaque and grey pixels at random.
+    constexpr int kBlock = 16;
+    int x = 0;
+    for (; x + kBlock <= masked; x += kBlock) {
+        __m128i m[4], f[4];
+        for (int i = 0; i < 4; ++i) {
+            m[i] = load(mask + x + 4 * i);
+            f[i] = load(face + x + 4 * i);
+        }
+        const __m128i all = _mm_and_si128(_mm_and_si128(m[0], m[1]), _mm_and_si128(m[2], m[3]));
+        const __m128i any = _mm_or_si128(_mm_or_si128(m[0], m[1]), _mm_or_si128(m[2], m[3]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, white)) == 0xffff) {
+            for (int i = 0; i < 4; ++i)
+                store(out + x + 4 * i, zero);
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, grey), zero)) == 0xffff) {
+            for (int i = 0; i < 4; ++i)
+                store(out + x + 4 * i, _mm_or_si128(f[i], opaque));
+        } else {
+            // Sixteen like the four worked out last (a see-through sheet of one colour) are those.
+            __m128i same = _mm_set1_epi32(-1);
+            for (int i = 0; i < 4; ++i)
+                same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi32(m[i], lastMask), _mm_cmpeq_epi32(f[i], lastFace)));
+            if (_mm_movemask_epi8(same) == 0xffff) {
+                for (int i = 0; i < 4; ++i)
+                    store(out + x + 4 * i, lastMade);
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    store(out + x + 4 * i, general(m[i], f[i]));
             }
         }
     }
+    for (; x + 4 <= masked; x += 4)
+        store(out + x, general(load(mask + x), load(face + x)));
+    return x;
+}
+#endif
+
+void composeRow(const QRgb *face, const QRgb *mask, QRgb *out, int masked, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    x = composeSteps(face, mask, out, masked);
+#endif
+    for (; x < masked; ++x)
+        out[x] = composed(face[x], mask[x]);
     if (x < width)
         std::fill(out + x, out + width, QRgb(0));
 }
@@ -906,7 +1184,7 @@ void composeInto(QImage &out, const QImage *face, const QImage &mask)
 QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
 {
     const QImage f = face.format() == QImage::Format_RGB32 ? face : face.convertToFormat(QImage::Format_RGB32);
-    QImage out(f.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out = detail::newPicture(f.size(), QImage::Format_ARGB32_Premultiplied);
     composeInto(out, &f, mask);
     return out;
 }
@@ -960,6 +1238,7 @@ void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString
         // White pixels of one row, set straight into the picture: the line's pixels from m to
         // W - 2m, both ends included, or every second one from m + 2 to W - 2 - 2m.
         const int w = picture.width();
+        detail::ownPixels(picture);
         auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
         if (line) {
             const int end = std::min(w - 1, w - 2 * m);

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 
 QImage whiteLight(int w, int h)
 {
-    QImage light(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
+    QImage light = detail::newPicture(QSize(w, h), QImage::Format_ARGB32_Premultiplied);
     light.fill(Qt::transparent);
     return light;
 }
@@ -219,9 +220,45 @@ QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
     return light;
 }
 
+void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
+{
+    // A light depends on its type, size and corner only: the lights of the last few sizes are
+    // kept, with the parts of their rows that are not clear, so a build at a size seen before
+    // blends only those.
+    struct Kept
+    {
+        int type, width, height, corner, generation;
+        QImage light;
+        Spans spans;
+    };
+    constexpr size_t kKept = 6;
+    constexpr qsizetype kKeptBytes = 24 * 1024 * 1024;
+    thread_local std::vector<Kept> kept; // the latest last
+    const int generation = pictureGeneration(); // the top light is made from pictures
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept &k) {
+        return k.type == type && k.width == area.width() && k.height == area.height() && k.corner == corner
+               && k.generation == generation;
+    });
+    if (found != kept.end()) {
+        std::rotate(found, found + 1, kept.end());
+    } else {
+        QImage light = gNoteBuild_CreateReflection(type, area.width(), area.height(), corner);
+        Spans spans = spansOf(light);
+        qsizetype bytes = light.sizeInBytes();
+        for (const Kept &k : kept)
+            bytes += k.light.sizeInBytes();
+        while (!kept.empty() && (kept.size() >= kKept || bytes > kKeptBytes)) {
+            bytes -= kept.front().light.sizeInBytes();
+            kept.erase(kept.begin());
+        }
+        kept.push_back({type, area.width(), area.height(), corner, generation, std::move(light), std::move(spans)});
+    }
+    drawOver(face, area.topLeft(), kept.back().light, &kept.back().spans);
+}
+
 QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
 {
-    QImage result(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    QImage result = detail::newPicture(QSize(w, h), QImage::Format_RGB32);
     if (source.isNull()) {
         result.fill(Qt::white);
         return result;
@@ -233,9 +270,6 @@ QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
         result.fill(QColor::fromRgb(s.pixel(m, m)));
     else
         result.fill(Qt::white);
-    QPainter p(&result);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const struct
     {
         QRect from, to;
@@ -252,7 +286,7 @@ QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
     for (const auto &piece : pieces) {
         if (piece.from.isEmpty() || piece.to.isEmpty())
             continue;
-        p.drawImage(piece.to, s, piece.from);
+        detail::copyPiece(result, piece.to, s, piece.from);
     }
     return result;
 }

@@ -10,17 +10,29 @@
 #include <QRect>
 #include <QString>
 
+#include <vector>
+
 class QPainter;
 class cNote;
 class cTheme;
 
 namespace gNoteBuild::detail {
 
+// A picture of a size and format whose pixels are as they come: the caller writes every one. Its
+// memory is kept for the next build once it is let go.
+QImage newPicture(const QSize &size, QImage::Format format);
 // Gives image pixels of its own, of its size and format, for a builder that then draws over every
 // one of them: a fresh picture still shared with the white one is not copied first.
 void ownBlank(QImage &image);
+// Gives image pixels of its own with what it shows, before anything draws on it (what QImage's own
+// copy on write would do, in memory that is kept for the next build).
+void ownPixels(QImage &image);
+// Whether image is one of the white pictures gNoteBuild_NewFace hands out.
+bool isBlank(const QImage &image);
 // A resource picture through the current picture source; null when there is none.
 QImage picture(const QString &name, int kind);
+// Counts the changes of the picture source: what was made from its pictures is made again.
+int pictureGeneration();
 // Says once per run and name that a face picture is missing.
 void reportMissing(const QString &name);
 
@@ -39,8 +51,22 @@ void clearOutsideRoundRect(QImage &image, const QRect &r, int arc);
 void clearOutsideRoundRectDouble(QImage &image, const QRect &r, int arc);
 // The vertical two-colour blend over the whole image.
 void fillGradient(QImage &image, const QColor &top, const QColor &bottom);
-// Draws a premultiplied picture over the image (QPainter's SourceOver).
-void drawOver(QImage &image, const QPoint &at, const QImage &picture);
+// A premultiplied colour laid over a pixel (QPainter's SourceOver).
+QRgb over(QRgb colour, QRgb under);
+// The columns [first, end) of each row of a picture outside of which the row is clear.
+struct Spans
+{
+    std::vector<int> first, end;
+};
+Spans spansOf(const QImage &picture);
+// Draws a premultiplied picture over the image (QPainter's SourceOver); with spans, the picture's
+// own (spansOf), only the parts of its rows that are not clear are looked at.
+void drawOver(QImage &image, const QPoint &at, const QImage &picture, const Spans *spans = nullptr);
+// Puts the part from of a picture in place of the part to of image (QPainter's Source mode, no
+// smoothing), stretched where from is one pixel wide or high.
+void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRect &from);
+// The light effect of a type (gNoteBuild_CreateReflection) drawn over area of the face.
+void drawLight(QImage &face, int type, const QRect &area, int corner);
 // An aliased 1-pixel line, both end points drawn.
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour);
 // Draws a picture: one with transparency composites over, an opaque one is copied.
