@@ -15,8 +15,12 @@
 
 namespace {
 
-// One slice of work between two passes of the event loop.
+// One slice of work between two passes of the event loop, shorter when the loop's own work since
+// the last slice (painting the window, mostly) took more than kPassMs less kSliceMs: a pass of the
+// loop then stays near kPassMs.
 constexpr qint64 kSliceMs = 20;
+constexpr qint64 kMinSliceMs = 8;
+constexpr qint64 kPassMs = 25;
 // A run of a filtered search aims at this many milliseconds, so that a slice ends close to its
 // time even when a step comes back only at the run's end; its length in records follows the time
 // the runs took, within these bounds.
@@ -272,6 +276,7 @@ quint64 cArchiveFill::begin(const QString &archiveType)
     m_started = false;
     m_model->reset(gArchive::gArchiveTableOf(archiveType));
     m_timer.start();
+    m_sinceSlice.start();
     return m_generation;
 }
 
@@ -358,6 +363,7 @@ void cArchiveFill::slice()
         return;
     QElapsedTimer clock;
     clock.start();
+    const qint64 budget = std::clamp(kPassMs - m_sinceSlice.elapsed(), kMinSliceMs, kSliceMs);
     if (!m_started) {
         m_started = true;
         if (m_search && !m_pattern.isValid()) {
@@ -391,14 +397,14 @@ void cArchiveFill::slice()
         }
     }
     if (m_byRuns) {
-        sliceRuns(clock);
+        sliceRuns(clock, budget);
         return;
     }
 
     sqlite3_stmt *query = m_query.get();
     QList<cArchiveRow> rows;
     // Every step reads one record, so the clock is read after each.
-    while (clock.elapsed() < kSliceMs) {
+    while (clock.elapsed() < budget) {
         const int result = sqlite3_step(query);
         if (result != SQLITE_ROW) {
             m_model->append(std::move(rows));
@@ -412,14 +418,15 @@ void cArchiveFill::slice()
     }
     m_model->append(std::move(rows));
     m_timer.start();
+    m_sinceSlice.start();
 }
 
-void cArchiveFill::sliceRuns(const QElapsedTimer &clock)
+void cArchiveFill::sliceRuns(const QElapsedTimer &clock, qint64 budget)
 {
     sqlite3 *db = connectionOf(gArchive::ArchiveDB());
     QList<cArchiveRow> rows;
     // A step comes back at a match or at the run's end, so the clock is read after each.
-    while (clock.elapsed() < kSliceMs) {
+    while (clock.elapsed() < budget) {
         if (!m_run && !startRun(db)) {
             m_model->append(std::move(rows));
             finish(false, errorOf(db), false);
@@ -454,6 +461,7 @@ void cArchiveFill::sliceRuns(const QElapsedTimer &clock)
     m_model->append(std::move(rows));
     m_runCrossed = m_run != nullptr;
     m_timer.start();
+    m_sinceSlice.start();
 }
 
 // Finds where the next run ends and starts its statement; false with the error on the connection.

@@ -87,7 +87,7 @@ private:
 
     quint64 begin(const QString &archiveType);
     void slice();
-    void sliceRuns(const QElapsedTimer &clock);
+    void sliceRuns(const QElapsedTimer &clock, qint64 budget);
     bool startRun(sqlite3 *db);
     void takeRow(sqlite3_stmt *query, int hitColumn, QList<cArchiveRow> *rows) const;
     void finish(bool ok, const QString &error, bool stopped);
@@ -104,6 +104,7 @@ private:
     Field m_field = Field::Text;
     bool m_running = false;
     bool m_started = false; // the statement has run
+    QElapsedTimer m_sinceSlice; // since the last slice ended, or the fill began
     quint64 m_generation = 0;
 
     // A search read in runs: the statements by [lower bound][upper bound] and the probes for a
