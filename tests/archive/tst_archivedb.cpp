@@ -96,6 +96,19 @@ void writeOldArchive(const QStringList &tables, int version)
     QSqlDatabase::removeDatabase("old");
 }
 
+// The rowids a search of the received folder lists, in the list's order.
+void searchReceived(cArchiveFill::Field field, const QString &pattern, QList<qint64> *found)
+{
+    cArchiveListModel model;
+    cArchiveFill fill(&model);
+    QSignalSpy finished(&fill, &cArchiveFill::finished);
+    fill.startSearch("Received", pattern, field);
+    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.first().at(1).toBool());
+    for (int i = 0; i < model.rowCount(); ++i)
+        *found << model.row(i).rowid;
+}
+
 } // namespace
 
 class tst_ArchiveDb : public QObject
@@ -571,15 +584,10 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches()
             expected << i + 1;
     }
 
-    cArchiveListModel model;
-    cArchiveFill fill(&model);
-    QSignalSpy finished(&fill, &cArchiveFill::finished);
-    fill.startSearch("Received", pattern, field_);
-    QVERIFY(finished.wait(10000));
-    QVERIFY(finished.first().at(1).toBool());
     QList<qint64> found;
-    for (int i = 0; i < model.rowCount(); ++i)
-        found << model.row(i).rowid;
+    searchReceived(field_, pattern, &found);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(found, expected);
     QCOMPARE(!cArchiveFill::sqlFilterFor(field_, pattern).condition.isEmpty(), pushed);
 }
@@ -668,15 +676,10 @@ void tst_ArchiveDb::longSearchKeepsEveryMatchInOrder()
     for (const Record *r : matches)
         expected << r->rowid;
 
-    cArchiveListModel model;
-    cArchiveFill fill(&model);
-    QSignalSpy finished(&fill, &cArchiveFill::finished);
-    fill.startSearch("Received", pattern, field_);
-    QVERIFY(finished.wait(20000));
-    QVERIFY(finished.first().at(1).toBool());
     QList<qint64> found;
-    for (int i = 0; i < model.rowCount(); ++i)
-        found << model.row(i).rowid;
+    searchReceived(field_, pattern, &found);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(found.size(), expected.size());
     QCOMPARE(found, expected);
 }
