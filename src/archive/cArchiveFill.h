@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QRegularExpression>
 #include <QString>
@@ -9,13 +10,19 @@
 #include <QVariantList>
 
 class cArchiveListModel;
+struct cArchiveRow;
+struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // Fills the archive window's list from the database: a folder load or a search. A fill reads its
 // statement in slices of about 20 ms from a 0-ms timer, appending each slice's rows to the model,
 // so a large folder never freezes the window. Starting a fill stops the running one; each fill
 // carries a generation number. Rows are read through SQLite itself on the archive's connection:
-// only the cells a row shows are copied out, and a record that does not match costs one number.
+// only the cells a row shows are copied out. A search that SQLite filters reads the folder in runs
+// of records along the xname index, the condition as each run's WHERE: SQLite passes over the
+// records that do not match as fast as a direct query does, and the length of a run bounds how
+// long one step can take.
 class cArchiveFill final : public QObject
 {
     Q_OBJECT
@@ -67,18 +74,27 @@ signals:
     void finished(quint64 generation, bool ok, const QString &error, bool stopped);
 
 private:
-    quint64 begin(const QString &archiveType);
-    void slice();
-    void finish(bool ok, const QString &error, bool stopped);
-
     struct Finalize
     {
         void operator()(sqlite3_stmt *statement) const;
     };
+    struct FreeValue
+    {
+        void operator()(sqlite3_value *value) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+    using Value = std::unique_ptr<sqlite3_value, FreeValue>;
+
+    quint64 begin(const QString &archiveType);
+    void slice();
+    void sliceRuns(const QElapsedTimer &clock, qint64 budget);
+    bool startRun(sqlite3 *db);
+    void takeRow(sqlite3_stmt *query, int hitColumn, QList<cArchiveRow> *rows) const;
+    void finish(bool ok, const QString &error, bool stopped);
 
     cArchiveListModel *m_model;
     QTimer m_timer;
-    std::unique_ptr<sqlite3_stmt, Finalize> m_query;
+    Statement m_query;
     QRegularExpression m_pattern;
     QString m_statement;
     QVariantList m_values;
@@ -88,5 +104,24 @@ private:
     Field m_field = Field::Text;
     bool m_running = false;
     bool m_started = false; // the statement has run
+    QElapsedTimer m_sinceSlice; // since the last slice ended, or the fill began
     quint64 m_generation = 0;
+
+    // A search read in runs: the statements by [lower bound][upper bound] and the probes for a
+    // run's last record by [lower bound], made as they are first needed; the run under way reads
+    // the records after (m_low, m_lowRow) up to (m_high, m_highRow) in the index's order, without
+    // the upper bound for the last run.
+    QString m_table;
+    QString m_condition;
+    QString m_columns;
+    bool m_byRuns = false;
+    Statement m_runs[2][2];
+    Statement m_probes[2];
+    Value m_low, m_high;
+    qint64 m_lowRow = 0, m_highRow = 0;
+    bool m_bounded = false;
+    sqlite3_stmt *m_run = nullptr;
+    int m_runLength = 0;       // records a run reads
+    bool m_runCrossed = false; // the run under way began in an earlier slice
+    QElapsedTimer m_runClock;
 };

@@ -16,6 +16,8 @@ struct cArchiveRow
     QString restored;     // cell 3: "1" once put back on the desktop
     bool deleted = false; // cell 6: "deleted"
 };
+// A growing list moves its rows by moving their bytes, not row by row.
+Q_DECLARE_TYPEINFO(cArchiveRow, Q_RELOCATABLE_TYPE);
 
 // The rows of one fill of the archive window's list, with the table they were read from.
 class cArchiveListModel final : public QAbstractListModel

@@ -10,6 +10,8 @@
 #include "notes/stores/cNote.h"
 #include "notes/manager/zOrovGlobals.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -94,6 +96,19 @@ void writeOldArchive(const QStringList &tables, int version)
     QSqlDatabase::removeDatabase("old");
 }
 
+// The rowids a search of the received folder lists, in the list's order.
+void searchReceived(cArchiveFill::Field field, const QString &pattern, QList<qint64> *found)
+{
+    cArchiveListModel model;
+    cArchiveFill fill(&model);
+    QSignalSpy finished(&fill, &cArchiveFill::finished);
+    fill.startSearch("Received", pattern, field);
+    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.first().at(1).toBool());
+    for (int i = 0; i < model.rowCount(); ++i)
+        *found << model.row(i).rowid;
+}
+
 } // namespace
 
 class tst_ArchiveDb : public QObject
@@ -125,6 +140,8 @@ private slots:
     void windowStatements();
     void searchFindsWhatThePatternMatches_data();
     void searchFindsWhatThePatternMatches();
+    void longSearchKeepsEveryMatchInOrder_data();
+    void longSearchKeepsEveryMatchInOrder();
 };
 
 void tst_ArchiveDb::initTestCase()
@@ -567,17 +584,104 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches()
             expected << i + 1;
     }
 
-    cArchiveListModel model;
-    cArchiveFill fill(&model);
-    QSignalSpy finished(&fill, &cArchiveFill::finished);
-    fill.startSearch("Received", pattern, field_);
-    QVERIFY(finished.wait(10000));
-    QVERIFY(finished.first().at(1).toBool());
     QList<qint64> found;
-    for (int i = 0; i < model.rowCount(); ++i)
-        found << model.row(i).rowid;
+    searchReceived(field_, pattern, &found);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(found, expected);
     QCOMPARE(!cArchiveFill::sqlFilterFor(field_, pattern).condition.isEmpty(), pushed);
+}
+
+void tst_ArchiveDb::longSearchKeepsEveryMatchInOrder_data()
+{
+    // keys: how many different keys the records share (0: each its own); nullKeys: records
+    // without a key, listed first.
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("nullKeys");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("pattern");
+    const int text = int(cArchiveFill::Field::Text);
+    const int category = int(cArchiveFill::Field::Category);
+    const int date = int(cArchiveFill::Field::Date);
+    QTest::newRow("own-keys-word") << 0 << 0 << text << "harbour";
+    QTest::newRow("shared-keys-word") << 7 << 0 << text << "harbour";
+    QTest::newRow("shared-keys-category-rechecked") << 3 << 0 << category << "^Work";
+    QTest::newRow("one-key-date-range") << 1 << 0 << date << "^2011-03";
+    QTest::newRow("keyless-records-word") << 7 << 5 << text << "harbour";
+}
+
+void tst_ArchiveDb::longSearchKeepsEveryMatchInOrder()
+{
+    QFETCH(int, keys);
+    QFETCH(int, nullKeys);
+    QFETCH(int, field);
+    QFETCH(QString, pattern);
+    const auto field_ = cArchiveFill::Field(field);
+    gArchive::gArchiveOpen();
+    struct Record
+    {
+        qint64 rowid;
+        QString key, message, category, created;
+    };
+    // Enough records for many runs, matches spread through them, keys out of storing order.
+    constexpr int count = 6000;
+    QList<Record> records;
+    for (int i = 0; i < count; ++i) {
+        Record r;
+        r.rowid = i + 1;
+        if (i >= nullKeys)
+            r.key = QStringLiteral("2011-01-%1 10.00.00")
+                        .arg(keys ? (i * 5) % keys : (i * 7919) % count, 4, 10, QLatin1Char('0'));
+        r.message = i % 13 == 0 ? QStringLiteral("a HARBOUR view") : QStringLiteral("a garden view");
+        r.category = QStringList{"Work 1", "Homework", "work", "Leisure"}.at(i % 4);
+        r.created =
+            i % 11 == 0 ? QStringLiteral("2011-03-04 10:00:00") : QStringLiteral("2011-04-04 10:00:00");
+        records << r;
+    }
+    {
+        Checker check;
+        QSqlDatabase db = check.db();
+        QVERIFY(db.transaction());
+        QSqlQuery insert(db);
+        QVERIFY(insert.prepare(
+            "INSERT INTO notereceived (rowid, xname, xuserfrom, xmessage, xdatecreated, "
+            "xdatemodified, xcategory, xtolocalagain) VALUES (?, ?, 'ann', ?, ?, '', ?, '0')"));
+        for (const Record &r : records) {
+            insert.addBindValue(r.rowid);
+            insert.addBindValue(r.key.isNull() ? QVariant() : QVariant(r.key));
+            insert.addBindValue(r.message);
+            insert.addBindValue(r.created);
+            insert.addBindValue(r.category);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+        QVERIFY(db.commit());
+    }
+
+    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
+    QList<const Record *> matches;
+    for (const Record &r : records) {
+        const QString &value = field_ == cArchiveFill::Field::Text       ? r.message
+                               : field_ == cArchiveFill::Field::Category ? r.category
+                                                                         : r.created;
+        if (expression.match(value).hasMatch())
+            matches << &r;
+    }
+    // The folder's order: records without a key first, then by key, then as stored.
+    std::stable_sort(matches.begin(), matches.end(), [](const Record *a, const Record *b) {
+        if (a->key.isNull() != b->key.isNull())
+            return a->key.isNull();
+        return a->key < b->key;
+    });
+    QList<qint64> expected;
+    for (const Record *r : matches)
+        expected << r->rowid;
+
+    QList<qint64> found;
+    searchReceived(field_, pattern, &found);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(found.size(), expected.size());
+    QCOMPARE(found, expected);
 }
 
 QUILLET_TEST_MAIN(tst_ArchiveDb)
