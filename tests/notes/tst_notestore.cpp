@@ -100,6 +100,8 @@ private slots:
     void controlCharacterInSenderKeepsFileReadable();
     void putNoteRefusesForeignElement();
 
+    void savedFileHoldsEveryChange_data();
+    void savedFileHoldsEveryChange();
     void failedSaveKeepsOldFileAndWarnsOnce();
     void fullDiskGivesTheSystemsReason();
     void staleTemporaryFilesGoAtLoad_data();
@@ -686,6 +688,83 @@ void tst_NoteStore::putNoteRefusesForeignElement()
     pugi::xml_document other;
     store.PutNote(other.append_child("note"));
     QCOMPARE(store.NoteArray.size(), before);
+}
+
+void tst_NoteStore::savedFileHoldsEveryChange_data()
+{
+    // What happens between two saves of a store; the second save's file must hold all of it, also
+    // where the save only puts new notes into the text of the first.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("between");
+    const QByteArray two = "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000002") + "</notes>";
+    QTest::newRow("new notes") << two + "</root>" << "new";
+    QTest::newRow("new note changed after it was made") << two + "</root>" << "new changed";
+    QTest::newRow("earlier note changed") << two + "</root>" << "earlier changed";
+    QTest::newRow("earlier note removed") << two + "</root>" << "earlier removed";
+    QTest::newRow("new note taken out again") << two + "</root>" << "new taken out";
+    QTest::newRow("note of the last save changed") << two + "</root>" << "saved changed";
+    QTest::newRow("after a failed save") << two + "</root>" << "failed save";
+    QTest::newRow("no notes at the last save") << QByteArray("<root><notes/></root>") << "new";
+    QTest::newRow("notes element not the last") << two + "<other/></root>" << "new";
+}
+
+void tst_NoteStore::savedFileHoldsEveryChange()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, between);
+    writeBytes(notesPath(), file);
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    qint64 next = 1000000000100;
+    const auto add = [&store, &next] {
+        pugi::xml_node element = store.CreateNote();
+        cNote::ReceivedForm form;
+        form.ID = QString::number(next++);
+        form.From = QStringLiteral("Bob");
+        form.Message = QStringLiteral("received as ") + form.ID;
+        cNote::WriteReceivedForm(element, form);
+        store.PutNote(element);
+        return store.GetNote(form.ID);
+    };
+    const auto change = [](const std::shared_ptr<cNote> &record) {
+        QVERIFY(record);
+        record->Message = QStringLiteral("changed");
+        record->Save();
+    };
+    add();
+    if (between == QLatin1String("new changed")) {
+        change(add());
+    } else if (between == QLatin1String("earlier changed")) {
+        change(store.GetNote(QStringLiteral("1000000000001")));
+    } else if (between == QLatin1String("earlier removed")) {
+        // The removal saves on its own; the store is then saved again after another note.
+        QVERIFY(store.DeleteRecord(store.GetNote(QStringLiteral("1000000000002"))));
+        add();
+    } else if (between == QLatin1String("new taken out")) {
+        // As a received note that could not be made is taken out again.
+        store.Notes.remove_child(store.CreateNote());
+    } else if (between == QLatin1String("saved changed")) {
+        const std::shared_ptr<cNote> saved = add();
+        QVERIFY(store.Save().ok());
+        change(saved);
+    } else if (between == QLatin1String("failed save")) {
+        const QByteArray before = readBytes(notesPath());
+        {
+            FileSizeLimit limit(rlim_t(before.size() + 10));
+            QVERIFY(limit.ok());
+            QCOMPARE(store.Save().status, StoreResult::Status::NotWritten);
+        }
+        QCOMPARE(readBytes(notesPath()), before);
+        change(store.GetNote(QStringLiteral("1000000000001")));
+    }
+    add();
+    QVERIFY(store.Save().ok());
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    // And it reads back as the same notes.
+    cNotes again;
+    QVERIFY(again.Load().ok());
+    QCOMPARE(again.documentBytes(), store.documentBytes());
 }
 
 void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()

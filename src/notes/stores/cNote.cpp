@@ -10,6 +10,7 @@
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
 #include "notes/stores/NoteLock.h"
+#include "notes/stores/cNotes.h"
 
 #include <QByteArray>
 
@@ -307,6 +308,7 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
 {
     if (!element)
         return;
+    cNotes::elementChanging(element);
     setTextAttribute(element, "id", ID);
     setTextAttribute(element, "from", From);
     if (element != m_messageWrittenTo || !element.attribute("message") || Message != m_writtenMessage) {
@@ -360,6 +362,7 @@ void cNote::WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form)
 {
     if (!element)
         return;
+    cNotes::elementChanging(element);
     setAttribute(element, "id", form.ID);
     setAttribute(element, "from", form.From);
     setAttribute(element, "message", QString::fromLatin1(form.Message.toUtf8().toBase64()));

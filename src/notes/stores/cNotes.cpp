@@ -10,6 +10,7 @@
 #include "notes/stores/cNote.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -17,6 +18,14 @@
 namespace {
 // Records that left a store, or stores emptied, in this process.
 quint64 g_removals = 0;
+// Writes to elements that some store had saved already, in this process, and the elements made
+// since their store's last save (writing to those leaves the saved text good).
+quint64 g_earlierChanges = 0;
+QSet<const void *> &madeSinceSave()
+{
+    static QSet<const void *> made;
+    return made;
+}
 } // namespace
 
 quint64 cNotes::removalCount()
@@ -172,7 +181,61 @@ cNotes::cNotes() : File(LastFileInUse()) {}
 
 cNotes::~cNotes()
 {
+    forgetSavedText();
     unbindAll();
+}
+
+void cNotes::elementChanging(pugi::xml_node element)
+{
+    if (element && !madeSinceSave().contains(element.internal_object()))
+        ++g_earlierChanges;
+}
+
+void cNotes::forgetSavedText()
+{
+    m_savedText = SavedText();
+    for (const pugi::xml_node &element : m_madeSinceSave)
+        madeSinceSave().remove(element.internal_object());
+    m_madeSinceSave.clear();
+}
+
+namespace {
+
+QByteArray closingTags(pugi::xml_node notes, pugi::xml_node root)
+{
+    return QByteArrayLiteral("</") + notes.name() + QByteArrayLiteral("></") + root.name() + '>';
+}
+
+} // namespace
+
+bool cNotes::bufferTakesNewNotes() const
+{
+    const SavedText &saved = m_savedText;
+    if (!saved.valid || !Doc || saved.doc != Doc.get() || saved.notes != Notes || saved.file != File ||
+        saved.changes != g_earlierChanges)
+        return false;
+    // The notes element closes the document, so the new notes go just before its closing tags.
+    if (!Notes || Notes.next_sibling() || Root != Doc->document_element() || Notes.parent() != Root ||
+        Root.next_sibling())
+        return false;
+    // The elements made since are the last ones, in the order made: nothing else came or went.
+    pugi::xml_node child = Notes.last_child();
+    for (auto made = m_madeSinceSave.rbegin(); made != m_madeSinceSave.rend(); ++made) {
+        if (!child || child != *made)
+            return false;
+        child = child.previous_sibling();
+    }
+    return m_saveBuffer.endsWith(closingTags(Notes, Root));
+}
+
+void cNotes::appendNewNotes(QByteArray &bytes) const
+{
+    const QByteArray tail = closingTags(Notes, Root);
+    bytes.chop(tail.size());
+    ByteWriter writer(bytes);
+    for (const pugi::xml_node &element : m_madeSinceSave)
+        element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    bytes.append(tail);
 }
 
 QByteArray cNotes::emptyDocumentText()
@@ -239,6 +302,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
 
 bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 {
+    forgetSavedText();
     forgetAllRecords();
     Doc = std::move(doc);
     Root = Doc->document_element();
@@ -287,6 +351,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         return {};
     } catch (const gXml::XmlFailure &failure) {
         // An unreadable file is never written over; the note manager sets it aside.
+        forgetSavedText();
         forgetAllRecords();
         Root = pugi::xml_node();
         Notes = pugi::xml_node();
@@ -327,9 +392,20 @@ StoreResult cNotes::Save()
     }
     NoteLock::Hold busy(BusyArray);
     // The text is made in a buffer kept from save to save: a large notes file is saved at every
-    // change, and a fresh buffer would be grown and paged in each time.
-    writeDocument(m_saveBuffer);
+    // change, and a fresh buffer would be grown and paged in each time. When only new notes came
+    // since the last save, their text alone is made and put in before the closing tags, so a note
+    // received into a large store costs no new text of every other note.
+    if (bufferTakesNewNotes()) {
+        appendNewNotes(m_saveBuffer);
+        Q_ASSERT_X(m_saveBuffer == documentBytes(), "cNotes::Save",
+                   "an element saved before was changed without cNotes::elementChanging");
+    } else {
+        writeDocument(m_saveBuffer);
+    }
     const QString error = FileIO::writeFileAtomically(File, m_saveBuffer);
+    forgetSavedText();
+    if (error.isEmpty())
+        m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
     m_lastSave = error.isEmpty() ? StoreResult::of(StoreResult::Status::Ok, File, tag)
                                  : StoreResult::notWritten(error, tag, File);
     if (!error.isEmpty())
@@ -339,7 +415,12 @@ StoreResult cNotes::Save()
 
 pugi::xml_node cNotes::CreateNote(const QString &)
 {
-    return gXml::gXmlAppendElement(Notes, QStringLiteral("note"));
+    const pugi::xml_node element = gXml::gXmlAppendElement(Notes, QStringLiteral("note"));
+    if (element) {
+        m_madeSinceSave.push_back(element);
+        madeSinceSave().insert(element.internal_object());
+    }
+    return element;
 }
 
 void cNotes::PutNote(pugi::xml_node element)
@@ -388,8 +469,10 @@ void cNotes::forgetID(const QString &id)
 
 void cNotes::removeElement(pugi::xml_node element)
 {
-    if (element && Notes && element.parent() == Notes)
+    if (element && Notes && element.parent() == Notes) {
+        forgetSavedText();
         Notes.remove_child(element);
+    }
 }
 
 StoreResult cNotes::DeleteNote(const QString &id)
@@ -408,6 +491,7 @@ StoreResult cNotes::DeleteNote(const QString &id)
         if (Notes) {
             for (pugi::xml_node child = Notes.last_child(); child; child = child.previous_sibling()) {
                 if (gText::gTextSame(QString::fromUtf8(child.attribute("id").value()), id)) {
+                    forgetSavedText();
                     Notes.remove_child(child);
                     break;
                 }
@@ -446,6 +530,7 @@ StoreResult cNotes::DeleteAllNotes()
     }
     if (!Root)
         return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
+    forgetSavedText();
     Root.remove_child(Notes);
     Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
     const StoreResult saved = Save();

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class cNote;
 
@@ -69,6 +70,9 @@ public:
     void askForFileAgain() { m_askedForFile = false; }
     // The document as it is written to the file.
     QByteArray documentBytes() const;
+    // Called before an element of some store is written to: a change to an element that was there
+    // at its store's last save has the next save make the whole text anew.
+    static void elementChanging(pugi::xml_node element);
 
     // What can be read of a damaged notes file: a notes file holding the notes that were whole
     // before the damage. isNotesFile tells whether the bytes began as a notes file at all.
@@ -101,12 +105,27 @@ private:
     void forgetAllRecords();
     void removeElement(pugi::xml_node element);
     void forgetID(const QString &id);
+    // Whether the save buffer holds the file as last written, so the notes made since then can be
+    // put in before its closing tags instead of writing the whole document's text again.
+    bool bufferTakesNewNotes() const;
+    void appendNewNotes(QByteArray &bytes) const;
+    void forgetSavedText();
 
     // How many records carry each identifier (case folded): the index ElementExists reads.
     QHash<QString, int> m_ids;
 
     QByteArray m_documentText; // the buffer the document was parsed in
     QByteArray m_saveBuffer;
+    // What the save buffer was written from; the elements made since, in order.
+    struct SavedText
+    {
+        bool valid = false;
+        const pugi::xml_document *doc = nullptr;
+        pugi::xml_node notes;
+        QString file;
+        quint64 changes = 0; // changes to earlier elements when it was written
+    } m_savedText;
+    std::vector<pugi::xml_node> m_madeSinceSave;
     bool m_readFailed = false;
     bool m_askedForFile = false;
     StoreResult m_lastSave;
