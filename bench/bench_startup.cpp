@@ -223,8 +223,11 @@ public:
             switch (event->response_type & 0x7f) {
             case XCB_CREATE_NOTIFY: {
                 auto *e = reinterpret_cast<xcb_create_notify_event_t *>(event);
-                if (e->parent == m_root && !m_windows.count(e->window)) {
+                // The next client often gets the identifiers of the one before: a window made
+                // under an identifier already listed is a new window, watched from its start.
+                if (e->parent == m_root) {
                     m_windows[e->window] = {e->width, false};
+                    m_frames.erase(e->window);
                     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                     xcb_change_window_attributes(m_c, e->window, XCB_CW_EVENT_MASK, &mask);
                 }
