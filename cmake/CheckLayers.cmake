@@ -23,6 +23,9 @@ set(_floor_7 app)
 # calls the transports fill (shell/NoteServers.h, the connection points).
 set(_no_transport notes/manager notes/window)
 set(_transports net send)
+# A feature opens another feature's window through the connection points or that feature's
+# openers; only the wiring includes another feature's window (w*.h) itself.
+set(_features_floor 6)
 
 # The folder of a path under src/ (the longest folder of a floor it lies in) and that floor.
 set(_folders "")
@@ -66,6 +69,15 @@ foreach(_file IN LISTS _files)
             list(GET _floor_names ${_target_floor} _target_name)
             string(APPEND _violations
                 "  src/${_file} (${_own_name}) includes ${_included} (${_target_name}), a floor above\n")
+        endif()
+        if(_own_floor EQUAL _features_floor AND _target_floor EQUAL _features_floor)
+            string(REGEX REPLACE "/.*" "" _own_area "${_file}")
+            string(REGEX REPLACE "/.*" "" _target_area "${_included}")
+            get_filename_component(_included_name "${_included}" NAME)
+            if(NOT _own_area STREQUAL _target_area AND _included_name MATCHES "^w[A-Z].*\\.h$")
+                string(APPEND _violations
+                    "  src/${_file} includes ${_included}: another feature's window is opened through the connection points or that feature's openers\n")
+            endif()
         endif()
         if(_own IN_LIST _no_transport)
             string(REGEX REPLACE "/.*" "" _area "${_included}")

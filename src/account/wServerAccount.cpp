@@ -6,13 +6,12 @@
 #include "account/cTicketWait.h"
 #include "account/wServerConfig.h"
 #include "common/gAlert.h"
+#include "shell/ConnectionPoints.h"
 #include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "info/InfoWidgets.h"
-#include "info/wLicAgreement.h"
-#include "info/wWelcome.h"
 #include "net/gServer.h"
 #include "platform/SystemUser.h"
 #include "send/cProgressWheel.h"
@@ -317,10 +316,11 @@ void wServerAccount::registerAnswered(bool ok, int code)
         pref.UserName = efUserName->text();
         pref.Password = efPassword->text();
         gPreferences::gPrefSave();
-        if (auto *welcome = qobject_cast<wWelcome *>(ConnectedTo.data()))
-            welcome->doAfterSignUp();
-        else if (auto *config = qobject_cast<wServerConfig *>(ConnectedTo.data()))
+        // The welcome is another feature's window: its step is called through its slot.
+        if (auto *config = qobject_cast<wServerConfig *>(ConnectedTo.data()))
             config->doAfterSignUp();
+        else if (ConnectedTo && ConnectedTo->metaObject()->indexOfSlot("doAfterSignUp()") >= 0)
+            QMetaObject::invokeMethod(ConnectedTo.data(), "doAfterSignUp");
         return;
     }
     caNetwork->hide();
@@ -358,7 +358,6 @@ void wServerAccount::escapePressed()
 
 void wServerAccount::pbLic_Action()
 {
-    wLicAgreement *viewer = wLicAgreement::wLicAgreementAccessor();
-    viewer->show();
-    viewer->raise();
+    if (const auto &show = ConnectionPoints::points().showLicAgreement)
+        show();
 }

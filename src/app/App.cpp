@@ -194,7 +194,10 @@ std::vector<App::StartUpStep> App::startUpSteps()
         gStoreAlert(gAbbreviations::gAbbrLoad());
     }});
     steps.push_back({QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); }});
-    steps.push_back({QStringLiteral("wNote2iPodInit"), [] { wNote2iPod::wNote2iPodInit(); }});
+    steps.push_back({QStringLiteral("wNote2iPodInit"), [] {
+        wNote2iPod::wNote2iPodInit();
+        wNoteHooks().newNote2iPod = [](wNote *note) -> QDialog * { return new wNote2iPod(note); };
+    }});
     steps.push_back({QStringLiteral("giPhone.iPhoneInit"), [] { giPhone::iPhoneInit(); }});
     steps.push_back({QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); }});
     steps.push_back({QStringLiteral("wSMSGatewayInit"), [] { wSMSGateway::wSMSGatewayInit(); }});

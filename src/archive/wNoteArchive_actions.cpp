@@ -1,6 +1,5 @@
 #include "archive/wNoteArchive.h"
 
-#include "sync/wNote2iPod.h"
 #include "common/gAlert.h"
 #include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
@@ -74,9 +73,6 @@ void wNoteArchive::pbSend2iPod_Action()
         pbSend2iPod->setEnabled(false);
         return;
     }
-    auto *sheet = new wNote2iPod(this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->notetext = efNote->toPlainText();
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->open();
+    if (const auto &save = ConnectionPoints::points().showNote2iPod)
+        save(this, efNote->toPlainText());
 }

@@ -3,6 +3,7 @@
 #include "shell/Shell.h"
 #include "shell/ConnectionPoints.h"
 #include "info/wAboutWindow.h"
+#include "info/wLicAgreement.h"
 #include "info/wNewVersion.h"
 
 #include <QDialog>
@@ -70,6 +71,11 @@ void gInfoConnectPoints()
         wNewVersion *notice = wNewVersion::wNewVersionAccessor();
         notice->show();
         notice->raise();
+    };
+    p.showLicAgreement = [] {
+        wLicAgreement *viewer = wLicAgreement::wLicAgreementAccessor();
+        viewer->show();
+        viewer->raise();
     };
 }
 

@@ -11,9 +11,7 @@
 #include "common/gLBoxDelegate.h"
 #include "common/gWindow.h"
 #include "contacts/stores/cContactsNotifier.h"
-#include "contacts/wAbbreviationMod.h"
-#include "contacts/wContactDefaults.h"
-#include "contacts/wContactMod.h"
+#include "contacts/gContactsSheets.h"
 #include "controls/WindowToolbar.h"
 #include "controls/cAquaBevelButton.h"
 #include "notes/stores/CategoriesGlobals.h"
@@ -633,22 +631,12 @@ void wOptions::openSheetEditor(int page, int row)
         break;
     }
     case PageThemes: themeEditorOpenerCall(row, false); break;
-    case PageAbbreviations: {
-        wAbbreviationMod *editor = wAbbreviationMod::instance();
-        editor->selectedRow = row;
-        editor->setConnectedTo(static_cast<cContactsOptionsHost *>(this));
-        editor->Init();
-        editor->showOn(this);
+    case PageAbbreviations:
+        gContactsSheets::editAbbreviation(this, static_cast<cContactsOptionsHost *>(this), row);
         break;
-    }
-    case PageContacts: {
-        wContactMod *editor = wContactMod::instance();
-        editor->selectedRow = row;
-        editor->setConnectedTo(static_cast<cContactsOptionsHost *>(this));
-        editor->Init();
-        editor->showOn(this);
+    case PageContacts:
+        gContactsSheets::editContact(this, static_cast<cContactsOptionsHost *>(this), row);
         break;
-    }
     default: break;
     }
 }
@@ -751,8 +739,7 @@ void wOptions::abbRemove_Pressed(int page)
 
 void wOptions::bbDefault_Action()
 {
-    wContactDefaults *dialog = wContactDefaults::instance();
-    dialog->showOn(this);
+    gContactsSheets::editNewSenderDefaults(this);
 }
 
 void wOptions::showSheet(QWidget *sheet)

@@ -8,7 +8,7 @@
 #include "common/gAlert.h"
 #include "contacts/stores/gAbbreviations.h"
 #include "contacts/stores/gContacts.h"
-#include "contacts/wContactMod.h"
+#include "contacts/gContactsSheets.h"
 #include "controls/cAquaBevelButton.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cThemes.h"
@@ -388,7 +388,7 @@ void wOptions::contactsChangedElsewhere()
     if (m_savingContacts)
         return;
     // An open contact sheet holds a row index: leave the rows alone until it closes.
-    if (findChild<wContactMod *>())
+    if (gContactsSheets::contactEditorOpenOn(this))
         return;
     const int row = selectedIndex(lbListContacts);
     QString name;

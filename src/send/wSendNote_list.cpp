@@ -3,7 +3,7 @@
 
 #include "shell/gApp.h"
 #include "contacts/stores/gContacts.h"
-#include "contacts/wContactMod.h"
+#include "contacts/gContactsSheets.h"
 #include "controls/HISearchField.h"
 #include "send/SendSources.h"
 #include "send/cRecipientDelegate.h"
@@ -280,11 +280,7 @@ void wSendNote::abAdd_Pressed()
 {
     lbUserlist->setFocus();
     tmCursorInNote->stop();
-    wContactMod *dialog = wContactMod::instance();
-    dialog->selectedRow = -1;
-    dialog->setConnectedTo(static_cast<cContactsSendHost *>(this));
-    dialog->Init();
-    dialog->showOn(this);
+    gContactsSheets::editContact(this, static_cast<cContactsSendHost *>(this), -1);
 }
 
 void wSendNote::doUpdateAfterNewContact(const QString &user)

@@ -50,6 +50,7 @@ struct Points
     std::function<void()> showiPhoneSync;   // wiPhoneSync
     std::function<void()> showAbout;        // wAboutWindow
     std::function<void()> showNewVersion;   // wNewVersion
+    std::function<void()> showLicAgreement; // wLicAgreement
     std::function<void()> showSearch;       // wSearch
     std::function<void()> pageSetup;        // gPrint.gPrintPageSetup
 
@@ -108,6 +109,8 @@ struct Points
     // ---- music player ----
     std::function<void()> iPodWindowCheck;
     std::function<int()> iPodVolumes;
+    // Opens the sheet that saves a text as a file on a music player, on the opener's window.
+    std::function<void(QWidget *opener, const QString &text)> showNote2iPod;
 
     // ---- categories store: the category names in store order ----
     std::function<QStringList()> CategoriesName;

@@ -3,11 +3,11 @@
 #include "sync/gSyncLook.h"
 
 #include "common/gAlert.h"
+#include "shell/ConnectionPoints.h"
 #include "shell/gApp.h"
 #include "common/FileIO.h"
 #include "common/gWindow.h"
 #include "controls/cSheetStrip.h"
-#include "notes/window/wNote.h"
 #include "sync/giPod.h"
 #include "sync/wiPodSync.h"
 
@@ -72,7 +72,13 @@ wNote2iPod::wNote2iPod(QWidget *parent) : QDialog(parent)
 void wNote2iPod::wNote2iPodInit()
 {
     giPod::iPodInit();
-    wNoteHooks().newNote2iPod = [](wNote *note) -> QDialog * { return new wNote2iPod(note); };
+    ConnectionPoints::points().showNote2iPod = [](QWidget *opener, const QString &text) {
+        auto *sheet = new wNote2iPod(opener);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->notetext = text;
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+    };
 }
 
 void wNote2iPod::wireControls()

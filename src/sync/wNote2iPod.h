@@ -22,7 +22,7 @@ class wNote2iPod final : public QDialog
 public:
     explicit wNote2iPod(QWidget *parent = nullptr);
 
-    // Registers the sheet with the note window (start-up).
+    // Offers the sheet to the windows that open it (start-up; the note window's hook is filled on top).
     static void wNote2iPodInit();
 
     QPointer<QObject> parentNote; // the note window that opened the sheet, or none

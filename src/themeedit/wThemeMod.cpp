@@ -11,9 +11,8 @@
 #include "controls/cCocoaColorBevel.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/faces/cThemeExample.h"
-#include "options/wOptions.h"
+#include "options/cOptionsThemesHost.h"
 #include "themeedit/ThemePresetColors.h"
-#include "themeedit/cOptionsThemesHost.h"
 #include "themeedit/cThemesOptionsHost.h"
 #include "themeedit/wThemeMod_p.h"
 
@@ -262,12 +261,13 @@ void wThemeMod::showOn(std::unique_ptr<cThemesOptionsHost> host)
 
 void wThemeMod::wThemeModInit()
 {
-    wOptions::setThemeEditorOpener([](wOptions *window, int selectedRow, bool duplicate) {
-        wThemeMod *editor = accessor();
-        editor->showOn(std::make_unique<cOptionsThemesHost>(window));
-        editor->selectedRow = selectedRow;
-        editor->Init(duplicate);
-    });
+    cOptionsThemesHost::setEditorOpener(
+        [](std::unique_ptr<cThemesOptionsHost> host, int selectedRow, bool duplicate) {
+            wThemeMod *editor = accessor();
+            editor->showOn(std::move(host));
+            editor->selectedRow = selectedRow;
+            editor->Init(duplicate);
+        });
 }
 
 void wThemeMod::Layout()

@@ -8,6 +8,9 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "info/gInfo.h"
+#include "notes/window/wNote.h"
+#include "options/wOptions.h"
+#include "shell/ConnectionPoints.h"
 #include "platform/QuitSignals.h"
 
 #include <csignal>
@@ -51,6 +54,8 @@ private slots:
     void textResourceReadOncePerRun();
 
     void startupMakesDataFolderAndReadsDebugFlag();
+    void startupFillsTheWindowOpeners_data();
+    void startupFillsTheWindowOpeners();
     void helpOpensOnlyAtFirstStart();
     void localNetworkFailureToldOncePerStart();
     void welcomeLoginItemAtOnce();
@@ -336,6 +341,33 @@ void tst_AppCore::startupMakesDataFolderAndReadsDebugFlag()
     QDir(home().dataFolder() + "/debug").removeRecursively();
     App::instance()->Event_Open();
     QVERIFY(!gApp::gAppDebug());
+}
+
+void tst_AppCore::startupFillsTheWindowOpeners_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("agreement") << "agreement";
+    QTest::newRow("note-to-music-player") << "note-to-music-player";
+    QTest::newRow("note-window-music-player") << "note-window-music-player";
+    QTest::newRow("theme-editor") << "theme-editor";
+}
+
+void tst_AppCore::startupFillsTheWindowOpeners()
+{
+    // Windows open other features' windows through openers the start-up fills: one left empty
+    // leaves its button doing nothing.
+    QFETCH(QString, opener);
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    if (opener == "agreement")
+        QVERIFY(bool(p.showLicAgreement));
+    else if (opener == "note-to-music-player")
+        QVERIFY(bool(p.showNote2iPod));
+    else if (opener == "note-window-music-player")
+        QVERIFY(bool(wNoteHooks().newNote2iPod));
+    else
+        QVERIFY(wOptions::hasThemeEditor());
 }
 
 void tst_AppCore::helpOpensOnlyAtFirstStart()

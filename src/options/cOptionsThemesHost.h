@@ -1,8 +1,12 @@
+// The options window's Themes page as the theme editor's host, and the editor's opener.
 #pragma once
 
 #include "themeedit/cThemesOptionsHost.h"
 
 #include <QPointer>
+
+#include <functional>
+#include <memory>
 
 class wOptions;
 
@@ -11,6 +15,12 @@ class cOptionsThemesHost final : public cThemesOptionsHost
 {
 public:
     explicit cOptionsThemesHost(wOptions *window);
+
+    // The theme editor registers how it opens on a host (start-up); the Themes page's buttons
+    // stay off until it did.
+    using EditorOpener =
+        std::function<void(std::unique_ptr<cThemesOptionsHost> host, int selectedRow, bool duplicate)>;
+    static void setEditorOpener(EditorOpener opener);
 
     QWidget *hostWindow() override;
     void showSheet(QDialog *editor) override;

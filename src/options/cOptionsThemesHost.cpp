@@ -1,4 +1,5 @@
-#include "themeedit/cOptionsThemesHost.h"
+// The options window's Themes page as the theme editor's host, and the editor's opener.
+#include "options/cOptionsThemesHost.h"
 
 #include "options/wOptions.h"
 
@@ -6,6 +7,18 @@
 #include <QTreeWidget>
 
 cOptionsThemesHost::cOptionsThemesHost(wOptions *window) : m_window(window) {}
+
+void cOptionsThemesHost::setEditorOpener(EditorOpener opener)
+{
+    if (!opener) {
+        wOptions::setThemeEditorOpener(nullptr);
+        return;
+    }
+    wOptions::setThemeEditorOpener(
+        [opener = std::move(opener)](wOptions *window, int selectedRow, bool duplicate) {
+            opener(std::make_unique<cOptionsThemesHost>(window), selectedRow, duplicate);
+        });
+}
 
 QWidget *cOptionsThemesHost::hostWindow()
 {
