@@ -7,21 +7,13 @@
 
 namespace gContactsSheets {
 
-void editAbbreviation(QWidget *opener, cContactsOptionsHost *host, int row)
-{
-    wAbbreviationMod *editor = wAbbreviationMod::instance();
-    editor->selectedRow = row;
-    editor->setConnectedTo(host);
-    editor->Init();
-    editor->showOn(opener);
-}
-
 namespace {
 
-template <typename Host>
-void showContactEditor(QWidget *opener, Host *host, int row)
+// Both editors are filled for their row and host before they show.
+template <typename Editor, typename Host>
+void showEditor(QWidget *opener, Host *host, int row)
 {
-    wContactMod *editor = wContactMod::instance();
+    Editor *editor = Editor::instance();
     editor->selectedRow = row;
     editor->setConnectedTo(host);
     editor->Init();
@@ -30,14 +22,19 @@ void showContactEditor(QWidget *opener, Host *host, int row)
 
 } // namespace
 
+void editAbbreviation(QWidget *opener, cContactsOptionsHost *host, int row)
+{
+    showEditor<wAbbreviationMod>(opener, host, row);
+}
+
 void editContact(QWidget *opener, cContactsOptionsHost *host, int row)
 {
-    showContactEditor(opener, host, row);
+    showEditor<wContactMod>(opener, host, row);
 }
 
 void editContact(QWidget *opener, cContactsSendHost *host, int row)
 {
-    showContactEditor(opener, host, row);
+    showEditor<wContactMod>(opener, host, row);
 }
 
 void editNewSenderDefaults(QWidget *opener)

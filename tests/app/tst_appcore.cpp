@@ -54,7 +54,6 @@ private slots:
     void textResourceReadOncePerRun();
 
     void startupMakesDataFolderAndReadsDebugFlag();
-    void startupFillsTheWindowOpeners_data();
     void startupFillsTheWindowOpeners();
     void helpOpensOnlyAtFirstStart();
     void localNetworkFailureToldOncePerStart();
@@ -343,31 +342,17 @@ void tst_AppCore::startupMakesDataFolderAndReadsDebugFlag()
     QVERIFY(!gApp::gAppDebug());
 }
 
-void tst_AppCore::startupFillsTheWindowOpeners_data()
-{
-    QTest::addColumn<QString>("opener");
-    QTest::newRow("agreement") << "agreement";
-    QTest::newRow("note-to-music-player") << "note-to-music-player";
-    QTest::newRow("note-window-music-player") << "note-window-music-player";
-    QTest::newRow("theme-editor") << "theme-editor";
-}
-
 void tst_AppCore::startupFillsTheWindowOpeners()
 {
     // Windows open other features' windows through openers the start-up fills: one left empty
     // leaves its button doing nothing.
-    QFETCH(QString, opener);
     App::instance()->Event_Open();
     QVERIFY(App::instance()->ProgramStarted);
     const ConnectionPoints::Points &p = ConnectionPoints::points();
-    if (opener == "agreement")
-        QVERIFY(bool(p.showLicAgreement));
-    else if (opener == "note-to-music-player")
-        QVERIFY(bool(p.showNote2iPod));
-    else if (opener == "note-window-music-player")
-        QVERIFY(bool(wNoteHooks().newNote2iPod));
-    else
-        QVERIFY(wOptions::hasThemeEditor());
+    QVERIFY(bool(p.showLicAgreement));
+    QVERIFY(bool(p.showNote2iPod));
+    QVERIFY(bool(wNoteHooks().newNote2iPod));
+    QVERIFY(wOptions::hasThemeEditor());
 }
 
 void tst_AppCore::helpOpensOnlyAtFirstStart()

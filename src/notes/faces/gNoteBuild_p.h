@@ -1,7 +1,5 @@
-// Drawing helpers the face builders share.
+// Drawing helpers the face builders share (not part of the renderer's interface).
 #pragma once
-
-// Drawing helpers shared by the face builders (not part of the renderer's interface).
 
 #include <QColor>
 #include <QFont>
