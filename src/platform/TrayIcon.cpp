@@ -53,6 +53,16 @@ QIcon TrayIcon::icon() const
     return d->tray.icon();
 }
 
+void TrayIcon::setToolTip(const QString &text)
+{
+    d->tray.setToolTip(text);
+}
+
+QString TrayIcon::toolTip() const
+{
+    return d->tray.toolTip();
+}
+
 void TrayIcon::setMenu(QMenu *menu)
 {
     d->menu = menu;

@@ -27,6 +27,8 @@ public:
 
     void setIcon(const QIcon &icon);
     QIcon icon() const;
+    void setToolTip(const QString &text);
+    QString toolTip() const;
     void setMenu(QMenu *menu);
     QMenu *menu() const;
     void show();

@@ -98,6 +98,12 @@ void applyIcon()
     const QString name = gPreferences::gPref().MenubarIconColor ? QStringLiteral("menubariconcolor.tif")
                                                                 : QStringLiteral("menubaricongray.tif");
     const QImage base = BundleResources::picture(name);
+    // At tray size the badge's figures are too small to read: the tooltip carries the count.
+    s.item->setToolTip(s.badge < 1 ? QStringLiteral("Quillet")
+                                   : QStringLiteral("Quillet: ") +
+                                         gApp::gAppLocalizeGet(s.badge == 1 ? QStringLiteral("1 unread note")
+                                                                            : QStringLiteral("^0 unread notes"))
+                                             .replace(QLatin1String("^0"), QString::number(s.badge)));
     if (s.badge < 1 || base.isNull()) {
         s.item->setIcon(icon(name));
         return;

@@ -42,6 +42,8 @@ private slots:
     void badgeLayout_data();
     void badgeLayout();
     void badgeTextStaysOnTheBadge();
+    void unreadCountInTooltip_data();
+    void unreadCountInTooltip();
     void launcherEntryCarriesBothProperties();
 
 private:
@@ -333,6 +335,28 @@ void tst_StatusItem::badgeLayout()
         }
     }
     QVERIFY(white);
+}
+
+void tst_StatusItem::unreadCountInTooltip_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("none") << 0 << "Quillet";
+    QTest::newRow("one") << 1 << "Quillet: 1 unread note";
+    QTest::newRow("many") << 12 << "Quillet: 12 unread notes";
+}
+
+void tst_StatusItem::unreadCountInTooltip()
+{
+    // The badge's figures are unreadable at tray size; the tooltip says the count.
+    QFETCH(int, count);
+    QFETCH(QString, tip);
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    TrayIcon *item = CocoaStatusGlobals::CocoaStatusItem();
+    QVERIFY(item);
+    CocoaStatusGlobals::CocoaStatusSetBadge(7);
+    CocoaStatusGlobals::CocoaStatusSetBadge(count);
+    QCOMPARE(item->toolTip(), tip);
 }
 
 void tst_StatusItem::badgeTextStaysOnTheBadge()
