@@ -201,8 +201,10 @@ QList<cAddressee> mailRows(const std::vector<Contact> &sortedContacts, const QLi
     for (const cVCardBook::Person &p : persons) {
         const QString name = mailName(p);
         for (const cVCardBook::Value &v : p.EmailAddresses)
-            rows.append(cAddressee(name, v.value, QStringLiteral("AE"), v.label + QLatin1String(": ") + v.value, {},
-                                   false, false));
+            // An address without a label is shown alone, without a stray ": " before it.
+            rows.append(cAddressee(name, v.value, QStringLiteral("AE"),
+                                   v.label.isEmpty() ? v.value : v.label + QLatin1String(": ") + v.value, {}, false,
+                                   false));
     }
     return rows;
 }

@@ -497,14 +497,15 @@ void tst_SendRows::smsAndMailRows()
     p.FirstName = "Jo";
     p.LastName = "Ray";
     p.PhoneNumbers = {{"+44 7700 1", "Mobile"}, {"+44 7700 1", ""}};
-    p.EmailAddresses = {{"jo@ray.example", "Home"}};
+    p.EmailAddresses = {{"jo@ray.example", "Home"}, {"jo@work.example", ""}};
     QCOMPARE(describeAll(gSendRows::smsRows(contacts, {p})),
              QStringList({"IC|bo|3161234|3161234|Netherlands|N|N||0",
                           "AC|Jo Ray|4477001|Mobile: 4477001|United Kingdom|N|N||0",
                           "AC|Jo Ray|4477001|: 4477001|United Kingdom|N|N||0"}));
     QCOMPARE(describeAll(gSendRows::mailRows(contacts, {p})),
              QStringList({"IE|bo|bo@example.org|bo@example.org||N|N||0",
-                          "AE|Jo Ray|jo@ray.example|Home: jo@ray.example||N|N||0"}));
+                          "AE|Jo Ray|jo@ray.example|Home: jo@ray.example||N|N||0",
+                          "AE|Jo Ray|jo@work.example|jo@work.example||N|N||0"}));
     zOrovGlobals::zOrovGSMSetCountryTable(QString());
 }
 
