@@ -548,6 +548,7 @@ void cServerEngine::takeCommand()
     m_written.append({m_currentCommand, entry.ticket});
     m_phase = Phase::ReplyWait;
     m_waitStart.start();
+    emit commandWritten(entry.ticket);
 }
 
 void cServerEngine::writePayload(const QByteArray &payload)

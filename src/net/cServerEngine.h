@@ -140,6 +140,8 @@ public:
 
 signals:
     void commandFinished(qint64 ticket, bool ok, int code);
+    // The command went out to the server: from here on a missing answer does not mean it is lost.
+    void commandWritten(qint64 ticket);
     void runFinished();
 
 private:

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <algorithm>
 #include <pugixml.hpp>
 
 namespace {
@@ -34,6 +35,11 @@ QString loc(const QString &key)
 }
 
 const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
+
+QString serverName(bool subServer)
+{
+    return subServer ? QStringLiteral("QuilletSubServer") : QStringLiteral("QuilletServer");
+}
 
 QString notFoundText()
 {
@@ -169,11 +175,14 @@ void cLanDelivery::ended(quint32 number, qint32 result)
         succeed();
         return;
     }
+    // The peer took the connection and the note, then gave no answer (paused, or gone mid-answer).
+    if (result == gBonjour::kDeliveryNoAnswer) {
+        answeredLate(m_peer.Name().isEmpty() ? m_peer.User() : m_peer.Name());
+        return;
+    }
     QString explanation = notFoundText();
     if (result == gBonjour::kDeliveryRefused)
         explanation = loc(QStringLiteral("The recipient has put you on the blacklist and won't accepting quillets from you."));
-    else if (result == gBonjour::kDeliveryNoAnswer)
-        explanation = loc(gServer::iServerErrorText(result));
     fail(loc(QStringLiteral("Connecting failed")), explanation);
 }
 
@@ -193,8 +202,11 @@ cServerDelivery::cServerDelivery(bool subServer, const QString &command, const Q
     m_backstop.setSingleShot(true);
     connect(&m_backstop, &QTimer::timeout, this, [this] {
         // Ended first: the engine answers a cancelled ticket at once, and that answer is no refusal.
-        fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
-             loc(QStringLiteral("The server has not answered yet; the note may still arrive.")));
+        if (m_written)
+            answeredLate(serverName(m_subServer));
+        else
+            fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
+                 loc(m_subServer ? gQLSSServer::gQLSServerErrorText(2003) : gServer::iServerErrorText(2003)));
         if (m_engine && m_ticket)
             m_engine->cancel(m_ticket);
     });
@@ -210,6 +222,10 @@ void cServerDelivery::begin()
         return;
     }
     connect(m_engine, &cServerEngine::commandFinished, this, &cServerDelivery::answered);
+    connect(m_engine, &cServerEngine::commandWritten, this, [this](qint64 ticket) {
+        if (ticket == m_ticket)
+            m_written = true;
+    });
     m_ticket = m_subServer ? gQLSSServer::gQLSServerCommandPut(m_command, m_value)
                            : gServer::iServerCommandPut(m_command, m_value);
     if (m_ticket == cServerEngine::kNotQueued) {
@@ -226,6 +242,13 @@ void cServerDelivery::answered(qint64 ticket, bool ok, int code)
     m_backstop.stop();
     if (ok) {
         succeed();
+        return;
+    }
+    // Out, and then the connection or the wait for the answer failed: the server may have stored
+    // it. An answer of the server's own (a refusal, with or without a code) says it did not.
+    const bool transport = (code >= 100 && code < 200) || (code >= 2001 && code <= 2004);
+    if (m_written && transport) {
+        answeredLate(serverName(m_subServer));
         return;
     }
     // Reported unsent: it must never go out later.
@@ -336,15 +359,71 @@ void cSmtpDelivery::done()
         finish({SendOutcome::Cancelled, {}, {}});
         return;
     }
-    const bool serverSaid = r.replyCode >= 400;
-    QString explanation = serverSaid ? QString::number(r.replyCode) + QLatin1Char(' ') + r.replyText : r.error;
-    if (r.curlCode == CURLE_USE_SSL_FAILED)
-        explanation = loc(QStringLiteral("The mail server offers no encrypted connection, so the login and passwords "
-                                         "were not sent to it."));
-    // Only a server's answer has a number to show.
-    fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) +
-             (serverSaid ? QLatin1Char(' ') + QString::number(r.replyCode) : QString()),
-         loc(QStringLiteral("Errormessage")) + QLatin1Char(' ') + explanation);
+    // Every failure names the server and where it is set; the library's own words come last.
+    const QString server = loc(QStringLiteral("^0, port ^1"))
+                               .replace(QLatin1String("^0"), m_transfer.host)
+                               .replace(QLatin1String("^1"), QString::number(m_transfer.port));
+    const QString said = QString::number(r.replyCode) + QLatin1Char(' ') + r.replyText;
+    const QString error = QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
+                          QString::number(r.replyCode);
+    if (r.loginRefused()) {
+        m_loginRefused = true;
+        fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Login refused")),
+             loc(QStringLiteral("The mail server ^0 refused the login (^1). Check the user name and password in "
+                                "Preferences > SMTP. No further mail of this send was sent."))
+                 .replace(QLatin1String("^0"), server)
+                 .replace(QLatin1String("^1"), r.replyCode >= 400 ? said : r.error));
+        return;
+    }
+    if (r.replyCode >= 400) {
+        const QString explanation =
+            r.refused == SendMail::Refused::Recipient
+                ? loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2"))
+                      .replace(QLatin1String("^1"), m_transfer.to)
+                : loc(QStringLiteral("The mail server ^0 refused the mail: ^2"));
+        fail(error, QString(explanation).replace(QLatin1String("^0"), server).replace(QLatin1String("^2"), said));
+        return;
+    }
+    QString reason;
+    switch (r.curlCode) {
+    case CURLE_USE_SSL_FAILED:
+        fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
+             loc(QStringLiteral("The mail server offers no encrypted connection, so the login and passwords "
+                                "were not sent to it."))
+                 + QLatin1Char(' ') +
+                 loc(QStringLiteral("Server: ^0. Check the encryption settings in Preferences > SMTP."))
+                     .replace(QLatin1String("^0"), server));
+        return;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        reason = loc(QStringLiteral("The mail server ^0 could not be found."));
+        break;
+    case CURLE_COULDNT_CONNECT:
+        reason = loc(QStringLiteral("The mail server ^0 could not be reached."));
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_ABORTED_BY_CALLBACK: // the session's own limit
+        reason = loc(QStringLiteral("The mail server ^0 did not answer in time."));
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+        reason = loc(QStringLiteral("The encrypted connection to the mail server ^0 could not be made or its "
+                                    "certificate is not trusted."));
+        break;
+    default:
+        reason = loc(QStringLiteral("The session with the mail server ^0 failed."));
+        break;
+    }
+    fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
+         reason.replace(QLatin1String("^0"), server) + QLatin1Char(' ') +
+             loc(QStringLiteral("Check the server and its port in Preferences > SMTP.")) + QStringLiteral(" (") +
+             r.error + QLatin1Char(')'));
+}
+
+void cSmtpDelivery::notSent()
+{
+    if (!started())
+        finish({SendOutcome::Failed, {}, {}});
 }
 
 void cSmtpDelivery::cancel()
@@ -495,8 +574,18 @@ void cGatewayHttpDelivery::closed()
         succeed();
         return;
     }
-    fail(failed, because + (answer.fault.isEmpty() ? QString::fromLatin1(m_reply.left(m_reply.indexOf("\r\n")))
-                                                   : answer.fault));
+    if (!answer.fault.isEmpty()) {
+        // The gateway's own refusal ("001, Authentication failed"): its code and text, not the
+        // HTTP status that carried it.
+        const QString code = answer.fault.section(QLatin1Char(','), 0, 0).trimmed();
+        const bool numbered = !code.isEmpty() && code.size() <= 8 &&
+                              std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); });
+        fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("SMS gateway error")) +
+                 (numbered ? QLatin1Char(' ') + code : QString()),
+             loc(QStringLiteral("The SMS gateway refused the SMS: ^0")).replace(QLatin1String("^0"), answer.fault));
+        return;
+    }
+    fail(failed, because + QString::fromLatin1(m_reply.left(m_reply.indexOf("\r\n"))));
 }
 
 void cGatewayHttpDelivery::cancel()

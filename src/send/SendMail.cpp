@@ -113,6 +113,8 @@ struct Session
     QByteArray partial; // an incomplete reply line
     int replyCode = 0;
     QString replyText;
+    Refused command = Refused::None; // the last command sent
+    Refused refused = Refused::None; // the command the kept refusal answered
     QElapsedTimer clock;
 };
 
@@ -167,10 +169,18 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
     auto *session = static_cast<Session *>(user);
     if (type == CURLINFO_HEADER_OUT) {
         const QByteArray head = QByteArray::fromRawData(data, qsizetype(std::min<size_t>(size, 9))).toUpper();
-        if (head.startsWith("AUTH"))
+        // Login continuation lines are Base64 without blanks: they never look like MAIL FROM or RCPT TO.
+        if (head.startsWith("AUTH")) {
             session->control->stage = int(Stage::Authenticating);
-        else if (head.startsWith("MAIL FROM"))
+            session->command = Refused::Login;
+        } else if (head.startsWith("MAIL FROM")) {
             session->control->stage = int(Stage::Sending);
+            session->command = Refused::Sender;
+        } else if (head.startsWith("RCPT TO")) {
+            session->command = Refused::Recipient;
+        } else if (head.startsWith("DATA") && session->command == Refused::Recipient) {
+            session->command = Refused::Message;
+        }
         return 0;
     }
     if (type != CURLINFO_HEADER_IN)
@@ -186,6 +196,8 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
             // A refusal is kept over the replies that follow it (the QUIT's among them).
             const int code = line.left(3).toInt();
             if (code >= 400 || session->replyCode < 400) {
+                if (code >= 400 && session->replyCode < 400)
+                    session->refused = session->command;
                 session->replyCode = code;
                 session->replyText = QString::fromUtf8(line.mid(4)).left(512);
             }
@@ -195,6 +207,11 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
 }
 
 } // namespace
+
+bool Result::loginRefused() const
+{
+    return !ok && !cancelled && (curlCode == CURLE_LOGIN_DENIED || refused == Refused::Login);
+}
 
 void Control::abort()
 {
@@ -324,7 +341,8 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
     curl_easy_setopt(curl, CURLOPT_READDATA, &session);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(session.upload.size()));
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(transfer.requireTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    // Without a login the session may stay plain, but only where the server offers no STARTTLS.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(transfer.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!transfer.user.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
@@ -360,6 +378,7 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     result.curlCode = int(code);
     result.replyCode = session.replyCode;
     result.replyText = session.replyText;
+    result.refused = session.replyCode >= 400 ? session.refused : Refused::None;
     if (code == CURLE_OK) {
         result.ok = true;
         control->stage = int(Stage::Completed);

@@ -55,7 +55,7 @@ struct Transfer
     QString host;
     int port = 25;
     bool implicitTls = false; // smtps://
-    bool requireTls = false;  // STARTTLS or nothing
+    bool requireTls = false;  // STARTTLS or nothing; otherwise STARTTLS whenever the server offers it
     QString user;             // no login when empty
     QString password;
     QString from;
@@ -68,10 +68,23 @@ struct Transfer
     std::shared_ptr<Connection> connection;
 };
 
+// The command a refusal answered.
+enum class Refused : int
+{
+    None = 0,
+    Login,     // AUTH (and its continuation lines)
+    Sender,    // MAIL FROM
+    Recipient, // RCPT TO
+    Message    // DATA and the message
+};
+
 struct Result
 {
     bool ok = false;
     bool cancelled = false;
+    Refused refused = Refused::None; // what the server's refusal (replyCode >= 400) answered
+    // The server refused the login (or offered none it could use): the password is wrong or missing.
+    bool loginRefused() const;
     int curlCode = 0;     // libcurl's result
     int replyCode = 0;    // the server's last reply code (0: none heard)
     QString replyText;    // and its text

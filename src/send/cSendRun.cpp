@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
@@ -36,6 +38,23 @@ QString loc(const QString &key)
 cPreferences &prefs()
 {
     return gPreferences::gPref();
+}
+
+// The users of the contacts in the group, case-folded: one pass over the contacts.
+QSet<QString> groupMembers(const QString &group)
+{
+    QSet<QString> members;
+    for (const gContacts::Contact &c : gContacts::Contacts()) {
+        if (c.User.isEmpty())
+            continue;
+        for (const QString &name : c.Group.split(QLatin1Char(','))) {
+            if (gText::gTextSame(name, group)) {
+                members.insert(c.User.toCaseFolded());
+                break;
+            }
+        }
+    }
+    return members;
 }
 
 bool validPort(int port)
@@ -85,6 +104,14 @@ void cDelivery::start()
 void cDelivery::cancel()
 {
     finish({SendOutcome::Cancelled, {}, {}});
+}
+
+void cDelivery::answeredLate(const QString &taker)
+{
+    finish({SendOutcome::Pending, gApp::gAppLocalizeGet(QStringLiteral("Possibly still arriving")),
+            gApp::gAppLocalizeGet(QStringLiteral("^0 took the note but did not confirm it in time. The recipient may "
+                                                 "have it already, so it is not sent again."))
+                .replace(QLatin1String("^0"), taker)});
 }
 
 void cDelivery::finish(SendOutcome outcome)
@@ -143,6 +170,49 @@ void cSendRun::markLastSendMethod(const QString &target, int method)
     }
 }
 
+int cSendRun::pending() const
+{
+    int n = 0;
+    for (const cDelivery *d : m_deliveries)
+        n += d->isFinished() && d->outcome().kind == SendOutcome::Pending ? 1 : 0;
+    return n;
+}
+
+namespace {
+
+bool settled(const cDelivery *d)
+{
+    return d->isFinished() && (d->outcome().kind == SendOutcome::Ok || d->outcome().kind == SendOutcome::Pending);
+}
+
+} // namespace
+
+bool cSendRun::nothingLeftToSend() const
+{
+    if (m_cancelled || m_deliveries.isEmpty())
+        return false;
+    return std::all_of(m_deliveries.begin(), m_deliveries.end(), settled);
+}
+
+QList<cAddressee> cSendRun::settledRecipients() const
+{
+    // A recipient without deliveries (a group without members on the channel) is not settled.
+    QList<int> state(m_recipients.size(), 0); // 0 none, 1 settled so far, -1 something to send again
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        if (m_recipientOf.at(i) < 0 || m_recipientOf.at(i) >= state.size())
+            continue;
+        int &s = state[m_recipientOf.at(i)];
+        if (s >= 0)
+            s = settled(m_deliveries.at(i)) ? 1 : -1;
+    }
+    QList<cAddressee> out;
+    for (qsizetype i = 0; i < m_recipients.size(); ++i) {
+        if (state.at(i) == 1)
+            out.append(m_recipients.at(i));
+    }
+    return out;
+}
+
 int cSendRun::reached() const
 {
     int n = 0;
@@ -156,6 +226,7 @@ void cSendRun::start()
     for (int i = 0; i < m_recipients.size(); ++i) {
         m_lastRecipient.clear();
         m_last = m_recipients.at(i);
+        m_dispatching = i;
         dispatch(m_recipients.at(i));
     }
     // The copy to self waits for the last recipient's success.
@@ -171,15 +242,37 @@ void cSendRun::start()
     m_stage.start();
 }
 
-void cSendRun::add(cDelivery *delivery, bool lastRecipient)
+void cSendRun::add(cDelivery *delivery, bool lastRecipient, bool forRecipient)
 {
     delivery->setParent(this);
     m_deliveries.append(delivery);
+    m_recipientOf.append(forRecipient ? std::max(0, m_dispatching) : -1);
     if (lastRecipient)
         m_lastRecipient.append(delivery);
     if (delivery->mode() == cDelivery::Mode::Transfer)
         m_transfers.append(delivery);
     connect(delivery, &cDelivery::finished, this, [this, delivery] { deliveryFinished(delivery); });
+}
+
+void cSendRun::reportAbsentMembers(const QString &group, const QSet<QString> &members, const QSet<QString> &present)
+{
+    QStringList absent;
+    QSet<QString> told;
+    for (const gContacts::Contact &c : gContacts::Contacts()) {
+        const QString user = c.User.toCaseFolded();
+        if (user.isEmpty() || !members.contains(user) || present.contains(user) || told.contains(user))
+            continue;
+        told.insert(user);
+        absent << (c.Name.isEmpty() ? c.User : c.Name);
+        // Told once below, for all of them.
+        add(new cRefusedDelivery({}, {}), false, false);
+    }
+    if (absent.isEmpty())
+        return;
+    post(loc(QStringLiteral("Not on the network")),
+         loc(QStringLiteral("These members of the group ^0 were not on the local network and got nothing: ^1."))
+             .replace(QLatin1String("^0"), group)
+             .replace(QLatin1String("^1"), absent.join(QStringLiteral(", "))));
 }
 
 void cSendRun::refuse(const QString &message, const QString &explanation, bool lastRecipient)
@@ -205,12 +298,16 @@ void cSendRun::dispatch(const cAddressee &recipient)
             add(d, true);
         } else if (is("BG")) {
             // Members: the peer rows whose contact is in the group, a hand-over every gap.
+            const QSet<QString> members = groupMembers(recipient.User());
+            QSet<QString> present;
             auto archived = std::make_shared<bool>(false);
             int k = 0;
             for (const cAddressee &row : std::as_const(m_payload.userlist)) {
+                const QString user = row.User().toCaseFolded();
                 if (row.TypeOfConnection().compare(QLatin1String("B"), Qt::CaseInsensitive) != 0 ||
-                    !gContacts::ContactsIsInGroup(row.User(), recipient.User()))
+                    !members.contains(user))
                     continue;
+                present.insert(user);
                 auto *member = new cLanDelivery(m_payload, row);
                 member->startDelayMs = k++ * SendConfigs::current().lanGroupGapMs;
                 if (m_payload.options.archive) {
@@ -223,6 +320,7 @@ void cSendRun::dispatch(const cAddressee &recipient)
                 }
                 add(member, true);
             }
+            reportAbsentMembers(recipient.User(), members, present);
         } else {
             refuse(loc(QStringLiteral("Connection error")),
                    loc(QStringLiteral("There is no valid network available to connect with Quillet user on ipaddress ^0"))
@@ -518,8 +616,17 @@ void cSendRun::startNextTransfer()
 void cSendRun::deliveryFinished(cDelivery *delivery)
 {
     const SendOutcome &o = delivery->outcome();
-    if (o.kind == SendOutcome::Failed && !o.message.isEmpty())
+    if ((o.kind == SendOutcome::Failed || o.kind == SendOutcome::Pending) && !o.message.isEmpty())
         post(o.message, o.explanation);
+    // A refused login is told once: every further login with that password would be refused too,
+    // and servers lock out an account that keeps trying.
+    if (const auto *smtp = qobject_cast<cSmtpDelivery *>(delivery); smtp && smtp->loginRefused()) {
+        for (cDelivery *waiting : std::as_const(m_transfers)) {
+            auto *other = qobject_cast<cSmtpDelivery *>(waiting);
+            if (other && smtp->connection() && other->connection() == smtp->connection())
+                other->notSent();
+        }
+    }
     if (delivery == m_transfer)
         QTimer::singleShot(0, this, &cSendRun::startNextTransfer);
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -42,7 +43,10 @@ struct SendOutcome
     {
         Ok,
         Failed,
-        Cancelled
+        Cancelled,
+        // Handed over, but the other side's answer did not come: the recipient may have it, so it
+        // is neither counted as not reached nor sent again.
+        Pending
     };
     Kind kind = Failed;
     QString message;
@@ -88,6 +92,8 @@ protected:
     {
         finish({SendOutcome::Failed, message, explanation});
     }
+    // The note went out and its answer did not come in time; who took it is named in the message.
+    void answeredLate(const QString &taker);
 
 private:
     Mode m_mode;
@@ -174,6 +180,7 @@ protected:
 private:
     void answered(qint64 ticket, bool ok, int code);
     bool m_subServer;
+    bool m_written = false; // the command went out
     QPointer<cServerEngine> m_engine;
     QString m_command;
     QString m_value;
@@ -194,6 +201,11 @@ public:
     ~cSmtpDelivery() override;
     void cancel() override;
     QString stage() const override;
+    // The server refused the login: the run's other mails over that connection are not tried.
+    bool loginRefused() const { return m_loginRefused; }
+    const std::shared_ptr<SendMail::Connection> &connection() const { return m_transfer.connection; }
+    // Ends a delivery that never started as not sent, without a message of its own.
+    void notSent();
 
 protected:
     void begin() override;
@@ -207,6 +219,7 @@ private:
     std::shared_ptr<std::optional<bool>> m_hostFound;
     std::shared_ptr<SendMail::Control> m_control;
     std::shared_ptr<SendMail::Result> m_result;
+    bool m_loginRefused = false;
 };
 
 // One SMS through the gateway's HTTPS interface: one HTTP/1.0 POST on a certificate-checked TLS
@@ -255,6 +268,13 @@ public:
 
     int total() const { return int(m_deliveries.size()); }
     int reached() const;
+    // Deliveries handed over whose answer came too late (the recipient may have the note).
+    int pending() const;
+    // Nothing is left to send again: every delivery reached or may have reached its recipient.
+    bool nothingLeftToSend() const;
+    // The recipients (as given, in order) that need no second send: each of their deliveries
+    // reached, or may have reached, its recipient.
+    QList<cAddressee> settledRecipients() const;
     bool hasEnded() const { return m_ended; }
     const QList<cDelivery *> &deliveries() const { return m_deliveries; }
 
@@ -274,7 +294,11 @@ signals:
 
 private:
     void dispatch(const cAddressee &recipient);
-    void add(cDelivery *delivery, bool lastRecipient);
+    // forRecipient false: the delivery stands for someone the recipient row does not list, so it
+    // never keeps that row for a second send.
+    void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true);
+    // Group members who are not on the local network: counted as not reached and named once.
+    void reportAbsentMembers(const QString &group, const QSet<QString> &members, const QSet<QString> &present);
     void refuse(const QString &message, const QString &explanation, bool lastRecipient);
     void startNextTransfer();
     void deliveryFinished(cDelivery *delivery);
@@ -302,6 +326,8 @@ private:
     std::shared_ptr<SendMail::Connection> m_mailConnection = std::make_shared<SendMail::Connection>();
     std::shared_ptr<SendMail::Connection> m_gatewayMailConnection = std::make_shared<SendMail::Connection>();
     QList<cDelivery *> m_deliveries;
+    QList<int> m_recipientOf;       // per delivery: its recipient's index in m_recipients
+    int m_dispatching = -1;
     QList<cDelivery *> m_transfers; // waiting, in row order
     cDelivery *m_transfer = nullptr;
     QList<cDelivery *> m_lastRecipient;

@@ -309,6 +309,10 @@ private:
     bool onToolbar(int channel) const;
     void deselectAll();
     QString rowKey(int row) const;
+    // The key a row of this recipient has on the current channel.
+    QString keyOf(const cAddressee &recipient) const;
+    // Deselects the rows of recipients that need no second send.
+    void forgetSettledRecipients(const QList<cAddressee> &settled);
     void setUserlistRows();
     void updateSendButtonLook();
 

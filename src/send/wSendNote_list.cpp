@@ -35,7 +35,11 @@ QString wSendNote::rowKey(int row) const
 {
     if (row < 0 || row >= Userlist.size())
         return {};
-    const cAddressee &r = Userlist.at(row);
+    return keyOf(Userlist.at(row));
+}
+
+QString wSendNote::keyOf(const cAddressee &r) const
+{
     if (DeliveryMethod == Bonjour || DeliveryMethod == SMS || DeliveryMethod == Mail)
         return r.User() + QLatin1Char('|') + r.DescriptionOfGroup();
     return r.User();

@@ -22,6 +22,8 @@
 #include "send/zOrovGSMNumber.h"
 
 #include <QAction>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +33,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -297,18 +301,55 @@ cSendRun *wSendNote::sendRun() const
 
 void wSendNote::runEnded(bool allOk, int reached, int total)
 {
+    const int pending = m_run ? m_run->pending() : 0;
+    const bool nothingLeft = m_run && m_run->nothingLeftToSend();
+    const QList<cAddressee> settled = m_run ? m_run->settledRecipients() : QList<cAddressee>();
     m_run = nullptr;
-    if (allOk) {
+    // A note that may still be arriving is never offered for a second send.
+    if (allOk || nothingLeft) {
         doSendReady();
         return;
     }
-    // Something was not delivered: the text (and the note answered) stay for another try.
+    // Something was not delivered: the text, the note answered and the recipients not reached
+    // (a typed one among them) stay for another try; those reached are no longer chosen.
+    const QString typed = typedRecipient();
     giveSendingBack();
+    forgetSettledRecipients(settled);
+    const bool typedSettled = std::any_of(settled.begin(), settled.end(), [&typed](const cAddressee &r) {
+        return r.TypeOfConnection().isEmpty() && r.User() == typed;
+    });
+    if (!typed.isEmpty() && !typedSettled) {
+        // Put back as it was typed, without searching the list for it again.
+        const QSignalBlocker block(efSearch);
+        efSearch->SetText(typed);
+    }
     showSendFooter(false);
-    stStatus->setText(gApp::gAppLocalizeGet(QStringLiteral("^0 of ^1 recipients reached"))
-                          .replace(QLatin1String("^0"), QString::number(reached))
-                          .replace(QLatin1String("^1"), QString::number(total)));
+    QString status = gApp::gAppLocalizeGet(QStringLiteral("^0 of ^1 recipients reached"))
+                         .replace(QLatin1String("^0"), QString::number(reached))
+                         .replace(QLatin1String("^1"), QString::number(total));
+    if (pending > 0)
+        status += QStringLiteral(", ") + gApp::gAppLocalizeGet(QStringLiteral("^0 possibly still arriving"))
+                                             .replace(QLatin1String("^0"), QString::number(pending));
+    stStatus->setText(status);
     stStatus->setVisible(true);
+}
+
+void wSendNote::forgetSettledRecipients(const QList<cAddressee> &settled)
+{
+    if (settled.isEmpty())
+        return;
+    QSet<QString> keys;
+    for (const cAddressee &r : settled)
+        keys.insert(keyOf(r).toCaseFolded());
+    {
+        const QSignalBlocker block(lbUserlist);
+        for (int row = 0; row < lbUserlist->count() && row < Userlist.size(); ++row) {
+            if (lbUserlist->item(row)->isSelected() && keys.contains(rowKey(row).toCaseFolded()))
+                lbUserlist->item(row)->setSelected(false);
+        }
+    }
+    doUsersGet();
+    doUpdateUsersSelected();
 }
 
 void wSendNote::setChannelButtonsEnabled(bool on)

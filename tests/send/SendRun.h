@@ -81,14 +81,18 @@ struct RunResult
     bool allOk = false;
     int reached = -1;
     int total = -1;
+    int pending = -1;        // handed over, answered too late
+    bool nothingLeft = false; // no recipient needs a second send
 };
 
 // Starts the run and waits for its end.
 inline RunResult runToEnd(cSendRun *run, int timeoutMs = 30000)
 {
     RunResult r;
-    QObject::connect(run, &cSendRun::ended, run, [&r](bool allOk, int reached, int total) {
+    QObject::connect(run, &cSendRun::ended, run, [&r, run](bool allOk, int reached, int total) {
         r.ended = true;
+        r.pending = run->pending();
+        r.nothingLeft = run->nothingLeftToSend();
         r.allOk = allOk;
         r.reached = reached;
         r.total = total;

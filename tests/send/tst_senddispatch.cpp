@@ -12,6 +12,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
+#include "controls/HISearchField.h"
 #include "net/cBonjourEvents.h"
 #include "net/cBonjourPacket.h"
 #include "net/cServerEngine.h"
@@ -113,6 +114,7 @@ private slots:
     void serverGroupInRowOrder();
     void serverClosedPort();
     void serverSilence();
+    void lateAnswerNotSentAgain();
     void serverWindowClosedBeforeError();
 
     void serverOkThenError();
@@ -127,6 +129,7 @@ private slots:
     void lan_data();
     void lan();
     void lanGroupOneRefuses();
+    void lanGroupNamesMembersNotRunning();
 
     void windowKeepsTheNoteOnFailure();
     void gatewayMail_data();
@@ -137,6 +140,11 @@ private slots:
     void mailRunSharesOneConnection_data();
     void mailRunSharesOneConnection();
     void mailCancelOnKeptConnection();
+    void mailLogin_data();
+    void mailLogin();
+    void mailWindowKeepsOnlyTheUnreached();
+    void failedSendKeepsTypedRecipient_data();
+    void failedSendKeepsTypedRecipient();
 
 private:
     cServerEngine *engine() { return gServer::iServerEngine(); }
@@ -488,7 +496,8 @@ void tst_SendDispatch::serverClosedPort()
 
 void tst_SendDispatch::serverSilence()
 {
-    // Logged in, the note written, then nothing: the engine's wait ends with 2003 and it is told.
+    // Logged in, the note written, then nothing: the server may have stored it, so it is told as
+    // possibly still arriving and nothing is left to send again.
     QuietServer server(true);
     startClient(server.port());
     // Ticks long enough for a loaded machine's login, short enough for a quick silence.
@@ -498,10 +507,37 @@ void tst_SendDispatch::serverSilence()
     QVERIFY(r.ended);
     QVERIFY(!r.allOk);
     QCOMPARE(r.reached, 0);
+    QCOMPARE(r.pending, 1);
+    QVERIFY(r.nothingLeft);
     QCOMPARE(server.frames(QStringLiteral("putnote")).size(), 1);
     QCOMPARE(m_alerts->count(), 1);
-    QCOMPARE(m_alerts->alerts().first().message, loc("QuilletServer error"));
-    QCOMPARE(m_alerts->alerts().first().explanation, gApp::gAppLocalizeGet(gServer::iServerErrorText(2003)));
+    QCOMPARE(m_alerts->alerts().first().message, loc("Possibly still arriving"));
+    QVERIFY2(m_alerts->alerts().first().explanation.contains(QStringLiteral("QuilletServer")),
+             qPrintable(m_alerts->shown()));
+}
+
+void tst_SendDispatch::lateAnswerNotSentAgain()
+{
+    // The server stores the note and answers only after the client has given up: the window says
+    // so and is done with the note, so no second press can send it twice.
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("late.json"))});
+    server.verb(QStringLiteral("hold putnote"));
+    QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
+    startClient(server.port());
+    engine()->setTickMilliseconds(10);
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    gContacts::ContactsAdd(bob);
+    QPointer<wSendNote> w = wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("once"), {}, 1);
+    QVERIFY(w);
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
+    QVERIFY2(!w || w->efNote->toPlainText().isEmpty(), "the note stays for a second send");
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(m_alerts->alerts().first().message, loc("Possibly still arriving"));
+    QCOMPARE(putnotes(server).size(), 1);
 }
 
 void tst_SendDispatch::serverWindowClosedBeforeError()
@@ -743,17 +779,17 @@ void tst_SendDispatch::lan_data()
     // The delivery's deadline: short where it must run out, long where bob (a program of his own,
     // slow on a loaded machine) stores and answers.
     QTest::addColumn<int>("deadlineMs");
-    QTest::newRow("accepted") << "bob" << true << "" << 30000;
+    // Handed over without an answer: the peer may have stored it (a paused receiver does).
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("accepted") << "bob" << true << "" << 30000 << false;
     QTest::newRow("blacklist") << "blacklist" << false
                                << loc("The recipient has put you on the blacklist and won't accepting quillets from you.")
-                               << 30000;
-    QTest::newRow("never-answers") << "silent" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003))
-                                   << 1500;
-    QTest::newRow("closes-mid-answer") << "half" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(2003))
-                                       << 1500;
+                               << 30000 << false;
+    QTest::newRow("never-answers") << "silent" << false << "" << 1500 << true;
+    QTest::newRow("closes-mid-answer") << "half" << false << "" << 1500 << true;
     QTest::newRow("nobody-listens") << "closed" << false
                                     << loc("The recipient could not be found on your network or a valid ip address was missing.")
-                                    << 1500;
+                                    << 1500 << false;
 }
 
 void tst_SendDispatch::lan()
@@ -762,6 +798,7 @@ void tst_SendDispatch::lan()
     QFETCH(bool, ok);
     QFETCH(QString, explanation);
     QFETCH(int, deadlineMs);
+    QFETCH(bool, pending);
     // Names of their own: the DNS-SD daemon is shared with the other test programs.
     NetFixture::startStores(QStringLiteral("dispatch-sender"));
     gBonjour::limits().port = NetFixture::freePort();
@@ -809,7 +846,13 @@ void tst_SendDispatch::lan()
         QCOMPARE(m_alerts->count(), 0);
         const QString stored = bob->waitForLine(QStringLiteral("stored"));
         QVERIFY2(stored.endsWith(b64(QStringLiteral("over the LAN"))), qPrintable(stored));
+    } else if (pending) {
+        QCOMPARE(r.pending, 1);
+        QVERIFY(r.nothingLeft);
+        QCOMPARE(m_alerts->count(), 1);
+        QCOMPARE(m_alerts->alerts().first().message, loc("Possibly still arriving"));
     } else {
+        QCOMPARE(r.pending, 0);
         QCOMPARE(m_alerts->count(), 1);
         QCOMPARE(m_alerts->alerts().first().message, loc("Connecting failed"));
         QCOMPARE(m_alerts->alerts().first().explanation, explanation);
@@ -856,6 +899,55 @@ void tst_SendDispatch::lanGroupOneRefuses()
     QCOMPARE(m_alerts->count(), 1);
     QVERIFY(!peers.at(0)->waitForLine(QStringLiteral("stored")).isEmpty());
     QVERIFY(!peers.at(2)->waitForLine(QStringLiteral("stored")).isEmpty());
+}
+
+void tst_SendDispatch::lanGroupNamesMembersNotRunning()
+{
+    // Two members run, one does not: the one who is not on the network is named and counted as
+    // not reached, and the group is not offered for a second send to those who got it.
+    NetFixture::startStores(QStringLiteral("dispatch-sender"));
+    gBonjour::limits().port = NetFixture::freePort();
+    gBonjour::gBonjourInit();
+    gBonjour::gBonjourRegister();
+    SendConfig c = SendConfigs::current();
+    c.lanGroupGapMs = 50;
+    SendConfigs::replace(c);
+    std::vector<std::unique_ptr<NetFixture::LanPeer>> peers;
+    SendPayload p = payload(wSendNote::Bonjour, QStringLiteral("to the team"));
+    for (const char *name : {"dispatch-bob", "dispatch-carol", "dispatch-erin"}) {
+        gContacts::Contact contact;
+        contact.User = QString::fromLatin1(name);
+        contact.Name = contact.User.mid(9);
+        contact.Group = QStringLiteral("Team");
+        gContacts::ContactsAdd(contact);
+        if (contact.User == QLatin1String("dispatch-erin"))
+            continue; // not running
+        const quint16 port = NetFixture::freePort();
+        peers.push_back(std::make_unique<NetFixture::LanPeer>(
+            QStringList{"--name", QString::fromLatin1(name), "--port", QString::number(port)}));
+        QVERIFY(peers.back()->started());
+        peers.back()->send(QStringLiteral("register automatic"));
+        QVERIFY(!peers.back()->waitForLine(QStringLiteral("registered 0")).isEmpty());
+        p.userlist << cAddressee(contact.User, contact.User, QStringLiteral("B"), {}, {}, false, false,
+                                 QStringLiteral("127.0.0.1"), port);
+    }
+    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {}, false, false);
+    auto *run = new cSendRun(nullptr, p, {group});
+    QList<cAddressee> settled;
+    connect(run, &cSendRun::ended, this, [&settled, run] { settled = run->settledRecipients(); });
+    const RunResult r = runToEnd(run);
+    gBonjour::gBonjourUnregister();
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(r.total, 3);
+    QCOMPARE(r.reached, 2);
+    QCOMPARE(settled.size(), 1);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(m_alerts->alerts().first().message, loc("Not on the network"));
+    const QString told = m_alerts->alerts().first().explanation;
+    QVERIFY2(told.contains(QStringLiteral("erin")) && !told.contains(QStringLiteral("bob")), qPrintable(told));
+    QVERIFY(!peers.at(0)->waitForLine(QStringLiteral("stored")).isEmpty());
+    QVERIFY(!peers.at(1)->waitForLine(QStringLiteral("stored")).isEmpty());
 }
 
 void tst_SendDispatch::windowKeepsTheNoteOnFailure()
@@ -1053,6 +1145,129 @@ void tst_SendDispatch::mailCancelOnKeptConnection()
     QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("dropped")).isEmpty(), 5000);
     QCOMPARE(m_alerts->count(), 0);
+}
+
+void tst_SendDispatch::mailLogin_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("reached");
+    QTest::newRow("right-password") << "secret" << 3;
+    QTest::newRow("wrong-password") << "wrong" << 0;
+}
+
+void tst_SendDispatch::mailLogin()
+{
+    // A run logs in once for all its mails; a refused login ends the run: one login, one message,
+    // the rest not sent.
+    QFETCH(QString, password);
+    QFETCH(int, reached);
+    SendPeers::Certificate cert;
+    QVERIFY(cert.ok());
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "starttls", "--cert", cert.cert(), "--key", cert.key(),
+                                               "--user", "bob", "--password", "secret"});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    SendConfig c = SendConfigs::current();
+    c.caFile = cert.cert();
+    SendConfigs::replace(c);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("localhost");
+    p.SMTPServerPort = port;
+    p.SMTPUsername = QStringLiteral("bob");
+    p.SMTPPassword = password;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    QList<cAddressee> to;
+    for (const char *address : {"one@example.org", "two@example.org", "three@example.org"})
+        to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral("x")), to));
+    QVERIFY(r.ended);
+    QCOMPARE(r.reached, reached);
+    QCOMPARE(r.total, 3);
+    QVERIFY2(m_alerts->count() == (reached == 3 ? 0 : 1), qPrintable(m_alerts->shown()));
+    QCOMPARE(smtp.events(QStringLiteral("auth")).size(), 1);
+    QCOMPARE(smtp.events(QStringLiteral("message")).size(), reached);
+    if (reached == 0) {
+        const QString told = m_alerts->alerts().first().message + m_alerts->alerts().first().explanation;
+        QVERIFY2(told.contains(QStringLiteral("localhost, port %1").arg(port)) &&
+                     told.contains(QStringLiteral("Preferences > SMTP")),
+                 qPrintable(told));
+    }
+}
+
+void tst_SendDispatch::mailWindowKeepsOnlyTheUnreached()
+{
+    // One of two chosen addresses is refused: the alert names it, and only its row stays chosen.
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--reject-rcpt", "gone@example.org"});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    for (const char *user : {"gone", "one"}) {
+        gContacts::Contact contact;
+        contact.User = QString::fromLatin1(user);
+        contact.Name = contact.User;
+        contact.Emailaddress = contact.User + QStringLiteral("@example.org");
+        gContacts::ContactsAdd(contact);
+    }
+    QPointer<wSendNote> w = wSendNote::open({}, QStringLiteral("M"), QStringLiteral("twice?"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->lbUserlist->count(), 2);
+    for (int row = 0; row < 2; ++row)
+        w->lbUserlist->item(row)->setSelected(true);
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 30000);
+    QCOMPARE(smtp.events(QStringLiteral("message")).size(), 1);
+    QCOMPARE(m_alerts->count(), 1);
+    QVERIFY2(m_alerts->alerts().first().explanation.contains(QStringLiteral("gone@example.org")),
+             qPrintable(m_alerts->shown()));
+    QStringList chosen;
+    for (const QListWidgetItem *item : w->lbUserlist->selectedItems())
+        chosen << item->data(Qt::UserRole).value<cAddressee>().User();
+    QCOMPARE(chosen, QStringList{"gone@example.org"});
+    QCOMPARE(w->efNote->toPlainText(), QStringLiteral("twice?"));
+}
+
+void tst_SendDispatch::failedSendKeepsTypedRecipient_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("mail-server-down") << "M" << "you@example.org";
+    QTest::newRow("sms-gateway-down") << "C" << "+44 7700 900123";
+}
+
+void tst_SendDispatch::failedSendKeepsTypedRecipient()
+{
+    // Nobody listens where the mail server or the gateway should be: the typed recipient stays.
+    QFETCH(QString, channel);
+    QFETCH(QString, typed);
+    const int closed = NetFixture::freePort();
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = closed;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    p.SMSSendServer = p.SMSSendMail = false;
+    p.SMSSendSelf = p.SMSSendHttp = true;
+    p.SMSClickatellApiID = QStringLiteral("31");
+    p.SMSClickatellUsername = QStringLiteral("gw");
+    p.SMSClickatellPassword = QStringLiteral("gwpass");
+    p.SMSClickatellClientID = QStringLiteral("c");
+    p.GSMNumber = QStringLiteral("+44 7700 900000");
+    SendConfig c = SendConfigs::current();
+    c.gatewayBaseUrl = QStringLiteral("https://127.0.0.1:%1").arg(closed);
+    SendConfigs::replace(c);
+    QPointer<wSendNote> w = wSendNote::open({}, channel, QStringLiteral("keep"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(channel == QLatin1String("M") ? wSendNote::Mail : wSendNote::SMS));
+    w->efSearch->SetText(typed);
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 30000);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(w->efSearch->Text(), typed);
+    QVERIFY(w->lbUserlist->selectedItems().isEmpty());
 }
 
 QUILLET_TEST_MAIN(tst_SendDispatch)

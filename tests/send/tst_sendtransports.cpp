@@ -109,6 +109,8 @@ private slots:
 
     void smtp_data();
     void smtp();
+    void smtpStartTlsWhenOffered_data();
+    void smtpStartTlsWhenOffered();
     void smtpsEndsOnAcceptance();
     void smtpCancel();
     void smtpClosedMidSession();
@@ -329,15 +331,15 @@ void tst_SendTransports::smtp_data()
     QTest::newRow("smtps-untrusted") << (QStringList{"--mode", "smtps"} + user) << true << false << "bob" << false
                                      << "you@example.org" << false << 0 << "";
     QTest::newRow("rcpt-550") << QStringList{"--mode", "plain", "--reject-rcpt", "gone@example.org"} << false << false
-                              << "" << true << "gone@example.org" << false << 0 << "550";
+                              << "" << true << "gone@example.org" << false << 0 << "gone@example.org: 550";
     QTest::newRow("data-554-close") << QStringList{"--mode", "plain", "--reject-data", "close"} << false << false << ""
                                     << true << "you@example.org" << false << 0 << "";
     QTest::newRow("never-greets") << QStringList{"--mode", "silent"} << false << false << "" << true << "you@example.org"
-                                  << false << 0 << "";
+                                  << false << 0 << "Preferences > SMTP";
     QTest::newRow("junk-greeting") << QStringList{"--mode", "junk"} << false << false << "" << true << "you@example.org"
                                    << false << 0 << "";
     QTest::newRow("greets-then-closes") << QStringList{"--mode", "greet-close"} << false << false << "" << true
-                                        << "you@example.org" << false << 0 << "";
+                                        << "you@example.org" << false << 0 << "Preferences > SMTP";
     QTest::newRow("closes-mid-reply") << QStringList{"--mode", "half-reply"} << false << false << "" << true
                                       << "you@example.org" << false << 0 << "";
     QTest::newRow("endless-greeting") << QStringList{"--mode", "endless-greeting"} << false << false << "" << true
@@ -399,6 +401,32 @@ void tst_SendTransports::smtp()
     }
 }
 
+void tst_SendTransports::smtpStartTlsWhenOffered_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("offered") << "starttls-offered" << true;
+    QTest::newRow("not-offered") << "plain" << false;
+}
+
+void tst_SendTransports::smtpStartTlsWhenOffered()
+{
+    // Without a login the mail still goes encrypted wherever the server offers STARTTLS.
+    QFETCH(QString, mode);
+    QFETCH(bool, tls);
+    Peer smtpPeer(QStringLiteral("smtp_peer.py"), {"--mode", mode, "--cert", m_cert->cert(), "--key", m_cert->key()});
+    const int port = smtpPeer.waitReady();
+    QVERIFY(port > 0);
+    SendMail::Transfer t = loopbackTransfer(port);
+    t.host = QStringLiteral("localhost");
+    t.message = SendMail::build(note(QStringLiteral("Quillet note from: me"), QStringLiteral("hello")));
+    cSmtpDelivery delivery(t, false);
+    const SendOutcome o = runToEnd(&delivery);
+    QCOMPARE(o.kind, SendOutcome::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(smtpPeer.events(QStringLiteral("message")).size(), 1, 20000);
+    QCOMPARE(smtpPeer.events(QStringLiteral("message")).constFirst().value(QStringLiteral("tls")).toBool(), tls);
+}
+
 void tst_SendTransports::smtpsEndsOnAcceptance()
 {
     // Over SMTPS the delivery ends when the server has taken the message, not when a limit runs
@@ -452,7 +480,7 @@ void tst_SendTransports::gateway_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<QString>("reason");
     QTest::newRow("sent") << QStringList{"--mode", "ok"} << true << true << 1 << "";
-    QTest::newRow("fault") << QStringList{"--mode", "fault"} << true << false << 1 << "Authentication failed";
+    QTest::newRow("fault") << QStringList{"--mode", "fault"} << true << false << 1 << "001, Authentication failed";
     QTest::newRow("status-500") << QStringList{"--mode", "500"} << true << false << 1 << "500";
     QTest::newRow("redirect-not-followed") << QStringList{"--mode", "307"} << true << false << 1 << "307";
     QTest::newRow("authentication-request") << QStringList{"--mode", "401"} << true << false << 1 << "401";
@@ -499,6 +527,8 @@ void tst_SendTransports::gateway()
     if (!ok) {
         QVERIFY(o.message.startsWith(QStringLiteral("HTTP, ")));
         QVERIFY2(QString(o.message + o.explanation).contains(reason), qPrintable(o.message + o.explanation));
+        // A refusal the gateway carried in a 200 answer is the gateway's, not an HTTP error.
+        QVERIFY2(!o.message.endsWith(QStringLiteral(" 200")), qPrintable(o.message));
     }
 }
 

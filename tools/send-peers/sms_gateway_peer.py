@@ -24,7 +24,7 @@ def emit(**event):
 
 
 OK = b"<?xml version=\"1.0\"?><clickAPI><sendMsgResp><apiMsgId>996411ad91fa211e7d17bc873aa4a41d</apiMsgId></sendMsgResp></clickAPI>"
-FAULT = b"<?xml version=\"1.0\"?><clickAPI><xmlErrorResp><fault>Authentication failed</fault></xmlErrorResp></clickAPI>"
+FAULT = b"<?xml version=\"1.0\"?><clickAPI><xmlErrorResp><fault>001, Authentication failed</fault></xmlErrorResp></clickAPI>"
 
 
 def handler_for(mode, delay):

@@ -8,7 +8,7 @@ message's recipients) or --hold-auth keeps a message's DATA or the
 client's AUTH unanswered and "dropped" when the client then goes (also when it leaves a silent peer). Quits when standard input
 closes.
 
-Modes: plain, starttls (TLS required before mail), smtps (TLS from the first byte), silent (never
+Modes: plain, starttls (TLS required before mail), starttls-offered (STARTTLS offered, not required), smtps (TLS from the first byte), silent (never
 greets), junk (a line that is no greeting), greet-close (greets, then closes), half-reply (greets,
 then closes in the middle of its answer to EHLO), endless-greeting (greeting continuation lines
 without end).
@@ -79,7 +79,8 @@ def make_authenticator(user, password):
         emit(event="auth", mechanism=mechanism, tls=session.ssl is not None)
         ok = (user is not None and getattr(auth_data, "login", b"") == user.encode()
               and getattr(auth_data, "password", b"") == password.encode())
-        return AuthResult(success=ok)
+        # handled=False: aiosmtpd answers a refusal with 535 itself (handled=True would answer nothing).
+        return AuthResult(success=ok, handled=False)
     return authenticate
 
 
@@ -155,6 +156,8 @@ async def main():
             kwargs.update(auth_require_tls=False)
         if args.mode == "starttls":
             kwargs.update(tls_context=context, require_starttls=True)
+        if args.mode == "starttls-offered":
+            kwargs.update(tls_context=context, require_starttls=False, auth_require_tls=False)
 
         def factory():
             return CountingSMTP(handler, **kwargs)
