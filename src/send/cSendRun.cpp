@@ -428,9 +428,10 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
         return;
     }
     const QString memberType = subServer ? QStringLiteral("L") : QStringLiteral("S");
+    const QSet<QString> members = groupMembers(recipient.User());
     for (const cAddressee &row : std::as_const(p.userlist)) {
         if (row.TypeOfConnection().compare(memberType, Qt::CaseInsensitive) != 0 ||
-            !gContacts::ContactsIsInGroup(row.User(), recipient.User()))
+            !members.contains(row.User().toCaseFolded()))
             continue;
         add(new cServerDelivery(subServer, QStringLiteral("putnote"), makeValue(row.User(), recipient.User())), true);
     }
