@@ -179,6 +179,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     for (int i = 1; i < argc; ++i)
         g_cpuTime = g_cpuTime || std::strcmp(argv[i], "--cpu") == 0;

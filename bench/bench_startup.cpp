@@ -24,8 +24,11 @@
 //            the start until visible (the wall times move with the machine's load; these less).
 // Prints every run, the min/median/max of the rounds, the ratios program/floor per round with their
 // targets, "over target" for each median that misses, and the growth of the ratios per doubling of
-// the notes. It fails only when it cannot run at all.
+// the notes. A run that does not finish (it ended by itself, or never settled), or that lost notes,
+// is a failure: it gives no figures and no ratio. Exit status: 2 when a run failed or the benchmark
+// could not run, 1 when a median is over its target, 0 otherwise.
 #include "BareWindow.h"
+#include "BenchReport.h"
 
 #include <xcb/xcb.h>
 
@@ -71,7 +74,9 @@ const char *const kUsage =
     "  --quit-at      add a returning start per round sent SIGTERM MS after its start; reports how\n"
     "                 long it took to end and how many notes were saved\n"
     "Targets (program / floor, median of the rounds): visible <= 1.5, idle <= 2, settled <= 2,\n"
-    "memory <= 2, growth of each ratio per doubling of the notes <= 1.10; a quit ends within 1 s.\n";
+    "memory <= 2, growth of each ratio per doubling of the notes <= 1.10; a quit ends within 1 s.\n"
+    "A run that does not finish or loses notes is a failure (no figures, no ratio). Exit status: 2 a\n"
+    "failed run (or the benchmark could not run), 1 a median over its target, 0 every target met.\n";
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
@@ -86,6 +91,10 @@ constexpr double kSettledTarget = 2.0;
 constexpr double kMemoryTarget = 2.0;
 constexpr double kGrowthTarget = 1.10; // per doubling of the notes
 constexpr double kQuitTarget = 1.0;    // seconds from SIGTERM to the end
+
+// What the exit status reports: runs that failed, medians over their targets.
+int g_failedRuns = 0;
+int g_overTarget = 0;
 
 // What the program's data holds besides the notes.
 struct Store
@@ -476,6 +485,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
 struct Spread
 {
     double min = 0, median = 0, max = 0;
+    int n = 0; // how many figures: none when every run failed
 };
 
 Spread spread(std::vector<double> values)
@@ -485,18 +495,28 @@ Spread spread(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), median, values.back()};
+    return {values.front(), median, values.back(), int(n)};
 }
 
 void printSpread(const char *what, const Spread &s, const char *unit)
 {
+    if (s.n == 0) {
+        std::printf("  %-24s no run finished\n", what);
+        return;
+    }
     std::printf("  %-24s %8.2f %8.2f %8.2f %s\n", what, s.min, s.median, s.max, unit);
 }
 
 void printRatio(const char *what, const Spread &s, double target)
 {
+    if (s.n == 0) {
+        std::printf("  %-24s no ratio: no round finished   (target <= %.2f)  FAILED\n", what, target);
+        return;
+    }
+    const bool over = s.median > target;
+    g_overTarget += over ? 1 : 0;
     std::printf("  %-24s %8.2f %8.2f %8.2f   (target <= %.2f)%s\n", what, s.min, s.median, s.max, target,
-                s.median > target ? "  over target" : "");
+                over ? "  over target" : "");
 }
 
 // Figures of one kind of run over the rounds.
@@ -578,15 +598,25 @@ int notesIn(const QString &home)
     return saved.open(QIODevice::ReadOnly) ? int(saved.readAll().count("<note ")) : -1;
 }
 
+// A run that did not finish or lost notes: counted as a failure, printed without figures.
+bool failed(const Run &r, int count)
+{
+    return !r.complete || (r.notesSaved >= 0 && r.notesSaved != count);
+}
+
 void printRun(const char *who, const Run &r, int count)
 {
+    if (!r.complete) {
+        std::printf("  %-16s FAILED: did not finish\n", who);
+        return;
+    }
     std::printf("  %-16s visible %6.2f s  idle %6.2f s  settled %6.2f s  memory %6.1f / %6.1f MiB  quit %5.2f s  "
                 "after %5.2f s  cpu %5.2f / %5.2f s  display %5.2f s",
                 who, r.visibleS, r.idleS, r.settledS, r.rssVisible, r.rssSettled, r.quitS, r.afterS, r.cpuVisibleS,
                 r.cpuSettledS, r.displayVisibleS);
     if (r.notesSaved >= 0)
-        std::printf("  %d notes saved%s", r.notesSaved, r.notesSaved == count ? "" : "  NOTES LOST");
-    std::printf("%s\n", r.complete ? "" : "  (did not finish)");
+        std::printf("  %d notes saved%s", r.notesSaved, r.notesSaved == count ? "" : "  NOTES LOST: FAILED");
+    std::printf("\n");
 }
 
 CountResult benchCount(XWatch &x, const QString &program, const QString &self, const QProcessEnvironment &base,
@@ -614,10 +644,17 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
             if (quitAtMs >= 0) {
                 const Run q = runOne(x, program, {}, env, count, quitAtMs);
                 const int saved = notesIn(home.path());
-                std::printf("  returning start sent SIGTERM at %.2f s: ended %.2f s later, %d of %d notes saved%s%s\n",
-                            quitAtMs / 1000.0, q.quitS, saved, count, saved == count ? "" : "  NOTES LOST",
-                            q.complete ? "" : "  (had ended by itself)");
-                if (q.complete)
+                if (!q.complete) {
+                    std::printf("  returning start to be sent SIGTERM at %.2f s: FAILED: had ended by itself\n",
+                                quitAtMs / 1000.0);
+                } else {
+                    std::printf("  returning start sent SIGTERM at %.2f s: ended %.2f s later, %d of %d notes saved%s\n",
+                                quitAtMs / 1000.0, q.quitS, saved, count,
+                                saved == count ? "" : "  NOTES LOST: FAILED");
+                }
+                if (!q.complete || saved != count)
+                    ++g_failedRuns;
+                else
                     early.push_back(q.quitS);
             }
         };
@@ -633,14 +670,19 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         for (int kind = First; kind < KindCount; ++kind)
             printRun(kKindName[kind], p[kind], count);
         std::fflush(stdout);
-        if (!f.complete)
-            continue;
-        floor.add(f);
+        // A failed run gives neither figures nor a ratio, and fails the benchmark.
+        const bool floorOk = !failed(f, count);
+        g_failedRuns += floorOk ? 0 : 1;
+        if (floorOk)
+            floor.add(f);
         for (int kind = First; kind < KindCount; ++kind) {
-            if (!p[kind].complete)
+            if (failed(p[kind], count)) {
+                ++g_failedRuns;
                 continue;
+            }
             starts[kind].add(p[kind]);
-            ratios[kind].add(p[kind], f);
+            if (floorOk)
+                ratios[kind].add(p[kind], f);
         }
     }
     std::printf("%-27s %8s %8s %8s\n", "", "min", "median", "max");
@@ -695,6 +737,7 @@ void printGrowth(const QList<CountResult> &results)
                 if (row.from.median <= 0 || row.to.median <= 0)
                     continue;
                 const double growth = std::pow(row.to.median / row.from.median, 1.0 / doublings);
+                g_overTarget += growth > kGrowthTarget ? 1 : 0;
                 std::printf("  %-16s %-8s %6.2f%s\n", kKindName[kind], row.what, growth,
                             growth > kGrowthTarget ? "  over target" : "");
             }
@@ -852,8 +895,9 @@ int main(int argc, char **argv)
     }
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "bench_startup: no program at %s\n", qPrintable(program));
-        return 1;
+        return 2;
     }
+    const BenchReport::LoadWatch loadWatch;
 
     // A private X server: its display number comes back on the descriptor we name.
     QProcess xvfb;
@@ -862,7 +906,7 @@ int main(int argc, char **argv)
                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!xvfb.waitForStarted(10000) || !xvfb.waitForReadyRead(20000)) {
         std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
-        return 1;
+        return 2;
     }
     const QByteArray display = ":" + xvfb.readAllStandardOutput().trimmed();
     displayPids = {xvfb.processId()};
@@ -878,7 +922,7 @@ int main(int argc, char **argv)
         XWatch x(display);
         if (!x.ok()) {
             std::fprintf(stderr, "bench_startup: cannot reach the X server %s\n", display.constData());
-            status = 1;
+            status = 2;
         }
         for (const QString &kind : std::as_const(desktops)) {
             if (status != 0)
@@ -886,7 +930,7 @@ int main(int argc, char **argv)
             Desktop desktop(kind, base, x);
             if (!desktop.error().isEmpty()) {
                 std::fprintf(stderr, "bench_startup: %s\n", qPrintable(desktop.error()));
-                status = 1;
+                status = 2;
                 break;
             }
             // The tray after the window manager, as a session starts them.
@@ -917,5 +961,12 @@ int main(int argc, char **argv)
     }
     xvfb.terminate();
     xvfb.waitForFinished(10000);
+    if (status == 0 && g_failedRuns > 0) {
+        std::printf("%d run(s) FAILED\n", g_failedRuns);
+        status = 2;
+    } else if (status == 0 && g_overTarget > 0) {
+        std::printf("%d median(s) over target\n", g_overTarget);
+        status = 1;
+    }
     return status;
 }

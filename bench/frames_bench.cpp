@@ -333,6 +333,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     gRounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;
     useBenchHome(home.path());

@@ -97,6 +97,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int count = BenchReport::intOption(argc, argv, "--files", 5000);
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 7);
     QTemporaryDir home;

@@ -11,6 +11,7 @@
 // from an empty store to --grow notes; the mean answer time of the last 250 notes against that of
 // the first 250 (goal: at most 1.5), with one category and with a new category per note in turn,
 // --grow-rounds runs of each (min/median/max of the ratio over the runs).
+#include "BenchReport.h"
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
@@ -249,6 +250,7 @@ int main(int argc, char **argv)
     const int notes = std::max(1, parser.value(QStringLiteral("notes")).toInt());
     const int grow = std::max(0, parser.value(QStringLiteral("grow")).toInt());
     const int growRounds = std::max(1, parser.value(QStringLiteral("grow-rounds")).toInt());
+    const BenchReport::LoadWatch loadWatch;
 
     LanPeerStores::start(QStringLiteral("bench"));
     const quint16 port = 24301;

@@ -75,6 +75,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int count = BenchReport::intOption(argc, argv, "--notes", 10000);
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;

@@ -78,6 +78,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     SendMail::globalInit();
     qputenv("QT_QPA_PLATFORM", "offscreen");

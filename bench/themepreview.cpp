@@ -58,6 +58,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     const int runs = BenchReport::intOption(argc, argv, "--runs", 20);
     QTemporaryDir home;
