@@ -10,8 +10,8 @@
 //                    left them;
 //   floor            the bare windows;
 // with the floor first in every other round. Per run, from the process start:
-//   visible  until N windows of the notes' width are mapped (watched through the X server's
-//            structure events, no polling of the window tree);
+//   visible  until N windows of the notes' width are mapped inside the screen (watched through the
+//            X server's structure events, no polling of the window tree);
 //   idle     until the process uses under 2% of a core for a whole second;
 //   settled  until the process and the display (the X server, and the window manager and
 //            compositor when they run) each use under 2% of a core for a whole second;
@@ -57,7 +57,7 @@ namespace {
 const char *const kUsage =
     "usage: bench_startup [--notes 1000[,2000,5000]] [--rounds 5] [--desktop bare[,wm,compositor]]\n"
     "                     [--program path/to/quillet] [--categories C] [--alarms A [--alarm-category NAME]]\n"
-    "                     [--quit-at MS] [--help]\n"
+    "                     [--quit-at MS] [--unplaced] [--help]\n"
     "\n"
     "Starts the program with N notes and its bundled default preferences (a first start, then a\n"
     "returning user's start in the same home) against N bare Qt windows (the floor), in alternating\n"
@@ -73,6 +73,10 @@ const char *const kUsage =
     "                 the note to that category when it rings)\n"
     "  --quit-at      add a returning start per round sent SIGTERM MS after its start; reports how\n"
     "                 long it took to end and how many notes were saved\n"
+    "  --unplaced     the notes file holds no places (coordinates=\"0,0,0,0\", as from another\n"
+    "                 computer or an upgrade), at the first and again at the returning start: the\n"
+    "                 program places and sizes the notes itself; a run is visible once N windows of\n"
+    "                 one width are mapped\n"
     "Targets (program / floor, median of the rounds): visible <= 1.5, idle <= 2, settled <= 2,\n"
     "memory <= 2, growth of each ratio per doubling of the notes <= 1.10; a quit ends within 1 s.\n"
     "A run that does not finish or loses notes is a failure (no figures, no ratio). Exit status: 2 a\n"
@@ -80,6 +84,8 @@ const char *const kUsage =
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
+constexpr int kScreenWidth = 1920; // the private X server's screen
+constexpr int kScreenHeight = 1080;
 constexpr qint64 kGiveUpMs = 300000;
 constexpr qint64 kQuietWindowMs = 1000;
 constexpr double kQuietCpuMs = 20; // 2% of a core over the quiet window
@@ -102,6 +108,7 @@ struct Store
     int categories = 0; // 0: the program's own default categories file
     int alarms = 0;
     QString alarmCategory;
+    bool unplaced = false; // no saved places: coordinates="0,0,0,0"
 };
 
 QPoint placeOf(int i)
@@ -150,7 +157,7 @@ void writeProgramData(const QString &home, int count, const Store &store)
     QByteArray notes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes>\n";
     for (int i = 0; i < count; ++i) {
         const QByteArray message = QStringLiteral("Note %1\nsecond line\nthird line").arg(i).toUtf8().toBase64();
-        const QPoint at = placeOf(i);
+        const QPoint at = store.unplaced ? QPoint() : placeOf(i);
         const QString category = store.categories > 0 ? categoryName(i % store.categories) : QStringLiteral("Default");
         QString alarm;
         if (i < store.alarms) {
@@ -165,8 +172,8 @@ void writeProgramData(const QString &home, int count, const Store &store)
                      .arg(QString::fromLatin1(message))
                      .arg(at.x())
                      .arg(at.y())
-                     .arg(kWidth)
-                     .arg(kHeight)
+                     .arg(store.unplaced ? 0 : kWidth)
+                     .arg(store.unplaced ? 0 : kHeight)
                      .arg(category, alarm)
                      .toUtf8();
     }
@@ -235,7 +242,7 @@ public:
                 // The next client often gets the identifiers of the one before: a window made
                 // under an identifier already listed is a new window, watched from its start.
                 if (e->parent == m_root) {
-                    m_windows[e->window] = {e->width, false};
+                    m_windows[e->window] = {e->width, false, e->x, e->y, e->height};
                     m_frames.erase(e->window);
                     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                     xcb_change_window_attributes(m_c, e->window, XCB_CW_EVENT_MASK, &mask);
@@ -244,8 +251,12 @@ public:
             }
             case XCB_CONFIGURE_NOTIFY: {
                 auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
-                if (auto it = m_windows.find(e->window); it != m_windows.end())
+                if (auto it = m_windows.find(e->window); it != m_windows.end()) {
                     it->second.width = e->width;
+                    it->second.x = e->x;
+                    it->second.y = e->y;
+                    it->second.height = e->height;
+                }
                 break;
             }
             case XCB_MAP_NOTIFY:
@@ -288,11 +299,23 @@ public:
         xcb_flush(m_c);
     }
 
+    // The most mapped client windows that share one width (notes that size themselves).
+    int mappedOfOneWidth() const
+    {
+        std::map<int, int> byWidth;
+        int most = 0;
+        for (const auto &entry : m_windows) {
+            if (shows(entry.second) && !m_frames.count(entry.first))
+                most = std::max(most, ++byWidth[entry.second.width]);
+        }
+        return most;
+    }
+
     int mappedOfWidth(int width) const
     {
         int n = 0;
         for (const auto &entry : m_windows)
-            n += entry.second.mapped && entry.second.width == width && !m_frames.count(entry.first) ? 1 : 0;
+            n += shows(entry.second) && entry.second.width == width && !m_frames.count(entry.first) ? 1 : 0;
         return n;
     }
 
@@ -301,7 +324,14 @@ private:
     {
         int width = 0;
         bool mapped = false;
+        int x = 0, y = 0, height = 0; // relative to the parent: the root, or a window manager's frame
     };
+    // Mapped, and (on a bare server, where the root is the parent) inside the screen: a window
+    // waiting above the screen for its place is not visible yet.
+    static bool shows(const Window &w)
+    {
+        return w.mapped && w.x + w.width > 0 && w.y + w.height > 0 && w.x < kScreenWidth && w.y < kScreenHeight;
+    }
     xcb_connection_t *m_c = nullptr;
     xcb_window_t m_root = 0;
     std::map<xcb_window_t, Window> m_windows;
@@ -379,9 +409,11 @@ double waitForQuietDisplay(XWatch &x)
 
 // quitAtMs >= 0: SIGTERM that long after the start instead of waiting for settled; quitS is then the
 // time from the signal to the end.
+// anyWidth: the windows count whatever their width, as long as they share one.
 Run runOne(XWatch &x, const QString &program, const QStringList &args, const QProcessEnvironment &env, int count,
-           qint64 quitAtMs = -1)
+           qint64 quitAtMs = -1, bool anyWidth = false)
 {
+    const auto mapped = [&x, anyWidth] { return anyWidth ? x.mappedOfOneWidth() : x.mappedOfWidth(kWidth); };
     Run run;
     // A run that followed another on a busy display would pay for its predecessor's windows.
     waitForQuietDisplay(x);
@@ -430,7 +462,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
             break;
         }
         x.pump(visibleMs < 0 ? 10 : 50);
-        if (visibleMs < 0 && x.mappedOfWidth(kWidth) >= count) {
+        if (visibleMs < 0 && mapped() >= count) {
             visibleMs = clock.elapsed();
             run.visibleS = visibleMs / 1000.0;
             run.rssVisible = rssMiB(pid);
@@ -473,7 +505,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     QElapsedTimer ended;
     ended.start();
     // Let the server report the windows' end before the next run counts.
-    for (int i = 0; i < 40 && x.mappedOfWidth(kWidth) > 0; ++i)
+    for (int i = 0; i < 40 && mapped() > 0; ++i)
         x.pump(50);
     const double reported = ended.elapsed() / 1000.0;
     run.afterS = reported + waitForQuietDisplay(x);
@@ -622,9 +654,9 @@ void printRun(const char *who, const Run &r, int count)
 CountResult benchCount(XWatch &x, const QString &program, const QString &self, const QProcessEnvironment &base,
                        int count, int rounds, const Store &store, qint64 quitAtMs)
 {
-    std::printf("== %d notes, %d categories, %d alarms%s%s, %d alternating rounds ==\n", count, store.categories,
-                store.alarms, store.alarmCategory.isEmpty() ? "" : " moving to ",
-                qPrintable(store.alarmCategory), rounds);
+    std::printf("== %d notes%s, %d categories, %d alarms%s%s, %d alternating rounds ==\n", count,
+                store.unplaced ? " without saved places" : "", store.categories, store.alarms,
+                store.alarmCategory.isEmpty() ? "" : " moving to ", qPrintable(store.alarmCategory), rounds);
     Series starts[KindCount], floor;
     Ratios ratios[KindCount];
     std::vector<double> early;
@@ -638,11 +670,15 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
             writeProgramData(home.path(), count, store);
             const QProcessEnvironment env = homeEnvironment(base, home.path());
             for (int kind = First; kind < KindCount; ++kind) {
-                p[kind] = runOne(x, program, {}, env, count);
+                // Without places, the returning user's notes file has none again (one from another
+                // computer); the preferences stay as the first start left them.
+                if (kind == Returning && store.unplaced)
+                    writeProgramData(home.path(), count, store);
+                p[kind] = runOne(x, program, {}, env, count, -1, store.unplaced);
                 p[kind].notesSaved = notesIn(home.path());
             }
             if (quitAtMs >= 0) {
-                const Run q = runOne(x, program, {}, env, count, quitAtMs);
+                const Run q = runOne(x, program, {}, env, count, quitAtMs, store.unplaced);
                 const int saved = notesIn(home.path());
                 if (!q.complete) {
                     std::printf("  returning start to be sent SIGTERM at %.2f s: FAILED: had ended by itself\n",
@@ -847,9 +883,15 @@ int main(int argc, char **argv)
         static const QStringList known{QStringLiteral("--notes"),      QStringLiteral("--rounds"),
                                        QStringLiteral("--program"),    QStringLiteral("--desktop"),
                                        QStringLiteral("--categories"), QStringLiteral("--alarms"),
-                                       QStringLiteral("--quit-at"),    QStringLiteral("--alarm-category")};
+                                       QStringLiteral("--quit-at"),    QStringLiteral("--alarm-category"),
+                                       QStringLiteral("--unplaced")};
         if (!known.contains(name))
             return usageError(QStringLiteral("unknown argument \"%1\"").arg(name));
+        if (name == QLatin1String("--unplaced")) {
+            store.unplaced = true;
+            --i; // takes no value
+            continue;
+        }
         if (i + 1 >= args.size())
             return usageError(QStringLiteral("%1 needs a value").arg(name));
         const QString &value = args.at(i + 1);
