@@ -27,7 +27,8 @@ const char kUsage[] =
     "usage: sendlist [--rounds N]\n"
     "The send window's SMS recipient list with 2,000 contacts and 2,000 vCards: first rebuild (goal <= 6x),\n"
     "repeated rebuild (goal <= 3x) and rebuild after one card changed (goal <= 6x), against filling the\n"
-    "list with the same ready items (the floor), in N alternating rounds (5). Runs offscreen.\n";
+    "list with the same ready items (the floor), in N alternating rounds (5). The preferences a first\n"
+    "start loads, with the own mobile number set. Runs offscreen.\n";
 
 } // namespace
 
