@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace BenchReport {
 
@@ -102,7 +106,7 @@ double Comparison::ratioMax() const
 
 bool Comparison::met() const
 {
-    return !m_ratios.empty() && m_failures == 0 && ratioMedian() <= m_goal;
+    return !m_ratios.empty() && m_failures == 0 && (m_goal <= 0 || ratioMedian() <= m_goal);
 }
 
 void Comparison::print() const
@@ -110,18 +114,66 @@ void Comparison::print() const
     const QByteArray name = m_name.toUtf8();
     const QByteArray unit = m_unit.toUtf8();
     if (m_ratios.empty()) {
-        std::printf("%s: no round succeeded (%d failed); goal <= %.2f  over target\n", name.constData(), m_failures,
-                    m_goal);
+        std::printf("%s: no round succeeded (%d failed)  FAILED\n", name.constData(), m_failures);
         std::fflush(stdout);
         return;
     }
     std::printf("%s: floor %.2f %s, program %.2f %s (medians); ratio min %.2f / median %.2f / max %.2f over %d "
-                "rounds; goal <= %.2f",
+                "rounds; ",
                 name.constData(), floorMedian(), unit.constData(), programMedian(), unit.constData(), ratioMin(),
-                ratioMedian(), ratioMax(), rounds(), m_goal);
+                ratioMedian(), ratioMax(), rounds());
+    if (m_goal > 0)
+        std::printf("goal <= %.2f", m_goal);
+    else
+        std::printf("no goal (reported)");
     if (m_failures)
-        std::printf("; %d failed rounds not counted", m_failures);
-    std::printf("%s\n", met() ? "" : "  over target");
+        std::printf("; %d failed rounds not counted  FAILED", m_failures);
+    else if (!met())
+        std::printf("  over target");
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+namespace {
+
+// "0-3,8" for the processors in the set.
+std::string cpuList(const cpu_set_t &set)
+{
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set))
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set))
+            ++last;
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(cpu);
+        if (last > cpu)
+            list += '-' + std::to_string(last);
+        cpu = last;
+    }
+    return list;
+}
+
+} // namespace
+
+void printLoad(const char *when)
+{
+    double load[3] = {-1, -1, -1};
+    if (std::FILE *file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = load[1] = load[2] = -1;
+        std::fclose(file);
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const std::string cores = sched_getaffinity(0, sizeof set, &set) == 0 ? cpuList(set) : std::string("?");
+    if (load[0] < 0)
+        std::printf("load average at %s: unknown (cores %s of %ld)\n", when, cores.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+    else
+        std::printf("load average at %s: %.2f %.2f %.2f (cores %s of %ld)\n", when, load[0], load[1], load[2],
+                    cores.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
     std::fflush(stdout);
 }
 

@@ -23,7 +23,8 @@ using Figure = std::optional<double>;
 class Comparison
 {
 public:
-    // goal: the highest acceptable ratio program/floor; unit: the unit of both figures.
+    // goal: the highest acceptable ratio program/floor (0: none, the ratio is only reported); unit:
+    // the unit of both figures.
     Comparison(const QString &name, double goal, const QString &unit = QStringLiteral("ms"));
 
     void add(Figure program, Figure floor);
@@ -38,7 +39,7 @@ public:
     double ratioMin() const;
     double ratioMedian() const;
     double ratioMax() const;
-    // At least one good round, no failed one, and the median ratio within the goal.
+    // At least one good round, no failed one, and the median ratio within the goal (when there is one).
     bool met() const;
     // One line: name, floor, program, ratio min/median/max, goal and "over target" when missed.
     void print() const;
@@ -53,5 +54,20 @@ private:
 
 // The median of some figures (0 for none).
 double median(std::vector<double> values);
+
+// One line on standard output: the load average (1, 5 and 15 minutes) and the processors this
+// process may run on, e.g. "load average at start: 0.42 0.51 0.60 (cores 4-7 of 16)". A figure
+// taken while others held the machine is only worth what that load says.
+void printLoad(const char *when);
+
+// Prints the load when made ("start") and when it ends ("end"): one at the top of main.
+class LoadWatch
+{
+public:
+    LoadWatch() { printLoad("start"); }
+    ~LoadWatch() { printLoad("end"); }
+    LoadWatch(const LoadWatch &) = delete;
+    LoadWatch &operator=(const LoadWatch &) = delete;
+};
 
 } // namespace BenchReport

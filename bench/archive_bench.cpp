@@ -35,7 +35,9 @@ constexpr int kRecords = 100000;
 const char kUsage[] =
     "usage: archive_bench [--rounds N] [--cpu]\n"
     "Fills the archive window with a folder of 100,000 received notes and four searches, against the\n"
-    "direct SQLite queries with the filter inside SQLite (the floor), in N alternating rounds (5).\n"
+    "direct SQLite queries written out plainly, with the filter inside SQLite (the floor), in N\n"
+    "alternating rounds (5). The window runs with the preferences a first start loads (the archive\n"
+    "type set to Received).\n"
     "Goals: folder load <= 2.0x, searches <= 1.5x the floor, the window never pausing 50 ms.\n"
     "--cpu: both sides in CPU time of the process instead of time on the clock (pauses stay on the\n"
     "clock), for a machine whose other load makes clock times wander.\n"
@@ -179,6 +181,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     for (int i = 1; i < argc; ++i)
         g_cpuTime = g_cpuTime || std::strcmp(argv[i], "--cpu") == 0;
@@ -187,7 +190,11 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QuilletApplication app(argc, argv);
+    gApp::gAppInitResources();
     gApp::gAppLocalize();
+    // The preferences a first start loads: the window as users run it.
+    gPreferences::gPrefCheckFolder();
+    gPreferences::gPrefInit();
 
     std::printf("Making an archive of %d received notes...%s\n", kRecords,
                 g_cpuTime ? " (figures in CPU time)" : "");
@@ -227,11 +234,13 @@ int main(int argc, char **argv)
         allMet = allMet && comparison.met() && pauseMet;
     };
 
+    // The floor's statements are written out as anyone would: the simplest SQL that returns the rows,
+    // with the filters straight on the stored text.
     BenchReport::Comparison load(QStringLiteral("folder load"), 2.0);
     compare(load, [window] { window->doLoadList(); },
-            cArchiveFill::statementFor(QStringLiteral("Received"), false, {}));
+            QStringLiteral("SELECT rowid, xname, xuserfrom, xcategory, xtolocalagain FROM notereceived "
+                           "ORDER BY xname, rowid"));
 
-    // The floor's filters are written out as anyone would, straight on the stored text.
     struct Search
     {
         const char *name;

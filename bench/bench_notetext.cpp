@@ -119,6 +119,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const qsizetype longest = BenchReport::intOption(argc, argv, "--longest", 1000000, 10000);
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 3);
     QTemporaryDir home;

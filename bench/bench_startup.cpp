@@ -10,8 +10,8 @@
 //                    left them;
 //   floor            the bare windows;
 // with the floor first in every other round. Per run, from the process start:
-//   visible  until N windows of the notes' width are mapped (watched through the X server's
-//            structure events, no polling of the window tree);
+//   visible  until N windows of the notes' width are mapped inside the screen (watched through the
+//            X server's structure events, no polling of the window tree);
 //   idle     until the process uses under 2% of a core for a whole second;
 //   settled  until the process and the display (the X server, and the window manager and
 //            compositor when they run) each use under 2% of a core for a whole second;
@@ -24,8 +24,11 @@
 //            the start until visible (the wall times move with the machine's load; these less).
 // Prints every run, the min/median/max of the rounds, the ratios program/floor per round with their
 // targets, "over target" for each median that misses, and the growth of the ratios per doubling of
-// the notes. It fails only when it cannot run at all.
+// the notes. A run that does not finish (it ended by itself, or never settled), or that lost notes,
+// is a failure: it gives no figures and no ratio. Exit status: 2 when a run failed or the benchmark
+// could not run, 1 when a median is over its target, 0 otherwise.
 #include "BareWindow.h"
+#include "BenchReport.h"
 
 #include <xcb/xcb.h>
 
@@ -54,7 +57,7 @@ namespace {
 const char *const kUsage =
     "usage: bench_startup [--notes 1000[,2000,5000]] [--rounds 5] [--desktop bare[,wm,compositor]]\n"
     "                     [--program path/to/quillet] [--categories C] [--alarms A [--alarm-category NAME]]\n"
-    "                     [--quit-at MS] [--help]\n"
+    "                     [--quit-at MS] [--unplaced] [--help]\n"
     "\n"
     "Starts the program with N notes and its bundled default preferences (a first start, then a\n"
     "returning user's start in the same home) against N bare Qt windows (the floor), in alternating\n"
@@ -70,11 +73,19 @@ const char *const kUsage =
     "                 the note to that category when it rings)\n"
     "  --quit-at      add a returning start per round sent SIGTERM MS after its start; reports how\n"
     "                 long it took to end and how many notes were saved\n"
+    "  --unplaced     the notes file holds no places (coordinates=\"0,0,0,0\", as from another\n"
+    "                 computer or an upgrade), at the first and again at the returning start: the\n"
+    "                 program places and sizes the notes itself; a run is visible once N windows of\n"
+    "                 one width are mapped\n"
     "Targets (program / floor, median of the rounds): visible <= 1.5, idle <= 2, settled <= 2,\n"
-    "memory <= 2, growth of each ratio per doubling of the notes <= 1.10; a quit ends within 1 s.\n";
+    "memory <= 2, growth of each ratio per doubling of the notes <= 1.10; a quit ends within 1 s.\n"
+    "A run that does not finish or loses notes is a failure (no figures, no ratio). Exit status: 2 a\n"
+    "failed run (or the benchmark could not run), 1 a median over its target, 0 every target met.\n";
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
+constexpr int kScreenWidth = 1920; // the private X server's screen
+constexpr int kScreenHeight = 1080;
 constexpr qint64 kGiveUpMs = 300000;
 constexpr qint64 kQuietWindowMs = 1000;
 constexpr double kQuietCpuMs = 20; // 2% of a core over the quiet window
@@ -87,12 +98,17 @@ constexpr double kMemoryTarget = 2.0;
 constexpr double kGrowthTarget = 1.10; // per doubling of the notes
 constexpr double kQuitTarget = 1.0;    // seconds from SIGTERM to the end
 
+// What the exit status reports: runs that failed, medians over their targets.
+int g_failedRuns = 0;
+int g_overTarget = 0;
+
 // What the program's data holds besides the notes.
 struct Store
 {
     int categories = 0; // 0: the program's own default categories file
     int alarms = 0;
     QString alarmCategory;
+    bool unplaced = false; // no saved places: coordinates="0,0,0,0"
 };
 
 QPoint placeOf(int i)
@@ -141,7 +157,7 @@ void writeProgramData(const QString &home, int count, const Store &store)
     QByteArray notes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes>\n";
     for (int i = 0; i < count; ++i) {
         const QByteArray message = QStringLiteral("Note %1\nsecond line\nthird line").arg(i).toUtf8().toBase64();
-        const QPoint at = placeOf(i);
+        const QPoint at = store.unplaced ? QPoint() : placeOf(i);
         const QString category = store.categories > 0 ? categoryName(i % store.categories) : QStringLiteral("Default");
         QString alarm;
         if (i < store.alarms) {
@@ -156,8 +172,8 @@ void writeProgramData(const QString &home, int count, const Store &store)
                      .arg(QString::fromLatin1(message))
                      .arg(at.x())
                      .arg(at.y())
-                     .arg(kWidth)
-                     .arg(kHeight)
+                     .arg(store.unplaced ? 0 : kWidth)
+                     .arg(store.unplaced ? 0 : kHeight)
                      .arg(category, alarm)
                      .toUtf8();
     }
@@ -226,7 +242,7 @@ public:
                 // The next client often gets the identifiers of the one before: a window made
                 // under an identifier already listed is a new window, watched from its start.
                 if (e->parent == m_root) {
-                    m_windows[e->window] = {e->width, false};
+                    m_windows[e->window] = {e->width, false, e->x, e->y, e->height};
                     m_frames.erase(e->window);
                     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                     xcb_change_window_attributes(m_c, e->window, XCB_CW_EVENT_MASK, &mask);
@@ -235,8 +251,12 @@ public:
             }
             case XCB_CONFIGURE_NOTIFY: {
                 auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
-                if (auto it = m_windows.find(e->window); it != m_windows.end())
+                if (auto it = m_windows.find(e->window); it != m_windows.end()) {
                     it->second.width = e->width;
+                    it->second.x = e->x;
+                    it->second.y = e->y;
+                    it->second.height = e->height;
+                }
                 break;
             }
             case XCB_MAP_NOTIFY:
@@ -279,11 +299,23 @@ public:
         xcb_flush(m_c);
     }
 
+    // The most mapped client windows that share one width (notes that size themselves).
+    int mappedOfOneWidth() const
+    {
+        std::map<int, int> byWidth;
+        int most = 0;
+        for (const auto &entry : m_windows) {
+            if (shows(entry.second) && !m_frames.count(entry.first))
+                most = std::max(most, ++byWidth[entry.second.width]);
+        }
+        return most;
+    }
+
     int mappedOfWidth(int width) const
     {
         int n = 0;
         for (const auto &entry : m_windows)
-            n += entry.second.mapped && entry.second.width == width && !m_frames.count(entry.first) ? 1 : 0;
+            n += shows(entry.second) && entry.second.width == width && !m_frames.count(entry.first) ? 1 : 0;
         return n;
     }
 
@@ -292,7 +324,14 @@ private:
     {
         int width = 0;
         bool mapped = false;
+        int x = 0, y = 0, height = 0; // relative to the parent: the root, or a window manager's frame
     };
+    // Mapped, and (on a bare server, where the root is the parent) inside the screen: a window
+    // waiting above the screen for its place is not visible yet.
+    static bool shows(const Window &w)
+    {
+        return w.mapped && w.x + w.width > 0 && w.y + w.height > 0 && w.x < kScreenWidth && w.y < kScreenHeight;
+    }
     xcb_connection_t *m_c = nullptr;
     xcb_window_t m_root = 0;
     std::map<xcb_window_t, Window> m_windows;
@@ -370,9 +409,11 @@ double waitForQuietDisplay(XWatch &x)
 
 // quitAtMs >= 0: SIGTERM that long after the start instead of waiting for settled; quitS is then the
 // time from the signal to the end.
+// anyWidth: the windows count whatever their width, as long as they share one.
 Run runOne(XWatch &x, const QString &program, const QStringList &args, const QProcessEnvironment &env, int count,
-           qint64 quitAtMs = -1)
+           qint64 quitAtMs = -1, bool anyWidth = false)
 {
+    const auto mapped = [&x, anyWidth] { return anyWidth ? x.mappedOfOneWidth() : x.mappedOfWidth(kWidth); };
     Run run;
     // A run that followed another on a busy display would pay for its predecessor's windows.
     waitForQuietDisplay(x);
@@ -421,7 +462,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
             break;
         }
         x.pump(visibleMs < 0 ? 10 : 50);
-        if (visibleMs < 0 && x.mappedOfWidth(kWidth) >= count) {
+        if (visibleMs < 0 && mapped() >= count) {
             visibleMs = clock.elapsed();
             run.visibleS = visibleMs / 1000.0;
             run.rssVisible = rssMiB(pid);
@@ -464,7 +505,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     QElapsedTimer ended;
     ended.start();
     // Let the server report the windows' end before the next run counts.
-    for (int i = 0; i < 40 && x.mappedOfWidth(kWidth) > 0; ++i)
+    for (int i = 0; i < 40 && mapped() > 0; ++i)
         x.pump(50);
     const double reported = ended.elapsed() / 1000.0;
     run.afterS = reported + waitForQuietDisplay(x);
@@ -476,6 +517,7 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
 struct Spread
 {
     double min = 0, median = 0, max = 0;
+    int n = 0; // how many figures: none when every run failed
 };
 
 Spread spread(std::vector<double> values)
@@ -485,18 +527,28 @@ Spread spread(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), median, values.back()};
+    return {values.front(), median, values.back(), int(n)};
 }
 
 void printSpread(const char *what, const Spread &s, const char *unit)
 {
+    if (s.n == 0) {
+        std::printf("  %-24s no run finished\n", what);
+        return;
+    }
     std::printf("  %-24s %8.2f %8.2f %8.2f %s\n", what, s.min, s.median, s.max, unit);
 }
 
 void printRatio(const char *what, const Spread &s, double target)
 {
+    if (s.n == 0) {
+        std::printf("  %-24s no ratio: no round finished   (target <= %.2f)  FAILED\n", what, target);
+        return;
+    }
+    const bool over = s.median > target;
+    g_overTarget += over ? 1 : 0;
     std::printf("  %-24s %8.2f %8.2f %8.2f   (target <= %.2f)%s\n", what, s.min, s.median, s.max, target,
-                s.median > target ? "  over target" : "");
+                over ? "  over target" : "");
 }
 
 // Figures of one kind of run over the rounds.
@@ -578,23 +630,33 @@ int notesIn(const QString &home)
     return saved.open(QIODevice::ReadOnly) ? int(saved.readAll().count("<note ")) : -1;
 }
 
+// A run that did not finish or lost notes: counted as a failure, printed without figures.
+bool failed(const Run &r, int count)
+{
+    return !r.complete || (r.notesSaved >= 0 && r.notesSaved != count);
+}
+
 void printRun(const char *who, const Run &r, int count)
 {
+    if (!r.complete) {
+        std::printf("  %-16s FAILED: did not finish\n", who);
+        return;
+    }
     std::printf("  %-16s visible %6.2f s  idle %6.2f s  settled %6.2f s  memory %6.1f / %6.1f MiB  quit %5.2f s  "
                 "after %5.2f s  cpu %5.2f / %5.2f s  display %5.2f s",
                 who, r.visibleS, r.idleS, r.settledS, r.rssVisible, r.rssSettled, r.quitS, r.afterS, r.cpuVisibleS,
                 r.cpuSettledS, r.displayVisibleS);
     if (r.notesSaved >= 0)
-        std::printf("  %d notes saved%s", r.notesSaved, r.notesSaved == count ? "" : "  NOTES LOST");
-    std::printf("%s\n", r.complete ? "" : "  (did not finish)");
+        std::printf("  %d notes saved%s", r.notesSaved, r.notesSaved == count ? "" : "  NOTES LOST: FAILED");
+    std::printf("\n");
 }
 
 CountResult benchCount(XWatch &x, const QString &program, const QString &self, const QProcessEnvironment &base,
                        int count, int rounds, const Store &store, qint64 quitAtMs)
 {
-    std::printf("== %d notes, %d categories, %d alarms%s%s, %d alternating rounds ==\n", count, store.categories,
-                store.alarms, store.alarmCategory.isEmpty() ? "" : " moving to ",
-                qPrintable(store.alarmCategory), rounds);
+    std::printf("== %d notes%s, %d categories, %d alarms%s%s, %d alternating rounds ==\n", count,
+                store.unplaced ? " without saved places" : "", store.categories, store.alarms,
+                store.alarmCategory.isEmpty() ? "" : " moving to ", qPrintable(store.alarmCategory), rounds);
     Series starts[KindCount], floor;
     Ratios ratios[KindCount];
     std::vector<double> early;
@@ -608,16 +670,27 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
             writeProgramData(home.path(), count, store);
             const QProcessEnvironment env = homeEnvironment(base, home.path());
             for (int kind = First; kind < KindCount; ++kind) {
-                p[kind] = runOne(x, program, {}, env, count);
+                // Without places, the returning user's notes file has none again (one from another
+                // computer); the preferences stay as the first start left them.
+                if (kind == Returning && store.unplaced)
+                    writeProgramData(home.path(), count, store);
+                p[kind] = runOne(x, program, {}, env, count, -1, store.unplaced);
                 p[kind].notesSaved = notesIn(home.path());
             }
             if (quitAtMs >= 0) {
-                const Run q = runOne(x, program, {}, env, count, quitAtMs);
+                const Run q = runOne(x, program, {}, env, count, quitAtMs, store.unplaced);
                 const int saved = notesIn(home.path());
-                std::printf("  returning start sent SIGTERM at %.2f s: ended %.2f s later, %d of %d notes saved%s%s\n",
-                            quitAtMs / 1000.0, q.quitS, saved, count, saved == count ? "" : "  NOTES LOST",
-                            q.complete ? "" : "  (had ended by itself)");
-                if (q.complete)
+                if (!q.complete) {
+                    std::printf("  returning start to be sent SIGTERM at %.2f s: FAILED: had ended by itself\n",
+                                quitAtMs / 1000.0);
+                } else {
+                    std::printf("  returning start sent SIGTERM at %.2f s: ended %.2f s later, %d of %d notes saved%s\n",
+                                quitAtMs / 1000.0, q.quitS, saved, count,
+                                saved == count ? "" : "  NOTES LOST: FAILED");
+                }
+                if (!q.complete || saved != count)
+                    ++g_failedRuns;
+                else
                     early.push_back(q.quitS);
             }
         };
@@ -633,14 +706,19 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
         for (int kind = First; kind < KindCount; ++kind)
             printRun(kKindName[kind], p[kind], count);
         std::fflush(stdout);
-        if (!f.complete)
-            continue;
-        floor.add(f);
+        // A failed run gives neither figures nor a ratio, and fails the benchmark.
+        const bool floorOk = !failed(f, count);
+        g_failedRuns += floorOk ? 0 : 1;
+        if (floorOk)
+            floor.add(f);
         for (int kind = First; kind < KindCount; ++kind) {
-            if (!p[kind].complete)
+            if (failed(p[kind], count)) {
+                ++g_failedRuns;
                 continue;
+            }
             starts[kind].add(p[kind]);
-            ratios[kind].add(p[kind], f);
+            if (floorOk)
+                ratios[kind].add(p[kind], f);
         }
     }
     std::printf("%-27s %8s %8s %8s\n", "", "min", "median", "max");
@@ -695,6 +773,7 @@ void printGrowth(const QList<CountResult> &results)
                 if (row.from.median <= 0 || row.to.median <= 0)
                     continue;
                 const double growth = std::pow(row.to.median / row.from.median, 1.0 / doublings);
+                g_overTarget += growth > kGrowthTarget ? 1 : 0;
                 std::printf("  %-16s %-8s %6.2f%s\n", kKindName[kind], row.what, growth,
                             growth > kGrowthTarget ? "  over target" : "");
             }
@@ -804,9 +883,15 @@ int main(int argc, char **argv)
         static const QStringList known{QStringLiteral("--notes"),      QStringLiteral("--rounds"),
                                        QStringLiteral("--program"),    QStringLiteral("--desktop"),
                                        QStringLiteral("--categories"), QStringLiteral("--alarms"),
-                                       QStringLiteral("--quit-at"),    QStringLiteral("--alarm-category")};
+                                       QStringLiteral("--quit-at"),    QStringLiteral("--alarm-category"),
+                                       QStringLiteral("--unplaced")};
         if (!known.contains(name))
             return usageError(QStringLiteral("unknown argument \"%1\"").arg(name));
+        if (name == QLatin1String("--unplaced")) {
+            store.unplaced = true;
+            --i; // takes no value
+            continue;
+        }
         if (i + 1 >= args.size())
             return usageError(QStringLiteral("%1 needs a value").arg(name));
         const QString &value = args.at(i + 1);
@@ -852,8 +937,9 @@ int main(int argc, char **argv)
     }
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "bench_startup: no program at %s\n", qPrintable(program));
-        return 1;
+        return 2;
     }
+    const BenchReport::LoadWatch loadWatch;
 
     // A private X server: its display number comes back on the descriptor we name.
     QProcess xvfb;
@@ -862,7 +948,7 @@ int main(int argc, char **argv)
                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!xvfb.waitForStarted(10000) || !xvfb.waitForReadyRead(20000)) {
         std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
-        return 1;
+        return 2;
     }
     const QByteArray display = ":" + xvfb.readAllStandardOutput().trimmed();
     displayPids = {xvfb.processId()};
@@ -878,7 +964,7 @@ int main(int argc, char **argv)
         XWatch x(display);
         if (!x.ok()) {
             std::fprintf(stderr, "bench_startup: cannot reach the X server %s\n", display.constData());
-            status = 1;
+            status = 2;
         }
         for (const QString &kind : std::as_const(desktops)) {
             if (status != 0)
@@ -886,7 +972,7 @@ int main(int argc, char **argv)
             Desktop desktop(kind, base, x);
             if (!desktop.error().isEmpty()) {
                 std::fprintf(stderr, "bench_startup: %s\n", qPrintable(desktop.error()));
-                status = 1;
+                status = 2;
                 break;
             }
             // The tray after the window manager, as a session starts them.
@@ -917,5 +1003,12 @@ int main(int argc, char **argv)
     }
     xvfb.terminate();
     xvfb.waitForFinished(10000);
+    if (status == 0 && g_failedRuns > 0) {
+        std::printf("%d run(s) FAILED\n", g_failedRuns);
+        status = 2;
+    } else if (status == 0 && g_overTarget > 0) {
+        std::printf("%d median(s) over target\n", g_overTarget);
+        status = 1;
+    }
     return status;
 }

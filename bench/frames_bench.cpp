@@ -5,11 +5,13 @@
 // Then, over loopback, the sub-server client's reading of what a sub-server sends:
 // - a user list of 10,000 lines sent in 64 KiB chunks, read by the user-list request, against a bare
 //   socket that reads the same bytes and splits them at each carriage return. Goal: at most 2x.
-// - a batch of 500 plain 2 KiB notes, "notecount" and "note" frames from login to the last note on
-//   the desktop, against 500 loads of ready-made note elements into the same store. Goal: 1.5x.
+// - a batch of 500 plain 2 KiB notes, "notecount" and "note" frames from login to the last note's
+//   window on the screen, against the least the job needs, written apart from the program: the same
+//   exchange on a bare socket, the frames cut and their fields made into pugixml note elements, and
+//   a bare window shown per note. Goal: 1.5x.
+#include "BareWindow.h"
 #include "BenchHome.h"
 #include "BenchReport.h"
-#include "StubNoteWindow.h"
 #include "common/gAlert.h"
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
@@ -25,6 +27,8 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
+#include "notes/stores/gTheme.h"
+#include "notes/window/wNote.h"
 #include "notes/manager/zOrovGlobals.h"
 
 #include <QApplication>
@@ -42,6 +46,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include <pugixml.hpp>
 
 namespace {
 
@@ -49,8 +57,10 @@ const char kUsage[] =
     "usage: frames_bench [--rounds N]\n"
     "The server clients' frame cutter against appending and memchr (goal <= 3x), the sub-server's user\n"
     "list of 10,000 lines against a bare socket read and split (goal <= 2x), and a batch of 500 notes\n"
-    "from a loopback sub-server against loading the same note elements (goal <= 1.5x), each in\n"
-    "alternating rounds (5 for the cutter and the batch, 9 for the user list). Runs offscreen.\n";
+    "from a loopback sub-server, to the note windows on the screen (the preferences a first start\n"
+    "loads, with the sub-server account set), against the same exchange on a bare socket whose notes\n"
+    "become pugixml elements and bare windows (goal <= 1.5x), each in alternating rounds (5 for the\n"
+    "cutter and the batch, 9 for the user list). Runs offscreen.\n";
 
 int gRounds = 5;
 
@@ -266,37 +276,55 @@ bool noteBatch()
     gQLSS::gQLSSServiceResolved(QStringLiteral("Bench;benchhost;Y"), QStringLiteral("_quilletsubs._tcp."),
                                 QStringLiteral("local."), QStringLiteral("127.0.0.1"), peer.port(), QString());
 
-    const auto loads = [&] {
-        freshStore();
-        cNotes *notes = zOrovGlobals::iNotes();
-        QList<pugi::xml_node> elements;
-        for (int i = 0; i < kNotes; ++i) {
-            pugi::xml_node element = notes->CreateNote();
-            const auto set = [&element](const char *name, const QString &value) {
-                gXml::gXmlSetAttribute(element, QString::fromLatin1(name), value);
-            };
-            set("id", noteId(i));
-            set("from", QStringLiteral("bob"));
-            set("message", QString::fromLatin1(texts.at(i).toBase64()));
-            set("datecreated", QStringLiteral("2024-01-01 10:00:00"));
-            set("datemodified", QStringLiteral("0000-00-00 00:00:00"));
-            set("priority", QStringLiteral("0"));
-            set("origin", QStringLiteral("L"));
-            set("type", QStringLiteral("0"));
-            set("coordinates", QStringLiteral("0,0,0,0"));
-            set("onserver", QStringLiteral("True"));
-            set("isnew", QStringLiteral("True"));
-            set("category", QStringLiteral("Default"));
-            set("theme", QStringLiteral("Default"));
-            set("collapsed", QStringLiteral("False"));
-            elements << element;
-        }
+    // The floor: the exchange on a bare socket; each note's fields (split at byte 4) become a note
+    // element of a pugixml document, and a bare window is shown for it.
+    std::vector<std::unique_ptr<BareWindow>> bareWindows;
+    const auto bare = [&] {
+        bareWindows.clear();
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < kNotes; ++i)
-            zOrovGlobals::zOrovLoadOne(elements.at(i), noteId(i), 0);
+        pugi::xml_document doc;
+        pugi::xml_node list = doc.append_child("root").append_child("notes");
+        QTcpSocket socket;
+        QByteArray received;
+        qsizetype start = 0;
+        int shown = 0;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+            received += socket.readAll();
+            qsizetype end;
+            while ((end = received.indexOf('\x03', start)) >= 0) {
+                const QByteArray payload = received.mid(start + 1, end - start - 1);
+                start = end + 1;
+                if (payload == "hello") {
+                    socket.write("\x02login:3.1=me\x04pw\x03");
+                } else if (payload.startsWith("login:3.1=ok")) {
+                    socket.write("\x02getnotes:3.1=N\x03");
+                } else if (payload.startsWith("note:3.1=")) {
+                    const QList<QByteArray> fields = payload.mid(9).split('\x04');
+                    pugi::xml_node note = list.append_child("note");
+                    note.append_attribute("id") = fields.value(0).constData();
+                    note.append_attribute("from") = fields.value(1).constData();
+                    note.append_attribute("datecreated") = fields.value(3).constData();
+                    note.append_attribute("message") = fields.value(5).constData();
+                    note.append_attribute("category") = fields.value(6).constData();
+                    note.append_attribute("theme") = fields.value(7).constData();
+                    auto window = std::make_unique<BareWindow>();
+                    window->setGeometry(10 + (shown % 40) * 40, 30 + (shown / 40) * 30, 200, 120);
+                    window->show();
+                    bareWindows.push_back(std::move(window));
+                    if (++shown == kNotes)
+                        QCoreApplication::exit(0);
+                }
+            }
+            if (start == received.size()) {
+                received.clear();
+                start = 0;
+            }
+        });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+        QCoreApplication::exec();
         const qint64 elapsed = timer.nsecsElapsed();
-        return zOrovGlobals::iNotes()->NoteArray.size() == kNotes ? elapsed : qint64(-1);
+        return shown == kNotes ? elapsed : qint64(-1);
     };
     const auto fetch = [&] {
         freshStore();
@@ -321,8 +349,9 @@ bool noteBatch()
     };
     BenchReport::Comparison comparison(QStringLiteral("batch of 500 notes of 2 KiB"), 1.5);
     const auto figure = [](qint64 ns) { return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6); };
-    comparison.alternate(gRounds, [&] { return figure(fetch()); }, [&] { return figure(loads()); });
+    comparison.alternate(gRounds, [&] { return figure(fetch()); }, [&] { return figure(bare()); });
     zOrovGlobals::zOrovCloseAll();
+    bareWindows.clear();
     comparison.print();
     return comparison.met();
 }
@@ -333,6 +362,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     gRounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;
     useBenchHome(home.path());
@@ -361,18 +391,13 @@ int main(int argc, char **argv)
     prefs.SubServerName = QStringLiteral("Bench");
     prefs.SubServerUserName = QStringLiteral("me");
     prefs.SubServerPassword = QStringLiteral("pw");
-    prefs.DeleteAfterLoad = false;
-    prefs.NotifyNewServer = false;
-    prefs.Encrypt = false;
-    prefs.NoteShow = QStringLiteral("##1##");
-    prefs.DefaultTheme = QStringLiteral("Default");
-    prefs.DefaultCategory = QStringLiteral("Default");
     CategoriesGlobals::CategoriesInit();
     CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default")}, {}, {});
     gLayers::LayerTable layers;
     layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("3")});
     gLayers::gLayersReplaceAll(layers);
-    zOrovGlobals::zOrovSetWindowFactory([] { return new QuilletTest::StubNoteWindow; });
+    gTheme::ThemeInit();
+    wNote::wNoteInit();
     zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
 
     ok &= userList();

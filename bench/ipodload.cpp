@@ -25,7 +25,8 @@ const char kUsage[] =
     "usage: ipodload [--files N] [--rounds N]\n"
     "The music player window's list load of N note files of 2 KB (5,000) against listing and reading\n"
     "the same files with QDir and QFile (the floor), in alternating rounds (7). Goals: <= 2x the floor,\n"
-    "no event-loop gap of 50 ms or more. The files go to /dev/shm when it exists. Runs offscreen.\n";
+    "no event-loop gap of 50 ms or more. The preferences a first start loads. The files go to /dev/shm\n"
+    "when it exists. Runs offscreen.\n";
 
 constexpr double kGapGoalMs = 50;
 
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int count = BenchReport::intOption(argc, argv, "--files", 5000);
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 7);
     QTemporaryDir home;

@@ -1,16 +1,21 @@
-// The local-network transport on loopback against the least work an exchange needs. The receiver
-// is tools/lanpeer in its own process, as another computer would be; the sender is this process.
+// The local-network transport on loopback, as a user runs it, against the least work a durable
+// receive needs. The receiver is tools/lanpeer in its own process, as another computer would be,
+// with the bundled preferences (those a first start loads), storing every note in its notes file;
+// the sender is this process, through the program's sender pool.
 //
-// Wire (alternating rounds): a raw POSIX loop (connect, write the request, read the 32-byte answer,
-// close) against a bare answering server in the receiver process, then the program's sender pool
-// against the program's listener (storing off), one note at a time; then 16 in flight. Only notes
-// answered "ok" count as delivered; every other ending is printed and counted as a failure.
-// Goal: one at a time, at least 0.5 of the raw rate.
+// Durable receive (alternating rounds, the program first in even rounds, the floor first in odd
+// ones): N notes one at a time, then N notes 16 in flight, each into a fresh receiver. The floor is a
+// bare POSIX server in a process of its own (this program with --floor-server): it reads the same
+// request bytes, appends them to a file and fsyncs it, per note, then answers; its senders are raw
+// POSIX loops (one, or 16 threads). Only notes answered "ok" count as delivered; a run with any
+// other ending is printed and counted as failed. Goals: one at a time, at most 2x the floor's time
+// per note; 16 in flight, all delivered at least 0.5x the floor's rate (at most 2x its time).
 //
-// Receiving into a growing store: one note at a time into the program's listener with storing on,
-// from an empty store to --grow notes; the mean answer time of the last 250 notes against that of
-// the first 250 (goal: at most 1.5), with one category and with a new category per note in turn,
-// --grow-rounds runs of each (min/median/max of the ratio over the runs).
+// Receiving into a growing store: one note at a time into the receiver, from an empty store to
+// --grow notes; the mean answer time of the last 250 notes against that of the first 250 (goal: at
+// most 1.5), with one category and with a new category per note in turn, --grow-rounds runs of each
+// (min/median/max of the ratio over the runs).
+#include "BenchReport.h"
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
@@ -31,14 +36,22 @@
 #include <functional>
 #include <memory>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr double kWireGoal = 0.5;  // one at a time: at least this share of the raw rate
+constexpr double kDurableGoal = 2.0; // the program's time per note over the durable floor's
 constexpr double kGrowGoal = 1.5;  // last 250 notes' mean answer time over the first 250's
 constexpr int kWindow = 250;
 
@@ -55,40 +68,131 @@ Stats stats(QList<double> values)
     return {values.first(), values.at(values.size() / 2), values.last()};
 }
 
-// The floor: blocking POSIX calls, nothing else. Returns microseconds per exchange; failures counted.
-double rawLoop(quint16 port, const QByteArray &request, int count, int *failures)
+// The floor's answer, the accept answer of the protocol.
+constexpr char kAccept[] = "<root><result>ok</result></root>";
+
+// The floor's receiver (its own process): accepts one connection after another, reads the request
+// to its end, appends the bytes to the file and fsyncs it, answers and closes. Ends on SIGTERM.
+int floorServer(quint16 port, const char *path)
 {
-    const QByteArray expected = cBonjourPacket::acceptAnswer();
+    const int file = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (file < 0 || listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0 ||
+        ::listen(listener, 64) != 0) {
+        std::perror("floor server");
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    static const char end[] = "</root>";
+    const size_t endLength = sizeof end - 1;
+    std::vector<char> request;
+    char buffer[65536];
+    for (;;) {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0) {
+            if (errno == EINTR)
+                continue;
+            return 1;
+        }
+        request.clear();
+        bool complete = false;
+        while (!complete) {
+            const ssize_t n = ::read(c, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            request.insert(request.end(), buffer, buffer + n);
+            complete = request.size() >= endLength &&
+                       std::memcmp(request.data() + request.size() - endLength, end, endLength) == 0;
+        }
+        bool stored = complete;
+        for (size_t written = 0; stored && written < request.size();) {
+            const ssize_t n = ::write(file, request.data() + written, request.size() - written);
+            stored = n > 0;
+            written += n > 0 ? size_t(n) : 0;
+        }
+        if (stored && ::fsync(file) == 0)
+            (void)!::write(c, kAccept, sizeof kAccept - 1);
+        ::close(c);
+    }
+}
+
+// The floor's sender: blocking POSIX exchanges (connect, write the request, read the answer, close),
+// `count` in all over `inFlight` threads. Returns the microseconds for all; failures counted.
+double rawExchanges(quint16 port, const QByteArray &request, int count, int inFlight, int *failures)
+{
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string expected(kAccept);
+    std::atomic<int> failed{0};
+    const auto exchanges = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0;
+            for (qsizetype sent = 0; ok && sent < request.size();) {
+                const ssize_t w = ::write(fd, request.constData() + sent, size_t(request.size() - sent));
+                ok = w > 0;
+                sent += w > 0 ? w : 0;
+            }
+            char answer[64];
+            size_t got = 0;
+            while (ok && got < sizeof answer) {
+                const ssize_t r = ::read(fd, answer + got, sizeof answer - got);
+                if (r == 0)
+                    break;
+                ok = r > 0;
+                got += r > 0 ? size_t(r) : 0;
+            }
+            if (!ok || std::string(answer, got) != expected)
+                ++failed;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0;
-        for (qsizetype sent = 0; ok && sent < request.size();) {
-            const ssize_t n = ::write(fd, request.constData() + sent, size_t(request.size() - sent));
-            ok = n > 0;
-            sent += n > 0 ? n : 0;
-        }
-        char answer[64];
-        qsizetype got = 0;
-        while (ok && got < expected.size()) {
-            const ssize_t n = ::read(fd, answer + got, sizeof answer - size_t(got));
-            ok = n > 0;
-            got += n > 0 ? n : 0;
-        }
-        if (!ok || QByteArray(answer, got) != expected) {
-            ++*failures;
-            std::fprintf(stderr, "raw exchange %d failed\n", i + 1);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    return double(clock.nsecsElapsed()) / 1000.0 / count;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < inFlight; ++t)
+        threads.emplace_back(exchanges, count / inFlight + (t < count % inFlight ? 1 : 0));
+    for (std::thread &thread : threads)
+        thread.join();
+    const double us = double(clock.nsecsElapsed()) / 1000.0;
+    *failures += failed;
+    return us;
 }
+
+// The floor's receiver process on a fresh file; ends when this goes.
+class FloorServer
+{
+public:
+    FloorServer(quint16 port, const QString &file)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--floor-server"), QString::number(port), file});
+        m_ready = m_process.waitForReadyRead(10000) && m_process.readLine().startsWith("ready");
+    }
+    ~FloorServer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
 
 // Runs `count` deliveries through the pool with `inFlight` at once; calls back with the time of
 // each delivery's answer (microseconds since its hand-over) and the failures.
@@ -218,6 +322,8 @@ double mean(const QList<double> &values, qsizetype from, qsizetype count)
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--floor-server") == 0)
+        return floorServer(quint16(std::atoi(argv[2])), argv[3]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The sender's stores live in a home of their own, never the user's.
     QTemporaryDir home;
@@ -227,13 +333,20 @@ int main(int argc, char **argv)
     QuilletApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "The local-network transport on loopback against a raw POSIX exchange loop, and receiving into a "
-        "growing store. The receiver is tools/lanpeer (build/ci/tools/lanpeer/lanpeer)."));
+        "The local-network transport on loopback as a user runs it: the receiver is tools/lanpeer\n"
+        "(build/ci/tools/lanpeer/lanpeer) with the bundled preferences (those a first start loads),\n"
+        "storing every note in its notes file; the sender is the program's sender pool with its own\n"
+        "limits. The floor: a bare POSIX server in its own process that reads the same request bytes,\n"
+        "appends them to a file and fsyncs it per note before it answers, fed by raw POSIX loops.\n"
+        "Alternating rounds (the program first in even rounds), each into a fresh receiver: N notes one\n"
+        "at a time (goal <= 2x the floor's time per note) and N notes 16 in flight (goal: all delivered\n"
+        "at >= 0.5x the floor's rate). Then receiving into a growing store (goal: the last 250 notes'\n"
+        "mean answer <= 1.5x the first 250's)."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("lanpeer"), QStringLiteral("path to the lanpeer program"));
-    parser.addOption({QStringLiteral("rounds"), QStringLiteral("alternating wire rounds (default 5)"),
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("alternating durable-receive rounds (default 5)"),
                       QStringLiteral("n"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("notes"), QStringLiteral("notes per wire run (default 1000)"),
+    parser.addOption({QStringLiteral("notes"), QStringLiteral("notes per durable-receive run (default 1000)"),
                       QStringLiteral("n"), QStringLiteral("1000")});
     parser.addOption({QStringLiteral("grow"), QStringLiteral("notes received into the growing store (default "
                                                              "2000; 0 skips it)"),
@@ -249,48 +362,103 @@ int main(int argc, char **argv)
     const int notes = std::max(1, parser.value(QStringLiteral("notes")).toInt());
     const int grow = std::max(0, parser.value(QStringLiteral("grow")).toInt());
     const int growRounds = std::max(1, parser.value(QStringLiteral("grow-rounds")).toInt());
+    const BenchReport::LoadWatch loadWatch;
 
     LanPeerStores::start(QStringLiteral("bench"));
     const quint16 port = 24301;
-    const quint16 barePort = 24302;
+    const quint16 floorPort = 24302;
     const quint16 storePort = 24303;
 
     cBonjourPacket packet;
     packet.Load(QStringLiteral("bench"), QStringLiteral("Work"), QString(), QString(1024, QLatin1Char('n')),
                 QStringLiteral("Ocean"), gTheme::ThemePack(QStringLiteral("Ocean")), QString());
     const QByteArray request = packet.Xml2Packet();
-    cBonjourPacket::setStoring(true);
     cBonjourCommunicator pool;
     const auto work = [](int) { return QStringLiteral("Work"); };
+    const QStringList receiverArguments{QStringLiteral("--name"), QStringLiteral("receiver"), QStringLiteral("--port"),
+                                        QString::number(port), QStringLiteral("--preferences"),
+                                        QStringLiteral("bundled")};
+    QTemporaryDir floorFolder;
+    const QString floorFile = floorFolder.filePath(QStringLiteral("received"));
 
-    QList<double> ratios, rawRates, wireRates, flightRates;
-    int rawFailures = 0, wireFailures = 0, flightFailures = 0, flightDelivered = 0;
-    int round = 0;
-    auto wirePeer = std::make_unique<Peer>(
-        lanpeer, QStringList{QStringLiteral("--name"), QStringLiteral("wire"), QStringLiteral("--port"),
-                             QString::number(port), QStringLiteral("--storing"), QStringLiteral("off"),
-                             QStringLiteral("--bare-port"), QString::number(barePort)});
+    constexpr int kInFlight = 16;
+    BenchReport::Comparison single(QStringLiteral("durable receive of %1 notes one at a time, ms per note").arg(notes),
+                                   kDurableGoal);
+    BenchReport::Comparison flight(QStringLiteral("durable receive of %1 notes %2 in flight, ms per note (goal: "
+                                                  "rate >= 0.5x the floor's)")
+                                       .arg(notes)
+                                       .arg(kInFlight),
+                                   kDurableGoal);
+    // The floor's two runs, each into a fresh file; nothing for a run with a failure.
+    const auto floorRuns = [&](BenchReport::Figure &one, BenchReport::Figure &many) {
+        for (int inFlight : {1, kInFlight}) {
+            FloorServer server(floorPort, floorFile);
+            int failures = 0;
+            const double us = server.ready() ? rawExchanges(floorPort, request, notes, inFlight, &failures) : 0;
+            if (!server.ready() || failures > 0)
+                std::printf("  floor, %d in flight: %s%d of %d failed\n", inFlight,
+                            server.ready() ? "" : "the server did not start; ", server.ready() ? failures : notes,
+                            notes);
+            (inFlight == 1 ? one : many) =
+                server.ready() && failures == 0 ? BenchReport::Figure(us / 1000.0 / notes) : std::nullopt;
+        }
+    };
+
     Deliveries wire(pool, port);
     Deliveries store(pool, storePort);
-    std::unique_ptr<Peer> storePeer;
+    std::unique_ptr<Peer> receiver, storePeer;
     std::function<void()> nextRound, growRun, report;
+    // The program's two runs, each into a fresh receiver, then `done`.
+    std::function<void(int, BenchReport::Figure &, BenchReport::Figure &, std::function<void()>)> programRuns;
+    programRuns = [&](int inFlight, BenchReport::Figure &one, BenchReport::Figure &many, std::function<void()> done) {
+        receiver = std::make_unique<Peer>(lanpeer, receiverArguments);
+        receiver->ask(QString(), QStringLiteral("ready"), [&, inFlight, done](const QString &) {
+            receiver->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&, inFlight, done](const QString &line) {
+                if (!line.endsWith(QLatin1String(" 1"))) {
+                    std::printf("  program: the receiver did not listen\n");
+                    (inFlight == 1 ? one : many) = std::nullopt;
+                    QTimer::singleShot(0, &app, [&, inFlight, done] {
+                        receiver.reset();
+                        if (inFlight == 1)
+                            programRuns(kInFlight, one, many, done);
+                        else
+                            done();
+                    });
+                    return;
+                }
+                wire.run(notes, inFlight, work,
+                         [&, inFlight, done](const QList<double> &answers, int failures, double totalUs) {
+                             if (failures > 0 || answers.size() != notes)
+                                 std::printf("  program, %d in flight: %d of %d failed\n", inFlight,
+                                             notes - int(answers.size()), notes);
+                             (inFlight == 1 ? one : many) = failures == 0 && answers.size() == notes
+                                                                ? BenchReport::Figure(totalUs / 1000.0 / notes)
+                                                                : std::nullopt;
+                             QTimer::singleShot(0, &app, [&, inFlight, done] {
+                                 receiver.reset();
+                                 if (inFlight == 1)
+                                     programRuns(kInFlight, one, many, done);
+                                 else
+                                     done();
+                             });
+                         });
+            });
+        });
+    };
+
     QList<std::pair<double, double>> grown; // first and last window's mean answer, per run
     int growKind = 0; // even: one category, odd: a new category per note
     int result = 0;
+    int round = 0;
+    BenchReport::Figure programOne, programMany, floorOne, floorMany;
 
     report = [&] {
-        const Stats ratio = stats(ratios);
-        const Stats raw = stats(rawRates);
-        const Stats flight = stats(flightRates);
-        std::printf("floor (raw POSIX loop, one at a time): %.0f notes/s median (min %.0f, max %.0f)\n", raw.median,
-                    raw.min, raw.max);
-        std::printf("wire one at a time / floor: min %.2f  median %.2f  max %.2f  (goal >= %.1f)%s\n", ratio.min,
-                    ratio.median, ratio.max, kWireGoal, ratio.median >= kWireGoal ? "" : "  over target");
-        std::printf("wire 16 in flight: %.0f notes/s median (min %.0f, max %.0f); %d delivered, %d failed\n",
-                    flight.median, flight.min, flight.max, flightDelivered, flightFailures);
-        std::printf("failures: raw %d, wire one at a time %d, wire 16 in flight %d\n", rawFailures, wireFailures,
-                    flightFailures);
-        if (rawFailures + wireFailures + flightFailures > 0 || ratio.median < kWireGoal)
+        single.print();
+        flight.print();
+        if (flight.rounds() > 0)
+            std::printf("  16 in flight: floor %.0f notes/s, program %.0f notes/s (medians)\n",
+                        1000.0 / flight.floorMedian(), 1000.0 / flight.programMedian());
+        if (!single.met() || !flight.met())
             result = 1;
         for (int kind = 0; kind < 2; ++kind) {
             QList<double> firsts, lasts, growth;
@@ -319,7 +487,7 @@ int main(int argc, char **argv)
             return;
         }
         QStringList arguments{QStringLiteral("--name"), QStringLiteral("store"), QStringLiteral("--port"),
-                              QString::number(storePort)};
+                              QString::number(storePort), QStringLiteral("--preferences"), QStringLiteral("bundled")};
         if (growKind % 2 == 1)
             arguments << QStringLiteral("--keep-sent"); // the sent category is kept, so it is added
         storePeer = std::make_unique<Peer>(lanpeer, arguments);
@@ -349,36 +517,34 @@ int main(int argc, char **argv)
         });
     };
 
+    const auto roundLine = [&] {
+        const auto ms = [](const BenchReport::Figure &f) { return f ? *f : -1.0; };
+        std::printf("round %d (%s first): ms per note, one at a time: program %.3f, floor %.3f; %d in flight: "
+                    "program %.3f, floor %.3f (-1: failed)\n",
+                    round, round % 2 == 1 ? "program" : "floor", ms(programOne), ms(floorOne), kInFlight,
+                    ms(programMany), ms(floorMany));
+        std::fflush(stdout);
+        single.add(programOne, floorOne);
+        flight.add(programMany, floorMany);
+        QTimer::singleShot(0, &app, nextRound);
+    };
     nextRound = [&] {
         if (round == rounds) {
-            wirePeer.reset();
             growRun();
             return;
         }
         ++round;
-        // The floor and the program's path alternate within each round.
-        const double rawUs = rawLoop(barePort, request, notes, &rawFailures);
-        wire.run(notes, 1, work, [&, rawUs](const QList<double> &answers, int failures, double totalUs) {
-            wireFailures += failures;
-            const double wireRate = double(answers.size()) * 1e6 / totalUs;
-            const double rawRate = 1e6 / rawUs;
-            rawRates << rawRate;
-            wireRates << wireRate;
-            ratios << wireRate / rawRate;
-            wire.run(notes, 16, work, [&, rawRate, wireRate](const QList<double> &inFlight, int failed, double us) {
-                flightFailures += failed;
-                flightDelivered += int(inFlight.size());
-                flightRates << double(inFlight.size()) * 1e6 / us;
-                std::printf("round %d: raw %.0f/s, wire one at a time %.0f/s (%.2f), 16 in flight %.0f/s, %d failed\n",
-                            round, rawRate, wireRate, wireRate / rawRate, flightRates.last(), failed);
-                std::fflush(stdout);
-                QTimer::singleShot(0, &app, nextRound);
+        programOne = programMany = floorOne = floorMany = std::nullopt;
+        if (round % 2 == 1) {
+            programRuns(1, programOne, programMany, [&] {
+                floorRuns(floorOne, floorMany);
+                roundLine();
             });
-        });
+        } else {
+            floorRuns(floorOne, floorMany);
+            programRuns(1, programOne, programMany, roundLine);
+        }
     };
-
-    wirePeer->ask(QString(), QStringLiteral("ready"), [&](const QString &) {
-        wirePeer->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&](const QString &) { nextRound(); });
-    });
+    nextRound();
     return app.exec();
 }

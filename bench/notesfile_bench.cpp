@@ -30,7 +30,8 @@ const char kUsage[] =
     "usage: notesfile_bench [--notes N] [--rounds N]\n"
     "Loads and saves a notes file of N notes (10,000) through the note store, against pugixml's\n"
     "load_file and save_file with the new file synced and renamed over the old one (the floor), in\n"
-    "alternating rounds (5). Goal: <= 1.5x the floor. Works in a temporary home.\n";
+    "alternating rounds (5). Goal: <= 1.5x the floor. The preferences a first start loads; works in\n"
+    "a temporary home.\n";
 
 QByteArray notesFile(int count)
 {
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int count = BenchReport::intOption(argc, argv, "--notes", 10000);
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;

@@ -27,7 +27,8 @@ const char kUsage[] =
     "usage: phonegather [--notes N] [--rounds N]\n"
     "The phone sync's database step for N notes (1,000) into a 2,000-row database, against the same\n"
     "deletes and inserts through statements prepared once in one transaction (the floor), in\n"
-    "alternating rounds (9, after one warm-up). Goal: <= 1.5x the floor. Works in a temporary home.\n";
+    "alternating rounds (9, after one warm-up). Goal: <= 1.5x the floor. The preferences a first\n"
+    "start loads; works in a temporary home.\n";
 
 // 2,000 rows: half the user's own notes, half left by an earlier sync, each with a body.
 void makeFixture(const QString &path)
@@ -131,6 +132,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int count = BenchReport::intOption(argc, argv, "--notes", 1000);
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 9);
     QTemporaryDir home;

@@ -20,7 +20,8 @@ const QString kName = QStringLiteral("silverbuttonaddidle.png");
 const char kUsage[] = "usage: pictures_bench [--rounds N]\n"
                       "Draws 10,000 kind-0 and 10,000 kind-2 loads of one button picture through the picture\n"
                       "cache against drawing the decoded pictures (the floor), in N alternating rounds (5).\n"
-                      "Goal: through the cache <= 1.5x the floor. Runs offscreen.\n";
+                      "Goal: through the cache <= 1.5x the floor. The cache has no setting: no preferences\n"
+                      "are loaded. Runs offscreen.\n";
 
 // Milliseconds for kLoads draws of each kind, the picture got by `picture`; nothing when the
 // picture was not found.
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QuilletApplication app(argc, argv);

@@ -27,7 +27,8 @@ const char kUsage[] =
     "usage: sendlist [--rounds N]\n"
     "The send window's SMS recipient list with 2,000 contacts and 2,000 vCards: first rebuild (goal <= 6x),\n"
     "repeated rebuild (goal <= 3x) and rebuild after one card changed (goal <= 6x), against filling the\n"
-    "list with the same ready items (the floor), in N alternating rounds (5). Runs offscreen.\n";
+    "list with the same ready items (the floor), in N alternating rounds (5). The preferences a first\n"
+    "start loads, with the own mobile number set. Runs offscreen.\n";
 
 } // namespace
 
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());

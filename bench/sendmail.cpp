@@ -1,5 +1,8 @@
-// E-mail at scale: 50 Mail recipients through the real send run to a loopback SMTPS peer, against the
-// least the job needs: the same 50 messages through one libcurl handle that keeps its connection.
+// E-mail at scale: 50 Mail recipients through the real send run, with the settings the program
+// ships, to a loopback SMTPS peer, against the least the job needs: the same 50 messages through one
+// libcurl handle that keeps its connection. Two figures: the transport (from the start of the send
+// to the end of its last delivery) against the floor, and the user's wait (to the end of the send,
+// which the run notices on its fixed ready poll) against the same floor.
 // It needs /usr/bin/python3 with aiosmtpd and openssl.
 
 #include "BenchReport.h"
@@ -34,7 +37,12 @@ const char kUsage[] =
     "usage: sendmail [--rounds N]\n"
     "Sends a note to 50 e-mail recipients through the send run to a loopback SMTPS peer, against the\n"
     "same messages through one libcurl handle that keeps its connection (the floor), in alternating\n"
-    "rounds (5). Goal: <= 1.5x the floor. Needs /usr/bin/python3 with aiosmtpd, and openssl.\n";
+    "rounds (5). The send run has the shipped settings (src/send/SendConfig.h: the ready poll of\n"
+    "246 ms among them); only the mail server (the loopback peer) and a throw-away certificate it\n"
+    "trusts are set. Prints two figures against the floor: the transport, from the start of the send\n"
+    "to the end of its last delivery (goal <= 1.5x), and the user's wait, to the end of the send,\n"
+    "which contains the fixed ready poll (reported, no goal).\n"
+    "Needs /usr/bin/python3 with aiosmtpd, and openssl.\n";
 
 struct Upload
 {
@@ -78,6 +86,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     SendMail::globalInit();
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -120,10 +129,11 @@ int main(int argc, char **argv)
     p.Emailaddress = QStringLiteral("me@example.org");
     p.UserName = QStringLiteral("me");
     gContacts::ContactsInit();
+    // The shipped configuration; only the throw-away certificate is added to the trusted ones.
     SendConfig config = SendConfigs::current();
     config.caFile = cert;
-    config.readyPeriodMs = 10;
     SendConfigs::replace(config);
+    const int pollMs = SendConfigs::current().readyPeriodMs;
 
     SendPayload payload;
     payload.channel = 5;
@@ -150,50 +160,82 @@ int main(int argc, char **argv)
         }
     };
     peer.setReadChannel(QProcess::StandardOutput);
-    BenchReport::Comparison comparison(QStringLiteral("mail to %1 recipients over SMTPS").arg(kRecipients), 1.5);
-    comparison.alternate(
-        rounds,
-        [&]() -> BenchReport::Figure {
-            int reached = -1;
-            QElapsedTimer clock;
-            clock.start();
-            auto *run = new cSendRun(nullptr, payload, recipients);
-            QObject::connect(run, &cSendRun::ended, &app, [&](bool, int r, int) {
-                reached = r;
-                app.quit();
-            });
-            QTimer::singleShot(0, run, [run] { run->start(); });
-            app.exec();
-            const double ms = clock.nsecsElapsed() / 1e6;
-            const int taken = delivered();
-            if (reached != kRecipients || taken != kRecipients) {
-                std::printf("  send run: %d reached, the peer took %d\n", reached, taken);
-                return std::nullopt;
-            }
-            return ms;
-        },
-        [&]() -> BenchReport::Figure {
-            int ok = 0;
-            QElapsedTimer clock;
-            clock.start();
-            CURL *curl = curl_easy_init();
-            for (int i = 0; i < kRecipients; ++i) {
-                m.to = QStringLiteral("r%1@example.org").arg(i);
-                m.messageId = SendMail::newMessageId();
-                ok += bareTransfer(curl, port, cert, m.to.toUtf8(), SendMail::build(m)) ? 1 : 0;
-            }
-            curl_easy_cleanup(curl);
-            const double ms = clock.nsecsElapsed() / 1e6;
-            const int taken = delivered();
-            if (ok != kRecipients || taken != kRecipients) {
-                std::printf("  floor: %d sent, the peer took %d\n", ok, taken);
-                return std::nullopt;
-            }
-            return ms;
+    BenchReport::Comparison transport(
+        QStringLiteral("mail to %1 recipients over SMTPS, transport (start to the last delivery's end)").arg(kRecipients),
+        1.5);
+    BenchReport::Comparison wait(QStringLiteral("mail to %1 recipients over SMTPS, the user's wait (to the end of "
+                                                "the send, with its fixed ready poll of %2 ms)")
+                                     .arg(kRecipients)
+                                     .arg(pollMs),
+                                 0);
+    struct Times
+    {
+        double transport = 0, wait = 0;
+    };
+    const auto program = [&]() -> std::optional<Times> {
+        int reached = -1;
+        QElapsedTimer clock;
+        clock.start();
+        auto *run = new cSendRun(nullptr, payload, recipients);
+        Times times;
+        QObject::connect(run, &cSendRun::ended, &app, [&](bool, int r, int) {
+            times.wait = clock.nsecsElapsed() / 1e6;
+            reached = r;
+            app.quit();
         });
+        QTimer::singleShot(0, run, [&, run] {
+            clock.restart();
+            run->start();
+            // The deliveries exist once the run has started; the last one to finish ends the transport.
+            for (cDelivery *d : run->deliveries())
+                QObject::connect(d, &cDelivery::finished, &app,
+                                 [&] { times.transport = std::max(times.transport, clock.nsecsElapsed() / 1e6); });
+        });
+        app.exec();
+        const int taken = delivered();
+        if (reached != kRecipients || taken != kRecipients) {
+            std::printf("  send run: %d reached, the peer took %d\n", reached, taken);
+            return std::nullopt;
+        }
+        return times;
+    };
+    const auto floor = [&]() -> BenchReport::Figure {
+        int ok = 0;
+        QElapsedTimer clock;
+        clock.start();
+        CURL *curl = curl_easy_init();
+        for (int i = 0; i < kRecipients; ++i) {
+            m.to = QStringLiteral("r%1@example.org").arg(i);
+            m.messageId = SendMail::newMessageId();
+            ok += bareTransfer(curl, port, cert, m.to.toUtf8(), SendMail::build(m)) ? 1 : 0;
+        }
+        curl_easy_cleanup(curl);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        const int taken = delivered();
+        if (ok != kRecipients || taken != kRecipients) {
+            std::printf("  floor: %d sent, the peer took %d\n", ok, taken);
+            return std::nullopt;
+        }
+        return ms;
+    };
+    // Alternating rounds: the program first in even rounds, the floor first in odd ones.
+    for (int round = 0; round < rounds; ++round) {
+        std::optional<Times> p;
+        BenchReport::Figure f;
+        if (round % 2 == 0) {
+            p = program();
+            f = floor();
+        } else {
+            f = floor();
+            p = program();
+        }
+        transport.add(p ? BenchReport::Figure(p->transport) : std::nullopt, f);
+        wait.add(p ? BenchReport::Figure(p->wait) : std::nullopt, f);
+    }
 
     ::kill(pid_t(peer.processId()), SIGTERM);
     peer.waitForFinished(5000);
-    comparison.print();
-    return comparison.met() ? 0 : 1;
+    transport.print();
+    wait.print();
+    return transport.met() && wait.met() ? 0 : 1;
 }

@@ -1,7 +1,7 @@
-// The theme editor's preview against a bare preview canvas: per sticky type, full rebuilds as a
-// control change makes them (controls to record, load, the canvas painted) against paints of a bare
-// cThemeExample with the same record and note into a 352 x 120 picture, in alternating rounds. Goal:
-// at most 2 x. The rebuild a page change or an activation makes, which also grabs the screen behind
+// The theme editor's preview against the least a preview paint needs: per sticky type, full rebuilds
+// as a control change makes them (controls to record, load, the canvas painted) against one QPainter
+// fill and one drawText of the example note's text into a 352 x 120 picture, in alternating rounds.
+// Goal: at most 2 x. The rebuild a page change or an activation makes, which also grabs the screen behind
 // the preview (a round trip to the display server), is shown for scale and not held to the goal.
 #include "BenchHome.h"
 #include "BenchReport.h"
@@ -48,9 +48,10 @@ public:
 
 const char kUsage[] =
     "usage: themepreview [--rounds N] [--runs N]\n"
-    "Per sticky type, N runs (20) of the theme editor's preview rebuild against the same number of\n"
-    "paints of a bare preview canvas (the floor), in alternating rounds (5). Goal: <= 2x the floor.\n"
-    "Runs under an X server, or offscreen.\n";
+    "Per sticky type, N runs (20) of the theme editor's preview rebuild (with the preferences a first\n"
+    "start loads and the bundled themes) against the same number of paints of the floor: one QPainter\n"
+    "fill and one drawText of the example note's text into the 352 x 120 picture, in alternating\n"
+    "rounds (5). Goal: <= 2x the floor. Runs under an X server, or offscreen.\n";
 
 } // namespace
 
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     const int runs = BenchReport::intOption(argc, argv, "--runs", 20);
     QTemporaryDir home;
@@ -88,9 +90,7 @@ int main(int argc, char **argv)
         const QString type = editor->pmStickyType->currentText();
         if (type == QLatin1String("Picture"))
             editor->gbPath_DropObject(jpeg);
-        // A bare canvas in the same place (a paint without a well behind it costs the same).
-        cThemeExample canvas;
-        canvas.resize(352, 120);
+        const QString text = editor->exampleNote->Message;
         const auto timed = [runs](const std::function<void(QImage &)> &paint) {
             QElapsedTimer timer;
             double ms = 0;
@@ -114,9 +114,11 @@ int main(int argc, char **argv)
                 });
             },
             [&]() -> BenchReport::Figure {
-                return timed([&canvas, editor](QImage &picture) {
-                    canvas.DoLoad(*editor->exampleTheme, *editor->exampleNote);
-                    canvas.render(&picture);
+                return timed([&text](QImage &picture) {
+                    QPainter p(&picture);
+                    p.fillRect(picture.rect(), QColor(255, 236, 140));
+                    p.setPen(Qt::black);
+                    p.drawText(picture.rect().adjusted(8, 8, -8, -8), Qt::TextWordWrap, text);
                 });
             });
         const double withGrab = timed([editor](QImage &picture) {

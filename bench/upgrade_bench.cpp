@@ -1,12 +1,13 @@
-// The conversion of an older-layout notes file (parse, convert, write) against the note store's own
-// load and save of the converted file, in alternating rounds.
+// The conversion of an older-layout notes file (parse, convert, write) against the least the job
+// needs, written apart from the program: pugixml parses the same file, gives each note the two
+// attributes the current layout adds, and the document is written to a new file that is fsynced
+// and renamed over the old one. Alternating rounds.
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "common/gAlert.h"
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "upgrade/gConvert.h"
 
@@ -18,13 +19,24 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const char kUsage[] =
     "usage: upgrade_bench [--notes N] [--rounds N]\n"
-    "Converts an older-layout notes file of N notes (5,000) against the note store's load and save of\n"
-    "the converted file (the floor), in alternating rounds (5). Goal: <= 3x the floor.\n"
-    "Works in a temporary home.\n";
+    "Converts an older-layout notes file of N notes (5,000) as the program's upgrade does, with the\n"
+    "preferences a first start loads, against the floor: pugixml parses the same file, adds the two\n"
+    "attributes the current layout has (alarmsendapptofront, locked) to each note, and writes the\n"
+    "document to a new file, fsynced and renamed over the old one. Alternating rounds (5), each side\n"
+    "starting from the older file. Goal: <= 3x the floor. Works in a temporary home.\n";
 
 QByteArray escaped(const QString &text)
 {
@@ -53,12 +65,49 @@ QByteArray olderFile(int count)
     return bytes;
 }
 
+// The floor: parse, add the two attributes, write durably. Nothing when a step fails.
+BenchReport::Figure floorConvert(const QString &path, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray file = path.toLocal8Bit();
+    pugi::xml_document doc;
+    if (!doc.load_file(file.constData()))
+        return std::nullopt;
+    int notes = 0;
+    for (pugi::xml_node note : doc.child("root").child("notes").children("note")) {
+        if (!note.attribute("alarmsendapptofront"))
+            note.append_attribute("alarmsendapptofront") = "False";
+        if (!note.attribute("locked"))
+            note.append_attribute("locked") = "False";
+        ++notes;
+    }
+    std::ostringstream text;
+    doc.save(text);
+    const std::string bytes = text.str();
+    const QByteArray temporary = file + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    bool ok = fd >= 0;
+    for (size_t written = 0; ok && written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        ok = n > 0;
+        written += n > 0 ? size_t(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(temporary.constData(), file.constData()) == 0;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return ok && notes == count ? BenchReport::Figure(ms) : std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int count = BenchReport::intOption(argc, argv, "--notes", 5000);
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 5);
     QTemporaryDir home;
@@ -78,9 +127,7 @@ int main(int argc, char **argv)
         return file.open(QIODevice::WriteOnly) && file.write(older) == older.size();
     };
 
-    // The conversion's floor is the store's own load and save of the converted file; each
-    // conversion starts from the older file, written before the clock starts.
-    bool converted = false;
+    // Each side starts from the older file, written before the clock starts.
     BenchReport::Comparison comparison(QStringLiteral("conversion of %1 notes (parse, convert, write)").arg(count),
                                        3.0);
     comparison.alternate(
@@ -92,23 +139,12 @@ int main(int argc, char **argv)
             timer.start();
             if (!gConvert::Convert3004())
                 return std::nullopt;
-            converted = true;
             return timer.nsecsElapsed() / 1e6;
         },
         [&]() -> BenchReport::Figure {
-            if (!converted && (!writeOlder() || !gConvert::Convert3004()))
+            if (!writeOlder())
                 return std::nullopt;
-            converted = true;
-            QElapsedTimer timer;
-            timer.start();
-            bool ok;
-            {
-                cNotes store;
-                ok = store.Load().status == StoreResult::Status::Ok && store.NoteArray.size() == count &&
-                     store.Save().status == StoreResult::Status::Ok;
-            }
-            const double ms = timer.nsecsElapsed() / 1e6;
-            return ok ? BenchReport::Figure(ms) : std::nullopt;
+            return floorConvert(notes, count);
         });
     comparison.print();
     return comparison.met() ? 0 : 1;

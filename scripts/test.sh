@@ -24,8 +24,8 @@ scripts/test-env.sh bash -c "
     ctest --test-dir '$here/build/ci' --output-on-failure -j 8 $*
     echo '== build with AddressSanitizer and UndefinedBehaviorSanitizer =='
     ctest --test-dir '$here/build/asan' --output-on-failure -j 8 $*
-    echo '== start-up with 200 notes against bare windows (a smoke run: prints, never fails) =='
-    '$here/build/ci/bench/bench_startup' --notes 200 --rounds 1 || true
+    echo '== start-up with 200 notes against bare windows (a smoke run: fails on a failed run, not on a target) =='
+    '$here/build/ci/bench/bench_startup' --notes 200 --rounds 1 || [ \$? -ne 2 ]
 "
 if [ $# -eq 0 ]; then
     echo '== fuzzing every reader of outside input (libFuzzer, 20 s each) =='

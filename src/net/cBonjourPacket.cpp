@@ -20,8 +20,6 @@ constexpr const char *kElements[] = {"name", "priority", "category", "theme", "n
 constexpr const char *kWireOrder[] = {"name", "category", "theme", "priority", "note", "themeattributes", "alarm"};
 const char *const kZeroDate = "0000-00-00 00:00:00";
 
-bool g_storing = true;
-
 std::function<void()> &afterCreateHook()
 {
     static std::function<void()> hook;
@@ -181,8 +179,6 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
 
 cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<void(bool written)> written)
 {
-    if (!g_storing)
-        return SaveResult::Stored;
     SaveResult outcome = SaveResult::Failed;
     cNotes *notes = zOrovGlobals::iNotes();
     pugi::xml_node element;
@@ -284,9 +280,4 @@ int cBonjourPacket::answerOf(const QByteArray &received)
 void cBonjourPacket::setAfterCreateHook(std::function<void()> hook)
 {
     afterCreateHook() = std::move(hook);
-}
-
-void cBonjourPacket::setStoring(bool on)
-{
-    g_storing = on;
 }

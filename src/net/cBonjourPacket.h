@@ -63,8 +63,6 @@ public:
 
     // Tests: runs after the note element was made, before it is handed to the note manager.
     static void setAfterCreateHook(std::function<void()> hook);
-    // The test peer and benchmark: off accepts readable packets without storing them.
-    static void setStoring(bool on);
 
 private:
     void build();

@@ -69,7 +69,6 @@ void tst_BonjourFlood::realNotesGetThroughAFlood()
     bob.send("register automatic");
     QCOMPARE(bob.waitForLine("registering"), QString("registering 1"));
     // One note first, so what the first note window opens once counts as the baseline.
-    cBonjourPacket::setStoring(true);
     {
         cBonjourCommunicator warmUp;
         QSignalSpy ended(&warmUp, &cBonjourCommunicator::deliveryEnded);

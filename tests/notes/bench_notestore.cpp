@@ -1,5 +1,6 @@
 // Times the notes store against the bare library on a large notes file and reports two ratios:
 // loading against parsing the same file, saving against writing the same bytes through QSaveFile.
+#include "BenchReport.h"
 #include "QuilletTest.h"
 
 #include "common/FileIO.h"
@@ -56,6 +57,7 @@ private slots:
 
 void bench_NoteStore::loadAndSaveRatios()
 {
+    const BenchReport::LoadWatch loadWatch;
     const QString path = home().documentsFolder() + QStringLiteral("/Quillets");
     zOrovGlobals::setINotesLastFileInUse(path);
     QFile::remove(path);

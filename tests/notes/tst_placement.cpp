@@ -36,11 +36,19 @@ int &windowHeight()
     return height;
 }
 
+// The same for the width.
+int &windowWidth()
+{
+    static int width = 0;
+    return width;
+}
+
 // The windows' size rule, registered with their factory.
 QSize openingSize(const cNote &note)
 {
     const QStringList parts = note.Coordinates.split(QLatin1Char(','));
-    return {parts.value(2).toInt(), windowHeight() > 0 ? windowHeight() : parts.value(3).toInt()};
+    return {windowWidth() > 0 ? windowWidth() : parts.value(2).toInt(),
+            windowHeight() > 0 ? windowHeight() : parts.value(3).toInt()};
 }
 
 // A note window as placement sees it: it keeps the size of its record (or the height it takes)
@@ -51,6 +59,7 @@ public:
     QString sticky = QStringLiteral("Classic");
     bool options = false;
     int saves = 0;
+    std::optional<QPoint> firstShownAt; // where the window stood when it was first shown
 
     PlaceWindow() { setWindowFlag(Qt::FramelessWindowHint); }
     QString stickytype() const override { return sticky; }
@@ -61,9 +70,15 @@ public:
         const QSize size = openingSize(*Note);
         setGeometry(parts.value(0).toInt(), parts.value(1).toInt(), std::max(size.width(), 1),
                     std::max(size.height(), 1));
-        // A window that takes another height than its record says stores the one it took.
-        if (size.height() != parts.value(3).toInt())
+        // A window that takes another size than its record says stores the one it took.
+        if (size.height() != parts.value(3).toInt() || size.width() != parts.value(2).toInt())
             Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        StubNoteWindow::showEvent(event);
+        if (!firstShownAt)
+            firstShownAt = pos();
     }
     void DoSavePos() override
     {
@@ -124,6 +139,8 @@ private slots:
     void forcedAndUnforcedPasses();
     void windowsOpenInTheirPlaces_data();
     void windowsOpenInTheirPlaces();
+    void unplacedNotesOpenInTheirPlaces_data();
+    void unplacedNotesOpenInTheirPlaces();
     void slotsKeptForOptionsAndHiddenNotes();
     void batchRunsOnePass();
     void slidesPlayInOrderAndFinishOnClose();
@@ -173,6 +190,7 @@ void tst_Placement::init()
     CategoriesGlobals::CategoriesInit();
     CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side"}, {"Rows", "rows", "Loose"}, {});
     windowHeight() = 0;
+    windowWidth() = 0;
     zOrovSetWindowFactory([] { return new PlaceWindow; }, [](const QList<cNote *> &records) {
         QList<QSize> sizes;
         for (const cNote *note : records)
@@ -417,6 +435,36 @@ void tst_Placement::windowsOpenInTheirPlaces()
     moved.clear();
     zOrovPosition(false);
     QCOMPARE(moved.size(), 0);
+}
+
+void tst_Placement::unplacedNotesOpenInTheirPlaces_data()
+{
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("direct-moves") << false;
+    QTest::newRow("smooth-movements") << true;
+}
+
+void tst_Placement::unplacedNotesOpenInTheirPlaces()
+{
+    // A notes file from another computer or an upgrade: neither places nor sizes. Each window takes
+    // the size its face gives it and is shown first where placement puts it, so the notes appear as
+    // they open instead of waiting off the screen to be moved in.
+    QFETCH(bool, smooth);
+    gPreferences::gPref().WindowDrop = smooth;
+    windowWidth() = 160;
+    windowHeight() = 100;
+    QList<NoteWindowBase *> moved;
+    zOrovSetPlacementHook([&moved](NoteWindowBase *window) { moved << window; });
+    startWith({"<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,0,0\" "
+               "datecreated=\"2020-01-01 00:00:01\"/>",
+               "<note id=\"1000000000002\" category=\"Home\" coordinates=\"0,0,0,0\" "
+               "datecreated=\"2020-01-01 00:00:02\"/>"});
+    const QList<PlaceWindow *> w = windows();
+    QCOMPARE(w.size(), 2);
+    QCOMPARE(w.at(0)->firstShownAt, std::optional<QPoint>(QPoint(20, 40)));
+    QCOMPARE(w.at(1)->firstShownAt, std::optional<QPoint>(QPoint(181, 40)));
+    QCOMPARE(moved.size(), 0);
+    QCOMPARE(w.at(1)->Note->Coordinates, QStringLiteral("181,40,160,100"));
 }
 
 void tst_Placement::slotsKeptForOptionsAndHiddenNotes()

@@ -4,6 +4,7 @@
 // rounds, so a load that comes and goes weighs on both alike; each round gives one ratio. The
 // note text drawing is timed the same way against one plain drawText of the same body.
 // Not run by CTest; run on the offscreen platform.
+#include "BenchReport.h"
 #include "FaceSheet.h"
 
 #include "shell/gApp.h"
@@ -167,6 +168,7 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
+    const BenchReport::LoadWatch loadWatch;
     QApplication app(argc, argv);
     gApp::gAppInitResources();
     gApp::gAppLocalize();

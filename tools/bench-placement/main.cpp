@@ -92,6 +92,7 @@ int main(int argc, char **argv)
 {
     if (BenchReport::helpAsked(argc, argv, kUsage))
         return 0;
+    const BenchReport::LoadWatch loadWatch;
     const int rounds = BenchReport::intOption(argc, argv, "--rounds", 7);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());

@@ -32,7 +32,7 @@ QByteArray noteElement(const QString &id)
            "theme=\"Default\" collapsed=\"False\"/>";
 }
 
-void start(const QString &ownName, int notes)
+void start(const QString &ownName, int notes, Preferences preferences)
 {
     stop();
     gApp::gAppLocalize();
@@ -48,15 +48,22 @@ void start(const QString &ownName, int notes)
         file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes>" + elements + "</notes></root>\n");
     }
     file.close();
+    if (preferences == Preferences::Bundled) {
+        // The data folder was emptied above: the load finds no preferences file and takes the
+        // bundled defaults.
+        gPreferences::gPrefInit();
+    } else {
+        cPreferences &pref = gPreferences::gPref();
+        pref = cPreferences();
+        pref.NoteShow = QStringLiteral("##1##");
+        pref.DefaultTheme = QStringLiteral("Default");
+        pref.DefaultCategory = QStringLiteral("Default");
+        pref.WindowDrop = false;
+    }
     cPreferences &pref = gPreferences::gPref();
-    pref = cPreferences();
-    pref.NoteShow = QStringLiteral("##1##");
-    pref.DefaultTheme = QStringLiteral("Default");
-    pref.DefaultCategory = QStringLiteral("Default");
     pref.LocalPath = notesFile();
     pref.BonjourName = ownName;
     pref.BonjourActive = !ownName.isEmpty();
-    pref.WindowDrop = false;
     gLayers::gLayersInit();
     gLayers::gLayersLoad();
     gTheme::ThemeRelease();

@@ -1,7 +1,7 @@
 // lanpeer: a second copy of the program's core on the local network, for tests and the benchmark.
 //
-//   lanpeer --name bob [--port 12345] [--receiving off] [--storing off] [--keep-sent] [--notes N]
-//           [--bare-port P] [--deadline-ms MS] [--host NAME]
+//   lanpeer --name bob [--port 12345] [--receiving off] [--preferences bundled] [--keep-sent]
+//           [--notes N] [--deadline-ms MS] [--host NAME]
 //
 // Commands on standard input, one a line:
 //   send <address> <port> <category> <theme> <alarm with "_" for its blank, or -> <text, "\n" for a
@@ -21,7 +21,6 @@
 #include "contacts/stores/gContacts.h"
 #include "contacts/stores/gContacts_p.h"
 #include "net/cBonjourEvents.h"
-#include "net/cBonjourPacket.h"
 #include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
 #include "notes/stores/cNote.h"
@@ -30,8 +29,6 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -132,10 +129,11 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("name"), QStringLiteral("own name"), QStringLiteral("name")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("port")});
     parser.addOption({QStringLiteral("receiving"), QStringLiteral("on or off"), QStringLiteral("switch")});
-    parser.addOption({QStringLiteral("storing"), QStringLiteral("on or off"), QStringLiteral("switch")});
+    parser.addOption({QStringLiteral("preferences"),
+                      QStringLiteral("bundled: the preferences a first start loads (default: the tests' own)"),
+                      QStringLiteral("which")});
     parser.addOption({QStringLiteral("keep-sent"), QStringLiteral("new senders keep their category and theme")});
     parser.addOption({QStringLiteral("notes"), QStringLiteral("notes stored at the start"), QStringLiteral("count")});
-    parser.addOption({QStringLiteral("bare-port"), QStringLiteral("a bare answering server"), QStringLiteral("port")});
     parser.addOption({QStringLiteral("deadline-ms"), QStringLiteral("how long a delivery may wait for its answer"),
                       QStringLiteral("milliseconds")});
     parser.addOption({QStringLiteral("host"), QStringLiteral("the host the service is published on"),
@@ -146,30 +144,16 @@ int main(int argc, char **argv)
         say(QStringLiteral("alert ") + request.message);
         return 0;
     });
-    LanPeerStores::start(parser.value(QStringLiteral("name")), parser.value(QStringLiteral("notes")).toInt());
-    // The benchmark's baseline: reads until the request's end and answers, nothing else.
-    QTcpServer bare;
-    if (parser.isSet(QStringLiteral("bare-port"))) {
-        bare.listen(QHostAddress::AnyIPv4, quint16(parser.value(QStringLiteral("bare-port")).toUInt()));
-        QObject::connect(&bare, &QTcpServer::newConnection, &bare, [&bare] {
-            while (QTcpSocket *socket = bare.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    if (socket->readAll().endsWith("</root>")) {
-                        socket->write(cBonjourPacket::acceptAnswer());
-                        socket->disconnectFromHost();
-                    }
-                });
-            }
-        });
-    }
+    LanPeerStores::start(parser.value(QStringLiteral("name")), parser.value(QStringLiteral("notes")).toInt(),
+                         parser.value(QStringLiteral("preferences")) == QLatin1String("bundled")
+                             ? LanPeerStores::Preferences::Bundled
+                             : LanPeerStores::Preferences::Plain);
     if (parser.isSet(QStringLiteral("keep-sent"))) {
         gPreferences::gPref().DefaultCategory = QStringLiteral("@");
         gPreferences::gPref().DefaultTheme = QStringLiteral("@");
     }
     if (parser.value(QStringLiteral("receiving")) == QLatin1String("off"))
         gPreferences::gPref().BonjourActive = false;
-    cBonjourPacket::setStoring(parser.value(QStringLiteral("storing")) != QLatin1String("off"));
     if (parser.isSet(QStringLiteral("port")))
         gBonjour::limits().port = quint16(parser.value(QStringLiteral("port")).toUInt());
     if (parser.isSet(QStringLiteral("host")))
