@@ -192,9 +192,9 @@ void nameTaken()
     gAlert::message(
         gAlert::Icon::Warning,
         gApp::gAppLocalizeGet(QStringLiteral("Your name is taken on the local network")),
-        gApp::gAppLocalizeGet(QStringLiteral("Another computer of the same name publishes the name "
-                                             "\"%1\", so other users cannot find you. Choose another "
-                                             "name in the preferences."))
+        gApp::gAppLocalizeGet(QStringLiteral("Another user of the name \"%1\" on a computer of the same "
+                                             "name is on the local network, so others cannot find you. "
+                                             "Choose another name in the preferences."))
             .arg(gPreferences::gPref().BonjourName));
 }
 
