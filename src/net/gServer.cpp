@@ -258,7 +258,10 @@ bool iServerAutomaticChecksPaused()
         return false;
     if (s.refusedLogin == loginFingerprint())
         return true;
-    s.refusedLogin.clear(); // changed since: the next login may work
+    // Changed since: the next login may work, and a refusal of the new password is news.
+    s.refusedLogin.clear();
+    if (s.engine)
+        s.engine->userAsked();
     return false;
 }
 

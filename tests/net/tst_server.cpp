@@ -684,9 +684,12 @@ void tst_Server::wrongPasswordPausesAutomaticChecks_data()
 {
     QTest::addColumn<QString>("change"); // what the user changes after the refusal
     QTest::addColumn<int>("logins");     // logins the server saw by the end
-    QTest::newRow("nothing-changed-no-login") << "" << 1;
-    QTest::newRow("password-changed-logs-in") << "password" << 2;
-    QTest::newRow("user-asked-logs-in") << "ask" << 2;
+    QTest::addColumn<bool>("paused");    // automatic checks paused at the end
+    QTest::addColumn<int>("alerts");
+    QTest::newRow("nothing-changed-no-login") << "" << 1 << true << 1;
+    QTest::newRow("password-changed-logs-in") << "password" << 2 << false << 1;
+    QTest::newRow("changed-to-another-wrong-one-told-again") << "wrong" << 2 << true << 2;
+    QTest::newRow("user-asked-logs-in") << "ask" << 2 << true << 2;
 }
 
 // A stored password the server refused is not tried again by the automatic checks (which ran
@@ -695,6 +698,8 @@ void tst_Server::wrongPasswordPausesAutomaticChecks()
 {
     QFETCH(QString, change);
     QFETCH(int, logins);
+    QFETCH(bool, paused);
+    QFETCH(int, alerts);
     TestServer server(withFaults(QStringLiteral("pause.json"), {}));
     gPreferences::gPref().Password = QStringLiteral("wrong");
     startClient(server.port());
@@ -709,6 +714,8 @@ void tst_Server::wrongPasswordPausesAutomaticChecks()
     QVERIFY(gServer::iServerAutomaticChecksPaused());
     if (change == QLatin1String("password"))
         gPreferences::gPref().Password = QStringLiteral("pässwört=");
+    if (change == QLatin1String("wrong"))
+        gPreferences::gPref().Password = QStringLiteral("wrong again");
     if (change == QLatin1String("ask"))
         gServer::iServerCheck(true);
     else
@@ -719,8 +726,8 @@ void tst_Server::wrongPasswordPausesAutomaticChecks()
         QVERIFY(!QTest::qWaitFor([&] { return server.events(QStringLiteral("login")).size() > 1; }, 1000));
     QCOMPARE(gServer::iServerCommunicatorRunning(), false);
     QTRY_COMPARE(server.events(QStringLiteral("login")).size(), logins);
-    QCOMPARE(gServer::iServerAutomaticChecksPaused(), change != QLatin1String("password"));
-    QTRY_COMPARE(m_alerts.count(), change == QLatin1String("ask") ? 2 : 1);
+    QCOMPARE(gServer::iServerAutomaticChecksPaused(), paused);
+    QTRY_COMPARE(m_alerts.count(), alerts);
 }
 
 void tst_Server::siteBackAfterStart_data()
@@ -769,7 +776,6 @@ void tst_Server::siteBackAfterStart()
     QVERIFY(loaded.wait(15000));
     QVERIFY(!loader->IPOK());
     gServer::iServerInit();
-    engine()->userAsked(); // no message of an earlier row holds this one's back
     if (served)
         qputenv("QUILLET_INFO_BASES", (serving + QLatin1Char(',') + serving).toLatin1());
 
