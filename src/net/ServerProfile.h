@@ -26,6 +26,10 @@ struct ServerProfile
     std::function<bool()> addressKnown;
     std::function<QString()> address;
     std::function<int()> port;
+    // Asks for the address to be looked up again and calls done when that has ended; false (done
+    // never called) when it cannot be asked. A run whose address is unknown asks once before it
+    // gives up.
+    std::function<bool(std::function<void()> done)> reloadAddress;
     // The message shown when the address is not known.
     std::function<void()> noConnectionMessage;
     // The login's password is not known (the keyring did not keep it); the message says so and shows
@@ -36,6 +40,8 @@ struct ServerProfile
     std::function<QByteArray(int secondsFromGMT)> loginPayload;
     // The dialog title's prefix.
     std::function<QString()> titlePrefix;
+    // A sentence added to the message of a refused login with this code ("" for none).
+    std::function<QString(int code)> loginFailureNote;
 
     // Request versions by command word ("getnotes" -> "3.0").
     QHash<QString, QString> requestVersions;

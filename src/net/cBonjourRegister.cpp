@@ -28,6 +28,11 @@ void cBonjourRegister::Close()
     m_dns->close();
 }
 
+bool cBonjourRegister::NameInUse() const
+{
+    return m_dns->refusedNameInUse();
+}
+
 void cBonjourRegister::Event_ServiceRegistration(int error, const QString &name)
 {
     emit answered(error, name);

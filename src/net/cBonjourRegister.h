@@ -20,6 +20,8 @@ public:
                   const QString &text);
     // Withdraws the service now.
     void Close();
+    // The last Register was refused because another service of this computer holds the name.
+    bool NameInUse() const;
 
 signals:
     void answered(int error, const QString &name);

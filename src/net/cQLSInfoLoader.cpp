@@ -79,6 +79,9 @@ void cQLSInfoLoader::stop()
         m_reply->deleteLater();
     }
     m_body.clear();
+    // Nobody is answered after a stop: each caller gives up on its own time limit.
+    m_reloadNext.clear();
+    m_reloadThisRun.clear();
     if (m_running) {
         m_running = false;
         m_step.clear();
@@ -123,11 +126,20 @@ void cQLSInfoLoader::arm(int milliseconds)
     });
 }
 
+bool cQLSInfoLoader::reload(std::function<void()> done)
+{
+    // A run under way may have fetched before the site was back: the caller waits for a new one.
+    m_reloadNext.append(std::move(done));
+    arm(10);
+    return true;
+}
+
 void cQLSInfoLoader::Event_Action()
 {
     if (m_running)
         return;
     m_running = true;
+    m_reloadThisRun += std::exchange(m_reloadNext, {});
     m_probes = probeAddresses();
     m_bases = baseAddresses();
     probe(0);
@@ -302,6 +314,8 @@ void cQLSInfoLoader::finishRun()
     m_running = false;
     m_step.clear();
     emit finished();
+    for (const auto &done : std::exchange(m_reloadThisRun, {}))
+        done();
     if (std::exchange(m_armedAgain, false))
         m_timer.start(10);
 }

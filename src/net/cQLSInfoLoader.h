@@ -35,6 +35,7 @@ public:
     QString IPAddress() const override { return m_IPAddress; }
     int IPPort() const override { return m_IPPort; }
     QString DownloadLink() const override { return m_DownloadLink; }
+    bool reload(std::function<void()> done) override;
 
     QString Status() const { return m_Status; }
     int Build() const { return m_Build; }
@@ -92,6 +93,9 @@ private:
     QString m_step; // the probe or fetch under way
     QElapsedTimer m_stepClock;
     bool m_armedAgain = false;
+    // Callers of reload(): those for the next run, and those the run under way answers.
+    QList<std::function<void()>> m_reloadNext;
+    QList<std::function<void()>> m_reloadThisRun;
     double m_tickMs = 1000.0 / 60.0;
     QStringList m_probes;
     QStringList m_bases;

@@ -302,6 +302,7 @@ void cServerEngine::startRun()
     m_rerunAfterFinish = false;
     m_runLoggedIn = false;
     m_runReachedServer = false;
+    m_addressReloaded = false;
     m_written.clear();
     m_takenUnwritten.clear();
     m_currentTicket = kNotQueued;
@@ -316,6 +317,7 @@ void cServerEngine::beginConnect()
     m_frames.clear();
     m_pendingPayloads.clear();
     m_socketGaveUp = false;
+    m_loginAnswered = false;
     // A login without its password would only be refused, and the refusal would blame the user:
     // nothing is sent, and the user hears once, until a password is there again, where to type it.
     if (!m_registering && m_profile.passwordMissing && m_profile.passwordMissing()) {
@@ -329,7 +331,22 @@ void cServerEngine::beginConnect()
     }
     m_noPasswordShown = false;
     if (!m_profile.addressKnown || !m_profile.addressKnown()) {
-        if (!m_noConnectionShown && m_profile.noConnectionMessage) {
+        // The address may be unknown only because it could not be looked up when it was last asked
+        // (the program started offline): it is asked for again, once a run, before the run gives up.
+        if (!m_addressReloaded && m_profile.reloadAddress) {
+            m_addressReloaded = true;
+            m_phase = Phase::AddressWait;
+            m_waitStart.start();
+            const quint64 generation = m_generation;
+            if (m_profile.reloadAddress([this, generation] {
+                    if (generation == m_generation && m_running && m_phase == Phase::AddressWait)
+                        gApp::gAppGuard(m_profile.runner + QStringLiteral("/E/Action"),
+                                        [this] { beginConnect(); });
+                }))
+                return;
+        }
+        // A window that waits for a command reports its failure itself: one message, not two.
+        if (!m_noConnectionShown && m_profile.noConnectionMessage && onlyFetchesQueued()) {
             m_noConnectionShown = true;
             QTimer::singleShot(0, this, [this] { m_profile.noConnectionMessage(); });
         }
@@ -396,6 +413,14 @@ void cServerEngine::step()
             case Phase::Idle:
             case Phase::Armed:
                 return;
+            case Phase::AddressWait:
+                if (m_stopThread) {
+                    m_error = 2001;
+                    finishRun();
+                } else if (overTicks(m_waitStart, m_profile.connectTicks)) {
+                    beginConnect(); // asked once already: the address is known now or the run ends
+                }
+                break;
             case Phase::Connecting:
                 if (connectionUp()) {
                     m_runReachedServer = true;
@@ -471,6 +496,17 @@ void cServerEngine::afterLogin()
         postLoginDialog();
     } else if (!m_flags[OKLogin]) {
         m_error = 2004;
+        // A server that took the connection and never answered would otherwise fail in silence.
+        if (!m_stopThread && !m_loginAnswered && onlyFetchesQueued()) {
+            const QString address = m_profile.address ? m_profile.address().trimmed() : QString();
+            const int port = m_profile.port ? m_profile.port() : 0;
+            postLoginDialog(
+                gApp::gAppLocalizeGet(QStringLiteral("The server at %1, port %2, accepted the connection "
+                                                     "but did not answer."))
+                    .arg(address)
+                    .arg(port) +
+                QStringLiteral(" [2004]"));
+        }
     }
     if (m_flags[OKLogin] && m_error == 0 && connectionUp()) {
         m_loginDialogShown = false;
@@ -480,14 +516,22 @@ void cServerEngine::afterLogin()
     }
 }
 
-void cServerEngine::postLoginDialog()
+void cServerEngine::postLoginDialog(const QString &explanation)
 {
     if (m_loginDialogShown)
         return;
     m_loginDialogShown = true;
     const int code = m_error;
     const QString prefix = m_profile.titlePrefix ? m_profile.titlePrefix() : QString();
-    QTimer::singleShot(0, this, [code, prefix] { ServerErrors::dialog(QString(), QString(), code, prefix); });
+    QString text = explanation;
+    const QString note = m_profile.loginFailureNote ? m_profile.loginFailureNote(code) : QString();
+    if (!note.isEmpty())
+        text = (text.isEmpty() ? ServerErrors::text(code) : text) + QStringLiteral("\n\n") + note;
+    const QString title = text.isEmpty()
+                              ? QString()
+                              : prefix + gApp::gAppLocalizeGet(QStringLiteral("Server connection error"));
+    QTimer::singleShot(0, this,
+                       [title, text, code, prefix] { ServerErrors::dialog(title, text, code, prefix); });
 }
 
 bool cServerEngine::completionHolds() const
@@ -498,6 +542,15 @@ bool cServerEngine::completionHolds() const
         return SyncNoteCount >= 0;
     const int f = flagOf(m_currentCommand);
     return f >= 0 && m_flags[f];
+}
+
+bool cServerEngine::onlyFetchesQueued() const
+{
+    return std::all_of(m_queue.cbegin(), m_queue.cend(), [](const Entry &entry) {
+        return gText::gTextSame(entry.command, QStringLiteral("getnotes")) ||
+               gText::gTextSame(entry.command, QStringLiteral("synchronize")) ||
+               gText::gTextSame(entry.command, QStringLiteral("synchronizedeleted"));
+    });
 }
 
 void cServerEngine::takeCommand()

@@ -149,6 +149,7 @@ private:
     {
         Idle,
         Armed,
+        AddressWait,
         Connecting,
         LoginWait,
         Take,
@@ -187,8 +188,12 @@ private:
     bool overIdleTicks(const QElapsedTimer &since, int ticks) const;
     bool connectionUp() const;
     bool completionHolds() const;
+    // True when the queue holds only fetches (a check, a synchronisation): no window waits for their
+    // answer, so the run's own message is the user's only news of a failure.
+    bool onlyFetchesQueued() const;
     void writePayload(const QByteArray &payload);
-    void postLoginDialog();
+    // The login message, once until a login succeeds or the user asks; explanation "": the code's text.
+    void postLoginDialog(const QString &explanation = {});
     void answer(qint64 ticket, bool ok, int code);
     void answerLater(qint64 ticket, bool ok, int code);
     void clearFlags();
@@ -258,6 +263,8 @@ private:
     bool m_rerunAfterFinish = false;
     bool m_runLoggedIn = false;   // a sign-up's run skips the login
     bool m_runReachedServer = false; // the run's connection came up
+    bool m_loginAnswered = false;    // the server answered the run's login
+    bool m_addressReloaded = false;  // the run asked for the address again
 
     // connection
     QPointer<QTcpSocket> m_socket;

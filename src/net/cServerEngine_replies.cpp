@@ -321,6 +321,7 @@ bool cServerEngine::reply(const QString &key, const QString &value)
     if (command == QLatin1String("login")) {
         const bool awaited = m_phase == Phase::LoginWait;
         m_flags[OKLogin] = ok;
+        m_loginAnswered = true;
         NoteCount = 0;
         return awaited;
     }

@@ -55,7 +55,12 @@ struct State
     quint32 lastDelivery = 0;
     // An automatic attempt's failure was shown and no success came since.
     bool failureShown = false;
+    // The name was taken on the network even with every computer part tried: said once.
+    bool nameTakenShown = false;
 };
+
+// How many computer parts a registration tries before it tells the user the name is taken.
+constexpr int kNameAttempts = 4;
 
 State &state()
 {
@@ -167,9 +172,64 @@ void gBonjourInit()
     });
 }
 
+namespace {
+
+void registerService(Cause cause, int attempt);
+
+// The computer part of the published name: the host name, and after a clash a number of its own.
+QString computerPart(int attempt)
+{
+    const QString host = QSysInfo::machineHostName();
+    return attempt == 0 ? host : host + QLatin1Char('-') + QString::number(attempt + 1);
+}
+
+// Every computer part was tried: the user hears it once, until a registration keeps its name.
+void nameTaken()
+{
+    State &s = state();
+    if (std::exchange(s.nameTakenShown, true))
+        return;
+    gAlert::message(
+        gAlert::Icon::Warning,
+        gApp::gAppLocalizeGet(QStringLiteral("Your name is taken on the local network")),
+        gApp::gAppLocalizeGet(QStringLiteral("Another user of the name \"%1\" on a computer of the same "
+                                             "name is on the local network, so others cannot find you. "
+                                             "Choose another name in the preferences."))
+            .arg(gPreferences::gPref().BonjourName));
+}
+
+void registrationAnswered(Cause cause, int attempt, const QString &requested, int error,
+                          const QString &registered)
+{
+    if (error != 0 || registered.isEmpty())
+        return;
+    if (registered == requested) {
+        state().nameTakenShown = false;
+        return;
+    }
+    // The daemon renames a service whose name another computer holds ("...;Y #2"), and peers read
+    // neither the letter nor the computer part of that name: it registers again with a computer
+    // part of its own.
+    gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: the name %1 is in use; the daemon published %2")
+                                   .arg(requested, registered));
+    if (attempt + 1 < kNameAttempts)
+        registerService(cause, attempt + 1);
+    else
+        nameTaken();
+}
+
+} // namespace
+
 void gBonjourRegister(Cause cause)
 {
-    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourRegister"), [cause] {
+    registerService(cause, 0);
+}
+
+namespace {
+
+void registerService(Cause cause, int attempt)
+{
+    gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourRegister"), [cause, attempt] {
         State &s = state();
         cPreferences &pref = gPreferences::gPref();
         if (pref.BonjourName.isEmpty())
@@ -185,8 +245,14 @@ void gBonjourRegister(Cause cause)
         if (!s.BonjourRegister->Available()) {
             gBonjourNotAvailable(cause);
         } else {
-            const QString name = pref.BonjourName + QLatin1Char(';') + QSysInfo::machineHostName() +
-                                 QLatin1Char(';') + letter;
+            const QString name =
+                pref.BonjourName + QLatin1Char(';') + computerPart(attempt) + QLatin1Char(';') + letter;
+            QObject::connect(s.BonjourRegister, &cBonjourRegister::answered, s.BonjourRegister,
+                             [cause, attempt, name](int error, const QString &registered) {
+                                 gApp::gAppGuard(QStringLiteral("gBonjour/E/RegistrationAnswered"), [&] {
+                                     registrationAnswered(cause, attempt, name, error, registered);
+                                 });
+                             });
             const QString text = programVersion() + QStringLiteral("|3500");
             if (s.BonjourRegister->Register(name, serviceType(), QString(), limits().port, text)) {
                 s.BonjourRegistered = true;
@@ -194,6 +260,14 @@ void gBonjourRegister(Cause cause)
                 drop(s.BonjourBrowser);
                 s.BonjourBrowser = new cBonjourBrowser(events());
                 gBonjourBrowse();
+            } else if (s.BonjourRegister->NameInUse() && attempt + 1 < kNameAttempts) {
+                // Another program that uses this daemon publishes the very name.
+                gApp::gAppLogInfo(lcNet(),
+                                  QStringLiteral("Local network: the name %1 is in use here").arg(name));
+                registerService(cause, attempt + 1);
+                return;
+            } else if (s.BonjourRegister->NameInUse()) {
+                nameTaken();
             } else {
                 gBonjourNotAvailable(cause);
             }
@@ -212,6 +286,8 @@ void gBonjourRegister(Cause cause)
         emit events()->registrationStarted();
     });
 }
+
+} // namespace
 
 void gBonjourUnregister()
 {

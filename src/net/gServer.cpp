@@ -15,6 +15,7 @@
 #include "notes/manager/zOrovGlobals.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QTimer>
 
@@ -23,6 +24,21 @@ namespace gServer {
 namespace {
 
 const QChar kSep(4);
+
+// The server's answers to a login whose password it does not take.
+bool passwordRefused(int code)
+{
+    return code == 1113 || code == 1121;
+}
+
+// What the server refused: account and password, kept only as a digest and only in memory.
+QByteArray loginFingerprint()
+{
+    const cPreferences &prefs = gPreferences::gPref();
+    return QCryptographicHash::hash(
+        QStringList{prefs.NetworkID.trimmed(), prefs.UserName, prefs.Password}.join(kSep).toUtf8(),
+        QCryptographicHash::Sha256);
+}
 
 ServerProfile onlineProfile()
 {
@@ -43,6 +59,12 @@ ServerProfile onlineProfile()
         const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
         const int port = loader ? loader->IPPort() : 0;
         return port != 0 ? port : int(gPreferences::gPref().QLSServerPort);
+    };
+    p.reloadAddress = [](std::function<void()> done) {
+        if (!gBackgroundJob::QLSInfoLoader())
+            gBackgroundJob::QLSInfoLoaderInit();
+        ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+        return loader && loader->reload(std::move(done));
     };
     p.noConnectionMessage = [] {
         const bool ppp = gPreferences::gPref().PPPConnection;
@@ -82,6 +104,13 @@ ServerProfile onlineProfile()
         return QByteArray("login:3.0=") + cleaned.join(kSep).toUtf8().toBase64();
     };
     p.titlePrefix = [] { return QString(); };
+    p.loginFailureNote = [](int code) {
+        return passwordRefused(code) ? gApp::gAppLocalizeGet(QStringLiteral(
+                                           "Quillet no longer checks QuilletServer automatically. "
+                                           "It checks again once the password is changed on the "
+                                           "QuilletServer page of the server settings."))
+                                     : QString();
+    };
     p.requestVersions = {
         {QStringLiteral("getnotes"), QStringLiteral("3.0")},
         {QStringLiteral("putnote"), QStringLiteral("3.0")},
@@ -128,6 +157,9 @@ struct State
 {
     QPointer<cServerEngine> engine;
     QPointer<QTimer> getNotes;
+    // Set when the server refused the stored password: automatic checks would only log in with it
+    // again and again, so they wait until the account or password differs.
+    QByteArray refusedLogin;
 };
 
 State &state()
@@ -140,8 +172,16 @@ State &state()
 
 cServerEngine *iServerEngine()
 {
-    if (!state().engine)
-        state().engine = new cServerEngine(onlineProfile(), QCoreApplication::instance());
+    if (!state().engine) {
+        auto *engine = new cServerEngine(onlineProfile(), QCoreApplication::instance());
+        state().engine = engine;
+        QObject::connect(engine, &cServerEngine::runFinished, engine, [engine] {
+            if (engine->flag(cServerEngine::OKLogin))
+                state().refusedLogin.clear();
+            else if (passwordRefused(engine->error()))
+                state().refusedLogin = loginFingerprint();
+        });
+    }
     return state().engine;
 }
 
@@ -204,11 +244,25 @@ void iServerCheck(bool userAsked)
             gBackgroundJob::QLSInfoLoaderInit();
         if (ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader())
             loader->arm(10);
-        if (iServerHasAccount()) {
+        if (iServerHasAccount() && (userAsked || !iServerAutomaticChecksPaused())) {
             gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
             iServerCommandPut(QStringLiteral("getnotes"), QString());
         }
     });
+}
+
+bool iServerAutomaticChecksPaused()
+{
+    State &s = state();
+    if (s.refusedLogin.isEmpty())
+        return false;
+    if (s.refusedLogin == loginFingerprint())
+        return true;
+    // Changed since: the next login may work, and a refusal of the new password is news.
+    s.refusedLogin.clear();
+    if (s.engine)
+        s.engine->userAsked();
+    return false;
 }
 
 void iServerSynchronize()
@@ -249,7 +303,7 @@ void iServerGetNotesCreate()
         timer->setInterval(qMax(1, qRound(300 * iServerEngine()->tickMilliseconds())));
         QObject::connect(timer, &QTimer::timeout, timer, [] {
             gApp::gAppGuard(QStringLiteral("cServerGetNotes/E/Action"), [] {
-                if (iServerHasAccount())
+                if (iServerHasAccount() && !iServerAutomaticChecksPaused())
                     iServerCommandPut(QStringLiteral("getnotes"), QString());
                 if (cBackgroundJob *job = gBackgroundJob::BackgroundJob())
                     job->PastAutoNoteCheck = gBackgroundJob::now();

@@ -22,7 +22,11 @@ void iServerInit();
 void iServerQuit();
 // Reruns the information loader and, with an account, asks for new notes. userAsked: the user
 // chose Check, so a message that was shown before may show again.
+// Without userAsked nothing is asked of the server while automatic checks are paused.
 void iServerCheck(bool userAsked = false);
+// True after the server refused the stored password, until account or password change (or a
+// login works): automatic checks would only repeat the refused login.
+bool iServerAutomaticChecksPaused();
 void iServerSynchronize();
 void iServerDeleteAllNotes();
 // Deletes a note here (animated); a note the store holds as an online server note is also queued for

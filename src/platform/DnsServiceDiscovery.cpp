@@ -105,6 +105,7 @@ struct DnsServiceDiscovery::Private
     Mode mode = Mode::Idle;
     quint64 generation = 0; // counts close() calls, so answers of an ended operation are dropped
     DNSServiceRef ref = nullptr;
+    DNSServiceErrorType refused = kDNSServiceErr_NoError; // of the last request the daemon refused at once
     QSocketNotifier *notifier = nullptr;
     // Callbacks only record what happened; the signals go out after DNSServiceProcessResult has
     // returned, so a receiver may close or delete this object safely.
@@ -145,6 +146,7 @@ struct DnsServiceDiscovery::Private
 
 bool DnsServiceDiscovery::Private::start(Mode newMode, DNSServiceErrorType error)
 {
+    refused = error;
     if (error != kDNSServiceErr_NoError) {
         ref = nullptr;
         qCWarning(lcPlatform, "DNS-SD request refused with error %d", int(error));
@@ -434,4 +436,9 @@ void DnsServiceDiscovery::close()
 bool DnsServiceDiscovery::running() const
 {
     return d->mode != Private::Mode::Idle;
+}
+
+bool DnsServiceDiscovery::refusedNameInUse() const
+{
+    return d->refused == kDNSServiceErr_NameConflict;
 }

@@ -32,6 +32,9 @@ public:
     bool resolve(const QString &name, const QString &type, const QString &domain);
     void close();
     bool running() const;
+    // The last request was refused at once because its name is in use on this daemon (the daemon
+    // renames only a clash it finds on the network, and reports that through registered()).
+    bool refusedNameInUse() const;
 
 signals:
     // The registration's outcome: error 0 and the name registered (the daemon may have renamed it

@@ -33,6 +33,13 @@ public:
     virtual QString IPAddress() const { return {}; }
     virtual int IPPort() const { return 0; }
     virtual QString DownloadLink() const { return {}; }
+    // Loads the texts again soon (after the run under way, if one is) and calls done when that load
+    // has ended; false, and done never called, when this loader cannot.
+    virtual bool reload(std::function<void()> done)
+    {
+        (void)done;
+        return false;
+    }
 };
 
 struct Points

@@ -118,12 +118,12 @@ void cBackgroundJob::Event_Action()
             const QString address = p.gQLSSGetAddress ? p.gQLSSGetAddress() : QString();
             if (!address.isEmpty() && address != QLatin1String("0.0.0.0"))
                 job(QStringLiteral("gQLSServerCheck"), p.gQLSServerCheck);
-            if (pref.CheckServerAuto && gPreferences::gPrefHasAccount() && !pref.UserName.isEmpty() && ipOK())
+            // Without a known address the check looks it up again itself (the program may have started
+            // offline) and tells the user once when it still cannot connect.
+            if (pref.CheckServerAuto && gPreferences::gPrefHasAccount() && !pref.UserName.isEmpty())
                 job(QStringLiteral("iServerCheck"), p.iServerCheck);
             TimeAutoNoteCheck = pref.CheckServerAutoMinute * 60;
-            // While the internet is unreachable the check stays due.
-            if (ipOK())
-                PastAutoNoteCheck = Now;
+            PastAutoNoteCheck = Now;
         }
 
         if (PastVersionDownload + TimeVersionDownload < Now) {

@@ -309,6 +309,8 @@ void tst_AccountServer::errors_data()
     QTest::newRow("register-1100") << "register" << "error register 1100" << server << "[1100]";
     QTest::newRow("register-1101") << "register" << "error register 1101" << server << "[1101]";
     QTest::newRow("register-closed-port") << "register" << "" << server << "[2001]";
+    // No server address known (the information site could not be reached): the form's alert only.
+    QTest::newRow("register-no-address") << "register" << "no-address" << server << "[2001]";
     QTest::newRow("register-no") << "register" << "reply register no" << server
                                  << "The server did not accept the request.";
     QTest::newRow("newpassword-1121") << "newpassword" << "error newpassword 1121" << connection << "[1121]";
@@ -331,9 +333,10 @@ void tst_AccountServer::errors()
     QFETCH(QString, title);
     QFETCH(QString, textEnd);
     TestServer server({QStringLiteral("--seed"), QStringLiteral("demo")});
-    if (!verb.isEmpty())
+    const bool noAddress = verb == QLatin1String("no-address");
+    if (!verb.isEmpty() && !noAddress)
         sendVerb(server, verb);
-    useServerAt(verb.isEmpty() ? closedPort() : server.port());
+    useServerAt(noAddress ? 0 : verb.isEmpty() ? closedPort() : server.port());
     cPreferences &p = gPreferences::gPref();
     if (command != QLatin1String("register"))
         seedAccount();
@@ -361,6 +364,8 @@ void tst_AccountServer::errors()
     QCOMPARE(p.UserName, before.UserName);
     QVERIFY(!gServer::iServerStackCommand().contains(command, Qt::CaseInsensitive));
     QVERIFY(!gServer::iServerRegistering());
+    // One failure, one alert.
+    QVERIFY2(!QTest::qWaitFor([this] { return m_alerts->count() > 1; }, 300), qPrintable(m_alerts->shown()));
 }
 
 void tst_AccountServer::cancelWhileConnecting()

@@ -163,22 +163,26 @@ void tst_Scheduler::browseDueOnlyAfterItsInterval()
     QCOMPARE(job->jobsRun().contains("gBonjourBrowse"), browsed);
 }
 
+// Without a known address the check still runs at its interval (it looks the address up again
+// itself): a program started offline recovers once the internet is back.
 void tst_Scheduler::onlineCheckWaitsForTheInternet()
 {
     m_ipok = false;
     cBackgroundJob *job = start();
-    const double initTime = job->PastAutoNoteCheck;
     m_now += 3;
     job->Event_Action();
-    QVERIFY(!job->jobsRun().contains("iServerCheck"));
-    QCOMPARE(job->PastAutoNoteCheck, initTime); // still due
+    QVERIFY(job->jobsRun().contains("iServerCheck"));
+    QCOMPARE(job->PastAutoNoteCheck, m_now);
     QCOMPARE(job->TimeAutoNoteCheck, 300);
-    m_now += 400;
+    // Offline, the next check waits for the interval of 300 s too: no storm of look-ups.
+    m_now += 299;
+    job->Event_Action();
+    QVERIFY(!job->jobsRun().contains("iServerCheck"));
+    m_now += 2;
     m_loader->ipok = true;
     job->Event_Action();
     QVERIFY(job->jobsRun().contains("iServerCheck"));
     QCOMPARE(job->PastAutoNoteCheck, m_now);
-    // With the interval of 300 s the next check waits.
     m_now += 299;
     job->Event_Action();
     QVERIFY(!job->jobsRun().contains("iServerCheck"));

@@ -176,6 +176,7 @@ inline void ServerTestCase::init()
     prefs.UserName = QStringLiteral("alice");
     prefs.Password = QStringLiteral("pässwört=");
     gServer::iServerQuit();
+    engine()->userAsked(); // no message shown in an earlier test holds this one's back
     // A login or a reply may take 3 s (the test server is a program of its own, slow on a loaded
     // machine); a run still ends 0.72 s after its last command.
     engine()->setTickMilliseconds(10);

@@ -22,6 +22,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <vector>
 
 using namespace QuilletTest;
 
@@ -95,6 +96,8 @@ private slots:
     void sameAddressReplacesAndLostRemoves();
     void hostWithoutAddressWaitsForIt();
     void registerTwiceAndUnregisterTwice();
+    void nameInUse_data();
+    void nameInUse();
     void failureAfterSuccessKeepsPeersAndListener();
     void withoutDaemonTheUserIsToldOnce();
     void deliveryResultsBelongToTheirDelivery();
@@ -300,6 +303,60 @@ void tst_BonjourLan::registerTwiceAndUnregisterTwice()
 
     gBonjour::gBonjourRegister();
     QCOMPARE(gApp::gAppListIPused(), address);
+}
+
+void tst_BonjourLan::nameInUse_data()
+{
+    QTest::addColumn<int>("rivals");       // computers of this host name that publish alice first
+    QTest::addColumn<QString>("computer"); // the computer part alice ends up with ("": none)
+    QTest::newRow("one-rival-second-computer-part") << 1 << "-2";
+    QTest::newRow("every-part-taken-user-told") << 4 << "";
+}
+
+// Another user of the same name on a computer of the same host name: the daemon renames this
+// service ("...;Y #2"), which peers cannot read. It registers again with a computer part of its
+// own, and stays in the list with its letter; when every part is taken the user hears it once.
+void tst_BonjourLan::nameInUse()
+{
+    QFETCH(int, rivals);
+    QFETCH(QString, computer);
+    const QString rivalHost = ownHost("rival");
+    const auto record = publishHost(rivalHost, "10.250.0.24");
+    QVERIFY(record);
+    std::vector<std::unique_ptr<AvahiPublisher>> published;
+    for (int i = 0; i < rivals; ++i) {
+        const QString part = i == 0 ? host() : host() + "-" + QString::number(i + 1);
+        published.push_back(std::make_unique<AvahiPublisher>(
+            QStringList{"-s", "-H", rivalHost, "alice;" + part + ";Y", kType, QString::number(23470 + i)}));
+        QVERIFY(published.back()->established());
+    }
+    QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
+    gBonjour::gBonjourRegister();
+    QCOMPARE(gBonjour::BonjourRegistered(), !computer.isEmpty());
+    const QString port = QString::number(gBonjour::limits().port);
+    const auto own = [&] {
+        for (const QString &entry : gBonjour::BonjourUsers()) {
+            if (entry.section('|', 0, 0) == "alice" && entry.section('|', 4, 4) == port)
+                return entry;
+        }
+        return QString();
+    };
+    if (computer.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_alertSink->count(), 1, 30000);
+        QVERIFY2(m_alertSink->alerts().at(0).explanation.contains("\"alice\""),
+                 qPrintable(m_alertSink->shown()));
+        // The scheduler's next try says nothing new.
+        gBonjour::gBonjourRegister();
+        QCOMPARE(m_alertSink->count(), 1);
+        return;
+    }
+    const QString name = "alice;" + host() + computer + ";Y";
+    QVERIFY(
+        waitFor([&] { return !answered.isEmpty() && answered.constLast().at(1).toString() == name; }, 20000));
+    QCOMPARE(answered.constLast().at(0).toInt(), 0);
+    QVERIFY(waitFor([&] { return own().section('|', 7, 7) == host() + computer; }, 20000));
+    QCOMPARE(own().section('|', 8, 8), QString("Y"));
+    QCOMPARE(m_alertSink->count(), 0);
 }
 
 void tst_BonjourLan::failureAfterSuccessKeepsPeersAndListener()

@@ -85,6 +85,10 @@ private slots:
     void ticketsOfPuts_data();
     void ticketsOfPuts();
     void wrongPasswordShowsOnce();
+    void siteBackAfterStart_data();
+    void siteBackAfterStart();
+    void wrongPasswordPausesAutomaticChecks_data();
+    void wrongPasswordPausesAutomaticChecks();
     void signUpSendsNoLogin();
     void lateReply_data();
     void lateReply();
@@ -674,6 +678,139 @@ void tst_Server::wrongPasswordShowsOnce()
     QVERIFY(finished.wait(30000));
     QTRY_COMPARE(m_alerts.count(), 2);
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallnotes")));
+}
+
+void tst_Server::wrongPasswordPausesAutomaticChecks_data()
+{
+    QTest::addColumn<QString>("change"); // what the user changes after the refusal
+    QTest::addColumn<int>("logins");     // logins the server saw by the end
+    QTest::addColumn<bool>("paused");    // automatic checks paused at the end
+    QTest::addColumn<int>("alerts");
+    QTest::newRow("nothing-changed-no-login") << "" << 1 << true << 1;
+    QTest::newRow("password-changed-logs-in") << "password" << 2 << false << 1;
+    QTest::newRow("changed-to-another-wrong-one-told-again") << "wrong" << 2 << true << 2;
+    QTest::newRow("user-asked-logs-in") << "ask" << 2 << true << 2;
+}
+
+// A stored password the server refused is not tried again by the automatic checks (which ran
+// every few minutes for as long as the program ran); the one message says so.
+void tst_Server::wrongPasswordPausesAutomaticChecks()
+{
+    QFETCH(QString, change);
+    QFETCH(int, logins);
+    QFETCH(bool, paused);
+    QFETCH(int, alerts);
+    TestServer server(withFaults(QStringLiteral("pause.json"), {}));
+    gPreferences::gPref().Password = QStringLiteral("wrong");
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCheck(true);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(gServer::iServerError(), 1113);
+    QTRY_COMPARE(m_alerts.count(), 1);
+    QVERIFY(m_alerts.alerts().at(0).explanation.contains(QLatin1String("[1113]")));
+    QVERIFY2(m_alerts.alerts().at(0).explanation.contains(QLatin1String("no longer checks")),
+             qPrintable(m_alerts.shown()));
+    QVERIFY(gServer::iServerAutomaticChecksPaused());
+    if (change == QLatin1String("password"))
+        gPreferences::gPref().Password = QStringLiteral("pässwört=");
+    if (change == QLatin1String("wrong"))
+        gPreferences::gPref().Password = QStringLiteral("wrong again");
+    if (change == QLatin1String("ask"))
+        gServer::iServerCheck(true);
+    else
+        gServer::iServerCheck();
+    if (logins > 1)
+        QVERIFY(finished.wait(30000));
+    else
+        QVERIFY(!QTest::qWaitFor([&] { return server.events(QStringLiteral("login")).size() > 1; }, 1000));
+    QCOMPARE(gServer::iServerCommunicatorRunning(), false);
+    QTRY_COMPARE(server.events(QStringLiteral("login")).size(), logins);
+    QCOMPARE(gServer::iServerAutomaticChecksPaused(), paused);
+    QTRY_COMPARE(m_alerts.count(), alerts);
+}
+
+void tst_Server::siteBackAfterStart_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("served"); // the information site serves again before the command
+    QTest::addColumn<int>("alerts");
+    QTest::newRow("user-check-site-back") << "check" << true << 0;
+    QTest::newRow("automatic-check-site-back") << "auto" << true << 0;
+    QTest::newRow("send-site-back") << "putnote" << true << 0;
+    QTest::newRow("check-site-still-refusing") << "check" << false << 1;
+    // The send window reports its own failure: no second message.
+    QTest::newRow("send-site-still-refusing") << "putnote" << false << 0;
+}
+
+// The program started while the information site refused connections, so no server address is
+// known; when the site serves again, the next check or send looks the address up before it
+// says there is no connection.
+void tst_Server::siteBackAfterStart()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, served);
+    QFETCH(int, alerts);
+    TestServer server(withFaults(QStringLiteral("siteback.json"), {}));
+    QTcpServer gone;
+    QVERIFY(gone.listen(QHostAddress::LocalHost));
+    const QString refusing = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+    gone.close();
+    const QString serving = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
+    const QByteArray probes = qgetenv("QUILLET_PROBE_ADDRESSES");
+    const QByteArray bases = qgetenv("QUILLET_INFO_BASES");
+    const auto restore = qScopeGuard([&] {
+        qputenv("QUILLET_PROBE_ADDRESSES", probes);
+        qputenv("QUILLET_INFO_BASES", bases);
+    });
+    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
+    qputenv("QUILLET_INFO_BASES", (refusing + QLatin1Char(',') + refusing).toLatin1());
+    ConnectionPoints::points().makeInfoLoader = [] {
+        return std::make_unique<cQLSInfoLoader>();
+    };
+    gBackgroundJob::QLSInfoLoaderInit();
+    auto *loader = dynamic_cast<cQLSInfoLoader *>(gBackgroundJob::QLSInfoLoader());
+    QVERIFY(loader);
+    QSignalSpy loaded(loader, &cQLSInfoLoader::finished);
+    loader->Rerun();
+    QVERIFY(loaded.wait(15000));
+    QVERIFY(!loader->IPOK());
+    gServer::iServerInit();
+    if (served)
+        qputenv("QUILLET_INFO_BASES", (serving + QLatin1Char(',') + serving).toLatin1());
+
+    QSignalSpy answers(engine(), &cServerEngine::commandFinished);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    qint64 ticket = 0;
+    if (command == QLatin1String("putnote")) {
+        ticket = gServer::iServerCommandPut(QStringLiteral("putnote"),
+                                            QStringList{QStringLiteral("bob"), b64(QStringLiteral("hi")),
+                                                        QStringLiteral("Default"), QStringLiteral("Default"),
+                                                        zOrovGlobals::zOrovCRCCalculate(QStringLiteral("hi")),
+                                                        QString(), QStringLiteral("0000-00-00 00:00:00"),
+                                                        QStringLiteral("0000-00-00 00:00:00"), QString()}
+                                                .join(kSep));
+    } else {
+        gServer::iServerCheck(command == QLatin1String("check"));
+    }
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(gServer::iServerError(), served ? 0 : 2001);
+    QCOMPARE(loader->IPOK(), served);
+    if (served)
+        QVERIFY2(server.receivedWords().contains(command == QLatin1String("putnote")
+                                                     ? QStringLiteral("putnote")
+                                                     : QStringLiteral("getnotes")),
+                 qPrintable(server.receivedWords().join(QLatin1Char(' '))));
+    if (ticket != 0) {
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers.at(0).at(1).toBool(), served);
+    }
+    QTRY_COMPARE(m_alerts.count(), alerts);
+    if (alerts > 0)
+        QVERIFY2(m_alerts.alerts().at(0).explanation.contains(QLatin1String("no valid internetconnection")),
+                 qPrintable(m_alerts.shown()));
+    // Nothing more follows (a message is posted to the event loop as the run ends).
+    QVERIFY2(!QTest::qWaitFor([&] { return m_alerts.count() > alerts; }, 300), qPrintable(m_alerts.shown()));
 }
 
 // A password the keyring did not keep is not sent empty: no login, the user is told once where to

@@ -31,6 +31,7 @@ class tst_ServerFaults : public ServerTestCase
 private slots:
     void silentLogin_data();
     void silentLogin();
+    void checkOfSilentServerSaysSo();
     void closedPort();
     void quitMidRun();
     void faults_data();
@@ -77,6 +78,26 @@ void tst_ServerFaults::silentLogin()
     QCOMPARE(answers.at(0).at(0).toLongLong(), ticket);
     QCOMPARE(answers.at(0).at(2).toInt(), 2004);
     QCOMPARE(gServer::iServerStackCommand(), QStringList{QStringLiteral("deleteallnotes")});
+}
+
+// The user's Check against a server that takes the connection and says nothing at all.
+void tst_ServerFaults::checkOfSilentServerSaysSo()
+{
+    TestServer server({QStringLiteral("--fault"), QStringLiteral("silent")});
+    startClient(server.port());
+    engine()->setTickMilliseconds(5);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCheck(true);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(gServer::iServerError(), 2004);
+    QTRY_COMPARE(m_alerts.count(), 1);
+    QVERIFY2(m_alerts.alerts().at(0).explanation.contains(QLatin1String("did not answer")),
+             qPrintable(m_alerts.shown()));
+    QVERIFY(m_alerts.alerts().at(0).explanation.contains(QString::number(server.port())));
+    // An automatic check that meets the same silence says nothing new.
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(m_alerts.count(), 1);
 }
 
 void tst_ServerFaults::closedPort()
