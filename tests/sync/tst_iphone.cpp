@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -33,6 +35,8 @@ private slots:
     void unusableCopiesStayUntouched_data();
     void unusableCopiesStayUntouched();
     void walCopyIsFoldedIntoFile();
+    void hostileSchemaNeitherRunsNorHolds_data();
+    void hostileSchemaNeitherRunsNorHolds();
     void session_data();
     void session();
     void bufferStaysBounded();
@@ -201,7 +205,7 @@ void tst_iPhone::unusableCopiesStayUntouched_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("missing-copy-not-created") << "missing";
     QTest::newRow("four-column-note-table") << "columns";
-    QTest::newRow("failing-insert-rolls-back") << "trigger";
+    QTest::newRow("failing-insert-rolls-back") << "constraint";
 }
 
 void tst_iPhone::unusableCopiesStayUntouched()
@@ -216,9 +220,10 @@ void tst_iPhone::unusableCopiesStayUntouched()
         if (fault == QLatin1String("columns")) {
             q.exec(QStringLiteral("DROP TABLE Note"));
             q.exec(QStringLiteral("CREATE TABLE Note (date INTEGER, title TEXT, summary TEXT, extra TEXT)"));
-        } else if (fault == QLatin1String("trigger")) {
-            q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON note_bodies BEGIN "
-                                  "SELECT RAISE(ABORT, 'no'); END"));
+        } else if (fault == QLatin1String("constraint")) {
+            // The phone's own rule refuses every body.
+            q.exec(QStringLiteral("DROP TABLE note_bodies"));
+            q.exec(QStringLiteral("CREATE TABLE note_bodies (note_id INTEGER UNIQUE, data TEXT CHECK (length(data) < 0))"));
         }
         db.close();
     }
@@ -241,6 +246,58 @@ void tst_iPhone::unusableCopiesStayUntouched()
         QVERIFY(!QFileInfo::exists(file));
     else
         QCOMPARE(digest(file), before);
+}
+
+void tst_iPhone::hostileSchemaNeitherRunsNorHolds_data()
+{
+    QTest::addColumn<QStringList>("schema"); // run on the fixture
+    QTest::addColumn<bool>("synced");        // the sync still goes through
+    const QString endless = QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ");
+    QTest::newRow("note-is-endless-view")
+        << QStringList{QStringLiteral("DROP TABLE Note"),
+                       QStringLiteral("CREATE VIEW Note AS ") + endless
+                           + QStringLiteral("SELECT x AS date, '' AS title, 'Quillet3' AS summary FROM r")}
+        << false;
+    QTest::newRow("growing-trigger")
+        << QStringList{QStringLiteral("CREATE TABLE junk (data BLOB)"),
+                       QStringLiteral("CREATE TRIGGER grow AFTER INSERT ON note_bodies BEGIN "
+                                      "INSERT INTO junk VALUES (zeroblob(20000000)); END")}
+        << true;
+    QTest::newRow("endless-trigger")
+        << QStringList{QStringLiteral("CREATE TRIGGER spin BEFORE DELETE ON Note BEGIN SELECT count(*) FROM (")
+                           + endless + QStringLiteral("SELECT x FROM r); END")}
+        << true;
+}
+
+void tst_iPhone::hostileSchemaNeitherRunsNorHolds()
+{
+    QFETCH(QStringList, schema);
+    QFETCH(bool, synced);
+    const QString file = fixture();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &statement : schema)
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
+    const qint64 sizeBefore = QFileInfo(file).size();
+    QElapsedTimer took;
+    took.start();
+    bool ok = giPhone::iPhoneOpenDB();
+    for (int i = 0; ok && i < 4; ++i)
+        ok = giPhone::iPhoneCreateNewNote(*note(QStringLiteral("note %1").arg(i)));
+    ok = ok ? giPhone::iPhoneCloseDB() : (giPhone::iPhoneAbortDB(), false);
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(ok, synced);
+    QVERIFY(!giPhone::iPhoneDBIsOpen());
+    // Four notes add a page or two, never what a trigger would write.
+    QVERIFY2(QFileInfo(file).size() < sizeBefore + 64 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+    if (synced)
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")), QStringList{"4"});
 }
 
 void tst_iPhone::walCopyIsFoldedIntoFile()
