@@ -2,6 +2,13 @@
 
 #include "app/App.h"
 #include "common/InstanceLock.h"
+#include "platform/ScriptingService.h"
+#include "quillet_interface.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
 
 #include <QDir>
 #include <QLockFile>
@@ -23,12 +30,14 @@ private slots:
     void secondProgramRefused_data();
     void secondProgramRefused();
     void lockOfAKilledProgramTakenOver();
+    void quitWithinASecondUnderACallFlood();
 
 private:
     // Starts the real program with its own bus name; home is its HOME (the XDG folders below it).
     QProcess *start(const QString &home, bool sessionBus);
     static qint64 lockPid(const QString &guarded);
     QList<QProcess *> m_running;
+    QString m_lastService; // the bus name of the last program started
 };
 
 namespace {
@@ -76,7 +85,8 @@ QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus)
     env.insert("XDG_DOCUMENTS_DIR", homePath + "/Documents");
     env.insert("XDG_DESKTOP_DIR", homePath + "/Desktop");
     // Another bus name stands for another log-in's bus: the hand-over cannot reach the first.
-    env.insert("QUILLET_DBUS_SERVICE", "org.quillet.Test.l" + QUuid::createUuid().toString(QUuid::Id128));
+    m_lastService = "org.quillet.Test.l" + QUuid::createUuid().toString(QUuid::Id128);
+    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
     if (!sessionBus)
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
@@ -159,6 +169,29 @@ void tst_InstanceLock::lockOfAKilledProgramTakenOver()
     QVERIFY(two->waitForFinished(5000));
     QCOMPARE(two->exitCode(), 0);
     QVERIFY(!QFileInfo::exists(InstanceLock::lockPathFor(data)));
+}
+
+void tst_InstanceLock::quitWithinASecondUnderACallFlood()
+{
+    if (!ScriptingService::available())
+        QSKIP("no session bus");
+    QTemporaryDir dir;
+    prepareHome(dir.path(), notesOf(dir.path()));
+    QProcess *program = start(dir.path(), true);
+    QVERIFY(program->waitForStarted());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    OrgQuilletQuilletInterface client(m_lastService, ScriptingService::objectPath(), bus);
+    // On the bus; its start-up may still wait in an alert of this machine, holding the calls.
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
+    QList<QDBusPendingReply<bool, bool>> flood;
+    for (int i = 0; i < 5000; ++i)
+        flood << client.MakeStickyFromText(QStringLiteral("flood %1").arg(i));
+    QElapsedTimer took;
+    took.start();
+    ::kill(pid_t(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(10000));
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
+    QCOMPARE(program->exitCode(), 0);
 }
 
 QUILLET_TEST_MAIN(tst_InstanceLock)
