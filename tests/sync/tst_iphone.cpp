@@ -5,6 +5,7 @@
 #include "sync/ciPhonePingThread.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"
+#include "platform/QuitSignals.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 using namespace QuilletTest;
 
@@ -37,6 +40,7 @@ private slots:
     void walCopyIsFoldedIntoFile();
     void hostileSchemaNeitherRunsNorHolds_data();
     void hostileSchemaNeitherRunsNorHolds();
+    void quitSignalStopsTheDatabaseAtOnce();
     void session_data();
     void session();
     void bufferStaysBounded();
@@ -298,6 +302,35 @@ void tst_iPhone::hostileSchemaNeitherRunsNorHolds()
     QVERIFY2(QFileInfo(file).size() < sizeBefore + 64 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
     if (synced)
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")), QStringList{"4"});
+}
+
+void tst_iPhone::quitSignalStopsTheDatabaseAtOnce()
+{
+    const QString file = fixture();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("many"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        // Rows enough that the clean-up of an earlier sync takes many steps.
+        QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM r WHERE x < 50000) "
+                                      "INSERT INTO Note SELECT x, 'old', 'Quillet3' FROM r")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("many"));
+    int quits = 0;
+    QuitSignals::install(this, [&quits] { ++quits; });
+    const QByteArray before = digest(file);
+    ::raise(SIGTERM); // the session ends while the copy is being changed
+    QVERIFY(QuitSignals::pending());
+    const bool opened = giPhone::iPhoneOpenDB();
+    if (opened)
+        giPhone::iPhoneAbortDB();
+    QVERIFY(QuitSignals::deliverPending());
+    QCOMPARE(quits, 1);
+    QVERIFY2(!opened, "the open ran to its end although a quit was waiting");
+    QVERIFY(!giPhone::iPhoneDBIsOpen());
+    QCOMPARE(digest(file), before);
 }
 
 void tst_iPhone::walCopyIsFoldedIntoFile()
