@@ -71,4 +71,5 @@ private:
     QHash<QString, uint> m_callerUid;
     double m_tokens = kCallBurst;
     QElapsedTimer m_tokenClock;
+    int m_refusalsLogged = 0;
 };
