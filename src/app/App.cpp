@@ -42,6 +42,8 @@
 #include "sync/wNote2iPod.h"
 #include "upgrade/gConvert.h"
 
+#include "common/gAlert.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QWidget>
@@ -137,6 +139,15 @@ std::vector<App::StartUpStep> App::startUpSteps()
         doQuit();
     }});
     steps.push_back({QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); }});
+    // Before any store is read: a second program on the same data (another session bus, another
+    // computer sharing the home) would rewrite the same files, and the last to quit would win.
+    steps.push_back({QStringLiteral("lock data folder"), [this] {
+        if (m_dataLock.take(gPreferences::gPrefDataFolder()))
+            return;
+        tellAlreadyRunning(m_dataLock);
+        m_exitStatus = kAlreadyRunningStatus;
+        doQuit();
+    }});
     steps.push_back({QStringLiteral("debug flag"), [] {
         gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
         gApp::gAppApplyLoggingRules();
@@ -201,6 +212,12 @@ std::vector<App::StartUpStep> App::startUpSteps()
     steps.push_back({QStringLiteral("giPhone.iPhoneInit"), [] { giPhone::iPhoneInit(); }});
     steps.push_back({QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); }});
     steps.push_back({QStringLiteral("wSMSGatewayInit"), [] { wSMSGateway::wSMSGatewayInit(); }});
+    steps.push_back({QStringLiteral("lock notes file"), [this] {
+        if (lockNotesFile(gPreferences::gPref().LocalPath))
+            return;
+        m_exitStatus = kAlreadyRunningStatus;
+        doQuit();
+    }});
     steps.push_back({QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); }});
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
     steps.push_back({QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovInit(); }});
@@ -367,7 +384,7 @@ int App::run()
     m_mainLoopRunning = false;
     // Whatever ended the loop, the shut-down runs here, outside every load, save and dialog.
     shutDown();
-    return status;
+    return m_exitStatus != 0 ? std::exchange(m_exitStatus, 0) : status;
 }
 
 void App::doQuit()
@@ -448,5 +465,38 @@ void App::shutDown()
                 window->close();
         }
     });
+    runStep(QStringLiteral("release locks"), [this] {
+        m_notesLock.release();
+        m_dataLock.release();
+    });
     runStep(QStringLiteral("quit"), [this] { emit quitRequested(); });
+}
+
+bool App::lockNotesFile(const QString &file)
+{
+    // Two names of one file (a link) share one lock.
+    const QFileInfo info(file);
+    const QString guarded = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    if (m_notesLock.held() && m_notesLock.guarded() == guarded)
+        return true;
+    InstanceLock lock;
+    if (!lock.take(guarded)) {
+        tellAlreadyRunning(lock);
+        return false;
+    }
+    m_notesLock = std::move(lock);
+    return true;
+}
+
+void App::tellAlreadyRunning(const InstanceLock &lock)
+{
+    const QString where = lock.holder();
+    const QString explanation =
+        where.isEmpty()
+            ? gApp::gAppLocalizeGet(QStringLiteral("Quit the other Quillet first. Nothing of this Quillet was saved."))
+            : gApp::gAppLocalizeGet(QStringLiteral("It runs as %1. Quit it there first. Nothing of this Quillet was saved."))
+                  .arg(where);
+    qCWarning(lcApp).noquote() << "Quillet already runs for" << lock.guarded() << where;
+    gAlert::message(gAlert::Icon::Critical,
+                    gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for this notes file.")), explanation);
 }

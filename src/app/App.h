@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "shell/Shell.h"
+#include "common/InstanceLock.h"
 
 class cSleepNotification;
 class cScriptingEntry;
@@ -107,6 +108,12 @@ public:
     // The scripting entry on the session bus.
     cScriptingEntry *scriptingEntry() const { return m_scripting; }
 
+    // Takes the lock of a notes file this program is to use (the one held before is released);
+    // false, and the user told, when another program holds it.
+    bool lockNotesFile(const QString &file);
+    // The exit status of a start that found another program at work on the same data.
+    static constexpr int kAlreadyRunningStatus = 3;
+
     // The named start-up and shut-down steps in the order they ran, for the log and the tests.
     QStringList stepsRun() const { return m_stepsRun; }
 
@@ -135,6 +142,11 @@ private:
     bool m_mainLoopRunning = false;
     bool m_sessionEnding = false;
     QString m_currentStep; // the start-up or shut-down step running now
+    // One program per data folder and notes file: two that both rewrite the whole file lose notes.
+    InstanceLock m_dataLock;
+    InstanceLock m_notesLock;
+    int m_exitStatus = 0;
+    void tellAlreadyRunning(const InstanceLock &lock);
 
     void setUpMenus();
     bool showFixed(const QString &token);

@@ -3,6 +3,7 @@
 #include "app/cScriptingEntry.h"
 #include "common/gText.h"
 #include "platform/ScriptingClient.h"
+#include "platform/ScriptingService.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -10,17 +11,29 @@
 
 namespace {
 
-QString readStandardInput()
+// Never more than a call may carry: a larger input is not read to its end.
+QString readStandardInput(bool *tooLong)
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(in.readAll());
+    QByteArray bytes;
+    while (bytes.size() <= ScriptingService::kMaxTextBytes) {
+        const QByteArray part = in.read(ScriptingService::kMaxTextBytes + 1 - bytes.size());
+        if (part.isEmpty())
+            break;
+        bytes += part;
+    }
+    if (bytes.size() > ScriptingService::kMaxTextBytes) {
+        *tooLong = true;
+        bytes.truncate(ScriptingService::kMaxTextBytes);
+    }
+    return QString::fromUtf8(bytes);
 }
 
-QString textOrStdin(const QString &value)
+QString textOrStdin(const QString &value, bool *tooLong)
 {
-    return value == QLatin1String("-") ? readStandardInput() : value;
+    return value == QLatin1String("-") ? readStandardInput(tooLong) : value;
 }
 
 } // namespace
@@ -61,7 +74,7 @@ cCommandLine::cCommandLine(const QStringList &arguments)
         // A missing option gives an empty text.
         m_method = QStringLiteral("Send");
         m_args = {parser.value(netw), parser.value(user), parser.value(them),
-                  parser.value(cate), parser.value(arch), textOrStdin(parser.value(note))};
+                  parser.value(cate), parser.value(arch), textOrStdin(parser.value(note), &m_inputTooLong)};
         if (m_args.constLast().trimmed().isEmpty()) {
             m_method.clear();
             m_args.clear();
@@ -70,10 +83,10 @@ cCommandLine::cCommandLine(const QStringList &arguments)
         }
     } else if (parser.isSet(makeSticky)) {
         m_method = QStringLiteral("MakeStickyFromText");
-        m_args = {textOrStdin(parser.value(makeSticky))};
+        m_args = {textOrStdin(parser.value(makeSticky), &m_inputTooLong)};
     } else if (parser.isSet(sendSticky)) {
         m_method = QStringLiteral("SendStickyFromText");
-        m_args = {textOrStdin(parser.value(sendSticky))};
+        m_args = {textOrStdin(parser.value(sendSticky), &m_inputTooLong)};
     } else if (parser.isSet(action)) {
         const QString code = cScriptingEntry::codeForAction(parser.value(action));
         if (code.isEmpty()) {
@@ -138,7 +151,17 @@ int cCommandLine::callRunning(QTextStream &err) const
     }
     if (result.cut)
         err << cutNotice() << Qt::endl;
+    if (m_inputTooLong) {
+        err << inputTooLongNotice() << Qt::endl;
+        return 1;
+    }
     return 0;
+}
+
+QString cCommandLine::inputTooLongNotice()
+{
+    return QStringLiteral("The standard input held more than %1 bytes: the rest was not read and is refused.")
+        .arg(ScriptingService::kMaxTextBytes);
 }
 
 QString cCommandLine::cutNotice()

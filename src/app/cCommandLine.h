@@ -32,9 +32,13 @@ public:
     int callRunning(QTextStream &err) const;
     // Told on standard error when a note was made from only the beginning of a longer text.
     static QString cutNotice();
+    // Standard input held more than a scripting call takes: only its beginning was read.
+    bool inputTooLong() const { return m_inputTooLong; }
+    static QString inputTooLongNotice();
 
 private:
     QString m_method;
     QStringList m_args;
     QString m_error;
+    bool m_inputTooLong = false;
 };

@@ -57,6 +57,10 @@ void cScriptingEntry::handle(const QString &method, const QStringList &args, Don
         return;
     }
     if (!app->ProgramStarted) {
+        if (m_held.size() >= kMaxHeldCalls) {
+            done(failure(QStringLiteral("Busy"), QStringLiteral("Quillet is starting; try again shortly.")));
+            return;
+        }
         m_held << [this, method, args, done] {
             handle(method, args, done);
         };

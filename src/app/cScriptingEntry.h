@@ -36,6 +36,9 @@ public:
     // Start-up has finished: runs the held calls in their order.
     void runHeld();
 
+    // Calls held during start-up beyond this are refused (Busy), so a flood cannot pile up work.
+    static constexpr int kMaxHeldCalls = 16;
+
     // The launcher command codes and their desktop-entry action ids.
     static QString codeForAction(const QString &actionId);
 

@@ -1,4 +1,5 @@
 // Switching the notes file in use.
+#include "app/App.h"
 #include "shell/gApp.h"
 
 #include "shell/ConnectionPoints.h"
@@ -93,6 +94,13 @@ bool isNotesFile(const QString &path)
 // bring the open windows up to date and start the note manager on it.
 void finishSwitch(const QString &file, const std::function<void()> &done)
 {
+    // A notes file another program works on stays its own; the one in use stays open here.
+    if (!App::instance()->lockNotesFile(file)) {
+        state().switching = false;
+        if (done)
+            done();
+        return;
+    }
     zOrovGlobals::zOrovSave();
     zOrovGlobals::zOrovCloseAll();
     cPreferences &pref = gPreferences::gPref();

@@ -54,6 +54,8 @@ int main(int argc, char **argv)
                 else if (a.cut)
                     QTextStream(stderr) << cCommandLine::cutNotice() << Qt::endl;
             });
+        if (commandLine.inputTooLong())
+            err << cCommandLine::inputTooLongNotice() << Qt::endl;
     }
 
     // The session ending (SIGTERM, SIGINT, SIGHUP) asks to quit, as the Quit menu does; the

@@ -14,8 +14,26 @@
 
 namespace FileIO {
 
+namespace {
+
+// A store is a regular file, or a link to one. A device or a pipe in its place (or at the end of
+// its link) would freeze a read and be replaced by the first save.
+QString notRegularFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return {};
+    return QStringLiteral("\"%1\" is not a regular file (a folder, a device or a pipe stands there): "
+                          "Quillet neither reads nor writes it.")
+        .arg(path);
+}
+
+} // namespace
+
 QString writeFileAtomically(const QString &path, const QByteArray &data)
 {
+    if (const QString refused = notRegularFile(path); !refused.isEmpty())
+        return refused;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("The folder \"%1\" could not be created.").arg(folder);
@@ -49,6 +67,11 @@ ReadResult readFileBounded(const QString &path, qint64 maxBytes)
     QFile file(path);
     if (!file.exists()) {
         result.status = ReadStatus::Missing;
+        return result;
+    }
+    if (const QString refused = notRegularFile(path); !refused.isEmpty()) {
+        result.status = ReadStatus::Unreadable;
+        result.error = refused;
         return result;
     }
     if (!file.open(QIODevice::ReadOnly)) {

@@ -14,5 +14,8 @@ void install(QObject *context, std::function<void()> onQuit);
 // here between its items: a request that arrived since is delivered to onQuit at once, and only
 // once (the event loop's delivery later finds nothing new). True when one was delivered.
 bool deliverPending();
+// Whether a request arrived that has not been delivered yet; for code that keeps the event loop
+// waiting inside a library (a database query) and can give up at once.
+bool pending();
 
 } // namespace QuitSignals

@@ -67,4 +67,9 @@ bool deliverPending()
     return true;
 }
 
+bool pending()
+{
+    return g_arrived.load(std::memory_order_relaxed) != g_delivered;
+}
+
 } // namespace QuitSignals

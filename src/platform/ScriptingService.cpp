@@ -4,6 +4,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include "platform/PlatformLog.h"
+
+#include <algorithm>
+
 #include <unistd.h>
 
 QString ScriptingService::serviceName()
@@ -73,16 +77,61 @@ void ScriptingService::release()
 bool ScriptingService::callerIsOwnUser()
 {
     // Any process on the bus may call in: only the user who runs the program is answered.
-    const auto uid = connection().interface()->serviceUid(message().service());
-    return uid.isValid() && uid.value() == uint(::getuid());
+    const QString sender = message().service();
+    const auto known = m_callerUid.constFind(sender);
+    if (known != m_callerUid.cend())
+        return *known == uint(::getuid());
+    QDBusConnectionInterface *bus = connection().interface();
+    const auto uid = bus->serviceUid(sender);
+    if (uid.isValid()) {
+        if (m_callerUid.size() >= 1024)
+            m_callerUid.clear();
+        m_callerUid.insert(sender, uid.value());
+        return uid.value() == uint(::getuid());
+    }
+    // The caller has left before its call was read (one that waited for no reply), so the bus no
+    // longer names its user. A session bus admits its own user's connections only, unless its
+    // configuration was changed: the call is taken when the bus runs as this user.
+    if (uid.error().name() != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return false;
+    const auto busUid = bus->serviceUid(QStringLiteral("org.freedesktop.DBus"));
+    return busUid.isValid() && busUid.value() == uint(::getuid());
+}
+
+bool ScriptingService::takeCallToken()
+{
+    if (!m_tokenClock.isValid())
+        m_tokenClock.start();
+    m_tokens = std::min<double>(kCallBurst, m_tokens + m_tokenClock.restart() * kCallsPerSecond / 1000.0);
+    if (m_tokens < 1)
+        return false;
+    m_tokens -= 1;
+    return true;
 }
 
 void ScriptingService::dispatch(const QString &method, const QStringList &args)
 {
     if (!callerIsOwnUser()) {
+        // A flood of them is not logged call by call.
+        if (m_refusalsLogged < 5 && ++m_refusalsLogged)
+            qCWarning(lcPlatform).noquote()
+                << "A scripting call from another user, or from a caller of unknown user, was refused:" << method;
         sendErrorReply(QDBusError::AccessDenied,
                        QStringLiteral("Only the user running Quillet may call it."));
         return;
+    }
+    if (!takeCallToken()) {
+        sendErrorReply(QStringLiteral("org.quillet.Quillet.Error.TooManyCalls"),
+                       QStringLiteral("More than %1 calls a second: this call was refused; try again later.")
+                           .arg(kCallsPerSecond));
+        return;
+    }
+    for (const QString &arg : args) {
+        if (arg.size() > kMaxTextBytes || arg.toUtf8().size() > kMaxTextBytes) {
+            sendErrorReply(QStringLiteral("org.quillet.Quillet.Error.TextTooLong"),
+                           QStringLiteral("A text of more than %1 bytes was refused.").arg(kMaxTextBytes));
+            return;
+        }
     }
     setDelayedReply(true);
     const QDBusMessage call = message();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDBusContext>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -34,6 +36,13 @@ public:
     // Whether a session bus can be reached at all.
     static bool available();
 
+    // A flood costs the caller: calls past this rate (a burst of kCallBurst allowed) are refused at
+    // once with TooManyCalls, before any work is done for them.
+    static constexpr int kCallsPerSecond = 20;
+    static constexpr int kCallBurst = 40;
+    // A text larger than this is refused with TextTooLong; below it a note keeps its beginning.
+    static constexpr int kMaxTextBytes = 8 * 1024 * 1024;
+
     explicit ScriptingService(Handler handler, QObject *parent = nullptr);
     ~ScriptingService() override;
 
@@ -53,7 +62,14 @@ public slots:
 private:
     void dispatch(const QString &method, const QStringList &args);
     bool callerIsOwnUser();
+    bool takeCallToken();
 
     Handler m_handler;
     bool m_claimed = false;
+    // The user of each caller seen, so a caller that has left by the time its call is read (one
+    // that wanted no reply) is still known, and a flood asks the bus once.
+    QHash<QString, uint> m_callerUid;
+    double m_tokens = kCallBurst;
+    QElapsedTimer m_tokenClock;
+    int m_refusalsLogged = 0;
 };

@@ -2,8 +2,10 @@
 
 #include "common/gPreferences.h"
 #include "notes/stores/cNote.h"
+#include "platform/QuitSignals.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,9 +14,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QTimeZone>
 
 #include <optional>
+
+#include <sqlite3.h>
 
 namespace giPhone {
 
@@ -36,7 +41,20 @@ struct State
     // The local zone of this run: asking the C library for local time looks at /etc/localtime at
     // every call.
     QTimeZone zone;
+    // Every statement on the phone's file ends by then (an endless query in it cannot hold the
+    // program), and at once when the program is asked to quit.
+    QDeadlineTimer deadline;
 };
+
+// The phone's file comes from a device: its schema may carry views and triggers that never end or
+// grow the file without bound.
+constexpr qint64 kMaxCopyBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxNoteRows = 200000;
+// What a sync may add to the file: the pages it has plus these bytes.
+constexpr qint64 kMaxGrowthBytes = 32 * 1024 * 1024;
+constexpr int kMaxValueBytes = 1024 * 1024;
+constexpr int kOpenMs = 3000;
+constexpr int kStatementMs = 1000;
 
 State &state()
 {
@@ -72,6 +90,51 @@ QString quoted(const QString &identifier)
     QString inner = identifier;
     inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+int stopWhenDue(void *)
+{
+    return state().deadline.hasExpired() || QuitSignals::pending() ? 1 : 0;
+}
+
+// Nothing the file's schema brings runs here: no trigger, no view, no function it names; only the
+// statements of this module change the file.
+bool distrust(sqlite3 *handle)
+{
+    if (!handle)
+        return false;
+    int set = -1;
+    bool ok = sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &set) == SQLITE_OK && set == 1;
+    ok = ok && sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &set) == SQLITE_OK && set == 0;
+    ok = ok && sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &set) == SQLITE_OK && set == 0;
+    ok = ok && sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &set) == SQLITE_OK && set == 0;
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, 64 * 1024);
+    sqlite3_progress_handler(handle, 1000, stopWhenDue, nullptr);
+    return ok;
+}
+
+// Whether name is a real table of the file (a view of the same name is refused).
+bool isTable(const QString &name)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    query.addBindValue(name);
+    return query.exec() && query.next() && query.value(0).toInt() == 1;
+}
+
+qint64 single(const QString &sql)
+{
+    QSqlQuery query(database());
+    return query.exec(sql) && query.next() ? query.value(0).toLongLong() : -1;
 }
 
 void closeConnection()
@@ -122,11 +185,21 @@ bool iPhoneOpenDB()
         state().error = QStringLiteral("the local copy is missing");
         return false;
     }
+    if (QFileInfo(file).size() > kMaxCopyBytes) {
+        state().error = QStringLiteral("the phone's database is larger than %1 bytes").arg(kMaxCopyBytes);
+        return false;
+    }
+    state().deadline = QDeadlineTimer(kOpenMs);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(file);
         if (!db.open()) {
             fail(QStringLiteral("open"), db.lastError());
+            closeConnection();
+            return false;
+        }
+        if (!distrust(handleOf(db))) {
+            state().error = QStringLiteral("the database cannot be opened in its defensive mode");
             closeConnection();
             return false;
         }
@@ -142,11 +215,22 @@ bool iPhoneOpenDB()
     const QStringList note = columns(QStringLiteral("Note"));
     const QStringList bodies = columns(QStringLiteral("note_bodies"));
     if (note.size() != 3 || note.at(2).compare(QLatin1String("summary"), Qt::CaseInsensitive) != 0
-        || bodies.size() != 2) {
+        || bodies.size() != 2 || !isTable(QStringLiteral("Note")) || !isTable(QStringLiteral("note_bodies"))) {
         state().error = QStringLiteral("not a Notes database");
         closeConnection();
         return false;
     }
+    const qint64 rows = single(QStringLiteral("SELECT count(*) FROM Note"));
+    const qint64 pages = single(QStringLiteral("PRAGMA page_count"));
+    const qint64 pageSize = single(QStringLiteral("PRAGMA page_size"));
+    if (rows < 0 || rows > kMaxNoteRows || pages < 0 || pageSize <= 0) {
+        state().error = rows > kMaxNoteRows ? QStringLiteral("the phone's database holds more than %1 notes").arg(kMaxNoteRows)
+                                            : QStringLiteral("the phone's database could not be read in time");
+        closeConnection();
+        return false;
+    }
+    // The file put back on the phone grows by what this program writes, and no further.
+    single(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + kMaxGrowthBytes / pageSize));
     if (!db.transaction()) {
         fail(QStringLiteral("transaction"), db.lastError());
         closeConnection();
@@ -169,6 +253,7 @@ bool iPhoneCreateNewNote(const cNote &note)
     if (!state().open)
         return false;
     State &s = state();
+    s.deadline = QDeadlineTimer(kStatementMs);
     if (!s.insertNote) {
         QSqlDatabase db = database();
         s.insertNote.emplace(db);
@@ -205,6 +290,7 @@ bool iPhoneCloseDB()
     if (!state().open)
         return false;
     bool ok = true;
+    state().deadline = QDeadlineTimer(kOpenMs);
     {
         QSqlDatabase db = database();
         if (!db.commit()) {
@@ -218,6 +304,7 @@ bool iPhoneCloseDB()
 
 void iPhoneAbortDB()
 {
+    state().deadline = QDeadlineTimer(kOpenMs);
     if (state().open) {
         QSqlDatabase db = database();
         db.rollback();

@@ -52,6 +52,18 @@ bool accessible(const QString &path)
     return info.isDir() && info.isReadable() && info.isWritable();
 }
 
+// A folder of the player's own: neither a link nor inside one that leads off the volume.
+bool insideVolume(const QString &root, const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonical = info.canonicalFilePath();
+    return !canonicalRoot.isEmpty() && !canonical.isEmpty()
+           && canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
 bool isIPodRoot(const QString &root)
 {
     return QFileInfo::exists(root + QStringLiteral("/iPod_Control"));
@@ -114,15 +126,26 @@ bool iPodHasAccess(int index)
     const auto volumes = volumeList();
     if (index < 0 || index >= volumes.size() || !volumes.at(index).accessible || !accessible(volumes.at(index).root))
         return false;
-    const QString notes = QDir(volumes.at(index).root).filePath(QStringLiteral("Notes"));
-    if (!QFileInfo::exists(notes))
+    const QString root = volumes.at(index).root;
+    const QString notes = QDir(root).filePath(QStringLiteral("Notes"));
+    if (!QFileInfo::exists(notes) && !QFileInfo(notes).isSymLink())
         QDir().mkdir(notes);
-    if (!accessible(notes))
+    if (!accessible(notes) || !insideVolume(root, notes))
         return false;
     const QString folder = QDir(notes).filePath(QStringLiteral("Quillet"));
-    if (!QFileInfo::exists(folder))
+    if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
         QDir().mkdir(folder);
-    return QFileInfo(folder).isDir();
+    // A notes folder that is a link (into the home, say) would list, and let delete, files that
+    // are not the player's.
+    return QFileInfo(folder).isDir() && insideVolume(root, folder);
+}
+
+bool iPodIsNoteFile(int index, const QString &path)
+{
+    const QString folder = iPodNotesFolder(index);
+    const QFileInfo info(path);
+    return !folder.isEmpty() && !info.isSymLink() && info.isFile() && insideVolume(iPodVolumeRoot(index), folder)
+           && QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath();
 }
 
 bool iPodCheckVolume(int index)

@@ -29,6 +29,9 @@ bool iPodHasAccess(int index);
 bool iPodCheckVolume(int index);
 // The notes folder of the volume (it may not exist).
 QString iPodNotesFolder(int index);
+// Whether path is a regular file right inside the volume's own notes folder (no link on the way):
+// only such a file is read or deleted.
+bool iPodIsNoteFile(int index, const QString &path);
 
 // The volume watch: recounts the iPods and opens, refreshes or closes the music player notes
 // window with them; the status menu follows. Runs at start-up and at every mount and unmount.

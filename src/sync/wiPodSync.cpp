@@ -47,6 +47,9 @@ constexpr int kContentHeight = 420;
 constexpr int kRowHeight = 64;
 // A note file larger than this is no note the program wrote; it is left out.
 constexpr qint64 kMaxNoteFile = 1024 * 1024;
+// What one load reads in all: a player full of large files must not fill the memory.
+constexpr int kMaxNoteFiles = 5000;
+constexpr qint64 kMaxLoadBytes = 32 * 1024 * 1024;
 // One load slice works this long before it lets the event loop run.
 constexpr int kSliceMs = 20;
 constexpr int kFadeSteps = 46;
@@ -364,6 +367,8 @@ void wiPodSync::doLoadList()
     m_loadNames.clear();
     m_loadNext = 0;
     m_loading = true;
+    m_loadBytes = 0;
+    m_leftOut = 0;
 
     const int index = giPod::iPodIndexOfRoot(m_volumeRoot);
     if (index < 0 || !giPod::iPodCheckVolume(index)) {
@@ -393,6 +398,8 @@ void wiPodSync::loadSlice()
         const QFileInfo info(path);
         // Only plain files: a link may lead off the volume, a FIFO would never end its read.
         if (info.isSymLink() || !info.isFile()) {
+            if (!QFileInfo(m_loadFolder).isDir())
+                break; // the player went: told once below
             qCInfo(lcPlayerSync) << "not a note file, left out:" << name;
             continue;
         }
@@ -400,15 +407,28 @@ void wiPodSync::loadSlice()
             qCInfo(lcPlayerSync) << "note file too large, left out:" << name << info.size();
             continue;
         }
+        if (ipodfiles.size() >= kMaxNoteFiles || m_loadBytes + info.size() > kMaxLoadBytes) {
+            ++m_leftOut;
+            continue;
+        }
         const FileIO::ReadResult read = FileIO::readFileBounded(path, kMaxNoteFile);
         if (!read.ok()) {
+            if (!QFileInfo(m_loadFolder).isDir())
+                break;
             qCInfo(lcPlayerSync) << "note file unreadable, left out:" << name << read.error;
             continue;
         }
+        m_loadBytes += read.data.size();
         const QString text = gText::gTextLineFeeds(QString::fromUtf8(read.data));
         ipodfiles << path;
         ipodnotes << text;
         ipodenc << QString();
+    }
+    if (m_loadNext < m_loadNames.size() && !QFileInfo(m_loadFolder).isDir()) {
+        // Unplugged during the read: one line for all that was not read.
+        qCWarning(lcPlayerSync) << "the iPod's notes folder went away during the read;"
+                                << m_loadNames.size() - m_loadNext + 1 << "entries were not read";
+        m_loadNext = int(m_loadNames.size());
     }
     pgbSearch->setValue(m_loadNext);
     if (m_loadNext < m_loadNames.size()) {
@@ -446,7 +466,18 @@ void wiPodSync::finishLoad()
     lbList->viewport()->update();
     stItems->Update();
     setButtonsAvailable(false);
+    const int leftOut = std::exchange(m_leftOut, 0);
     emit listLoaded();
+    if (leftOut > 0) {
+        qCInfo(lcPlayerSync) << leftOut << "note files left out past the load's caps";
+        gAlert::message(gAlert::Icon::Information,
+                        gApp::gAppLocalizeGet("Not every note of the iPod was read."),
+                        gApp::gAppLocalizeGet("A list holds at most %1 notes and %2 MB of text; %3 note files were left out.")
+                            .arg(kMaxNoteFiles)
+                            .arg(kMaxLoadBytes / (1024 * 1024))
+                            .arg(leftOut),
+                        this);
+    }
 }
 
 void wiPodSync::lbList_Change()
@@ -473,13 +504,17 @@ void wiPodSync::abbDelete_Pressed()
     if (abbDelete->IsEnabled && !rows.isEmpty()) {
         const QModelIndex row = rows.first();
         QFile file(row.data(FileRole).toString());
-        if (file.remove()) {
+        // Checked again at the click: the folder may have been swapped for a link since the load.
+        const bool own = giPod::iPodIsNoteFile(giPod::iPodIndexOfRoot(m_volumeRoot), file.fileName());
+        if (own && file.remove()) {
             m_model->setData(row, QStringLiteral("deleted"), DeletedRole);
             lbList->clearSelection();
         } else {
             gAlert::message(gAlert::Icon::Warning,
                             gApp::gAppLocalizeGet("The note could not be deleted from the iPod."),
-                            file.errorString(), this);
+                            own ? file.errorString()
+                                : gApp::gAppLocalizeGet("It is no longer a note file in the iPod's notes folder."),
+                            this);
         }
         lbList->viewport()->update();
         stItems->Update();

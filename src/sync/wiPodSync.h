@@ -101,6 +101,8 @@ private:
     QStringList m_loadNames;
     int m_loadNext = 0;
     bool m_loading = false;
+    qint64 m_loadBytes = 0; // read so far in this load
+    int m_leftOut = 0;      // note files past the load's caps
     int m_fadeStep = 0;
     bool m_closing = false;
 };

@@ -13,6 +13,7 @@
 
 #include <QDBusConnection>
 #include <QDBusPendingReply>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QUuid>
@@ -59,6 +60,11 @@ private slots:
     void helpPrintsUsageAndExits();
     void desktopNoteAnsweredBeforeSaveFailureIsTold_data();
     void desktopNoteAnsweredBeforeSaveFailureIsTold();
+    void callWithoutReplyWantedMakesItsNote();
+    void oversizedTextRefused_data();
+    void oversizedTextRefused();
+    // Last: it spends the calls of the next seconds.
+    void floodCostsTheCaller();
 
 private:
     OrgQuilletQuilletInterface *client();
@@ -447,6 +453,78 @@ void tst_Scripting::desktopNoteAnsweredBeforeSaveFailureIsTold()
     zOrovGlobals::zOrovSave();
     QVERIFY(readText(zOrovGlobals::iNotes()->File)
                 .contains(QString::fromLatin1(QByteArray("kept on the desktop").toBase64())));
+}
+
+void tst_Scripting::callWithoutReplyWantedMakesItsNote()
+{
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    const QString text = "unanswered " + QUuid::createUuid().toString();
+    QProcess send;
+    send.start("dbus-send", {"--session", "--type=method_call", "--dest=" + m_service, ScriptingService::objectPath(),
+                             ScriptingService::interfaceName() + ".MakeStickyFromText", "string:" + text});
+    if (!send.waitForStarted())
+        QSKIP("dbus-send is not installed");
+    // The caller has left before the program reads its call.
+    QVERIFY(send.waitForFinished(10000));
+    QCOMPARE(send.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(zOrovGlobals::iNotes()->NoteArray.last()->Message, text, 10000);
+}
+
+void tst_Scripting::oversizedTextRefused_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("call-over-the-cap") << false;
+    QTest::newRow("standard-input-over-the-cap") << true;
+}
+
+void tst_Scripting::oversizedTextRefused()
+{
+    QFETCH(bool, commandLine);
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    const qsizetype notesBefore = zOrovGlobals::iNotes()->NoteArray.size();
+    const QByteArray text(3 * ScriptingService::kMaxTextBytes, 'z');
+    if (commandLine) {
+        // Only the beginning is read: the note is made from it and the rest is refused.
+        QProcess process;
+        QVERIFY(runCommandLine(process, {"--make-sticky", "-"}, text));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(cCommandLine::inputTooLongNotice()));
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), notesBefore + 1);
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, QString(4096, QLatin1Char('z')));
+        return;
+    }
+    QDBusPendingReply<bool, bool> reply = client()->MakeStickyFromText(QString::fromLatin1(text));
+    QVERIFY(finished(reply));
+    QVERIFY(reply.isError());
+    QCOMPARE(reply.error().name(), QStringLiteral("org.quillet.Quillet.Error.TextTooLong"));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), notesBefore);
+}
+
+void tst_Scripting::floodCostsTheCaller()
+{
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    const qsizetype notesBefore = zOrovGlobals::iNotes()->NoteArray.size();
+    QElapsedTimer took;
+    took.start();
+    constexpr int kCalls = 400;
+    QList<QDBusPendingReply<bool, bool>> replies;
+    for (int i = 0; i < kCalls; ++i)
+        replies << client()->MakeStickyFromText(QStringLiteral("flood %1").arg(i));
+    QVERIFY(waitFor([&] { return std::all_of(replies.begin(), replies.end(), [](auto &r) { return r.isFinished(); }); },
+                    60000));
+    int refused = 0;
+    for (const auto &reply : replies)
+        refused += reply.isError() && reply.error().name() == QStringLiteral("org.quillet.Quillet.Error.TooManyCalls");
+    const qsizetype made = zOrovGlobals::iNotes()->NoteArray.size() - notesBefore;
+    QCOMPARE(made + refused, kCalls);
+    const qint64 allowed = ScriptingService::kCallBurst + took.elapsed() * ScriptingService::kCallsPerSecond / 1000 + 1;
+    QVERIFY2(made <= allowed, qPrintable(QStringLiteral("%1 notes made, %2 allowed").arg(made).arg(allowed)));
 }
 
 QUILLET_TEST_MAIN(tst_Scripting)

@@ -20,6 +20,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace QuilletTest;
 
 namespace {
@@ -90,6 +92,8 @@ private slots:
     void noWholeCopyNoSave();
     void staleSaveFilesRemovedAtLoad_data();
     void staleSaveFilesRemovedAtLoad();
+    void linkedStoreWrittenOnlyThroughToAFile_data();
+    void linkedStoreWrittenOnlyThroughToAFile();
 };
 
 void tst_StoreAlerts::init()
@@ -223,6 +227,60 @@ void tst_StoreAlerts::staleSaveFilesRemovedAtLoad()
     QVERIFY2(!QFile::exists(stale), qPrintable(stale));
     QVERIFY(QFile::exists(named));
     QCOMPARE(alerts.count(), 0);
+}
+
+void tst_StoreAlerts::linkedStoreWrittenOnlyThroughToAFile_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("target"); // what the store's file links to
+    for (const char *store :
+         {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups", "abbreviations"}) {
+        for (const char *target : {"fifo", "folder", "regular-file"})
+            QTest::addRow("%s-link-to-%s", store, target) << QString::fromLatin1(store) << QString::fromLatin1(target);
+    }
+}
+
+void tst_StoreAlerts::linkedStoreWrittenOnlyThroughToAFile()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, target);
+    const Store s = storeNamed(store);
+    const QString path = dataFile(s.fileName);
+    const QString elsewhere = home().path() + QStringLiteral("/elsewhere-") + store;
+    QFile::remove(elsewhere);
+    QDir(elsewhere).removeRecursively();
+    if (target == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(elsewhere).constData(), 0600), 0);
+    else if (target == "folder")
+        QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(s.save().ok()); // the store's own file first, so the load below has data
+    if (target == "regular-file")
+        QVERIFY(QFile::rename(path, elsewhere));
+    else
+        QFile::remove(path);
+    QVERIFY(QFile::link(elsewhere, path));
+
+    AlertSink alerts;
+    const StoreResult saved = s.save();
+    if (target == "regular-file") {
+        // Written through the link, which stays a link.
+        QVERIFY2(saved.ok(), qPrintable(saved.technicalLine()));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(s.load().ok());
+        return;
+    }
+    // Neither written nor replaced by a file; a read is refused at once (a pipe would wait for a writer).
+    QCOMPARE(saved.status, StoreResult::Status::NotWritten);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QFileInfo(elsewhere).isFile(), false);
+    QVERIFY(QFileInfo(elsewhere).exists());
+    gStoreAlert(saved);
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY2(alerts.alerts().first().explanation.contains("not a regular file"), qPrintable(alerts.shown()));
+    const StoreResult loaded = s.load();
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains("not a regular file"), qPrintable(loaded.technicalLine()));
+    QCOMPARE(QFileInfo(elsewhere).isFile(), false);
 }
 
 QUILLET_TEST_MAIN(tst_StoreAlerts)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSignalSpy>
@@ -235,6 +236,28 @@ void tst_ArchiveDb::unusableFileLeavesArchiveClosed_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("text-file") << QByteArray("These are my shopping notes, not a database.\n").repeated(40);
     QTest::newRow("damaged-header") << QByteArray("SQLite format 3").append(QByteArray(4096, '\x7f'));
+    // Another program's database put in the archive's place, with or without archive tables.
+    const auto database = [](const QStringList &statements) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("other.sqlite");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery query(db);
+            for (const QString &statement : statements)
+                query.exec(statement);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    QTest::newRow("another-programs-database")
+        << database({"CREATE TABLE places (id INTEGER PRIMARY KEY, url TEXT)", "INSERT INTO places (url) VALUES ('x')"});
+    QTest::newRow("archive-tables-beside-foreign-ones")
+        << database({"CREATE TABLE notelocal (xname varchar)", "CREATE TABLE bookmarks (id INTEGER)"});
 }
 
 void tst_ArchiveDb::unusableFileLeavesArchiveClosed()
@@ -254,6 +277,8 @@ void tst_ArchiveDb::unusableFileLeavesArchiveClosed()
     QCOMPARE(alerts.count(), 1);
     QVERIFY(alerts.alerts().first().message.contains(gArchive::gArchivePath()));
     QVERIFY(alerts.alerts().first().explanation.endsWith(opened.technicalLine()));
+    if (content.startsWith("SQLite format 3") && QByteArray(QTest::currentDataTag()) != "damaged-header")
+        QVERIFY2(alerts.alerts().first().explanation.contains("another program's database"), qPrintable(alerts.shown()));
 
     // Told once: neither a second open nor a delivery report says it again.
     const StoreResult again = gArchive::gArchiveOpen();

@@ -114,6 +114,9 @@ private slots:
     void unpackWritesNothing_data();
     void unpackWritesNothing();
     void unpackKeepsReceivedValuesSafe();
+    void unpackBoundsWhatPeersSend_data();
+    void unpackBoundsWhatPeersSend();
+    void unpackKeepsAtMostSoManyPeerThemes();
     void packRemovesSeparators();
     void packFollowsEveryChange_data();
     void packFollowsEveryChange();
@@ -596,6 +599,53 @@ void tst_Themes::unpackWritesNothing()
     QCOMPARE(gTheme::Themes(), store);
     QCOMPARE(readBytes(themesFile()), before);
     QCOMPARE(QFileInfo(themesFile()).lastModified(), stamp);
+}
+
+void tst_Themes::unpackBoundsWhatPeersSend_data()
+{
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("kept"); // empty: the theme is not stored at all
+    QTest::newRow("screen-wide-note-clamped") << "stickydefwidth" << "30000" << "1000";
+    QTest::newRow("screen-high-font-clamped") << "bodyfontsize" << "500" << "72";
+    QTest::newRow("ordinary-width-kept") << "stickydefwidth" << "240" << "240";
+    QTest::newRow("long-font-name-cut") << "bodyfont" << QString(4000, QLatin1Char('f')) << QString(256, QLatin1Char('f'));
+    QTest::newRow("oversized-packed-text-dropped") << "bodyfont" << QString(20000, QLatin1Char('f')) << QString();
+}
+
+void tst_Themes::unpackBoundsWhatPeersSend()
+{
+    QFETCH(QString, attribute);
+    QFETCH(QString, sent);
+    QFETCH(QString, kept);
+    gTheme::ThemeInit();
+    QStringList fields = fullFields();
+    fields[int(gTheme::packedAttributeNames().indexOf(attribute)) + 1] = sent;
+    const QString name = QStringLiteral("Sent.") + QString::fromLatin1(QTest::currentDataTag());
+    gTheme::ThemeUnpack(name, packFields(fields));
+    QCOMPARE(gTheme::Themes()->Exists(name), !kept.isEmpty());
+    if (!kept.isEmpty())
+        QCOMPARE(gTheme::ThemeGetField(name, attribute), kept);
+}
+
+void tst_Themes::unpackKeepsAtMostSoManyPeerThemes()
+{
+    gTheme::ThemeInit();
+    const QStringList before = gTheme::Themes()->themeNamesInOrder();
+    const auto already = std::count_if(before.cbegin(), before.cend(), [](const QString &n) { return n.contains('.'); });
+    const QString packed = packFields(fullFields());
+    for (qsizetype i = already; i < gTheme::kMaxPeerThemes; ++i)
+        gTheme::ThemeUnpack(QStringLiteral("Theme.sender%1").arg(i), packed);
+    QVERIFY(gTheme::Themes()->Exists(QStringLiteral("Theme.sender%1").arg(gTheme::kMaxPeerThemes - 1)));
+    // One more sender: not kept; a theme kept already is still brought up to date.
+    gTheme::ThemeUnpack(QStringLiteral("Theme.onetoomany"), packed);
+    QVERIFY(!gTheme::Themes()->Exists(QStringLiteral("Theme.onetoomany")));
+    QStringList changed = fullFields();
+    changed[int(gTheme::packedAttributeNames().indexOf(QStringLiteral("stickycolor"))) + 1] = QStringLiteral("1,2,3");
+    const QString last = QStringLiteral("Theme.sender%1").arg(gTheme::kMaxPeerThemes - 1);
+    gTheme::ThemeUnpack(last, packFields(changed));
+    QCOMPARE(gTheme::ThemeGetField(last, QStringLiteral("stickycolor")), QStringLiteral("1,2,3"));
+    QCOMPARE(m_alerts->count(), 0);
 }
 
 void tst_Themes::unpackKeepsReceivedValuesSafe()

@@ -5,15 +5,20 @@
 #include "sync/ciPhonePingThread.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"
+#include "platform/QuitSignals.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 using namespace QuilletTest;
 
@@ -33,6 +38,9 @@ private slots:
     void unusableCopiesStayUntouched_data();
     void unusableCopiesStayUntouched();
     void walCopyIsFoldedIntoFile();
+    void hostileSchemaNeitherRunsNorHolds_data();
+    void hostileSchemaNeitherRunsNorHolds();
+    void quitSignalStopsTheDatabaseAtOnce();
     void session_data();
     void session();
     void bufferStaysBounded();
@@ -201,7 +209,7 @@ void tst_iPhone::unusableCopiesStayUntouched_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("missing-copy-not-created") << "missing";
     QTest::newRow("four-column-note-table") << "columns";
-    QTest::newRow("failing-insert-rolls-back") << "trigger";
+    QTest::newRow("failing-insert-rolls-back") << "constraint";
 }
 
 void tst_iPhone::unusableCopiesStayUntouched()
@@ -216,9 +224,10 @@ void tst_iPhone::unusableCopiesStayUntouched()
         if (fault == QLatin1String("columns")) {
             q.exec(QStringLiteral("DROP TABLE Note"));
             q.exec(QStringLiteral("CREATE TABLE Note (date INTEGER, title TEXT, summary TEXT, extra TEXT)"));
-        } else if (fault == QLatin1String("trigger")) {
-            q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON note_bodies BEGIN "
-                                  "SELECT RAISE(ABORT, 'no'); END"));
+        } else if (fault == QLatin1String("constraint")) {
+            // The phone's own rule refuses every body.
+            q.exec(QStringLiteral("DROP TABLE note_bodies"));
+            q.exec(QStringLiteral("CREATE TABLE note_bodies (note_id INTEGER UNIQUE, data TEXT CHECK (length(data) < 0))"));
         }
         db.close();
     }
@@ -241,6 +250,87 @@ void tst_iPhone::unusableCopiesStayUntouched()
         QVERIFY(!QFileInfo::exists(file));
     else
         QCOMPARE(digest(file), before);
+}
+
+void tst_iPhone::hostileSchemaNeitherRunsNorHolds_data()
+{
+    QTest::addColumn<QStringList>("schema"); // run on the fixture
+    QTest::addColumn<bool>("synced");        // the sync still goes through
+    const QString endless = QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ");
+    QTest::newRow("note-is-endless-view")
+        << QStringList{QStringLiteral("DROP TABLE Note"),
+                       QStringLiteral("CREATE VIEW Note AS ") + endless
+                           + QStringLiteral("SELECT x AS date, '' AS title, 'Quillet3' AS summary FROM r")}
+        << false;
+    QTest::newRow("growing-trigger")
+        << QStringList{QStringLiteral("CREATE TABLE junk (data BLOB)"),
+                       QStringLiteral("CREATE TRIGGER grow AFTER INSERT ON note_bodies BEGIN "
+                                      "INSERT INTO junk VALUES (zeroblob(20000000)); END")}
+        << true;
+    QTest::newRow("endless-trigger")
+        << QStringList{QStringLiteral("CREATE TRIGGER spin BEFORE DELETE ON Note BEGIN SELECT count(*) FROM (")
+                           + endless + QStringLiteral("SELECT x FROM r); END")}
+        << true;
+}
+
+void tst_iPhone::hostileSchemaNeitherRunsNorHolds()
+{
+    QFETCH(QStringList, schema);
+    QFETCH(bool, synced);
+    const QString file = fixture();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &statement : schema)
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
+    const qint64 sizeBefore = QFileInfo(file).size();
+    QElapsedTimer took;
+    took.start();
+    bool ok = giPhone::iPhoneOpenDB();
+    for (int i = 0; ok && i < 4; ++i)
+        ok = giPhone::iPhoneCreateNewNote(*note(QStringLiteral("note %1").arg(i)));
+    ok = ok ? giPhone::iPhoneCloseDB() : (giPhone::iPhoneAbortDB(), false);
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(ok, synced);
+    QVERIFY(!giPhone::iPhoneDBIsOpen());
+    // Four notes add a page or two, never what a trigger would write.
+    QVERIFY2(QFileInfo(file).size() < sizeBefore + 64 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+    if (synced)
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")), QStringList{"4"});
+}
+
+void tst_iPhone::quitSignalStopsTheDatabaseAtOnce()
+{
+    const QString file = fixture();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("many"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        // Rows enough that the clean-up of an earlier sync takes many steps.
+        QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM r WHERE x < 50000) "
+                                      "INSERT INTO Note SELECT x, 'old', 'Quillet3' FROM r")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("many"));
+    int quits = 0;
+    QuitSignals::install(this, [&quits] { ++quits; });
+    const QByteArray before = digest(file);
+    ::raise(SIGTERM); // the session ends while the copy is being changed
+    QVERIFY(QuitSignals::pending());
+    const bool opened = giPhone::iPhoneOpenDB();
+    if (opened)
+        giPhone::iPhoneAbortDB();
+    QVERIFY(QuitSignals::deliverPending());
+    QCOMPARE(quits, 1);
+    QVERIFY2(!opened, "the open ran to its end although a quit was waiting");
+    QVERIFY(!giPhone::iPhoneDBIsOpen());
+    QCOMPARE(digest(file), before);
 }
 
 void tst_iPhone::walCopyIsFoldedIntoFile()

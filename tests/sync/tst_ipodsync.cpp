@@ -41,6 +41,11 @@ private slots:
     void failedDeleteKeepsRow();
     void volumeChoiceDuringLoadRestarts();
     void fadesWhileInactive();
+    void notesFolderLinkedOffTheVolume_data();
+    void notesFolderLinkedOffTheVolume();
+    void deleteRefusedOnceTheFolderIsALink();
+    void wholeReadIsCapped();
+    void unplugDuringReadLogsOneLine();
 
 private:
     QString volume(const QString &name, bool iPod);
@@ -253,6 +258,95 @@ void tst_iPodSync::fadesWhileInactive()
     window->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(window->windowOpacity(), 1.0, 20000);
+}
+
+void tst_iPodSync::notesFolderLinkedOffTheVolume_data()
+{
+    QTest::addColumn<QString>("linked"); // which folder of the notes path is a link into the home
+    QTest::newRow("notes-folder-links-into-home") << "Notes/Quillet";
+    QTest::newRow("parent-folder-links-into-home") << "Notes";
+}
+
+void tst_iPodSync::notesFolderLinkedOffTheVolume()
+{
+    QFETCH(QString, linked);
+    const QString system = volume("system", false);
+    const QString pod = volume("pod", true);
+    // The user's own data, where the link leads.
+    const QString own = home().path() + QStringLiteral("/volumes/own");
+    QDir().mkpath(own + QStringLiteral("/Quillet"));
+    writeBytes(own + QStringLiteral("/QuilletCategories"), "mine");
+    writeBytes(own + QStringLiteral("/Quillet/QuilletCategories"), "mine");
+    QDir().mkpath(QFileInfo(pod + QLatin1Char('/') + linked).absolutePath());
+    QVERIFY(QFile::link(own, pod + QLatin1Char('/') + linked));
+
+    giPod::iPodSetVolumeRootsForTest({system, pod});
+    wiPodSync *window = wiPodSync::accessor();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
+    QCOMPARE(names(window), QStringList());
+    QVERIFY(!giPod::iPodCheckVolume(1));
+    QCOMPARE(readBytes(own + QStringLiteral("/QuilletCategories")), QByteArray("mine"));
+}
+
+void tst_iPodSync::deleteRefusedOnceTheFolderIsALink()
+{
+    const QString system = volume("system", false);
+    const QString pod = volume("pod", true);
+    writeNote(pod, QStringLiteral("QuilletCategories"), "the player's");
+    giPod::iPodSetVolumeRootsForTest({system, pod});
+    wiPodSync *window = wiPodSync::accessor();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
+    QCOMPARE(names(window), QStringList({"QuilletCategories"}));
+    // Swapped for a link into the home between the load and the click.
+    const QString own = home().path() + QStringLiteral("/volumes/own");
+    QDir().mkpath(own);
+    writeBytes(own + QStringLiteral("/QuilletCategories"), "mine");
+    QVERIFY(QDir(pod + QStringLiteral("/Notes/Quillet")).removeRecursively());
+    QVERIFY(QFile::link(own, pod + QStringLiteral("/Notes/Quillet")));
+    window->lbList->setCurrentIndex(window->model()->index(0, 0));
+    AlertSink alerts;
+    window->abbDelete_Pressed();
+    QCOMPARE(readBytes(own + QStringLiteral("/QuilletCategories")), QByteArray("mine"));
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(window->model()->index(0, 0).data(wiPodSync::DeletedRole).toString(), QString());
+}
+
+void tst_iPodSync::wholeReadIsCapped()
+{
+    const QString system = volume("system", false);
+    const QString pod = volume("pod", true);
+    // 40 files of the largest note size: more than one load reads in all.
+    const QByteArray big(1024 * 1024, 'n');
+    for (int i = 0; i < 40; ++i)
+        writeNote(pod, QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')), big);
+    AlertSink alerts;
+    giPod::iPodSetVolumeRootsForTest({system, pod});
+    wiPodSync *window = wiPodSync::accessor();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
+    QCOMPARE(window->model()->rowCount(), 32);
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY2(alerts.alerts().first().explanation.contains(QStringLiteral("8 note files were left out")), qPrintable(alerts.shown()));
+}
+
+void tst_iPodSync::unplugDuringReadLogsOneLine()
+{
+    const QString system = volume("system", false);
+    const QString pod = volume("pod", true);
+    for (int i = 0; i < 500; ++i)
+        writeNote(pod, QStringLiteral("n%1").arg(i), "x");
+    MessageLog log;
+    giPod::iPodSetVolumeRootsForTest({system, pod});
+    wiPodSync *window = wiPodSync::accessor();
+    QVERIFY(window->isLoading());
+    // The folder is listed; the player goes before its files are read.
+    QVERIFY(QDir().rename(pod + QStringLiteral("/Notes"), pod + QStringLiteral("/gone")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
+    const QStringList lines = log.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qsizetype told = 0;
+    for (const QString &line : lines)
+        told += line.contains(QStringLiteral("quillet.sync")) || line.contains(QStringLiteral("left out"))
+                || line.contains(QStringLiteral("went away"));
+    QVERIFY2(told == 1, qPrintable(log.text()));
 }
 
 QUILLET_TEST_MAIN(tst_iPodSync)

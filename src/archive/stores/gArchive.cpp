@@ -79,6 +79,31 @@ int readVersion(QSqlDatabase &db)
     return query.value(0).toString().toInt();
 }
 
+// A file that holds tables of its own is another program's database placed under the archive's
+// name: adding the archive's tables to it would change that program's file.
+QString foreignTables(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+        return gArchiveErrorText(query.lastError());
+    QStringList foreign;
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        bool own = name.compare(QLatin1String("archiveinfo"), Qt::CaseInsensitive) == 0;
+        for (const char *table : {kTableLocal, kTableReceived, kTableSent})
+            own = own || name.compare(QLatin1String(table), Qt::CaseInsensitive) == 0;
+        if (!own)
+            foreign << name;
+    }
+    if (foreign.isEmpty())
+        return {};
+    if (foreign.size() > 5)
+        foreign = foreign.mid(0, 5) << QStringLiteral("...");
+    return gApp::gAppLocalizeGet(
+               QStringLiteral("The file holds tables that are not the note archive's (%1): it is another program's database and is left as it is."))
+        .arg(foreign.join(QStringLiteral(", ")));
+}
+
 // 0 -> 1: the archive gets its version row. The three note tables stay exactly as they were.
 bool migrateTo1(QSqlDatabase &db, QString *error)
 {
@@ -175,6 +200,8 @@ bool openConnection(QString *error)
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
                 *error = gArchiveErrorText(probe.lastError());
+            else if (const QString foreign = foreignTables(db); !foreign.isEmpty())
+                *error = foreign;
             else
                 ok = gArchiveCreate(db, error) && migrate(db, error);
         }

@@ -28,6 +28,14 @@ StoreResult ThemeRestore(const QString &setName);
 // The packed theme that travels with a note, and its reverse.
 QString ThemePack(const QString &themeName);
 void ThemeUnpack(const QString &name, const QString &packed);
+// What a theme from another computer may bring: a packed text of at most kMaxPackedChars, fields
+// of at most kMaxPeerFieldChars, sizes a person picks, and no more than kMaxPeerThemes such themes
+// (named "theme.sender") kept; past that a new one is not stored.
+inline constexpr int kMaxPackedChars = 16 * 1024;
+inline constexpr int kMaxPeerFieldChars = 256;
+inline constexpr int kMaxPeerThemes = 100;
+inline constexpr int kMaxPeerDefWidth = 1000;
+inline constexpr int kMaxPeerFontSize = 72;
 
 // The 36 attribute names in the order of the packed text's fields 2 to 37.
 const QStringList &packedAttributeNames();

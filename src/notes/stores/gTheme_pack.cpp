@@ -161,6 +161,10 @@ void ThemeUnpack(const QString &name, const QString &packed)
     const std::shared_ptr<cThemes> store = Themes();
     if (!store)
         return;
+    if (packed.size() > kMaxPackedChars) {
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("ThemeUnpack: a sent theme of %1 characters was not stored.").arg(packed.size()));
+        return;
+    }
     if (ThemePack(name) == packed)
         return;
 
@@ -183,6 +187,14 @@ void ThemeUnpack(const QString &name, const QString &packed)
             value = existing ? existing.attribute(attribute) : QString();
         else if (attribute == QLatin1String("stickysound"))
             value = safeSound(value);
+        value.truncate(kMaxPeerFieldChars);
+        // A note of a sent theme is never wider, nor its text larger, than a person would make it.
+        bool number = false;
+        const int size = value.trimmed().toInt(&number);
+        if (number && attribute == QLatin1String("stickydefwidth"))
+            value = QString::number(std::clamp(size, 1, kMaxPeerDefWidth));
+        else if (number && attribute == QLatin1String("bodyfontsize"))
+            value = QString::number(std::clamp(size, 6, kMaxPeerFontSize));
         values << value;
     }
     if (existing) {
@@ -193,7 +205,19 @@ void ThemeUnpack(const QString &name, const QString &packed)
             return;
     }
 
-    ThemeElement theme = existing ? existing : store->CreateTheme(name);
+    if (!existing) {
+        const QStringList names = store->themeNamesInOrder();
+        const auto fromPeers = std::count_if(names.cbegin(), names.cend(),
+                                             [](const QString &kept) { return kept.contains(QLatin1Char('.')); });
+        if (fromPeers >= kMaxPeerThemes) {
+            gApp::gAppLogInfo(lcNotes(), QStringLiteral("ThemeUnpack: %1 themes from other computers are kept "
+                                                        "already; \"%2\" was not stored.")
+                                             .arg(fromPeers)
+                                             .arg(name));
+            return;
+        }
+    }
+    ThemeElement theme = existing ? existing : store->CreateTheme(name, false);
     if (!theme)
         throw NilObjectException(QStringLiteral("The themes store gave no theme element"));
     for (int i = 0; i < attributes.size(); ++i)

@@ -1,0 +1,198 @@
+#include "QuilletTest.h"
+
+#include "app/App.h"
+#include "common/InstanceLock.h"
+#include "platform/ScriptingService.h"
+#include "quillet_interface.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+
+#include <QDir>
+#include <QLockFile>
+#include <QProcess>
+#include <QUuid>
+
+#include <csignal>
+
+using namespace QuilletTest;
+
+// Two real programs on one set of data: the second one, on another session bus or none at all,
+// must not start beside the first.
+class tst_InstanceLock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void secondProgramRefused_data();
+    void secondProgramRefused();
+    void lockOfAKilledProgramTakenOver();
+    void quitWithinASecondUnderACallFlood();
+
+private:
+    // Starts the real program with its own bus name; home is its HOME (the XDG folders below it).
+    QProcess *start(const QString &home, bool sessionBus);
+    static qint64 lockPid(const QString &guarded);
+    QList<QProcess *> m_running;
+    QString m_lastService; // the bus name of the last program started
+};
+
+namespace {
+
+QString notesOf(const QString &home)
+{
+    return home + "/Documents/Quillets";
+}
+
+// Preferences of a user who has started before (no welcome), naming the notes file.
+void prepareHome(const QString &home, const QString &notes)
+{
+    for (const char *folder : {"/.config/Quillet3", "/Documents", "/Desktop", "/.local/share", "/.cache"})
+        QDir().mkpath(home + folder);
+    writeBytes(home + "/.config/Quillet3/QuilletPrefs",
+               "<preferences><username>ann</username><localpath>" + notes.toUtf8() + "</localpath></preferences>");
+    writeBytes(notes, "<root><notes><note id=\"300000000001\" message=\"b25l\" theme=\"Default\" "
+                      "category=\"Default\" from=\"Anna\" coordinates=\"40,60,180,120\"/></notes></root>");
+}
+
+} // namespace
+
+void tst_InstanceLock::cleanup()
+{
+    for (QProcess *process : std::as_const(m_running)) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        delete process;
+    }
+    m_running.clear();
+}
+
+QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus)
+{
+    auto *process = new QProcess;
+    m_running << process;
+    process->setProgram(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", homePath);
+    env.insert("XDG_CONFIG_HOME", homePath + "/.config");
+    env.insert("XDG_DATA_HOME", homePath + "/.local/share");
+    env.insert("XDG_CACHE_HOME", homePath + "/.cache");
+    env.insert("XDG_DOCUMENTS_DIR", homePath + "/Documents");
+    env.insert("XDG_DESKTOP_DIR", homePath + "/Desktop");
+    // Another bus name stands for another log-in's bus: the hand-over cannot reach the first.
+    m_lastService = "org.quillet.Test.l" + QUuid::createUuid().toString(QUuid::Id128);
+    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
+    if (!sessionBus)
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start();
+    return process;
+}
+
+qint64 tst_InstanceLock::lockPid(const QString &guarded)
+{
+    qint64 pid = 0;
+    QString host, application;
+    QLockFile lock(InstanceLock::lockPathFor(guarded));
+    return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+}
+
+void tst_InstanceLock::secondProgramRefused_data()
+{
+    QTest::addColumn<bool>("sameHome"); // else another home whose preferences name the same notes file
+    QTest::addColumn<bool>("sessionBus");
+    QTest::newRow("same-home-other-bus") << true << true;
+    QTest::newRow("same-home-no-bus") << true << false;
+    QTest::newRow("other-home-same-notes-file") << false << true;
+}
+
+void tst_InstanceLock::secondProgramRefused()
+{
+    QFETCH(bool, sameHome);
+    QFETCH(bool, sessionBus);
+    QTemporaryDir first, second;
+    const QString notes = notesOf(first.path());
+    prepareHome(first.path(), notes);
+    QProcess *one = start(first.path(), true);
+    QVERIFY(one->waitForStarted());
+    // The first holds both locks once its notes are loaded.
+    QVERIFY2(waitFor([&] { return lockPid(QFileInfo(notes).canonicalFilePath()) == one->processId(); }, 30000),
+             one->readAllStandardError().constData());
+
+    QString otherHome = first.path();
+    if (!sameHome) {
+        otherHome = second.path();
+        QDir().mkpath(otherHome + "/.config/Quillet3");
+        writeBytes(otherHome + "/.config/Quillet3/QuilletPrefs",
+                   "<preferences><username>bob</username><localpath>" + notes.toUtf8() + "</localpath></preferences>");
+    }
+    QProcess *two = start(otherHome, sessionBus);
+    QVERIFY(two->waitForStarted());
+    QByteArray told;
+    QVERIFY2(waitFor([&] {
+                 told += two->readAllStandardError();
+                 return told.contains("Quillet already runs for") || two->state() == QProcess::NotRunning;
+             }, 30000),
+             told.constData());
+    QVERIFY2(told.contains(QByteArray::number(one->processId())), told.constData());
+    // The alert waits for the user; the session's end answers it as quickly as any quit.
+    ::kill(pid_t(two->processId()), SIGTERM);
+    QVERIFY(two->waitForFinished(5000));
+    QCOMPARE(two->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(two->exitCode(), App::kAlreadyRunningStatus);
+    QVERIFY(one->state() == QProcess::Running);
+    QCOMPARE(lockPid(QFileInfo(notes).canonicalFilePath()), one->processId());
+}
+
+void tst_InstanceLock::lockOfAKilledProgramTakenOver()
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/.config/Quillet3";
+    prepareHome(dir.path(), notesOf(dir.path()));
+    QProcess *one = start(dir.path(), true);
+    QVERIFY(one->waitForStarted());
+    QVERIFY(waitFor([&] { return lockPid(data) == one->processId(); }, 30000));
+    one->kill();
+    QVERIFY(one->waitForFinished(5000));
+    QVERIFY(QFileInfo::exists(InstanceLock::lockPathFor(data)));
+    QProcess *two = start(dir.path(), true);
+    QVERIFY(two->waitForStarted());
+    QVERIFY(waitFor([&] { return lockPid(data) == two->processId(); }, 30000));
+    ::kill(pid_t(two->processId()), SIGTERM);
+    QVERIFY(two->waitForFinished(5000));
+    QCOMPARE(two->exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(InstanceLock::lockPathFor(data)));
+}
+
+void tst_InstanceLock::quitWithinASecondUnderACallFlood()
+{
+    if (!ScriptingService::available())
+        QSKIP("no session bus");
+    QTemporaryDir dir;
+    prepareHome(dir.path(), notesOf(dir.path()));
+    QProcess *program = start(dir.path(), true);
+    QVERIFY(program->waitForStarted());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    OrgQuilletQuilletInterface client(m_lastService, ScriptingService::objectPath(), bus);
+    // On the bus; its start-up may still wait in an alert of this machine, holding the calls.
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
+    QList<QDBusPendingReply<bool, bool>> flood;
+    for (int i = 0; i < 5000; ++i)
+        flood << client.MakeStickyFromText(QStringLiteral("flood %1").arg(i));
+    QElapsedTimer took;
+    took.start();
+    ::kill(pid_t(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(10000));
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
+    QCOMPARE(program->exitCode(), 0);
+}
+
+QUILLET_TEST_MAIN(tst_InstanceLock)
+#include "tst_instancelock.moc"
