@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QVariantAnimation>
+#include <QWindow>
 
 namespace {
 
@@ -74,6 +75,17 @@ void wNote::DoSavePos()
 void wNote::moveEvent(QMoveEvent *event)
 {
     NoteWindowBase::moveEvent(event);
+    if (!event->spontaneous()) {
+        m_placedAt = pos();
+    } else if (isVisible() && windowHandle() && !windowHandle()->isExposed() && pos() != m_placedAt) {
+        // Reported while the window is still being mapped: a window manager takes it into its frame
+        // then, and Qt may read the frame's corner before the frame is in place. That is no move of
+        // the user's; the note stays where it was put.
+        m_savingPos = true;
+        move(m_placedAt);
+        m_savingPos = false;
+        return;
+    }
     // A hidden window's pending move arrives at show(): storing it would clamp a note parked
     // above the screen.
     if (!m_savingPos && Note && isVisible() && Shell::instance()->ProgramStarted)
