@@ -1265,7 +1265,8 @@ void tst_NoteWindow::keys_data()
     QTest::newRow("ctrl-d-network") << int(Qt::Key_D) << ctrl << "R" << false << true << "kept";
     QTest::newRow("ctrl-period") << int(Qt::Key_Period) << ctrl << "H" << false << true << "unread";
     QTest::newRow("ctrl-j") << int(Qt::Key_J) << ctrl << "H" << false << true << "locked";
-    QTest::newRow("ctrl-backspace-deletes") << int(Qt::Key_Backspace) << ctrl << "H" << false << true << "gone";
+    // Deletes a word elsewhere, so it is pressed by habit: it asks as the menu's Delete... does.
+    QTest::newRow("ctrl-backspace-asks") << int(Qt::Key_Backspace) << ctrl << "H" << false << true << "asked";
     QTest::newRow("ctrl-alt-r-here-not-taken") << int(Qt::Key_R) << (ctrl | alt) << "H" << false << false << "kept";
     QTest::newRow("alt-up-at-22") << int(Qt::Key_Up) << alt << "H" << false << true << "top-22";
     QTest::newRow("alt-shift-down-locked-moves") << int(Qt::Key_Down) << (alt | shift) << "H" << true << true << "top-32";
@@ -1292,6 +1293,14 @@ void tst_NoteWindow::keys()
     }
     QVERIFY(guard);
     QVERIFY(storeHas(QStringLiteral("1000000000001")));
+    auto *sheet = window->findChild<wNoteConfirm *>();
+    QCOMPARE(sheet != nullptr, effect == QLatin1String("asked"));
+    if (sheet) {
+        QCOMPARE(sheet->stQuestion->text(), gApp::gAppLocalizeGet(QStringLiteral("Delete note"), QStringLiteral("localizable")));
+        QVERIFY(sheet->pbDELETE && sheet->pbARCHIVE && sheet->pbCancel);
+        sheet->pbCancel->click();
+        QVERIFY(storeHas(QStringLiteral("1000000000001")));
+    }
     const QStringList queued = gServer::iServerStackCommand() + gQLSSServer::gQLSServerStackCommand();
     if (effect == QLatin1String("made-local")) {
         QCOMPARE(queued, QStringList{QStringLiteral("deletenote")});
