@@ -1246,7 +1246,7 @@ void tst_NoteOptions::dragOneScreen()
 
     QPoint expected = noteBefore + delta;
     if (edge == QLatin1String("left"))
-        expected.setX(screen.left());
+        expected.setX(screen.left() == 0 ? 1 : screen.left()); // 0 would read as "not placed yet"
     else if (edge == QLatin1String("right"))
         expected.setX(screen.left() + screen.width() - window->width());
     else if (edge == QLatin1String("top"))

@@ -184,6 +184,8 @@ private slots:
     void place_data();
     void place();
     void saveKeepsNoteOnItsScreen();
+    void restartKeepsPlaces_data();
+    void restartKeepsPlaces();
     void startUpOpensWhereTheNoteStays_data();
     void startUpOpensWhereTheNoteStays();
     void outOfRangeNumbers_data();
@@ -564,9 +566,11 @@ void tst_NoteWindow::place_data()
     QTest::addColumn<QPoint>("saved");
     QTest::newRow("left-0") << "0,350,180,64" << true << QPoint() << QPoint();
     QTest::newRow("top-0") << "120,0,180,64" << true << QPoint() << QPoint();
-    QTest::newRow("left-00-is-not-0") << "00,350,180,64" << false << QPoint(0, 350) << QPoint(0, 350);
-    QTest::newRow("non-numeric") << "x,y,180,64" << false << QPoint(0, 0) << QPoint(0, 22);
-    QTest::newRow("off-left-and-high") << "-20,5,180,64" << false << QPoint(-20, 5) << QPoint(0, 22);
+    // A placed note never stores left 0, which would read as "not placed yet" at the next start.
+    QTest::newRow("left-00-is-not-0") << "00,350,180,64" << false << QPoint(0, 350) << QPoint(1, 350);
+    QTest::newRow("non-numeric") << "x,y,180,64" << false << QPoint(0, 0) << QPoint(1, 22);
+    // Placed inside the available area, then saved below the menu-bar strip.
+    QTest::newRow("off-left-and-high") << "-20,5,180,64" << false << QPoint(0, 5) << QPoint(1, 22);
 }
 
 void tst_NoteWindow::place()
@@ -589,6 +593,52 @@ void tst_NoteWindow::place()
     window.DoSavePos();
     QCOMPARE(window.pos(), saved);
     QVERIFY(window.Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(saved.x()).arg(saved.y())));
+}
+
+void tst_NoteWindow::restartKeepsPlaces_data()
+{
+    QTest::addColumn<QPoint>("saved"); // where the note was left, past the available area's corner for (-1,-1)
+    QTest::addColumn<QPoint>("back");  // where it opens at the next start, the area's corner for (-1,-1)
+    QTest::newRow("left-edge") << QPoint(0, 296) << QPoint(1, 296);
+    QTest::newRow("one-in") << QPoint(1, 296) << QPoint(1, 296);
+    QTest::newRow("under-the-strip") << QPoint(300, 22) << QPoint(300, 22);
+    QTest::newRow("past-the-bottom-right") << QPoint(-1, -1) << QPoint(-1, -1);
+    // Written by an older version: "not placed yet", and nothing in a free layer places it. It
+    // comes down to where the drop-down of new notes brings them, instead of waiting above the screen.
+    QTest::newRow("older-file-left-0") << QPoint(0, 296) << QPoint(-2, 60);
+}
+
+void tst_NoteWindow::restartKeepsPlaces()
+{
+    // A free layer: the note opens where it was left, and always on the screen.
+    QFETCH(QPoint, saved);
+    QFETCH(QPoint, back);
+    const bool older = back.x() == -2;
+    wNote *window = open(QStringLiteral("coordinates=\"%1,%2,180,0\"").arg(older ? saved.x() : 300).arg(older ? saved.y() : 200));
+    QVERIFY(window);
+    const QRect area = Screens::available(0);
+    if (!older) {
+        window->show();
+        const QPoint corner(area.right() + 1 - window->width(), area.bottom() + 1 - window->height());
+        if (saved == QPoint(-1, -1))
+            saved = corner + QPoint(140, 100);
+        if (back == QPoint(-1, -1))
+            back = corner;
+        window->move(saved);
+        window->DoSavePos();
+        zOrovGlobals::zOrovSaveAll();
+        zOrovGlobals::zOrovCloseAll();
+        zOrovGlobals::zOrovInit();
+    } else {
+        back.setX(area.right() + 1 - window->width() - 50);
+    }
+    const auto windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), qsizetype(1));
+    const QRect opened = windows.constFirst()->geometry();
+    QCOMPARE(opened.topLeft(), back);
+    QVERIFY(area.contains(opened));
+    zOrovGlobals::zOrovSaveAll();
+    QVERIFY(windows.constFirst()->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(back.x()).arg(back.y())));
 }
 
 void tst_NoteWindow::saveKeepsNoteOnItsScreen()

@@ -10,6 +10,7 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/gLayers.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "platform/Screens.h"
 
 #include <QMoveEvent>
 #include <QPointer>
@@ -51,7 +52,9 @@ void wNote::DoPosition()
         move(avail.x() + avail.width() - width() - 50, -height());
         return;
     }
-    move(gXml::gXmlToInteger(left), gXml::gXmlToInteger(top));
+    // A place from another screen layout (or written by hand) never leaves the note off the screen.
+    const QRect frame(gXml::gXmlToInteger(left), gXml::gXmlToInteger(top), width(), height());
+    move(Screens::keptInside(frame));
 }
 
 void wNote::DoSavePos()
