@@ -446,6 +446,8 @@ void App::shutDown()
     runStep(QStringLiteral("iServerQuit"), [] { gServer::iServerQuit(); });
     runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
+    saveIfLoaded(QStringLiteral("wNoteOptionsSaveOpen"), QStringLiteral("zOrovInit"),
+                 [] { wNoteOptions::saveOpenAtQuit(); });
     saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovSaveAll(); });
     // The process ends next: the note windows go with it rather than being hidden one by one.
     runStep(QStringLiteral("zOrovCloseAll"),

@@ -10,12 +10,15 @@
 #include "common/gPreferences.h"
 #include "notes/stores/cNotes.h"
 #include "notes/printing/gPrint.h"
+#include "notes/noteoptions/wNoteOptions.h"
 #include "notes/window/wNote.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/QuitSignals.h"
 #include "platform/SecretStore.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,6 +62,8 @@ private slots:
     void quitDuringTheSchedulersSaveChild();
     void notesFileOpenedAgainWhileWindowsOpen();
     void quitWithManyNotesUp();
+    void quitWithNoteOptionsOpen_data();
+    void quitWithNoteOptionsOpen();
 };
 
 namespace {
@@ -599,6 +604,55 @@ void tst_QuitAnywhere::notesFileOpenedAgainWhileWindowsOpen()
     QCOMPARE(windowsAtStart, kNotes);
     QVERIFY(App::instance()->stepsRun().contains("zOrovSaveAll"));
     QCOMPARE(readBytes(notesPath()).count("<note "), kNotes);
+}
+
+void tst_QuitAnywhere::quitWithNoteOptionsOpen_data()
+{
+    QTest::addColumn<bool>("logOut");     // the session ends, else File > Quit
+    QTest::addColumn<QString>("change"); // made in the open dialog: "text" or "alarm"
+    QTest::newRow("quit-text-typed") << false << "text";
+    QTest::newRow("log-out-text-typed") << true << "text";
+    QTest::newRow("log-out-alarm-set") << true << "alarm";
+}
+
+// The program quits while a note's options dialog is open: what was typed or chosen there is
+// saved as Save would save it, without a question, and the program quits.
+void tst_QuitAnywhere::quitWithNoteOptionsOpen()
+{
+    QFETCH(bool, logOut);
+    QFETCH(QString, change);
+    writeNotes(1);
+    AlertSink alerts;
+    bool asked = false;
+    ShowCounter counter;
+    const int status = runWatched(counter, [&] {
+        if (asked || !App::instance()->ProgramStarted)
+            return;
+        asked = true;
+        auto *note = qobject_cast<wNote *>(zOrovGlobals::zOrovWindows().value(0).data());
+        QVERIFY(note);
+        note->DoShowNoteOptions(0);
+        auto *dialog = qobject_cast<wNoteOptions *>(note->NoteOptions.data());
+        QVERIFY(dialog);
+        if (change == "text")
+            dialog->efNote->setPlainText("typed before quitting");
+        else if (change == "alarm")
+            dialog->cbAlarmActive->setChecked(true);
+        // In the same turn of the event loop, before the watch answers the dialog.
+        if (logOut)
+            App::instance()->endSession();
+        else
+            App::instance()->_FileQuit_Action();
+    });
+    QCOMPARE(status, 0);
+    QVERIFY(asked);
+    QCOMPARE(alerts.count(), 0);
+    const QByteArray written = readBytes(notesPath());
+    QCOMPARE(written.count("<note "), 1);
+    if (change == "text")
+        QVERIFY2(written.contains(QByteArray("message=\"" + QByteArray("typed before quitting").toBase64() + "\"")), written.constData());
+    else
+        QVERIFY2(written.contains("alarmactive=\"True\""), written.constData());
 }
 
 QUILLET_TEST_MAIN(tst_QuitAnywhere)

@@ -612,22 +612,33 @@ void tst_NoteOptions::noteWindowCloses()
 void tst_NoteOptions::newNoteCancelled_data()
 {
     QTest::addColumn<QString>("text");  // the text the new note is made with
+    QTest::addColumn<QString>("typed"); // typed into its first options before they end
     QTest::addColumn<QString>("way");   // how its first options end
     QTest::addColumn<bool>("savedFirst"); // saved with OK once, then opened and cancelled
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("empty-cancel-button") << "" << "cancel" << false << false;
-    QTest::newRow("empty-escape") << "" << "escape" << false << false;
-    QTest::newRow("empty-window-manager-close") << "" << "close" << false << false;
-    QTest::newRow("empty-saved-then-cancelled") << "" << "cancel" << true << true;
-    QTest::newRow("with-text-cancelled") << "from the archive" << "cancel" << false << true;
+    QTest::addColumn<int>("answer");      // to the question, where one is asked: Save, Discard, Cancel
+    QTest::addColumn<QString>("result");  // "kept", "gone" or "open"
+    const QString typed = QStringLiteral("typed, then thought better of it");
+    QTest::newRow("untouched-cancel-button") << "" << "" << "cancel" << false << -1 << "gone";
+    QTest::newRow("untouched-escape") << "" << "" << "escape" << false << -1 << "gone";
+    QTest::newRow("untouched-window-manager-close") << "" << "" << "close" << false << -1 << "gone";
+    QTest::newRow("only-spaces-escape") << "" << " \n " << "escape" << false << -1 << "gone";
+    QTest::newRow("empty-saved-then-cancelled") << "" << typed << "cancel" << true << -1 << "kept";
+    QTest::newRow("with-text-cancelled") << "from the archive" << typed << "cancel" << false << -1 << "kept";
+    QTest::newRow("typed-escape-save") << "" << typed << "escape" << false << 0 << "kept";
+    QTest::newRow("typed-escape-discard") << "" << typed << "escape" << false << 1 << "gone";
+    QTest::newRow("typed-escape-cancel") << "" << typed << "escape" << false << 2 << "open";
+    QTest::newRow("typed-cancel-button-save") << "" << typed << "cancel" << false << 0 << "kept";
+    QTest::newRow("typed-window-manager-close-cancel") << "" << typed << "close" << false << 2 << "open";
 }
 
 void tst_NoteOptions::newNoteCancelled()
 {
     QFETCH(QString, text);
+    QFETCH(QString, typed);
     QFETCH(QString, way);
     QFETCH(bool, savedFirst);
-    QFETCH(bool, kept);
+    QFETCH(int, answer);
+    QFETCH(QString, result);
     wNote *first = open(QString(), QStringLiteral("first"));
     QVERIFY(first);
     zOrovGlobals::zOrovCreateDesktopNote(1, text, QString(), QString());
@@ -644,13 +655,27 @@ void tst_NoteOptions::newNoteCancelled()
         QVERIFY(dialog);
     }
     QPointer<wNoteOptions> guard(dialog);
-    dialog->efNote->setPlainText(QStringLiteral("typed, then thought better of it"));
+    dialog->efNote->setPlainText(typed);
+    m_alerts.clear();
+    m_alerts.setAnswer(answer);
     if (way == QLatin1String("cancel"))
         dialog->pbCancel->click();
     else if (way == QLatin1String("escape"))
         QTest::keyClick(dialog, Qt::Key_Escape);
     else
         dialog->close();
+    m_alerts.setAnswer(0);
+    QCOMPARE(m_alerts.count(), answer < 0 ? 0 : 1);
+    if (answer >= 0)
+        QCOMPARE(m_alerts.alerts().first().buttons, (QStringList{"Save", "Discard", "Cancel"}));
+    if (result == QLatin1String("open")) {
+        // Nothing was taken away: the dialog still holds the text, the note its window.
+        QVERIFY(guard && guard->isVisible());
+        QCOMPARE(guard->editedText(), typed);
+        QVERIFY(made && made->NoteOptionsOpened);
+        return;
+    }
+    const bool kept = result == QLatin1String("kept");
     QTRY_VERIFY(!guard);
     if (!kept)
         QTRY_VERIFY(!made);
@@ -659,6 +684,8 @@ void tst_NoteOptions::newNoteCancelled()
     for (const auto &record : zOrovGlobals::iNotes()->NoteArray)
         stored = stored || record->ID == id;
     QCOMPARE(stored, kept);
+    if (answer == 0)
+        QCOMPARE(made->Note->Message, typed);
     QFile file(notesPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().contains(id.toLatin1()), kept);
@@ -1219,7 +1246,7 @@ void tst_NoteOptions::dragOneScreen()
 
     QPoint expected = noteBefore + delta;
     if (edge == QLatin1String("left"))
-        expected.setX(screen.left());
+        expected.setX(screen.left() == 0 ? 1 : screen.left()); // 0 would read as "not placed yet"
     else if (edge == QLatin1String("right"))
         expected.setX(screen.left() + screen.width() - window->width());
     else if (edge == QLatin1String("top"))

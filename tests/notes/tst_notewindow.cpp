@@ -184,6 +184,8 @@ private slots:
     void place_data();
     void place();
     void saveKeepsNoteOnItsScreen();
+    void restartKeepsPlaces_data();
+    void restartKeepsPlaces();
     void startUpOpensWhereTheNoteStays_data();
     void startUpOpensWhereTheNoteStays();
     void outOfRangeNumbers_data();
@@ -564,9 +566,11 @@ void tst_NoteWindow::place_data()
     QTest::addColumn<QPoint>("saved");
     QTest::newRow("left-0") << "0,350,180,64" << true << QPoint() << QPoint();
     QTest::newRow("top-0") << "120,0,180,64" << true << QPoint() << QPoint();
-    QTest::newRow("left-00-is-not-0") << "00,350,180,64" << false << QPoint(0, 350) << QPoint(0, 350);
-    QTest::newRow("non-numeric") << "x,y,180,64" << false << QPoint(0, 0) << QPoint(0, 22);
-    QTest::newRow("off-left-and-high") << "-20,5,180,64" << false << QPoint(-20, 5) << QPoint(0, 22);
+    // A placed note never stores left 0, which would read as "not placed yet" at the next start.
+    QTest::newRow("left-00-is-not-0") << "00,350,180,64" << false << QPoint(0, 350) << QPoint(1, 350);
+    QTest::newRow("non-numeric") << "x,y,180,64" << false << QPoint(0, 0) << QPoint(1, 22);
+    // Placed inside the available area, then saved below the menu-bar strip.
+    QTest::newRow("off-left-and-high") << "-20,5,180,64" << false << QPoint(0, 5) << QPoint(1, 22);
 }
 
 void tst_NoteWindow::place()
@@ -589,6 +593,52 @@ void tst_NoteWindow::place()
     window.DoSavePos();
     QCOMPARE(window.pos(), saved);
     QVERIFY(window.Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(saved.x()).arg(saved.y())));
+}
+
+void tst_NoteWindow::restartKeepsPlaces_data()
+{
+    QTest::addColumn<QPoint>("saved"); // where the note was left, past the available area's corner for (-1,-1)
+    QTest::addColumn<QPoint>("back");  // where it opens at the next start, the area's corner for (-1,-1)
+    QTest::newRow("left-edge") << QPoint(0, 296) << QPoint(1, 296);
+    QTest::newRow("one-in") << QPoint(1, 296) << QPoint(1, 296);
+    QTest::newRow("under-the-strip") << QPoint(300, 22) << QPoint(300, 22);
+    QTest::newRow("past-the-bottom-right") << QPoint(-1, -1) << QPoint(-1, -1);
+    // Written by an older version: "not placed yet", and nothing in a free layer places it. It
+    // comes down to where the drop-down of new notes brings them, instead of waiting above the screen.
+    QTest::newRow("older-file-left-0") << QPoint(0, 296) << QPoint(-2, 60);
+}
+
+void tst_NoteWindow::restartKeepsPlaces()
+{
+    // A free layer: the note opens where it was left, and always on the screen.
+    QFETCH(QPoint, saved);
+    QFETCH(QPoint, back);
+    const bool older = back.x() == -2;
+    wNote *window = open(QStringLiteral("coordinates=\"%1,%2,180,0\"").arg(older ? saved.x() : 300).arg(older ? saved.y() : 200));
+    QVERIFY(window);
+    const QRect area = Screens::available(0);
+    if (!older) {
+        window->show();
+        const QPoint corner(area.right() + 1 - window->width(), area.bottom() + 1 - window->height());
+        if (saved == QPoint(-1, -1))
+            saved = corner + QPoint(140, 100);
+        if (back == QPoint(-1, -1))
+            back = corner;
+        window->move(saved);
+        window->DoSavePos();
+        zOrovGlobals::zOrovSaveAll();
+        zOrovGlobals::zOrovCloseAll();
+        zOrovGlobals::zOrovInit();
+    } else {
+        back.setX(area.right() + 1 - window->width() - 50);
+    }
+    const auto windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), qsizetype(1));
+    const QRect opened = windows.constFirst()->geometry();
+    QCOMPARE(opened.topLeft(), back);
+    QVERIFY(area.contains(opened));
+    zOrovGlobals::zOrovSaveAll();
+    QVERIFY(windows.constFirst()->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(back.x()).arg(back.y())));
 }
 
 void tst_NoteWindow::saveKeepsNoteOnItsScreen()
@@ -1265,7 +1315,8 @@ void tst_NoteWindow::keys_data()
     QTest::newRow("ctrl-d-network") << int(Qt::Key_D) << ctrl << "R" << false << true << "kept";
     QTest::newRow("ctrl-period") << int(Qt::Key_Period) << ctrl << "H" << false << true << "unread";
     QTest::newRow("ctrl-j") << int(Qt::Key_J) << ctrl << "H" << false << true << "locked";
-    QTest::newRow("ctrl-backspace-deletes") << int(Qt::Key_Backspace) << ctrl << "H" << false << true << "gone";
+    // Deletes a word elsewhere, so it is pressed by habit: it asks as the menu's Delete... does.
+    QTest::newRow("ctrl-backspace-asks") << int(Qt::Key_Backspace) << ctrl << "H" << false << true << "asked";
     QTest::newRow("ctrl-alt-r-here-not-taken") << int(Qt::Key_R) << (ctrl | alt) << "H" << false << false << "kept";
     QTest::newRow("alt-up-at-22") << int(Qt::Key_Up) << alt << "H" << false << true << "top-22";
     QTest::newRow("alt-shift-down-locked-moves") << int(Qt::Key_Down) << (alt | shift) << "H" << true << true << "top-32";
@@ -1292,6 +1343,14 @@ void tst_NoteWindow::keys()
     }
     QVERIFY(guard);
     QVERIFY(storeHas(QStringLiteral("1000000000001")));
+    auto *sheet = window->findChild<wNoteConfirm *>();
+    QCOMPARE(sheet != nullptr, effect == QLatin1String("asked"));
+    if (sheet) {
+        QCOMPARE(sheet->stQuestion->text(), gApp::gAppLocalizeGet(QStringLiteral("Delete note"), QStringLiteral("localizable")));
+        QVERIFY(sheet->pbDELETE && sheet->pbARCHIVE && sheet->pbCancel);
+        sheet->pbCancel->click();
+        QVERIFY(storeHas(QStringLiteral("1000000000001")));
+    }
     const QStringList queued = gServer::iServerStackCommand() + gQLSSServer::gQLSServerStackCommand();
     if (effect == QLatin1String("made-local")) {
         QCOMPARE(queued, QStringList{QStringLiteral("deletenote")});

@@ -195,7 +195,8 @@ void zOrovPlaceRecords();
 // Where a note whose window has the frame keeps its place: below the menu-bar strip (22 pixels)
 // and right of the left edge of the screen that holds the frame's centre. A window moved there is
 // moved again by the note itself as it saves its place; a record placed before its window opens
-// takes the same place, so that window opens where it stays.
+// takes the same place, so that window opens where it stays. Never 0, which the notes file reads
+// as "not placed yet": a note at the left edge keeps left 1.
 QPoint zOrovKeptPlace(const QRect &frame);
 void zOrovShowOrNot(NoteWindowBase *window);
 // Slides a newly opened window down to top 60 (the next pass moves it on).

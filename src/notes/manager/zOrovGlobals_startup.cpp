@@ -615,16 +615,17 @@ NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
     else
         window->show();
     window->raise();
-    if (mode == 0) {
-        if (window->y() < 1 && gPreferences::gPref().WindowDrop)
-            zOrovDropDown(window);
+    if (mode == 0 && window->y() < 1 && gPreferences::gPref().WindowDrop) {
+        zOrovDropDown(window);
+    } else if (mode != 1 && !Screens::meetsAnyScreen(window->geometry())) {
+        // Waiting above the screen for a place that nothing else will give it (a free layer, no
+        // drop-down): it comes down at once to where the drop-down would have brought it.
+        window->move(Screens::keptInside(QRect(QPoint(window->x(), 60), window->size())));
+        window->DoSavePos();
     } else if (mode == 1) {
-        // Made where the pointer is: the whole note stays on the screen.
-        const QPoint inside = Screens::keptInside(window->geometry());
-        if (inside != window->pos()) {
-            window->move(inside);
-            window->DoSavePos();
-        }
+        // Made where the pointer is: the whole note stays on the screen, and its record says so.
+        window->move(Screens::keptInside(window->geometry()));
+        window->DoSavePos();
         window->NewUnsaved = note->Message.isEmpty();
         window->DoShowNoteOptions(0);
     }

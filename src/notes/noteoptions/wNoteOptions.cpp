@@ -3,6 +3,7 @@
 
 #include "shell/Shell.h"
 #include "common/Exceptions.h"
+#include "common/gAlert.h"
 #include "shell/MenuEN.h"
 #include "shell/gApp.h"
 #include "common/NoteCrypt.h"
@@ -515,17 +516,12 @@ QString wNoteOptions::editedText() const
 
 // ---- Save ----
 
-void wNoteOptions::pbOK_Action()
+cNote wNoteOptions::pendingRecord(const cNote &record, bool *textChanged) const
 {
-    if (m_ended || !parentNote || !parentNote->Note)
-        return;
-    const std::shared_ptr<cNote> record = parentNote->Note;
-
-    // Every new value first; the record changes in one step.
-    cNote updated = *record;
+    cNote updated = record;
     const QString typed = editedText();
-    const bool textChanged = typed != originalText;
-    if (textChanged) {
+    *textChanged = typed != originalText;
+    if (*textChanged) {
         updated.DateModified = gXml::gXmlFromDate(zOrovGlobals::zOrovNow());
         updated.Message = gText::gTextLeftChars(typed, gText::kNoteTextLimit).trimmed();
     }
@@ -550,6 +546,53 @@ void wNoteOptions::pbOK_Action()
     updated.AlarmTheme = alarmChoice(pmTheme);
     updated.AlarmSound = alarmChoice(pmSound);
     updated.AlarmAnimation = pmAnimation->currentIndex() > 1 ? pmAnimation->currentIndex() : 0;
+    return updated;
+}
+
+bool wNoteOptions::hasChanges() const
+{
+    if (m_ended || !parentNote || !parentNote->Note)
+        return false;
+    const cNote &record = *parentNote->Note;
+    bool textChanged = false;
+    const cNote updated = pendingRecord(record, &textChanged);
+    const auto minute = [](const QDateTime &at) {
+        return QDateTime(at.date(), QTime(at.time().hour(), at.time().minute()));
+    };
+    const bool fontChanged = updated.Manual &&
+                             (updated.ManualFont != record.ManualFont || updated.ManualFontSize != record.ManualFontSize ||
+                              updated.ManualFontBold != record.ManualFontBold ||
+                              updated.ManualFontItalic != record.ManualFontItalic ||
+                              updated.ManualFontColor != record.ManualFontColor);
+    return textChanged || fontChanged || updated.Theme != record.Theme || updated.Category != record.Category ||
+           updated.Manual != record.Manual || updated.AlarmActive != record.AlarmActive ||
+           minute(updated.AlarmDate) != minute(record.AlarmDate) ||
+           updated.AlarmSendAppToFront != record.AlarmSendAppToFront || updated.AlarmCategory != record.AlarmCategory ||
+           updated.AlarmTheme != record.AlarmTheme || updated.AlarmSound != record.AlarmSound ||
+           updated.AlarmAnimation != record.AlarmAnimation;
+}
+
+void wNoteOptions::saveOpenAtQuit()
+{
+    // At quit nobody may be there to answer (log-out): what was typed or chosen is saved as Save
+    // saves it. A dialog with nothing changed goes as before.
+    for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
+        auto *note = qobject_cast<wNote *>(window.data());
+        auto *dialog = note ? qobject_cast<wNoteOptions *>(note->NoteOptions.data()) : nullptr;
+        if (dialog && dialog->hasChanges())
+            gApp::gAppGuard(QStringLiteral("wNoteOptions/M/SaveAtQuit"), [dialog] { dialog->pbOK_Action(); });
+    }
+}
+
+void wNoteOptions::pbOK_Action()
+{
+    if (m_ended || !parentNote || !parentNote->Note)
+        return;
+    const std::shared_ptr<cNote> record = parentNote->Note;
+
+    // Every new value first; the record changes in one step.
+    bool textChanged = false;
+    cNote updated = pendingRecord(*record, &textChanged);
 
     // The server's copy follows the record as it will be stored.
     QString command;
@@ -616,8 +659,34 @@ void wNoteOptions::reject()
         QDialog::reject();
         return;
     }
+    if (typedIntoNewNote()) {
+        // Cancel takes a new note away: what was typed into it is not lost without a question.
+        gAlert::Request request;
+        request.icon = gAlert::Icon::Question;
+        request.message = loc(QStringLiteral("Save this note before closing it?"));
+        request.explanation = loc(QStringLiteral("If you discard it, the text you typed is lost."));
+        request.buttons = {loc(QStringLiteral("Save")), loc(QStringLiteral("Discard")), loc(QStringLiteral("Cancel"))};
+        request.cancelButton = 2;
+        request.parent = this;
+        const QPointer<wNoteOptions> self(this);
+        const int answer = gAlert::show(request);
+        if (!self || m_ended)
+            return;
+        if (answer == 0) {
+            gApp::gAppGuard(QStringLiteral("wNoteOptions/E/pbOK_Action"), [this] { pbOK_Action(); });
+            return;
+        }
+        if (answer != 1)
+            return; // the dialog stays open
+    }
     m_ended = true;
     gApp::gAppGuard(QStringLiteral("wNoteOptions/E/pbCancel_Action"), [this] { cancelSteps(); });
+}
+
+bool wNoteOptions::typedIntoNewNote() const
+{
+    return parentNote && parentNote->NewUnsaved && parentNote->Note && parentNote->Note->Message.isEmpty() &&
+           !editedText().trimmed().isEmpty();
 }
 
 void wNoteOptions::cancelSteps()

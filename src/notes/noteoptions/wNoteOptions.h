@@ -138,6 +138,10 @@ public:
 
     // ---- buttons and ways out ----
     void pbOK_Action();
+    // Whether Save would change the note: its text or any of its settings.
+    bool hasChanges() const;
+    // At quit: every open dialog with changes is saved as Save would save it.
+    static void saveOpenAtQuit();
     void pbCancel_Action();
     bool _miCloseWindow_Action();
     // The note window closes: the dialog goes without Save or Cancel.
@@ -213,6 +217,10 @@ private:
     void takeThemeFont();
     void setCheckMarks();
     void cancelSteps();
+    // The note's record as Save would store it; textChanged tells whether the text was edited.
+    cNote pendingRecord(const cNote &record, bool *textChanged) const;
+    // A new note that was never saved holds typed text only in the text area.
+    bool typedIntoNewNote() const;
     void setParentNoteObject(QObject *note);
     QObject *parentNoteObject() const;
 

@@ -358,6 +358,7 @@ private:
     bool m_hasShadow = false;
     bool m_pressTaken = false; // the window took the last press
     bool m_savingPos = false;  // a move of our own, not the user's
+    QPoint m_placedAt;         // where the program last put the window
     bool m_eventsTookPress = false;
     QRegion m_maskRegion;
     quint32 m_textKey = 0;         // the note state the image's text was drawn for

@@ -93,8 +93,9 @@ bool wNote::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
             DoNoteExpand();
             return true;
         case Qt::Key_Backspace:
+            // Pressed by habit (it deletes a word elsewhere): asked as the menu's Delete... asks.
             if (!Note->Locked)
-                deleteByOrigin(false);
+                DoAsk2Delete();
             return true;
         case Qt::Key_D:
             if (!Note->Locked)

@@ -10,12 +10,14 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/gLayers.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "platform/Screens.h"
 
 #include <QMoveEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QVariantAnimation>
+#include <QWindow>
 
 namespace {
 
@@ -50,7 +52,9 @@ void wNote::DoPosition()
         move(avail.x() + avail.width() - width() - 50, -height());
         return;
     }
-    move(gXml::gXmlToInteger(left), gXml::gXmlToInteger(top));
+    // A place from another screen layout (or written by hand) never leaves the note off the screen.
+    const QRect frame(gXml::gXmlToInteger(left), gXml::gXmlToInteger(top), width(), height());
+    move(Screens::keptInside(frame));
 }
 
 void wNote::DoSavePos()
@@ -74,6 +78,17 @@ void wNote::DoSavePos()
 void wNote::moveEvent(QMoveEvent *event)
 {
     NoteWindowBase::moveEvent(event);
+    if (!event->spontaneous()) {
+        m_placedAt = pos();
+    } else if (isVisible() && windowHandle() && !windowHandle()->isExposed() && pos() != m_placedAt) {
+        // Reported while the window is still being mapped: a window manager takes it into its frame
+        // then, and Qt may read the frame's corner before the frame is in place. That is no move of
+        // the user's; the note stays where it was put.
+        m_savingPos = true;
+        move(m_placedAt);
+        m_savingPos = false;
+        return;
+    }
     // A hidden window's pending move arrives at show(): storing it would clamp a note parked
     // above the screen.
     if (!m_savingPos && Note && isVisible() && Shell::instance()->ProgramStarted)

@@ -1,0 +1,250 @@
+#include "QuilletTest.h"
+#include "TestX11.h"
+
+#include "app/App.h"
+#include "shell/MenuEN.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gSND.h"
+#include "notes/stores/cNote.h"
+#include "notes/window/NoteWindowBase.h"
+#include "notes/manager/zOrovGlobals.h"
+
+#include <xcb/xcb.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QWindow>
+
+#include <cstdlib>
+
+using namespace QuilletTest;
+
+namespace {
+
+// The program on an X server with a window manager (tests/support/with-openbox.sh), as on a desktop.
+const bool onX11 = useTestX11();
+const bool managed = onX11 && qEnvironmentVariableIsSet("QUILLET_WINDOW_MANAGER");
+
+QString prefsPath()
+{
+    return gPreferences::gPrefDataFolder() + "/QuilletPrefs";
+}
+
+QString notesPath()
+{
+    return home().documentsFolder() + "/Quillets";
+}
+
+// Where the X server has the window's top-left corner, in root coordinates.
+QPoint onScreen(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t *reply =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), root, 0, 0), nullptr);
+    if (!reply)
+        return {-1, -1};
+    const QPoint at(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return at;
+}
+
+QPoint recordPlace(const NoteWindowBase *window)
+{
+    const QStringList fields = window->Note->Coordinates.split(QLatin1Char(','));
+    return {fields.value(0).toInt(), fields.value(1).toInt()};
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+// Asks the window manager, after everything this program asked of the X server so far, for the
+// frame of a window it does not manage. It handles its requests in turn, so once the answer is
+// there, every map it was asked for before was handled, its placement of the window included.
+class WindowManagerSync
+{
+public:
+    WindowManagerSync()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_c = x11->connection();
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_root = screen->root;
+        m_probe = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_probe, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        m_request = atom(m_c, "_NET_REQUEST_FRAME_EXTENTS");
+        m_extents = atom(m_c, "_NET_FRAME_EXTENTS");
+    }
+    ~WindowManagerSync() { xcb_destroy_window(m_c, m_probe); }
+    Q_DISABLE_COPY_MOVE(WindowManagerSync)
+
+    void ask()
+    {
+        xcb_delete_property(m_c, m_probe, m_extents);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = m_probe;
+        message.type = m_request;
+        xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(m_c);
+    }
+    bool answered() const
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, m_probe, m_extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        const bool there = reply && reply->value_len == 4;
+        std::free(reply);
+        return there;
+    }
+
+private:
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_window_t m_probe = XCB_WINDOW_NONE;
+    xcb_atom_t m_request = XCB_ATOM_NONE;
+    xcb_atom_t m_extents = XCB_ATOM_NONE;
+};
+
+} // namespace
+
+class tst_WindowManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void filtersKeepPlaces_data();
+    void filtersKeepPlaces();
+};
+
+void tst_WindowManager::initTestCase()
+{
+    if (!managed)
+        QSKIP("needs an X server with a window manager (tests/support/with-openbox.sh)");
+    gSND::gSNDSetPlayer([](const gSND::Sound &) {});
+}
+
+void tst_WindowManager::cleanup()
+{
+    // The shut-down leaves the note windows to the process; the next start-up must not see them.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->property(zOrovGlobals::kLeftToTheProcess).toBool())
+            delete window;
+    }
+}
+
+void tst_WindowManager::filtersKeepPlaces_data()
+{
+    QTest::addColumn<QStringList>("steps"); // Show items in turn; a plain name is a category
+
+    QTest::newRow("none") << QStringList{"miShowNotesNone", "miShowNotesAll"};
+    QTest::newRow("new") << QStringList{"miShowNotesNew", "miShowNotesAll"};
+    QTest::newRow("alarm") << QStringList{"miShowNotesAlarm", "miShowNotesAll"};
+    QTest::newRow("category") << QStringList{"Work", "miShowNotesAll"};
+    QTest::newRow("none-twice") << QStringList{"miShowNotesNone", "miShowNotesAll", "miShowNotesNone",
+                                               "miShowNotesAll"};
+}
+
+// A show filter changes which notes are visible, never where one stands: after each step every
+// window stands at its record's place, on the screen as in the program, and quitting writes the
+// notes file as it was.
+void tst_WindowManager::filtersKeepPlaces()
+{
+    QFETCH(QStringList, steps);
+
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
+                            "<localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
+    // One free layer for both categories: the notes stand where their records say.
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletLayers",
+               "<layers><layer description=\"Free\" screen=\"0\" type=\"3\" sort=\"0\" coordleft=\"0\" coordtop=\"0\" "
+               "coordwidth=\"1280\" coordheight=\"800\" betweenhor=\"0\" betweenver=\"0\" sortfilltype=\"V\"/></layers>");
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletCategories",
+               "<root><categories><category name=\"Default\" layer=\"Free\"/><category name=\"Work\" layer=\"Free\"/>"
+               "</categories></root>");
+    const struct
+    {
+        const char *category;
+        int left, top;
+        const char *more;
+    } notes[] = {{"Default", 60, 80, "isnew=\"True\""},
+                 {"Work", 400, 80, ""},
+                 {"Default", 740, 80, "alarmactive=\"True\" alarmdate=\"2001-01-01 00:00:00\""},
+                 {"Work", 60, 400, "isnew=\"True\""},
+                 {"Default", 400, 400, ""},
+                 {"Work", 1080, 600, ""}};
+    QByteArray file = "<root><notes>";
+    int id = 0;
+    for (const auto &note : notes) {
+        ++id;
+        file += QStringLiteral("<note id=\"30000000000%1\" message=\"%2\" theme=\"Default\" category=\"%3\" from=\"Anna\" "
+                               "origin=\"H\" coordinates=\"%4,%5,180,0\" %6/>")
+                    .arg(id)
+                    .arg(QString::fromLatin1(QByteArray("note " + QByteArray::number(id)).toBase64()),
+                         QLatin1String(note.category))
+                    .arg(note.left)
+                    .arg(note.top)
+                    .arg(QLatin1String(note.more))
+                    .toUtf8();
+    }
+    writeBytes(notesPath(), file + "</notes></root>");
+
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    WindowManagerSync sync;
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), qsizetype(std::size(notes)));
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+    for (int i = 0; i < windows.size(); ++i)
+        QCOMPARE(windows.at(i)->pos(), QPoint(notes[i].left, notes[i].top));
+    zOrovGlobals::zOrovSaveAll();
+    const QByteArray before = readBytes(notesPath());
+
+    MenuEN *bar = MenuEN::instance();
+    for (const QString &step : steps) {
+        QAction *item = bar->item(step);
+        for (int i = 1; !item && i <= bar->categoryItemCount(); ++i) {
+            if (bar->categoryItem(i) && bar->categoryItem(i)->text() == step)
+                item = bar->categoryItem(i);
+        }
+        QVERIFY2(item, qPrintable(step));
+        item->trigger();
+        sync.ask();
+        QTRY_VERIFY(sync.answered());
+        int shown = 0;
+        for (int i = 0; i < windows.size(); ++i) {
+            NoteWindowBase *window = windows.at(i);
+            QVERIFY(window);
+            const QPoint place(notes[i].left, notes[i].top);
+            // Where the window stands on the screen now, and what the program has made of it.
+            if (window->isVisible()) {
+                ++shown;
+                QCOMPARE(onScreen(window), place);
+                QTRY_COMPARE(window->pos(), place);
+            }
+            QCOMPARE(window->pos(), place);
+            QCOMPARE(recordPlace(window), place);
+        }
+        QVERIFY2(step == "miShowNotesAll" ? shown == windows.size() : shown < windows.size(), qPrintable(step));
+    }
+    QCOMPARE(gPreferences::gPref().NoteShow, QStringLiteral("##1##"));
+
+    App::instance()->doQuit();
+    QCOMPARE(readBytes(notesPath()), before);
+}
+
+QUILLET_TEST_MAIN(tst_WindowManager)
+#include "tst_windowmanager.moc"
