@@ -2,6 +2,7 @@
 
 #include "account/cFieldFilter.h"
 #include "account/wServerConfig.h"
+#include "shell/MenuEN.h"
 #include "shell/Shell.h"
 #include "shell/CocoaStatusGlobals.h"
 #include "shell/gApp.h"
@@ -78,6 +79,7 @@ wApplyValid::wApplyValid(QWidget *parent) : cAccountDialog(parent, QStringLitera
                              QRect(8, 21, 128, 128));
     connect(pbOK, &QPushButton::clicked, this,
             [this] { gApp::gAppGuard(QStringLiteral("wApplyValid/E/pbOK_Action"), [this] { pbOK_Action(); }); });
+    MenuEN::instance()->installOnFixedDialog(this);
     efNetworkID->setFocus();
     gWindow::gWinInfoAppend(QStringLiteral("wApplyValid"));
 }

@@ -1,5 +1,6 @@
 #include "account/wEncryptionHelp.h"
 
+#include "shell/MenuEN.h"
 #include "common/gAppBase.h"
 #include "info/InfoWidgets.h"
 
@@ -52,6 +53,7 @@ wEncryptionHelp::wEncryptionHelp(QWidget *parent) : cAccountDialog(parent, QStri
     stURL = new cLinkLabel(this, QString::fromLatin1(kHelpAddress));
     stURL->setGeometry(20, 220, 268, 18);
     connect(pbOK, &QPushButton::clicked, this, [this] { finish(); });
+    MenuEN::instance()->installOnFixedDialog(this);
 }
 
 cLinkLabel::cLinkLabel(QWidget *parent, const QString &text)

@@ -231,7 +231,11 @@ std::vector<App::StartUpStep> App::startUpSteps()
     steps.push_back({QStringLiteral("wOptionsInit"), [] { wOptions::wOptionsInit(); }});
     steps.push_back({QStringLiteral("wThemeModInit"), [] { wThemeMod::wThemeModInit(); }});
     steps.push_back({QStringLiteral("wSendNoteInit"), [] { wSendNote::wSendNoteInit(); }});
-    steps.push_back({QStringLiteral("gAppUpdateDockTileNewNotes"), [] { gApp::gAppUpdateDockTileNewNotes(); }});
+    steps.push_back({QStringLiteral("gAppUpdateDockTileNewNotes"), [] {
+        // The badge follows every change of the unread notes from here on, not only this count.
+        zOrovGlobals::zOrovSetUnreadChangedHook([] { gApp::gAppUpdateDockTileNewNotes(); });
+        gApp::gAppUpdateDockTileNewNotes();
+    }});
     steps.push_back({QStringLiteral("doSetMenus"), [this] { doSetMenus(); }});
     steps.push_back({QStringLiteral("status item"), [] {
         if (gPreferences::gPref().MenubarIconShow)
@@ -457,7 +461,11 @@ void App::shutDown()
     saveIfLoaded(QStringLiteral("gWinCoordSave"), QStringLiteral("gWinCoordLoad"), [] { gStoreAlert(gWindow::gWinCoordSave()); });
     runStep(QStringLiteral("CocoaStatusMenuDie"), [] { CocoaStatusGlobals::CocoaStatusMenuDie(); });
     saveIfLoaded(QStringLiteral("preferences save"), QStringLiteral("gPrefInit"), [] { gPreferences::gPrefSave(); });
-    runStep(QStringLiteral("gAppRestoreDockTile"), [] { gApp::gAppRestoreDockTile(); });
+    runStep(QStringLiteral("gAppRestoreDockTile"), [] {
+        // Windows that close after this leave the plain picture as it is.
+        zOrovGlobals::zOrovSetUnreadChangedHook({});
+        gApp::gAppRestoreDockTile();
+    });
     runStep(QStringLiteral("close windows"), [] {
         // Qt keeps no stacking order of its own, so windows close in creation order; each one stores
         // its frame as it closes.

@@ -42,10 +42,7 @@ bool App::_miNewNote_Action()
 
 bool App::_miCheck_Action()
 {
-    const ConnectionPoints::Points &p = ConnectionPoints::points();
-    // The online server first, then the sub-server.
-    call(p.iServerUserCheck ? p.iServerUserCheck : p.iServerCheck, "online server client");
-    call(p.gQLSServerUserCheck ? p.gQLSServerUserCheck : p.gQLSServerCheck, "sub-server client");
+    gApp::gAppCheckServer();
     return false;
 }
 

@@ -36,10 +36,70 @@ QString textOrStdin(const QString &value, bool *tooLong)
     return value == QLatin1String("-") ? readStandardInput(tooLong) : value;
 }
 
+// Our options that take a value: the word after one is text, whatever it looks like.
+const QStringList &ourOptionsWithValue()
+{
+    static const QStringList names{
+        QStringLiteral("--netw"),   QStringLiteral("--user"),        QStringLiteral("--them"),
+        QStringLiteral("--cate"),   QStringLiteral("--arch"),        QStringLiteral("--note"),
+        QStringLiteral("--action"), QStringLiteral("--make-sticky"), QStringLiteral("--send-sticky")};
+    return names;
+}
+
+// Qt's own options, with and without a value. The application object takes most of them out of
+// the list already; the window-system ones (-display for X11) stay in it when another platform
+// plugin runs.
+const QStringList &qtOptionsWithValue()
+{
+    static const QStringList names{
+        QStringLiteral("platform"),  QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),    QStringLiteral("qmljsdebugger"),      QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"),     QStringLiteral("session"),
+        QStringLiteral("style"),     QStringLiteral("stylesheet"),         QStringLiteral("display"),
+        QStringLiteral("geometry"),  QStringLiteral("title"),              QStringLiteral("icon"),
+        QStringLiteral("name"),      QStringLiteral("visual"),             QStringLiteral("ncols"),
+        QStringLiteral("cmap"),      QStringLiteral("im"),                 QStringLiteral("inputstyle")};
+    return names;
+}
+
+const QStringList &qtSwitches()
+{
+    static const QStringList names{QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                   QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
+    return names;
+}
+
+// The arguments without Qt's options (up to "--", after which everything is text).
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--")) {
+            kept += arguments.mid(i);
+            break;
+        }
+        QString name = argument;
+        const bool text = !kept.isEmpty() && ourOptionsWithValue().contains(kept.constLast());
+        if (i > 0 && !text && name.startsWith(QLatin1Char('-'))) {
+            name.remove(0, name.startsWith(QLatin1String("--")) ? 2 : 1);
+            if (qtOptionsWithValue().contains(name)) {
+                ++i;
+                continue;
+            }
+            if (qtSwitches().contains(name))
+                continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
+
 } // namespace
 
-cCommandLine::cCommandLine(const QStringList &arguments)
+cCommandLine::cCommandLine(const QStringList &given)
 {
+    const QStringList arguments = withoutQtOptions(given);
     QCommandLineParser parser;
     const QCommandLineOption send(QStringLiteral("send"));
     const QCommandLineOption netw(QStringLiteral("netw"), QString(), QStringLiteral("netw"));
@@ -52,16 +112,11 @@ cCommandLine::cCommandLine(const QStringList &arguments)
     const QCommandLineOption sendSticky(QStringLiteral("send-sticky"), QString(), QStringLiteral("text"));
     const QCommandLineOption action(QStringLiteral("action"), QString(), QStringLiteral("id"));
     parser.addOptions({send, netw, user, them, cate, arch, note, makeSticky, sendSticky, action});
-    // Options the platform integration adds (-platform and the like) are not ours to refuse.
+    // Whatever is unknown besides Qt's own options is a usage error (a mistyped option would
+    // otherwise start the program and do nothing of what was asked).
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     if (!parser.parse(arguments)) {
-        // Arguments that are not ours (Qt's own) are left alone unless one of ours is malformed.
-        bool ours = false;
-        for (const QString &name : {QStringLiteral("--send"), QStringLiteral("--make-sticky"),
-                                    QStringLiteral("--send-sticky"), QStringLiteral("--action")})
-            ours = ours || arguments.contains(name);
-        if (ours)
-            m_error = parser.errorText();
+        m_error = parser.errorText() + QLatin1Char('\n') + usageLine();
         return;
     }
     // A word that belongs to no option (a note text given without --note) would be lost.
@@ -107,11 +162,7 @@ bool cCommandLine::helpRequested(const QStringList &arguments)
         if (argument == QLatin1String("-h") || argument == QLatin1String("--help") || argument == QLatin1String("-?"))
             return true;
         // The value of an option that takes one is text, not a switch ("--make-sticky -h").
-        static const QStringList withValue = {
-            QStringLiteral("--netw"), QStringLiteral("--user"),        QStringLiteral("--them"),
-            QStringLiteral("--cate"), QStringLiteral("--arch"),        QStringLiteral("--note"),
-            QStringLiteral("--action"), QStringLiteral("--make-sticky"), QStringLiteral("--send-sticky")};
-        if (withValue.contains(argument))
+        if (ourOptionsWithValue().contains(argument))
             ++i;
     }
     return false;

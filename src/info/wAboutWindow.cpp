@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -107,6 +108,17 @@ void wAboutWindow::closeEvent(QCloseEvent *event)
 {
     Event_Close();
     QWidget::closeEvent(event);
+}
+
+void wAboutWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the box as Close window does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        gApp::gAppGuard(QStringLiteral("wAboutWindow/E/KeyDown"), [this] { _miCloseWindow_Action(); });
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void wAboutWindow::bbAgreement_Action()

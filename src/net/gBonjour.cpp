@@ -53,7 +53,7 @@ struct State
     qint32 BonjourError = kDeliveryAccepted;
     QString BonjourStatus;
     quint32 lastDelivery = 0;
-    // An automatic attempt's failure was shown and no success came since.
+    // A registration failure was shown and no success came since.
     bool failureShown = false;
     // The name was taken on the network even with every computer part tried: said once.
     bool nameTakenShown = false;
@@ -108,10 +108,14 @@ QString fieldText(const QString &text)
 void gBonjourNotAvailable(Cause cause)
 {
     State &s = state();
-    if (cause == Cause::Automatic && s.failureShown)
+    // Told once a run, whoever asked; again only after a registration worked in between.
+    if (s.failureShown) {
+        gApp::gAppLogInfo(lcNet(), cause == Cause::User
+                                       ? QStringLiteral("Local network: the asked-for registration failed again.")
+                                       : QStringLiteral("Local network: registration failed again."));
         return;
-    if (cause == Cause::Automatic)
-        s.failureShown = true;
+    }
+    s.failureShown = true;
     gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourNotAvailable"), [] {
         gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("Bonjour registering failed")),
                         gApp::gAppLocalizeGet(QStringLiteral(

@@ -10,8 +10,8 @@ class cBonjourEvents;
 // the main thread, driven by the event loop; nothing here waits.
 namespace gBonjour {
 
-// Who asked for a registration. A failure of an automatic attempt (start-up, scheduler, power-on)
-// is shown once, and again only after a success in between; a user's attempt always shows it.
+// Who asked for a registration (the log says which). A failure is shown once, and again only
+// after a success in between, whoever asked.
 enum class Cause
 {
     Automatic,

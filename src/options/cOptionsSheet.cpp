@@ -1,9 +1,12 @@
 #include "options/cOptionsSheet.h"
 
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
 #include "shell/gApp.h"
 #include "common/gWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QTreeWidget>
 
@@ -13,14 +16,27 @@ cOptionsSheet::cOptionsSheet(const QString &name, const QSize &size) : QDialog(n
     setObjectName(name);
     setWindowTitle(QString());
     setFixedSize(size);
-    auto *closeWindow = new QShortcut(QKeySequence::Close, this);
-    connect(closeWindow, &QShortcut::activated, this, [this] {
+    m_closeWindow = new QShortcut(QKeySequence::Close, this);
+    connect(m_closeWindow, &QShortcut::activated, this, [this] {
         gApp::gAppGuard(m_name + QStringLiteral("/E/_miCloseWindow_Action"), [this] { _miCloseWindow_Action(); });
     });
     gWindow::gWinInfoAppend(m_name);
 }
 
 cOptionsSheet::~cOptionsSheet() = default;
+
+void cOptionsSheet::installMenuBar()
+{
+    // The bar's own Close Window item takes the key from here on (two owners would cancel out).
+    delete m_closeWindow.data();
+    MenuEN::instance()->installOnFixedDialog(this);
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] {
+        bool handled = true;
+        gApp::gAppGuard(m_name + QStringLiteral("/E/_miCloseWindow_Action"),
+                        [this, &handled] { handled = _miCloseWindow_Action(); });
+        return handled;
+    });
+}
 
 bool cOptionsSheet::_miCloseWindow_Action()
 {
@@ -49,6 +65,18 @@ void cOptionsSheet::closeEvent(QCloseEvent *event)
 {
     gApp::gAppGuard(m_name + QStringLiteral("/E/Close"), [this] { Event_Close(); });
     QDialog::closeEvent(event);
+}
+
+void cOptionsSheet::keyPressEvent(QKeyEvent *event)
+{
+    // Close window's key that the menu bar did not take (the sheet over a blocked window may not
+    // reach it) still closes the sheet.
+    if (!m_closeWindow && event->matches(QKeySequence::Close)) {
+        gApp::gAppGuard(m_name + QStringLiteral("/E/_miCloseWindow_Action"), [this] { _miCloseWindow_Action(); });
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void cOptionsSheet::done(int result)

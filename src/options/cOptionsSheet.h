@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <QShortcut>
 #include <QString>
 
 class QTreeWidget;
@@ -25,15 +27,21 @@ protected:
     cOptionsSheet(const QString &name, const QSize &size);
     ~cOptionsSheet() override;
 
+    // Puts the shared menu bar over the sheet's controls, its Close Window bound to the sheet;
+    // called once the controls are made.
+    void installMenuBar();
+
     // The sheet's own closing steps; runs once, whichever way the sheet closes.
     virtual void sheetClosing() {}
 
     void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Event_Close();
 
     QString m_name;
     bool m_closed = false;
+    QPointer<QShortcut> m_closeWindow;
 };

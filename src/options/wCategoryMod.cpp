@@ -51,6 +51,7 @@ wCategoryMod::wCategoryMod() : cOptionsSheet(QStringLiteral("wCategoryMod"), QSi
 {
     CreateControls();
     wireControls();
+    installMenuBar();
 }
 
 wCategoryMod::~wCategoryMod() = default;

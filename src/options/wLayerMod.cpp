@@ -80,6 +80,7 @@ wLayerMod::wLayerMod() : cOptionsSheet(QStringLiteral("wLayerMod"), QSize(508, 4
 {
     CreateControls();
     wireControls();
+    installMenuBar();
 }
 
 wLayerMod::~wLayerMod()

@@ -66,7 +66,11 @@ void wPreferences::cbBonjourActive_Action()
 
 void wPreferences::efBonjourName_LostFocus()
 {
+    const QString before = gPreferences::gPref().BonjourName;
     DoValue2Global();
+    // Leaving the field with the name as it was publishes nothing new.
+    if (gPreferences::gPref().BonjourName == before)
+        return;
     gBonjour::gBonjourUnregister();
     gBonjour::gBonjourRegister(gBonjour::Cause::User);
 }

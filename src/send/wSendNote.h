@@ -334,5 +334,8 @@ private:
     bool m_closed = false;
     bool m_counted = false;
     bool m_channelChosen = false;
+    // doInit was asked for one channel (a menu, the tray, a contact): it opens on that channel
+    // even while its button is not on the toolbar, and its own checks say what is missing.
+    bool m_channelAsked = false;
     QPointer<cSendRun> m_run;
 };

@@ -182,7 +182,9 @@ void wSendNote::doInit(const QString &selection, const QString &channel, const Q
         doToolbarAction(stored >= 0 && stored <= 6 ? channelWord(stored) : QString());
     } else {
         const int c = channelOfLetter(channel);
+        m_channelAsked = c >= 0;
         doToolbarAction(c >= 0 ? channelWord(c) : QString());
+        m_channelAsked = false;
         if (!text.isEmpty()) {
             if (kind == 1)
                 setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Reply")));
@@ -217,8 +219,9 @@ void wSendNote::doToolbarAction(const QString &word)
         channel = Desktop;
     }
     m_channelChosen = true;
-    // A channel whose button is not on the toolbar cannot be shown as chosen: the desktop instead.
-    if (!onToolbar(channel))
+    // A remembered channel whose button is not on the toolbar gives way to the desktop; one asked
+    // for stays.
+    if (!onToolbar(channel) && !m_channelAsked)
         channel = Desktop;
     tmBonjourBrowse->setSingleShot(true);
     tmBonjourBrowse->start(100);

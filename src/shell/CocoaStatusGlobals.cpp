@@ -68,7 +68,7 @@ bool itemEnabled(int tag)
     case 60: return bool(p.showArchive);
     case 61: return p.iPodVolumes && p.iPodVolumes() > 0 && p.showiPodSync;
     case 50: return gApp::gAppSendApplicationAvailable();
-    case 10: return gPreferences::gPrefHasAccount() && bool(p.iServerCheck);
+    case 10: return gApp::gAppCheckServerAvailable();
     case 40: return bool(p.showPreferences);
     case 99: return true;
     default: return true;
@@ -290,8 +290,7 @@ void CocoaStatusMenuDoItem(int tag)
     case 40: run(p.showPreferences); break;
     case 10:
         gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
-        run(p.iServerUserCheck ? p.iServerUserCheck : p.iServerCheck);
-        run(p.gQLSServerUserCheck ? p.gQLSServerUserCheck : p.gQLSServerCheck);
+        gApp::gAppCheckServer();
         return;
     case 99: Shell::instance()->doQuit(); return;
     default: return;
@@ -348,6 +347,11 @@ void CocoaStatusSetBadge(int count)
 {
     state().badge = count;
     applyIcon();
+}
+
+int CocoaStatusBadge()
+{
+    return state().badge;
 }
 
 } // namespace CocoaStatusGlobals

@@ -49,5 +49,6 @@ QList<ContactRow> CocoaStatusContacts();
 
 // The unread badge laid over the item's picture (0: the plain picture).
 void CocoaStatusSetBadge(int count);
+int CocoaStatusBadge();
 
 } // namespace CocoaStatusGlobals

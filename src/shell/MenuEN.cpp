@@ -366,7 +366,7 @@ QMenuBar *MenuEN::newMenuBar(QWidget *window)
     return bar;
 }
 
-QMenuBar *MenuEN::installOnFixedDialog(QDialog *dialog)
+QMenuBar *MenuEN::installOnFixedDialog(QWidget *dialog)
 {
     auto *content = new QWidget(dialog);
     content->setObjectName(QStringLiteral("content"));

@@ -58,10 +58,10 @@ public:
 
     // A menu bar for a framed window, holding the shared menus.
     QMenuBar *newMenuBar(QWidget *window);
-    // For a dialog whose controls sit at fixed places: moves them into a widget named "content" of
-    // the dialog's size, under a new menu bar, so their places stay those of the content area; the
-    // dialog grows by the bar's height. Called once its controls are made.
-    QMenuBar *installOnFixedDialog(QDialog *dialog);
+    // For a dialog (or a small tool window) whose controls sit at fixed places: moves them into a
+    // widget named "content" of the window's size, under a new menu bar, so their places stay those
+    // of the content area; the window grows by the bar's height. Called once its controls are made.
+    QMenuBar *installOnFixedDialog(QWidget *dialog);
     // For a frameless window (a note): the bar's shortcuts work there, and F10 pops the five menus
     // up at the window. One shared key filter routes the keys, so a window costs the same however
     // many windows and items there are.

@@ -239,7 +239,7 @@ cMenuEnabling::State Shell::menuState() const
         {"miiPodSynch", bool(p.showiPodSync)},
         {"miiPhoneSynch", bool(p.showiPhoneSync)},
         {"miOptions", bool(p.showOptions)},
-        {"miCheck", bool(p.iServerCheck) || bool(p.gQLSServerCheck)},
+        {"miCheck", gApp::gAppCheckServerAvailable()},
         {"miServerConfig", bool(p.showServerConfig)},
         {"miSynchronize", bool(p.iServerSynchronize)},
         {"miSMSGateway", bool(p.showSMSGateway)},

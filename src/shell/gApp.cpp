@@ -3,6 +3,7 @@
 #include "common/LogCategories.h"
 
 #include "common/gAlert.h"
+#include "shell/ConnectionPoints.h"
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -145,6 +146,31 @@ void gAppSendApplication()
         return;
     }
     state().sendApplicationOpener();
+}
+
+bool gAppCheckServerAvailable()
+{
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    return bool(p.iServerCheck) || bool(p.gQLSServerCheck);
+}
+
+void gAppCheckServer()
+{
+    if (!gPreferences::gPrefHasAccount() && gPreferences::gPref().SubServerUserName.isEmpty()) {
+        gAlert::message(gAlert::Icon::Information, gAppLocalizeGet(QStringLiteral("Check server")),
+                        gAppLocalizeGet(QStringLiteral(
+                            "There is no account set up for QuilletServer nor for QuilletSubServer, so there is "
+                            "no server to check. Set one up with Options > Server...")));
+        return;
+    }
+    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    const auto run = [](const std::function<void()> &point) {
+        if (point)
+            point();
+    };
+    // The online server first, then the sub-server.
+    run(p.iServerUserCheck ? p.iServerUserCheck : p.iServerCheck);
+    run(p.gQLSServerUserCheck ? p.gQLSServerUserCheck : p.gQLSServerCheck);
 }
 
 void gAppSetSendApplicationOpener(std::function<void()> opener)

@@ -49,6 +49,10 @@ bool gAppSendWindowAvailable();
 void gAppSendApplication();
 void gAppSetSendApplicationOpener(std::function<void()> opener);
 bool gAppSendApplicationAvailable();
+// "Check server" (File menu and status item alike): available while a server client is loaded;
+// without an account for either server it says so instead of checking nothing.
+bool gAppCheckServerAvailable();
+void gAppCheckServer();
 // Switching the notes file: a new file chosen in a save dialog, or an existing one opened.
 // A chosen file that is not a notes file is refused with a message. A server run under way is
 // asked to stop first; the switch goes on when it has ended or after 120 s.

@@ -87,6 +87,21 @@ void wThemeMod::Init(bool duplicate)
     if (selectedRow == -1) {
         selectRow(pmStickyType, QStringLiteral("Glass"));
         selectFont(pmBodyFont, QStringLiteral("Lucida Grande"));
+        // The colours a new theme of the store starts with: a readable text on its ground, whichever
+        // type is chosen next (the swatches would otherwise all start black).
+        const std::pair<cCocoaColorBevel *, const char *> colours[] = {
+            {cvStickyColor, "stickycolor"},
+            {cvStickyColorBottom, "stickycolorbottom"},
+            {cvStickyBorderColor, "stickybordercolor"},
+            {cvBodyFontColor, "bodyfontcolor"},
+            {cvHeaderRecipientColor, "headerrecipientcolor"},
+            {cvHeaderDateCreatedColor, "headerdatecreatedcolor"},
+            {cvHeaderDateModifiedColor, "headerdatemodifiedcolor"},
+        };
+        for (const auto &[swatch, attribute] : colours) {
+            const QSignalBlocker quiet(swatch);
+            swatch->SetColor(gXml::gXmlToColor(cThemes::newThemeValue(QString::fromLatin1(attribute))));
+        }
         doUnLock();
         doBuildExample();
         modifyMode = false;

@@ -10,8 +10,16 @@
 #include "shell/cOpenWindows.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "LookShot.h"
+#include "account/wApplyValid.h"
+#include "account/wEncryptionHelp.h"
+#include "notes/manager/wSearch.h"
+#include "notes/window/wNoteConfirm.h"
+#include "options/wCategoryMod.h"
+#include "options/wLayerMod.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QHideEvent>
@@ -72,6 +80,8 @@ private slots:
     void textsNameMenusAsBuilt_data();
     void textsNameMenusAsBuilt();
     void startupAndQuitStepsInOrder();
+    void sheetsAndToolWindowsCarryTheBar_data();
+    void sheetsAndToolWindowsCarryTheBar();
 };
 
 void tst_MenuBar::initTestCase()
@@ -901,6 +911,71 @@ void tst_MenuBar::textsNameMenusAsBuilt()
                 menu = found->menu();
         }
     }
+}
+
+void tst_MenuBar::sheetsAndToolWindowsCarryTheBar_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<bool>("closeWindowCloses"); // the window binds File > Close window itself
+    QTest::newRow("layer-editor") << "wLayerMod" << QSize(508, 409) << true;
+    QTest::newRow("category-editor") << "wCategoryMod" << QSize(385, 150) << true;
+    QTest::newRow("find-window") << "wSearch" << QSize(200, 30) << true;
+    QTest::newRow("delete-confirmation") << "wNoteConfirm" << QSize(406, 143) << false;
+    QTest::newRow("encryption-help") << "wEncryptionHelp" << QSize(400, 260) << false;
+    QTest::newRow("signup-accepted") << "wApplyValid" << QSize(440, 390) << false;
+}
+
+// Each window heads its controls with the shared bar; the controls keep their places below it.
+void tst_MenuBar::sheetsAndToolWindowsCarryTheBar()
+{
+    QFETCH(QString, window);
+    QFETCH(QSize, content);
+    QFETCH(bool, closeWindowCloses);
+    QWidget opener;
+    opener.resize(600, 500);
+    opener.show();
+    QWidget *shown = nullptr;
+    if (window == "wLayerMod")
+        shown = wLayerMod::accessor();
+    else if (window == "wCategoryMod")
+        shown = wCategoryMod::accessor();
+    else if (window == "wSearch")
+        shown = wSearch::open();
+    else if (window == "wNoteConfirm")
+        shown = new wNoteConfirm(nullptr);
+    else if (window == "wEncryptionHelp") {
+        wEncryptionHelp::showOn(&opener);
+        shown = wEncryptionHelp::openSheet();
+    } else {
+        wApplyValid::showOn(&opener, nullptr);
+        shown = wApplyValid::openSheet();
+    }
+    QVERIFY(shown);
+    QPointer<QWidget> guard(shown);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    const auto *bar = shown->findChild<QMenuBar *>(QStringLiteral("MenuEN"));
+    QVERIFY(bar);
+    QCOMPARE(bar->actions().size(), 5);
+    QCOMPARE(bar->actions().at(0)->menu(), MenuEN::instance()->menu(QStringLiteral("FileMenu")));
+    const QWidget *area = shown->findChild<QWidget *>(QStringLiteral("content"));
+    QVERIFY(area);
+    QCOMPARE(area->size(), content);
+    QCOMPARE(area->y(), bar->height());
+    QCOMPARE(shown->size(), content + QSize(0, bar->height()));
+    QVERIFY(lookShot(shown, window + QStringLiteral("-menu-bar")));
+    if (closeWindowCloses) {
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        App::instance()->ProgramStarted = true;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == shown ? focus : shown, Qt::Key_W, Qt::ControlModifier);
+        App::instance()->ProgramStarted = false;
+        QTRY_VERIFY(guard.isNull());
+    }
+    delete guard.data();
 }
 
 QUILLET_TEST_MAIN(tst_MenuBar)

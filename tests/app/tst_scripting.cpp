@@ -8,6 +8,8 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "shell/CocoaStatusGlobals.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
 
@@ -53,6 +55,8 @@ private slots:
     void secondProcessCannotClaimTheName();
     void commandLineParses_data();
     void commandLineParses();
+    void commandLineExitStatus_data();
+    void commandLineExitStatus();
     void sendStickyFromStandardInput();
     void helpRequested_data();
     void helpRequested();
@@ -63,6 +67,8 @@ private slots:
     void callWithoutReplyWantedMakesItsNote();
     void oversizedTextRefused_data();
     void oversizedTextRefused();
+    void unreadBadgeFollowsTheNotes_data();
+    void unreadBadgeFollowsTheNotes();
     // Last: it spends the calls of the next seconds.
     void floodCostsTheCaller();
 
@@ -322,6 +328,41 @@ void tst_Scripting::commandLineParses_data()
     QTest::newRow("stray-word-alone") << QStringList{"quillet", "hello"} << "" << QStringList{} << true;
     QTest::newRow("action-unknown") << QStringList{"quillet", "--action", "dance"} << "" << QStringList{}
                                     << true;
+    QTest::newRow("mistyped-option") << QStringList{"quillet", "--make-stiky", "x"} << "" << QStringList{} << true;
+    QTest::newRow("unknown-short-option") << QStringList{"quillet", "-x"} << "" << QStringList{} << true;
+    QTest::newRow("qt-platform-passes") << QStringList{"quillet", "-platform", "offscreen", "--make-sticky", "x"}
+                                        << "MakeStickyFromText" << QStringList{"x"} << false;
+    QTest::newRow("qt-display-passes") << QStringList{"quillet", "-display", ":0", "--action", "send-sms"}
+                                       << "DockCommand" << QStringList{"ss  "} << false;
+    QTest::newRow("qt-switch-passes") << QStringList{"quillet", "-reverse"} << "" << QStringList{} << false;
+    QTest::newRow("text-like-a-qt-option") << QStringList{"quillet", "--make-sticky", "-style"}
+                                           << "MakeStickyFromText" << QStringList{"-style"} << false;
+}
+
+void tst_Scripting::commandLineExitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("mistyped-option") << QStringList{"--make-stiky", "x"} << 2 << 0;
+    QTest::newRow("display-passes") << QStringList{"-display", ":5", "--action", "send-sms"} << 0 << 1;
+}
+
+// The program itself: a usage error says so and ends with 2; Qt's options reach Qt.
+void tst_Scripting::commandLineExitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(int, sent);
+    if (!QFileInfo::exists(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet"))
+        QSKIP("the program is not built");
+    QProcess process;
+    QVERIFY(runCommandLine(process, arguments, QByteArray()));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
+    QCOMPARE(err.contains(cCommandLine::usageLine()), status == 2);
+    QCOMPARE(int(m_sent.size()), sent);
 }
 
 void tst_Scripting::commandLineParses()
@@ -529,3 +570,44 @@ void tst_Scripting::floodCostsTheCaller()
 
 QUILLET_TEST_MAIN(tst_Scripting)
 #include "tst_scripting.moc"
+
+void tst_Scripting::unreadBadgeFollowsTheNotes_data()
+{
+    // Each row starts from every note read and takes its steps in order.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("badge");
+    QTest::newRow("mark-all-read") << QStringList() << 0;
+    QTest::newRow("mark-one-unread") << QStringList{"unread"} << 1;
+    QTest::newRow("scripted-new-note") << QStringList{"unread", "script"} << 2;
+    QTest::newRow("delete-unread") << QStringList{"unread", "script", "delete"} << 1;
+}
+
+// The tray's count follows the notes while the program runs, not only at its start.
+void tst_Scripting::unreadBadgeFollowsTheNotes()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, badge);
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    CocoaStatusGlobals::CocoaStatusSetBadge(-1);
+    zOrovGlobals::zOrovMarkAllRead();
+    QCOMPARE(CocoaStatusGlobals::CocoaStatusBadge(), 0);
+    QString scripted;
+    for (const QString &step : steps) {
+        if (step == "unread") {
+            const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+            QVERIFY(!windows.isEmpty() && windows.first());
+            QTest::keyClick(windows.first().data(), Qt::Key_Period, Qt::ControlModifier);
+        } else if (step == "script") {
+            QDBusPendingReply<> reply = client()->Send("desktop", "", "Default", "Default", "no", "unread");
+            QVERIFY(finished(reply));
+            QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+            scripted = zOrovGlobals::iNotes()->NoteArray.last()->ID;
+        } else if (step == "delete") {
+            zOrovGlobals::zOrovDeleteOne(scripted, false);
+        }
+    }
+    QTRY_COMPARE(CocoaStatusGlobals::CocoaStatusBadge(), badge);
+}

@@ -37,6 +37,8 @@ private slots:
     void iPodItemFollowsPlayers();
     void quitRunsTheShutDown();
     void contactItems();
+    void checkServerAlikeInBothPlaces_data();
+    void checkServerAlikeInBothPlaces();
     void programMenusReachable();
 
     void badgeLayout_data();
@@ -83,15 +85,16 @@ void tst_StatusItem::menuFollowsAccount_data()
     QTest::addColumn<bool>("signup");
     QTest::addColumn<bool>("check");
     QTest::addColumn<bool>("newNote");
+    // Check server is there whenever a server client is: without an account it says why.
     QTest::newRow("no-account-no-names") << ""
                                          << ""
-                                         << "" << true << false << false;
+                                         << "" << true << true << false;
     QTest::newRow("zero-with-bonjour-name") << "0"
                                             << "Anna"
-                                            << "" << true << false << true;
+                                            << "" << true << true << true;
     QTest::newRow("double-zero") << "00"
                                  << ""
-                                 << "anna" << true << false << true;
+                                 << "anna" << true << true << true;
     QTest::newRow("account") << "12345"
                              << ""
                              << "anna" << false << true << true;
@@ -200,6 +203,58 @@ void tst_StatusItem::quitRunsTheShutDown()
     QVERIFY(App::instance()->GoingToQuit);
     QVERIFY(!CocoaStatusGlobals::CocoaMenuPlaced());
     App::instance()->GoingToQuit = false;
+}
+
+void tst_StatusItem::checkServerAlikeInBothPlaces_data()
+{
+    QTest::addColumn<bool>("client");
+    QTest::addColumn<QString>("networkID");
+    QTest::addColumn<QString>("subServerUser");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QStringList>("checked"); // the clients asked to check
+    QTest::addColumn<bool>("told");           // the user is told why nothing is checked
+    QTest::newRow("no-account") << true << "" << "" << true << QStringList() << true;
+    QTest::newRow("online-account") << true << "12345" << "" << true << QStringList{"server", "subserver"} << false;
+    QTest::newRow("sub-server-account") << true << "0" << "anna" << true << QStringList{"server", "subserver"}
+                                        << false;
+    QTest::newRow("no-server-client") << false << "12345" << "" << false << QStringList() << false;
+}
+
+// The File menu's item and the status item's agree, and choosing either does the same.
+void tst_StatusItem::checkServerAlikeInBothPlaces()
+{
+    QFETCH(bool, client);
+    QFETCH(QString, networkID);
+    QFETCH(QString, subServerUser);
+    QFETCH(bool, enabled);
+    QFETCH(QStringList, checked);
+    QFETCH(bool, told);
+    cPreferences &pref = gPreferences::gPref();
+    pref.NetworkID = networkID;
+    pref.SubServerUserName = subServerUser;
+    QStringList asked;
+    if (client) {
+        ConnectionPoints::points().iServerUserCheck = [&asked] { asked << "server"; };
+        ConnectionPoints::points().iServerCheck = [&asked] { asked << "server"; };
+        ConnectionPoints::points().gQLSServerUserCheck = [&asked] { asked << "subserver"; };
+        ConnectionPoints::points().gQLSServerCheck = [&asked] { asked << "subserver"; };
+    }
+    CocoaStatusGlobals::CocoaStatusMenuRebuild();
+    App::instance()->doSetMenus();
+    QAction *fileItem = MenuEN::instance()->item(QStringLiteral("miCheck"));
+    QVERIFY(fileItem);
+    QCOMPARE(byTag(10)->isEnabled(), enabled);
+    QCOMPARE(fileItem->isEnabled(), enabled);
+    if (!enabled)
+        return;
+    for (QAction *item : {byTag(10), fileItem}) {
+        asked.clear();
+        AlertSink alerts;
+        item->trigger();
+        QCOMPARE(asked, checked);
+        QCOMPARE(alerts.count(), told ? 1 : 0);
+    }
+    pref.SubServerUserName.clear();
 }
 
 void tst_StatusItem::contactItems()

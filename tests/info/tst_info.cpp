@@ -142,6 +142,7 @@ private slots:
     void aboutVersion();
     void aboutAgreementCaption();
     void aboutSingleInstance();
+    void aboutClosesOnEscape();
     void viewer();
     void newVersionText_data();
     void newVersionText();
@@ -503,6 +504,16 @@ void tst_Info::aboutAgreementCaption()
     wAboutWindow *about = wAboutWindow::wAboutWindowAccessor();
     QCOMPARE(about->bbAgreement->text(), QStringLiteral("Vereinbarung"));
     QCoreApplication::removeTranslator(&menu);
+}
+
+void tst_Info::aboutClosesOnEscape()
+{
+    QPointer<wAboutWindow> about = wAboutWindow::wAboutWindowAccessor();
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QTest::keyClick(about, Qt::Key_Escape);
+    QTRY_VERIFY(!about || !about->isVisible());
+    delete about.data();
 }
 
 void tst_Info::aboutSingleInstance()

@@ -387,9 +387,10 @@ void tst_BonjourLan::withoutDaemonTheUserIsToldOnce()
         QCOMPARE(peer.waitForLine("registering"), QString("registering 0"));
     }
     QCOMPARE(peer.lines("alert").size(), 1);
+    // Asked for by the user (a new name) it is not told again in the same run.
     peer.send("register user");
     QCOMPARE(peer.waitForLine("registering"), QString("registering 0"));
-    QCOMPARE(peer.lines("alert").size(), 2);
+    QCOMPARE(peer.lines("alert").size(), 1);
 }
 
 void tst_BonjourLan::deliveryResultsBelongToTheirDelivery()

@@ -947,7 +947,8 @@ void tst_NoteManager::findWindow()
     QPointer<wSearch> window = wSearch::open();
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Search"));
-    QCOMPARE(window->size(), QSize(200, 30));
+    // The field's area, under the shared menu bar.
+    QCOMPARE(window->findChild<QWidget *>(QStringLiteral("content"))->size(), QSize(200, 30));
     QVERIFY(window->efSearch->text().isEmpty());
     QCOMPARE(wSearch::open(), window.data()); // one find window
 
@@ -966,7 +967,8 @@ void tst_NoteManager::findWindow()
     QCOMPARE(window->efSearch->text(), QStringLiteral("a.c"));
     QVERIFY(!fakes().at(1)->isVisible()); // showing the remembered text does not search
     QCOMPARE(window->pos(), place);
-    QCOMPARE(window->size(), QSize(200, 30));
+    // The field's area, under the shared menu bar.
+    QCOMPARE(window->findChild<QWidget *>(QStringLiteral("content"))->size(), QSize(200, 30));
     window->close();
     QTRY_VERIFY(!window);
 }

@@ -2327,7 +2327,8 @@ void tst_NoteWindow::sheet()
     window->DoAsk2Delete();
     auto *sheet = window->findChild<wNoteConfirm *>();
     QVERIFY(sheet);
-    QCOMPARE(sheet->size(), QSize(406, 143));
+    // The sheet's own area, under the shared menu bar.
+    QCOMPARE(sheet->findChild<QWidget *>(QStringLiteral("content"))->size(), QSize(406, 143));
     if (answer == QLatin1String("cancel"))
         sheet->pbCancel->click();
     else if (answer == QLatin1String("escape"))

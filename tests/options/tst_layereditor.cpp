@@ -11,6 +11,7 @@
 #include "options/wOptions.h"
 #include "controls/cSpellCheck.h"
 #include "platform/SpellChecker.h"
+#include "app/App.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,7 +63,12 @@ void closeByCommand(QWidget *sheet)
 {
     sheet->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(sheet, 20000));
-    QTest::keySequence(sheet, QKeySequence::Close);
+    // The menu bar's Close window takes the key; its items are enabled once the program has started.
+    App::instance()->ProgramStarted = true;
+    App::instance()->Event_EnableMenuItems();
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keySequence(focus && focus->window() == sheet ? focus : sheet, QKeySequence::Close);
+    App::instance()->ProgramStarted = false;
 }
 
 bool isVeil(const QColor &c)
@@ -107,6 +113,8 @@ private:
 
 void tst_LayerEditor::initTestCase()
 {
+    // The application object, whose menu bar runs the commands.
+    App::instance();
     gApp::gAppLocalize();
     wOptions::wOptionsInit();
     wLayerMod::setCompositorCheck([] { return true; });

@@ -17,6 +17,8 @@
 #include "platform/HotKey.h"
 #include "platform/SecretStore.h"
 #include "platform/TrayIcon.h"
+#include "net/cBonjourEvents.h"
+#include "net/gBonjour.h"
 #include "prefswindow/wPreferences.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -193,6 +196,8 @@ private slots:
 
     void closeCommitsAndUnregisters();
     void lookAtEveryPage();
+    void nameLeftRegistersOnlyWhenChanged_data();
+    void nameLeftRegistersOnlyWhenChanged();
 
 private:
     wPreferences *open();
@@ -1128,6 +1133,44 @@ void tst_PrefsWindow::lookAtEveryPage()
             QVERIFY(window->grab().save(QStringLiteral("%1/preferences-page%2.png").arg(lookDir).arg(page)));
         closeWindow();
     }
+}
+
+void tst_PrefsWindow::nameLeftRegistersOnlyWhenChanged_data()
+{
+    // The name in the field each time it is left (it opens with "Tester"); no daemon runs here.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("registrations");
+    QTest::newRow("left-unchanged") << QStringList{"Tester", "Tester"} << 0;
+    QTest::newRow("renamed") << QStringList{"Desk"} << 1;
+    QTest::newRow("renamed-then-left") << QStringList{"Desk", "Desk", "Home Desk"} << 2;
+}
+
+void tst_PrefsWindow::nameLeftRegistersOnlyWhenChanged()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, registrations);
+    static int toldThisRun = 0;
+    const QString failed = gApp::gAppLocalizeGet(QStringLiteral("Bonjour registering failed"));
+    const auto told = [this, &failed] {
+        int count = 0;
+        for (const gAlert::Request &request : m_alerts.alerts())
+            count += request.message == failed ? 1 : 0;
+        return count;
+    };
+    wPreferences *window = open();
+    QVERIFY(window);
+    const int before = told();
+    QSignalSpy started(gBonjour::events(), &cBonjourEvents::registrationStarted);
+    for (const QString &name : names) {
+        window->efBonjourName->setText(name);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(window->efBonjourName, &out);
+    }
+    QCOMPARE(pref().BonjourName, names.last());
+    QCOMPARE(int(started.size()), registrations);
+    // The failure is told once a run, however often the name changes.
+    toldThisRun += told() - before;
+    QVERIFY2(toldThisRun <= 1, qPrintable(m_alerts.shown()));
 }
 
 QUILLET_TEST_MAIN(tst_PrefsWindow)

@@ -128,6 +128,8 @@ private slots:
     void toolbar();
     void doInit_data();
     void doInit();
+    void askedChannelOpensWithoutItsSetUp_data();
+    void askedChannelOpensWithoutItsSetUp();
 
     void reportTicksArchive();
     void messageIdKeys_data();
@@ -435,6 +437,32 @@ void tst_SendWindow::doInit()
         // The last character is selected, so the first key replaces it.
         QCOMPARE(w->efNote->textCursor().selectedText(), noteText.right(1));
     }
+}
+
+void tst_SendWindow::askedChannelOpensWithoutItsSetUp_data()
+{
+    // Nothing set up: no account, no own mobile number, no gateway.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("send-sms-asked") << 3 << "C" << 0 << int(wSendNote::SMS);
+    QTest::newRow("new-note-asked") << 3 << "S" << 0 << int(wSendNote::Server);
+    QTest::newRow("remembered-sms-gives-way") << 0 << "" << int(wSendNote::SMS) << int(wSendNote::Desktop);
+}
+
+void tst_SendWindow::askedChannelOpensWithoutItsSetUp()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, letter);
+    QFETCH(int, stored);
+    QFETCH(int, channel);
+    prefs().LastDeliveryMethod = stored;
+    wSendNote *w = wSendNote::open({}, letter, {}, {}, kind);
+    QCOMPARE(w->DeliveryMethod, channel);
+    QCOMPARE(w->tbSMSButton->isChecked(), channel == wSendNote::SMS);
+    QCOMPARE(w->tbServerButton->isChecked(), channel == wSendNote::Server);
+    QCOMPARE(w->tbDesktopButton->isChecked(), channel == wSendNote::Desktop);
 }
 
 void tst_SendWindow::reportTicksArchive()

@@ -127,6 +127,8 @@ private slots:
     void enabling_data();
     void enabling();
     void enablingRules();
+    void newThemeStartsReadable_data();
+    void newThemeStartsReadable();
     void names_data();
     void names();
     void unwritableThemesFile();
@@ -558,6 +560,28 @@ QStringList enabledOf(wThemeMod *e)
 }
 
 } // namespace
+
+void tst_ThemeEditor::newThemeStartsReadable_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("Color") << "Color";
+    QTest::newRow("Aqua") << "Aqua";
+    QTest::newRow("Border") << "Border";
+}
+
+// A new theme's text stands out from its ground whatever type is chosen first.
+void tst_ThemeEditor::newThemeStartsReadable()
+{
+    QFETCH(QString, type);
+    m_editor = wThemeMod::accessor();
+    m_editor->showOn(m_host.get());
+    m_editor->selectedRow = -1;
+    m_editor->Init(false);
+    chooseByKeyboard(m_editor->pmStickyType, type);
+    const QColor text = m_editor->cvBodyFontColor->GetColor();
+    for (cCocoaColorBevel *ground : {m_editor->cvStickyColor, m_editor->cvStickyColorBottom})
+        QVERIFY2(contrast(text, ground->GetColor()) >= 3.0, qPrintable(ground->objectName()));
+}
 
 void tst_ThemeEditor::enabling_data()
 {

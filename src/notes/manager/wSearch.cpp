@@ -1,6 +1,7 @@
 // The find window: a search through the notes.
 #include "notes/manager/wSearch.h"
 
+#include "shell/MenuEN.h"
 #include "shell/Shell.h"
 #include "shell/gApp.h"
 #include "common/gWindow.h"
@@ -50,6 +51,7 @@ wSearch::wSearch() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::Windo
     palette.setColor(QPalette::Window, kBackground);
     setPalette(palette);
     CreateControls();
+    MenuEN::instance()->installOnFixedDialog(this);
     AddMenuHandlers();
 }
 
@@ -113,7 +115,8 @@ void wSearch::Event_Open()
     gWindow::gWinInfoAppend(QStringLiteral("wSearch"));
     // Only the remembered place counts; the size is fixed.
     gWindow::gWinCoordGet(QStringLiteral("search"), this);
-    setFixedSize(kWidth, kHeight);
+    // The field's area and the menu bar over it.
+    setFixedSize(minimumSize());
     // Showing the last search text is not a new search.
     const QSignalBlocker blocker(efSearch);
     efSearch->setText(zOrovGlobals::zOrovSearchValue());

@@ -222,6 +222,15 @@ StoreResult cThemes::DeleteTheme(const QString &name, bool save)
     return save ? Save() : StoreResult();
 }
 
+QString cThemes::newThemeValue(const QString &attribute)
+{
+    for (const Start &start : kStartValues) {
+        if (attribute == QLatin1String(start.attribute))
+            return start.newValue ? QString::fromLatin1(start.newValue) : QString();
+    }
+    return {};
+}
+
 ThemeElement cThemes::appendTheme(const QString &name, bool asDefault)
 {
     pugi::xml_node node = xthemes.append_child("theme");

@@ -68,6 +68,8 @@ public:
     // A theme name as CreateTheme stores it: without the control characters a file or a packed
     // theme cannot hold.
     static QString cleanName(const QString &name);
+    // The value a new theme starts with for an attribute (empty for the body font and unknown names).
+    static QString newThemeValue(const QString &attribute);
     // The themes file of the data folder.
     static QString themesFilePath();
     // The resource text of a built-in set ("Aqua", "Bevel", "Border", "Candy", "Color"; case

@@ -1,6 +1,7 @@
 // The sheet that asks before a note is deleted.
 #include "notes/window/wNoteConfirm.h"
 
+#include "shell/MenuEN.h"
 #include "shell/gApp.h"
 #include "controls/cBundlePicture.h"
 #include "controls/cSheetStrip.h"
@@ -64,6 +65,8 @@ wNoteConfirm::wNoteConfirm(wNote *note) : QDialog(note), parentNote(note)
     cvCol = new cSheetStrip(this);
     cvCol->setObjectName(QStringLiteral("cvCol"));
     cvCol->setGeometry(0, -1, 32, 145);
+    // The shared bar, with no command of the sheet's own.
+    MenuEN::instance()->installOnFixedDialog(this);
     wireControls();
 }
 
