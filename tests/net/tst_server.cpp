@@ -493,7 +493,11 @@ void tst_Server::import_data()
     QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false << "" << QString() << false;
     QTest::newRow("held-S-replaced") << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false
                                      << "Default" << "new" << true << fixed << QString() << false;
-    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false << "" << QString() << false;
+    // The sub-server numbers from 1 too: a note of another origin under the identifier stays beside the new one.
+    QTest::newRow("held-L-kept-beside") << rec("carol", "new", "", "", "") << "L" << false << "Default" << "new" << true
+                                        << fixed << QString() << false;
+    QTest::newRow("held-H-kept-beside") << rec("carol", "new", "", "", "") << "H" << false << "Default" << "new" << true
+                                        << fixed << QString() << false;
     QTest::newRow("six-fields") << QStringList{id, QStringLiteral("carol"), QString(), QString(), QString(), b64("six")}
                                        .join(kSep)
                                 << "" << false << "Default" << "six" << true << fixed << QString() << false;
@@ -554,6 +558,11 @@ void tst_Server::import()
         return;
     }
     QCOMPARE(note->Origin, QStringLiteral("S"));
+    if (!heldOrigin.isEmpty() && heldOrigin != QLatin1String("S")) {
+        const std::shared_ptr<cNote> held = zOrovGlobals::iNotes()->GetNote(QStringLiteral("012345678901"), heldOrigin);
+        QVERIFY(held);
+        QCOMPARE(held->Message, QStringLiteral("old"));
+    }
     QVERIFY(note->IsNew);
     QCOMPARE(note->Theme, theme);
     QCOMPARE(note->AlarmActive, alarm);

@@ -202,7 +202,7 @@ bool wNote::removeNote(const std::shared_ptr<cNote> &record, bool archive, QWidg
     else if (gText::gTextSame(record->Origin, "L"))
         NoteServers::gQLSServerDeleteNote(record->ID);
     else
-        zOrovGlobals::zOrovDeleteOne(record->ID, true);
+        zOrovGlobals::zOrovDeleteOne(record->ID, true, record->Origin);
     return true;
 }
 
