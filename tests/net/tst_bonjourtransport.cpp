@@ -166,6 +166,14 @@ void tst_BonjourTransport::receiver_data()
                                  << false;
     QTest::newRow("two-packets-apart") << QList<QByteArray>{whole, packetFrom("bob")} << 100 << slow << ok << 1 << 1
                                        << false;
+    // Pieces that each come within the idle limit, though all together take longer.
+    QTest::newRow("pieces-apart-outlast-idle") << split(whole, 8) << 100 << 300 << ok << 1 << 1 << false;
+    // The largest packets a peer may send: the note's Base64 fills all but 4 bytes of 1 MiB.
+    const QByteArray head = "<root><name>alice</name><note>", tail = "</note></root>";
+    const qsizetype room = (1024 * 1024 - 4 - head.size() - tail.size()) / 4 * 4;
+    QTest::newRow("just-under-one-mebibyte")
+        << QList<QByteArray>{head + QByteArray(room / 4 * 3, 'x').toBase64() + tail} << 0 << slow << ok << 1 << 1
+        << false;
     QTest::newRow("over-one-mebibyte")
         << QList<QByteArray>{"<root><name>alice</name><note>" + QByteArray(1024 * 1024, 'A') + "</note></root>"} << 0
         << slow << QByteArray() << 0 << 0 << true;

@@ -21,10 +21,12 @@
 #include "notes/stores/gLayers.h"
 #include "notes/manager/zOrovGlobals.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -70,6 +72,8 @@ private slots:
     void queue();
     void crypt_data();
     void crypt();
+    void cryptFromOutside_data();
+    void cryptFromOutside();
     void cryptWrongKeys();
     void errorTexts_data();
     void errorTexts();
@@ -367,6 +371,37 @@ void tst_Server::crypt()
     lower.replace(QLatin1String("<ENCRYPTED>"), QLatin1String("<encrypted>"));
     QVERIFY(gServer::iServerCryptDecode(lower, QStringLiteral("alice"), &ok) == gServer::iServerCryptDecode(encoded, QStringLiteral("alice")));
     QCOMPARE(gServer::iServerCryptDecode(b64(text), QStringLiteral("alice")), text);
+}
+
+// A text encrypted by another program (here the openssl command line), with the check text in
+// either letter case: the peers' rule compares it in any case.
+void tst_Server::cryptFromOutside_data()
+{
+    QTest::addColumn<QString>("checkText");
+    QTest::newRow("check-text-as-written") << QString::fromLatin1(NoteCrypt::kCheckText);
+    QTest::newRow("check-text-in-small-letters") << QString::fromLatin1(NoteCrypt::kCheckText).toLower();
+}
+
+void tst_Server::cryptFromOutside()
+{
+    QFETCH(QString, checkText);
+    const QString key = QStringLiteral("outside key");
+    const QString text = QStringLiteral("Grüße von draußen");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("enc"), QStringLiteral("-aes-256-ecb"), QStringLiteral("-nosalt"),
+                   QStringLiteral("-base64"), QStringLiteral("-A"), QStringLiteral("-K"),
+                   QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex())});
+    QVERIFY(openssl.waitForStarted(10000));
+    openssl.write((text + checkText).toUtf8());
+    openssl.closeWriteChannel();
+    QVERIFY(openssl.waitForFinished(10000));
+    QCOMPARE(openssl.exitCode(), 0);
+    const QString wire = QString::fromLatin1(openssl.readAllStandardOutput().trimmed()) + QStringLiteral("<ENCRYPTED>");
+    gPreferences::gPref().EncryptKey = key;
+    bool ok = false;
+    QCOMPARE(gServer::iServerCryptDecode(wire, QStringLiteral("alice"), &ok), text);
+    QVERIFY(ok);
 }
 
 void tst_Server::cryptWrongKeys()

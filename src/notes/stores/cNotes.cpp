@@ -23,8 +23,9 @@ quint64 g_removals = 0;
 quint64 g_earlierChanges = 0;
 QSet<const void *> &madeSinceSave()
 {
-    static QSet<const void *> made;
-    return made;
+    // Never destroyed: a store that outlives it (the note manager's, at exit) still reads it.
+    static auto *made = new QSet<const void *>;
+    return *made;
 }
 } // namespace
 
