@@ -6,8 +6,11 @@
 #include "common/gSND.h"
 #include "common/gText.h"
 #include "common/gXml.h"
+#include "net/gBonjour.h"
 #include "contacts/stores/gContacts.h"
 #include "notes/manager/zOrovGlobals.h"
+
+#include <QHostAddress>
 
 
 namespace {
@@ -22,6 +25,30 @@ bool g_storing = true;
 QString cleanValue(const QString &value)
 {
     return gXml::gXmlStripInvalid(value);
+}
+
+// An IPv4 peer as the peer list writes it (a dual-stack socket gives "::ffff:a.b.c.d").
+QString peerAddress(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QHostAddress address(text);
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip).toString() : address.toString();
+}
+
+// The computer of the peer of that name at that address, as the peer list holds it.
+QString peerHost(const QString &name, const QString &address)
+{
+    if (address.isEmpty())
+        return {};
+    for (const QString &entry : gBonjour::BonjourUsers()) {
+        const QStringList fields = entry.split(QLatin1Char('|'));
+        if (fields.value(3) == address && fields.value(0).compare(name, Qt::CaseInsensitive) == 0)
+            return fields.value(7);
+    }
+    return {};
 }
 
 QString localised(const char *key)
@@ -167,7 +194,8 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
     return Save(idOut, {});
 }
 
-cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<void(bool written)> written)
+cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<void(bool written)> written,
+                                                const QString &from)
 {
     if (!g_storing)
         return SaveResult::Stored;
@@ -183,6 +211,8 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<vo
         note.packedTheme = m_themeattributes;
         note.priority = m_priority;
         note.alarm = m_alarm;
+        note.fromAddress = peerAddress(from);
+        note.fromHost = peerHost(m_name, note.fromAddress);
         received = zOrovGlobals::zOrovReceive(note, std::move(written));
     });
     using Status = zOrovGlobals::ReceiveResult::Status;

@@ -207,6 +207,9 @@ void tst_BonjourTransport::receiver()
     if (notes == 1) {
         QVERIFY(NetFixture::notesFileBytes().contains("from=\"alice\""));
         QCOMPARE(zOrovGlobals::zOrovWindows().size(), 1);
+        // The note keeps the address it came from: a reply goes back there, not to every "alice".
+        QVERIFY(NetFixture::notesFileBytes().contains("fromaddress=\"127.0.0.1\""));
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.constFirst()->replyRecipient(), QStringLiteral("alice|@127.0.0.1"));
     } else {
         QVERIFY(!NetFixture::notesFileBytes().contains("<note "));
     }

@@ -130,6 +130,8 @@ struct Received
     bool onServer = false;
     QString dateCreated; // empty: now
     QString alarm;       // "yyyy-MM-dd HH:mm:ss"; anything else: no alarm
+    QString fromAddress; // local network: the peer's address
+    QString fromHost;    // local network: the peer's computer, where the peer list knows it
 };
 struct ReceiveResult
 {

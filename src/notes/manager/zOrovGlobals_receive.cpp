@@ -86,6 +86,8 @@ ReceiveResult zOrovReceive(const Received &arrived, std::function<void(bool writ
     form.Category = decision.category;
     form.Theme = decision.theme;
     form.Collapsed = gPreferences::gPref().NewNotesCollapsed;
+    form.FromAddress = arrived.fromAddress;
+    form.FromHost = arrived.fromHost;
     if (alarmMoment(arrived.alarm))
         form.AlarmDate = arrived.alarm;
     // The cheap road for one new note: placed on its own where the last pass still holds, written

@@ -234,14 +234,14 @@ bool wNote::replyOpensOptions() const
 void wNote::reply(bool andDelete)
 {
     if (andDelete) {
-        gApp::gAppSendNewNote(Note->From, Note->Origin, replyText(), Note->ID, 1);
+        gApp::gAppSendNewNote(Note->replyRecipient(), Note->Origin, replyText(), Note->ID, 1);
         return;
     }
     if (replyOpensOptions()) {
         DoShowNoteOptions(0);
         return;
     }
-    gApp::gAppSendNewNote(Note->From, Note->Origin, replyText(), QString(), 1);
+    gApp::gAppSendNewNote(Note->replyRecipient(), Note->Origin, replyText(), QString(), 1);
 }
 
 void wNote::forward()
