@@ -1,5 +1,5 @@
-// A request from another computer on the local network: the packet's XML, then every check a
-// received note passes before it is stored (sender, receive rules with the packed theme, alarm).
+// A request from another computer on the local network: the packet's XML, then the receiver's
+// own store of it (sender, receive rules with the packed theme, alarm, the record and its place).
 #include "FuzzSupport.h"
 
 #include "common/cPreferences.h"
@@ -7,10 +7,7 @@
 #include "contacts/stores/gContacts.h"
 #include "net/cBonjourPacket.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/stores/cNote.h"
 #include "notes/stores/gTheme.h"
-
-#include <pugixml.hpp>
 
 namespace {
 
@@ -29,6 +26,7 @@ void resetStores()
 
 void fuzzSetup()
 {
+    Fuzz::startNotes();
     cPreferences &prefs = gPreferences::gPref();
     prefs.DefaultTheme = QStringLiteral("Default");
     prefs.DefaultCategory = QStringLiteral("Default");
@@ -38,31 +36,15 @@ void fuzzSetup()
 void fuzzOne(const QByteArray &input)
 {
     static int runs = 0;
-    if (++runs % 500 == 0)
+    if (++runs % 500 == 0) {
         resetStores();
+        Fuzz::restartNotes();
+    }
     cBonjourPacket packet;
     if (!packet.Packet2Xml(input))
         return;
     if (!packet.SenderOK())
         return;
-    gContacts::ReceivedNote received;
-    received.sender = packet.name();
-    received.category = packet.category();
-    received.theme = packet.theme();
-    received.packedTheme = packet.themeattributes();
-    const gContacts::ReceiveDecision decision =
-        gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork, received);
-    if (decision.refused)
-        return;
-    pugi::xml_document scratch;
-    cNote::ReceivedForm form;
-    form.ID = QStringLiteral("2000000000001");
-    form.From = packet.name();
-    form.Message = packet.text();
-    form.Priority = packet.priority();
-    form.Category = decision.category;
-    form.Theme = decision.theme;
-    if (cBonjourPacket::isAlarmMoment(packet.alarm()))
-        form.AlarmDate = packet.alarm();
-    cNote::WriteReceivedForm(scratch.append_child("note"), form);
+    // The receiver's own road: the receive rules, the record, its store and its place.
+    packet.Save(nullptr, [](bool) {});
 }

@@ -6,30 +6,47 @@
 #include "common/gSND.h"
 #include "common/gText.h"
 #include "common/gXml.h"
+#include "net/gBonjour.h"
 #include "contacts/stores/gContacts.h"
-#include "notes/stores/cNote.h"
-#include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 
-#include <QDateTime>
+#include <QHostAddress>
+
 
 namespace {
 
 // Wire order of the elements.
 constexpr const char *kElements[] = {"name", "priority", "category", "theme", "note", "themeattributes", "alarm"};
 constexpr const char *kWireOrder[] = {"name", "category", "theme", "priority", "note", "themeattributes", "alarm"};
-const char *const kZeroDate = "0000-00-00 00:00:00";
-
-std::function<void()> &afterCreateHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
 
 // Values from the network lose the separators of packed records and what XML cannot hold.
 QString cleanValue(const QString &value)
 {
     return gXml::gXmlStripInvalid(value);
+}
+
+// An IPv4 peer as the peer list writes it (a dual-stack socket gives "::ffff:a.b.c.d").
+QString peerAddress(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QHostAddress address(text);
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip).toString() : address.toString();
+}
+
+// The computer of the peer of that name at that address, as the peer list holds it.
+QString peerHost(const QString &name, const QString &address)
+{
+    if (address.isEmpty())
+        return {};
+    for (const QString &entry : gBonjour::BonjourUsers()) {
+        const QStringList fields = entry.split(QLatin1Char('|'));
+        if (fields.value(3) == address && fields.value(0).compare(name, Qt::CaseInsensitive) == 0)
+            return fields.value(7);
+    }
+    return {};
 }
 
 QString localised(const char *key)
@@ -167,9 +184,7 @@ bool cBonjourPacket::SenderOK() const
 
 bool cBonjourPacket::isAlarmMoment(const QString &text)
 {
-    if (text.isEmpty() || text == QLatin1String(kZeroDate))
-        return false;
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+    return zOrovGlobals::zOrovIsAlarmMoment(text);
 }
 
 cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
@@ -177,80 +192,43 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
     return Save(idOut, {});
 }
 
-cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<void(bool written)> written)
+cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<void(bool written)> written,
+                                                const QString &from)
 {
-    SaveResult outcome = SaveResult::Failed;
-    cNotes *notes = zOrovGlobals::iNotes();
-    pugi::xml_node element;
-    QString id;
-    const bool ran = gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [&] {
-        if (!notes || !notes->Notes)
-            return;
-        const QDateTime now = zOrovGlobals::zOrovNow();
-        gContacts::ReceivedNote received;
-        received.sender = m_name;
-        received.category = m_category;
-        received.theme = m_theme;
-        received.packedTheme = m_themeattributes;
-        const gContacts::ReceiveDecision decision =
-            gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork, received);
-        if (decision.refused) {
-            outcome = SaveResult::Refused;
-            return;
-        }
-        id = zOrovGlobals::zOrovNewNoteID(QStringLiteral("2"), now);
-        cNote::ReceivedForm form;
-        form.ID = id;
-        form.From = m_name;
-        form.Message = m_text;
-        form.DateCreated = gXml::gXmlFromDate(now);
-        form.Priority = m_priority;
-        form.Origin = QStringLiteral("R");
-        form.Type = QStringLiteral("0");
-        form.OnServer = QStringLiteral("False");
-        form.IsNew = QStringLiteral("True");
-        form.Category = decision.category;
-        form.Theme = decision.theme;
-        form.Collapsed = gPreferences::gPref().NewNotesCollapsed;
-        if (isAlarmMoment(m_alarm))
-            form.AlarmDate = m_alarm;
-        element = notes->CreateNote();
-        cNote::WriteReceivedForm(element, form);
-        if (afterCreateHook())
-            afterCreateHook()();
-        // The note manager makes the record, opens its window and saves the store (now, or with
-        // the notes received together).
-        if (written)
-            zOrovGlobals::zOrovLoadReceived(element, id, written);
-        else
-            zOrovGlobals::zOrovLoadOne(element, id, 0);
-        if (notes->GetNote(id))
-            outcome = written ? SaveResult::Pending : SaveResult::Stored;
+    zOrovGlobals::ReceiveResult received;
+    gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [&] {
+        zOrovGlobals::Received note;
+        note.transport = gContacts::Transport::LocalNetwork;
+        note.origin = QStringLiteral("R");
+        note.sender = m_name;
+        note.text = m_text;
+        note.category = m_category;
+        note.theme = m_theme;
+        note.packedTheme = m_themeattributes;
+        note.priority = m_priority;
+        note.alarm = m_alarm;
+        note.fromAddress = peerAddress(from);
+        note.fromHost = peerHost(m_name, note.fromAddress);
+        received = zOrovGlobals::zOrovReceive(note, std::move(written));
     });
-    if (outcome == SaveResult::Stored || outcome == SaveResult::Pending) {
-        if (idOut)
-            *idOut = id;
-        gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] {
-            const cPreferences &pref = gPreferences::gPref();
-            if (!pref.NotifyNewBonjour)
-                return;
-            gApp::gAppNotifyAlive(QString());
-            if (!pref.NotifyNewBonjourSound.isEmpty() && pref.NotifyNewBonjourSound != localised("Not in use"))
-                gSND::PlaySystemSound(pref.NotifyNewBonjourSound);
-        });
-        return outcome;
+    using Status = zOrovGlobals::ReceiveResult::Status;
+    switch (received.status) {
+    case Status::Refused: return SaveResult::Refused;
+    case Status::Failed: return SaveResult::Failed;
+    case Status::Stored:
+    case Status::Pending: break;
     }
-    Q_UNUSED(ran);
-    // Nothing half made stays behind: a record made from the element goes with it, else the element.
-    if (element && notes) {
-        gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [&] {
-            if (const std::shared_ptr<cNote> record = notes->GetNote(id); record && record->Note == element)
-                notes->DeleteRecord(record);
-            else if (notes->Notes)
-                notes->Notes.remove_child(element);
-        });
-    }
-    return outcome;
+    if (idOut)
+        *idOut = received.id;
+    gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] {
+        const cPreferences &pref = gPreferences::gPref();
+        if (!pref.NotifyNewBonjour)
+            return;
+        gApp::gAppNotifyAlive(QString());
+        if (!pref.NotifyNewBonjourSound.isEmpty() && pref.NotifyNewBonjourSound != localised("Not in use"))
+            gSND::PlaySystemSound(pref.NotifyNewBonjourSound);
+    });
+    return received.status == Status::Pending ? SaveResult::Pending : SaveResult::Stored;
 }
 
 QByteArray cBonjourPacket::acceptAnswer()
@@ -279,5 +257,5 @@ int cBonjourPacket::answerOf(const QByteArray &received)
 
 void cBonjourPacket::setAfterCreateHook(std::function<void()> hook)
 {
-    afterCreateHook() = std::move(hook);
+    zOrovGlobals::zOrovSetReceiveHook(std::move(hook));
 }

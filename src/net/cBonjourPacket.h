@@ -42,7 +42,9 @@ public:
     // The same, with the write of the notes file shared with the notes received together: Pending,
     // and written(true) from the event loop once the file holds the note (false: the write failed).
     // written is not called for any other result.
-    SaveResult Save(QString *id, std::function<void(bool written)> written);
+    // from: the peer's address; the note keeps it, with the computer the peer list names for the
+    // sender at that address, so a reply goes back there.
+    SaveResult Save(QString *id, std::function<void(bool written)> written, const QString &from = QString());
 
     // The values read from a received packet, cleaned.
     QString name() const { return m_name; }

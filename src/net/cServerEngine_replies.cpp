@@ -87,7 +87,7 @@ QByteArray cServerEngine::requestPayload(const QString &command, const QString &
         const QString again = gPreferences::gPrefAllNotesAgain();
         body = user + kSep + gText::gTextWithoutSeparators(again) + kSep +
                (gText::gTextSame(again, QStringLiteral("N"))
-                    ? gText::gTextWithoutSeparators(zOrovGlobals::zOrovAlreadyHave())
+                    ? gText::gTextWithoutSeparators(zOrovGlobals::zOrovAlreadyHave(m_profile.origin))
                     : QString());
     } else if (word == QLatin1String("putnote")) {
         body = user + kSep + fieldsOf(fields, 1, 9);
@@ -474,76 +474,53 @@ bool cServerEngine::heldWithOrigin(const QString &id, const QString &origin)
     cNotes *notes = zOrovGlobals::iNotes();
     if (!notes)
         return false;
-    const std::shared_ptr<cNote> held = notes->GetNote(id);
-    return held && gText::gTextSame(held->Origin, origin);
+    return notes->GetNote(id, origin) != nullptr;
 }
 
 bool cServerEngine::iServerOpenWindow(const QString &record)
 {
     bool clean = false;
     gApp::gAppGuard(m_profile.module + QStringLiteral("/M/iServerOpenWindow"), [&] {
-        cNotes *notes = zOrovGlobals::iNotes();
-        if (!notes || !notes->Notes)
-            return;
         const QStringList fields = record.split(kSep);
         if (!noteRecordForm(record))
             return;
-        const QString id = field(fields, 0);
-        const QString sender = CategoriesGlobals::CategoriesCleanName(field(fields, 1));
-        const std::shared_ptr<cNote> held = notes->GetNote(id);
-        if (held && !gText::gTextSame(held->Origin, m_profile.origin)) {
-            gApp::gAppLogInfo(lcNet(), m_profile.module + QStringLiteral(": refused a delivered note whose identifier a note "
-                                                             "of another origin holds"));
-            return;
-        }
-        gContacts::ReceivedNote received;
-        received.sender = sender;
-        received.theme = CategoriesGlobals::CategoriesCleanName(field(fields, 6));
-        received.category = CategoriesGlobals::CategoriesCleanName(field(fields, 7));
-        received.packedTheme = field(fields, 8);
-        const gContacts::ReceiveDecision decision = gContacts::ContactsReceiveRules(m_profile.transport, received);
-        if (decision.refused) {
-            clean = true; // refused by the blacklist: nothing to keep on the server either
-            return;
-        }
-        if (held)
-            zOrovGlobals::zOrovDeleteOne(id, false);
+        zOrovGlobals::Received note;
+        note.transport = m_profile.transport;
+        note.origin = m_profile.origin;
+        note.id = field(fields, 0);
+        note.sender = CategoriesGlobals::CategoriesCleanName(field(fields, 1));
+        note.dateCreated = CategoriesGlobals::CategoriesCleanName(field(fields, 3));
+        note.theme = CategoriesGlobals::CategoriesCleanName(field(fields, 6));
+        note.category = CategoriesGlobals::CategoriesCleanName(field(fields, 7));
+        note.packedTheme = field(fields, 8);
+        note.alarm = CategoriesGlobals::CategoriesCleanName(field(fields, 9).trimmed());
+        note.onServer = true;
 
         const QString ownName = m_profile.ownName ? m_profile.ownName() : QString();
         bool readable = false;
-        QString text = ServerCrypt::decode(field(fields, 5), sender, ownName, &readable);
-        const QStringList parts = text.split(QLatin1Char('@'));
+        note.text = ServerCrypt::decode(field(fields, 5), note.sender, ownName, &readable);
+        const QStringList parts = note.text.split(QLatin1Char('@'));
         if (parts.size() > 2 && gText::gTextSame(parts.at(1), QStringLiteral("DELIVERYREPORTOFLOCALNOTEID")))
-            text = QStringLiteral("Delivery report of:\n\n") + gArchive::gArchiveGetInfoDeliveryReport(parts.at(2));
+            note.text = QStringLiteral("Delivery report of:\n\n") + gArchive::gArchiveGetInfoDeliveryReport(parts.at(2));
 
-        cNote::ReceivedForm form;
-        form.ID = id;
-        form.From = sender;
-        form.Message = cNote::cleanMessage(text);
-        form.DateCreated = CategoriesGlobals::CategoriesCleanName(field(fields, 3));
-        form.Priority = QStringLiteral("0");
-        form.Origin = m_profile.origin;
-        form.Type = QStringLiteral("0");
-        form.OnServer = QStringLiteral("True");
-        form.IsNew = QStringLiteral("True");
-        form.Category = decision.category;
-        form.Theme = decision.theme;
-        form.Collapsed = gPreferences::gPref().NewNotesCollapsed;
-        const QString alarm = field(fields, 9).trimmed();
-        if (!alarm.isEmpty() && alarm != QLatin1String("0000-00-00 00:00:00"))
-            form.AlarmDate = CategoriesGlobals::CategoriesCleanName(alarm);
-        pugi::xml_node element = notes->CreateNote();
-        cNote::WriteReceivedForm(element, form);
+        // The batch's end writes the notes file; the notes of a batch are placed one by one.
         m_soundNewNotes = true;
-        zOrovGlobals::zOrovLoadOne(element, id, 0);
+        const zOrovGlobals::ReceiveResult received = zOrovGlobals::zOrovReceive(note, [](bool) {});
         m_soundNewNotes = false;
+        using Status = zOrovGlobals::ReceiveResult::Status;
+        if (received.status == Status::Refused) {
+            clean = true; // refused by the blacklist: nothing to keep on the server either
+            return;
+        }
+        if (received.status == Status::Failed)
+            return;
 
         // Restyled here: the server learns the theme and category the note got.
-        const bool own = gText::gTextSame(sender, ownName);
-        const bool restyled = !gContacts::ContactsGetAcceptCategory(sender) ||
-                              (!own && !gContacts::ContactsGetAcceptTheme(sender));
+        const bool own = gText::gTextSame(note.sender, ownName);
+        const bool restyled = !gContacts::ContactsGetAcceptCategory(note.sender) ||
+                              (!own && !gContacts::ContactsGetAcceptTheme(note.sender));
         if (restyled)
-            putInternal(QStringLiteral("changethemegroup"), id + kSep + decision.theme + kSep + decision.category);
+            putInternal(QStringLiteral("changethemegroup"), received.id + kSep + received.theme + kSep + received.category);
         clean = readable;
     });
     return clean;
@@ -555,7 +532,7 @@ void cServerEngine::iServerSyncNote(const QString &entry)
         const QString id = entry.section(kSep, 0, 0);
         if (!heldWithOrigin(id, m_profile.origin))
             return;
-        if (m_profile.syncComparesChecksum && entry.section(kSep, 1, 1) == zOrovGlobals::zOrovCRCGet(id)) {
+        if (m_profile.syncComparesChecksum && entry.section(kSep, 1, 1) == zOrovGlobals::zOrovCRCGet(id, m_profile.origin)) {
             zOrovGlobals::zOrovSynchronizeThemeGroup(id, entry.section(kSep, 2, 2), entry.section(kSep, 3, 3),
                                                      m_profile.origin);
             return;

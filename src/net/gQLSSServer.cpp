@@ -205,7 +205,9 @@ void gQLSServerDeleteNote(const QString &id)
             gQLSServerCommandPut(QStringLiteral("deletenote"), id);
             gQLSServerGetNotesCreate();
         }
-        zOrovGlobals::zOrovDeleteOne(id, true);
+        // The note that came from this server, where it holds one: another server's note may bear
+        // the identifier.
+        zOrovGlobals::zOrovDeleteOne(id, true, zOrovGlobals::zOrovIsSubServerNote(id) ? QStringLiteral("L") : QString());
     });
 }
 

@@ -288,7 +288,9 @@ void iServerDeleteNote(const QString &id)
             iServerCommandPut(QStringLiteral("deletenote"), id);
             iServerGetNotesCreate();
         }
-        zOrovGlobals::zOrovDeleteOne(id, true);
+        // The note that came from this server, where it holds one: another server's note may bear
+        // the identifier.
+        zOrovGlobals::zOrovDeleteOne(id, true, zOrovGlobals::zOrovIsServerNote(id) ? QStringLiteral("S") : QString());
     });
 }
 

@@ -149,8 +149,13 @@ void wSendNote::doUsersSet()
     const QSignalBlocker block(lbUserlist);
     int last = -1;
     for (int i = 0; i < lbUserlist->count(); ++i) {
+        // "name|@address" (a reply) picks the one peer of that name at that address.
         const bool hit = keys.contains(rowKey(i).toCaseFolded()) ||
-                         (userAlone && i < Userlist.size() && keys.contains(Userlist.at(i).User().toCaseFolded()));
+                         (userAlone && i < Userlist.size() &&
+                          (keys.contains(Userlist.at(i).User().toCaseFolded()) ||
+                           keys.contains(QString(Userlist.at(i).User() + QStringLiteral("|@") +
+                                                 Userlist.at(i).IPNumber())
+                                             .toCaseFolded())));
         lbUserlist->item(i)->setSelected(hit);
         if (hit)
             last = i;

@@ -166,6 +166,14 @@ void tst_BonjourTransport::receiver_data()
                                  << false;
     QTest::newRow("two-packets-apart") << QList<QByteArray>{whole, packetFrom("bob")} << 100 << slow << ok << 1 << 1
                                        << false;
+    // Pieces that each come within the idle limit, though all together take longer.
+    QTest::newRow("pieces-apart-outlast-idle") << split(whole, 8) << 100 << 300 << ok << 1 << 1 << false;
+    // The largest packets a peer may send: the note's Base64 fills all but 4 bytes of 1 MiB.
+    const QByteArray head = "<root><name>alice</name><note>", tail = "</note></root>";
+    const qsizetype room = (1024 * 1024 - 4 - head.size() - tail.size()) / 4 * 4;
+    QTest::newRow("just-under-one-mebibyte")
+        << QList<QByteArray>{head + QByteArray(room / 4 * 3, 'x').toBase64() + tail} << 0 << slow << ok << 1 << 1
+        << false;
     QTest::newRow("over-one-mebibyte")
         << QList<QByteArray>{"<root><name>alice</name><note>" + QByteArray(1024 * 1024, 'A') + "</note></root>"} << 0
         << slow << QByteArray() << 0 << 0 << true;
@@ -199,6 +207,9 @@ void tst_BonjourTransport::receiver()
     if (notes == 1) {
         QVERIFY(NetFixture::notesFileBytes().contains("from=\"alice\""));
         QCOMPARE(zOrovGlobals::zOrovWindows().size(), 1);
+        // The note keeps the address it came from: a reply goes back there, not to every "alice".
+        QVERIFY(NetFixture::notesFileBytes().contains("fromaddress=\"127.0.0.1\""));
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.constFirst()->replyRecipient(), QStringLiteral("alice|@127.0.0.1"));
     } else {
         QVERIFY(!NetFixture::notesFileBytes().contains("<note "));
     }

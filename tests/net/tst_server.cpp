@@ -21,10 +21,12 @@
 #include "notes/stores/gLayers.h"
 #include "notes/manager/zOrovGlobals.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -70,6 +72,8 @@ private slots:
     void queue();
     void crypt_data();
     void crypt();
+    void cryptFromOutside_data();
+    void cryptFromOutside();
     void cryptWrongKeys();
     void errorTexts_data();
     void errorTexts();
@@ -373,6 +377,37 @@ void tst_Server::crypt()
     QCOMPARE(gServer::iServerCryptDecode(b64(text), QStringLiteral("alice")), text);
 }
 
+// A text encrypted by another program (here the openssl command line), with the check text in
+// either letter case: the peers' rule compares it in any case.
+void tst_Server::cryptFromOutside_data()
+{
+    QTest::addColumn<QString>("checkText");
+    QTest::newRow("check-text-as-written") << QString::fromLatin1(NoteCrypt::kCheckText);
+    QTest::newRow("check-text-in-small-letters") << QString::fromLatin1(NoteCrypt::kCheckText).toLower();
+}
+
+void tst_Server::cryptFromOutside()
+{
+    QFETCH(QString, checkText);
+    const QString key = QStringLiteral("outside key");
+    const QString text = QStringLiteral("Grüße von draußen");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("enc"), QStringLiteral("-aes-256-ecb"), QStringLiteral("-nosalt"),
+                   QStringLiteral("-base64"), QStringLiteral("-A"), QStringLiteral("-K"),
+                   QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex())});
+    QVERIFY(openssl.waitForStarted(10000));
+    openssl.write((text + checkText).toUtf8());
+    openssl.closeWriteChannel();
+    QVERIFY(openssl.waitForFinished(10000));
+    QCOMPARE(openssl.exitCode(), 0);
+    const QString wire = QString::fromLatin1(openssl.readAllStandardOutput().trimmed()) + QStringLiteral("<ENCRYPTED>");
+    gPreferences::gPref().EncryptKey = key;
+    bool ok = false;
+    QCOMPARE(gServer::iServerCryptDecode(wire, QStringLiteral("alice"), &ok), text);
+    QVERIFY(ok);
+}
+
 void tst_Server::cryptWrongKeys()
 {
     cPreferences &prefs = gPreferences::gPref();
@@ -497,7 +532,11 @@ void tst_Server::import_data()
     QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false << "" << QString() << false;
     QTest::newRow("held-S-replaced") << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false
                                      << "Default" << "new" << true << fixed << QString() << false;
-    QTest::newRow("held-H-refused") << rec("carol", "new", "", "", "") << "H" << false << "" << "old" << false << "" << QString() << false;
+    // The sub-server numbers from 1 too: a note of another origin under the identifier stays beside the new one.
+    QTest::newRow("held-L-kept-beside") << rec("carol", "new", "", "", "") << "L" << false << "Default" << "new" << true
+                                        << fixed << QString() << false;
+    QTest::newRow("held-H-kept-beside") << rec("carol", "new", "", "", "") << "H" << false << "Default" << "new" << true
+                                        << fixed << QString() << false;
     QTest::newRow("six-fields") << QStringList{id, QStringLiteral("carol"), QString(), QString(), QString(), b64("six")}
                                        .join(kSep)
                                 << "" << false << "Default" << "six" << true << fixed << QString() << false;
@@ -558,6 +597,11 @@ void tst_Server::import()
         return;
     }
     QCOMPARE(note->Origin, QStringLiteral("S"));
+    if (!heldOrigin.isEmpty() && heldOrigin != QLatin1String("S")) {
+        const std::shared_ptr<cNote> held = zOrovGlobals::iNotes()->GetNote(QStringLiteral("012345678901"), heldOrigin);
+        QVERIFY(held);
+        QCOMPARE(held->Message, QStringLiteral("old"));
+    }
     QVERIFY(note->IsNew);
     QCOMPARE(note->Theme, theme);
     QCOMPARE(note->AlarmActive, alarm);

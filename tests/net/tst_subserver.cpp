@@ -86,6 +86,7 @@ private slots:
     void encoding();
     void import_data();
     void import();
+    void twoServersNumberAlike();
     void faults_data();
     void faults();
     void closeMidBatch();
@@ -659,15 +660,18 @@ void tst_SubServer::import_data()
     QTest::newRow("blacklisted") << "mallory" << "" << true << "" << "" << false << "" << "Yellow.x" << false;
     QTest::newRow("held-L-replaced") << "carol" << "L" << false << "Default" << "new" << true << fixed << "Yellow.x"
                                      << false;
-    QTest::newRow("held-S-refused") << "carol" << "S" << false << "" << "old" << false << "" << "Yellow.x" << false;
-    QTest::newRow("held-H-refused") << "carol" << "H" << false << "" << "old" << false << "" << "Yellow.x" << false;
+    // Both servers number from 1: a note of another origin under the identifier stays beside the new one.
+    QTest::newRow("held-S-kept-beside") << "carol" << "S" << false << "Default" << "new" << true << fixed << "Yellow.x"
+                                        << false;
+    QTest::newRow("held-H-kept-beside") << "carol" << "H" << false << "Default" << "new" << true << fixed << "Yellow.x"
+                                        << false;
     // A theme that comes packed is stored under the sender's name, whatever name it was sent under.
     QTest::newRow("packed-theme-takes-sender-name") << "u42" << "" << false << "Aqua.u42" << "new" << true << ""
                                                     << "Aqua.u17" << true;
 }
 
 // A fetched record becomes an "L" note under the receive rules; only an "L" note of the same
-// identifier may be replaced.
+// identifier is replaced.
 void tst_SubServer::import()
 {
     QFETCH(QString, from);
@@ -718,11 +722,93 @@ void tst_SubServer::import()
     }
     QCOMPARE(note->Origin, QStringLiteral("L"));
     QCOMPARE(note->Theme, theme);
+    if (!heldOrigin.isEmpty() && heldOrigin != QLatin1String("L")) {
+        const std::shared_ptr<cNote> held = zOrovGlobals::iNotes()->GetNote(id, heldOrigin);
+        QVERIFY(held);
+        QCOMPARE(held->Message, QStringLiteral("old"));
+        QCOMPARE(zOrovGlobals::zOrovWindows().size(), 2);
+    }
     if (packed) {
         QVERIFY(gTheme::Themes()->Exists(theme));
         QCOMPARE(gTheme::ThemePack(theme), packedTheme);
         QVERIFY(!gTheme::Themes()->Exists(sentTheme));
     }
+}
+
+// Both servers number from 1: their notes of one identifier live side by side, each server hears
+// only of its own notes as held, and an update from either changes only its own note.
+void tst_SubServer::twoServersNumberAlike()
+{
+    const QString one = QStringLiteral("000000000001");
+    const QString three = QStringLiteral("000000000003");
+    const auto onlineState = [&](const QString &name, const QString &first) {
+        const QString bob = QStringLiteral("bob");
+        return ServerFixture::writeState(
+            name, QJsonArray{ServerFixture::serverNote(one, bob, ServerFixture::b64(first)),
+                             ServerFixture::serverNote(three, bob, ServerFixture::b64(QStringLiteral("online three")))});
+    };
+    const auto subState = [&](const QString &first) {
+        const auto note = [](const QString &id, const QString &text) {
+            return QStringLiteral(R"({"id":"%1","from":"bob","message":"%2","theme":"","category":""})")
+                .arg(id, QString::fromLatin1(text.toUtf8().toBase64()));
+        };
+        return writeState("[" + note(one, first) + "," + note(three, QStringLiteral("sub three")) + "]");
+    };
+    cPreferences &prefs = gPreferences::gPref();
+    prefs.NetworkID = QStringLiteral("1001");
+    prefs.UserName = QStringLiteral("alice");
+    prefs.Password = QStringLiteral("pässwört=");
+    startStore();
+    QSignalSpy onlineDone(gServer::iServerEngine(), &cServerEngine::runFinished);
+    QSignalSpy subDone(engine(), &cServerEngine::runFinished);
+    const auto message = [](const QString &id, const char *origin) {
+        const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(id, QString::fromLatin1(origin));
+        return note ? note->Message : QStringLiteral("(none)");
+    };
+    {
+        TestServer online({QStringLiteral("--state"), onlineState(QStringLiteral("online.json"), QStringLiteral("online one"))});
+        TestServer sub({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
+                        subState(QStringLiteral("sub one"))});
+        ServerFixture::useServerAt(online.port());
+        gServer::iServerInit();
+        foundAt(sub.port());
+        gQLSSServer::gQLSServerInit();
+        gServer::iServerCheck();
+        QVERIFY(onlineDone.wait(30000));
+        gQLSSServer::gQLSServerCheck();
+        QVERIFY(subDone.wait(30000));
+        QCOMPARE(message(one, "S"), QStringLiteral("online one"));
+        QCOMPARE(message(three, "S"), QStringLiteral("online three"));
+        QCOMPARE(message(one, "L"), QStringLiteral("sub one"));
+        QCOMPARE(message(three, "L"), QStringLiteral("sub three"));
+        QCOMPARE(zOrovGlobals::zOrovWindows().size(), 4);
+        // The sub-server's fetch came after the online notes were held; none of them is listed to it.
+        QStringList held;
+        for (const QString &frame : sub.received()) {
+            if (frame.startsWith(QLatin1String("getnotes"), Qt::CaseInsensitive))
+                held << frame.section(kSep, 2);
+        }
+        QCOMPARE(held, QStringList{QString()});
+    }
+    // Each server changed its note 1; a synchronisation with each brings only that server's change.
+    TestServer online({QStringLiteral("--state"), onlineState(QStringLiteral("online2.json"), QStringLiteral("online one, changed"))});
+    ServerFixture::useServerAt(online.port());
+    gServer::iServerInit();
+    gServer::iServerSynchronize();
+    QVERIFY(onlineDone.wait(30000));
+    QCOMPARE(message(one, "S"), QStringLiteral("online one, changed"));
+    QCOMPARE(message(one, "L"), QStringLiteral("sub one"));
+    TestServer sub({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
+                    subState(QStringLiteral("sub one, changed"))});
+    foundAt(sub.port());
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerCommandPut(QStringLiteral("synchronize"), QString());
+    QVERIFY(subDone.wait(30000));
+    QCOMPARE(message(one, "L"), QStringLiteral("sub one, changed"));
+    QCOMPARE(message(one, "S"), QStringLiteral("online one, changed"));
+    QCOMPARE(message(three, "S"), QStringLiteral("online three"));
+    QCOMPARE(message(three, "L"), QStringLiteral("sub three"));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 4);
 }
 
 // A state file of the test server with alice's account and these notes (JSON array text).

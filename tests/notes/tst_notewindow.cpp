@@ -1040,9 +1040,11 @@ void tst_NoteWindow::textAtFirstPaintLooksTheSame_data()
 {
     QTest::addColumn<bool>("composited");
     QTest::addColumn<int>("lines");
-    QTest::newRow("per-pixel-opacity") << true << 3;
-    QTest::newRow("cut-to-shape") << false << 3;
-    QTest::newRow("cut-at-the-screen") << true << 400;
+    QTest::addColumn<QString>("host"); // the sender's computer, shown beside the name
+    QTest::newRow("per-pixel-opacity") << true << 3 << QString();
+    QTest::newRow("cut-to-shape") << false << 3 << QString();
+    QTest::newRow("cut-at-the-screen") << true << 400 << QString();
+    QTest::newRow("sender-with-computer") << true << 3 << QStringLiteral("othermac");
 }
 
 // A note opened before it is shown draws its text at its first paint, from the body laid out for
@@ -1051,11 +1053,13 @@ void tst_NoteWindow::textAtFirstPaintLooksTheSame()
 {
     QFETCH(bool, composited);
     QFETCH(int, lines);
+    QFETCH(QString, host);
     wNoteHooks().compositorRunning = [composited] { return composited; };
-    auto makeNote = [](wNote &window, const QString &message) {
+    auto makeNote = [host](wNote &window, const QString &message) {
         window.Note = std::make_shared<cNote>();
         window.Note->Coordinates = QStringLiteral("100,100,180,0");
         window.Note->From = QStringLiteral("Anna");
+        window.Note->FromHost = host;
         window.Note->Message = message;
         window.DoFirstShow();
     };

@@ -256,6 +256,14 @@ void tst_Placement::arithmetic_data()
     QTest::newRow("stagger-restarts-at-the-bottom")
         << row({"0", "2", "0", "0", "0", "1000", "100", "5", "5", "V"}) << QList<QSize>(6, QSize(50, 50))
         << QList<QPoint>{{0, 0}, {15, 15}, {30, 30}, {45, 45}, {100, 0}, {115, 15}};
+    // Notes of mixed sizes: a new row starts below the tallest note of the row before, a new column
+    // right of the widest of the column before.
+    QTest::newRow("fill-rows-mixed-heights")
+        << row({"0", "1", "0", "0", "0", "250", "1000", "5", "5", "H"})
+        << QList<QSize>{{100, 200}, {100, 50}, {100, 50}} << QList<QPoint>{{0, 0}, {105, 0}, {0, 205}};
+    QTest::newRow("fill-columns-mixed-widths")
+        << row({"0", "1", "0", "0", "0", "1000", "250", "5", "5", "V"})
+        << QList<QSize>{{200, 100}, {50, 100}, {50, 100}} << QList<QPoint>{{0, 0}, {0, 105}, {205, 0}};
     QTest::newRow("free-places-nothing") << row({"0", "3", "0", "0", "0", "100", "100", "0", "0", "V"})
                                          << QList<QSize>(2, QSize(50, 50)) << QList<QPoint>{};
     QTest::newRow("huge-area-values-clamped")

@@ -611,7 +611,10 @@ void tst_SendWindow::selection_data()
     QTest::addColumn<QStringList>("selected");
     QTest::newRow("whole-keys-only") << "S" << "Joanna;" << QStringList{"Joanna"};
     QTest::newRow("case-ignored") << "S" << "JOANNA;anna" << QStringList{"anna", "Joanna"};
-    QTest::newRow("reply-to-peer-by-name") << "R" << "bob" << QStringList{"bob"};
+    // Two peers go by the name bob: the name alone picks both, a reply's address only its sender.
+    QTest::newRow("reply-to-peer-by-name") << "R" << "bob" << QStringList{"bob", "bob"};
+    QTest::newRow("reply-to-peer-at-its-address") << "R" << "bob|@10.0.0.4" << QStringList{"bob"};
+    QTest::newRow("reply-to-peer-gone-from-its-address") << "R" << "bob|@10.0.0.9" << QStringList{};
     QTest::newRow("peer-by-key") << "R" << "carl|carlmac.local., 10.0.0.3;" << QStringList{"carl"};
 }
 
@@ -625,7 +628,8 @@ void tst_SendWindow::selection()
     addContact("anna", "anna");
     SendSources::hooks().BonjourUsers = [] {
         return QStringList{"bob|_quillet._tcp.|local.|10.0.0.2|12300|||bobmac|Y",
-                           "carl|_quillet._tcp.|local.|10.0.0.3|12300|||carlmac|Y"};
+                           "carl|_quillet._tcp.|local.|10.0.0.3|12300|||carlmac|Y",
+                           "bob|_quillet._tcp.|local.|10.0.0.4|12300|||othermac|Y"};
     };
     wSendNote *w = wSendNote::open(remembered, channel, "Hi", {}, 1);
     QCOMPARE(selectedNames(w->lbUserlist), selected);

@@ -1294,7 +1294,7 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
             y += 14;
             layout.senderBaseline = y;
             if (senderFont)
-                layout.senderChars = detail::maxCharInWidth(width - x0 + 10, note.From.left(200), *senderFont);
+                layout.senderChars = detail::maxCharInWidth(width - x0 + 10, note.senderLine().left(200), *senderFont);
             y += 2;
         }
         if (createdShown(theme, note)) {
@@ -1342,7 +1342,7 @@ void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, co
         // One line only: the cut text never runs over the date rows below it.
         g.setFont(look.sender);
         g.setPen(theme.headerrecipientcolor);
-        g.drawText(QPointF(x0, layout.senderBaseline), note.From.left(200).left(layout.senderChars));
+        g.drawText(QPointF(x0, layout.senderBaseline), note.senderLine().left(200).left(layout.senderChars));
     }
     if (layout.createdBaseline >= 0) {
         g.setFont(look.small);

@@ -114,6 +114,7 @@ void work()
 void copyShownFields(cNote &to, const cNote &from)
 {
     to.From = from.From;
+    to.FromHost = from.FromHost;
     to.DateCreated = from.DateCreated;
     to.DateModified = from.DateModified;
     to.Origin = from.Origin;
@@ -125,7 +126,7 @@ void copyShownFields(cNote &to, const cNote &from)
 
 bool sameShownFields(const cNote &a, const cNote &b)
 {
-    return a.From == b.From && a.DateCreated == b.DateCreated && a.DateModified == b.DateModified
+    return a.From == b.From && a.FromHost == b.FromHost && a.DateCreated == b.DateCreated && a.DateModified == b.DateModified
            && a.Origin == b.Origin && a.Message == b.Message && a.AlarmActive == b.AlarmActive
            && a.Locked == b.Locked && a.IsNew == b.IsNew;
 }

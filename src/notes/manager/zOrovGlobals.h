@@ -19,6 +19,9 @@
 #include <optional>
 
 class QProgressBar;
+namespace gContacts {
+enum class Transport;
+}
 class cNote;
 class cNotes;
 class NoteWindowBase;
@@ -109,6 +112,52 @@ void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
 // when that write failed. written is always called from the event loop, never inside this call.
 void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written);
 NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
+
+// ---- receiving ----
+// What a transport delivered: the receive rules of the sender's contact, the record, its store and
+// its window are the note manager's; the transport keeps what is its own (decryption, answers).
+struct Received
+{
+    gContacts::Transport transport;
+    QString origin;      // "R" local network, "S" online server, "L" sub-server
+    QString id;          // the server's identifier; empty: a new one ("2" and now)
+    QString sender;
+    QString text;        // the plain text
+    QString category;    // as sent
+    QString theme;       // as sent
+    QString packedTheme; // empty: none sent
+    QString priority;    // empty: "0"
+    bool onServer = false;
+    QString dateCreated; // empty: now
+    QString alarm;       // "yyyy-MM-dd HH:mm:ss"; anything else: no alarm
+    QString fromAddress; // local network: the peer's address
+    QString fromHost;    // local network: the peer's computer, where the peer list knows it
+};
+struct ReceiveResult
+{
+    enum class Status
+    {
+        Stored,  // in the store, its window open, the notes file written
+        Pending, // as Stored, the notes file written once written says so
+        Refused, // blacklisted sender: nothing made
+        Failed   // nothing made
+    };
+    Status status = Status::Failed;
+    QString id;
+    QString category;      // what the receive rules gave the note
+    QString theme;
+    bool replaced = false; // a held note of this origin and identifier went
+};
+// Makes the received note, or refuses it by the contacts' rules. A note of the same origin and
+// identifier is replaced. The note is placed on its own where the last placement pass still holds
+// (no pass over every note) and written with the notes received together: with written, that is
+// called from the event loop once the write is done (Pending); without, the write is done when this
+// returns (Stored).
+ReceiveResult zOrovReceive(const Received &note, std::function<void(bool written)> written = {});
+// A valid alarm moment ("yyyy-MM-dd HH:mm:ss", not the zero date).
+bool zOrovIsAlarmMoment(const QString &text);
+// Tests: runs after the note element was made, before its record is.
+void zOrovSetReceiveHook(std::function<void()> hook);
 void zOrovDoRefresh();
 
 // ---- life cycle ----
@@ -118,11 +167,13 @@ void zOrovDoRefresh();
 StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme,
                                    bool tell = true);
 void zOrovTellSaveFailure(const StoreResult &saved);
-void zOrovDeleteOne(const QString &id, bool animate);
+// With an origin, only the note of that identifier that came from there.
+void zOrovDeleteOne(const QString &id, bool animate, const QString &origin = QString());
 void zOrovDeleteAll();
 // True when a row was stored.
 bool zOrov2Archive(const std::shared_ptr<cNote> &note);
-QString zOrovAlreadyHave();
+// The server-numbered notes held, for the server of that origin ("S", "L"): only its own.
+QString zOrovAlreadyHave(const QString &origin);
 
 // ---- visibility filters and unread state ----
 // Whether a window is shown under the show filter noteShow.
@@ -164,7 +215,8 @@ StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, 
 bool zOrovIsServerNote(const QString &id);
 bool zOrovIsSubServerNote(const QString &id);
 void zOrovSynchronizeOne(const QString &record, const QString &origin);
-QString zOrovCRCGet(const QString &id);
+// With an origin, of the note of that identifier that came from there.
+QString zOrovCRCGet(const QString &id, const QString &origin = QString());
 void zOrovSynchronizeThemeGroup(const QString &id, const QString &theme, const QString &category,
                                 const QString &origin);
 

@@ -82,6 +82,19 @@ void placementTakeChanges();
 // pass is known and the note sorts after every note of its layer: its number in display order and
 // its stored place (no window of it is open yet). False, and nothing done, where a pass is needed.
 bool placeNewLast(cNote &note);
+// The layer a category stands for, as every placement pass looks it up: its name as the layer
+// table spells it, that name with its comma and letter case folded (the sort key's first part),
+// and its table row.
+struct LayerOf
+{
+    QString name;
+    QString folded;
+    QString row;
+};
+LayerOf layerOf(const QString &category);
+// Runs a write of the notes file that the notes received just now wait for, now instead of at the
+// end of the write-behind window.
+void writeBehindFlush();
 // The quit's save failed: keeps what the notes file lacks in a recovery copy and says where.
 void keepUnsavedNotes(cNotes &notes, const StoreResult &saved);
 

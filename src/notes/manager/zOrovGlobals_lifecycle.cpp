@@ -70,18 +70,27 @@ StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QStri
     return detail::settleSave(*notes, notes->Save());
 }
 
-void zOrovDeleteOne(const QString &id, bool animate)
+void zOrovDeleteOne(const QString &id, bool animate, const QString &origin)
 {
     zOrovDimOverlayOff(false);
-    const QString key = id.toLower();
-    if (detail::pendingDeletes().contains(key))
-        return; // already being deleted
+    // Deletions under way are known by origin and identifier: two servers number alike.
+    const auto keyOf = [&id](const QString &from) -> QString { return from.toLower() + QLatin1Char(':') + id.toLower(); };
+    if (origin.isEmpty()) {
+        const QString tail = QLatin1Char(':') + id.toLower();
+        for (auto it = detail::pendingDeletes().cbegin(); it != detail::pendingDeletes().cend(); ++it) {
+            if (it.key().endsWith(tail))
+                return; // already being deleted
+        }
+    } else if (detail::pendingDeletes().contains(keyOf(origin))) {
+        return;
+    }
 
     QPointer<NoteWindowBase> target;
     {
         NoteLock::Walk walk(zOrovWindowSemaphore());
         for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-            if (window && window->Note && window->Note->ID.compare(id, Qt::CaseInsensitive) == 0) {
+            if (window && window->Note && window->Note->ID.compare(id, Qt::CaseInsensitive) == 0 &&
+                (origin.isEmpty() || window->Note->Origin.compare(origin, Qt::CaseInsensitive) == 0)) {
                 target = window;
                 break;
             }
@@ -89,12 +98,19 @@ void zOrovDeleteOne(const QString &id, bool animate)
     }
 
     if (!target) {
-        if (cNotes *notes = iNotes())
-            detail::settleSave(*notes, notes->DeleteNote(id));
+        if (cNotes *notes = iNotes()) {
+            if (origin.isEmpty()) {
+                detail::settleSave(*notes, notes->DeleteNote(id));
+            } else if (const std::shared_ptr<cNote> record = notes->GetNote(id, origin)) {
+                notes->DeleteRecord(record);
+                detail::settleSave(*notes, notes->lastSave());
+            }
+        }
         zOrovSort();
         zOrovUnreadChanged();
         return;
     }
+    const QString key = keyOf(target->Note->Origin);
 
     const std::shared_ptr<cNote> record = target->Note;
     auto finish = std::make_shared<std::function<void()>>();
@@ -179,10 +195,10 @@ bool zOrov2Archive(const std::shared_ptr<cNote> &note)
     return stored.stored;
 }
 
-QString zOrovAlreadyHave()
+QString zOrovAlreadyHave(const QString &origin)
 {
     cNotes *notes = iNotes();
-    return notes ? notes->GetNoteIDs() : QString();
+    return notes ? notes->GetNoteIDs(origin) : QString();
 }
 
 } // namespace zOrovGlobals

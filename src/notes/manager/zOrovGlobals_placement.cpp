@@ -301,6 +301,12 @@ void setStoredPos(cNote &note, const std::array<int, 4> &stored, const QRect &pl
     note.Save();
 }
 
+// Two servers number their notes alike: a note's window is known by origin and identifier.
+QString windowKey(const cNote &note)
+{
+    return QString(note.Origin + QLatin1Char(':') + note.ID).toCaseFolded();
+}
+
 // recordsOnly: no window is open yet; the records take their places.
 void runPass(bool force, bool recordsOnly = false)
 {
@@ -314,7 +320,7 @@ void runPass(bool force, bool recordsOnly = false)
     NoteLock::Walk busy(notes->BusyArray);
     const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
 
-    // The windows by note identifier (letter case ignored); a window whose options dialog is open
+    // The windows by origin and note identifier (letter case ignored); a window whose options dialog is open
     // keeps its place, so the next window of that note, if any, answers.
     QHash<QString, NoteWindowBase *> windows;
     if (!recordsOnly) {
@@ -325,7 +331,7 @@ void runPass(bool force, bool recordsOnly = false)
         for (auto it = list.crbegin(); it != list.crend(); ++it) {
             const QPointer<NoteWindowBase> &window = *it;
             if (window && window->Note && !window->optionsOpened())
-                windows.insert(window->Note->ID.toCaseFolded(), window.data());
+                windows.insert(windowKey(*window->Note), window.data());
         }
     }
 
@@ -346,15 +352,11 @@ void runPass(bool force, bool recordsOnly = false)
         const cNote &note = *records.at(index);
         auto known = byCategory.constFind(note.Category);
         if (known == byCategory.constEnd()) {
-            const QString asked = CategoriesGlobals::CategoriesGetLayer(note.Category);
-            const int row = gLayers::gLayersRow(asked);
-            const QString name = row >= 0 ? gLayers::Layers().LayersDesc.at(row) : asked;
-            const QString folded = QString(name + QLatin1Char(',')).toCaseFolded();
-            auto layer = byLayer.value(folded);
+            const detail::LayerOf of = detail::layerOf(note.Category);
+            auto layer = byLayer.value(of.folded);
             if (!layer) {
-                layer = std::make_shared<const Layer>(
-                    Layer{name, folded, cLayerPlacer::Area::fromRow(gLayers::gLayersParam(name))});
-                byLayer.insert(folded, layer);
+                layer = std::make_shared<const Layer>(Layer{of.name, of.folded, cLayerPlacer::Area::fromRow(of.row)});
+                byLayer.insert(of.folded, layer);
             }
             known = byCategory.insert(note.Category, layer);
         }
@@ -412,7 +414,7 @@ void runPass(bool force, bool recordsOnly = false)
             currentLayer = key.layerFolded;
             placer.emplace(byLayer.value(currentLayer)->area, &random);
         }
-        NoteWindowBase *window = windows.value(note.ID.toCaseFolded());
+        NoteWindowBase *window = windows.value(windowKey(note));
         const std::array<int, 4> stored = coordinatesOf(note.Coordinates);
         const QPoint current = window ? window->geometry().topLeft() : QPoint(stored[0], stored[1]);
         // The stored size, not the window's current one.
@@ -485,6 +487,17 @@ void detail::placementTakeChanges()
         known.changes = cNote::changeCount();
 }
 
+detail::LayerOf detail::layerOf(const QString &category)
+{
+    const QString asked = CategoriesGlobals::CategoriesGetLayer(category);
+    const int at = gLayers::gLayersRow(asked);
+    LayerOf layer;
+    layer.name = at >= 0 ? gLayers::Layers().LayersDesc.at(at) : asked;
+    layer.folded = QString(layer.name + QLatin1Char(',')).toCaseFolded();
+    layer.row = gLayers::gLayersParam(layer.name);
+    return layer;
+}
+
 bool detail::placeNewLast(cNote &note)
 {
     KnownPass &known = placement().known;
@@ -492,11 +505,10 @@ bool detail::placeNewLast(cNote &note)
     if (!known.valid || !notes || notes->NoteArray.isEmpty() || notes->NoteArray.last().get() != &note)
         return false;
     const int index = int(notes->NoteArray.size()) - 1;
-    const QString asked = CategoriesGlobals::CategoriesGetLayer(note.Category);
-    const int layerRow = gLayers::gLayersRow(asked);
-    const QString name = layerRow >= 0 ? gLayers::Layers().LayersDesc.at(layerRow) : asked;
-    const QString folded = QString(name + QLatin1Char(',')).toCaseFolded();
-    const QString row = gLayers::gLayersParam(name);
+    const detail::LayerOf of = detail::layerOf(note.Category);
+    const QString &name = of.name;
+    const QString &folded = of.folded;
+    const QString &row = of.row;
     const cLayerPlacer::Area area = cLayerPlacer::Area::fromRow(row);
     const cLayerPlacer::SortKey key = cLayerPlacer::makeKey(name, area.sort, note, index, folded);
 

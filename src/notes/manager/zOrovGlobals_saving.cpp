@@ -196,7 +196,10 @@ void saveSoon(std::function<void(bool written)> written, bool pass)
     if (w.scheduled)
         return;
     w.scheduled = true;
-    QTimer::singleShot(kWriteBehindMs, QCoreApplication::instance(), [] { writeBehindNow(); });
+    QTimer::singleShot(kWriteBehindMs, QCoreApplication::instance(), [] {
+        if (writeBehind().scheduled) // not flushed meanwhile
+            writeBehindNow();
+    });
 }
 
 } // namespace
@@ -241,6 +244,12 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
         detail::placementForget();
     zOrovUnreadChanged();
     saveSoon(std::move(written), !placed);
+}
+
+void detail::writeBehindFlush()
+{
+    if (writeBehind().scheduled)
+        writeBehindNow();
 }
 
 void zOrovTellSaveFailure(const StoreResult &saved)

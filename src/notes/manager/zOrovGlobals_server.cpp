@@ -88,11 +88,15 @@ void zOrovSynchronizeOne(const QString &record, const QString &origin)
     window->DoRedraw();
 }
 
-QString zOrovCRCGet(const QString &id)
+QString zOrovCRCGet(const QString &id, const QString &origin)
 {
     cNotes *notes = iNotes();
     if (!notes)
         return {};
+    if (!origin.isEmpty()) {
+        const std::shared_ptr<cNote> record = notes->GetNote(id, origin);
+        return record ? zOrovCRCCalculate(record->Message) : QString();
+    }
     const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
     NoteLock::Walk busy(notes->BusyArray);
     for (const std::shared_ptr<cNote> &record : records) {

@@ -56,6 +56,8 @@ enum Field
     fAlarmSound,
     fAlarmAnimation,
     fLocked,
+    fFromAddress,
+    fFromHost,
     kFieldCount
 };
 
@@ -87,7 +89,9 @@ const char *const kFieldNames[kFieldCount] = {"id",
                                               "alarmtheme",
                                               "alarmsound",
                                               "alarmanimation",
-                                              "locked"};
+                                              "locked",
+                                              "fromaddress",
+                                              "fromhost"};
 
 // The field of an attribute name, trying the expected one first; -1 for a name that is not ours.
 int fieldOf(const char *name, int expected)
@@ -356,6 +360,22 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
         setAttribute(element, "locked", gXml::gXmlFromBoolean(Locked));
     else if (!element.attribute("locked"))
         setAttribute(element, "locked", gXml::gXmlFromBoolean(false));
+    if (!FromAddress.isEmpty())
+        setTextAttribute(element, "fromaddress", FromAddress);
+    if (!FromHost.isEmpty())
+        setTextAttribute(element, "fromhost", FromHost);
+}
+
+QString cNote::senderLine() const
+{
+    return FromHost.isEmpty() ? From : From + QStringLiteral(" (") + FromHost + QLatin1Char(')');
+}
+
+QString cNote::replyRecipient() const
+{
+    if (FromAddress.isEmpty() || Origin.compare(QLatin1String("R"), Qt::CaseInsensitive) != 0)
+        return From;
+    return From + QStringLiteral("|@") + FromAddress;
 }
 
 void cNote::WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form)
@@ -378,6 +398,10 @@ void cNote::WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form)
     setAttribute(element, "theme", form.Theme);
     if (form.Collapsed)
         setAttribute(element, "collapsed", gXml::gXmlFromBoolean(*form.Collapsed));
+    if (!form.FromAddress.isEmpty())
+        setAttribute(element, "fromaddress", form.FromAddress);
+    if (!form.FromHost.isEmpty())
+        setAttribute(element, "fromhost", form.FromHost);
     if (!form.AlarmDate)
         return;
     const cPreferences &pref = gPreferences::gPref();
@@ -453,6 +477,8 @@ void cNote::Load()
     AlarmSound = shared(fAlarmSound);
     AlarmAnimation = number(fAlarmAnimation);
     Locked = flag(fLocked);
+    FromAddress = text(fFromAddress);
+    FromHost = text(fFromHost);
 
     // Without a themes store (not loaded yet) there is nothing to compare with.
     const std::shared_ptr<cThemes> themes = gTheme::Themes();

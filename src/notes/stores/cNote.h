@@ -58,6 +58,8 @@ public:
         QString Theme;
         std::optional<bool> Collapsed;    // no attribute when unset
         std::optional<QString> AlarmDate; // no alarm when unset; the rest of it from the alarm defaults
+        QString FromAddress; // local network: the address the note came from; not written when empty
+        QString FromHost;    // local network: the sender's computer; not written when empty
     };
     // Writes a delivered note into a new element, in the order delivered notes are stored: the one
     // definition for the server, the local network and the own-desktop delivery. The note manager
@@ -96,6 +98,15 @@ public:
     bool AlarmActive = false;
     qint32 DisplaySortID = 0; // place in display order; never stored
     bool Locked = false;
+    // A note from the local network: the address it came from and the sender's computer, so a
+    // reply goes to that computer and two senders of one name can be told apart.
+    QString FromAddress;
+    QString FromHost;
+    // The sender as the note shows it: the name, and the computer where it is known.
+    QString senderLine() const;
+    // Whom a reply goes to: the sender, on the local network at the address the note came from
+    // ("name|@address", the send window's form for one peer).
+    QString replyRecipient() const;
     bool AlarmSendAppToFront = false;
 
     // Message with the control characters removed that a stored note never keeps (codes 0-8 and

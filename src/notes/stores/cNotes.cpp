@@ -23,8 +23,9 @@ quint64 g_removals = 0;
 quint64 g_earlierChanges = 0;
 QSet<const void *> &madeSinceSave()
 {
-    static QSet<const void *> made;
-    return made;
+    // Never destroyed: a store that outlives it (the note manager's, at exit) still reads it.
+    static auto *made = new QSet<const void *>;
+    return *made;
 }
 } // namespace
 
@@ -448,6 +449,19 @@ std::shared_ptr<cNote> cNotes::GetNote(const QString &id)
     return {};
 }
 
+std::shared_ptr<cNote> cNotes::GetNote(const QString &id, const QString &origin)
+{
+    if (!ElementExists(id))
+        return {}; // the usual case, a new identifier, costs no walk
+    NoteLock::Walk walk(BusyArray);
+    for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
+        const cNote &note = *NoteArray.at(i);
+        if (note.ID.compare(id, Qt::CaseInsensitive) == 0 && note.Origin.compare(origin, Qt::CaseInsensitive) == 0)
+            return NoteArray.at(i);
+    }
+    return {};
+}
+
 bool cNotes::NoteExists(const QString &id)
 {
     return GetNote(id) != nullptr;
@@ -558,7 +572,7 @@ void cNotes::CreateNoteArray()
     }
 }
 
-QString cNotes::GetNoteIDs()
+QString cNotes::GetNoteIDs(const QString &origin)
 {
     NoteLock::Hold busy(BusyArray);
     QString result;
@@ -567,6 +581,9 @@ QString cNotes::GetNoteIDs()
     for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
         const char *id = child.attribute("id").value();
         if (id[0] != '0')
+            continue;
+        if (!origin.isEmpty() &&
+            QLatin1StringView(child.attribute("origin").value()).compare(origin, Qt::CaseInsensitive) != 0)
             continue;
         const qulonglong number = leadingNumber(id);
         if (number == 0)

@@ -47,9 +47,13 @@ public:
     StoreResult DeleteNote(const QString &id);
     void PutNote(pugi::xml_node element);
     std::shared_ptr<cNote> GetNote(const QString &id);
+    // The note of this identifier that came from this origin ("S" online server, "L" sub-server):
+    // two servers number their notes alike, so a server note is known by both.
+    std::shared_ptr<cNote> GetNote(const QString &id, const QString &origin);
     bool Exists() const;
-    // The numbers of the server-numbered identifiers (those beginning with "0"), joined by ".".
-    QString GetNoteIDs();
+    // The numbers of the server-numbered identifiers (those beginning with "0"), joined by ".";
+    // with an origin, only those of the notes that came from it.
+    QString GetNoteIDs(const QString &origin = QString());
     StoreResult DeleteAllNotes();
     void CreateNoteArray();
     // A new, empty "note" element appended to Notes. The text is not used.

@@ -203,7 +203,7 @@ bool wNote::removeNote(const std::shared_ptr<cNote> &record, bool archive, QWidg
     else if (gText::gTextSame(record->Origin, "L"))
         NoteServers::gQLSServerDeleteNote(record->ID);
     else
-        zOrovGlobals::zOrovDeleteOne(record->ID, true);
+        zOrovGlobals::zOrovDeleteOne(record->ID, true, record->Origin);
     return true;
 }
 
@@ -235,14 +235,14 @@ bool wNote::replyOpensOptions() const
 void wNote::reply(bool andDelete)
 {
     if (andDelete) {
-        gApp::gAppSendNewNote(Note->From, Note->Origin, replyText(), Note->ID, 1);
+        gApp::gAppSendNewNote(Note->replyRecipient(), Note->Origin, replyText(), Note->ID, 1);
         return;
     }
     if (replyOpensOptions()) {
         DoShowNoteOptions(0);
         return;
     }
-    gApp::gAppSendNewNote(Note->From, Note->Origin, replyText(), QString(), 1);
+    gApp::gAppSendNewNote(Note->replyRecipient(), Note->Origin, replyText(), QString(), 1);
 }
 
 void wNote::forward()

@@ -130,7 +130,7 @@ void wNote::DoShowNoteOptions(int)
         const int row = Note->AlarmAnimation;
         animation->setCurrentIndex(row >= 0 && row < animation->count() ? row : 0);
     }
-    setLabel(dialog, "stFrom", Note->From);
+    setLabel(dialog, "stFrom", Note->senderLine());
     setLabel(dialog, "stDateCreated", dateText(Note->DateCreated));
     setLabel(dialog, "stDateModified", dateText(Note->DateModified));
     setLabel(dialog, "stID", Note->ID);

@@ -1,0 +1,123 @@
+// A note received from another computer (local network, online server, sub-server): the one place
+// that turns what a transport delivered into a note of the store and its window.
+#include "notes/manager/zOrovGlobals.h"
+
+#include "notes/manager/zOrovGlobals_detail.h"
+
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gText.h"
+#include "common/gXml.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+
+
+namespace zOrovGlobals {
+
+namespace {
+
+std::function<void()> &afterCreateHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// A valid moment ("yyyy-MM-dd HH:mm:ss"), not the zero date.
+bool alarmMoment(const QString &text)
+{
+    return !text.isEmpty() && text != QLatin1String("0000-00-00 00:00:00") &&
+           QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+} // namespace
+
+bool zOrovIsAlarmMoment(const QString &text)
+{
+    return alarmMoment(text);
+}
+
+void zOrovSetReceiveHook(std::function<void()> hook)
+{
+    afterCreateHook() = std::move(hook);
+}
+
+ReceiveResult zOrovReceive(const Received &arrived, std::function<void(bool written)> written)
+{
+    ReceiveResult result;
+    cNotes *notes = iNotes();
+    if (!notes || !notes->Notes)
+        return result;
+    const QDateTime now = zOrovNow();
+
+    gContacts::ReceivedNote rules;
+    rules.sender = arrived.sender;
+    rules.category = arrived.category;
+    rules.theme = arrived.theme;
+    rules.packedTheme = arrived.packedTheme;
+    const gContacts::ReceiveDecision decision = gContacts::ContactsReceiveRules(arrived.transport, rules);
+    result.category = decision.category;
+    result.theme = decision.theme;
+    if (decision.refused) {
+        result.status = ReceiveResult::Status::Refused;
+        return result;
+    }
+
+    // A server's identifier names its note among that server's notes only; a note of the same
+    // identifier from elsewhere stays.
+    QString id = arrived.id;
+    if (id.isEmpty()) {
+        id = zOrovNewNoteID(QStringLiteral("2"), now);
+    } else if (notes->GetNote(id, arrived.origin)) {
+        zOrovDeleteOne(id, false, arrived.origin);
+        result.replaced = true;
+    }
+
+    cNote::ReceivedForm form;
+    form.ID = id;
+    form.From = arrived.sender;
+    form.Message = cNote::cleanMessage(gText::gTextLineFeeds(arrived.text));
+    form.DateCreated = arrived.dateCreated.isEmpty() ? gXml::gXmlFromDate(now) : arrived.dateCreated;
+    form.Priority = arrived.priority.isEmpty() ? QStringLiteral("0") : arrived.priority;
+    form.Origin = arrived.origin;
+    form.Type = QStringLiteral("0");
+    form.OnServer = arrived.onServer ? QStringLiteral("True") : QStringLiteral("False");
+    form.IsNew = QStringLiteral("True");
+    form.Category = decision.category;
+    form.Theme = decision.theme;
+    form.Collapsed = gPreferences::gPref().NewNotesCollapsed;
+    form.FromAddress = arrived.fromAddress;
+    form.FromHost = arrived.fromHost;
+    if (alarmMoment(arrived.alarm))
+        form.AlarmDate = arrived.alarm;
+    // The cheap road for one new note: placed on its own where the last pass still holds, written
+    // together with the notes received within the write-behind window.
+    const bool waits = bool(written);
+    pugi::xml_node element = notes->CreateNote();
+    try {
+        cNote::WriteReceivedForm(element, form);
+        if (afterCreateHook())
+            afterCreateHook()();
+        zOrovLoadReceived(element, id, std::move(written));
+    } catch (...) {
+        // Nothing half made stays behind: a record made from the element goes with it, else the element.
+        if (const std::shared_ptr<cNote> record = notes->GetNote(id, arrived.origin); record && record->Note == element)
+            notes->DeleteRecord(record);
+        else if (notes->Notes)
+            notes->Notes.remove_child(element);
+        throw;
+    }
+    if (!notes->GetNote(id, arrived.origin))
+        return result;
+    result.id = id;
+    result.status = ReceiveResult::Status::Pending;
+    if (!waits) {
+        // A caller that waits for nothing has the note in the notes file (or the failed write
+        // told) when this returns.
+        detail::writeBehindFlush();
+        result.status = ReceiveResult::Status::Stored;
+    }
+    return result;
+}
+
+} // namespace zOrovGlobals
