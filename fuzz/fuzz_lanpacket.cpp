@@ -1,50 +1,47 @@
-// A request from another computer on the local network: the packet's XML, then the receiver's
-// own store of it (sender, receive rules with the packed theme, alarm, the record and its place).
+// A request from another computer on the local network, as its connection delivers it in pieces:
+// the receiver's own framing and limits, then its command (the packet's XML, the sender, the
+// receive rules, the note stored, placed and written, the answer). New senders accept the theme
+// their note brings, so a packed theme is unpacked. The first byte chooses the size of the pieces.
 #include "FuzzSupport.h"
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "contacts/stores/gContacts.h"
-#include "net/cBonjourPacket.h"
-#include "notes/stores/CategoriesGlobals.h"
-#include "notes/stores/gTheme.h"
+#include "net/cBonjourReceiver.h"
+#include "net/gBonjour.h"
 
-namespace {
-
-// Each received note may add a contact, a category or a theme; a fresh set of stores now and then
-// keeps a long run as fast as its start.
-void resetStores()
-{
-    gContacts::ContactsInit();
-    CategoriesGlobals::CategoriesInit();
-    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default")}, {QString()}, {false});
-    gTheme::ThemeRelease();
-    gTheme::ThemeInit();
-}
-
-} // namespace
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpSocket>
 
 void fuzzSetup()
 {
     Fuzz::startNotes();
-    cPreferences &prefs = gPreferences::gPref();
-    prefs.DefaultTheme = QStringLiteral("Default");
-    prefs.DefaultCategory = QStringLiteral("Default");
-    resetStores();
+    // The new-sender default that takes the sender's theme.
+    gPreferences::gPref().DefaultTheme = QStringLiteral("@");
+    // The cap within reach of the fuzzer's inputs.
+    gBonjour::limits().maxRequestBytes = 3000;
 }
 
 void fuzzOne(const QByteArray &input)
 {
     static int runs = 0;
-    if (++runs % 500 == 0) {
-        resetStores();
+    if (++runs % 200 == 0) {
         Fuzz::restartNotes();
+        gPreferences::gPref().DefaultTheme = QStringLiteral("@");
     }
-    cBonjourPacket packet;
-    if (!packet.Packet2Xml(input))
+    if (input.isEmpty())
         return;
-    if (!packet.SenderOK())
-        return;
-    // The receiver's own road: the receive rules, the record, its store and its place.
-    packet.Save(nullptr, [](bool) {});
+    const qsizetype piece = 1 + (static_cast<unsigned char>(input.at(0)) % 64);
+    const QByteArray stream = input.mid(1);
+    // A connection that never was: the answer goes nowhere, and the receiver closes after it.
+    QPointer<cBonjourReceiver> receiver(new cBonjourReceiver(new QTcpSocket, nullptr));
+    QSignalSpy gone(receiver.data(), &cBonjourReceiver::gone);
+    for (qsizetype at = 0; at < stream.size() && gone.isEmpty(); at += piece)
+        receiver->DataReceived(stream.mid(at, piece));
+    // A stored note is answered once the notes file is written, a few milliseconds later; a
+    // receiver that still waits for its request is not waited for.
+    if (gone.isEmpty() && receiver && !receiver->evictable())
+        gone.wait(5000);
+    if (gone.isEmpty() && receiver)
+        receiver->drop(cBonjourReceiver::Closed::PeerClosed);
 }

@@ -1,9 +1,12 @@
 // The bytes a server sends: cut into frames as they arrive in pieces, each frame handed to the
-// reply dispatcher of the online server's client, note batches imported into the notes file.
+// reply dispatcher of the online server's client or of the sub-server's, note batches imported
+// into the notes file. The first byte chooses the size of the pieces (its low six bits) and the
+// client (its top bit set: the sub-server's).
 #include "FuzzSupport.h"
 
 #include "net/ServerFrames.h"
 #include "net/cServerEngine.h"
+#include "net/gQLSSServer.h"
 #include "net/gServer.h"
 
 #include <QCoreApplication>
@@ -18,13 +21,14 @@ void fuzzOne(const QByteArray &input)
     static int runs = 0;
     if (++runs % 200 == 0)
         Fuzz::restartNotes();
-    // The first byte chooses the size of the pieces the stream arrives in.
     if (input.isEmpty())
         return;
-    const qsizetype piece = 1 + (static_cast<unsigned char>(input.at(0)) % 64);
+    const unsigned char control = static_cast<unsigned char>(input.at(0));
+    const qsizetype piece = 1 + (control % 64);
     const QByteArray stream = input.mid(1);
-    // A fresh client for every input, with the online server's reply words.
-    cServerEngine engine(gServer::iServerEngine()->profile());
+    // A fresh client for every input, with the reply words of the server it speaks to.
+    const bool subServer = control & 0x80;
+    cServerEngine engine(subServer ? gQLSSServer::gQLSServerEngine()->profile() : gServer::iServerEngine()->profile());
     ServerFrames frames;
     for (qsizetype at = 0; at < stream.size(); at += piece) {
         QList<QByteArray> payloads;

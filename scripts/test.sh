@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quillet twice (warnings as errors; AddressSanitizer with UndefinedBehaviorSanitizer) and runs
-# every test of both builds inside the private test environment (scripts/test-env.sh); then fuzzes
-# every reader of outside input for a short while (scripts/fuzz.sh, a third build with clang).
+# every test of both builds inside the private test environment (scripts/test-env.sh); then runs
+# every fuzz target for a short while (scripts/fuzz.sh, a third build with clang).
 #   scripts/test.sh                 everything
 #   scripts/test.sh -R tst_appcore  only the tests whose name matches (passed on to ctest), no fuzzing
 set -euo pipefail
@@ -28,6 +28,6 @@ scripts/test-env.sh bash -c "
     '$here/build/ci/bench/bench_startup' --notes 200 --rounds 1 || [ \$? -ne 2 ]
 "
 if [ $# -eq 0 ]; then
-    echo '== fuzzing every reader of outside input (libFuzzer, 20 s each) =='
+    echo '== every fuzz target (libFuzzer, 20 s each) =='
     scripts/fuzz.sh --all 20
 fi

@@ -76,8 +76,14 @@ void cBonjourReceiver::Event_DataAvailable()
             m_socket->skip(m_socket->bytesAvailable());
             return;
         }
-        const QByteArray bytes = m_socket->readAll();
-        if (bytes.isEmpty())
+        DataReceived(m_socket->readAll());
+    });
+}
+
+void cBonjourReceiver::DataReceived(const QByteArray &bytes)
+{
+    gApp::gAppGuard(QStringLiteral("cBonjourReceiver/E/DataAvailable"), [this, &bytes] {
+        if (m_done || bytes.isEmpty())
             return;
         m_lastByte.restart();
         m_idle.start(gBonjour::limits().idleMs);

@@ -39,6 +39,8 @@ public:
     bool evictable() const;
     // Closes at once, for the given reason.
     void drop(Closed reason);
+    // Takes the bytes of one read: the request's framing and limits, then its command once whole.
+    void DataReceived(const QByteArray &bytes);
 
 signals:
     // The buffer grew or shrank by delta bytes.

@@ -156,10 +156,8 @@ void cQLSInfoLoader::probe(int index)
     m_ping = ping;
     ping->setProcessChannelMode(QProcess::MergedChannels);
     connect(ping, &QProcess::finished, this, [this, ping, index] {
-        const QString output = QString::fromLocal8Bit(ping->readAll());
+        const bool answered = pingAnswered(ping->readAll());
         ping->deleteLater();
-        const bool answered = output.contains(QLatin1String("ttl="), Qt::CaseInsensitive) &&
-                              output.contains(QLatin1String("time="), Qt::CaseInsensitive);
         if (answered)
             fetch(0);
         else
@@ -173,6 +171,13 @@ void cQLSInfoLoader::probe(int index)
     });
     ping->start(QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
                                          QStringLiteral("1"), m_probes.at(index)});
+}
+
+bool cQLSInfoLoader::pingAnswered(const QByteArray &output)
+{
+    const QString text = QString::fromLocal8Bit(output);
+    return text.contains(QLatin1String("ttl="), Qt::CaseInsensitive) &&
+           text.contains(QLatin1String("time="), Qt::CaseInsensitive);
 }
 
 void cQLSInfoLoader::fetch(int index)

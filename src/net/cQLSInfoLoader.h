@@ -72,6 +72,8 @@ public:
     };
     static Address parseAddress(const QString &text);
     static QString checkedLink(const QString &text);
+    // Whether a probe's ping output tells of an answer (a "ttl=" and a "time=", any letter case).
+    static bool pingAnswered(const QByteArray &output);
     // Takes a fetched text (index into ip, status, version, download link) as a fetch would.
     void apply(int index, const QString &body);
 

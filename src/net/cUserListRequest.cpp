@@ -37,9 +37,13 @@ void cUserListRequest::Event_Connected()
 
 void cUserListRequest::Event_DataAvailable()
 {
+    DataReceived(readAll());
+}
+
+void cUserListRequest::DataReceived(const QByteArray &data)
+{
     if (m_ended)
         return;
-    const QByteArray data = readAll();
     m_total += data.size();
     if (m_total > kMaxBytes) {
         gApp::gAppLogInfo(lcNet(), QStringLiteral("Sub-server user list: over 4 MiB, closed"));

@@ -24,6 +24,8 @@ public:
 
     void start(const QString &address, quint16 port);
     bool complete() const { return m_complete; }
+    // Takes the bytes of one read: the whole lines go to the user list, the end mark ends the fetch.
+    void DataReceived(const QByteArray &data);
 
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
     static constexpr int kSilenceMs = 30000;

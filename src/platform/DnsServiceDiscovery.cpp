@@ -63,25 +63,6 @@ QByteArray encodeText(const QByteArray &bytes)
     return char(bytes.size()) + bytes;
 }
 
-// Other programs may publish several strings; they are joined with "|" in the order they come.
-QString decodeText(const unsigned char *record, uint16_t length)
-{
-    QByteArray bytes;
-    int at = 0;
-    bool first = true;
-    while (record && at < length) {
-        const int part = record[at];
-        if (at + 1 + part > length)
-            break;
-        if (!first)
-            bytes.append('|');
-        first = false;
-        bytes.append(reinterpret_cast<const char *>(record + at + 1), part);
-        at += 1 + part;
-    }
-    return QString::fromUtf8(bytes);
-}
-
 const char *nullWhenEmpty(const QByteArray &bytes)
 {
     return bytes.isEmpty() ? nullptr : bytes.constData();
@@ -317,7 +298,7 @@ void DNSSD_API DnsServiceDiscovery::Private::onResolved(DNSServiceRef, DNSServic
         return;
     }
     const quint16 hostPort = ntohs(port);
-    const QString resolvedText = decodeText(textRecord, textLength);
+    const QString resolvedText = textOfRecord(textRecord, textLength);
     const QString resolvedHost = QString::fromUtf8(host);
     d->pending.push_back([=] {
         d->port = hostPort;
@@ -344,6 +325,25 @@ void DNSSD_API DnsServiceDiscovery::Private::onAddress(DNSServiceRef, DNSService
         qCDebug(lcPlatform, "DNS-SD host address found by its A record");
         d->deliverAddress(address);
     });
+}
+
+// Other programs may publish several strings; they are joined with "|" in the order they come.
+QString DnsServiceDiscovery::textOfRecord(const unsigned char *record, quint16 length)
+{
+    QByteArray bytes;
+    int at = 0;
+    bool first = true;
+    while (record && at < length) {
+        const int part = record[at];
+        if (at + 1 + part > length)
+            break;
+        if (!first)
+            bytes.append('|');
+        first = false;
+        bytes.append(reinterpret_cast<const char *>(record + at + 1), part);
+        at += 1 + part;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 DnsServiceDiscovery::DnsServiceDiscovery(QObject *parent)

@@ -36,6 +36,10 @@ public:
     // renames only a clash it finds on the network, and reports that through registered()).
     bool refusedNameInUse() const;
 
+    // The text of a resolved service's TXT record as resolved() hands it on: its character-strings
+    // joined by "|", a string that runs past the record's end dropped with what follows.
+    static QString textOfRecord(const unsigned char *record, quint16 length);
+
 signals:
     // The registration's outcome: error 0 and the name registered (the daemon may have renamed it
     // after a conflict), or the error code of the failure.

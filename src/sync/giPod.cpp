@@ -4,6 +4,7 @@
 #include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gText.h"
 #include "common/gWindow.h"
 #include "platform/MountedVolumes.h"
 #include "sync/wiPodSync.h"
@@ -196,6 +197,11 @@ void iPodSetVolumeRootsForTest(const QStringList &roots)
 void iPodSetReadOnlyRootsForTest(const QStringList &roots)
 {
     state().readOnlyRoots = roots;
+}
+
+QString iPodNoteText(const QByteArray &bytes)
+{
+    return gText::gTextLineFeeds(QString::fromUtf8(bytes));
 }
 
 void iPodInit()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,9 @@ QString iPodNotesFolder(int index);
 // Whether path is a regular file right inside the volume's own notes folder (no link on the way):
 // only such a file is read or deleted.
 bool iPodIsNoteFile(int index, const QString &path);
+
+// The text a note file of the notes folder holds: its UTF-8 bytes, line ends made LF.
+QString iPodNoteText(const QByteArray &bytes);
 
 // The volume watch: recounts the iPods and opens, refreshes or closes the music player notes
 // window with them; the status menu follows. Runs at start-up and at every mount and unmount.

@@ -419,7 +419,7 @@ void wiPodSync::loadSlice()
             continue;
         }
         m_loadBytes += read.data.size();
-        const QString text = gText::gTextLineFeeds(QString::fromUtf8(read.data));
+        const QString text = giPod::iPodNoteText(read.data);
         ipodfiles << path;
         ipodnotes << text;
         ipodenc << QString();

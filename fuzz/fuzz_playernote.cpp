@@ -1,0 +1,20 @@
+// A note file from the music player's notes folder: read as the player sheet reads it, then put on
+// the desktop as a new note, as its Add button does.
+#include "FuzzSupport.h"
+
+#include "notes/manager/zOrovGlobals.h"
+#include "sync/giPod.h"
+
+void fuzzSetup()
+{
+    Fuzz::startNotes();
+}
+
+void fuzzOne(const QByteArray &input)
+{
+    static int runs = 0;
+    if (++runs % 200 == 0)
+        Fuzz::restartNotes();
+    const QString text = giPod::iPodNoteText(input);
+    zOrovGlobals::zOrovCreateDesktopNote(0, text, QString(), QString(), false);
+}
