@@ -1484,6 +1484,11 @@ void tst_NoteFaces::composeMixedRows()
         face.setPixel(x, 3, qRgb(10, 200, 30));
         mask.setPixel(x, 3, qRgb(77, 77, 77));
     }
+    // One grey under a face that changes pixel by pixel: a see-through sheet under a light.
+    for (int x = 5; x < 90; ++x) {
+        face.setPixel(x, 2, qRgb((x * 29) % 256, (x * 3) % 256, 255 - x));
+        mask.setPixel(x, 2, qRgb(77, 77, 77));
+    }
     const QImage out = gNoteBuild_Compose(face, mask);
     QCOMPARE(gNoteBuild_Compose(face.copy(), mask), out);
     for (int y = 0; y < h; ++y) {

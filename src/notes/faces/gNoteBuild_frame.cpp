@@ -1063,15 +1063,21 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
     const __m128i white = _mm_set1_epi32(-1);
     const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
     const __m128i grey = _mm_set1_epi32(0x00ffffff);
-    const __m128i one = _mm_set1_epi16(1);
     const __m128i full = _mm_set1_epi32(255);
     const __m128i lowByte = _mm_set1_epi32(0xff);
     const __m128i twoLow = _mm_set1_epi32(0xffff);
+    // p / 255 rounded down is p * 0x8081 >> 23 for every p of 16 bits: the same as composed()'s
+    // (p + 1 + p / 256) / 256 in three steps instead of five.
+    const __m128i by255 = _mm_set1_epi16(short(0x8081));
     // Blue, green and red weigh 5, 16 and 11 of 32 in the lightness.
     const __m128i weights = _mm_setr_epi16(5, 16, 11, 0, 5, 16, 11, 0);
-    const auto times = [&](__m128i channels, __m128i alpha) {
-        const __m128i p = _mm_mullo_epi16(channels, alpha);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, one), _mm_srli_epi16(p, 8)), 8);
+    const auto times = [&](__m128i channels, __m128i alpha) __attribute__((always_inline)) {
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(channels, alpha), by255), 7);
+    };
+    // Four face pixels times one opacity in every channel (a in each 16-bit lane).
+    const auto timesOne = [&](__m128i f, __m128i a) __attribute__((always_inline)) {
+        const __m128i c = _mm_or_si128(f, opaque);
+        return _mm_packus_epi16(times(_mm_unpacklo_epi8(c, zero), a), times(_mm_unpackhi_epi8(c, zero), a));
     };
     // The opacity of two pixels, spread over their four channels.
     const auto opacity = [&](__m128i twoMask) {
@@ -1083,7 +1089,7 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
     // A see-through face is mostly one grey over one colour: four pixels like the four before
     // them give the same four (the last ones are never clear, so clear stands for none yet).
     __m128i lastMask = white, lastFace = zero, lastMade = zero;
-    const auto general = [&](__m128i m, __m128i f) {
+    const auto general = [&](__m128i m, __m128i f) __attribute__((always_inline)) {
         const __m128i c = _mm_or_si128(f, opaque);
         // Four greys (red, green and blue alike, most masks): the opacity is 255 - the blue.
         const bool greys =
@@ -1136,9 +1142,21 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
             __m128i same = _mm_set1_epi32(-1);
             for (int i = 0; i < 4; ++i)
                 same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi32(m[i], lastMask), _mm_cmpeq_epi32(f[i], lastFace)));
+            // Sixteen of one grey (a see-through sheet under a light or a picture): one opacity.
+            const __m128i first = _mm_shuffle_epi32(m[0], 0);
+            const __m128i uniform =
+                _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(m[0], first), _mm_cmpeq_epi32(m[1], first)),
+                              _mm_and_si128(_mm_cmpeq_epi32(m[2], first), _mm_cmpeq_epi32(m[3], first)));
+            const bool oneGrey =
+                _mm_movemask_epi8(uniform) == 0xffff
+                && _mm_cvtsi128_si32(_mm_and_si128(_mm_xor_si128(first, _mm_srli_epi32(first, 8)), twoLow)) == 0;
             if (_mm_movemask_epi8(same) == 0xffff) {
                 for (int i = 0; i < 4; ++i)
                     store(out + x + 4 * i, lastMade);
+            } else if (oneGrey) {
+                const __m128i a = _mm_set1_epi16(short(255 - (_mm_cvtsi128_si32(first) & 0xff)));
+                for (int i = 0; i < 4; ++i)
+                    store(out + x + 4 * i, timesOne(f[i], a));
             } else {
                 for (int i = 0; i < 4; ++i)
                     store(out + x + 4 * i, general(m[i], f[i]));
