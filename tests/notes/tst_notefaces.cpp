@@ -1432,18 +1432,30 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
     auto both = [&](QSize grow) {
         const QSize s = whole + grow;
         const QRect at(area.topLeft(), area.size() + grow);
+        const QImage light = gNoteBuild_CreateReflection(type, at.width(), at.height(), corner);
         QImage want = start(s);
         {
             QPainter p(&want);
-            p.drawImage(at.topLeft(), gNoteBuild_CreateReflection(type, at.width(), at.height(), corner));
+            p.drawImage(at.topLeft(), light);
         }
         QImage drawn = start(s);
         gNoteBuild::detail::drawLight(drawn, type, at, corner);
-        return std::pair{drawn, want};
+        // Filled with a colour and lit in one pass, on a fresh face: as the light over the fill.
+        const QColor colour(200, 40, 40);
+        QImage filledWant(s, QImage::Format_RGB32);
+        filledWant.fill(colour);
+        {
+            QPainter p(&filledWant);
+            p.drawImage(at.topLeft(), light);
+        }
+        QImage filled = gNoteBuild_NewFace(s.width(), s.height());
+        gNoteBuild::detail::fillLit(filled, colour, type, at, corner);
+        return std::tuple{drawn, want, filled, filledWant};
     };
     for (const QSize grow : {QSize(0, 0), QSize(9, 0), QSize(0, 0), QSize(0, -5)}) {
-        const auto [drawn, want] = both(grow);
+        const auto [drawn, want, filled, filledWant] = both(grow);
         QCOMPARE(drawn, want);
+        QCOMPARE(filled, filledWant);
     }
     // A light kept from the pictures of one source is not drawn once another gives them.
     gNoteBuild_SetPictureSource([](const QString &, int) {
@@ -1451,8 +1463,9 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         piece.fill(qRgba(90, 90, 90, 90));
         return piece;
     });
-    const auto [drawn, want] = both(QSize(0, 0));
+    const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
     QCOMPARE(drawn, want);
+    QCOMPARE(filled, filledWant);
 }
 
 // The window image is made several pixels at once, clear, opaque and grey steps the short way:

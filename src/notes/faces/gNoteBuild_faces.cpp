@@ -103,12 +103,14 @@ void gNoteBuildBorder(QImage &face, QImage &mask, const cTheme &theme, const cNo
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    detail::ownBlank(face);
-    face.fill(theme.stickycolor);
-    if (theme.stickyborder)
-        lightEffect(face, theme, note, QRect(2, 2, W - 4, H - 4), 22);
-    else
-        lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
+    if (note.Collapsed || !theme.stickylighteffect) {
+        detail::ownBlank(face);
+        face.fill(theme.stickycolor);
+    } else if (theme.stickyborder) {
+        detail::fillLit(face, theme.stickycolor, theme.stickylighteffecttype, QRect(2, 2, W - 4, H - 4), 22);
+    } else {
+        detail::fillLit(face, theme.stickycolor, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
+    }
     // Transparency -100..100 gives the grey 0..254; whatever lies beyond is held to 0..255.
     const int level = std::clamp(int(theme.stickytransparancy * 1.27) + 127, 0, 255);
     detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, QColor(level, level, level));

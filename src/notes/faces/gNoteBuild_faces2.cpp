@@ -161,10 +161,11 @@ void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNot
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    detail::ownBlank(face);
-    face.fill(theme.stickycolor);
-    if (!note.Collapsed && theme.stickylighteffect) {
-        detail::drawLight(face, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
+    if (note.Collapsed || !theme.stickylighteffect) {
+        detail::ownBlank(face);
+        face.fill(theme.stickycolor);
+    } else {
+        detail::fillLit(face, theme.stickycolor, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
     }
     const QImage pattern = detail::picture(QStringLiteral("socks.png"), 1);
     if (pattern.isNull()) {

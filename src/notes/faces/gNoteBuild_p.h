@@ -65,6 +65,8 @@ void drawOver(QImage &image, const QPoint &at, const QImage &picture, const Span
 void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRect &from);
 // The light effect of a type (gNoteBuild_CreateReflection) drawn over area of the face.
 void drawLight(QImage &face, int type, const QRect &area, int corner);
+// The face filled with a colour and that light drawn over it, in one pass.
+void fillLit(QImage &face, const QColor &colour, int type, const QRect &area, int corner);
 // An aliased 1-pixel line, both end points drawn.
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour);
 // Draws a picture: one with transparency composites over, an opaque one is copied.
