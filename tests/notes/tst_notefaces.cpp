@@ -1298,6 +1298,10 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws_data()
                                   << shade;
     QTest::newRow("white-tiled") << QStringLiteral("white-tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0
                                  << black;
+    // Nested ones filled one over another, as a Color face is (each inset more, one colour each).
+    QTest::newRow("nested") << QStringLiteral("nested") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 0 << shade;
+    QTest::newRow("white-nested") << QStringLiteral("white-nested") << QSize(352, 120) << QRectF(-1, -1, 354, 122) << 24
+                                  << 0 << shade;
     QTest::newRow("oval-sheen") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-166, -6, 332, 212) << 0 << 0 << sheen;
     QTest::newRow("oval-clear") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-165, -5, 330, 210) << 0 << 0
                                 << QColor(Qt::transparent);
@@ -1341,6 +1345,10 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
         tile = tile.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         shape = QStringLiteral("tiled");
     }
+    std::vector<gNoteBuild::detail::RoundFill> nested;
+    for (int i = 0; i < 4; ++i)
+        nested.push_back({rect.adjusted(i + 1, i + 1, -i - 1, 0), arc - 2.0 * i, colour.darker(100 + 20 * i)});
+    nested.front() = {rect, double(arc), colour.lighter(130)};
     auto expected = [&](QSize s) {
         QImage image = start(s);
         if (shape == QLatin1String("outside")) {
@@ -1368,6 +1376,9 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
             p.fillPath(ring, colour);
         } else if (shape == QLatin1String("tiled")) {
             p.fillPath(gNoteBuild::detail::roundRect(rect, arc, arc), QBrush(tile));
+        } else if (shape == QLatin1String("nested")) {
+            for (const auto &fill : nested)
+                p.fillPath(gNoteBuild::detail::roundRect(fill.rect, fill.arc, fill.arc), fill.colour);
         } else {
             p.fillPath(gNoteBuild::detail::roundRect(rect, arc, arc), colour);
         }
@@ -1385,6 +1396,8 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
             gNoteBuild::detail::strokeRoundRectInside(image, rect, arc, pen, colour);
         else if (shape == QLatin1String("tiled"))
             gNoteBuild::detail::fillTiledRoundRect(image, rect, arc, tile);
+        else if (shape == QLatin1String("nested"))
+            gNoteBuild::detail::fillRoundRects(image, nested);
         else
             gNoteBuild::detail::fillRoundRect(image, rect, arc, colour);
         return image;

@@ -89,8 +89,10 @@ void gNoteBuildColor(QImage &face, QImage &mask, const cTheme &theme, const cNot
                  {QRectF(1, 1, W - 2, H), 22, 0.2},
                  {QRectF(2, 2, W - 4, H), 20, 0.1},
                  {QRectF(3, 3, W - 6, H), 18, 0}};
+    std::vector<detail::RoundFill> shaded;
     for (const auto &fill : fills)
-        detail::fillRoundRect(face, fill.rect, fill.arc, shade(fill.less));
+        shaded.push_back({fill.rect, fill.arc, shade(fill.less)});
+    detail::fillRoundRects(face, shaded);
     if (!note.Collapsed && theme.stickylighteffect) {
         lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
         detail::strokeRoundRectInside(face, QRectF(-1, -1, W + 2, H + 2), 24, 2, shade(0));

@@ -547,6 +547,61 @@ void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &col
     paintShape(image, {Shape::RoundRect, r, arc, 0, image.size()}, premultiplied(colour));
 }
 
+void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills)
+{
+    const bool direct = !fills.empty() && std::all_of(fills.begin(), fills.end(), [&](const RoundFill &f) {
+        return paintable(image, f.colour, false);
+    });
+    if (!direct) {
+        for (const RoundFill &f : fills)
+            fillRoundRect(image, f.rect, f.arc, f.colour);
+        return;
+    }
+    // Where the last one covers a row fully it replaces whatever lay there: the ones before it
+    // are painted only outside that stretch of the row.
+    const std::vector<Run> &last = runsOf({Shape::RoundRect, fills.back().rect, fills.back().arc, 0, image.size()});
+    std::vector<int> coverFrom(size_t(image.height()), 0), coverTo(size_t(image.height()), 0);
+    for (const Run &run : last) {
+        if (run.cover == 255 && coverFrom[size_t(run.y)] == coverTo[size_t(run.y)]) {
+            coverFrom[size_t(run.y)] = run.x;
+            coverTo[size_t(run.y)] = run.x + run.length;
+        }
+    }
+    for (size_t i = 0; i + 1 < fills.size(); ++i) {
+        const std::vector<Run> &runs = runsOf({Shape::RoundRect, fills[i].rect, fills[i].arc, 0, image.size()});
+        if (i == 0)
+            ownPixelsUnder(image, runs);
+        const QRgb colour = premultiplied(fills[i].colour);
+        uchar *bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        for (const Run &run : runs) {
+            auto *row = reinterpret_cast<QRgb *>(bits + run.y * stride);
+            const int from = coverFrom[size_t(run.y)], to = coverTo[size_t(run.y)];
+            const auto paint = [&](int x0, int x1) {
+                if (run.cover == 255) {
+                    std::fill(row + x0, row + x1, colour);
+                    return;
+                }
+                const uint c = byteMul(colour, run.cover);
+                const uint rest = 255 - run.cover;
+                for (int x = x0; x < x1; ++x)
+                    row[x] = c + byteMul(row[x], rest);
+            };
+            const int end = run.x + run.length;
+            if (from >= to || end <= from || run.x >= to) {
+                paint(run.x, end);
+                continue;
+            }
+            if (run.x < from)
+                paint(run.x, from);
+            if (end > to)
+                paint(to, end);
+        }
+    }
+    paintShape(image, {Shape::RoundRect, fills.back().rect, fills.back().arc, 0, image.size()},
+               premultiplied(fills.back().colour));
+}
+
 void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour)
 {
     const Shape ring{Shape::Ring, r, arc, pen, image.size()};

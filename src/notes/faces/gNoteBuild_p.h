@@ -38,6 +38,15 @@ void reportMissing(const QString &name);
 QPainterPath roundRect(const QRectF &r, double arcWidth, double arcHeight);
 // Fills it antialiased, for smooth corners.
 void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &colour);
+// Several filled one over another, in order, as fillRoundRect fills them (what the last one
+// covers fully is written once).
+struct RoundFill
+{
+    QRectF rect;
+    double arc;
+    QColor colour;
+};
+void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills);
 // The outline of a rounded rectangle with an n-pixel pen: the n pixels just inside it.
 void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour);
 // Fills it antialiased with a picture repeated from the top-left corner.
