@@ -1542,7 +1542,7 @@ void tst_NoteFaces::buildsKeepTheirOwnPixels()
 {
     QFETCH(QSize, size);
     QList<cTheme> themes;
-    for (const char *type : {"Aqua", "Note", "Color", "Glass", "Border", "Button", "Socks", "Empty"}) {
+    for (const char *type : {"Aqua", "Note", "Color", "Glass", "Border", "Button", "Socks", "Empty", "Bevel", "Candy"}) {
         cTheme theme = plainTheme(QString::fromLatin1(type));
         theme.stickylighteffect = true;
         theme.headershow = theme.headerseparatorshow = true;

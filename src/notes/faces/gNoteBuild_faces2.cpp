@@ -32,12 +32,16 @@ void ballFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    face = gNoteBuild_SplitBall(detail::picture(ball, 1), W, H);
+    // The block replaces all of the ball's middle: there the ball is not drawn first. (A colour
+    // with alpha is laid over it, so there it is.)
     const QRectF block(4, 4, W - 8, H - 8);
+    const QRect covered(12, 12, W - 24, H - 24);
+    face = detail::splitBallAround(detail::picture(ball, 1), W, H,
+                                   theme.stickycolor.alpha() == 255 ? covered : QRect());
     detail::fillRoundRect(face, block, 16, theme.stickycolor);
     const QImage shape = detail::picture(ball, 2);
     if (!shape.isNull())
-        mask = gNoteBuild_SplitBall(shape, W, H);
+        mask = detail::splitBallAround(shape, W, H, covered);
     detail::fillRoundRect(mask, block, 16, QColor(grey, grey, grey));
     separator(mask, theme, note, h);
 }

@@ -311,6 +311,11 @@ void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &
 
 QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
 {
+    return detail::splitBallAround(source, w, h, QRect());
+}
+
+QImage detail::splitBallAround(const QImage &source, int w, int h, const QRect &hole)
+{
     QImage result = detail::newPicture(QSize(w, h), QImage::Format_RGB32);
     if (source.isNull()) {
         result.fill(Qt::white);
@@ -318,11 +323,20 @@ QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
     }
     const QImage s = source.convertToFormat(QImage::Format_RGB32);
     const int m = (s.width() - 1) / 2;
-    // The centre pixel stretched over the whole picture is a fill of its colour.
-    if (m < s.height())
-        result.fill(QColor::fromRgb(s.pixel(m, m)));
-    else
-        result.fill(Qt::white);
+    // The centre pixel stretched over the whole picture is a fill of its colour (but for the hole).
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(m < s.height() ? QColor::fromRgb(s.pixel(m, m)) : QColor(Qt::white));
+    const QRgb centre = *reinterpret_cast<const QRgb *>(one.constScanLine(0));
+    const QRect skip = hole & result.rect();
+    for (int y = 0; y < result.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(result.scanLine(y));
+        if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
+            std::fill(row, row + result.width(), centre);
+        } else {
+            std::fill(row, row + skip.left(), centre);
+            std::fill(row + skip.right() + 1, row + result.width(), centre);
+        }
+    }
     const struct
     {
         QRect from, to;

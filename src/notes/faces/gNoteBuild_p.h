@@ -72,6 +72,8 @@ void drawOver(QImage &image, const QPoint &at, const QImage &picture, const Span
 // Puts the part from of a picture in place of the part to of image (QPainter's Source mode, no
 // smoothing), stretched where from is one pixel wide or high.
 void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRect &from);
+// gNoteBuild_SplitBall, leaving the pixels of hole as they come: the caller covers them.
+QImage splitBallAround(const QImage &source, int width, int height, const QRect &hole);
 // The light effect of a type (gNoteBuild_CreateReflection) drawn over area of the face.
 void drawLight(QImage &face, int type, const QRect &area, int corner);
 // The face filled with a colour and that light drawn over it, in one pass.
