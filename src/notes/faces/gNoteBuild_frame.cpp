@@ -1112,7 +1112,10 @@ inline QRgb composed(QRgb c, QRgb g)
 // composed() for four pixels at once, and their four at once where the mask is clear or opaque
 // (most of a face); answers how many pixels it did. The channels are multiplied at 16 bits: the
 // face's alpha taken as 255 comes out as the opacity itself.
-int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
+// Also built for processors with AVX2, picked at load time: the same steps in their three-operand
+// form need fewer register copies.
+__attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out,
+                                                                    int masked)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i white = _mm_set1_epi32(-1);
