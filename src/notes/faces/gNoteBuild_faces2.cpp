@@ -32,8 +32,8 @@ void ballFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    // The block replaces all of the ball's middle: there the ball is not drawn first. (A colour
-    // with alpha is laid over it, so there it is.)
+    // An opaque block replaces the ball's middle, which is then not drawn first; a see-through
+    // one is laid over the whole ball.
     const QRectF block(4, 4, W - 8, H - 8);
     const QRect covered(12, 12, W - 24, H - 24);
     face = detail::splitBallAround(detail::picture(ball, 1), W, H,
