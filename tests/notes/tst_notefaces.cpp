@@ -1298,6 +1298,10 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws_data()
                                   << shade;
     QTest::newRow("white-tiled") << QStringLiteral("white-tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0
                                  << black;
+    // Nested ones filled one over another, as a Color face is (each inset more, one colour each).
+    QTest::newRow("nested") << QStringLiteral("nested") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 0 << shade;
+    QTest::newRow("white-nested") << QStringLiteral("white-nested") << QSize(352, 120) << QRectF(-1, -1, 354, 122) << 24
+                                  << 0 << shade;
     QTest::newRow("oval-sheen") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-166, -6, 332, 212) << 0 << 0 << sheen;
     QTest::newRow("oval-clear") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-165, -5, 330, 210) << 0 << 0
                                 << QColor(Qt::transparent);
@@ -1341,6 +1345,10 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
         tile = tile.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         shape = QStringLiteral("tiled");
     }
+    std::vector<gNoteBuild::detail::RoundFill> nested;
+    for (int i = 0; i < 4; ++i)
+        nested.push_back({rect.adjusted(i + 1, i + 1, -i - 1, 0), arc - 2.0 * i, colour.darker(100 + 20 * i)});
+    nested.front() = {rect, double(arc), colour.lighter(130)};
     auto expected = [&](QSize s) {
         QImage image = start(s);
         if (shape == QLatin1String("outside")) {
@@ -1368,6 +1376,9 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
             p.fillPath(ring, colour);
         } else if (shape == QLatin1String("tiled")) {
             p.fillPath(gNoteBuild::detail::roundRect(rect, arc, arc), QBrush(tile));
+        } else if (shape == QLatin1String("nested")) {
+            for (const auto &fill : nested)
+                p.fillPath(gNoteBuild::detail::roundRect(fill.rect, fill.arc, fill.arc), fill.colour);
         } else {
             p.fillPath(gNoteBuild::detail::roundRect(rect, arc, arc), colour);
         }
@@ -1385,6 +1396,8 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
             gNoteBuild::detail::strokeRoundRectInside(image, rect, arc, pen, colour);
         else if (shape == QLatin1String("tiled"))
             gNoteBuild::detail::fillTiledRoundRect(image, rect, arc, tile);
+        else if (shape == QLatin1String("nested"))
+            gNoteBuild::detail::fillRoundRects(image, nested);
         else
             gNoteBuild::detail::fillRoundRect(image, rect, arc, colour);
         return image;
@@ -1432,18 +1445,30 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
     auto both = [&](QSize grow) {
         const QSize s = whole + grow;
         const QRect at(area.topLeft(), area.size() + grow);
+        const QImage light = gNoteBuild_CreateReflection(type, at.width(), at.height(), corner);
         QImage want = start(s);
         {
             QPainter p(&want);
-            p.drawImage(at.topLeft(), gNoteBuild_CreateReflection(type, at.width(), at.height(), corner));
+            p.drawImage(at.topLeft(), light);
         }
         QImage drawn = start(s);
         gNoteBuild::detail::drawLight(drawn, type, at, corner);
-        return std::pair{drawn, want};
+        // Filled with a colour and lit in one pass, on a fresh face: as the light over the fill.
+        const QColor colour(200, 40, 40);
+        QImage filledWant(s, QImage::Format_RGB32);
+        filledWant.fill(colour);
+        {
+            QPainter p(&filledWant);
+            p.drawImage(at.topLeft(), light);
+        }
+        QImage filled = gNoteBuild_NewFace(s.width(), s.height());
+        gNoteBuild::detail::fillLit(filled, colour, type, at, corner);
+        return std::tuple{drawn, want, filled, filledWant};
     };
     for (const QSize grow : {QSize(0, 0), QSize(9, 0), QSize(0, 0), QSize(0, -5)}) {
-        const auto [drawn, want] = both(grow);
+        const auto [drawn, want, filled, filledWant] = both(grow);
         QCOMPARE(drawn, want);
+        QCOMPARE(filled, filledWant);
     }
     // A light kept from the pictures of one source is not drawn once another gives them.
     gNoteBuild_SetPictureSource([](const QString &, int) {
@@ -1451,8 +1476,9 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         piece.fill(qRgba(90, 90, 90, 90));
         return piece;
     });
-    const auto [drawn, want] = both(QSize(0, 0));
+    const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
     QCOMPARE(drawn, want);
+    QCOMPARE(filled, filledWant);
 }
 
 // The window image is made several pixels at once, clear, opaque and grey steps the short way:
@@ -1484,6 +1510,11 @@ void tst_NoteFaces::composeMixedRows()
         face.setPixel(x, 3, qRgb(10, 200, 30));
         mask.setPixel(x, 3, qRgb(77, 77, 77));
     }
+    // One grey under a face that changes pixel by pixel: a see-through sheet under a light.
+    for (int x = 5; x < 90; ++x) {
+        face.setPixel(x, 2, qRgb((x * 29) % 256, (x * 3) % 256, 255 - x));
+        mask.setPixel(x, 2, qRgb(77, 77, 77));
+    }
     const QImage out = gNoteBuild_Compose(face, mask);
     QCOMPARE(gNoteBuild_Compose(face.copy(), mask), out);
     for (int y = 0; y < h; ++y) {
@@ -1511,7 +1542,7 @@ void tst_NoteFaces::buildsKeepTheirOwnPixels()
 {
     QFETCH(QSize, size);
     QList<cTheme> themes;
-    for (const char *type : {"Aqua", "Note", "Color", "Glass", "Border", "Button", "Socks", "Empty"}) {
+    for (const char *type : {"Aqua", "Note", "Color", "Glass", "Border", "Button", "Socks", "Empty", "Bevel", "Candy"}) {
         cTheme theme = plainTheme(QString::fromLatin1(type));
         theme.stickylighteffect = true;
         theme.headershow = theme.headerseparatorshow = true;

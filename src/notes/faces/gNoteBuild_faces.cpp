@@ -89,8 +89,10 @@ void gNoteBuildColor(QImage &face, QImage &mask, const cTheme &theme, const cNot
                  {QRectF(1, 1, W - 2, H), 22, 0.2},
                  {QRectF(2, 2, W - 4, H), 20, 0.1},
                  {QRectF(3, 3, W - 6, H), 18, 0}};
+    std::vector<detail::RoundFill> shaded;
     for (const auto &fill : fills)
-        detail::fillRoundRect(face, fill.rect, fill.arc, shade(fill.less));
+        shaded.push_back({fill.rect, fill.arc, shade(fill.less)});
+    detail::fillRoundRects(face, shaded);
     if (!note.Collapsed && theme.stickylighteffect) {
         lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
         detail::strokeRoundRectInside(face, QRectF(-1, -1, W + 2, H + 2), 24, 2, shade(0));
@@ -103,12 +105,14 @@ void gNoteBuildBorder(QImage &face, QImage &mask, const cTheme &theme, const cNo
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    detail::ownBlank(face);
-    face.fill(theme.stickycolor);
-    if (theme.stickyborder)
-        lightEffect(face, theme, note, QRect(2, 2, W - 4, H - 4), 22);
-    else
-        lightEffect(face, theme, note, QRect(0, 0, W, H), 24);
+    if (note.Collapsed || !theme.stickylighteffect) {
+        detail::ownBlank(face);
+        face.fill(theme.stickycolor);
+    } else if (theme.stickyborder) {
+        detail::fillLit(face, theme.stickycolor, theme.stickylighteffecttype, QRect(2, 2, W - 4, H - 4), 22);
+    } else {
+        detail::fillLit(face, theme.stickycolor, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
+    }
     // Transparency -100..100 gives the grey 0..254; whatever lies beyond is held to 0..255.
     const int level = std::clamp(int(theme.stickytransparancy * 1.27) + 127, 0, 255);
     detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, QColor(level, level, level));

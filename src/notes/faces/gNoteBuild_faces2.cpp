@@ -32,12 +32,16 @@ void ballFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    face = gNoteBuild_SplitBall(detail::picture(ball, 1), W, H);
+    // An opaque block replaces the ball's middle, which is then not drawn first; a see-through
+    // one is laid over the whole ball.
     const QRectF block(4, 4, W - 8, H - 8);
+    const QRect covered(12, 12, W - 24, H - 24);
+    face = detail::splitBallAround(detail::picture(ball, 1), W, H,
+                                   theme.stickycolor.alpha() == 255 ? covered : QRect());
     detail::fillRoundRect(face, block, 16, theme.stickycolor);
     const QImage shape = detail::picture(ball, 2);
     if (!shape.isNull())
-        mask = gNoteBuild_SplitBall(shape, W, H);
+        mask = detail::splitBallAround(shape, W, H, covered);
     detail::fillRoundRect(mask, block, 16, QColor(grey, grey, grey));
     separator(mask, theme, note, h);
 }
@@ -161,10 +165,11 @@ void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNot
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    detail::ownBlank(face);
-    face.fill(theme.stickycolor);
-    if (!note.Collapsed && theme.stickylighteffect) {
-        detail::drawLight(face, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
+    if (note.Collapsed || !theme.stickylighteffect) {
+        detail::ownBlank(face);
+        face.fill(theme.stickycolor);
+    } else {
+        detail::fillLit(face, theme.stickycolor, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
     }
     const QImage pattern = detail::picture(QStringLiteral("socks.png"), 1);
     if (pattern.isNull()) {

@@ -547,6 +547,61 @@ void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &col
     paintShape(image, {Shape::RoundRect, r, arc, 0, image.size()}, premultiplied(colour));
 }
 
+void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills)
+{
+    const bool direct = !fills.empty() && std::all_of(fills.begin(), fills.end(), [&](const RoundFill &f) {
+        return paintable(image, f.colour, false);
+    });
+    if (!direct) {
+        for (const RoundFill &f : fills)
+            fillRoundRect(image, f.rect, f.arc, f.colour);
+        return;
+    }
+    // Where the last one covers a row fully it replaces whatever lay there: the ones before it
+    // are painted only outside that stretch of the row.
+    const std::vector<Run> &last = runsOf({Shape::RoundRect, fills.back().rect, fills.back().arc, 0, image.size()});
+    std::vector<int> coverFrom(size_t(image.height()), 0), coverTo(size_t(image.height()), 0);
+    for (const Run &run : last) {
+        if (run.cover == 255 && coverFrom[size_t(run.y)] == coverTo[size_t(run.y)]) {
+            coverFrom[size_t(run.y)] = run.x;
+            coverTo[size_t(run.y)] = run.x + run.length;
+        }
+    }
+    for (size_t i = 0; i + 1 < fills.size(); ++i) {
+        const std::vector<Run> &runs = runsOf({Shape::RoundRect, fills[i].rect, fills[i].arc, 0, image.size()});
+        if (i == 0)
+            ownPixelsUnder(image, runs);
+        const QRgb colour = premultiplied(fills[i].colour);
+        uchar *bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        for (const Run &run : runs) {
+            auto *row = reinterpret_cast<QRgb *>(bits + run.y * stride);
+            const int from = coverFrom[size_t(run.y)], to = coverTo[size_t(run.y)];
+            const auto paint = [&](int x0, int x1) {
+                if (run.cover == 255) {
+                    std::fill(row + x0, row + x1, colour);
+                    return;
+                }
+                const uint c = byteMul(colour, run.cover);
+                const uint rest = 255 - run.cover;
+                for (int x = x0; x < x1; ++x)
+                    row[x] = c + byteMul(row[x], rest);
+            };
+            const int end = run.x + run.length;
+            if (from >= to || end <= from || run.x >= to) {
+                paint(run.x, end);
+                continue;
+            }
+            if (run.x < from)
+                paint(run.x, from);
+            if (end > to)
+                paint(to, end);
+        }
+    }
+    paintShape(image, {Shape::RoundRect, fills.back().rect, fills.back().arc, 0, image.size()},
+               premultiplied(fills.back().colour));
+}
+
 void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour)
 {
     const Shape ring{Shape::Ring, r, arc, pen, image.size()};
@@ -1057,21 +1112,30 @@ inline QRgb composed(QRgb c, QRgb g)
 // composed() for four pixels at once, and their four at once where the mask is clear or opaque
 // (most of a face); answers how many pixels it did. The channels are multiplied at 16 bits: the
 // face's alpha taken as 255 comes out as the opacity itself.
-int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
+// Also built for processors with AVX2, picked at load time: the same steps in their three-operand
+// form need fewer register copies.
+__attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out,
+                                                                    int masked)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i white = _mm_set1_epi32(-1);
     const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
     const __m128i grey = _mm_set1_epi32(0x00ffffff);
-    const __m128i one = _mm_set1_epi16(1);
     const __m128i full = _mm_set1_epi32(255);
     const __m128i lowByte = _mm_set1_epi32(0xff);
     const __m128i twoLow = _mm_set1_epi32(0xffff);
+    // p / 255 rounded down is p * 0x8081 >> 23 for every p of 16 bits: the same as composed()'s
+    // (p + 1 + p / 256) / 256 in three steps instead of five.
+    const __m128i by255 = _mm_set1_epi16(short(0x8081));
     // Blue, green and red weigh 5, 16 and 11 of 32 in the lightness.
     const __m128i weights = _mm_setr_epi16(5, 16, 11, 0, 5, 16, 11, 0);
-    const auto times = [&](__m128i channels, __m128i alpha) {
-        const __m128i p = _mm_mullo_epi16(channels, alpha);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, one), _mm_srli_epi16(p, 8)), 8);
+    const auto times = [&](__m128i channels, __m128i alpha) __attribute__((always_inline)) {
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(channels, alpha), by255), 7);
+    };
+    // Four face pixels times one opacity in every channel (a in each 16-bit lane).
+    const auto timesOne = [&](__m128i f, __m128i a) __attribute__((always_inline)) {
+        const __m128i c = _mm_or_si128(f, opaque);
+        return _mm_packus_epi16(times(_mm_unpacklo_epi8(c, zero), a), times(_mm_unpackhi_epi8(c, zero), a));
     };
     // The opacity of two pixels, spread over their four channels.
     const auto opacity = [&](__m128i twoMask) {
@@ -1083,7 +1147,7 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
     // A see-through face is mostly one grey over one colour: four pixels like the four before
     // them give the same four (the last ones are never clear, so clear stands for none yet).
     __m128i lastMask = white, lastFace = zero, lastMade = zero;
-    const auto general = [&](__m128i m, __m128i f) {
+    const auto general = [&](__m128i m, __m128i f) __attribute__((always_inline)) {
         const __m128i c = _mm_or_si128(f, opaque);
         // Four greys (red, green and blue alike, most masks): the opacity is 255 - the blue.
         const bool greys =
@@ -1136,9 +1200,21 @@ int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
             __m128i same = _mm_set1_epi32(-1);
             for (int i = 0; i < 4; ++i)
                 same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi32(m[i], lastMask), _mm_cmpeq_epi32(f[i], lastFace)));
+            // Sixteen of one grey (a see-through sheet under a light or a picture): one opacity.
+            const __m128i first = _mm_shuffle_epi32(m[0], 0);
+            const __m128i uniform =
+                _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(m[0], first), _mm_cmpeq_epi32(m[1], first)),
+                              _mm_and_si128(_mm_cmpeq_epi32(m[2], first), _mm_cmpeq_epi32(m[3], first)));
+            const bool oneGrey =
+                _mm_movemask_epi8(uniform) == 0xffff
+                && _mm_cvtsi128_si32(_mm_and_si128(_mm_xor_si128(first, _mm_srli_epi32(first, 8)), twoLow)) == 0;
             if (_mm_movemask_epi8(same) == 0xffff) {
                 for (int i = 0; i < 4; ++i)
                     store(out + x + 4 * i, lastMade);
+            } else if (oneGrey) {
+                const __m128i a = _mm_set1_epi16(short(255 - (_mm_cvtsi128_si32(first) & 0xff)));
+                for (int i = 0; i < 4; ++i)
+                    store(out + x + 4 * i, timesOne(f[i], a));
             } else {
                 for (int i = 0; i < 4; ++i)
                     store(out + x + 4 * i, general(m[i], f[i]));

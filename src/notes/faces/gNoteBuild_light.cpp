@@ -220,43 +220,101 @@ QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
     return light;
 }
 
-void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
+namespace {
+
+struct KeptLight
 {
-    // A light depends on its type, size and corner only: the lights of the last few sizes are
-    // kept, with the parts of their rows that are not clear, so a build at a size seen before
-    // blends only those.
-    struct Kept
-    {
-        int type, width, height, corner, generation;
-        QImage light;
-        Spans spans;
-    };
+    int type, width, height, corner, generation;
+    QImage light;
+    detail::Spans spans;
+};
+
+// A light depends on its type, size and corner only: the lights of the last few sizes are kept,
+// with the parts of their rows that are not clear, so a build at a size seen before blends only
+// those.
+const KeptLight &keptLight(int type, const QSize &size, int corner)
+{
     constexpr size_t kKept = 6;
     constexpr qsizetype kKeptBytes = 24 * 1024 * 1024;
-    thread_local std::vector<Kept> kept; // the latest last
-    const int generation = pictureGeneration(); // the top light is made from pictures
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept &k) {
-        return k.type == type && k.width == area.width() && k.height == area.height() && k.corner == corner
+    thread_local std::vector<KeptLight> kept; // the latest last
+    const int generation = detail::pictureGeneration(); // the top light is made from pictures
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptLight &k) {
+        return k.type == type && k.width == size.width() && k.height == size.height() && k.corner == corner
                && k.generation == generation;
     });
     if (found != kept.end()) {
         std::rotate(found, found + 1, kept.end());
     } else {
-        QImage light = gNoteBuild_CreateReflection(type, area.width(), area.height(), corner);
-        Spans spans = spansOf(light);
+        QImage light = gNoteBuild_CreateReflection(type, size.width(), size.height(), corner);
+        detail::Spans spans = detail::spansOf(light);
         qsizetype bytes = light.sizeInBytes();
-        for (const Kept &k : kept)
+        for (const KeptLight &k : kept)
             bytes += k.light.sizeInBytes();
         while (!kept.empty() && (kept.size() >= kKept || bytes > kKeptBytes)) {
             bytes -= kept.front().light.sizeInBytes();
             kept.erase(kept.begin());
         }
-        kept.push_back({type, area.width(), area.height(), corner, generation, std::move(light), std::move(spans)});
+        kept.push_back({type, size.width(), size.height(), corner, generation, std::move(light), std::move(spans)});
     }
-    drawOver(face, area.topLeft(), kept.back().light, &kept.back().spans);
+    return kept.back();
+}
+
+} // namespace
+
+void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
+{
+    const KeptLight &k = keptLight(type, area.size(), corner);
+    drawOver(face, area.topLeft(), k.light, &k.spans);
+}
+
+void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &area, int corner)
+{
+    ownBlank(face);
+    const KeptLight &k = keptLight(type, area.size(), corner);
+    if (face.format() != QImage::Format_RGB32 || face.isNull()
+        || k.light.format() != QImage::Format_ARGB32_Premultiplied) {
+        face.fill(colour);
+        drawOver(face, area.topLeft(), k.light, &k.spans);
+        return;
+    }
+    // The colour as the picture's own fill writes it.
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(colour);
+    const QRgb under = *reinterpret_cast<const QRgb *>(one.constScanLine(0));
+    // What a light pixel of alpha a leaves of the colour under it: a light pixel l over the colour
+    // is l + rest[l >> 24], as drawOver blends it.
+    QRgb rest[256];
+    for (uint a = 0; a < 256; ++a)
+        rest[a] = over(QRgb(a << 24), under) - QRgb(a << 24);
+    // One pass: each row is the colour, with the light's part that is not clear laid over it.
+    const QPoint at = area.topLeft();
+    const QRect lit = QRect(at, k.light.size()) & face.rect();
+    const int w = face.width();
+    for (int y = 0; y < face.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(face.scanLine(y));
+        int x0 = w, x1 = w;
+        if (y >= lit.top() && y <= lit.bottom()) {
+            x0 = std::max(lit.left(), k.spans.first[size_t(y - at.y())] + at.x());
+            x1 = std::min(lit.right() + 1, k.spans.end[size_t(y - at.y())] + at.x());
+        }
+        if (x0 >= x1) {
+            std::fill(row, row + w, under);
+            continue;
+        }
+        std::fill(row, row + x0, under);
+        const auto *from = reinterpret_cast<const QRgb *>(k.light.constScanLine(y - at.y())) - at.x();
+        for (int x = x0; x < x1; ++x)
+            row[x] = from[x] + rest[from[x] >> 24];
+        std::fill(row + x1, row + w, under);
+    }
 }
 
 QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
+{
+    return detail::splitBallAround(source, w, h, QRect());
+}
+
+QImage detail::splitBallAround(const QImage &source, int w, int h, const QRect &hole)
 {
     QImage result = detail::newPicture(QSize(w, h), QImage::Format_RGB32);
     if (source.isNull()) {
@@ -265,11 +323,20 @@ QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
     }
     const QImage s = source.convertToFormat(QImage::Format_RGB32);
     const int m = (s.width() - 1) / 2;
-    // The centre pixel stretched over the whole picture is a fill of its colour.
-    if (m < s.height())
-        result.fill(QColor::fromRgb(s.pixel(m, m)));
-    else
-        result.fill(Qt::white);
+    // The centre pixel stretched over the whole picture is a fill of its colour (but for the hole).
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(m < s.height() ? QColor::fromRgb(s.pixel(m, m)) : QColor(Qt::white));
+    const QRgb centre = *reinterpret_cast<const QRgb *>(one.constScanLine(0));
+    const QRect skip = hole & result.rect();
+    for (int y = 0; y < result.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(result.scanLine(y));
+        if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
+            std::fill(row, row + result.width(), centre);
+        } else {
+            std::fill(row, row + skip.left(), centre);
+            std::fill(row + skip.right() + 1, row + result.width(), centre);
+        }
+    }
     const struct
     {
         QRect from, to;

@@ -38,6 +38,15 @@ void reportMissing(const QString &name);
 QPainterPath roundRect(const QRectF &r, double arcWidth, double arcHeight);
 // Fills it antialiased, for smooth corners.
 void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &colour);
+// Several filled one over another, in order, as fillRoundRect fills them (what the last one
+// covers fully is written once).
+struct RoundFill
+{
+    QRectF rect;
+    double arc;
+    QColor colour;
+};
+void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills);
 // The outline of a rounded rectangle with an n-pixel pen: the n pixels just inside it.
 void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour);
 // Fills it antialiased with a picture repeated from the top-left corner.
@@ -63,8 +72,12 @@ void drawOver(QImage &image, const QPoint &at, const QImage &picture, const Span
 // Puts the part from of a picture in place of the part to of image (QPainter's Source mode, no
 // smoothing), stretched where from is one pixel wide or high.
 void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRect &from);
+// gNoteBuild_SplitBall, leaving the pixels of hole as they come: the caller covers them.
+QImage splitBallAround(const QImage &source, int width, int height, const QRect &hole);
 // The light effect of a type (gNoteBuild_CreateReflection) drawn over area of the face.
 void drawLight(QImage &face, int type, const QRect &area, int corner);
+// The face filled with a colour and that light drawn over it, in one pass.
+void fillLit(QImage &face, const QColor &colour, int type, const QRect &area, int corner);
 // An aliased 1-pixel line, both end points drawn.
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour);
 // Draws a picture: one with transparency composites over, an opaque one is copied.
