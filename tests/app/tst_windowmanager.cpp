@@ -8,12 +8,16 @@
 #include "common/gSND.h"
 #include "notes/stores/cNote.h"
 #include "notes/window/NoteWindowBase.h"
+#include "notes/window/wNote.h"
+#include "notes/window/wNoteConfirm.h"
 #include "notes/manager/zOrovGlobals.h"
 
 #include <xcb/xcb.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
 #include <cstdlib>
@@ -63,6 +67,26 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
     const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return value;
+}
+
+// The window manager's frame around the window, as the X server has it, in root coordinates.
+QRect frameOnScreen(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (reply && reply->value_len == 4) {
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        left = int(v[0]);
+        right = int(v[1]);
+        top = int(v[2]);
+        bottom = int(v[3]);
+    }
+    std::free(reply);
+    return QRect(onScreen(window), window->size()).adjusted(-left, -top, right, bottom);
 }
 
 // Asks the window manager, after everything this program asked of the X server so far, for the
@@ -126,6 +150,8 @@ private slots:
     void cleanup();
     void filtersKeepPlaces_data();
     void filtersKeepPlaces();
+    void sheetFrameStaysOnTheScreen_data();
+    void sheetFrameStaysOnTheScreen();
 };
 
 void tst_WindowManager::initTestCase()
@@ -138,10 +164,13 @@ void tst_WindowManager::initTestCase()
 void tst_WindowManager::cleanup()
 {
     // The shut-down leaves the note windows to the process; the next start-up must not see them.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->property(zOrovGlobals::kLeftToTheProcess).toBool())
-            delete window;
+    // A note's sheet is a window of its own and goes with its note.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows << window;
+    for (const QPointer<QWidget> &window : std::as_const(windows)) {
+        if (window && window->property(zOrovGlobals::kLeftToTheProcess).toBool())
+            delete window.data();
     }
 }
 
@@ -244,6 +273,59 @@ void tst_WindowManager::filtersKeepPlaces()
 
     App::instance()->doQuit();
     QCOMPARE(readBytes(notesPath()), before);
+}
+
+void tst_WindowManager::sheetFrameStaysOnTheScreen_data()
+{
+    QTest::addColumn<QPoint>("place"); // the note's top-left corner
+    QTest::newRow("near-the-bottom") << QPoint(500, 700);
+    QTest::newRow("bottom-right-corner") << QPoint(1090, 740);
+    QTest::newRow("mid-screen") << QPoint(500, 300);
+}
+
+// The delete question over a note anywhere lies on the screen with the window manager's frame.
+void tst_WindowManager::sheetFrameStaysOnTheScreen()
+{
+    QFETCH(QPoint, place);
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
+                            "<localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletLayers",
+               "<layers><layer description=\"Free\" screen=\"0\" type=\"3\" sort=\"0\" coordleft=\"0\" coordtop=\"0\" "
+               "coordwidth=\"1280\" coordheight=\"800\" betweenhor=\"0\" betweenver=\"0\" sortfilltype=\"V\"/></layers>");
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletCategories",
+               "<root><categories><category name=\"Default\" layer=\"Free\"/></categories></root>");
+    writeBytes(notesPath(), QStringLiteral("<root><notes><note id=\"300000000009\" message=\"%1\" theme=\"Default\" "
+                                           "category=\"Default\" from=\"Anna\" origin=\"H\" coordinates=\"%2,%3,180,0\"/>"
+                                           "</notes></root>")
+                                .arg(QString::fromLatin1(QByteArray("near the edge").toBase64()))
+                                .arg(place.x())
+                                .arg(place.y())
+                                .toUtf8());
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), qsizetype(1));
+    auto *note = qobject_cast<wNote *>(windows.first().data());
+    QVERIFY(note);
+    WindowManagerSync sync;
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+
+    note->DoAsk2Delete();
+    auto *sheet = note->findChild<wNoteConfirm *>();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Framed by the window manager, then moved in once the frame is known.
+    QTRY_VERIFY(frameOnScreen(sheet).size() != sheet->size());
+    QTRY_VERIFY2(area.contains(frameOnScreen(sheet)),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frameOnScreen(sheet).x()).arg(frameOnScreen(sheet).y())
+                                .arg(frameOnScreen(sheet).width()).arg(frameOnScreen(sheet).height())));
+    sheet->reject();
+    App::instance()->doQuit();
 }
 
 QUILLET_TEST_MAIN(tst_WindowManager)

@@ -301,14 +301,20 @@ void tst_NoteOptions::layoutSmoke()
         QVERIFY(fresh.pbOK->isDefault());
     }
 
+    // High enough that the dialog is not moved in at the bottom, low enough for the bar above it.
+    window->move(window->x(), 60);
     wNoteOptions *dialog = options(window);
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY(lookShot(dialog, QStringLiteral("note-options-menu-bar")));
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-    // On the note's top edge, centred on it, moved inside the note's screen.
+    // Its controls on the note's top edge, the menu bar above it, centred on it, moved inside the
+    // note's screen.
     const QRect area = window->screen()->availableGeometry();
-    QCOMPARE(dialog->y(), std::max(area.top(), std::min(window->y(), area.bottom() + 1 - dialog->height())));
+    const int above = dialog->findChild<QWidget *>(QStringLiteral("content"))->y();
+    QVERIFY(above > 0);
+    QCOMPARE(dialog->y(),
+             std::max(area.top(), std::min(window->y() - above, area.bottom() + 1 - dialog->height())));
     QCOMPARE(dialog->x(),
              std::max(area.left(), std::min(window->x() + (window->width() - dialog->width()) / 2,
                                             area.right() + 1 - dialog->width())));

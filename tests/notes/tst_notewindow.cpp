@@ -192,6 +192,8 @@ private slots:
     void outOfRangeNumbers();
     void alarmCheckTimeFromFile();
     void longTextEndsInsideTheScreen();
+    void fullNoteStaysOnTheScreen_data();
+    void fullNoteStaysOnTheScreen();
     void frameStoredOnlyOnceStarted();
     void resetTop_data();
     void resetTop();
@@ -753,12 +755,67 @@ void tst_NoteWindow::longTextEndsInsideTheScreen()
     QVERIFY(window->height() <= avail.height());
     const int besideBody = window->CalcHeaderHeight + 40 + 16;
     QCOMPARE(window->height(), window->CalcMainHeight + besideBody);
-    const gNoteBuild::BodyExtent body = gNoteBuild::gNoteBuild_Body(
-        window->Theme, *window->Note, window->width(), avail.height() - besideBody);
+    // The room below the strip a placed note's top stays under.
+    const int room = avail.bottom() + 1
+                     - std::max(avail.top(), QGuiApplication::primaryScreen()->geometry().top()
+                                                 + zOrovGlobals::kMenuStripHeight);
+    const gNoteBuild::BodyExtent body =
+        gNoteBuild::gNoteBuild_Body(window->Theme, *window->Note, window->width(), room - besideBody);
     QVERIFY(body.cut);
     QCOMPARE(body.height, window->CalcMainHeight);
     const auto blocks = window->findChildren<wNoteFileBlock *>(QStringLiteral("cvFileBlock"));
     QVERIFY(blocks.first()->geometry().bottom() < window->height());
+}
+
+void tst_NoteWindow::fullNoteStaysOnTheScreen_data()
+{
+    QTest::addColumn<QString>("how"); // opened from the notes file, typed in Edit..., received
+    QTest::addColumn<QString>("text");
+    const QString word(4096, QLatin1Char('z'));
+    const QString lines = QStringLiteral("a\n").repeated(2048);
+    const QString words = QStringLiteral("lorem ipsum ").repeated(341) + QStringLiteral("dolo");
+    QTest::newRow("opened-one-word") << "opened" << word;
+    QTest::newRow("opened-short-lines") << "opened" << lines;
+    QTest::newRow("typed-short-lines") << "typed" << lines;
+    QTest::newRow("typed-words") << "typed" << words;
+    QTest::newRow("received-short-lines") << "received" << lines;
+    QTest::newRow("received-one-word") << "received" << word;
+}
+
+// A note of the longest text the edit window takes is never taller than the screen's free area,
+// lies inside it, and its body shows that the text goes on.
+void tst_NoteWindow::fullNoteStaysOnTheScreen()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QCOMPARE(text.size(), 4096);
+    wNote *window = open(QStringLiteral("coordinates=\"300,300,180,0\""), how == QLatin1String("opened") ? text : QString());
+    QVERIFY(window);
+    if (how == QLatin1String("typed")) {
+        // What the edit window's Save does to its note's window.
+        window->Note->Message = text;
+        window->DoRestorePos();
+        window->DoRedraw();
+    } else if (how == QLatin1String("received")) {
+        zOrovGlobals::Received note;
+        note.transport = gContacts::Transport::LocalNetwork;
+        note.origin = QStringLiteral("R");
+        note.sender = QStringLiteral("Bert");
+        note.text = text;
+        const zOrovGlobals::ReceiveResult result = zOrovGlobals::zOrovReceive(note);
+        QCOMPARE(result.status, zOrovGlobals::ReceiveResult::Status::Stored);
+        window = nullptr;
+        for (const auto &open : zOrovGlobals::zOrovWindows()) {
+            auto *note = qobject_cast<wNote *>(open.data());
+            if (note && note->Note->ID == result.id)
+                window = note;
+        }
+        QVERIFY(window);
+    }
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(window->height() <= avail.height(), qPrintable(QString::number(window->height())));
+    QVERIFY2(avail.contains(window->geometry()), qPrintable(window->Note->Coordinates + QStringLiteral(" in %1,%2,%3,%4").arg(avail.x()).arg(avail.y()).arg(avail.width()).arg(avail.height())));
+    QVERIFY(gNoteBuild::gNoteBuild_Body(window->Theme, *window->Note, window->width(), window->CalcMainHeight).cut);
 }
 
 void tst_NoteWindow::frameStoredOnlyOnceStarted()

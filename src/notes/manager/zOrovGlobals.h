@@ -250,6 +250,8 @@ void zOrovPlaceRecords();
 // takes the same place, so that window opens where it stays. Never 0, which the notes file reads
 // as "not placed yet": a note at the left edge keeps left 1.
 QPoint zOrovKeptPlace(const QRect &frame);
+// The strip at the top of a screen that a placed note stays below.
+constexpr int kMenuStripHeight = 22;
 void zOrovShowOrNot(NoteWindowBase *window);
 // Slides a newly opened window down to top 60 (the next pass moves it on).
 void zOrovDropDown(NoteWindowBase *window);

@@ -597,7 +597,7 @@ QPoint zOrovKeptPlace(const QRect &frame)
 {
     const QRect screen = Screens::geometry(Screens::screenAt(frame.center()));
     const int left = std::max(frame.left(), screen.left());
-    const int top = std::max(frame.top(), screen.top() + 22);
+    const int top = std::max(frame.top(), screen.top() + kMenuStripHeight);
     // The notes file reads 0 as "not placed yet": a placed note never stands at 0.
     return {left == 0 ? 1 : left, top == 0 ? 1 : top};
 }

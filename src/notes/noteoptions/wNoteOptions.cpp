@@ -487,13 +487,16 @@ void wNoteOptions::doAlarm()
         control->setEnabled(on);
 }
 
-// X11 has no sheets: the dialog stands on the note's top edge, centred on it, inside the note's screen.
+// X11 has no sheets: the dialog's controls start on the note's top edge (the menu bar above it,
+// where it hides none of the note showing through), centred on it, inside the note's screen.
 void wNoteOptions::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!parentNote)
         return;
-    QRect frame(QPoint(parentNote->x() + (parentNote->width() - width()) / 2, parentNote->y()), size());
+    const QWidget *content = findChild<QWidget *>(QStringLiteral("content"), Qt::FindDirectChildrenOnly);
+    const int above = content ? content->y() : 0;
+    QRect frame(QPoint(parentNote->x() + (parentNote->width() - width()) / 2, parentNote->y() - above), size());
     const QScreen *screen = parentNote->screen();
     if (screen) {
         const QRect area = screen->availableGeometry();

@@ -21,6 +21,7 @@
 #include "notes/faces/gNoteBuild.h"
 #include "notes/stores/gTheme.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "platform/Screens.h"
 
 #include <QBitmap>
 #include <QFileInfo>
@@ -50,10 +51,16 @@ int heightBesideBody(int headerHeight, int fileBlocks, const cTheme &theme)
     return headerHeight + 40 * fileBlocks + 16 + (gText::gTextSame(theme.stickytype, "Leopard") ? 18 : 0);
 }
 
+// The room a placed note has: the available area below the strip its top stays under, so a note
+// as tall as this still ends inside the area.
 QRect primaryAvailable()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    if (!screen)
+        return QRect(0, 0, 1280, 800);
+    QRect area = screen->availableGeometry();
+    area.setTop(std::max(area.top(), screen->geometry().top() + zOrovGlobals::kMenuStripHeight));
+    return area;
 }
 
 QImage puzzlePicture(const QString &path)
@@ -529,7 +536,14 @@ void wNote::DoRedraw()
     DoLoadTheme();
     if (CalcTotalHeight == 0)
         DoCalcHeight();
+    const int before = height();
     DoDrawFrontSide(0, 0);
+    // Grown by a longer text: moved up as far as its bottom must to stay on the screen.
+    if (height() > before) {
+        const QPoint kept = Screens::keptInside(geometry());
+        if (kept.y() < y())
+            move(x(), kept.y());
+    }
     DoSavePos();
     applyShadow(false);
     refresh();
