@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace QuilletTest;
 
@@ -137,6 +138,45 @@ private:
     xcb_window_t m_probe = XCB_WINDOW_NONE;
     xcb_atom_t m_request = XCB_ATOM_NONE;
     xcb_atom_t m_extents = XCB_ATOM_NONE;
+};
+
+// A panel along the bottom of the screen, as a tray bar is: a dock window whose strut the window
+// manager takes out of the available area.
+class BottomPanel
+{
+public:
+    explicit BottomPanel(int height)
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_c = x11->connection();
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const int width = screen->width_in_pixels;
+        const int top = screen->height_in_pixels - height;
+        m_window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, int16_t(top), uint16_t(width),
+                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t dockType = atom(m_c, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                            1, &dockType);
+        const uint32_t strut[4] = {0, 0, 0, uint32_t(height)};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
+                            strut);
+        const uint32_t partial[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, 0, uint32_t(width - 1)};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                            32, 12, partial);
+        xcb_map_window(m_c, m_window);
+        xcb_flush(m_c);
+    }
+    ~BottomPanel()
+    {
+        xcb_destroy_window(m_c, m_window);
+        xcb_flush(m_c);
+    }
+    Q_DISABLE_COPY_MOVE(BottomPanel)
+
+private:
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
 };
 
 } // namespace
@@ -278,15 +318,25 @@ void tst_WindowManager::filtersKeepPlaces()
 void tst_WindowManager::sheetFrameStaysOnTheScreen_data()
 {
     QTest::addColumn<QPoint>("place"); // the note's top-left corner
-    QTest::newRow("near-the-bottom") << QPoint(500, 700);
-    QTest::newRow("bottom-right-corner") << QPoint(1090, 740);
-    QTest::newRow("mid-screen") << QPoint(500, 300);
+    QTest::addColumn<int>("panel");    // height of a panel along the bottom (0: none)
+    QTest::newRow("near-the-bottom") << QPoint(500, 700) << 0;
+    QTest::newRow("bottom-right-corner") << QPoint(1090, 740) << 0;
+    QTest::newRow("mid-screen") << QPoint(500, 300) << 0;
+    QTest::newRow("near-the-bottom-above-a-panel") << QPoint(500, 700) << 40;
+    QTest::newRow("bottom-right-corner-above-a-panel") << QPoint(1090, 700) << 40;
 }
 
 // The delete question over a note anywhere lies on the screen with the window manager's frame.
 void tst_WindowManager::sheetFrameStaysOnTheScreen()
 {
     QFETCH(QPoint, place);
+    QFETCH(int, panel);
+    std::unique_ptr<BottomPanel> dock;
+    if (panel > 0) {
+        dock = std::make_unique<BottomPanel>(panel);
+        const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+        QTRY_COMPARE(QGuiApplication::primaryScreen()->availableGeometry().bottom(), screenHeight - panel - 1);
+    }
     gPreferences::gPrefNewRun();
     writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
                             "<localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
