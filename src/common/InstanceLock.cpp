@@ -2,6 +2,7 @@
 
 #include "common/LogCategories.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -23,10 +24,19 @@ bool InstanceLock::take(const QString &guarded)
         return true;
     m_lock.reset();
     m_guarded = guarded;
+    // At a first start the notes file's folder may not be there yet: its store makes it later.
+    QDir().mkpath(QFileInfo(lockPathFor(guarded)).absolutePath());
     auto lock = std::make_unique<QLockFile>(lockPathFor(guarded));
     // A program runs for days: only a holder that no longer runs makes the lock stale, never its age.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
+        if (lock->error() != QLockFile::LockFailedError) {
+            // No lock file can be written there (a read-only folder): that is no other program. The
+            // stores tell the user when they cannot write either; this run goes on without the lock.
+            qCWarning(lcApp).noquote() << "The lock" << lockPathFor(guarded)
+                                       << "could not be written; going on without it, error" << int(lock->error());
+            return true;
+        }
         qint64 pid = 0;
         QString host;
         QString application;

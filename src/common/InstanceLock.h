@@ -22,8 +22,9 @@ public:
     // The lock file that guards a file or folder: its path with ".lock" added.
     static QString lockPathFor(const QString &guarded);
 
-    // Takes the lock of guarded (releasing one this object held before). False when another
-    // program holds it; holder() then says who, as far as the lock file tells.
+    // Takes the lock of guarded (releasing one this object held before). False only when another
+    // program holds it; holder() then says who, as far as the lock file tells. Where no lock file
+    // can be written at all, it is true and held() stays false.
     bool take(const QString &guarded);
     void release();
     bool held() const;

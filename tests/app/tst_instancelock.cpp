@@ -30,6 +30,7 @@ private slots:
     void secondProgramRefused_data();
     void secondProgramRefused();
     void lockOfAKilledProgramTakenOver();
+    void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
 
 private:
@@ -192,6 +193,28 @@ void tst_InstanceLock::quitWithinASecondUnderACallFlood()
     QVERIFY(program->waitForFinished(10000));
     QVERIFY2(took.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
     QCOMPARE(program->exitCode(), 0);
+}
+
+// A first start names a notes file whose folder is not there yet: the lock beside it is no reason
+// to refuse the start.
+void tst_InstanceLock::firstStartMakesTheNotesFolder()
+{
+    QTemporaryDir home;
+    const QString notes = home.path() + "/Documents/Notes not made yet/Quillets";
+    QDir().mkpath(home.path() + "/.config/Quillet3");
+    writeBytes(home.path() + "/.config/Quillet3/QuilletPrefs",
+               "<preferences><username>ann</username><localpath>" + notes.toUtf8() + "</localpath></preferences>");
+    QProcess *one = start(home.path(), true);
+    QVERIFY(one->waitForStarted());
+    QByteArray told;
+    QVERIFY2(waitFor([&] {
+                 told += one->readAllStandardError();
+                 return lockPid(notes) == one->processId() || one->state() == QProcess::NotRunning;
+             }, 30000),
+             told.constData());
+    told += one->readAllStandardError();
+    QVERIFY2(one->state() == QProcess::Running, told.constData());
+    QVERIFY2(!told.contains("already runs"), told.constData());
 }
 
 QUILLET_TEST_MAIN(tst_InstanceLock)
