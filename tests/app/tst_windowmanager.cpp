@@ -140,6 +140,22 @@ private:
     xcb_atom_t m_extents = XCB_ATOM_NONE;
 };
 
+// A returning user's preferences and one Free layer over the whole screen for the given categories,
+// so every note stands where its record says.
+void writeFreeLayerData(const QStringList &categories)
+{
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
+                            "<localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletLayers",
+               "<layers><layer description=\"Free\" screen=\"0\" type=\"3\" sort=\"0\" coordleft=\"0\" coordtop=\"0\" "
+               "coordwidth=\"1280\" coordheight=\"800\" betweenhor=\"0\" betweenver=\"0\" sortfilltype=\"V\"/></layers>");
+    QByteArray list = "<root><categories>";
+    for (const QString &category : categories)
+        list += "<category name=\"" + category.toUtf8() + "\" layer=\"Free\"/>";
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletCategories", list + "</categories></root>");
+}
+
 // A panel along the bottom of the screen, as a tray bar is: a dock window whose strut the window
 // manager takes out of the available area.
 class BottomPanel
@@ -233,16 +249,8 @@ void tst_WindowManager::filtersKeepPlaces()
 {
     QFETCH(QStringList, steps);
 
-    gPreferences::gPrefNewRun();
-    writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
-                            "<localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
     // One free layer for both categories: the notes stand where their records say.
-    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletLayers",
-               "<layers><layer description=\"Free\" screen=\"0\" type=\"3\" sort=\"0\" coordleft=\"0\" coordtop=\"0\" "
-               "coordwidth=\"1280\" coordheight=\"800\" betweenhor=\"0\" betweenver=\"0\" sortfilltype=\"V\"/></layers>");
-    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletCategories",
-               "<root><categories><category name=\"Default\" layer=\"Free\"/><category name=\"Work\" layer=\"Free\"/>"
-               "</categories></root>");
+    writeFreeLayerData({"Default", "Work"});
     const struct
     {
         const char *category;
@@ -337,14 +345,7 @@ void tst_WindowManager::sheetFrameStaysOnTheScreen()
         const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
         QTRY_COMPARE(QGuiApplication::primaryScreen()->availableGeometry().bottom(), screenHeight - panel - 1);
     }
-    gPreferences::gPrefNewRun();
-    writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
-                            "<localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
-    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletLayers",
-               "<layers><layer description=\"Free\" screen=\"0\" type=\"3\" sort=\"0\" coordleft=\"0\" coordtop=\"0\" "
-               "coordwidth=\"1280\" coordheight=\"800\" betweenhor=\"0\" betweenver=\"0\" sortfilltype=\"V\"/></layers>");
-    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletCategories",
-               "<root><categories><category name=\"Default\" layer=\"Free\"/></categories></root>");
+    writeFreeLayerData({"Default"});
     writeBytes(notesPath(), QStringLiteral("<root><notes><note id=\"300000000009\" message=\"%1\" theme=\"Default\" "
                                            "category=\"Default\" from=\"Anna\" origin=\"H\" coordinates=\"%2,%3,180,0\"/>"
                                            "</notes></root>")

@@ -859,10 +859,9 @@ void tst_SendDispatch::lan()
     }
 }
 
-void tst_SendDispatch::lanGroupOneRefuses()
+// The sender of a LAN group send: its stores, its own service, and a short gap between members.
+static void startLanGroupSender()
 {
-    // Three members, one refuses: each member has its own result, the refusal is told once.
-    // Names of their own: the DNS-SD daemon is shared with the other test programs.
     NetFixture::startStores(QStringLiteral("dispatch-sender"));
     gBonjour::limits().port = NetFixture::freePort();
     gBonjour::gBonjourInit();
@@ -870,6 +869,13 @@ void tst_SendDispatch::lanGroupOneRefuses()
     SendConfig c = SendConfigs::current();
     c.lanGroupGapMs = 50;
     SendConfigs::replace(c);
+}
+
+void tst_SendDispatch::lanGroupOneRefuses()
+{
+    // Three members, one refuses: each member has its own result, the refusal is told once.
+    // Names of their own: the DNS-SD daemon is shared with the other test programs.
+    startLanGroupSender();
     std::vector<std::unique_ptr<NetFixture::LanPeer>> peers;
     SendPayload p = payload(wSendNote::Bonjour, QStringLiteral("to the team"));
     for (const char *name : {"dispatch-bob", "dispatch-carol", "dispatch-dave"}) {
@@ -905,13 +911,7 @@ void tst_SendDispatch::lanGroupNamesMembersNotRunning()
 {
     // Two members run, one does not: the one who is not on the network is named and counted as
     // not reached, and the group is not offered for a second send to those who got it.
-    NetFixture::startStores(QStringLiteral("dispatch-sender"));
-    gBonjour::limits().port = NetFixture::freePort();
-    gBonjour::gBonjourInit();
-    gBonjour::gBonjourRegister();
-    SendConfig c = SendConfigs::current();
-    c.lanGroupGapMs = 50;
-    SendConfigs::replace(c);
+    startLanGroupSender();
     std::vector<std::unique_ptr<NetFixture::LanPeer>> peers;
     SendPayload p = payload(wSendNote::Bonjour, QStringLiteral("to the team"));
     for (const char *name : {"dispatch-bob", "dispatch-carol", "dispatch-erin"}) {
