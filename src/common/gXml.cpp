@@ -4,6 +4,7 @@
 #include "common/FileIO.h"
 #include "common/TotalSeconds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -58,14 +59,21 @@ qint32 saturate(double value)
 
 QString removeCodes(const QString &text, bool keepVerticalTabAndFormFeed)
 {
+    const auto control = [keepVerticalTabAndFormFeed](QChar c) {
+        const char16_t code = c.unicode();
+        return code < 32 && code != 9 && code != 10 && code != 13 &&
+               !(keepVerticalTabAndFormFeed && (code == 11 || code == 12));
+    };
+    // Most texts hold no such code: they stay shared instead of being copied character by character.
+    const auto first = std::find_if(text.cbegin(), text.cend(), control);
+    if (first == text.cend())
+        return text;
     QString result;
     result.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        const bool control = code < 32 && code != 9 && code != 10 && code != 13 &&
-                             !(keepVerticalTabAndFormFeed && (code == 11 || code == 12));
-        if (!control)
-            result.append(c);
+    result.append(QStringView(text.cbegin(), first));
+    for (auto it = first; it != text.cend(); ++it) {
+        if (!control(*it))
+            result.append(*it);
     }
     return result;
 }

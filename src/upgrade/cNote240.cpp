@@ -4,6 +4,8 @@
 #include "common/gXml.h"
 #include "notes/stores/cNote.h"
 
+#include <cstring>
+
 namespace {
 
 QString attribute(const pugi::xml_node &note, const char *name)
@@ -13,10 +15,7 @@ QString attribute(const pugi::xml_node &note, const char *name)
 
 } // namespace
 
-cNote240::cNote240()
-    : AlarmDate(QDateTime::currentDateTime())
-{
-}
+cNote240::cNote240() = default;
 
 bool cNote240::IsCurrent(const pugi::xml_node &note)
 {
@@ -52,7 +51,11 @@ void cNote240::Load()
     }
     Collapsed = gXml::gXmlToBoolean(attribute(Note, "collapsed"));
     AlarmActive = gXml::gXmlToBoolean(attribute(Note, "alarmactive"));
-    AlarmDate = gXml::gXmlToDate(attribute(Note, "alarmdate"));
+    // The zero date, by far the most common, skips the conversion through the local time zone.
+    const char *alarmDate = Note.attribute("alarmdate").value();
+    static const QDateTime zero = gXml::gXmlToDate(QString());
+    AlarmDate = alarmDate[0] == '\0' || std::strncmp(alarmDate, "0000", 4) == 0 ? zero
+                                                                               : gXml::gXmlToDate(gXml::fromPugi(alarmDate));
     AlarmCategory = attribute(Note, "alarmcategory");
     AlarmTheme = attribute(Note, "alarmtheme");
     AlarmSound = attribute(Note, "alarmsound");

@@ -45,7 +45,7 @@ public:
     bool Collapsed = false;
     bool ManualFontItalic = false;
     bool Manual = false;
-    QDateTime AlarmDate;
+    QDateTime AlarmDate; // set by Load
     QString AlarmCategory;
     QString AlarmTheme;
     QString AlarmSound;

@@ -53,13 +53,15 @@ std::optional<gXml::XmlFailure> cNotes240::Load()
 {
     if (!Exists())
         return std::nullopt;
-    const FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+    FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
     if (!read.ok())
         return gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, int(read.status),
                                 read.error.isEmpty() ? File : read.error);
+    // Parsed in place in the bytes read, which live as long as the document: not copied first.
+    QByteArray text = std::move(read.data);
     auto doc = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result result =
-        doc->load_buffer(read.data.constData(), size_t(read.data.size()), kParseFlags, pugi::encoding_auto);
+        doc->load_buffer_inplace(text.data(), size_t(text.size()), kParseFlags, pugi::encoding_auto);
     if (!result)
         return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(result.status),
                                 QString::fromUtf8(result.description()) +
@@ -68,6 +70,7 @@ std::optional<gXml::XmlFailure> cNotes240::Load()
         return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(pugi::status_no_document_element),
                                 QStringLiteral("No document element found"));
     Doc = std::move(doc);
+    m_text = std::move(text);
     Root = Doc->document_element();
     Notes = pugi::xml_node();
     for (pugi::xml_node child = Root.first_child(); child; child = child.next_sibling()) {
@@ -112,6 +115,8 @@ std::optional<gXml::XmlFailure> cNotes240::Save()
             bytes.append(static_cast<const char *>(data), qsizetype(size));
         }
     } writer;
+    // Room for the converted text at once (messages grow by a third in Base64), not grown step by step.
+    writer.bytes.reserve(m_text.size() / 2 * 3 + 4096);
     Doc->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     const QString error = FileIO::writeFileAtomically(File, writer.bytes);
     if (!error.isEmpty())

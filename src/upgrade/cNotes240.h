@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -35,4 +36,7 @@ public:
     std::vector<cNote240> NoteArray;
     QString File;
     pugi::xml_node Root;
+
+private:
+    QByteArray m_text; // the bytes read, which the document was parsed in
 };

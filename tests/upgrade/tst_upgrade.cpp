@@ -153,6 +153,7 @@ private slots:
     void conversion_data();
     void conversion();
     void conversionIsOnce();
+    void convertedFileBytes();
     void charactersXmlCannotHoldLeave();
     void crashAndRerun_data();
     void crashAndRerun();
@@ -438,6 +439,17 @@ void tst_Upgrade::conversionIsOnce()
     QCOMPARE(readBytes(notesPath()), once);
     QVERIFY(gConvert::Convert3004());
     QCOMPARE(readBytes(notesPath()), once);
+}
+
+void tst_Upgrade::convertedFileBytes()
+{
+    // The converted file, byte for byte, as the older versions of the conversion wrote it.
+    prepare("2400", QStringLiteral("none"), QStringLiteral("notes24"));
+    runAsStartup();
+    QCOMPARE(m_alerts->count(), 0);
+    if (qEnvironmentVariableIsSet("DUMPCONVERTED"))
+        writeBytes(qEnvironmentVariable("DUMPCONVERTED"), readBytes(notesPath()));
+    QCOMPARE(readBytes(notesPath()), readBytes(fixture(QStringLiteral("notes24-converted.xml"))));
 }
 
 void tst_Upgrade::charactersXmlCannotHoldLeave()

@@ -199,22 +199,58 @@ QString coordinatesOf(const char *value)
     }
 }
 
-// Sets an attribute, keeping its place when the element has it already and appending it otherwise,
-// so a new element gets the attributes in the order of writing.
-void setAttribute(pugi::xml_node &node, const char *name, const QString &value)
+// The attributes of one element as they are written, in the order of writing. While the element's
+// attributes so far came in that order, the next one is looked for just after the last one written
+// (no search through all of them); an attribute already holding the text is left as it is.
+class AttributeWriter
 {
-    pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute)
-        attribute = node.append_attribute(name);
-    attribute.set_value(value.toUtf8().constData());
-}
+public:
+    explicit AttributeWriter(pugi::xml_node element) : m_element(element) {}
 
-// Free texts lose the characters that XML cannot hold, so a stray code never makes the notes file
-// unreadable.
-void setTextAttribute(pugi::xml_node &node, const char *name, const QString &value)
-{
-    setAttribute(node, name, gXml::gXmlStripInvalid(value));
-}
+    // The attribute of this name, keeping its place when the element has it already and appended
+    // otherwise, so a new element gets the attributes in the order of writing.
+    pugi::xml_attribute find(const char *name)
+    {
+        const pugi::xml_attribute next = m_inOrder ? following() : pugi::xml_attribute();
+        if (next && std::strcmp(next.name(), name) == 0) {
+            m_last = next;
+            return next;
+        }
+        pugi::xml_attribute attribute = m_element.attribute(name);
+        if (!attribute)
+            attribute = m_element.append_attribute(name);
+        // Written names are all different, so the first of a name is still the one found after them.
+        m_inOrder = m_inOrder && attribute == following();
+        if (m_inOrder)
+            m_last = attribute;
+        return attribute;
+    }
+    // A new attribute just after another one (which keeps the order when that one was the last).
+    pugi::xml_attribute insertAfter(const char *name, pugi::xml_attribute after)
+    {
+        const pugi::xml_attribute attribute = m_element.insert_attribute_after(name, after);
+        m_inOrder = m_inOrder && after == m_last;
+        if (m_inOrder)
+            m_last = attribute;
+        return attribute;
+    }
+    void set(const char *name, const QString &value) { setBytes(find(name), value.toUtf8()); }
+    // Free texts lose the characters that XML cannot hold, so a stray code never makes the notes
+    // file unreadable.
+    void setText(const char *name, const QString &value) { set(name, gXml::gXmlStripInvalid(value)); }
+    static void setBytes(pugi::xml_attribute attribute, const QByteArray &bytes)
+    {
+        if (std::strcmp(attribute.value(), bytes.constData()) != 0)
+            attribute.set_value(bytes.constData(), size_t(bytes.size()));
+    }
+
+private:
+    pugi::xml_attribute following() const { return m_last ? m_last.next_attribute() : m_element.first_attribute(); }
+
+    pugi::xml_node m_element;
+    pugi::xml_attribute m_last;
+    bool m_inOrder = true;
+};
 
 // The bytes of a Base64 text. Notes files hold one-line Base64, which OpenSSL decodes many times
 // faster than Qt; anything else (line breaks, missing padding) takes Qt's lenient decoder.
@@ -313,57 +349,56 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
     if (!element)
         return;
     cNotes::elementChanging(element);
-    setTextAttribute(element, "id", ID);
-    setTextAttribute(element, "from", From);
-    if (element != m_messageWrittenTo || !element.attribute("message") || Message != m_writtenMessage) {
-        const QByteArray stored = Message.toUtf8().toBase64();
-        pugi::xml_attribute attribute = element.attribute("message");
-        if (!attribute)
-            attribute = element.append_attribute("message");
-        attribute.set_value(stored.constData(), size_t(stored.size()));
+    AttributeWriter writer(element);
+    writer.setText("id", ID);
+    writer.setText("from", From);
+    const bool newMessage =
+        element != m_messageWrittenTo || Message != m_writtenMessage || !element.attribute("message");
+    const pugi::xml_attribute message = writer.find("message");
+    if (newMessage) {
+        AttributeWriter::setBytes(message, Message.toUtf8().toBase64());
         m_writtenMessage = Message;
         m_messageWrittenTo = element;
     }
-    setTextAttribute(element, "datecreated", DateCreated);
-    setTextAttribute(element, "datemodified", DateModified);
-    setAttribute(element, "priority", gXml::gXmlFromInteger(Priority));
-    setTextAttribute(element, "category", Category);
-    setTextAttribute(element, "origin", Origin);
-    setTextAttribute(element, "type", Type);
-    setTextAttribute(element, "coordinates", Coordinates);
-    setAttribute(element, "onserver", gXml::gXmlFromBoolean(OnServer));
-    setAttribute(element, "isnew", gXml::gXmlFromBoolean(IsNew));
-    setTextAttribute(element, "theme", Theme);
+    writer.setText("datecreated", DateCreated);
+    writer.setText("datemodified", DateModified);
+    writer.set("priority", gXml::gXmlFromInteger(Priority));
+    writer.setText("category", Category);
+    writer.setText("origin", Origin);
+    writer.setText("type", Type);
+    writer.setText("coordinates", Coordinates);
+    writer.set("onserver", gXml::gXmlFromBoolean(OnServer));
+    writer.set("isnew", gXml::gXmlFromBoolean(IsNew));
+    writer.setText("theme", Theme);
     if (form == StoredForm::NewNote)
         return;
-    setTextAttribute(element, "files", Files);
-    setAttribute(element, "manual", gXml::gXmlFromBoolean(Manual));
+    writer.setText("files", Files);
+    writer.set("manual", gXml::gXmlFromBoolean(Manual));
     if (Manual) {
-        setTextAttribute(element, "manualfont", ManualFont);
-        setAttribute(element, "manualfontsize", gXml::gXmlFromInteger(ManualFontSize));
-        setAttribute(element, "manualfontbold", gXml::gXmlFromBoolean(ManualFontBold));
-        setAttribute(element, "manualfontitalic", gXml::gXmlFromBoolean(ManualFontItalic));
-        setAttribute(element, "manualfontcolor", gXml::gXmlFromColor(ManualFontColor));
+        writer.setText("manualfont", ManualFont);
+        writer.set("manualfontsize", gXml::gXmlFromInteger(ManualFontSize));
+        writer.set("manualfontbold", gXml::gXmlFromBoolean(ManualFontBold));
+        writer.set("manualfontitalic", gXml::gXmlFromBoolean(ManualFontItalic));
+        writer.set("manualfontcolor", gXml::gXmlFromColor(ManualFontColor));
     }
-    setAttribute(element, "collapsed", gXml::gXmlFromBoolean(Collapsed));
-    setAttribute(element, "alarmactive", gXml::gXmlFromBoolean(AlarmActive));
+    writer.set("collapsed", gXml::gXmlFromBoolean(Collapsed));
+    const pugi::xml_attribute alarmActive = writer.find("alarmactive");
+    AttributeWriter::setBytes(alarmActive, gXml::gXmlFromBoolean(AlarmActive).toUtf8());
     if (form != StoredForm::Converted)
-        setAttribute(element, "alarmsendapptofront", gXml::gXmlFromBoolean(AlarmSendAppToFront));
+        writer.set("alarmsendapptofront", gXml::gXmlFromBoolean(AlarmSendAppToFront));
     else if (!element.attribute("alarmsendapptofront"))
-        element.insert_attribute_after("alarmsendapptofront", element.attribute("alarmactive")).set_value("False");
-    setAttribute(element, "alarmdate", gXml::gXmlFromDate(AlarmDate));
-    setTextAttribute(element, "alarmcategory", AlarmCategory);
-    setTextAttribute(element, "alarmtheme", AlarmTheme);
-    setTextAttribute(element, "alarmsound", AlarmSound);
-    setAttribute(element, "alarmanimation", gXml::gXmlFromInteger(AlarmAnimation));
-    if (form != StoredForm::Converted)
-        setAttribute(element, "locked", gXml::gXmlFromBoolean(Locked));
-    else if (!element.attribute("locked"))
-        setAttribute(element, "locked", gXml::gXmlFromBoolean(false));
+        writer.insertAfter("alarmsendapptofront", alarmActive).set_value("False");
+    writer.set("alarmdate", gXml::gXmlFromDate(AlarmDate));
+    writer.setText("alarmcategory", AlarmCategory);
+    writer.setText("alarmtheme", AlarmTheme);
+    writer.setText("alarmsound", AlarmSound);
+    writer.set("alarmanimation", gXml::gXmlFromInteger(AlarmAnimation));
+    if (form != StoredForm::Converted || !element.attribute("locked"))
+        writer.set("locked", gXml::gXmlFromBoolean(form != StoredForm::Converted && Locked));
     if (!FromAddress.isEmpty())
-        setTextAttribute(element, "fromaddress", FromAddress);
+        writer.setText("fromaddress", FromAddress);
     if (!FromHost.isEmpty())
-        setTextAttribute(element, "fromhost", FromHost);
+        writer.setText("fromhost", FromHost);
 }
 
 QString cNote::senderLine() const
@@ -383,35 +418,36 @@ void cNote::WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form)
     if (!element)
         return;
     cNotes::elementChanging(element);
-    setAttribute(element, "id", form.ID);
-    setAttribute(element, "from", form.From);
-    setAttribute(element, "message", QString::fromLatin1(form.Message.toUtf8().toBase64()));
-    setAttribute(element, "datecreated", form.DateCreated);
-    setAttribute(element, "datemodified", QStringLiteral("0000-00-00 00:00:00"));
-    setAttribute(element, "priority", form.Priority);
-    setAttribute(element, "origin", form.Origin);
-    setAttribute(element, "type", form.Type);
-    setAttribute(element, "coordinates", QStringLiteral("0,0,0,0"));
-    setAttribute(element, "onserver", form.OnServer);
-    setAttribute(element, "isnew", form.IsNew);
-    setAttribute(element, "category", form.Category);
-    setAttribute(element, "theme", form.Theme);
+    AttributeWriter writer(element);
+    writer.set("id", form.ID);
+    writer.set("from", form.From);
+    writer.set("message", QString::fromLatin1(form.Message.toUtf8().toBase64()));
+    writer.set("datecreated", form.DateCreated);
+    writer.set("datemodified", QStringLiteral("0000-00-00 00:00:00"));
+    writer.set("priority", form.Priority);
+    writer.set("origin", form.Origin);
+    writer.set("type", form.Type);
+    writer.set("coordinates", QStringLiteral("0,0,0,0"));
+    writer.set("onserver", form.OnServer);
+    writer.set("isnew", form.IsNew);
+    writer.set("category", form.Category);
+    writer.set("theme", form.Theme);
     if (form.Collapsed)
-        setAttribute(element, "collapsed", gXml::gXmlFromBoolean(*form.Collapsed));
+        writer.set("collapsed", gXml::gXmlFromBoolean(*form.Collapsed));
     if (!form.FromAddress.isEmpty())
-        setAttribute(element, "fromaddress", form.FromAddress);
+        writer.set("fromaddress", form.FromAddress);
     if (!form.FromHost.isEmpty())
-        setAttribute(element, "fromhost", form.FromHost);
+        writer.set("fromhost", form.FromHost);
     if (!form.AlarmDate)
         return;
     const cPreferences &pref = gPreferences::gPref();
-    setAttribute(element, "alarmactive", gXml::gXmlFromBoolean(true));
-    setAttribute(element, "alarmdate", *form.AlarmDate);
-    setAttribute(element, "alarmsendapptofront", gXml::gXmlFromBoolean(pref.AlarmSendAppToFront));
-    setAttribute(element, "alarmcategory", pref.AlarmDefaultCategory);
-    setAttribute(element, "alarmtheme", pref.AlarmDefaultTheme);
-    setAttribute(element, "alarmsound", pref.AlarmDefaultSound);
-    setAttribute(element, "alarmanimation", gXml::gXmlFromInteger(pref.AlarmDefaultAnimation));
+    writer.set("alarmactive", gXml::gXmlFromBoolean(true));
+    writer.set("alarmdate", *form.AlarmDate);
+    writer.set("alarmsendapptofront", gXml::gXmlFromBoolean(pref.AlarmSendAppToFront));
+    writer.set("alarmcategory", pref.AlarmDefaultCategory);
+    writer.set("alarmtheme", pref.AlarmDefaultTheme);
+    writer.set("alarmsound", pref.AlarmDefaultSound);
+    writer.set("alarmanimation", gXml::gXmlFromInteger(pref.AlarmDefaultAnimation));
 }
 
 void cNote::Load()
