@@ -102,6 +102,7 @@ private slots:
 
     void savedFileHoldsEveryChange_data();
     void savedFileHoldsEveryChange();
+    void savedFileBytes();
     void failedSaveKeepsOldFileAndWarnsOnce();
     void fullDiskGivesTheSystemsReason();
     void staleTemporaryFilesGoAtLoad_data();
@@ -765,6 +766,35 @@ void tst_NoteStore::savedFileHoldsEveryChange()
     cNotes again;
     QVERIFY(again.Load().ok());
     QCOMPARE(again.documentBytes(), store.documentBytes());
+}
+
+void tst_NoteStore::savedFileBytes()
+{
+    // The file, byte for byte, as the store has always written it: every record written back (in
+    // order, out of order, repeated, foreign and missing attributes), one changed, one received.
+    writeBytes(notesPath(), readBytes(QFINDTESTDATA("data/notes-mixed.xml")));
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    for (const std::shared_ptr<cNote> &record : std::as_const(store.NoteArray))
+        record->Save();
+    const std::shared_ptr<cNote> later = store.GetNote(QStringLiteral("1000000000004"));
+    QVERIFY(later);
+    later->Message = QStringLiteral("changed\nnow");
+    later->Coordinates = QStringLiteral("1,2,3,4");
+    later->Manual = true;
+    later->ManualFont = QStringLiteral("Times");
+    later->Save();
+    cNote::ReceivedForm form;
+    form.ID = QStringLiteral("1000000000005");
+    form.From = QStringLiteral("Dee");
+    form.Message = QStringLiteral("received");
+    form.Category = QStringLiteral("Work");
+    form.FromHost = QStringLiteral("dee-pc");
+    const pugi::xml_node element = store.CreateNote();
+    cNote::WriteReceivedForm(element, form);
+    store.PutNote(element);
+    QVERIFY(store.Save().ok());
+    QCOMPARE(readBytes(notesPath()), readBytes(QFINDTESTDATA("data/notes-mixed-saved.xml")));
 }
 
 void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()

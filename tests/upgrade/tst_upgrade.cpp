@@ -447,8 +447,6 @@ void tst_Upgrade::convertedFileBytes()
     prepare("2400", QStringLiteral("none"), QStringLiteral("notes24"));
     runAsStartup();
     QCOMPARE(m_alerts->count(), 0);
-    if (qEnvironmentVariableIsSet("DUMPCONVERTED"))
-        writeBytes(qEnvironmentVariable("DUMPCONVERTED"), readBytes(notesPath()));
     QCOMPARE(readBytes(notesPath()), readBytes(fixture(QStringLiteral("notes24-converted.xml"))));
 }
 

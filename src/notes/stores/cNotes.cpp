@@ -366,7 +366,8 @@ StoreResult cNotes::Load(bool welcomeNotes)
 void cNotes::writeDocument(QByteArray &bytes) const
 {
     bytes.resize(0); // keeps the room a buffer already has
-    bytes.reserve(std::max<qsizetype>(bytes.capacity(), 4096));
+    // Room for about the file read, at once: a buffer grown step by step copies itself each time.
+    bytes.reserve(std::max<qsizetype>({bytes.capacity(), m_documentText.size() + 64 * 1024, 4096}));
     bytes.append(kDeclaration);
     ByteWriter writer(bytes);
     if (Doc)
