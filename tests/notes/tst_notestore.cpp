@@ -75,6 +75,8 @@ private slots:
     void manualOffKeepsOldManualFont();
     void messageControlCharacters();
     void messageLineBreaksBecomeLineFeeds();
+    void messageBase64Forms_data();
+    void messageBase64Forms();
     void savedMessageFollowsEveryChange_data();
     void savedMessageFollowsEveryChange();
     void detachedRecordWritesNothing();
@@ -338,6 +340,29 @@ void tst_NoteStore::messageControlCharacters()
     const QString expected = "abc\td\ne\rf";
     QCOMPARE(note.record.Message, expected);
     QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(note.element.attribute("message").value())), expected);
+}
+
+void tst_NoteStore::messageBase64Forms_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no-padding") << QByteArray("YWJj") << QStringLiteral("abc");
+    QTest::newRow("one-padding") << QByteArray("YWJjZGU=") << QStringLiteral("abcde");
+    QTest::newRow("two-padding") << QByteArray("YWJjZA==") << QStringLiteral("abcd");
+    QTest::newRow("plus-and-slash") << QByteArray("Pz4/Pj4+") << QStringLiteral("?>?>>>");
+    QTest::newRow("utf8") << QStringLiteral("Grüße ✓").toUtf8().toBase64() << QStringLiteral("Grüße ✓");
+    QTest::newRow("line-broken") << QByteArray("YWJj\nZGVm") << QStringLiteral("abcdef");
+    QTest::newRow("unpadded") << QByteArray("YWI") << QStringLiteral("ab");
+    QTest::newRow("leading-blank") << QByteArray(" YWJj") << QStringLiteral("abc");
+}
+
+void tst_NoteStore::messageBase64Forms()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, message);
+    BoundNote note({{"message", stored}});
+    note.record.Load();
+    QCOMPARE(note.record.Message, message);
 }
 
 void tst_NoteStore::messageLineBreaksBecomeLineFeeds()

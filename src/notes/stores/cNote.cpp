@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -252,13 +253,61 @@ private:
     bool m_inOrder = true;
 };
 
-// The bytes of a Base64 text. Notes files hold one-line Base64, which OpenSSL decodes many times
-// faster than Qt; anything else (line breaks, missing padding) takes Qt's lenient decoder.
+// The value of each Base64 letter, -1 for every other byte.
+constexpr std::array<signed char, 256> kBase64Values = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(letters[i])] = static_cast<signed char>(i);
+    return values;
+}();
+
+// Plain one-line Base64 (whole groups of four letters, "=" only as the end's padding) into bytes;
+// false, with nothing decided, for anything else.
+bool decodePlainBase64(const char *text, size_t length, QByteArray &bytes)
+{
+    if (length == 0 || length % 4 != 0 || length > size_t(std::numeric_limits<int>::max()))
+        return false;
+    const auto *in = reinterpret_cast<const unsigned char *>(text);
+    const size_t padding = in[length - 1] != '=' ? 0 : in[length - 2] != '=' ? 1 : 2;
+    bytes.resize(qsizetype(length / 4 * 3 - padding));
+    auto *out = reinterpret_cast<unsigned char *>(bytes.data());
+    const size_t groups = length / 4 - (padding ? 1 : 0);
+    for (size_t group = 0; group < groups; ++group, in += 4, out += 3) {
+        const int a = kBase64Values[in[0]], b = kBase64Values[in[1]], c = kBase64Values[in[2]],
+                  d = kBase64Values[in[3]];
+        if ((a | b | c | d) < 0)
+            return false;
+        const quint32 value = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        out[0] = static_cast<unsigned char>(value >> 16);
+        out[1] = static_cast<unsigned char>(value >> 8);
+        out[2] = static_cast<unsigned char>(value);
+    }
+    if (padding) {
+        const int a = kBase64Values[in[0]], b = kBase64Values[in[1]];
+        const int c = padding == 1 ? kBase64Values[in[2]] : 0;
+        if ((a | b | c) < 0)
+            return false;
+        const quint32 value = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
+        out[0] = static_cast<unsigned char>(value >> 16);
+        if (padding == 1)
+            out[1] = static_cast<unsigned char>(value >> 8);
+    }
+    return true;
+}
+
+// The bytes of a Base64 text. Notes files hold plain one-line Base64, decoded here by table;
+// anything else goes to OpenSSL, and what that refuses (line breaks, missing padding) to Qt's
+// lenient decoder.
 QByteArray decodeBase64(const char *text)
 {
     const size_t length = std::strlen(text);
     if (length == 0)
         return {};
+    QByteArray plain;
+    if (decodePlainBase64(text, length, plain))
+        return plain;
     if (length % 4 == 0 && length <= size_t(std::numeric_limits<int>::max())) {
         QByteArray bytes(qsizetype(length / 4 * 3), Qt::Uninitialized);
         const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(bytes.data()),
