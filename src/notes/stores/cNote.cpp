@@ -532,7 +532,12 @@ void cNote::Load()
 
     ID = text(fId);
     From = shared(fFrom);
-    Message = gText::gTextLineFeeds(QString::fromUtf8(decodeBase64(values[fMessage] ? values[fMessage] : "")));
+    const QByteArray message = decodeBase64(values[fMessage] ? values[fMessage] : "");
+    Message = QString::fromUtf8(message);
+    // A CR byte is a CR character in UTF-8 (it is never part of a longer sequence): the byte scan
+    // spares most messages the scan of their text.
+    if (message.contains('\r'))
+        Message = gText::gTextLineFeeds(Message);
     m_messageWrittenTo = {}; // the element's text is what was read, not what this record wrote
     DateCreated = shared(fDateCreated);
     DateModified = shared(fDateModified);
