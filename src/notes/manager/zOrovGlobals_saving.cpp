@@ -27,8 +27,9 @@ namespace zOrovGlobals {
 
 namespace {
 
-// How long notes received together wait to share one write of the notes file.
-constexpr int kWriteBehindMs = 5;
+// The write waits only for the event loop's next turn: the notes that arrived in this turn (a
+// server's batch, connections read together) share it, and a note alone is written at once.
+constexpr int kWriteBehindMs = 0;
 
 struct WriteBehind
 {
