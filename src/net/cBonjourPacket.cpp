@@ -10,7 +10,9 @@
 #include "contacts/stores/gContacts.h"
 #include "notes/manager/zOrovGlobals.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QTimer>
 
 #include <memory>
 
@@ -243,6 +245,11 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<vo
         *idOut = received.id;
     if (received.status == Status::Pending) {
         *made = true;
+        // The peer waits for the write: it is done in the event loop's next turn, shared only with
+        // the notes read in this one, not after the write-behind window.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] { zOrovGlobals::zOrovSaveWaitingNow(); });
+        });
         return SaveResult::Pending;
     }
     notify();

@@ -27,9 +27,8 @@ namespace zOrovGlobals {
 
 namespace {
 
-// The write waits only for the event loop's next turn: the notes that arrived in this turn (a
-// server's batch, connections read together) share it, and a note alone is written at once.
-constexpr int kWriteBehindMs = 0;
+// How long notes received together wait to share one write of the notes file.
+constexpr int kWriteBehindMs = 5;
 
 struct WriteBehind
 {
@@ -251,6 +250,11 @@ void detail::writeBehindFlush()
 {
     if (writeBehind().scheduled)
         writeBehindNow();
+}
+
+void zOrovSaveWaitingNow()
+{
+    detail::writeBehindFlush();
 }
 
 void zOrovTellSaveFailure(const StoreResult &saved)
