@@ -10,7 +10,11 @@
 #include "contacts/stores/gContacts.h"
 #include "notes/manager/zOrovGlobals.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QTimer>
+
+#include <memory>
 
 
 namespace {
@@ -195,6 +199,25 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut)
 cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<void(bool written)> written,
                                                 const QString &from)
 {
+    // The user is told of the note once the peer has its answer: the sound waits for the write.
+    const auto notify = [] {
+        gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] {
+            const cPreferences &pref = gPreferences::gPref();
+            if (!pref.NotifyNewBonjour)
+                return;
+            gApp::gAppNotifyAlive(QString());
+            if (!pref.NotifyNewBonjourSound.isEmpty() && pref.NotifyNewBonjourSound != localised("Not in use"))
+                gSND::PlaySystemSound(pref.NotifyNewBonjourSound);
+        });
+    };
+    auto made = std::make_shared<bool>(false);
+    if (written) {
+        written = [written = std::move(written), made, notify](bool ok) {
+            written(ok);
+            if (*made)
+                notify();
+        };
+    }
     zOrovGlobals::ReceiveResult received;
     gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [&] {
         zOrovGlobals::Received note;
@@ -220,15 +243,17 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<vo
     }
     if (idOut)
         *idOut = received.id;
-    gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] {
-        const cPreferences &pref = gPreferences::gPref();
-        if (!pref.NotifyNewBonjour)
-            return;
-        gApp::gAppNotifyAlive(QString());
-        if (!pref.NotifyNewBonjourSound.isEmpty() && pref.NotifyNewBonjourSound != localised("Not in use"))
-            gSND::PlaySystemSound(pref.NotifyNewBonjourSound);
-    });
-    return received.status == Status::Pending ? SaveResult::Pending : SaveResult::Stored;
+    if (received.status == Status::Pending) {
+        *made = true;
+        // The peer waits for the write: it is done in the event loop's next turn, shared only with
+        // the notes read in this one, not after the write-behind window.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] { zOrovGlobals::zOrovSaveWaitingNow(); });
+        });
+        return SaveResult::Pending;
+    }
+    notify();
+    return SaveResult::Stored;
 }
 
 QByteArray cBonjourPacket::acceptAnswer()

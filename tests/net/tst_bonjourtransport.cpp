@@ -3,6 +3,7 @@
 #include "NetFixture.h"
 
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "contacts/stores/gContacts.h"
@@ -14,13 +15,16 @@
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 
+#include <QDir>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 #include <stdexcept>
 
@@ -103,6 +107,8 @@ private slots:
     void collapsedFollowsPreference();
     void notificationSound_data();
     void notificationSound();
+    void answerBeforeNotice_data();
+    void answerBeforeNotice();
 
     void sender_data();
     void sender();
@@ -433,6 +439,57 @@ void tst_BonjourTransport::notificationSound()
     QVERIFY(packet.Packet2Xml(packetFrom("alice")));
     QCOMPARE(packet.Save(), cBonjourPacket::SaveResult::Stored);
     QCOMPARE(plays, played);
+}
+
+void tst_BonjourTransport::answerBeforeNotice_data()
+{
+    QTest::addColumn<bool>("storeFails");
+    QTest::newRow("stored") << false;
+    QTest::newRow("store-fails") << true;
+}
+
+void tst_BonjourTransport::answerBeforeNotice()
+{
+    QFETCH(bool, storeFails);
+    // A note alone is written in the event loop's next turn, not after a fixed wait; the peer's
+    // answer goes first (once the note is in the file, or as a failure), the sound after it. The
+    // note is on the desktop either way.
+    gPreferences::gPref().NotifyNewBonjour = true;
+    gPreferences::gPref().NotifyNewBonjourSound = QStringLiteral("bell");
+    QStringList log;
+    gSND::gSNDSetPlayer([&log](const gSND::Sound &) { log << QStringLiteral("sound"); });
+    std::optional<gAlert::Handler> alerts;
+    if (storeFails) {
+        // A folder where the notes file was: every write of it fails.
+        QFile::remove(NetFixture::notesFile());
+        QVERIFY(QDir().mkpath(NetFixture::notesFile()));
+        alerts = gAlert::setHandler([](const gAlert::Request &) { return 0; });
+    }
+    const auto restore = qScopeGuard([&] {
+        if (alerts)
+            gAlert::setHandler(*alerts);
+        QDir(NetFixture::notesFile()).removeRecursively();
+    });
+    cBonjourPacket packet;
+    QVERIFY(packet.Packet2Xml(packetFrom("alice")));
+    QString id;
+    const auto written = [&log, &id](bool ok) {
+        const bool inFile = NetFixture::notesFileBytes().contains(QByteArray("id=\"" + id.toLatin1() + "\""));
+        log << QStringLiteral("written %1, in the file %2").arg(ok).arg(inFile);
+    };
+    QCOMPARE(packet.Save(&id, written), cBonjourPacket::SaveResult::Pending);
+    QTimer::singleShot(0, this, [&log] { log << QStringLiteral("next turn"); });
+    QTRY_COMPARE(log.size(), 3);
+    const QString answer = storeFails ? QStringLiteral("written 0, in the file 0") : QStringLiteral("written 1, in the file 1");
+    QCOMPARE(log, (QStringList{answer, QStringLiteral("sound"), QStringLiteral("next turn")}));
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), 1);
+    if (storeFails) {
+        // Over the wire: no "ok" for a note that is not in the file.
+        const NetFixture::Exchange result = NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000);
+        QVERIFY(result.closedByPeer);
+        QCOMPARE(result.received, QByteArray());
+        QCOMPARE(zOrovGlobals::zOrovWindows().size(), 2);
+    }
 }
 
 void tst_BonjourTransport::sender_data()

@@ -82,6 +82,9 @@ void zOrovSave();
 // Places the notes and saves them once the write-behind window ends, together with whoever else
 // asks within it; written tells each whether the write worked.
 void zOrovSaveSoon(std::function<void(bool written)> written);
+// Ends the write-behind window now: what waits is written (and told) before this returns. For a
+// caller whose peer waits for the write; a server batch keeps the window.
+void zOrovSaveWaitingNow();
 // Saves the notes, asking the user once for a place when the store has no file yet. A failed write
 // is shown to the user once, and again only after a write has worked in between.
 StoreResult zOrovSaveStore(cNotes &notes);

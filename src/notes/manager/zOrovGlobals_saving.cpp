@@ -252,6 +252,11 @@ void detail::writeBehindFlush()
         writeBehindNow();
 }
 
+void zOrovSaveWaitingNow()
+{
+    detail::writeBehindFlush();
+}
+
 void zOrovTellSaveFailure(const StoreResult &saved)
 {
     if (cNotes *notes = iNotes())
