@@ -249,6 +249,7 @@ private:
     void applyTypeRule(const char *type);
     // The 36 attribute texts the controls stand for, in the order they are written.
     QList<std::pair<QString, QString>> controlValues() const;
+    static cTheme themeOf(const QList<std::pair<QString, QString>> &values);
     void runLeaveRules();
     void afterSave();
     QString separatorKey() const;

@@ -275,8 +275,13 @@ QList<std::pair<QString, QString>> wThemeMod::controlValues() const
 
 cTheme wThemeMod::controlsTheme() const
 {
+    return themeOf(controlValues());
+}
+
+cTheme wThemeMod::themeOf(const QList<std::pair<QString, QString>> &values)
+{
     cTheme theme;
-    for (const auto &[attribute, text] : controlValues())
+    for (const auto &[attribute, text] : values)
         theme.setField(attribute, text);
     // Drawn as a note of the stored theme would be.
     theme.applyLoadRules();
@@ -331,7 +336,7 @@ void wThemeMod::buildExampleNow()
         emit exampleBuilt();
         return;
     }
-    *exampleTheme = controlsTheme();
+    *exampleTheme = themeOf(values);
     if (m_surroundingsDue) {
         m_surroundingsDue = false;
         fillExampleNote(*exampleNote);
