@@ -122,19 +122,23 @@ int main(int argc, char **argv)
         // A user's change: one slider step, as a drag makes them, and the build it asks for.
         QSlider *slider = editor->slStickyTransparency;
         BenchReport::Comparison rebuild(
-            QStringLiteral("preview of %1 rebuilt after a change, ms per paint (the floor draws no face)").arg(type), 2.0);
+            QStringLiteral("preview of %1 rebuilt after a change, ms per paint (the floor draws no face)")
+                .arg(type),
+            2.0);
         rebuild.alternate(
             rounds,
             [&]() -> BenchReport::Figure {
                 return timed([editor, slider](QImage &picture) {
-                    slider->setValue(slider->value() == slider->minimum() ? slider->minimum() + 1 : slider->minimum());
+                    slider->setValue(slider->value() == slider->minimum() ? slider->minimum() + 1
+                                                                          : slider->minimum());
                     editor->buildExampleNow();
                     // Painted for certain, whether or not the window is on the screen yet.
                     editor->cvExample->render(&picture);
                 });
             },
             floorPaint);
-        BenchReport::Comparison repaint(QStringLiteral("preview of %1 repainted, same theme, ms per paint").arg(type), 2.0);
+        BenchReport::Comparison repaint(
+            QStringLiteral("preview of %1 repainted, same theme, ms per paint").arg(type), 2.0);
         repaint.alternate(
             rounds,
             [&]() -> BenchReport::Figure {

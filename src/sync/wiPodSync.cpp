@@ -388,8 +388,8 @@ void wiPodSync::doLoadList()
     m_loadFolder = giPod::iPodNotesFolder(index);
     // Listed by pieces as well: a folder of thousands of files takes a while to list. The first
     // piece now, while the folder is surely the one checked.
-    m_lister = std::make_unique<QDirIterator>(m_loadFolder, QDir::AllEntries | QDir::Hidden | QDir::System
-                                                                 | QDir::NoDotAndDotDot);
+    m_lister = std::make_unique<QDirIterator>(m_loadFolder, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                QDir::NoDotAndDotDot);
     pgbSearch->setRange(0, 0);
     pgbSearch->setValue(0);
     pgbSearch->show();
@@ -478,12 +478,15 @@ void wiPodSync::loadSlice()
     if (m_fillNext < 0) {
         // Rows in name order, case ignored, numbers by value; each row keeps its own file and text.
         std::stable_sort(m_loadOrder.begin(), m_loadOrder.end(),
-                         [this](const LoadEntry &a, const LoadEntry &b) { return m_collator.compare(a.name, b.name) < 0; });
+                         [this](const LoadEntry &a, const LoadEntry &b) {
+                             return m_collator.compare(a.name, b.name) < 0;
+                         });
         m_fillNext = 0;
     }
     // The rows go in by pieces too: a model insert of thousands of rows at once holds the window.
     QList<QStandardItem *> items;
-    while (m_fillNext < qsizetype(m_loadOrder.size()) && items.size() < kFillRows && clock.elapsed() < kSliceMs) {
+    while (m_fillNext < qsizetype(m_loadOrder.size()) && items.size() < kFillRows &&
+           clock.elapsed() < kSliceMs) {
         const LoadEntry &entry = m_loadOrder[size_t(m_fillNext++)];
         const int i = entry.index;
         auto *item = new QStandardItem(entry.name);

@@ -329,8 +329,8 @@ void wThemeMod::buildExampleNow()
     if (!exampleNote)
         exampleNote.emplace();
     QList<std::pair<QString, QString>> values = controlValues();
-    if (!m_surroundingsDue && cvExample->theme && !m_builtFace.isNull() && values == m_builtValues
-        && selectedName == m_builtName) {
+    if (!m_surroundingsDue && cvExample->theme && !m_builtFace.isNull() && values == m_builtValues &&
+        selectedName == m_builtName) {
         // The same theme again: the face built for it stays.
         cvExample->show();
         emit exampleBuilt();
@@ -377,8 +377,9 @@ void wThemeMod::buildExampleNow()
 bool wThemeMod::paintBuiltFace()
 {
     // Another size or resolution than the picture's: the canvas draws itself.
-    if (m_drawingFace || m_builtFace.isNull() || m_builtFace.deviceIndependentSize() != QSizeF(cvExample->size())
-        || !qFuzzyCompare(m_builtFace.devicePixelRatio(), cvExample->devicePixelRatioF()))
+    if (m_drawingFace || m_builtFace.isNull() ||
+        m_builtFace.deviceIndependentSize() != QSizeF(cvExample->size()) ||
+        !qFuzzyCompare(m_builtFace.devicePixelRatio(), cvExample->devicePixelRatioF()))
         return false;
     QPainter painter(cvExample);
     painter.drawImage(QPoint(0, 0), m_builtFace);

@@ -205,7 +205,8 @@ void tst_iPodSync::listFillsInOrder()
     QStringList expected;
     for (int i = 0; i < files; ++i) {
         // Case ignored: "Note 0002" before "note 0003".
-        const QString name = (i % 2 ? QStringLiteral("note %1") : QStringLiteral("Note %1")).arg(i, 4, 10, QLatin1Char('0'));
+        const QString name =
+            (i % 2 ? QStringLiteral("note %1") : QStringLiteral("Note %1")).arg(i, 4, 10, QLatin1Char('0'));
         writeNote(pod, name, "text of " + name.toUtf8());
         expected << name;
     }
