@@ -60,6 +60,8 @@ public:
         });
         connect(window, &wiPodSync::listLoaded, this, [this] {
             m_elapsed = m_clock.nsecsElapsed();
+            // The piece of work that ends the load is a gap too, though no tick follows it.
+            m_maxGap = std::max(m_maxGap, m_elapsed - m_lastTick);
             m_ticks.stop();
             // A load that missed files did not do the work.
             if (m_window->model()->rowCount() != m_expected)

@@ -1,8 +1,11 @@
-// The theme editor's preview against the least a preview paint needs: per sticky type, full rebuilds
-// as a control change makes them (controls to record, load, the canvas painted) against one QPainter
-// fill and one drawText of the example note's text into a 352 x 120 picture, in alternating rounds.
-// Goal: at most 2 x. The rebuild a page change or an activation makes, which also grabs the screen behind
-// the preview (a round trip to the display server), is shown for scale and not held to the goal.
+// The theme editor's preview against the least a preview paint needs, per sticky type, in alternating
+// rounds: one QPainter fill and one drawText of the example note's text into a 352 x 120 picture.
+// Two kinds of run: a rebuild after a change of a control (the transparency slider moved a step, the
+// build the change asks for, the canvas painted), and a repaint of the same theme (the build asked for
+// again with nothing changed, the canvas painted). Goal: at most 2 x for both. The floor draws no face:
+// a rebuild's face (gradient, light, frame, mask and its compose) is work the floor leaves out. The
+// rebuild a page change or an activation makes, which also grabs the screen behind the preview (a round
+// trip to the display server), is shown for scale and not held to the goal.
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "app/QuilletApplication.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -48,10 +52,13 @@ public:
 
 const char kUsage[] =
     "usage: themepreview [--rounds N] [--runs N]\n"
-    "Per sticky type, N runs (20) of the theme editor's preview rebuild (with the preferences a first\n"
-    "start loads and the bundled themes) against the same number of paints of the floor: one QPainter\n"
-    "fill and one drawText of the example note's text into the 352 x 120 picture, in alternating\n"
-    "rounds (5). Goal: <= 2x the floor. Runs under an X server, or offscreen.\n";
+    "Per sticky type, N runs (20) of the theme editor's preview (with the preferences a first start\n"
+    "loads and the bundled themes) against the same number of paints of the floor: one QPainter fill\n"
+    "and one drawText of the example note's text into the 352 x 120 picture, in alternating rounds (5).\n"
+    "Two kinds of run: a rebuild after a change (the transparency slider moved a step, the build it asks\n"
+    "for, the canvas painted) and a repaint of the same theme (the build asked for again, nothing\n"
+    "changed). Goal: <= 2x the floor for both. The floor draws no face: the rebuild's face (gradient,\n"
+    "light, frame, mask and its compose) is work it leaves out. Runs under an X server, or offscreen.\n";
 
 } // namespace
 
@@ -90,6 +97,7 @@ int main(int argc, char **argv)
         const QString type = editor->pmStickyType->currentText();
         if (type == QLatin1String("Picture"))
             editor->gbPath_DropObject(jpeg);
+        editor->buildExampleNow(); // the example note is filled at the first build
         const QString text = editor->exampleNote->Message;
         const auto timed = [runs](const std::function<void(QImage &)> &paint) {
             QElapsedTimer timer;
@@ -103,32 +111,52 @@ int main(int argc, char **argv)
             }
             return ms / runs;
         };
-        BenchReport::Comparison comparison(QStringLiteral("preview of %1, ms per paint").arg(type), 2.0);
-        comparison.alternate(
+        const auto floorPaint = [&]() -> BenchReport::Figure {
+            return timed([&text](QImage &picture) {
+                QPainter p(&picture);
+                p.fillRect(picture.rect(), QColor(255, 236, 140));
+                p.setPen(Qt::black);
+                p.drawText(picture.rect().adjusted(8, 8, -8, -8), Qt::TextWordWrap, text);
+            });
+        };
+        // A user's change: one slider step, as a drag makes them, and the build it asks for.
+        QSlider *slider = editor->slStickyTransparency;
+        BenchReport::Comparison rebuild(
+            QStringLiteral("preview of %1 rebuilt after a change, ms per paint (the floor draws no face)")
+                .arg(type),
+            2.0);
+        rebuild.alternate(
             rounds,
             [&]() -> BenchReport::Figure {
-                return timed([editor](QImage &picture) {
+                return timed([editor, slider](QImage &picture) {
+                    slider->setValue(slider->value() == slider->minimum() ? slider->minimum() + 1
+                                                                          : slider->minimum());
                     editor->buildExampleNow();
                     // Painted for certain, whether or not the window is on the screen yet.
                     editor->cvExample->render(&picture);
                 });
             },
+            floorPaint);
+        BenchReport::Comparison repaint(
+            QStringLiteral("preview of %1 repainted, same theme, ms per paint").arg(type), 2.0);
+        repaint.alternate(
+            rounds,
             [&]() -> BenchReport::Figure {
-                return timed([&text](QImage &picture) {
-                    QPainter p(&picture);
-                    p.fillRect(picture.rect(), QColor(255, 236, 140));
-                    p.setPen(Qt::black);
-                    p.drawText(picture.rect().adjusted(8, 8, -8, -8), Qt::TextWordWrap, text);
+                return timed([editor](QImage &picture) {
+                    editor->buildExampleNow();
+                    editor->cvExample->render(&picture);
                 });
-            });
+            },
+            floorPaint);
         const double withGrab = timed([editor](QImage &picture) {
             editor->tpPrefs_Change(); // the screen behind is due again
             editor->buildExampleNow();
             editor->cvExample->render(&picture);
         });
-        comparison.print();
+        rebuild.print();
+        repaint.print();
         std::printf("  (with the grab of the screen behind: %.3f ms, for scale)\n", withGrab);
-        allMet = allMet && comparison.met();
+        allMet = allMet && rebuild.met() && repaint.met();
     }
     delete editor;
     return allMet ? 0 : 1;

@@ -19,6 +19,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,8 @@ constexpr int kMaxNoteFiles = 5000;
 constexpr qint64 kMaxLoadBytes = 32 * 1024 * 1024;
 // One load slice works this long before it lets the event loop run.
 constexpr int kSliceMs = 20;
+// At most this many rows join the list in one slice.
+constexpr int kFillRows = 500;
 constexpr int kFadeSteps = 46;
 
 QPointer<wiPodSync> &theWindow()
@@ -148,6 +151,8 @@ void wiPodSync::CreateControls()
         m_anchors.append({widget, r, left, top, right, bottom});
     };
 
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_collator.setNumericMode(true);
     m_model = new QStandardItemModel(this);
     lbList = new QListView(m_content);
     lbList->setModel(m_model);
@@ -358,7 +363,10 @@ bool wiPodSync::isLoading() const
 
 void wiPodSync::doLoadList()
 {
+    QElapsedTimer clock;
+    clock.start();
     m_loadTimer->stop();
+    m_lister.reset();
     m_model->clear();
     lbList->setEnabled(false);
     ipodnotes.clear();
@@ -366,6 +374,8 @@ void wiPodSync::doLoadList()
     ipodenc.clear();
     m_loadNames.clear();
     m_loadNext = 0;
+    m_loadOrder.clear();
+    m_fillNext = -1;
     m_loading = true;
     m_loadBytes = 0;
     m_leftOut = 0;
@@ -376,12 +386,32 @@ void wiPodSync::doLoadList()
         return;
     }
     m_loadFolder = giPod::iPodNotesFolder(index);
-    m_loadNames = QDir(m_loadFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Unsorted);
-    pgbSearch->setRange(0, int(m_loadNames.size()));
+    // Listed by pieces as well: a folder of thousands of files takes a while to list. The first
+    // piece now, while the folder is surely the one checked.
+    m_lister = std::make_unique<QDirIterator>(m_loadFolder, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                QDir::NoDotAndDotDot);
+    pgbSearch->setRange(0, 0);
     pgbSearch->setValue(0);
     pgbSearch->show();
+    listPiece(clock);
     m_loadTimer->start();
+}
+
+bool wiPodSync::listPiece(const QElapsedTimer &clock)
+{
+    if (!m_lister)
+        return true;
+    while (clock.elapsed() < kSliceMs) {
+        if (!m_lister->hasNext()) {
+            m_lister.reset();
+            pgbSearch->setRange(0, int(m_loadNames.size()));
+            pgbSearch->setValue(0);
+            return true;
+        }
+        m_lister->next();
+        m_loadNames << m_lister->fileName();
+    }
+    return false;
 }
 
 void wiPodSync::loadSlice()
@@ -390,6 +420,10 @@ void wiPodSync::loadSlice()
         return;
     QElapsedTimer clock;
     clock.start();
+    if (!listPiece(clock)) {
+        m_loadTimer->start();
+        return;
+    }
     while (m_loadNext < m_loadNames.size() && clock.elapsed() < kSliceMs) {
         const QString name = m_loadNames.at(m_loadNext++);
         if (name.startsWith(QLatin1Char('.')))
@@ -420,6 +454,7 @@ void wiPodSync::loadSlice()
         }
         m_loadBytes += read.data.size();
         const QString text = giPod::iPodNoteText(read.data);
+        m_loadOrder.push_back({name, int(ipodfiles.size())});
         ipodfiles << path;
         ipodnotes << text;
         ipodenc << QString();
@@ -435,24 +470,39 @@ void wiPodSync::loadSlice()
         m_loadTimer->start();
         return;
     }
+    if (clock.elapsed() >= kSliceMs) {
+        m_loadTimer->start();
+        return;
+    }
 
-    // Rows in name order, case ignored; each row keeps its own file and text.
-    QList<int> order(ipodfiles.size());
-    std::iota(order.begin(), order.end(), 0);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return collator.compare(QFileInfo(ipodfiles.at(a)).fileName(), QFileInfo(ipodfiles.at(b)).fileName()) < 0;
-    });
-    for (int i : std::as_const(order)) {
-        auto *item = new QStandardItem(QFileInfo(ipodfiles.at(i)).fileName());
+    if (m_fillNext < 0) {
+        // Rows in name order, case ignored, numbers by value; each row keeps its own file and text.
+        std::stable_sort(m_loadOrder.begin(), m_loadOrder.end(),
+                         [this](const LoadEntry &a, const LoadEntry &b) {
+                             return m_collator.compare(a.name, b.name) < 0;
+                         });
+        m_fillNext = 0;
+    }
+    // The rows go in by pieces too: a model insert of thousands of rows at once holds the window.
+    QList<QStandardItem *> items;
+    while (m_fillNext < qsizetype(m_loadOrder.size()) && items.size() < kFillRows &&
+           clock.elapsed() < kSliceMs) {
+        const LoadEntry &entry = m_loadOrder[size_t(m_fillNext++)];
+        const int i = entry.index;
+        auto *item = new QStandardItem(entry.name);
         item->setData(ipodfiles.at(i), FileRole);
         item->setData(ipodnotes.at(i), TextRole);
         item->setData(QString(), DeletedRole);
         item->setEditable(false);
-        m_model->appendRow(item);
+        items << item;
     }
+    if (!items.isEmpty())
+        m_model->invisibleRootItem()->appendRows(items);
+    if (m_fillNext < qsizetype(m_loadOrder.size())) {
+        m_loadTimer->start();
+        return;
+    }
+    m_loadOrder.clear();
     finishLoad();
 }
 

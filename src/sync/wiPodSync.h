@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QCollator>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 #include "common/cAnchor.h"
 
 class QComboBox;
+class QDirIterator;
+class QElapsedTimer;
 class QListView;
 class QProgressBar;
 class QStandardItemModel;
@@ -90,6 +96,7 @@ private:
     void Event_Deactivate();
     void setButtonsAvailable(bool available);
     void loadSlice();
+    bool listPiece(const QElapsedTimer &clock);
     void finishLoad();
 
     QList<cAnchor> m_anchors;
@@ -98,8 +105,17 @@ private:
     QTimer *m_loadTimer = nullptr;
     QString m_volumeRoot; // the chosen iPod's root folder
     QString m_loadFolder;
+    std::unique_ptr<QDirIterator> m_lister; // while the folder is listed
     QStringList m_loadNames;
     int m_loadNext = 0;
+    struct LoadEntry
+    {
+        QString name; // the file's
+        int index;    // into ipodfiles / ipodnotes
+    };
+    QCollator m_collator;
+    std::vector<LoadEntry> m_loadOrder;
+    qsizetype m_fillNext = -1; // the next sorted row to add; -1 while the files are read
     bool m_loading = false;
     qint64 m_loadBytes = 0; // read so far in this load
     int m_leftOut = 0;      // note files past the load's caps

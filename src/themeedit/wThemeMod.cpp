@@ -539,6 +539,7 @@ void wThemeMod::CreateControls()
     cvExample->setObjectName(QStringLiteral("cvExample"));
     cvExample->setGeometry(74 - 20, 460 - 407, 352, 120);
     cvExample->hide();
+    cvExample->installEventFilter(this);
     slBrightness = place(new QSlider(Qt::Horizontal), c, "slBrightness", 584, -38, 120, 20, 0);
     slBrightness->setRange(0, 100);
     slBrightness->setValue(100);
@@ -742,6 +743,8 @@ void wThemeMod::Event_Close()
 
 bool wThemeMod::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == cvExample && event->type() == QEvent::Paint && paintBuiltFace())
+        return true;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (widget && widget->parentWidget() && widget->parentWidget()->parentWidget() == tpPrefs &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move))

@@ -5,6 +5,7 @@
 #include "notes/stores/cThemes.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -243,10 +244,12 @@ private:
     void Event_Close();
     void placePage(QWidget *page);
     void requestExample();
+    bool paintBuiltFace(); // false: the canvas paints itself
     void fillExampleNote(cNote &note) const;
     void applyTypeRule(const char *type);
     // The 36 attribute texts the controls stand for, in the order they are written.
     QList<std::pair<QString, QString>> controlValues() const;
+    static cTheme themeOf(const QList<std::pair<QString, QString>> &values);
     void runLeaveRules();
     void afterSave();
     QString separatorKey() const;
@@ -260,6 +263,12 @@ private:
     // opened or activated or a page is chosen: a grab is a round trip to the display server, too slow
     // for every slider step.
     bool m_surroundingsDue = true;
+    // The preview as last built, painted again while nothing it shows has changed: building a face
+    // is most of a preview's cost, and the canvas is painted at every expose.
+    QList<std::pair<QString, QString>> m_builtValues;
+    QString m_builtName;
+    QImage m_builtFace;
+    bool m_drawingFace = false;
     QPointer<QWidget> m_hostWindow;
     cThemesOptionsHost *m_host = nullptr;
     std::unique_ptr<cThemesOptionsHost> m_ownedHost;

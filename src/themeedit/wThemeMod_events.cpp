@@ -275,8 +275,13 @@ QList<std::pair<QString, QString>> wThemeMod::controlValues() const
 
 cTheme wThemeMod::controlsTheme() const
 {
+    return themeOf(controlValues());
+}
+
+cTheme wThemeMod::themeOf(const QList<std::pair<QString, QString>> &values)
+{
     cTheme theme;
-    for (const auto &[attribute, text] : controlValues())
+    for (const auto &[attribute, text] : values)
         theme.setField(attribute, text);
     // Drawn as a note of the stored theme would be.
     theme.applyLoadRules();
@@ -323,7 +328,15 @@ void wThemeMod::buildExampleNow()
         exampleTheme.emplace();
     if (!exampleNote)
         exampleNote.emplace();
-    *exampleTheme = controlsTheme();
+    QList<std::pair<QString, QString>> values = controlValues();
+    if (!m_surroundingsDue && cvExample->theme && !m_builtFace.isNull() && values == m_builtValues &&
+        selectedName == m_builtName) {
+        // The same theme again: the face built for it stays.
+        cvExample->show();
+        emit exampleBuilt();
+        return;
+    }
+    *exampleTheme = themeOf(values);
     if (m_surroundingsDue) {
         m_surroundingsDue = false;
         fillExampleNote(*exampleNote);
@@ -346,8 +359,31 @@ void wThemeMod::buildExampleNow()
     }
     exampleNote->Theme = selectedName;
     cvExample->DoLoad(*exampleTheme, *exampleNote);
+    m_builtValues = std::move(values);
+    m_builtName = selectedName;
+    // Built once here; the canvas's paints show this picture.
+    const qreal ratio = cvExample->devicePixelRatioF();
+    QImage face((QSizeF(cvExample->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    m_drawingFace = true;
+    cvExample->render(&face, QPoint(), QRegion(), QWidget::RenderFlags());
+    m_drawingFace = false;
+    m_builtFace = std::move(face);
     cvExample->show();
     emit exampleBuilt();
+}
+
+bool wThemeMod::paintBuiltFace()
+{
+    // Another size or resolution than the picture's: the canvas draws itself.
+    if (m_drawingFace || m_builtFace.isNull() ||
+        m_builtFace.deviceIndependentSize() != QSizeF(cvExample->size()) ||
+        !qFuzzyCompare(m_builtFace.devicePixelRatio(), cvExample->devicePixelRatioF()))
+        return false;
+    QPainter painter(cvExample);
+    painter.drawImage(QPoint(0, 0), m_builtFace);
+    return true;
 }
 
 // ---- handlers ----

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "common/cItems.h"
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -37,6 +38,8 @@ private slots:
     void watchFollowsPlayers();
     void startupVolumeCountedNotOffered();
     void loadListsOnlyPlainNoteFiles();
+    void listFillsInOrder_data();
+    void listFillsInOrder();
     void deleteMarksAndReloadDrops();
     void failedDeleteKeepsRow();
     void volumeChoiceDuringLoadRestarts();
@@ -182,6 +185,49 @@ void tst_iPodSync::loadListsOnlyPlainNoteFiles()
     QVERIFY(window->lbList->isEnabled());
     QVERIFY(!window->abbAdd->IsEnabled);
     QCOMPARE(window->stItems->text(), QStringLiteral("4 items"));
+}
+
+void tst_iPodSync::listFillsInOrder_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("leastPieces");
+    QTest::newRow("few-files") << 3 << 1;
+    // Enough rows that the window lets the event loop run while they go in.
+    QTest::newRow("in-pieces") << 1203 << 3;
+}
+
+void tst_iPodSync::listFillsInOrder()
+{
+    QFETCH(int, files);
+    QFETCH(int, leastPieces);
+    const QString system = volume("system", false);
+    const QString pod = volume("pod", true);
+    QStringList expected;
+    for (int i = 0; i < files; ++i) {
+        // Case ignored: "Note 0002" before "note 0003".
+        const QString name =
+            (i % 2 ? QStringLiteral("note %1") : QStringLiteral("Note %1")).arg(i, 4, 10, QLatin1Char('0'));
+        writeNote(pod, name, "text of " + name.toUtf8());
+        expected << name;
+    }
+    giPod::iPodSetVolumeRootsForTest({system, pod});
+    wiPodSync *window = wiPodSync::accessor();
+    // The event-loop turns the rows went in at: a timer counts the turns.
+    int turn = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    connect(&turns, &QTimer::timeout, [&turn] { ++turn; });
+    turns.start();
+    QSet<int> pieces;
+    connect(window->model(), &QAbstractItemModel::rowsInserted, &turns, [&] { pieces.insert(turn); });
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
+    QCOMPARE(names(window), expected);
+    for (int row = 0; row < files; ++row) {
+        const QModelIndex index = window->model()->index(row, 0);
+        QCOMPARE(index.data(wiPodSync::TextRole).toString(), QStringLiteral("text of ") + expected.at(row));
+        QCOMPARE(QFileInfo(index.data(wiPodSync::FileRole).toString()).fileName(), expected.at(row));
+    }
+    QVERIFY2(pieces.size() >= leastPieces, qPrintable(QString::number(pieces.size())));
 }
 
 void tst_iPodSync::deleteMarksAndReloadDrops()

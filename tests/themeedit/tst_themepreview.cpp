@@ -34,6 +34,8 @@ private slots:
     void leopardTextBelowHeaderLine_data();
     void leopardTextBelowHeaderLine();
     void presetPressBuildsOnce();
+    void previewRepaintsWhatItBuilt_data();
+    void previewRepaintsWhatItBuilt();
     void fillKeepsPreviewHidden();
     void activationRebuildsOnce();
     void screenGrabbedOnlyWhenSurroundingsChange_data();
@@ -173,6 +175,43 @@ void tst_ThemePreview::presetPressBuildsOnce()
     QCOMPARE(built.size(), 1);
     QCOMPARE(editor->exampleTheme->stickycolor, QColor(255, 76, 96));
     QCOMPARE(editor->exampleTheme->stickycolorbottom, QColor(255, 24, 59));
+}
+
+void tst_ThemePreview::previewRepaintsWhatItBuilt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("faceBuilt");
+    QTest::newRow("same-theme-again") << "none" << false;
+    QTest::newRow("colour-pressed") << "preset" << true;
+}
+
+// A repaint of an unchanged preview shows the face built before; a change shows at once.
+void tst_ThemePreview::previewRepaintsWhatItBuilt()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, faceBuilt);
+    wThemeMod *editor = open(QStringLiteral("Aqua"));
+    QSignalSpy built(editor, &wThemeMod::exampleBuilt);
+    QVERIFY(built.wait(20000));
+    const auto shown = [editor] {
+        QImage picture(editor->cvExample->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        editor->cvExample->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    };
+    const QImage before = shown();
+    const qint64 face = editor->cvExample->winpic.cacheKey(); // made anew at every face build
+    built.clear();
+    if (change == QLatin1String("preset")) {
+        QTest::mouseClick(editor->cvPresetColor1, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        QVERIFY(built.wait(20000));
+    } else {
+        editor->buildExampleNow();
+    }
+    const QImage after = shown();
+    QCOMPARE(shown(), after);
+    QCOMPARE(editor->cvExample->winpic.cacheKey() != face, faceBuilt);
+    QCOMPARE(after != before, faceBuilt);
 }
 
 void tst_ThemePreview::fillKeepsPreviewHidden()

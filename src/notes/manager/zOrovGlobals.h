@@ -189,6 +189,8 @@ void zOrovShowOnlyNew();
 void zOrovShowOnlyAlarm();
 void zOrovShowOnlyCategories(const QString &list);
 void zOrovSetCategory();
+// The notes the preferences' show choice names shown, the others hidden (zOrovSetCategory without its sort).
+void zOrovShowChosen();
 void zOrovSort();
 // One zOrovSort once the event loop is back, however many ask before it runs: thousands of alarms
 // that move their notes ring together and would otherwise save and place every note each.

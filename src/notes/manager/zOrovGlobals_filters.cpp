@@ -100,6 +100,11 @@ void zOrovShowOnlyCategories(const QString &list)
 void zOrovSetCategory()
 {
     zOrovSort();
+    zOrovShowChosen();
+}
+
+void zOrovShowChosen()
+{
     const QString noteShow = gPreferences::gPref().NoteShow;
     if (noteShow.isEmpty() || gText::gTextSame(noteShow, QStringLiteral("##1##")))
         zOrovShowAll();

@@ -23,12 +23,23 @@ struct Magnetic
     QImage zOrovMagneticFields;
     bool zOrovMagneticFieldsOK = false;
     QPoint origin; // the global point that pixel (0, 0) stands for
+    QSize size;    // the field's, made at the first drag: a screen-sized picture costs every start
 };
 
 Magnetic &magnetic()
 {
     static Magnetic m;
     return m;
+}
+
+QImage &field()
+{
+    Magnetic &m = magnetic();
+    if (m.zOrovMagneticFields.isNull() && !m.size.isEmpty()) {
+        m.zOrovMagneticFields = QImage(m.size, QImage::Format_RGB32);
+        m.zOrovMagneticFields.fill(QColor::fromRgb(kBackground));
+    }
+    return m.zOrovMagneticFields;
 }
 
 bool isPaper(const QString &stickytype)
@@ -53,16 +64,16 @@ void zOrovMagneticInit()
     Magnetic &m = magnetic();
     const QRect screen = Screens::geometry(0);
     m.origin = screen.topLeft();
-    m.zOrovMagneticFields =
-        QImage(std::max(screen.width(), 1), std::max(screen.height(), 1), QImage::Format_RGB32);
+    m.size = QSize(std::max(screen.width(), 1), std::max(screen.height(), 1));
+    m.zOrovMagneticFields = QImage();
     m.zOrovMagneticFieldsOK = false;
-    zOrovMagneticFieldClean();
     zOrovWatchScreens();
 }
 
 void zOrovMagneticFieldClean()
 {
-    magnetic().zOrovMagneticFields.fill(QColor::fromRgb(kBackground));
+    if (!magnetic().zOrovMagneticFields.isNull())
+        magnetic().zOrovMagneticFields.fill(QColor::fromRgb(kBackground));
 }
 
 bool zOrovMagneticFieldsOK()
@@ -77,13 +88,13 @@ void setZOrovMagneticFieldsOK(bool ok)
 
 const QImage &zOrovMagneticFields()
 {
-    return magnetic().zOrovMagneticFields;
+    return field();
 }
 
 void zOrovMagneticFieldDraw(const QString &id)
 {
     Magnetic &m = magnetic();
-    if (m.zOrovMagneticFields.isNull())
+    if (field().isNull())
         return;
     {
         NoteLock::Walk walk(zOrovWindowSemaphore());
@@ -188,7 +199,7 @@ QPoint zOrovMagneticSnap(const QImage &field, const QRect &window, int P, bool p
 void zOrovMagnetic(NoteWindowBase *window)
 {
     const Magnetic &m = magnetic();
-    if (!window || m.zOrovMagneticFields.isNull())
+    if (!window || field().isNull())
         return;
     const QRect local = window->geometry().translated(-m.origin);
     const QPoint snapped = zOrovMagneticSnap(

@@ -552,7 +552,9 @@ void zOrovInit()
     zOrovLoad(
         inParts,
         [resume] {
-            zOrovSetCategory();
+            // One save and one placement pass, after the show choice: a sort before it too wrote
+            // the whole notes file twice at every opening.
+            zOrovShowChosen();
             zOrovSort();
             resume();
         },
