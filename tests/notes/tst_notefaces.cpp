@@ -1442,6 +1442,9 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
     };
     // The face grown by grow, its light's area with it: drawn, and as the painter draws it.
     const QSize whole(352, 120);
+    // A colour whose channels meet the light's alphas where the blend's rounding tips (1 x 128,
+    // 77 x 154 of 255 - alpha): a blend rounded otherwise differs only there.
+    QColor colour(200, 40, 40);
     auto both = [&](QSize grow) {
         const QSize s = whole + grow;
         const QRect at(area.topLeft(), area.size() + grow);
@@ -1454,7 +1457,6 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         QImage drawn = start(s);
         gNoteBuild::detail::drawLight(drawn, type, at, corner);
         // Filled with a colour and lit in one pass, on a fresh face: as the light over the fill.
-        const QColor colour(200, 40, 40);
         QImage filledWant(s, QImage::Format_RGB32);
         filledWant.fill(colour);
         {
@@ -1470,6 +1472,12 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         QCOMPARE(drawn, want);
         QCOMPARE(filled, filledWant);
     }
+    colour = QColor(1, 77, 128);
+    {
+        const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
+        QCOMPARE(filled, filledWant);
+    }
+    colour = QColor(200, 40, 40);
     // A light kept from the pictures of one source is not drawn once another gives them.
     gNoteBuild_SetPictureSource([](const QString &, int) {
         QImage piece(40, 36, QImage::Format_ARGB32_Premultiplied);
@@ -1486,7 +1494,7 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
 // a white or coloured face, each pixel is the face's colour times the mask's darkness.
 void tst_NoteFaces::composeMixedRows()
 {
-    const int w = 243, h = 4;
+    const int w = 243, h = 5;
     QImage face(w, h, QImage::Format_RGB32);
     QImage mask(w, h, QImage::Format_RGB32);
     const QRgb kinds[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(77, 77, 77), qRgb(255, 0, 0), qRgb(1, 2, 3)};
@@ -1514,6 +1522,12 @@ void tst_NoteFaces::composeMixedRows()
     for (int x = 5; x < 90; ++x) {
         face.setPixel(x, 2, qRgb((x * 29) % 256, (x * 3) % 256, 255 - x));
         mask.setPixel(x, 2, qRgb(77, 77, 77));
+    }
+    // One grey under a face whose first eight of each sixteen stay and whose last eight change:
+    // sixteen are alike only when all sixteen are.
+    for (int x = 0; x < w; ++x) {
+        face.setPixel(x, 4, x % 16 < 8 ? qRgb(10, 200, 30) : qRgb((x / 16 * 37) % 256, 90, 200));
+        mask.setPixel(x, 4, qRgb(77, 77, 77));
     }
     const QImage out = gNoteBuild_Compose(face, mask);
     QCOMPARE(gNoteBuild_Compose(face.copy(), mask), out);

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace gNoteBuild {
 
 namespace {
@@ -267,6 +271,49 @@ void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
     drawOver(face, area.topLeft(), k.light, &k.spans);
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLET_LIT_WIDE 1
+namespace {
+
+// The light's pixels from[x0..x1) laid over one colour, eight a step on processors with AVX2
+// (picked at run time): each is the light pixel plus the colour times 255 - its alpha, rounded
+// as over() rounds. Answers where it stopped.
+__attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(int(under));
+    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero), colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    // 255 - the alpha in byte 3 of each pixel, spread over the 16-bit channels of the first two
+    // and of the last two pixels of each half.
+    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                                               -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                                                11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    const auto times = [&](__m256i channels, __m256i alpha) __attribute__((always_inline, target("avx2"))) {
+        const __m256i t = _mm256_mullo_epi16(channels, alpha);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, half), _mm256_srli_epi16(t, 8)), 8);
+    };
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + x));
+        const __m256i rest = _mm256_xor_si256(c, _mm256_set1_epi32(-1)); // 255 - each byte
+        const __m256i low = times(colourLow, _mm256_shuffle_epi8(rest, spreadLow));
+        const __m256i high = times(colourHigh, _mm256_shuffle_epi8(rest, spreadHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), _mm256_add_epi32(c, _mm256_packus_epi16(low, high)));
+    }
+    return x;
+}
+
+bool litWideHere()
+{
+    static const bool here = __builtin_cpu_supports("avx2");
+    return here;
+}
+
+} // namespace
+#endif
+
 void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &area, int corner)
 {
     ownBlank(face);
@@ -298,14 +345,19 @@ void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &
             x1 = std::min(lit.right() + 1, k.spans.end[size_t(y - at.y())] + at.x());
         }
         if (x0 >= x1) {
-            std::fill(row, row + w, under);
+            fillPixels(row, row + w, under);
             continue;
         }
-        std::fill(row, row + x0, under);
+        fillPixels(row, row + x0, under);
         const auto *from = reinterpret_cast<const QRgb *>(k.light.constScanLine(y - at.y())) - at.x();
-        for (int x = x0; x < x1; ++x)
+        int x = x0;
+#if defined(QUILLET_LIT_WIDE)
+        if (litWideHere())
+            x = litWide(row, from, x0, x1, under);
+#endif
+        for (; x < x1; ++x)
             row[x] = from[x] + rest[from[x] >> 24];
-        std::fill(row + x1, row + w, under);
+        fillPixels(row + x1, row + w, under);
     }
 }
 
@@ -331,10 +383,10 @@ QImage detail::splitBallAround(const QImage &source, int w, int h, const QRect &
     for (int y = 0; y < result.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(result.scanLine(y));
         if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
-            std::fill(row, row + result.width(), centre);
+            fillPixels(row, row + result.width(), centre);
         } else {
-            std::fill(row, row + skip.left(), centre);
-            std::fill(row + skip.right() + 1, row + result.width(), centre);
+            fillPixels(row, row + skip.left(), centre);
+            fillPixels(row + skip.right() + 1, row + result.width(), centre);
         }
     }
     const struct
