@@ -139,6 +139,8 @@ private slots:
     void compose();
     void shapesDrawnAsThePainterDraws_data();
     void shapesDrawnAsThePainterDraws();
+    void linesDrawnAsThePainterDraws_data();
+    void linesDrawnAsThePainterDraws();
     void lightsDrawnAsThePainterDraws_data();
     void lightsDrawnAsThePainterDraws();
     void composeMixedRows();
@@ -1407,6 +1409,44 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
     for (const QSize s : {size, wider, size, shorter}) {
         const QImage want = expected(s);
         QCOMPARE(drawn(s), want);
+    }
+}
+
+void tst_NoteFaces::linesDrawnAsThePainterDraws_data()
+{
+    QTest::addColumn<QLine>("line");
+    QTest::addColumn<QColor>("colour");
+    const QColor rule(0x37, 0x75, 0xd7);
+    QTest::newRow("level-to-the-edge") << QLine(0, 7, 40, 7) << rule;
+    QTest::newRow("level-inside") << QLine(3, 0, 30, 0) << rule;
+    QTest::newRow("level-backwards") << QLine(30, 19, 3, 19) << rule;
+    QTest::newRow("level-beyond-both-ends") << QLine(-5, 4, 60, 4) << rule;
+    QTest::newRow("level-one-pixel") << QLine(6, 9, 6, 9) << rule;
+    QTest::newRow("level-below-the-picture") << QLine(0, 20, 40, 20) << rule;
+    QTest::newRow("level-see-through") << QLine(0, 7, 40, 7) << QColor(200, 40, 40, 128);
+    QTest::newRow("steep") << QLine(5, 0, 6, 20) << QColor(0xff, 0, 0);
+}
+
+// Level lines are set straight into a plain picture's pixels: they must come out as the painter
+// draws the same line (a painter with a clip takes the painter's way).
+void tst_NoteFaces::linesDrawnAsThePainterDraws()
+{
+    QFETCH(QLine, line);
+    QFETCH(QColor, colour);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage want(40, 20, format), drawn(40, 20, format);
+        want.fill(qRgb(250, 250, 240));
+        drawn.fill(qRgb(250, 250, 240));
+        {
+            QPainter p(&want);
+            p.setClipRect(want.rect());
+            gNoteBuild::detail::line(p, line.x1(), line.y1(), line.x2(), line.y2(), colour);
+        }
+        {
+            QPainter p(&drawn);
+            gNoteBuild::detail::line(p, line.x1(), line.y1(), line.x2(), line.y2(), colour);
+        }
+        QCOMPARE(drawn, want);
     }
 }
 

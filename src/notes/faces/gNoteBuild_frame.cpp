@@ -879,6 +879,20 @@ void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRec
 
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
 {
+    // A level line of an opaque colour straight into the pixels of a plain picture: the painter
+    // draws it pixel by pixel the long way, slower than a whole face.
+    if (y1 == y2 && colour.alpha() == 255 && p.device() && p.device()->devType() == QInternal::Image
+        && p.transform().isIdentity() && !p.hasClipping() && p.opacity() == 1.0
+        && p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        auto *image = static_cast<QImage *>(p.device());
+        if (writable(*image) && image->isDetached() && y1 >= 0 && y1 < image->height()) {
+            const int from = std::max(0, std::min(x1, x2)), to = std::min(image->width() - 1, std::max(x1, x2));
+            auto *row = reinterpret_cast<QRgb *>(image->scanLine(y1));
+            if (from <= to)
+                fillPixels(row + from, row + to + 1, colour.rgb());
+            return;
+        }
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(colour, 0);
