@@ -139,6 +139,8 @@ private slots:
     void compose();
     void shapesDrawnAsThePainterDraws_data();
     void shapesDrawnAsThePainterDraws();
+    void buttonShadedAsThePainterLaysIt_data();
+    void buttonShadedAsThePainterLaysIt();
     void linesDrawnAsThePainterDraws_data();
     void linesDrawnAsThePainterDraws();
     void lightsDrawnAsThePainterDraws_data();
@@ -1410,6 +1412,45 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
         const QImage want = expected(s);
         QCOMPARE(drawn(s), want);
     }
+}
+
+void tst_NoteFaces::buttonShadedAsThePainterLaysIt_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small") << QSize(160, 120);
+    QTest::newRow("tall") << QSize(37, 300);
+    QTest::newRow("lower-than-the-corners") << QSize(90, 9);
+    QTest::newRow("one-row-between-the-corners") << QSize(70, 0); // height: the button's own less 2
+}
+
+// A Button face is the theme colour seen through the button's shading, one pixel wider on each
+// side than the face, laid over white as a painter lays a premultiplied picture: only the rows
+// the shading does not repeat are worked out, the rest copied.
+void tst_NoteFaces::buttonShadedAsThePainterLaysIt()
+{
+    QFETCH(QSize, size);
+    const QImage button = gNoteBuild::detail::picture(QStringLiteral("xbutton.pct"), 1);
+    QVERIFY(!button.isNull());
+    if (size.height() == 0)
+        size.setHeight(button.width() - 2);
+    const cTheme theme = plainTheme(QStringLiteral("Button"));
+    const Built b = build(theme, quietNote(), size.width(), size.height());
+    const QImage shading = gNoteBuild_SplitBall(button, size.width() + 2, size.height() + 2);
+    QImage seen(shading.size(), QImage::Format_ARGB32_Premultiplied);
+    const QColor c = theme.stickycolor;
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            const int a = 255 - qGray(shading.pixel(x, y));
+            seen.setPixel(x, y, qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a));
+        }
+    }
+    QImage want(size, QImage::Format_RGB32);
+    want.fill(Qt::white);
+    {
+        QPainter p(&want);
+        p.drawImage(QPoint(-1, -1), seen);
+    }
+    QCOMPARE(b.face, want);
 }
 
 void tst_NoteFaces::linesDrawnAsThePainterDraws_data()
