@@ -1568,6 +1568,18 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
     const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
     QCOMPARE(drawn, want);
     QCOMPARE(filled, filledWant);
+    // Pictures that are not white make a light that is not either: it is kept whole, not as
+    // alphas alone.
+    gNoteBuild_SetPictureSource([](const QString &, int) {
+        QImage piece(40, 36, QImage::Format_ARGB32_Premultiplied);
+        piece.fill(qRgba(90, 60, 30, 90));
+        return piece;
+    });
+    {
+        const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
+        QCOMPARE(drawn, want);
+        QCOMPARE(filled, filledWant);
+    }
 }
 
 // The window image is made several pixels at once, clear, opaque and grey steps the short way:

@@ -231,7 +231,27 @@ struct KeptLight
     int type, width, height, corner, generation;
     QImage light;
     detail::Spans spans;
+    // Its alphas row by row when every pixel is white at its alpha (most lights), else empty.
+    std::vector<uchar> alpha;
 };
+
+std::vector<uchar> whiteAlphas(const QImage &light)
+{
+    if (light.format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    const int w = light.width();
+    std::vector<uchar> alpha(size_t(w) * size_t(light.height()));
+    for (int y = 0; y < light.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(light.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const uint a = row[x] >> 24;
+            if (row[x] != a * 0x01010101u)
+                return {};
+            alpha[size_t(y) * size_t(w) + size_t(x)] = uchar(a);
+        }
+    }
+    return alpha;
+}
 
 // A light depends on its type, size and corner only: the lights of the last few sizes are kept,
 // with the parts of their rows that are not clear, so a build at a size seen before blends only
@@ -251,14 +271,17 @@ const KeptLight &keptLight(int type, const QSize &size, int corner)
     } else {
         QImage light = gNoteBuild_CreateReflection(type, size.width(), size.height(), corner);
         detail::Spans spans = detail::spansOf(light);
-        qsizetype bytes = light.sizeInBytes();
+        std::vector<uchar> alpha = whiteAlphas(light);
+        const auto bytesOf = [](const KeptLight &k) { return k.light.sizeInBytes() + qsizetype(k.alpha.size()); };
+        qsizetype bytes = light.sizeInBytes() + qsizetype(alpha.size());
         for (const KeptLight &k : kept)
-            bytes += k.light.sizeInBytes();
+            bytes += bytesOf(k);
         while (!kept.empty() && (kept.size() >= kKept || bytes > kKeptBytes)) {
-            bytes -= kept.front().light.sizeInBytes();
+            bytes -= bytesOf(kept.front());
             kept.erase(kept.begin());
         }
-        kept.push_back({type, size.width(), size.height(), corner, generation, std::move(light), std::move(spans)});
+        kept.push_back({type, size.width(), size.height(), corner, generation, std::move(light), std::move(spans),
+                        std::move(alpha)});
     }
     return kept.back();
 }
@@ -275,14 +298,11 @@ void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
 #define QUILLET_LIT_WIDE 1
 namespace {
 
-// The light's pixels from[x0..x1) laid over one colour, eight a step on processors with AVX2
-// (picked at run time): each is the light pixel plus the colour times 255 - its alpha, rounded
-// as over() rounds. Answers where it stopped.
-__attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under)
+// A light pixel c laid over one colour (its channels at 16 bits, the first two and the last two
+// pixels of each half): c plus the colour times 255 - its alpha, rounded as over() rounds.
+__attribute__((target("avx2"), always_inline)) inline __m256i litOver(__m256i c, __m256i colourLow,
+                                                                     __m256i colourHigh)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i colour = _mm256_set1_epi32(int(under));
-    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero), colourHigh = _mm256_unpackhi_epi8(colour, zero);
     const __m256i half = _mm256_set1_epi16(0x80);
     // 255 - the alpha in byte 3 of each pixel, spread over the 16-bit channels of the first two
     // and of the last two pixels of each half.
@@ -290,17 +310,46 @@ __attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0,
                                                -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
     const __m256i spreadHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
                                                 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
-    const auto times = [&](__m256i channels, __m256i alpha) __attribute__((always_inline, target("avx2"))) {
-        const __m256i t = _mm256_mullo_epi16(channels, alpha);
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, half), _mm256_srli_epi16(t, 8)), 8);
-    };
+    const __m256i rest = _mm256_xor_si256(c, _mm256_set1_epi32(-1)); // 255 - each byte
+    const __m256i tLow = _mm256_mullo_epi16(colourLow, _mm256_shuffle_epi8(rest, spreadLow));
+    const __m256i tHigh = _mm256_mullo_epi16(colourHigh, _mm256_shuffle_epi8(rest, spreadHigh));
+    const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tLow, half), _mm256_srli_epi16(tLow, 8)), 8);
+    const __m256i high =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tHigh, half), _mm256_srli_epi16(tHigh, 8)), 8);
+    return _mm256_add_epi32(c, _mm256_packus_epi16(low, high));
+}
+
+// The light's pixels from[x0..x1) laid over one colour, eight a step on processors with AVX2
+// (picked at run time). Answers where it stopped.
+__attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(int(under));
+    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero), colourHigh = _mm256_unpackhi_epi8(colour, zero);
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + x));
-        const __m256i rest = _mm256_xor_si256(c, _mm256_set1_epi32(-1)); // 255 - each byte
-        const __m256i low = times(colourLow, _mm256_shuffle_epi8(rest, spreadLow));
-        const __m256i high = times(colourHigh, _mm256_shuffle_epi8(rest, spreadHigh));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), _mm256_add_epi32(c, _mm256_packus_epi16(low, high)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
+    }
+    return x;
+}
+
+// The same for a white light kept as its alphas alone (a quarter of the memory read): pixel x's
+// alpha is alpha[x - shift].
+__attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, int shift, int x0, int x1,
+                                                 QRgb under)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(int(under));
+    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero), colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    // Each pixel's alpha in all four of its bytes: premultiplied white.
+    const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                           8, 8, 8, 8, 12, 12, 12, 12);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift))));
+        const __m256i c = _mm256_shuffle_epi8(a, white);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
     }
     return x;
 }
@@ -352,7 +401,10 @@ void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &
         const auto *from = reinterpret_cast<const QRgb *>(k.light.constScanLine(y - at.y())) - at.x();
         int x = x0;
 #if defined(QUILLET_LIT_WIDE)
-        if (litWideHere())
+        if (litWideHere() && !k.alpha.empty())
+            x = litWideWhite(row, k.alpha.data() + size_t(y - at.y()) * size_t(k.light.width()), at.x(), x0, x1,
+                             under);
+        else if (litWideHere())
             x = litWide(row, from, x0, x1, under);
 #endif
         for (; x < x1; ++x)
