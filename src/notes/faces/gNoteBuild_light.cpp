@@ -288,11 +288,6 @@ const KeptLight &keptLight(int type, const QSize &size, int corner)
 
 } // namespace
 
-void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
-{
-    const KeptLight &k = keptLight(type, area.size(), corner);
-    drawOver(face, area.topLeft(), k.light, &k.spans);
-}
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLET_LIT_WIDE 1
@@ -354,6 +349,41 @@ __attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, 
     return x;
 }
 
+// A white light kept as its alphas laid over the pixels to[x0..x1), eight a step: each is the
+// light pixel plus what is under it times 255 - its alpha, as drawOver blends. Eight clear ones in a
+// row are passed over. Pixel x's alpha is alpha[x - shift]; answers where it stopped.
+__attribute__((target("avx2"))) int blendWhiteWide(QRgb *to, const uchar *alpha, int shift, int x0, int x1)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                           8, 8, 8, 8, 12, 12, 12, 12);
+    // 255 - the alpha in byte 0 of each pixel, over the 16-bit channels of the first two and of the
+    // last two pixels of each half.
+    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0,
+                                               -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8,
+                                                -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const __m256i full = _mm256_set1_epi32(255);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift)));
+        if (_mm_cvtsi128_si64(eight) == 0)
+            continue;
+        const __m256i a = _mm256_cvtepu8_epi32(eight);
+        const __m256i rest = _mm256_sub_epi32(full, a);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(to + x));
+        const __m256i tLow = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(rest, spreadLow));
+        const __m256i tHigh = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(rest, spreadHigh));
+        const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tLow, half), _mm256_srli_epi16(tLow, 8)), 8);
+        const __m256i high =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tHigh, half), _mm256_srli_epi16(tHigh, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + x),
+                            _mm256_add_epi32(_mm256_shuffle_epi8(a, white), _mm256_packus_epi16(low, high)));
+    }
+    return x;
+}
+
 bool litWideHere()
 {
     static const bool here = __builtin_cpu_supports("avx2");
@@ -362,6 +392,33 @@ bool litWideHere()
 
 } // namespace
 #endif
+
+void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
+{
+    const KeptLight &k = keptLight(type, area.size(), corner);
+#if defined(QUILLET_LIT_WIDE)
+    const QRect drawn = QRect(area.topLeft(), k.light.size()) & face.rect();
+    if (!k.alpha.empty() && litWideHere() && !drawn.isEmpty()
+        && (face.format() == QImage::Format_RGB32 || face.format() == QImage::Format_ARGB32_Premultiplied)) {
+        // A white light: only its alphas are read.
+        ownPixels(face);
+        const QPoint at = area.topLeft();
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+            const size_t ly = size_t(y - at.y());
+            const int x0 = std::max(drawn.left(), k.spans.first[ly] + at.x());
+            const int x1 = std::min(drawn.right() + 1, k.spans.end[ly] + at.x());
+            if (x0 >= x1)
+                continue;
+            auto *row = reinterpret_cast<QRgb *>(face.scanLine(y));
+            const uchar *alpha = k.alpha.data() + ly * size_t(k.light.width());
+            for (int x = blendWhiteWide(row, alpha, at.x(), x0, x1); x < x1; ++x)
+                row[x] = over(uint(alpha[x - at.x()]) * 0x01010101u, row[x]);
+        }
+        return;
+    }
+#endif
+    drawOver(face, area.topLeft(), k.light, &k.spans);
+}
 
 void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &area, int corner)
 {
