@@ -127,6 +127,10 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
         // Over a white face a row of shading like the one above it gives the row above again (the
         // shading's middle rows are one row stretched).
         const bool white = detail::isBlank(face);
+        // Over a white face each grey gives one pixel: looked up, not blended.
+        QRgb overWhite[256];
+        for (int g = 0; g < 256; ++g)
+            overWhite[g] = detail::over(level[g], 0xffffffffu);
         detail::ownPixels(face);
         const int fw = std::min(W, shading.width() - 1), fh = std::min(H, tall - 1);
         const size_t rowBytes = size_t(std::max(0, fw)) * sizeof(QRgb);
@@ -137,6 +141,11 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
             if (white && y > 0
                 && (row == above || std::memcmp(in, shading.constScanLine(above) + sizeof(QRgb), rowBytes) == 0)) {
                 std::memcpy(out, face.constScanLine(y - 1), rowBytes);
+                continue;
+            }
+            if (white) {
+                for (int x = 0; x < fw; ++x)
+                    out[x] = overWhite[qGray(in[x])];
                 continue;
             }
             for (int x = 0; x < fw; ++x)
