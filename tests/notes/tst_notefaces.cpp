@@ -139,6 +139,10 @@ private slots:
     void compose();
     void shapesDrawnAsThePainterDraws_data();
     void shapesDrawnAsThePainterDraws();
+    void buttonShadedAsThePainterLaysIt_data();
+    void buttonShadedAsThePainterLaysIt();
+    void linesDrawnAsThePainterDraws_data();
+    void linesDrawnAsThePainterDraws();
     void lightsDrawnAsThePainterDraws_data();
     void lightsDrawnAsThePainterDraws();
     void composeMixedRows();
@@ -1410,6 +1414,83 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
     }
 }
 
+void tst_NoteFaces::buttonShadedAsThePainterLaysIt_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small") << QSize(160, 120);
+    QTest::newRow("tall") << QSize(37, 300);
+    QTest::newRow("lower-than-the-corners") << QSize(90, 9);
+    QTest::newRow("one-row-between-the-corners") << QSize(70, 0); // height: the button's own less 2
+}
+
+// A Button face is the theme colour seen through the button's shading, one pixel wider on each
+// side than the face, laid over white as a painter lays a premultiplied picture: only the rows
+// the shading does not repeat are worked out, the rest copied.
+void tst_NoteFaces::buttonShadedAsThePainterLaysIt()
+{
+    QFETCH(QSize, size);
+    const QImage button = gNoteBuild::detail::picture(QStringLiteral("xbutton.pct"), 1);
+    QVERIFY(!button.isNull());
+    if (size.height() == 0)
+        size.setHeight(button.width() - 2);
+    const cTheme theme = plainTheme(QStringLiteral("Button"));
+    const Built b = build(theme, quietNote(), size.width(), size.height());
+    const QImage shading = gNoteBuild_SplitBall(button, size.width() + 2, size.height() + 2);
+    QImage seen(shading.size(), QImage::Format_ARGB32_Premultiplied);
+    const QColor c = theme.stickycolor;
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            const int a = 255 - qGray(shading.pixel(x, y));
+            seen.setPixel(x, y, qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a));
+        }
+    }
+    QImage want(size, QImage::Format_RGB32);
+    want.fill(Qt::white);
+    {
+        QPainter p(&want);
+        p.drawImage(QPoint(-1, -1), seen);
+    }
+    QCOMPARE(b.face, want);
+}
+
+void tst_NoteFaces::linesDrawnAsThePainterDraws_data()
+{
+    QTest::addColumn<QLine>("line");
+    QTest::addColumn<QColor>("colour");
+    const QColor rule(0x37, 0x75, 0xd7);
+    QTest::newRow("level-to-the-edge") << QLine(0, 7, 40, 7) << rule;
+    QTest::newRow("level-inside") << QLine(3, 0, 30, 0) << rule;
+    QTest::newRow("level-backwards") << QLine(30, 19, 3, 19) << rule;
+    QTest::newRow("level-beyond-both-ends") << QLine(-5, 4, 60, 4) << rule;
+    QTest::newRow("level-one-pixel") << QLine(6, 9, 6, 9) << rule;
+    QTest::newRow("level-below-the-picture") << QLine(0, 20, 40, 20) << rule;
+    QTest::newRow("level-see-through") << QLine(0, 7, 40, 7) << QColor(200, 40, 40, 128);
+    QTest::newRow("steep") << QLine(5, 0, 6, 20) << QColor(0xff, 0, 0);
+}
+
+// Level lines are set straight into a plain picture's pixels: they must come out as the painter
+// draws the same line (a painter with a clip takes the painter's way).
+void tst_NoteFaces::linesDrawnAsThePainterDraws()
+{
+    QFETCH(QLine, line);
+    QFETCH(QColor, colour);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage want(40, 20, format), drawn(40, 20, format);
+        want.fill(qRgb(250, 250, 240));
+        drawn.fill(qRgb(250, 250, 240));
+        {
+            QPainter p(&want);
+            p.setClipRect(want.rect());
+            gNoteBuild::detail::line(p, line.x1(), line.y1(), line.x2(), line.y2(), colour);
+        }
+        {
+            QPainter p(&drawn);
+            gNoteBuild::detail::line(p, line.x1(), line.y1(), line.x2(), line.y2(), colour);
+        }
+        QCOMPARE(drawn, want);
+    }
+}
+
 void tst_NoteFaces::lightsDrawnAsThePainterDraws_data()
 {
     QTest::addColumn<int>("type");
@@ -1442,6 +1523,9 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
     };
     // The face grown by grow, its light's area with it: drawn, and as the painter draws it.
     const QSize whole(352, 120);
+    // A colour whose channels meet the light's alphas where the blend's rounding tips (1 x 128,
+    // 77 x 154 of 255 - alpha): a blend rounded otherwise differs only there.
+    QColor colour(200, 40, 40);
     auto both = [&](QSize grow) {
         const QSize s = whole + grow;
         const QRect at(area.topLeft(), area.size() + grow);
@@ -1454,7 +1538,6 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         QImage drawn = start(s);
         gNoteBuild::detail::drawLight(drawn, type, at, corner);
         // Filled with a colour and lit in one pass, on a fresh face: as the light over the fill.
-        const QColor colour(200, 40, 40);
         QImage filledWant(s, QImage::Format_RGB32);
         filledWant.fill(colour);
         {
@@ -1470,6 +1553,12 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         QCOMPARE(drawn, want);
         QCOMPARE(filled, filledWant);
     }
+    colour = QColor(1, 77, 128);
+    {
+        const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
+        QCOMPARE(filled, filledWant);
+    }
+    colour = QColor(200, 40, 40);
     // A light kept from the pictures of one source is not drawn once another gives them.
     gNoteBuild_SetPictureSource([](const QString &, int) {
         QImage piece(40, 36, QImage::Format_ARGB32_Premultiplied);
@@ -1479,6 +1568,18 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
     const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
     QCOMPARE(drawn, want);
     QCOMPARE(filled, filledWant);
+    // Pictures that are not white make a light that is not either: it is kept whole, not as
+    // alphas alone.
+    gNoteBuild_SetPictureSource([](const QString &, int) {
+        QImage piece(40, 36, QImage::Format_ARGB32_Premultiplied);
+        piece.fill(qRgba(90, 60, 30, 90));
+        return piece;
+    });
+    {
+        const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
+        QCOMPARE(drawn, want);
+        QCOMPARE(filled, filledWant);
+    }
 }
 
 // The window image is made several pixels at once, clear, opaque and grey steps the short way:
@@ -1486,7 +1587,7 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
 // a white or coloured face, each pixel is the face's colour times the mask's darkness.
 void tst_NoteFaces::composeMixedRows()
 {
-    const int w = 243, h = 4;
+    const int w = 243, h = 5;
     QImage face(w, h, QImage::Format_RGB32);
     QImage mask(w, h, QImage::Format_RGB32);
     const QRgb kinds[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(77, 77, 77), qRgb(255, 0, 0), qRgb(1, 2, 3)};
@@ -1514,6 +1615,12 @@ void tst_NoteFaces::composeMixedRows()
     for (int x = 5; x < 90; ++x) {
         face.setPixel(x, 2, qRgb((x * 29) % 256, (x * 3) % 256, 255 - x));
         mask.setPixel(x, 2, qRgb(77, 77, 77));
+    }
+    // One grey under a face whose first eight of each sixteen stay and whose last eight change:
+    // sixteen are alike only when all sixteen are.
+    for (int x = 0; x < w; ++x) {
+        face.setPixel(x, 4, x % 16 < 8 ? qRgb(10, 200, 30) : qRgb((x / 16 * 37) % 256, 90, 200));
+        mask.setPixel(x, 4, qRgb(77, 77, 77));
     }
     const QImage out = gNoteBuild_Compose(face, mask);
     QCOMPARE(gNoteBuild_Compose(face.copy(), mask), out);

@@ -198,7 +198,7 @@ void gNoteBuildPaper(QImage &face, QImage &mask, const cTheme &theme, const cNot
         for (int y = 0; y < H; ++y) {
             auto *row = reinterpret_cast<QRgb *>(mask.scanLine(y));
             const bool rim = y == 0 || y == H - 1;
-            std::fill(row, row + W, rim ? qRgb(0, 0, 0) : qRgb(0x7f, 0x7f, 0x7f));
+            detail::fillPixels(row, row + W, rim ? qRgb(0, 0, 0) : qRgb(0x7f, 0x7f, 0x7f));
             row[0] = row[W - 1] = qRgb(0, 0, 0);
         }
     } else {

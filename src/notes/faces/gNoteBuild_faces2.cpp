@@ -106,7 +106,16 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
     if (!button.isNull()) {
         // The theme colour seen through the button's shading: dark shows it, light lets white through.
         // The shading is one pixel wider on each side than the face, which shows its inside.
-        const QImage shading = gNoteBuild_SplitBall(button, W + 2, H + 2);
+        // The shading's rows between its top m and its bottom m are all one row stretched: only
+        // 2m + 1 rows of it are made, and shadingRow tells which of them a row of the whole is.
+        const int m = (button.width() - 1) / 2, tall = H + 2;
+        const bool stretched = m > 0 && tall > 2 * m + 1;
+        const QImage shading = gNoteBuild_SplitBall(button, W + 2, stretched ? 2 * m + 1 : tall);
+        const auto shadingRow = [&](int y) {
+            if (!stretched || y < m)
+                return y;
+            return y < tall - m ? m : y - (tall - m) + m + 1;
+        };
         const QColor c = theme.stickycolor;
         // The shaded colour of each grey, looked up per pixel.
         QRgb level[256];
@@ -118,14 +127,25 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
         // Over a white face a row of shading like the one above it gives the row above again (the
         // shading's middle rows are one row stretched).
         const bool white = detail::isBlank(face);
+        // Over a white face each grey gives one pixel: looked up, not blended.
+        QRgb overWhite[256];
+        for (int g = 0; g < 256; ++g)
+            overWhite[g] = detail::over(level[g], 0xffffffffu);
         detail::ownPixels(face);
-        const int fw = std::min(W, shading.width() - 1), fh = std::min(H, shading.height() - 1);
+        const int fw = std::min(W, shading.width() - 1), fh = std::min(H, tall - 1);
         const size_t rowBytes = size_t(std::max(0, fw)) * sizeof(QRgb);
         for (int y = 0; y < fh; ++y) {
-            const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(y + 1)) + 1;
+            const int row = shadingRow(y + 1), above = shadingRow(y);
+            const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(row)) + 1;
             auto *out = reinterpret_cast<QRgb *>(face.scanLine(y));
-            if (white && y > 0 && std::memcmp(in, shading.constScanLine(y) + sizeof(QRgb), rowBytes) == 0) {
+            if (white && y > 0
+                && (row == above || std::memcmp(in, shading.constScanLine(above) + sizeof(QRgb), rowBytes) == 0)) {
                 std::memcpy(out, face.constScanLine(y - 1), rowBytes);
+                continue;
+            }
+            if (white) {
+                for (int x = 0; x < fw; ++x)
+                    out[x] = overWhite[qGray(in[x])];
                 continue;
             }
             for (int x = 0; x < fw; ++x)

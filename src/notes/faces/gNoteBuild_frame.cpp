@@ -30,6 +30,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 #endif
 
 namespace gNoteBuild {
@@ -495,10 +498,10 @@ void ownPixelsUnder(QImage &image, const std::vector<Run> &runs)
         for (; i < runs.size() && runs[i].y == y; ++i) {
             if (runs[i].cover != 255)
                 continue;
-            std::fill(row + x, row + runs[i].x, 0xffffffffu);
+            fillPixels(row + x, row + runs[i].x, 0xffffffffu);
             x = runs[i].x + runs[i].length;
         }
-        std::fill(row + x, row + w, 0xffffffffu);
+        fillPixels(row + x, row + w, 0xffffffffu);
     }
 }
 
@@ -511,7 +514,7 @@ void paintShape(QImage &image, const Shape &shape, QRgb colour)
     for (const Run &run : runs) {
         auto *to = reinterpret_cast<QRgb *>(bits + run.y * stride) + run.x;
         if (run.cover == 255) {
-            std::fill(to, to + run.length, colour);
+            fillPixels(to, to + run.length, colour);
             continue;
         }
         const uint c = byteMul(colour, run.cover);
@@ -579,7 +582,7 @@ void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills)
             const int from = coverFrom[size_t(run.y)], to = coverTo[size_t(run.y)];
             const auto paint = [&](int x0, int x1) {
                 if (run.cover == 255) {
-                    std::fill(row + x0, row + x1, colour);
+                    fillPixels(row + x0, row + x1, colour);
                     return;
                 }
                 const uint c = byteMul(colour, run.cover);
@@ -733,7 +736,7 @@ void fillGradient(QImage &image, const QColor &top, const QColor &bottom)
         const QRgb c = qRgb(mix(top.red(), bottom.red(), y), mix(top.green(), bottom.green(), y),
                             mix(top.blue(), bottom.blue(), y));
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        std::fill(row, row + w, c);
+        fillPixels(row, row + w, c);
     }
 }
 
@@ -867,7 +870,7 @@ void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRec
         const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(sy));
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
         if (from.width() == 1)
-            std::fill(out + area.left(), out + area.right() + 1, in[from.x()] | 0xff000000u);
+            fillPixels(out + area.left(), out + area.right() + 1, in[from.x()] | 0xff000000u);
         else
             for (int x = area.left(); x <= area.right(); ++x)
                 out[x] = in[from.x() + x - to.x()] | 0xff000000u;
@@ -876,6 +879,20 @@ void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRec
 
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
 {
+    // A level line of an opaque colour straight into the pixels of a plain picture: the painter
+    // draws it pixel by pixel the long way, slower than a whole face.
+    if (y1 == y2 && colour.alpha() == 255 && p.device() && p.device()->devType() == QInternal::Image
+        && p.transform().isIdentity() && !p.hasClipping() && p.opacity() == 1.0
+        && p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        auto *image = static_cast<QImage *>(p.device());
+        if (writable(*image) && image->isDetached() && y1 >= 0 && y1 < image->height()) {
+            const int from = std::max(0, std::min(x1, x2)), to = std::min(image->width() - 1, std::max(x1, x2));
+            auto *row = reinterpret_cast<QRgb *>(image->scanLine(y1));
+            if (from <= to)
+                fillPixels(row + from, row + to + 1, colour.rgb());
+            return;
+        }
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(colour, 0);
@@ -1225,18 +1242,99 @@ __attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *f
         store(out + x, general(load(mask + x), load(face + x)));
     return x;
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLET_COMPOSE_WIDE 1
+// composed() for eight pixels a step on processors with AVX2, picked at run time: a grain mask
+// that changes pixel by pixel (the paper, the socks) takes no shortcut, so every step is the
+// general one, here without a test per step. Lightness as composed() weighs it, for greys and
+// colours alike (r * 11 + g * 16 + b * 5 of a grey v is 32 * v); the division by 255 as above.
+__attribute__((target("avx2"))) int composeWide(const QRgb *face, const QRgb *mask, QRgb *out, int masked)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i white = _mm256_set1_epi32(-1);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    const __m256i grey = _mm256_set1_epi32(0x00ffffff);
+    const __m256i full = _mm256_set1_epi32(255);
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    const __m256i ones = _mm256_set1_epi16(1);
+    // Blue, green, red and the unused alpha byte weigh 5, 16, 11 and 0 (of 32).
+    const __m256i weights = _mm256_set1_epi32(0x000b1005);
+    // The opacity in byte 0 of each pixel spread over the four 16-bit channels of the first two
+    // and of the last two pixels of each half (the halves of a 256-bit register go apart).
+    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0,
+                                               -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8,
+                                                -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const auto times = [&](__m256i channels, __m256i alpha) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(channels, alpha), by255), 7);
+    };
+    const auto general = [&](__m256i m, __m256i f) __attribute__((always_inline, target("avx2"))) {
+        const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(m, weights), ones);
+        const __m256i a = _mm256_sub_epi32(full, _mm256_srli_epi32(sums, 5));
+        const __m256i c = _mm256_or_si256(f, opaque);
+        const __m256i low = times(_mm256_unpacklo_epi8(c, zero), _mm256_shuffle_epi8(a, spreadLow));
+        const __m256i high = times(_mm256_unpackhi_epi8(c, zero), _mm256_shuffle_epi8(a, spreadHigh));
+        return _mm256_packus_epi16(low, high);
+    };
+    const auto load = [&](const QRgb *p) __attribute__((always_inline, target("avx2"))) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); };
+    const auto store = [&](QRgb *p, __m256i v) __attribute__((always_inline, target("avx2"))) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v); };
+    const auto all = [&](__m256i v) __attribute__((always_inline, target("avx2"))) { return _mm256_movemask_epi8(v) == -1; };
+    // Sixteen like the sixteen before them (a see-through sheet of one colour) give those again;
+    // the last ones are never all clear, so clear stands for none yet.
+    __m256i lastMask[2] = {white, white}, lastFace[2] = {zero, zero}, lastMade[2] = {zero, zero};
+    constexpr int kBlock = 16;
+    int x = 0;
+    for (; x + kBlock <= masked; x += kBlock) {
+        const __m256i m0 = load(mask + x), m1 = load(mask + x + 8);
+        const __m256i f0 = load(face + x), f1 = load(face + x + 8);
+        if (all(_mm256_cmpeq_epi32(_mm256_and_si256(m0, m1), white))) {
+            store(out + x, zero);
+            store(out + x + 8, zero);
+        } else if (all(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_or_si256(m0, m1), grey), zero))) {
+            store(out + x, _mm256_or_si256(f0, opaque));
+            store(out + x + 8, _mm256_or_si256(f1, opaque));
+        } else {
+            const __m256i same =
+                _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(m0, lastMask[0]), _mm256_cmpeq_epi32(m1, lastMask[1])),
+                                 _mm256_and_si256(_mm256_cmpeq_epi32(f0, lastFace[0]), _mm256_cmpeq_epi32(f1, lastFace[1])));
+            if (!all(same)) {
+                lastMask[0] = m0;
+                lastMask[1] = m1;
+                lastFace[0] = f0;
+                lastFace[1] = f1;
+                lastMade[0] = general(m0, f0);
+                lastMade[1] = general(m1, f1);
+            }
+            store(out + x, lastMade[0]);
+            store(out + x + 8, lastMade[1]);
+        }
+    }
+    for (; x + 8 <= masked; x += 8)
+        store(out + x, general(load(mask + x), load(face + x)));
+    return x;
+}
+
+bool composeWideHere()
+{
+    static const bool here = __builtin_cpu_supports("avx2");
+    return here;
+}
+#endif
 #endif
 
 void composeRow(const QRgb *face, const QRgb *mask, QRgb *out, int masked, int width)
 {
     int x = 0;
-#if defined(__SSE2__)
+#if defined(QUILLET_COMPOSE_WIDE)
+    x = composeWideHere() ? composeWide(face, mask, out, masked) : composeSteps(face, mask, out, masked);
+#elif defined(__SSE2__)
     x = composeSteps(face, mask, out, masked);
 #endif
     for (; x < masked; ++x)
         out[x] = composed(face[x], mask[x]);
     if (x < width)
-        std::fill(out + x, out + width, QRgb(0));
+        detail::fillPixels(out + x, out + width, QRgb(0));
 }
 
 // Composes into out from face, or from out's own pixels (still the face's) when face is null.
@@ -1251,7 +1349,7 @@ void composeInto(QImage &out, const QImage *face, const QImage &mask)
         if (y < m.height())
             composeRow(fl, reinterpret_cast<const QRgb *>(m.constScanLine(y)), ol, masked, width);
         else
-            std::fill(ol, ol + width, QRgb(0));
+            detail::fillPixels(ol, ol + width, QRgb(0));
     }
 }
 

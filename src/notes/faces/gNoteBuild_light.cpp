@@ -12,6 +12,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace gNoteBuild {
 
 namespace {
@@ -227,7 +231,27 @@ struct KeptLight
     int type, width, height, corner, generation;
     QImage light;
     detail::Spans spans;
+    // Its alphas row by row when every pixel is white at its alpha (most lights), else empty.
+    std::vector<uchar> alpha;
 };
+
+std::vector<uchar> whiteAlphas(const QImage &light)
+{
+    if (light.format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    const int w = light.width();
+    std::vector<uchar> alpha(size_t(w) * size_t(light.height()));
+    for (int y = 0; y < light.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(light.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const uint a = row[x] >> 24;
+            if (row[x] != a * 0x01010101u)
+                return {};
+            alpha[size_t(y) * size_t(w) + size_t(x)] = uchar(a);
+        }
+    }
+    return alpha;
+}
 
 // A light depends on its type, size and corner only: the lights of the last few sizes are kept,
 // with the parts of their rows that are not clear, so a build at a size seen before blends only
@@ -247,23 +271,152 @@ const KeptLight &keptLight(int type, const QSize &size, int corner)
     } else {
         QImage light = gNoteBuild_CreateReflection(type, size.width(), size.height(), corner);
         detail::Spans spans = detail::spansOf(light);
-        qsizetype bytes = light.sizeInBytes();
+        std::vector<uchar> alpha = whiteAlphas(light);
+        const auto bytesOf = [](const KeptLight &k) { return k.light.sizeInBytes() + qsizetype(k.alpha.size()); };
+        qsizetype bytes = light.sizeInBytes() + qsizetype(alpha.size());
         for (const KeptLight &k : kept)
-            bytes += k.light.sizeInBytes();
+            bytes += bytesOf(k);
         while (!kept.empty() && (kept.size() >= kKept || bytes > kKeptBytes)) {
-            bytes -= kept.front().light.sizeInBytes();
+            bytes -= bytesOf(kept.front());
             kept.erase(kept.begin());
         }
-        kept.push_back({type, size.width(), size.height(), corner, generation, std::move(light), std::move(spans)});
+        kept.push_back({type, size.width(), size.height(), corner, generation, std::move(light), std::move(spans),
+                        std::move(alpha)});
     }
     return kept.back();
 }
 
 } // namespace
 
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLET_LIT_WIDE 1
+namespace {
+
+// A light pixel c laid over one colour (its channels at 16 bits, the first two and the last two
+// pixels of each half): c plus the colour times 255 - its alpha, rounded as over() rounds.
+__attribute__((target("avx2"), always_inline)) inline __m256i litOver(__m256i c, __m256i colourLow,
+                                                                     __m256i colourHigh)
+{
+    const __m256i half = _mm256_set1_epi16(0x80);
+    // 255 - the alpha in byte 3 of each pixel, spread over the 16-bit channels of the first two
+    // and of the last two pixels of each half.
+    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                                               -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                                                11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    const __m256i rest = _mm256_xor_si256(c, _mm256_set1_epi32(-1)); // 255 - each byte
+    const __m256i tLow = _mm256_mullo_epi16(colourLow, _mm256_shuffle_epi8(rest, spreadLow));
+    const __m256i tHigh = _mm256_mullo_epi16(colourHigh, _mm256_shuffle_epi8(rest, spreadHigh));
+    const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tLow, half), _mm256_srli_epi16(tLow, 8)), 8);
+    const __m256i high =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tHigh, half), _mm256_srli_epi16(tHigh, 8)), 8);
+    return _mm256_add_epi32(c, _mm256_packus_epi16(low, high));
+}
+
+// The light's pixels from[x0..x1) laid over one colour, eight a step on processors with AVX2
+// (picked at run time). Answers where it stopped.
+__attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(int(under));
+    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero), colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
+    }
+    return x;
+}
+
+// The same for a white light kept as its alphas alone (a quarter of the memory read): pixel x's
+// alpha is alpha[x - shift].
+__attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, int shift, int x0, int x1,
+                                                 QRgb under)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(int(under));
+    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero), colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    // Each pixel's alpha in all four of its bytes: premultiplied white.
+    const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                           8, 8, 8, 8, 12, 12, 12, 12);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift))));
+        const __m256i c = _mm256_shuffle_epi8(a, white);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
+    }
+    return x;
+}
+
+// A white light kept as its alphas laid over the pixels to[x0..x1), eight a step: each is the
+// light pixel plus what is under it times 255 - its alpha, as drawOver blends. Eight clear ones in a
+// row are passed over. Pixel x's alpha is alpha[x - shift]; answers where it stopped.
+__attribute__((target("avx2"))) int blendWhiteWide(QRgb *to, const uchar *alpha, int shift, int x0, int x1)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                           8, 8, 8, 8, 12, 12, 12, 12);
+    // 255 - the alpha in byte 0 of each pixel, over the 16-bit channels of the first two and of the
+    // last two pixels of each half.
+    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0,
+                                               -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8,
+                                                -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const __m256i full = _mm256_set1_epi32(255);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift)));
+        if (_mm_cvtsi128_si64(eight) == 0)
+            continue;
+        const __m256i a = _mm256_cvtepu8_epi32(eight);
+        const __m256i rest = _mm256_sub_epi32(full, a);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(to + x));
+        const __m256i tLow = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(rest, spreadLow));
+        const __m256i tHigh = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(rest, spreadHigh));
+        const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tLow, half), _mm256_srli_epi16(tLow, 8)), 8);
+        const __m256i high =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tHigh, half), _mm256_srli_epi16(tHigh, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + x),
+                            _mm256_add_epi32(_mm256_shuffle_epi8(a, white), _mm256_packus_epi16(low, high)));
+    }
+    return x;
+}
+
+bool litWideHere()
+{
+    static const bool here = __builtin_cpu_supports("avx2");
+    return here;
+}
+
+} // namespace
+#endif
+
 void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
 {
     const KeptLight &k = keptLight(type, area.size(), corner);
+#if defined(QUILLET_LIT_WIDE)
+    const QRect drawn = QRect(area.topLeft(), k.light.size()) & face.rect();
+    if (!k.alpha.empty() && litWideHere() && !drawn.isEmpty()
+        && (face.format() == QImage::Format_RGB32 || face.format() == QImage::Format_ARGB32_Premultiplied)) {
+        // A white light: only its alphas are read.
+        ownPixels(face);
+        const QPoint at = area.topLeft();
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+            const size_t ly = size_t(y - at.y());
+            const int x0 = std::max(drawn.left(), k.spans.first[ly] + at.x());
+            const int x1 = std::min(drawn.right() + 1, k.spans.end[ly] + at.x());
+            if (x0 >= x1)
+                continue;
+            auto *row = reinterpret_cast<QRgb *>(face.scanLine(y));
+            const uchar *alpha = k.alpha.data() + ly * size_t(k.light.width());
+            for (int x = blendWhiteWide(row, alpha, at.x(), x0, x1); x < x1; ++x)
+                row[x] = over(uint(alpha[x - at.x()]) * 0x01010101u, row[x]);
+        }
+        return;
+    }
+#endif
     drawOver(face, area.topLeft(), k.light, &k.spans);
 }
 
@@ -298,14 +451,22 @@ void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &
             x1 = std::min(lit.right() + 1, k.spans.end[size_t(y - at.y())] + at.x());
         }
         if (x0 >= x1) {
-            std::fill(row, row + w, under);
+            fillPixels(row, row + w, under);
             continue;
         }
-        std::fill(row, row + x0, under);
+        fillPixels(row, row + x0, under);
         const auto *from = reinterpret_cast<const QRgb *>(k.light.constScanLine(y - at.y())) - at.x();
-        for (int x = x0; x < x1; ++x)
+        int x = x0;
+#if defined(QUILLET_LIT_WIDE)
+        if (litWideHere() && !k.alpha.empty())
+            x = litWideWhite(row, k.alpha.data() + size_t(y - at.y()) * size_t(k.light.width()), at.x(), x0, x1,
+                             under);
+        else if (litWideHere())
+            x = litWide(row, from, x0, x1, under);
+#endif
+        for (; x < x1; ++x)
             row[x] = from[x] + rest[from[x] >> 24];
-        std::fill(row + x1, row + w, under);
+        fillPixels(row + x1, row + w, under);
     }
 }
 
@@ -331,10 +492,10 @@ QImage detail::splitBallAround(const QImage &source, int w, int h, const QRect &
     for (int y = 0; y < result.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(result.scanLine(y));
         if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
-            std::fill(row, row + result.width(), centre);
+            fillPixels(row, row + result.width(), centre);
         } else {
-            std::fill(row, row + skip.left(), centre);
-            std::fill(row + skip.right() + 1, row + result.width(), centre);
+            fillPixels(row, row + skip.left(), centre);
+            fillPixels(row + skip.right() + 1, row + result.width(), centre);
         }
     }
     const struct

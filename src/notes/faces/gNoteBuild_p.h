@@ -10,11 +10,34 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class QPainter;
 class cNote;
 class cTheme;
 
 namespace gNoteBuild::detail {
+
+// Sets the pixels [to, end) to one value, sixteen bytes a store: at the optimisation level the
+// program is built with, the compiler's own loop for std::fill writes one pixel a step.
+inline void fillPixels(QRgb *to, QRgb *end, QRgb value)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(int(value));
+    for (; end - to >= 16; to += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 4), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 12), v);
+    }
+    for (; end - to >= 4; to += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), v);
+#endif
+    for (; to < end; ++to)
+        *to = value;
+}
 
 // A picture of a size and format whose pixels are as they come: the caller writes every one. Its
 // memory is kept for the next build once it is let go.
