@@ -26,6 +26,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -897,8 +899,8 @@ void tst_SubServer::batchOpensInPlace_data()
     QTest::newRow("parts-not-dropping") << 230 << false;
 }
 
-// A fetched batch: every note stored in the order sent, the notes file holding them all when the run
-// ends, and every window shown in its layer's area, none still on its way there.
+// A fetched batch: every note stored in the order sent, the notes file written once for them all,
+// and every window shown in its layer's area, none still on its way there.
 void tst_SubServer::batchOpensInPlace()
 {
     QFETCH(int, count);
@@ -918,9 +920,14 @@ void tst_SubServer::batchOpensInPlace()
     gLayers::gLayersReplaceAll(layers);
     foundAt(server.port());
     gQLSSServer::gQLSServerInit();
+    // Each write of the notes file replaces it in its folder.
+    QFileSystemWatcher folder({QFileInfo(notesPath()).absolutePath()});
+    QSignalSpy written(&folder, &QFileSystemWatcher::directoryChanged);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gQLSSServer::gQLSServerCheck();
     QVERIFY(finished.wait(60000));
+    QTRY_VERIFY(!written.isEmpty());
+    QCOMPARE(written.size(), 1);
     const QList<std::shared_ptr<cNote>> stored = zOrovGlobals::iNotes()->NoteArray;
     QCOMPARE(stored.size(), count);
     QFile file(notesPath());
