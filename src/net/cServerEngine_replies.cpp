@@ -16,11 +16,16 @@
 #include "notes/manager/zOrovGlobals.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 namespace {
 
 const QChar kSep(4);
+// A part of an imported batch: at most this many notes, and no more once it took this long (the
+// event loop, a quit among it, runs between parts).
+constexpr int kImportPart = 100;
+constexpr qint64 kImportPartMs = 100;
 constexpr int kMaxNoteIdDigits = 18; // after the leading "0": the number fits in 64 bits
 
 // What a received text costs while it is held.
@@ -443,8 +448,19 @@ void cServerEngine::importNext()
             return;
         }
         m_lastTick.start();
-        if (!iServerOpenWindow(m_importing.takeFirst()))
-            m_batchClean = false;
+        // A part of the batch at a time, its windows opened together as start-up opens them; the
+        // event loop runs between parts.
+        QElapsedTimer part;
+        part.start();
+        m_soundNewNotes = true;
+        {
+            const zOrovGlobals::ReceivedTogether together;
+            for (int taken = 0; !m_importing.isEmpty() && taken < kImportPart && part.elapsed() < kImportPartMs; ++taken) {
+                if (!iServerOpenWindow(m_importing.takeFirst()))
+                    m_batchClean = false;
+            }
+        }
+        m_soundNewNotes = false;
         QTimer::singleShot(0, this, [this] { importNext(); });
     });
 }
@@ -503,10 +519,8 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         if (parts.size() > 2 && gText::gTextSame(parts.at(1), QStringLiteral("DELIVERYREPORTOFLOCALNOTEID")))
             note.text = QStringLiteral("Delivery report of:\n\n") + gArchive::gArchiveGetInfoDeliveryReport(parts.at(2));
 
-        // The batch's end writes the notes file; the notes of a batch are placed one by one.
-        m_soundNewNotes = true;
-        const zOrovGlobals::ReceiveResult received = zOrovGlobals::zOrovReceive(note, [](bool) {});
-        m_soundNewNotes = false;
+        // The batch's end writes the notes file.
+        const zOrovGlobals::ReceiveResult received = zOrovGlobals::zOrovReceive(note);
         using Status = zOrovGlobals::ReceiveResult::Status;
         if (received.status == Status::Refused) {
             clean = true; // refused by the blacklist: nothing to keep on the server either

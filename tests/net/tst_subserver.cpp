@@ -26,6 +26,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -90,6 +94,8 @@ private slots:
     void faults_data();
     void faults();
     void closeMidBatch();
+    void batchOpensInPlace_data();
+    void batchOpensInPlace();
     void putAfterSignUp_data();
     void putAfterSignUp();
     void putAtRunEnd_data();
@@ -882,6 +888,63 @@ void tst_SubServer::closeMidBatch()
     for (const auto &stored : zOrovGlobals::iNotes()->NoteArray)
         QCOMPARE(stored->Origin, QStringLiteral("L"));
     QTRY_COMPARE(server.receivedWords().count(QStringLiteral("deleteallloadednotes")), 1);
+}
+
+void tst_SubServer::batchOpensInPlace_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("one-part-dropping") << 5 << true;
+    QTest::newRow("parts-dropping") << 230 << true;
+    QTest::newRow("parts-not-dropping") << 230 << false;
+}
+
+// A fetched batch: every note stored in the order sent, the notes file written once for them all,
+// and every window shown in its layer's area, none still on its way there.
+void tst_SubServer::batchOpensInPlace()
+{
+    QFETCH(int, count);
+    QFETCH(bool, drop);
+    QJsonArray notes;
+    QStringList ids;
+    for (int i = 0; i < count; ++i) {
+        ids << QStringLiteral("0%1").arg(count - i, 11, 10, QLatin1Char('0')); // sent last number first
+        notes.append(ServerFixture::serverNote(ids.last(), QStringLiteral("bob"), ServerFixture::b64(QString::number(i))));
+    }
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
+                       writeState(QString::fromUtf8(QJsonDocument(notes).toJson(QJsonDocument::Compact)))});
+    startStore();
+    gPreferences::gPref().WindowDrop = drop;
+    gLayers::LayerTable layers; // one placing layer: rows of notes from 20,40
+    layers.append({"Default", "0", "1", "0", "20", "40", "700", "500", "1", "1", "V"});
+    gLayers::gLayersReplaceAll(layers);
+    foundAt(server.port());
+    gQLSSServer::gQLSServerInit();
+    // Each write of the notes file replaces it in its folder.
+    QFileSystemWatcher folder({QFileInfo(notesPath()).absolutePath()});
+    QSignalSpy written(&folder, &QFileSystemWatcher::directoryChanged);
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gQLSSServer::gQLSServerCheck();
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY(!written.isEmpty());
+    QCOMPARE(written.size(), 1);
+    const QList<std::shared_ptr<cNote>> stored = zOrovGlobals::iNotes()->NoteArray;
+    QCOMPARE(stored.size(), count);
+    QFile file(notesPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("<note "), count);
+    QVERIFY(!zOrovGlobals::zOrovSlidesPending());
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(stored.at(i)->ID, ids.at(i));
+        QCOMPARE(stored.at(i)->Origin, QStringLiteral("L"));
+        const NoteWindowBase *window = windows.at(i);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->Note, stored.at(i));
+        QVERIFY2(QRect(10, 30, 720, 520).contains(window->pos()),
+                 qPrintable(QStringLiteral("%1,%2").arg(window->x()).arg(window->y())));
+    }
 }
 
 void tst_SubServer::putAfterSignUp_data()

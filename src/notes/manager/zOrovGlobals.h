@@ -157,6 +157,20 @@ struct ReceiveResult
 // called from the event loop once the write is done (Pending); without, the write is done when this
 // returns (Stored).
 ReceiveResult zOrovReceive(const Received &note, std::function<void(bool written)> written = {});
+// Notes received together (a server's batch, a part at a time): while one is open, zOrovReceive
+// makes and stores each record, but its window waits; when the outermost one closes, the notes'
+// sizes are measured together, the notes placed (each alone where the last pass holds, else in
+// one pass) and their windows opened and shown as start-up opens them. A note received without
+// `written` while one is open is not written by zOrovReceive (Pending): whoever opened the batch
+// writes the notes file once for all of them.
+class ReceivedTogether final
+{
+public:
+    ReceivedTogether();
+    ~ReceivedTogether();
+    Q_DISABLE_COPY_MOVE(ReceivedTogether)
+    static bool open();
+};
 // A valid alarm moment ("yyyy-MM-dd HH:mm:ss", not the zero date).
 bool zOrovIsAlarmMoment(const QString &text);
 // Tests: runs after the note element was made, before its record is.

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class cNote;
 class cNotes;
@@ -82,6 +83,11 @@ void placementTakeChanges();
 // pass is known and the note sorts after every note of its layer: its number in display order and
 // its stored place (no window of it is open yet). False, and nothing done, where a pass is needed.
 bool placeNewLast(cNote &note);
+// As placeNewLast for the record at index, where every record after it is new as well and placed
+// after it; opening is the size its window will open at (measured here when not given). Without
+// renumberLater, a note whose later layers hold notes is left to a pass (a batch of such notes
+// would walk the store once each).
+bool placeNew(cNote &note, int index, const std::optional<QSize> &opening, bool renumberLater);
 // The layer a category stands for, as every placement pass looks it up: its name as the layer
 // table spells it, that name with its comma and letter case folded (the sort key's first part),
 // and its table row.
@@ -92,6 +98,19 @@ struct LayerOf
     QString row;
 };
 LayerOf layerOf(const QString &category);
+// Notes received together: the record of a note is made and kept for the batch's end
+// (zOrovLoadReceived inside a ReceivedTogether).
+void receiveTogether(pugi::xml_node element, const QString &id, std::function<void(bool written)> written);
+// The write-behind for notes already placed: written with the next write of the notes file.
+void writeSoon(std::function<void(bool written)> written);
+// A note window for the record, laid out, in the window list and not shown yet; none without a
+// window factory.
+NoteWindowBase *makeHiddenWindow(const std::shared_ptr<cNote> &note);
+// Shows windows made hidden, under the show filter, each painted once from its expose; their
+// first paints wait until the last one is shown and are then painted in parts.
+void showHeld(const QList<QPointer<NoteWindowBase>> &windows);
+// New windows waiting above the screen drop down together (a few one after another).
+void dropTogether(const QList<QPointer<NoteWindowBase>> &windows);
 // Runs a write of the notes file that the notes received just now wait for, now instead of at the
 // end of the write-behind window.
 void writeBehindFlush();

@@ -500,11 +500,19 @@ detail::LayerOf detail::layerOf(const QString &category)
 
 bool detail::placeNewLast(cNote &note)
 {
+    cNotes *notes = iNotes();
+    if (!notes || notes->NoteArray.isEmpty() || notes->NoteArray.last().get() != &note)
+        return false;
+    return placeNew(note, int(notes->NoteArray.size()) - 1, std::nullopt, true);
+}
+
+bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &opening, bool renumberLater)
+{
     KnownPass &known = placement().known;
     cNotes *notes = iNotes();
-    if (!known.valid || !notes || notes->NoteArray.isEmpty() || notes->NoteArray.last().get() != &note)
+    if (!known.valid || !notes || index < 0 || index >= notes->NoteArray.size() ||
+        notes->NoteArray.at(index).get() != &note)
         return false;
-    const int index = int(notes->NoteArray.size()) - 1;
     const detail::LayerOf of = detail::layerOf(note.Category);
     const QString &name = of.name;
     const QString &folded = of.folded;
@@ -531,6 +539,10 @@ bool detail::placeNewLast(cNote &note)
             later = later || it->second.count > 0;
     }
     number += layer.count;
+    if (later && !renumberLater) {
+        known.valid = false; // the notes of the later layers move up: a pass numbers them
+        return false;
+    }
     if (later) {
         NoteLock::Walk busy(notes->BusyArray);
         for (const std::shared_ptr<cNote> &record : std::as_const(notes->NoteArray)) {
@@ -542,10 +554,12 @@ bool detail::placeNewLast(cNote &note)
 
     const std::array<int, 4> stored = coordinatesOf(note.Coordinates);
     QSize size(stored[2], stored[3]);
-    if (detail::sizeRule() && area.places()) {
-        const QList<QSize> opening = detail::sizeRule()({&note});
-        if (opening.size() == 1)
-            size = opening.first();
+    if (opening && area.places()) {
+        size = *opening;
+    } else if (detail::sizeRule() && area.places()) {
+        const QList<QSize> measured = detail::sizeRule()({&note});
+        if (measured.size() == 1)
+            size = measured.first();
     }
     QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
     const int drawnBefore = layer.placer.drawn();
@@ -606,6 +620,19 @@ void zOrovShowOrNot(NoteWindowBase *window)
 {
     if (window)
         window->setVisible(zOrovPassesFilter(*window, gPreferences::gPref().NoteShow));
+}
+
+void detail::dropTogether(const QList<QPointer<NoteWindowBase>> &windows)
+{
+    std::vector<Slide> slides;
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        if (window && window->isVisible() && window->y() < 1) {
+            watchClose(window);
+            slides.push_back(Slide{window, QRect(window->x(), 60, window->width(), window->height())});
+        }
+    }
+    if (!slides.empty())
+        queuePassSlides(std::move(slides));
 }
 
 void zOrovDropDown(NoteWindowBase *window)

@@ -111,7 +111,7 @@ ReceiveResult zOrovReceive(const Received &arrived, std::function<void(bool writ
         return result;
     result.id = id;
     result.status = ReceiveResult::Status::Pending;
-    if (!waits) {
+    if (!waits && !ReceivedTogether::open()) {
         // A caller that waits for nothing has the note in the notes file (or the failed write
         // told) when this returns.
         detail::writeBehindFlush();

@@ -209,6 +209,11 @@ void zOrovSaveSoon(std::function<void(bool written)> written)
     saveSoon(std::move(written), true);
 }
 
+void detail::writeSoon(std::function<void(bool written)> written)
+{
+    saveSoon(std::move(written), false);
+}
+
 void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written)
 {
     cNotes *notes = iNotes();
@@ -217,6 +222,10 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
             if (written)
                 written(false);
         });
+        return;
+    }
+    if (ReceivedTogether::open()) {
+        detail::receiveTogether(element, id, std::move(written));
         return;
     }
     // Where the last pass still holds, the note is placed on its own before its window opens, so

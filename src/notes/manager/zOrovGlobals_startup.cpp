@@ -634,6 +634,27 @@ NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
     return window;
 }
 
+NoteWindowBase *detail::makeHiddenWindow(const std::shared_ptr<cNote> &note)
+{
+    return makeNoteWindow(note);
+}
+
+void detail::showHeld(const QList<QPointer<NoteWindowBase>> &windows)
+{
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        if (!window)
+            continue;
+        if (!window->isVisible()) {
+            fillUntilFirstPaint(window);
+            zOrovShowOrNot(window);
+        }
+        if (window->isVisible())
+            holdFirstPaint(window);
+    }
+    if (FirstPaints *paints = firstPaints())
+        paints->release();
+}
+
 void zOrovDoRefresh()
 {
     zOrovDimOverlayOff(false);

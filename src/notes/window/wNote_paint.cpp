@@ -31,6 +31,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -119,6 +120,24 @@ const Finished *finishedFor(const FinishedKey &key)
     return finishedPictures().find([&](const Finished &f) { return f.key == key; });
 }
 
+// The notes a server client opens in one go (a part of its batch) sound each theme once, not once
+// per note.
+QSet<QString> &soundedThisTurn()
+{
+    static QSet<QString> sounded;
+    return sounded;
+}
+
+bool firstSoundOfTurn(const QString &theme)
+{
+    QSet<QString> &sounded = soundedThisTurn();
+    if (sounded.isEmpty())
+        QTimer::singleShot(0, qApp, [] { soundedThisTurn().clear(); });
+    const qsizetype before = sounded.size();
+    sounded.insert(theme.toCaseFolded());
+    return sounded.size() > before;
+}
+
 } // namespace
 
 // ---- theme ----
@@ -168,7 +187,8 @@ void wNote::DoLoadTheme()
         const bool server = gText::gTextSame(Note->Origin, "S") || gText::gTextSame(Note->Origin, "L");
         const bool local = gText::gTextSame(Note->Origin, "R");
         if ((server && pref.NotifyNewServerSound == notInUse) || (local && pref.NotifyNewBonjourSound == notInUse)) {
-            gTheme::ThemePlaySound(Note->Theme);
+            if (firstSoundOfTurn(Note->Theme))
+                gTheme::ThemePlaySound(Note->Theme);
         }
     }
 }
