@@ -469,7 +469,9 @@ void cServerEngine::finishBatch()
 {
     m_importRunning = false;
     m_lastTick.start();
-    zOrovGlobals::zOrovSave();
+    // The server's copy is the only one until the notes file holds the batch.
+    cNotes *notes = zOrovGlobals::iNotes();
+    const bool written = notes && zOrovGlobals::zOrovSaveStore(*notes).ok();
     zOrovGlobals::zOrovSetCategory();
     m_lastTick.start();
     const cPreferences &prefs = gPreferences::gPref();
@@ -479,7 +481,7 @@ void cServerEngine::finishBatch()
             gSND::PlaySystemSound(prefs.NotifyNewServerSound);
     }
     // The server keeps its copy unless every note of the batch is readable here (or refused).
-    if (prefs.DeleteAfterLoad && m_batchClean)
+    if (prefs.DeleteAfterLoad && m_batchClean && written)
         putInternal(QStringLiteral("deleteallloadednotes"), QString());
     m_batchClean = true;
     dispatchPending();

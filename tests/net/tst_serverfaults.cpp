@@ -15,7 +15,9 @@
 #include "notes/manager/zOrovGlobals.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -41,6 +43,7 @@ private slots:
     void scenarios_data();
     void scenarios();
     void closeMidBatch();
+    void unwritableNotesFileKeepsTheServerCopy();
     void wrongKeyThenRightKey();
     void unaskedRefresh();
     void cancelAfterWrite();
@@ -301,6 +304,25 @@ void tst_ServerFaults::closeMidBatch()
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
     QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 2);
+}
+
+void tst_ServerFaults::unwritableNotesFileKeepsTheServerCopy()
+{
+    QJsonArray notes;
+    notes.append(serverNote(QStringLiteral("000000000003"), QStringLiteral("bob"), b64(QStringLiteral("three"))));
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("unwritable.json"), notes)});
+    startStore();
+    gPreferences::gPref().DeleteAfterLoad = true;
+    // A folder where the notes file was: every write of it fails.
+    QFile::remove(notesPath());
+    QVERIFY(QDir().mkpath(notesPath()));
+    startClient(server.port());
+    QSignalSpy finished(engine(), &cServerEngine::runFinished);
+    gServer::iServerCheck();
+    QVERIFY(finished.wait(30000));
+    QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 1);
+    QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
+    QVERIFY(QDir(notesPath()).removeRecursively());
 }
 
 void tst_ServerFaults::wrongKeyThenRightKey()
