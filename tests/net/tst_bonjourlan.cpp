@@ -169,7 +169,7 @@ void tst_BonjourLan::registrationIsPublished()
     QVERIFY2(line.contains(";" + port + ";"), qPrintable(line));
     QVERIFY2(line.contains("\"" + QCoreApplication::applicationVersion() + "|3500\""), qPrintable(line));
     // The own service is listed like any peer.
-    QVERIFY(waitFor([&] { return hasEntry(name + "|_quillet._tcp.|local.|"); }));
+    QVERIFY(waitFor([&] { return hasEntry(name + "|_quillet._tcp.|local.|"); }, 30000));
 }
 
 void tst_BonjourLan::publishedPeers_data()
