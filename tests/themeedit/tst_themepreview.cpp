@@ -193,6 +193,10 @@ void tst_ThemePreview::previewRepaintsWhatItBuilt()
     wThemeMod *editor = open(QStringLiteral("Aqua"));
     QSignalSpy built(editor, &wThemeMod::exampleBuilt);
     QVERIFY(built.wait(20000));
+    // The window's activation asks for a build of its own (a new backdrop), later on a slow build:
+    // the repaint is compared once nothing more is due.
+    while (built.wait(500)) {
+    }
     const auto shown = [editor] {
         QImage picture(editor->cvExample->size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
