@@ -167,6 +167,15 @@ void restartNotes(const QByteArray &notesFileBytes)
     zOrovGlobals::zOrovInit();
 }
 
+bool restartNotesNowAndThen()
+{
+    static int runs = 0;
+    if (++runs % 200 != 0)
+        return false;
+    restartNotes();
+    return true;
+}
+
 void sweep()
 {
     // Copies kept aside of unreadable files (on the Desktop, beside the store) pile up over millions

@@ -31,6 +31,9 @@ void writeFile(const QString &path, const QByteArray &data);
 void startNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"));
 // Closes every note and opens notesFile as the notes file, over the stores startNotes made.
 void restartNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"));
+// Before each input of a target that adds notes: every 200th input starts an empty notes file, so
+// the store (and each input's work) stays small over a long run. True when it did.
+bool restartNotesNowAndThen();
 
 // After every input: clears away now and then what the program keeps aside of unreadable files.
 void sweep();

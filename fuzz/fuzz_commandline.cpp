@@ -22,9 +22,7 @@ void fuzzSetup()
 
 void fuzzOne(const QByteArray &input)
 {
-    static int runs = 0;
-    if (++runs % 200 == 0)
-        Fuzz::restartNotes();
+    Fuzz::restartNotesNowAndThen();
     QStringList arguments{QStringLiteral("quillet")};
     for (const QByteArray &line : input.split('\n'))
         arguments << QString::fromLocal8Bit(line);

@@ -24,9 +24,7 @@ void fuzzSetup()
 
 void fuzzOne(const QByteArray &input)
 {
-    static int runs = 0;
-    if (++runs % 200 == 0) {
-        Fuzz::restartNotes();
+    if (Fuzz::restartNotesNowAndThen()) {
         gPreferences::gPref().DefaultTheme = QStringLiteral("@");
     }
     if (input.isEmpty())

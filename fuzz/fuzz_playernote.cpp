@@ -12,9 +12,7 @@ void fuzzSetup()
 
 void fuzzOne(const QByteArray &input)
 {
-    static int runs = 0;
-    if (++runs % 200 == 0)
-        Fuzz::restartNotes();
+    Fuzz::restartNotesNowAndThen();
     const QString text = giPod::iPodNoteText(input);
     zOrovGlobals::zOrovCreateDesktopNote(0, text, QString(), QString(), false);
 }

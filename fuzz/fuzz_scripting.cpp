@@ -19,9 +19,7 @@ void fuzzSetup()
 
 void fuzzOne(const QByteArray &input)
 {
-    static int runs = 0;
-    if (++runs % 200 == 0)
-        Fuzz::restartNotes();
+    Fuzz::restartNotesNowAndThen();
     if (input.isEmpty())
         return;
     static const QString methods[] = {QStringLiteral("Send"), QStringLiteral("MakeStickyFromText"),

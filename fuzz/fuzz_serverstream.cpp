@@ -18,9 +18,7 @@ void fuzzSetup()
 
 void fuzzOne(const QByteArray &input)
 {
-    static int runs = 0;
-    if (++runs % 200 == 0)
-        Fuzz::restartNotes();
+    Fuzz::restartNotesNowAndThen();
     if (input.isEmpty())
         return;
     const unsigned char control = static_cast<unsigned char>(input.at(0));
