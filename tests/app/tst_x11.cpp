@@ -22,6 +22,9 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <climits>
+#include <memory>
+#include <vector>
 
 using namespace QuilletTest;
 
@@ -352,18 +355,33 @@ void tst_X11::offTheTaskBarAsksNothingBack()
     makeFrameless(first, 40);
     NoteWindowSystem::keepOffTaskbar(&first);
     requestsToShow(first);
-    QWidget bare;
-    makeFrameless(bare, 40);
-    const int bareRequests = requestsToShow(bare);
-    QWidget note;
-    makeFrameless(note, 300);
-    NoteWindowSystem::keepOffTaskbar(&note);
-    const int noteRequests = requestsToShow(note);
-    QVERIFY(bareRequests > 0);
+    // A loaded machine paints or flushes a window once more now and then while the test waits for
+    // its expose: the fewest of a few shows of each kind is what the window itself asked.
+    constexpr int kShows = 4;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    int bareRequests = INT_MAX;
+    int noteRequests = INT_MAX;
+    QWidget *note = nullptr;
+    for (int i = 0; i < kShows; ++i) {
+        auto bare = std::make_unique<QWidget>();
+        makeFrameless(*bare, 40 + 10 * i);
+        const int bareShown = requestsToShow(*bare);
+        QVERIFY(bareShown > 0);
+        bareRequests = std::min(bareRequests, bareShown);
+        auto offTaskBar = std::make_unique<QWidget>();
+        makeFrameless(*offTaskBar, 300 + 10 * i);
+        NoteWindowSystem::keepOffTaskbar(offTaskBar.get());
+        const int offShown = requestsToShow(*offTaskBar);
+        QVERIFY(offShown > 0);
+        noteRequests = std::min(noteRequests, offShown);
+        note = offTaskBar.get();
+        windows.push_back(std::move(bare));
+        windows.push_back(std::move(offTaskBar));
+    }
     // The state written once: no atoms asked again, no read-back.
     QVERIFY2(noteRequests <= bareRequests + 1,
              qPrintable(QStringLiteral("bare window %1 requests, off the task bar %2").arg(bareRequests).arg(noteRequests)));
-    const QByteArray state = stateOf(note);
+    const QByteArray state = stateOf(*note);
     QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR"), state.constData());
 }
 

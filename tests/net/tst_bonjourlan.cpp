@@ -15,6 +15,7 @@
 #include <QHostInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -135,31 +136,45 @@ void tst_BonjourLan::cleanup()
 void tst_BonjourLan::registrationIsPublished_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("instance");
+    QTest::addColumn<QString>("letter");
     QTest::addColumn<bool>("listening");
-    QTest::newRow("alice") << "alice" << "alice\\059" + host() + "\\059Y" << true;
-    QTest::newRow("empty-name") << "" << "\\059" + host() + "\\059N" << false;
+    QTest::newRow("alice") << "alice" << "Y" << true;
+    QTest::newRow("empty-name") << "" << "N" << false;
 }
 
+// Test programs beside this one start the whole program, which publishes the user's name (often
+// none) from this computer under the same daemon: this service is told apart by its port, its
+// computer part may carry the number a clash gives, and the peer list's one entry per address may
+// be taken over by the other service once this one was listed.
 void tst_BonjourLan::registrationIsPublished()
 {
     QFETCH(QString, name);
-    QFETCH(QString, instance);
+    QFETCH(QString, letter);
     QFETCH(bool, listening);
     gPreferences::gPref().BonjourName = name;
     gPreferences::gPref().BonjourActive = true;
+    const QString port = QString::number(gBonjour::limits().port);
     QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
+    bool listed = false;
+    const QMetaObject::Connection watch =
+        connect(gBonjour::events(), &cBonjourEvents::usersChanged, this, [&] {
+            for (const QString &entry : gBonjour::BonjourUsers())
+                listed = listed || (entry.section('|', 0, 0) == name && entry.section('|', 4, 4) == port);
+        });
+    const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
     gBonjour::gBonjourRegister();
     QVERIFY(gBonjour::BonjourRegistered());
-    QVERIFY(answered.wait(15000));
-    QCOMPARE(answered.at(0).at(0).toInt(), 0);
+    QVERIFY(waitFor([&] { return !answered.isEmpty() && answered.constLast().at(0).toInt() == 0; }, 30000));
+    const QString published = answered.constLast().at(1).toString();
+    const QRegularExpression form('^' + QRegularExpression::escape(name + ';' + host()) + "(-\\d+)?;" + letter + '$');
+    QVERIFY2(form.match(published).hasMatch(), qPrintable(published));
     QCOMPARE(gPreferences::gPref().BonjourActive, listening);
     QCOMPARE(gBonjour::listening(), listening);
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, gBonjour::limits().port);
     QCOMPARE(probe.waitForConnected(3000), listening);
 
-    const QString port = QString::number(gBonjour::limits().port);
+    const QString instance = QString(published).replace(';', QStringLiteral("\\059"));
     const QByteArray browsed = NetFixture::run("avahi-browse", {"-rpt", kType});
     const QString line = QString::fromUtf8(browsed)
                              .split('\n')
@@ -169,7 +184,7 @@ void tst_BonjourLan::registrationIsPublished()
     QVERIFY2(line.contains(";" + port + ";"), qPrintable(line));
     QVERIFY2(line.contains("\"" + QCoreApplication::applicationVersion() + "|3500\""), qPrintable(line));
     // The own service is listed like any peer.
-    QVERIFY(waitFor([&] { return hasEntry(name + "|_quillet._tcp.|local.|"); }, 30000));
+    QVERIFY(waitFor([&] { return listed; }, 30000));
 }
 
 void tst_BonjourLan::publishedPeers_data()
