@@ -1026,6 +1026,10 @@ void tst_NoteStore::journal()
             QCOMPARE(readBytes(notesPath()), saved);
             QCOMPARE(int(NotesJournal::read(journalPath, 1 << 20).entries.size()), 3);
             QVERIFY(store.journalPending());
+            // The notes in it are the owner's alone.
+            QCOMPARE(QFile::permissions(journalPath) &
+                         (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                     QFile::Permissions());
         }
         if (what == QLatin1String("earlier note changed")) {
             const std::shared_ptr<cNote> earlier = store.GetNote(QStringLiteral("1000000000001"));

@@ -61,7 +61,8 @@ QString append(const QString &path, const QByteArray &framed)
 {
     const QByteArray name = QFile::encodeName(path);
     const bool isNew = !QFileInfo::exists(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Readable by the owner alone: the notes file may be kept from other users.
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return systemError("cannot open", path);
     qsizetype written = 0;

@@ -17,9 +17,9 @@ QString pathFor(const QString &notesFile);
 // last entry that is short or fails its check; the reader stops there.
 QByteArray entry(const QByteArray &elements);
 
-// Appends framed bytes to the journal at path (made when missing) and syncs them to the disk, the
-// journal's own entry in its folder too when the journal is new. Empty on success, else what went
-// wrong; a failed append may leave a cut entry at the end.
+// Appends framed bytes to the journal at path (made when missing, readable by its owner only) and
+// syncs them to the disk, the journal's own entry in its folder too when the journal is new. Empty
+// on success, else what went wrong; a failed append may leave a cut entry at the end.
 QString append(const QString &path, const QByteArray &framed);
 
 struct Contents
