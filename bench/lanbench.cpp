@@ -1,7 +1,8 @@
 // The local-network transport on loopback, as a user runs it, against the least work a durable
 // receive needs. The receiver is tools/lanpeer in its own process, as another computer would be,
-// with the bundled preferences (those a first start loads), storing every note in its notes file;
-// the sender is this process, through the program's sender pool.
+// with the bundled preferences (those a first start loads), storing every note durably before it
+// answers (a note received alone into the journal beside the notes file, which the receiver writes
+// into the file now and then); the sender is this process, through the program's sender pool.
 //
 // Durable receive (alternating rounds, the program first in even rounds, the floor first in odd
 // ones): N notes one at a time, then N notes 16 in flight, each into a fresh receiver. The floor is a
@@ -335,8 +336,9 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "The local-network transport on loopback as a user runs it: the receiver is tools/lanpeer\n"
         "(build/ci/tools/lanpeer/lanpeer) with the bundled preferences (those a first start loads),\n"
-        "storing every note in its notes file; the sender is the program's sender pool with its own\n"
-        "limits. The floor: a bare POSIX server in its own process that reads the same request bytes,\n"
+        "storing every note durably before it answers (a note received alone into the journal beside\n"
+        "its notes file, written into the file now and then, as the program does); the sender is the\n"
+        "program's sender pool with its own limits. The floor: a bare POSIX server in its own process that reads the same request bytes,\n"
         "appends them to a file and fsyncs it per note before it answers, fed by raw POSIX loops.\n"
         "Alternating rounds (the program first in even rounds), each into a fresh receiver: N notes one\n"
         "at a time (goal <= 2x the floor's time per note) and N notes 16 in flight (goal: all delivered\n"

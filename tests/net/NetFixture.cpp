@@ -5,6 +5,7 @@
 #include "LanPeerStores.h"
 
 #include "contacts/stores/gContacts.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 
@@ -50,7 +51,11 @@ void setClock(const QDateTime &moment)
 QByteArray notesFileBytes()
 {
     QFile file(notesFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // Received notes may be on the disk in the journal beside the file, not yet in the file.
+    for (const QByteArray &entry : NotesJournal::read(NotesJournal::pathFor(notesFile()), 64 << 20).entries)
+        bytes += entry;
+    return bytes;
 }
 
 int notesInStore()

@@ -16,6 +16,7 @@ void stopStores();
 // A fixed clock for note identifiers and dates (an invalid moment restores the system clock).
 void setClock(const QDateTime &moment);
 QString notesFile();
+// The notes file as a load would find it: its bytes, then the notes its journal holds.
 QByteArray notesFileBytes();
 int notesInStore();
 int contactsInStore();

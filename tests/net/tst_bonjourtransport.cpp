@@ -12,10 +12,12 @@
 #include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
 #include "notes/stores/cNote.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QScopeGuard>
 #include <QSet>
@@ -444,13 +446,16 @@ void tst_BonjourTransport::notificationSound()
 void tst_BonjourTransport::answerBeforeNotice_data()
 {
     QTest::addColumn<bool>("storeFails");
-    QTest::newRow("stored") << false;
-    QTest::newRow("store-fails") << true;
+    QTest::addColumn<bool>("journalFails");
+    QTest::newRow("stored") << false << false;
+    QTest::newRow("store-fails") << true << true;
+    QTest::newRow("journal-fails") << false << true;
 }
 
 void tst_BonjourTransport::answerBeforeNotice()
 {
     QFETCH(bool, storeFails);
+    QFETCH(bool, journalFails);
     // A note alone is written in the event loop's next turn, not after a fixed wait; the peer's
     // answer goes first (once the note is in the file, or as a failure), the sound after it. The
     // note is on the desktop either way.
@@ -459,16 +464,28 @@ void tst_BonjourTransport::answerBeforeNotice()
     QStringList log;
     gSND::gSNDSetPlayer([&log](const gSND::Sound &) { log << QStringLiteral("sound"); });
     std::optional<gAlert::Handler> alerts;
+    // A note saved before, as at any start: from then on a note received alone goes to the journal.
+    cNotes &store = *zOrovGlobals::iNotes();
+    store.CreateNote().append_attribute("id").set_value("1000000000001");
+    QVERIFY(zOrovGlobals::zOrovSaveStore(store).ok());
+    const QString journal = NotesJournal::pathFor(NetFixture::notesFile());
     if (storeFails) {
         // A folder where the notes file was: every write of it fails.
         QFile::remove(NetFixture::notesFile());
         QVERIFY(QDir().mkpath(NetFixture::notesFile()));
-        alerts = gAlert::setHandler([](const gAlert::Request &) { return 0; });
     }
+    if (journalFails) {
+        // A folder where the journal goes: no note can be appended to it.
+        QVERIFY(QDir().mkpath(journal));
+    }
+    if (storeFails || journalFails)
+        alerts = gAlert::setHandler([](const gAlert::Request &) { return 0; });
     const auto restore = qScopeGuard([&] {
         if (alerts)
             gAlert::setHandler(*alerts);
-        QDir(NetFixture::notesFile()).removeRecursively();
+        if (storeFails)
+            QDir(NetFixture::notesFile()).removeRecursively();
+        QDir(journal).removeRecursively();
     });
     cBonjourPacket packet;
     QVERIFY(packet.Packet2Xml(packetFrom("alice")));
@@ -480,7 +497,8 @@ void tst_BonjourTransport::answerBeforeNotice()
     QCOMPARE(packet.Save(&id, written), cBonjourPacket::SaveResult::Pending);
     QTimer::singleShot(0, this, [&log] { log << QStringLiteral("next turn"); });
     QTRY_COMPARE(log.size(), 3);
-    const QString answer = storeFails ? QStringLiteral("written 0, in the file 0") : QStringLiteral("written 1, in the file 1");
+    const bool fails = storeFails || journalFails;
+    const QString answer = fails ? QStringLiteral("written 0, in the file 0") : QStringLiteral("written 1, in the file 1");
     QCOMPARE(log, (QStringList{answer, QStringLiteral("sound"), QStringLiteral("next turn")}));
     QCOMPARE(zOrovGlobals::zOrovWindows().size(), 1);
     if (storeFails) {
@@ -489,6 +507,18 @@ void tst_BonjourTransport::answerBeforeNotice()
         QVERIFY(result.closedByPeer);
         QCOMPARE(result.received, QByteArray());
         QCOMPARE(zOrovGlobals::zOrovWindows().size(), 2);
+    } else if (!journalFails) {
+        // Soon after the last note the journal goes into the notes file.
+        QVERIFY(QFileInfo::exists(journal));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(journal), 10000);
+        QFile file(NetFixture::notesFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(QByteArray("id=\"" + id.toLatin1() + "\"")));
+    } else {
+        // The next note goes into the notes file written whole, with both notes: then it is answered.
+        const NetFixture::Exchange result = NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000);
+        QCOMPARE(result.received, cBonjourPacket::acceptAnswer());
+        QCOMPARE(int(NetFixture::notesFileBytes().count("<note ")), 3);
     }
 }
 

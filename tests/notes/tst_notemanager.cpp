@@ -13,6 +13,7 @@
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/cNote.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gTheme.h"
 #include "notes/manager/wSearch.h"
@@ -105,6 +106,7 @@ private slots:
 
     void backup_data();
     void backup();
+    void backupTakesJournal();
     void firstStartOpensWelcomeNotes();
     void unreadableFileSetAside();
     void damagedFileNotesRecovered();
@@ -322,6 +324,28 @@ void tst_NoteManager::backup()
         QCOMPARE(readBytes(folder + "/Quillets" + number), QByteArray("older copy"));
     else
         QCOMPARE(QFileInfo::exists(folder + "/Quillets" + number), notesCopied);
+}
+
+void tst_NoteManager::backupTakesJournal()
+{
+    // Notes received just before a crash wait in the journal beside the notes file: the copy made
+    // before use has them beside it too, and a load of the copy finds them.
+    cPreferences &pref = gPreferences::gPref();
+    pref.BackupNoteFileBeforeUse = true;
+    pref.BackupNoteFileCounter = 1;
+    pref.BackupFolder.clear();
+    pref.LocalPath = notesPath();
+    writeBytes(notesPath(), "<root><notes><note id=\"1000000000001\"/></notes></root>");
+    const QByteArray journal = NotesJournal::entry("<note id=\"1000000000002\"/>");
+    writeBytes(NotesJournal::pathFor(notesPath()), journal);
+    zOrovBackup();
+    const QString copy = documents() + "/Quillets Backup/Quillets (2)";
+    QCOMPARE(readBytes(NotesJournal::pathFor(copy)), journal);
+    cNotes store;
+    store.File = copy;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.ElementExists(QStringLiteral("1000000000002")));
+    QFile::remove(NotesJournal::pathFor(notesPath()));
 }
 
 void tst_NoteManager::firstStartOpensWelcomeNotes()

@@ -7,6 +7,7 @@
 #include "common/gPreferences.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <pugixml.hpp>
 
@@ -112,6 +114,9 @@ private slots:
     void cancelledSaveDialogWritesNothing();
     void chosenFileIsRemembered();
     void newIdentifiersAreUnique();
+    void journal_data();
+    void journal();
+    void unwritableJournal();
 
 private:
     QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
@@ -124,6 +129,7 @@ void tst_NoteStore::init()
     zOrovGlobals::setINotesLastFileInUse(notesPath());
     zOrovGlobals::zOrovSetSaveFileChooser([](const QString &) { return QString(); });
     QFile::remove(notesPath());
+    QFile::remove(NotesJournal::pathFor(notesPath()));
     gPreferences::gPref().DefaultTheme = QStringLiteral("Default");
     gPreferences::gPref().DefaultCategory = QStringLiteral("Default");
     // The categories the notes of these tests carry.
@@ -970,4 +976,127 @@ void tst_NoteStore::newIdentifiersAreUnique()
 }
 
 QUILLET_TEST_MAIN(tst_NoteStore)
+void tst_NoteStore::journal_data()
+{
+    // Notes received alone go to the journal beside the notes file; a load takes in its whole
+    // entries and writes the file whole. Three notes are journaled, one save each, then "what"
+    // happens; "kept" are the received notes a new load finds.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<bool>("journalStays");
+    const QStringList all{"1000000000100", "1000000000101", "1000000000102"};
+    QTest::newRow("journal-appended-then-loaded") << "nothing" << all << false;
+    QTest::newRow("torn-tail-dropped") << "cut inside the last entry" << all.mid(0, 2) << false;
+    QTest::newRow("crc-mismatch-stops") << "byte changed in the second entry" << all.mid(0, 1) << false;
+    QTest::newRow("duplicate-after-crash-not-doubled") << "crash after the whole write" << all << false;
+    QTest::newRow("fold-on-other-save") << "earlier note changed" << all << false;
+    QTest::newRow("fold-past-share") << "large notes" << all << false;
+    QTest::newRow("notes-file-unreadable-keeps-journal") << "notes file damaged" << QStringList() << true;
+}
+
+void tst_NoteStore::journal()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, kept);
+    QFETCH(bool, journalStays);
+    const QString journalPath = NotesJournal::pathFor(notesPath());
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QByteArray large(200 * 1024, 'L');
+    {
+        cNotes store;
+        QVERIFY(store.Load().ok());
+        QVERIFY(store.Save().ok());
+        const QByteArray saved = readBytes(notesPath());
+        for (int i = 0; i < 3; ++i) {
+            cNote::ReceivedForm form;
+            form.ID = QString::number(1000000000100LL + i);
+            form.From = QStringLiteral("Bob");
+            form.Message = what == QLatin1String("large notes") ? QString::fromLatin1(large) : form.ID;
+            pugi::xml_node element = store.CreateNote();
+            cNote::WriteReceivedForm(element, form);
+            store.PutNote(element);
+            QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
+        }
+        if (what == QLatin1String("large notes")) {
+            // Past a share of the file (or the least size) the journal goes into the file.
+            QVERIFY(!QFileInfo::exists(journalPath));
+            QCOMPARE(readBytes(notesPath()), store.documentBytes());
+        } else {
+            // The file is as before; the journal holds the notes.
+            QCOMPARE(readBytes(notesPath()), saved);
+            QCOMPARE(int(NotesJournal::read(journalPath, 1 << 20).entries.size()), 3);
+            QVERIFY(store.journalPending());
+            // The notes in it are the owner's alone.
+            QCOMPARE(QFile::permissions(journalPath) &
+                         (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                     QFile::Permissions());
+        }
+        if (what == QLatin1String("earlier note changed")) {
+            const std::shared_ptr<cNote> earlier = store.GetNote(QStringLiteral("1000000000001"));
+            earlier->Message = QStringLiteral("changed");
+            earlier->Save();
+            QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
+            QVERIFY(!QFileInfo::exists(journalPath));
+            QVERIFY(!store.journalPending());
+            QCOMPARE(readBytes(notesPath()), store.documentBytes());
+        } else if (what == QLatin1String("crash after the whole write")) {
+            const QByteArray journal = readBytes(journalPath);
+            QVERIFY(store.Save().ok());
+            QVERIFY(!QFileInfo::exists(journalPath));
+            writeBytes(journalPath, journal); // as if the removal never came
+        }
+    }
+    const QByteArray journal = readBytes(journalPath);
+    if (what == QLatin1String("cut inside the last entry")) {
+        writeBytes(journalPath, journal.left(journal.size() - 20));
+    } else if (what == QLatin1String("byte changed in the second entry")) {
+        QByteArray changed = journal;
+        const qsizetype second = changed.indexOf("QJ1 ", 1);
+        QVERIFY(second > 0);
+        const qsizetype inside = changed.indexOf("1000000000101", second);
+        QVERIFY(inside > 0);
+        changed[inside] = '7';
+        writeBytes(journalPath, changed);
+    } else if (what == QLatin1String("notes file damaged")) {
+        writeBytes(notesPath(), "<root><notes><note id=");
+    }
+    const QByteArray journalBefore = readBytes(journalPath);
+
+    cNotes again;
+    const StoreResult loaded = again.Load();
+    QCOMPARE(loaded.ok(), !journalStays);
+    QCOMPARE(QFileInfo::exists(journalPath), journalStays);
+    if (journalStays) {
+        QCOMPARE(readBytes(journalPath), journalBefore);
+        return;
+    }
+    QStringList found;
+    for (const std::shared_ptr<cNote> &record : std::as_const(again.NoteArray))
+        found << record->ID;
+    QCOMPARE(found, QStringList{"1000000000001"} + kept);
+    // Written whole: the file alone holds them now.
+    QCOMPARE(readBytes(notesPath()), again.documentBytes());
+}
+
+void tst_NoteStore::unwritableJournal()
+{
+    // A journal that cannot be appended to: the save fails as any save does, the file is as it
+    // was, and the next save writes the file whole.
+    const QString journalPath = NotesJournal::pathFor(notesPath());
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    const QByteArray saved = readBytes(notesPath());
+    QVERIFY(QDir().mkpath(journalPath));
+    const auto removeFolder = qScopeGuard([&journalPath] { QDir(journalPath).removeRecursively(); });
+    store.CreateNote().append_attribute("id").set_value("1000000000100");
+    const StoreResult failed = store.Save(cNotes::Write::MayJournal);
+    QCOMPARE(failed.status, StoreResult::Status::NotWritten);
+    QVERIFY2(failed.error.contains(journalPath), qPrintable(failed.error));
+    QCOMPARE(readBytes(notesPath()), saved);
+    QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+}
+
 #include "tst_notestore.moc"

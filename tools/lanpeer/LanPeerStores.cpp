@@ -5,6 +5,7 @@
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
 #include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
@@ -39,6 +40,8 @@ void start(const QString &ownName, int notes, Preferences preferences)
     QDir(gPreferences::gPrefDataFolder()).removeRecursively();
     QDir().mkpath(gPreferences::gPrefDataFolder());
     QDir().mkpath(QFileInfo(notesFile()).path());
+    // A journal an earlier run left beside the file would add its notes to the fresh ones.
+    QFile::remove(NotesJournal::pathFor(notesFile()));
     QFile file(notesFile());
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     {

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
@@ -43,6 +44,28 @@ WriteBehind &writeBehind()
     return w;
 }
 
+// How long after the last note appended to the journal the notes file is written whole.
+constexpr int kJournalIdleMs = 2000;
+
+// (Re)starts the wait after which the journal goes into the notes file.
+void foldJournalWhenIdle()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(kJournalIdleMs);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/FoldJournal"), [] {
+                cNotes *notes = iNotes();
+                if (notes && notes->journalPending())
+                    zOrovSaveStore(*notes);
+            });
+        });
+    }
+    timer->start();
+}
+
 void writeBehindNow()
 {
     WriteBehind &w = writeBehind();
@@ -59,8 +82,11 @@ void writeBehindNow()
         cNotes *notes = iNotes();
         if (!notes)
             return;
-        zOrovSaveStore(*notes);
+        // A note received alone is made durable in the journal; the file is written whole later.
+        detail::settleSave(*notes, notes->Save(cNotes::Write::MayJournal));
         written = notes->lastSave().ok();
+        if (notes->journalPending())
+            foldJournalWhenIdle();
     });
     for (const std::function<void(bool)> &tell : waiting) {
         if (tell)

@@ -18,6 +18,7 @@
 #include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/faces/gNoteBuild.h"
 #include "notes/window/gOverlayWindow.h"
 #include "notes/manager/wSearch.h"
@@ -56,19 +57,23 @@ QString documentsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-// Copies file into folder as "<name> (<counter>)". An item of that name is never overwritten.
-void copyNumbered(const QString &file, const QString &folder, qint32 counter)
+// Copies file into folder as "<name> (<counter>)". An item of that name is never overwritten. The
+// copy's path, or empty when none was made.
+QString copyNumbered(const QString &file, const QString &folder, qint32 counter)
 {
     const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(" (") +
                            QString::number(counter) + QLatin1Char(')');
     if (QFileInfo::exists(target)) {
         gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: ") + target + QStringLiteral(" exists; no copy made"));
-        return;
+        return {};
     }
     QDir().mkpath(folder);
-    if (!QFile::copy(file, target))
+    if (!QFile::copy(file, target)) {
         gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + file + QStringLiteral(" to ") +
                        target);
+        return {};
+    }
+    return target;
 }
 
 StoreResult makeStore(bool welcomeNotes = true)
@@ -484,8 +489,14 @@ void zOrovBackup()
         pref.LocalPath.clear();
     if (pref.LocalPath.isEmpty())
         pref.LocalPath = documentsFolder() + QStringLiteral("/Quillets");
-    if (QFileInfo(pref.LocalPath).isFile())
-        copyNumbered(pref.LocalPath, pref.BackupFolder, pref.BackupNoteFileCounter);
+    if (QFileInfo(pref.LocalPath).isFile()) {
+        const QString copy = copyNumbered(pref.LocalPath, pref.BackupFolder, pref.BackupNoteFileCounter);
+        // Notes received just before a crash are still in the journal beside the file (the load
+        // takes them in): the copy gets its own, so opening the copy shows them too.
+        const QString journal = NotesJournal::pathFor(pref.LocalPath);
+        if (!copy.isEmpty() && QFileInfo(journal).isFile() && !QFile::copy(journal, NotesJournal::pathFor(copy)))
+            gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + journal);
+    }
     const QString archive = gArchive::gArchivePath();
     if (QFileInfo(archive).isFile())
         copyNumbered(archive, pref.BackupFolder, pref.BackupNoteFileCounter);

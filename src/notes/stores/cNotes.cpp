@@ -8,7 +8,9 @@
 #include "common/gAppBase.h"
 #include "common/gXml.h"
 #include "notes/stores/cNote.h"
+#include "notes/stores/NotesJournal.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QRegularExpression>
@@ -40,6 +42,11 @@ namespace {
 constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// The journal is written into the file once it would pass this share of the file's size, so the
+// whole write's cost per note stays the same however large the file grows, or this least size.
+constexpr qint64 kJournalShare = 4;
+constexpr qint64 kMinJournalBytes = 256 * 1024;
 
 struct ByteWriter final : pugi::xml_writer
 {
@@ -349,6 +356,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         readFile(*doc, buffer);
         adoptDocument(std::move(doc));
         m_documentText = std::move(buffer); // the old document is gone; its buffer may go too
+        takeJournal();
         return {};
     } catch (const gXml::XmlFailure &failure) {
         // An unreadable file is never written over; the note manager sets it aside.
@@ -381,7 +389,100 @@ QByteArray cNotes::documentBytes() const
     return bytes;
 }
 
-StoreResult cNotes::Save()
+void cNotes::takeJournal()
+{
+    m_journalPending = false;
+    m_journalBytes = 0;
+    m_journalKept = false;
+    const QString path = NotesJournal::pathFor(File);
+    if (File.isEmpty() || !QFileInfo::exists(path))
+        return;
+    const NotesJournal::Contents journal = NotesJournal::read(path, kMaxNotesFileBytes);
+    if (!journal.readable) {
+        // Left as it is: a later start may read it.
+        m_journalKept = true;
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Load: the journal ") + path +
+                                         QStringLiteral(" cannot be read, left as it is: ") + journal.error);
+        return;
+    }
+    int added = 0;
+    int known = 0;
+    bool damaged = journal.damaged;
+    for (const QByteArray &entry : journal.entries) {
+        pugi::xml_document part;
+        if (!part.load_buffer(entry.constData(), size_t(entry.size()),
+                              pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
+                              pugi::encoding_utf8)) {
+            damaged = true;
+            break;
+        }
+        for (pugi::xml_node child = part.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            // A crash between the whole write and the journal's removal leaves notes the file holds.
+            const QString id = QString::fromUtf8(child.attribute("id").value());
+            if (!id.isEmpty() && ElementExists(id)) {
+                ++known;
+                continue;
+            }
+            PutNote(Notes.append_copy(child));
+            ++added;
+        }
+    }
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Load: journal %1: %2 notes added, %3 already in the file%4")
+                                     .arg(path)
+                                     .arg(added)
+                                     .arg(known)
+                                     .arg(damaged ? QStringLiteral(", a cut or damaged end left out") : QString()));
+    m_journalPending = true;
+    const StoreResult folded = Save();
+    if (!folded.ok())
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Load: the journal stays until a save works"));
+}
+
+bool cNotes::appendToJournal(const QString &tag)
+{
+    if (m_journalKept || !bufferTakesNewNotes())
+        return false;
+    QByteArray elements;
+    {
+        ByteWriter writer(elements);
+        for (const pugi::xml_node &element : m_madeSinceSave)
+            element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    if (elements.isEmpty()) {
+        // Nothing new: the file and the journal hold the notes already.
+        m_lastSave = StoreResult::of(StoreResult::Status::Ok, File, tag);
+        return true;
+    }
+    const QByteArray framed = NotesJournal::entry(elements);
+    if (m_journalBytes + framed.size() > std::max(kMinJournalBytes, qint64(m_saveBuffer.size()) / kJournalShare))
+        return false;
+    const QString journal = NotesJournal::pathFor(File);
+    m_journalPending = true;
+    const QString error = NotesJournal::append(journal, framed);
+    if (!error.isEmpty()) {
+        // It may end in a cut entry now, after which nothing would be read: the next save writes
+        // the file whole.
+        forgetSavedText();
+        m_lastSave = StoreResult::notWritten(error, tag, File);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + journal + QStringLiteral(": ") + error);
+        return true;
+    }
+    m_journalBytes += framed.size();
+    const QByteArray tail = closingTags(Notes, Root);
+    m_saveBuffer.chop(tail.size());
+    m_saveBuffer.append(elements);
+    m_saveBuffer.append(tail);
+    Q_ASSERT_X(m_saveBuffer == documentBytes(), "cNotes::Save",
+               "an element saved before was changed without cNotes::elementChanging");
+    forgetSavedText();
+    m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+    m_lastSave = StoreResult::of(StoreResult::Status::Ok, File, tag);
+    return true;
+}
+
+StoreResult cNotes::Save(Write how)
 {
     const QString tag = QStringLiteral("cNotes/Save");
     if (m_readFailed || !Doc) {
@@ -393,6 +494,8 @@ StoreResult cNotes::Save()
         return m_lastSave;
     }
     NoteLock::Hold busy(BusyArray);
+    if (how == Write::MayJournal && appendToJournal(tag))
+        return m_lastSave;
     // The text is made in a buffer kept from save to save: a large notes file is saved at every
     // change, and a fresh buffer would be grown and paged in each time. When only new notes came
     // since the last save, their text alone is made and put in before the closing tags, so a note
@@ -408,6 +511,18 @@ StoreResult cNotes::Save()
     forgetSavedText();
     if (error.isEmpty())
         m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+    // The file holds the journal's notes now. Removed after the write, so a crash between leaves
+    // notes twice (the load skips them) and never none.
+    if (error.isEmpty() && m_journalPending && !m_journalKept) {
+        const QString journal = NotesJournal::pathFor(File);
+        if (!QFile::remove(journal) && QFileInfo::exists(journal)) {
+            m_journalKept = true;
+            gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: the journal ") + journal +
+                                             QStringLiteral(" cannot be removed; no more notes go to it"));
+        }
+        m_journalPending = false;
+        m_journalBytes = 0;
+    }
     m_lastSave = error.isEmpty() ? StoreResult::of(StoreResult::Status::Ok, File, tag)
                                  : StoreResult::notWritten(error, tag, File);
     if (!error.isEmpty())

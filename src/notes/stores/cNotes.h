@@ -37,11 +37,21 @@ public:
     // with the welcome notes, or without notes when welcomeNotes is off (a new file in the place of
     // a damaged one).
     StoreResult Load(bool welcomeNotes = true);
-    // Writes the document to File through a temporary file. Without a file it writes nothing and
-    // says NoFile (the note manager asks the user for a place); a failed write leaves the old file
-    // whole (NotWritten, with the system's reason). A store whose file could not be read writes
-    // nothing (Skipped). Shows nothing.
-    StoreResult Save();
+    // Whole: the file is written anew, and the journal beside it (NotesJournal) folded in and
+    // removed. MayJournal: when only new notes came since the last save, they are appended to the
+    // journal instead (a share of the file's size at most, then the file is written whole).
+    enum class Write
+    {
+        Whole,
+        MayJournal
+    };
+    // Writes the document to File through a temporary file, or its new notes to the journal.
+    // Without a file it writes nothing and says NoFile (the note manager asks the user for a place);
+    // a failed write leaves the old file whole (NotWritten, with the system's reason). A store whose
+    // file could not be read writes nothing (Skipped). Shows nothing.
+    StoreResult Save(Write how = Write::Whole);
+    // Whether notes were written to the journal since the file was last written whole.
+    bool journalPending() const { return m_journalPending; }
     // The result of the last write, also of the writes the deletions below make.
     const StoreResult &lastSave() const { return m_lastSave; }
     StoreResult DeleteNote(const QString &id);
@@ -114,6 +124,11 @@ private:
     bool bufferTakesNewNotes() const;
     void appendNewNotes(QByteArray &bytes) const;
     void forgetSavedText();
+    // At a load: the journal's notes that the file does not hold are added, then the file is
+    // written whole.
+    void takeJournal();
+    // Whether the save buffer took the new notes by an append to the journal.
+    bool appendToJournal(const QString &tag);
 
     // How many records carry each identifier (case folded): the index ElementExists reads.
     QHash<QString, int> m_ids;
@@ -130,6 +145,9 @@ private:
         quint64 changes = 0; // changes to earlier elements when it was written
     } m_savedText;
     std::vector<pugi::xml_node> m_madeSinceSave;
+    qint64 m_journalBytes = 0;     // appended since the last whole write
+    bool m_journalPending = false; // a journal may stand beside the file
+    bool m_journalKept = false;    // one that could not be read or removed: never touched again
     bool m_readFailed = false;
     bool m_askedForFile = false;
     StoreResult m_lastSave;

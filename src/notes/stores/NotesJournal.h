@@ -1,0 +1,35 @@
+// The journal beside a notes file: the notes received since the file's last whole write, so a
+// received note is made durable by a short append and sync instead of a rewrite of the whole file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace NotesJournal {
+
+// "<notes file>.journal".
+QString pathFor(const QString &notesFile);
+
+// One entry as it is appended: a header line "QJ1 <byte length> <CRC-32 in 8 hex digits>\n", then
+// the bytes (the text of one save's new note elements). A crash in the middle of an append leaves a
+// last entry that is short or fails its check; the reader stops there.
+QByteArray entry(const QByteArray &elements);
+
+// Appends framed bytes to the journal at path (made when missing, readable by its owner only) and
+// syncs them to the disk, the journal's own entry in its folder too when the journal is new. Empty
+// on success, else what went wrong; a failed append may leave a cut entry at the end.
+QString append(const QString &path, const QByteArray &framed);
+
+struct Contents
+{
+    bool readable = false;
+    QString error; // when not readable
+    std::vector<QByteArray> entries; // the whole entries, in order, up to the first damaged one
+    bool damaged = false;            // something after them was cut or failed its check
+};
+// Reads the journal at path (at most maxBytes).
+Contents read(const QString &path, qint64 maxBytes);
+
+} // namespace NotesJournal
