@@ -10,6 +10,7 @@
 #include "notes/manager/cLayerPlacer.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/window/cOverlayWindow.h"
 #include "notes/stores/gLayers.h"
 #include "notes/window/gOverlayWindow.h"
@@ -716,9 +717,12 @@ void tst_Placement::receivedNotePlacedAsAPass()
     zOrovLoadReceived(note, id, [&written](bool ok) { written = ok; });
     QTRY_VERIFY(written.has_value());
     QVERIFY(*written);
-    QFile file(notesPath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains(id.toUtf8()));
+    // Durable in the notes file or in the journal beside it, where a note received alone goes first.
+    const auto holds = [&id](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(id.toUtf8());
+    };
+    QVERIFY(holds(notesPath()) || holds(NotesJournal::pathFor(notesPath())));
     QCOMPARE(placesNow(), pass);
     const bool newMoved = std::any_of(moved.cbegin(), moved.cend(),
                                       [&id](NoteWindowBase *w) { return w->Note && w->Note->ID == id; });
