@@ -9,6 +9,7 @@
 #include "notes/window/NoteWindowBase.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/manager/zOrovGlobals.h"
 
 #include <QApplication>
@@ -83,6 +84,17 @@ QString notesFile()
     return g_home->path() + QStringLiteral("/Documents/Quillets");
 }
 
+// A new notes file, without the journal earlier inputs' received notes left beside the old one
+// (a load would take them in).
+void writeNotesFile(const QByteArray &bytes, const QByteArray &journal = QByteArray())
+{
+    if (journal.isEmpty())
+        QFile::remove(NotesJournal::pathFor(notesFile()));
+    else
+        writeFile(NotesJournal::pathFor(notesFile()), journal);
+    writeFile(notesFile(), bytes);
+}
+
 // Millions of inputs: the program's own log lines would only slow the run down.
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -149,11 +161,11 @@ void startStores()
 void startNotes(const QByteArray &notesFileBytes)
 {
     startStores();
-    writeFile(notesFile(), notesFileBytes);
+    writeNotesFile(notesFileBytes);
     zOrovGlobals::zOrovInit();
 }
 
-void restartNotes(const QByteArray &notesFileBytes)
+void restartNotes(const QByteArray &notesFileBytes, const QByteArray &journal)
 {
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
@@ -163,7 +175,7 @@ void restartNotes(const QByteArray &notesFileBytes)
     if (++restarts % 500 == 0)
         startStores();
     gPreferences::gPref().LocalPath = notesFile();
-    writeFile(notesFile(), notesFileBytes);
+    writeNotesFile(notesFileBytes, journal);
     zOrovGlobals::zOrovInit();
 }
 

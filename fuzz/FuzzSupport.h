@@ -29,8 +29,10 @@ void writeFile(const QString &path, const QByteArray &data);
 // the stores a received note passes (preferences, one category, one layer, themes, no contacts).
 // The notes file holds notesFile when it is made.
 void startNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"));
-// Closes every note and opens notesFile as the notes file, over the stores startNotes made.
-void restartNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"));
+// Closes every note and opens notesFile as the notes file, over the stores startNotes made; with
+// a journal, that stands beside it (else none does).
+void restartNotes(const QByteArray &notesFile = QByteArrayLiteral("<root><notes/></root>"),
+                  const QByteArray &journal = QByteArray());
 // Before each input of a target that adds notes: every 200th input starts an empty notes file, so
 // the store (and each input's work) stays small over a long run. True when it did.
 bool restartNotesNowAndThen();
