@@ -39,14 +39,29 @@ xcb_connection_t *qtConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Counts a widget's paints.
+struct Paints : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 // How many requests the program sends the X server from showing a frameless tool window until
-// the window is on the screen: the request number of a no-op before and after.
+// the window is on the screen and painted (its picture sent), the request number of a no-op before
+// and after. The paint is waited for, so that it falls in this window's count and not the next's.
 int requestsToShow(QWidget &window)
 {
     xcb_connection_t *c = qtConnection();
+    Paints paints;
+    window.installEventFilter(&paints);
+    const auto remove = qScopeGuard([&] { window.removeEventFilter(&paints); });
     const unsigned before = xcb_no_operation(c).sequence;
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitFor([&] { return paints.count > 0; }, 10000))
         return -1;
     return int(xcb_no_operation(c).sequence - before);
 }
