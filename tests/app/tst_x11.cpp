@@ -299,9 +299,7 @@ void tst_X11::mapUnderAsksNothingBack()
     QWidget top, marker;
     makeFrameless(top, 900);
     makeFrameless(marker, 1100);
-    top.show();
-    marker.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&top) && QTest::qWaitForWindowExposed(&marker));
+    QVERIFY(requestsToShow(top) > 0 && requestsToShow(marker) > 0); // shown and painted
     // Requests from a window's show until a move of the marker, asked for after that show, has
     // come back from the X server: by then Qt has handled every notice about the window.
     struct Moves : QObject
@@ -315,7 +313,11 @@ void tst_X11::mapUnderAsksNothingBack()
     } moves;
     marker.installEventFilter(&moves);
     xcb_connection_t *c = qtConnection();
+    // The window's paint too, or it would fall into the next window's count.
     const auto requestsToSettle = [&](QWidget &window, int step) {
+        Paints paints;
+        window.installEventFilter(&paints);
+        const auto remove = qScopeGuard([&] { window.removeEventFilter(&paints); });
         const unsigned before = xcb_no_operation(c).sequence;
         window.show();
         const int seen = moves.spontaneous;
@@ -323,7 +325,8 @@ void tst_X11::mapUnderAsksNothingBack()
         const uint32_t y = uint32_t(40 + step);
         xcb_configure_window(c, xcb_window_t(marker.winId()), XCB_CONFIG_WINDOW_Y, &y);
         xcb_flush(c);
-        if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitFor([&] { return moves.spontaneous > seen; }, 20000))
+        if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitFor([&] { return moves.spontaneous > seen; }, 20000)
+            || !QTest::qWaitFor([&] { return paints.count > 0; }, 10000))
             return -1;
         return int(xcb_no_operation(c).sequence - before);
     };
