@@ -13,7 +13,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QExposeEvent>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -49,6 +53,30 @@ struct Paints : QObject
         return false;
     }
 };
+
+// The window state notices that reach Qt (Qt reads the state back at each, a round trip). Installed
+// before the program's own filters, so it is called after them and sees what they let through.
+struct StateNotices : QAbstractNativeEventFilter
+{
+    xcb_atom_t state = XCB_ATOM_NONE;
+    QHash<xcb_window_t, int> passed;
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (notify->atom == state)
+                passed[notify->window] += 1;
+        }
+        return false;
+    }
+};
+
+StateNotices &stateNotices()
+{
+    static StateNotices notices;
+    return notices;
+}
 
 // How many requests the program sends the X server from showing a frameless tool window until
 // the window is on the screen and painted (its picture sent), the request number of a no-op before
@@ -124,6 +152,13 @@ void tst_X11::initTestCase()
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("xdotool is not installed");
     QVERIFY(HotKey::available());
+    xcb_connection_t *c = qtConnection();
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen("_NET_WM_STATE")), "_NET_WM_STATE"), nullptr);
+    QVERIFY(atom);
+    stateNotices().state = atom->atom;
+    std::free(atom);
+    qApp->installNativeEventFilter(&stateNotices());
 }
 
 void tst_X11::cleanupTestCase()
@@ -396,9 +431,15 @@ void tst_X11::offTheTaskBarAsksNothingBack()
         windows.push_back(std::move(bare));
         windows.push_back(std::move(offTaskBar));
     }
-    // The state written once: no atoms asked again, no read-back.
-    QVERIFY2(noteRequests <= bareRequests + 1,
-             qPrintable(QStringLiteral("bare window %1 requests, off the task bar %2").arg(bareRequests).arg(noteRequests)));
+    // The state written once, and none of its notices before the map reaching Qt, which would read
+    // it back. (The request counts vary by a few with the machine's speed: told, not compared.)
+    for (const auto &window : windows) {
+        if (window->property("quilletOffTaskbar").toBool())
+            QVERIFY2(stateNotices().passed.value(xcb_window_t(window->winId())) == 0,
+                     qPrintable(QStringLiteral("a state notice reached Qt; bare window %1 requests, off the task bar %2")
+                                    .arg(bareRequests)
+                                    .arg(noteRequests)));
+    }
     const QByteArray state = stateOf(*note);
     QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR"), state.constData());
 }
