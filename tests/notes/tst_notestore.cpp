@@ -975,7 +975,6 @@ void tst_NoteStore::newIdentifiersAreUnique()
     QCOMPARE(zOrovGlobals::zOrovNewNoteID("1", moment), first);
 }
 
-QUILLET_TEST_MAIN(tst_NoteStore)
 void tst_NoteStore::journal_data()
 {
     // Notes received alone go to the journal beside the notes file; a load takes in its whole
@@ -1099,4 +1098,5 @@ void tst_NoteStore::unwritableJournal()
     QCOMPARE(readBytes(notesPath()), store.documentBytes());
 }
 
+QUILLET_TEST_MAIN(tst_NoteStore)
 #include "tst_notestore.moc"

@@ -236,14 +236,23 @@ bool cNotes::bufferTakesNewNotes() const
     return m_saveBuffer.endsWith(closingTags(Notes, Root));
 }
 
-void cNotes::appendNewNotes(QByteArray &bytes) const
+QByteArray cNotes::newNotesText() const
 {
-    const QByteArray tail = closingTags(Notes, Root);
-    bytes.chop(tail.size());
-    ByteWriter writer(bytes);
+    QByteArray text;
+    ByteWriter writer(text);
     for (const pugi::xml_node &element : m_madeSinceSave)
         element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    bytes.append(tail);
+    return text;
+}
+
+void cNotes::appendNewNotes(const QByteArray &text)
+{
+    const QByteArray tail = closingTags(Notes, Root);
+    m_saveBuffer.chop(tail.size());
+    m_saveBuffer.append(text);
+    m_saveBuffer.append(tail);
+    Q_ASSERT_X(m_saveBuffer == documentBytes(), "cNotes::Save",
+               "an element saved before was changed without cNotes::elementChanging");
 }
 
 QByteArray cNotes::emptyDocumentText()
@@ -444,12 +453,7 @@ bool cNotes::appendToJournal(const QString &tag)
 {
     if (m_journalKept || !bufferTakesNewNotes())
         return false;
-    QByteArray elements;
-    {
-        ByteWriter writer(elements);
-        for (const pugi::xml_node &element : m_madeSinceSave)
-            element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    }
+    const QByteArray elements = newNotesText();
     if (elements.isEmpty()) {
         // Nothing new: the file and the journal hold the notes already.
         m_lastSave = StoreResult::of(StoreResult::Status::Ok, File, tag);
@@ -470,12 +474,7 @@ bool cNotes::appendToJournal(const QString &tag)
         return true;
     }
     m_journalBytes += framed.size();
-    const QByteArray tail = closingTags(Notes, Root);
-    m_saveBuffer.chop(tail.size());
-    m_saveBuffer.append(elements);
-    m_saveBuffer.append(tail);
-    Q_ASSERT_X(m_saveBuffer == documentBytes(), "cNotes::Save",
-               "an element saved before was changed without cNotes::elementChanging");
+    appendNewNotes(elements);
     forgetSavedText();
     m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
     m_lastSave = StoreResult::of(StoreResult::Status::Ok, File, tag);
@@ -501,9 +500,7 @@ StoreResult cNotes::Save(Write how)
     // since the last save, their text alone is made and put in before the closing tags, so a note
     // received into a large store costs no new text of every other note.
     if (bufferTakesNewNotes()) {
-        appendNewNotes(m_saveBuffer);
-        Q_ASSERT_X(m_saveBuffer == documentBytes(), "cNotes::Save",
-                   "an element saved before was changed without cNotes::elementChanging");
+        appendNewNotes(newNotesText());
     } else {
         writeDocument(m_saveBuffer);
     }

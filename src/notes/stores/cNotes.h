@@ -122,7 +122,10 @@ private:
     // Whether the save buffer holds the file as last written, so the notes made since then can be
     // put in before its closing tags instead of writing the whole document's text again.
     bool bufferTakesNewNotes() const;
-    void appendNewNotes(QByteArray &bytes) const;
+    // The text of the notes made since the last save, as the file holds them.
+    QByteArray newNotesText() const;
+    // The save buffer takes that text before its closing tags.
+    void appendNewNotes(const QByteArray &text);
     void forgetSavedText();
     // At a load: the journal's notes that the file does not hold are added, then the file is
     // written whole.
