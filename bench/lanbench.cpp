@@ -10,7 +10,9 @@
 // request bytes, appends them to a file and fsyncs it, per note, then answers; its senders are raw
 // POSIX loops (one, or 16 threads). Only notes answered "ok" count as delivered; a run with any
 // other ending is printed and counted as failed. Goals: one at a time, at most 2x the floor's time
-// per note; 16 in flight, all delivered at least 0.5x the floor's rate (at most 2x its time).
+// per note; 16 in flight, all delivered at least 0.5x the floor's rate (at most 2x its time). The
+// receiver opens the windows of a stream of notes once it pauses: the time from the last answer to
+// the last window shown is printed as well.
 //
 // Receiving into a growing store: one note at a time into the receiver, from an empty store to
 // --grow notes; the mean answer time of the last 250 notes against that of the first 250 (goal: at
@@ -342,8 +344,9 @@ int main(int argc, char **argv)
         "appends them to a file and fsyncs it per note before it answers, fed by raw POSIX loops.\n"
         "Alternating rounds (the program first in even rounds), each into a fresh receiver: N notes one\n"
         "at a time (goal <= 2x the floor's time per note) and N notes 16 in flight (goal: all delivered\n"
-        "at >= 0.5x the floor's rate). Then receiving into a growing store (goal: the last 250 notes'\n"
-        "mean answer <= 1.5x the first 250's)."));
+        "at >= 0.5x the floor's rate). The receiver opens the notes' windows once the stream pauses;\n"
+        "how long after the last answer the last window shows is printed too (no goal). Then receiving\n"
+        "into a growing store (goal: the last 250 notes' mean answer <= 1.5x the first 250's)."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("lanpeer"), QStringLiteral("path to the lanpeer program"));
     parser.addOption({QStringLiteral("rounds"), QStringLiteral("alternating durable-receive rounds (default 5)"),
@@ -409,6 +412,7 @@ int main(int argc, char **argv)
     Deliveries wire(pool, port);
     Deliveries store(pool, storePort);
     std::unique_ptr<Peer> receiver, storePeer;
+    QList<double> windowsAfter[2]; // ms from the last answer to the last window shown: one at a time, in flight
     std::function<void()> nextRound, growRun, report;
     // The program's two runs, each into a fresh receiver, then `done`.
     std::function<void(int, BenchReport::Figure &, BenchReport::Figure &, std::function<void()>)> programRuns;
@@ -428,22 +432,48 @@ int main(int argc, char **argv)
                     });
                     return;
                 }
-                wire.run(notes, inFlight, work,
-                         [&, inFlight, done](const QList<double> &answers, int failures, double totalUs) {
-                             if (failures > 0 || answers.size() != notes)
-                                 std::printf("  program, %d in flight: %d of %d failed\n", inFlight,
-                                             notes - int(answers.size()), notes);
-                             (inFlight == 1 ? one : many) = failures == 0 && answers.size() == notes
-                                                                ? BenchReport::Figure(totalUs / 1000.0 / notes)
-                                                                : std::nullopt;
-                             QTimer::singleShot(0, &app, [&, inFlight, done] {
-                                 receiver.reset();
-                                 if (inFlight == 1)
-                                     programRuns(kInFlight, one, many, done);
-                                 else
-                                     done();
+                receiver->ask(QStringLiteral("windows"), QStringLiteral("windows"), [&, inFlight, done](const QString &before) {
+                    const int target = before.section(QLatin1Char(' '), 1).toInt() + notes;
+                    wire.run(notes, inFlight, work,
+                             [&, inFlight, done, target](const QList<double> &answers, int failures, double totalUs) {
+                                 if (failures > 0 || answers.size() != notes)
+                                     std::printf("  program, %d in flight: %d of %d failed\n", inFlight,
+                                                 notes - int(answers.size()), notes);
+                                 (inFlight == 1 ? one : many) = failures == 0 && answers.size() == notes
+                                                                    ? BenchReport::Figure(totalUs / 1000.0 / notes)
+                                                                    : std::nullopt;
+                                 // The windows open once the stream pauses: how long after the last
+                                 // answer the last one shows (reported; the goal is the durable receive).
+                                 auto sinceLast = std::make_shared<QElapsedTimer>();
+                                 sinceLast->start();
+                                 auto poll = std::make_shared<std::function<void()>>();
+                                 *poll = [&, inFlight, done, target, sinceLast, poll] {
+                                     receiver->ask(QStringLiteral("windows"), QStringLiteral("windows"),
+                                                   [&, inFlight, done, target, sinceLast, poll](const QString &line) {
+                                         const int shown = line.section(QLatin1Char(' '), 1).toInt();
+                                         const bool late = sinceLast->elapsed() > 60000;
+                                         if (shown < target && !late) {
+                                             QTimer::singleShot(2, &app, *poll);
+                                             return;
+                                         }
+                                         if (shown < target)
+                                             std::printf("  program, %d in flight: %d of %d windows shown a minute "
+                                                         "after the last answer\n",
+                                                         inFlight, shown - (target - notes), notes);
+                                         else
+                                             windowsAfter[inFlight == 1 ? 0 : 1] << double(sinceLast->elapsed());
+                                         QTimer::singleShot(0, &app, [&, inFlight, done] {
+                                             receiver.reset();
+                                             if (inFlight == 1)
+                                                 programRuns(kInFlight, one, many, done);
+                                             else
+                                                 done();
+                                         });
+                                     });
+                                 };
+                                 (*poll)();
                              });
-                         });
+                });
             });
         });
     };
@@ -460,6 +490,14 @@ int main(int argc, char **argv)
         if (flight.rounds() > 0)
             std::printf("  16 in flight: floor %.0f notes/s, program %.0f notes/s (medians)\n",
                         1000.0 / flight.floorMedian(), 1000.0 / flight.programMedian());
+        for (int i = 0; i < 2; ++i) {
+            if (windowsAfter[i].isEmpty())
+                continue;
+            const Stats w = stats(windowsAfter[i]);
+            std::printf("  %s: every window shown %.0f / %.0f / %.0f ms (min / median / max) after the last "
+                        "answer (the windows open once the stream pauses; reported, no goal)\n",
+                        i == 0 ? "one at a time" : "16 in flight", w.min, w.median, w.max);
+        }
         if (!single.met() || !flight.met())
             result = 1;
         for (int kind = 0; kind < 2; ++kind) {

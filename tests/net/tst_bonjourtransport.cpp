@@ -214,7 +214,7 @@ void tst_BonjourTransport::receiver()
     QCOMPARE(NetFixture::contactsInStore() - contactsBefore, contacts);
     if (notes == 1) {
         QVERIFY(NetFixture::notesFileBytes().contains("from=\"alice\""));
-        QCOMPARE(zOrovGlobals::zOrovWindows().size(), 1);
+        QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), 1); // once the stream pauses
         // The note keeps the address it came from: a reply goes back there, not to every "alice".
         QVERIFY(NetFixture::notesFileBytes().contains("fromaddress=\"127.0.0.1\""));
         QCOMPARE(zOrovGlobals::iNotes()->NoteArray.constFirst()->replyRecipient(), QStringLiteral("alice|@127.0.0.1"));
@@ -500,13 +500,13 @@ void tst_BonjourTransport::answerBeforeNotice()
     const bool fails = storeFails || journalFails;
     const QString answer = fails ? QStringLiteral("written 0, in the file 0") : QStringLiteral("written 1, in the file 1");
     QCOMPARE(log, (QStringList{answer, QStringLiteral("sound"), QStringLiteral("next turn")}));
-    QCOMPARE(zOrovGlobals::zOrovWindows().size(), 1);
+    QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), 1);
     if (storeFails) {
         // Over the wire: no "ok" for a note that is not in the file.
         const NetFixture::Exchange result = NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000);
         QVERIFY(result.closedByPeer);
         QCOMPARE(result.received, QByteArray());
-        QCOMPARE(zOrovGlobals::zOrovWindows().size(), 2);
+        QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), 2);
     } else if (!journalFails) {
         // Soon after the last note the journal goes into the notes file.
         QVERIFY(QFileInfo::exists(journal));

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -150,6 +151,8 @@ private slots:
     void defaultRowFollowsPrimaryScreen();
     void receivedNotePlacedAsAPass_data();
     void receivedNotePlacedAsAPass();
+    void receivedStreamOpensWhenItPauses_data();
+    void receivedStreamOpensWhenItPauses();
 
     void snapping_data();
     void snapping();
@@ -723,7 +726,7 @@ void tst_Placement::receivedNotePlacedAsAPass()
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(id.toUtf8());
     };
     QVERIFY(holds(notesPath()) || holds(NotesJournal::pathFor(notesPath())));
-    QCOMPARE(placesNow(), pass);
+    QTRY_COMPARE(placesNow(), pass); // its window opens once the stream of received notes pauses
     const bool newMoved = std::any_of(moved.cbegin(), moved.cend(),
                                       [&id](NoteWindowBase *w) { return w->Note && w->Note->ID == id; });
     QCOMPARE(!newMoved, opensInPlace);
@@ -732,6 +735,81 @@ void tst_Placement::receivedNotePlacedAsAPass()
     zOrovPosition(false);
     QCOMPARE(moved.size(), 0);
     QCOMPARE(placesNow(), pass);
+}
+
+void tst_Placement::receivedStreamOpensWhenItPauses_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("everyMs"); // 0: all in one turn of the event loop
+    QTest::newRow("burst") << 6 << 0;
+    // Longer than the second after which a part opens while notes keep coming.
+    QTest::newRow("long-stream") << 70 << 20;
+}
+
+// Each note of a stream is answered once it is stored in its place; the windows open afterwards,
+// where their records said at the answer, and during a long stream some open before it ends.
+void tst_Placement::receivedStreamOpensWhenItPauses()
+{
+    QFETCH(int, notes);
+    QFETCH(int, everyMs);
+    const QString d1 = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
+                       "datecreated=\"2020-01-01 00:00:01\"/>";
+    startWith({d1});
+    QCOMPARE(windows().size(), 1);
+    QList<NoteWindowBase *> moved;
+    zOrovSetPlacementHook([&moved](NoteWindowBase *window) { moved << window; });
+
+    QHash<QString, QString> answeredAt;  // id -> the record's place when its sender was answered
+    int answeredWithWindow = 0;          // answers given while that note's window was open
+    int fed = 0;
+    int openBeforeTheEnd = -1;
+    const auto feed = [&] {
+        const QString id = QStringLiteral("20000000%1").arg(fed + 10000, 5, 10, QLatin1Char('0'));
+        const QTime created = QTime(0, 0).addSecs(60 + fed);
+        pugi::xml_node note = iNotes()->CreateNote();
+        note.append_attribute("id").set_value(id.toUtf8().constData());
+        note.append_attribute("category").set_value("Home");
+        note.append_attribute("coordinates").set_value("0,0,0,0");
+        note.append_attribute("datecreated")
+            .set_value(("2020-01-01 " + created.toString(QStringLiteral("HH:mm:ss"))).toUtf8().constData());
+        zOrovLoadReceived(note, id, [&, id](bool ok) {
+            QVERIFY(ok);
+            const std::shared_ptr<cNote> record = iNotes()->GetNote(id);
+            QVERIFY(record);
+            answeredAt.insert(id, record->Coordinates);
+            for (PlaceWindow *window : windows())
+                answeredWithWindow += window->Note == record ? 1 : 0;
+        });
+        if (++fed == notes)
+            openBeforeTheEnd = int(windows().size()) - 1;
+    };
+    if (everyMs == 0) {
+        while (fed < notes)
+            feed();
+    } else {
+        QTimer feeder;
+        connect(&feeder, &QTimer::timeout, this, [&] {
+            if (fed < notes)
+                feed();
+        });
+        feeder.start(everyMs);
+        QTRY_VERIFY_WITH_TIMEOUT(fed == notes, 20000);
+    }
+    QTRY_COMPARE(answeredAt.size(), notes);
+    QTRY_COMPARE(windows().size(), notes + 1);
+    if (everyMs > 0) {
+        QVERIFY2(openBeforeTheEnd > 0, "no window opened while the stream went on");
+    } else {
+        QCOMPARE(answeredWithWindow, 0);
+        QCOMPARE(openBeforeTheEnd, 0);
+    }
+    for (PlaceWindow *window : windows()) {
+        if (window->Note->ID == QLatin1String("1000000000001"))
+            continue;
+        const QStringList place = answeredAt.value(window->Note->ID).split(QLatin1Char(','));
+        QCOMPARE(window->firstShownAt, std::optional<QPoint>(QPoint(place.value(0).toInt(), place.value(1).toInt())));
+        QVERIFY(!moved.contains(window));
+    }
 }
 
 // ---- snapping ----

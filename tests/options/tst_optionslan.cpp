@@ -243,12 +243,16 @@ void tst_OptionsLan::peersThemeRestoredAwayShowsDefault()
     const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(id);
     QVERIFY(note);
     QCOMPARE(note->Theme, sentTheme);
+    // Its window opens once the stream of received notes pauses.
     wNote *window = nullptr;
-    for (const QPointer<NoteWindowBase> &open : zOrovGlobals::zOrovWindows()) {
-        if (auto *candidate = qobject_cast<wNote *>(open.data()); candidate && candidate->Note == note)
-            window = candidate;
-    }
-    QVERIFY(window);
+    const auto windowOfNote = [&note] {
+        for (const QPointer<NoteWindowBase> &open : zOrovGlobals::zOrovWindows()) {
+            if (auto *candidate = qobject_cast<wNote *>(open.data()); candidate && candidate->Note == note)
+                return candidate;
+        }
+        return static_cast<wNote *>(nullptr);
+    };
+    QTRY_VERIFY((window = windowOfNote()) != nullptr);
 
     wOptions *w = wOptions::accessor();
     w->doToolbarAction(QStringLiteral("Themes"));

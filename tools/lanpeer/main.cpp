@@ -8,10 +8,12 @@
 //   line break>
 //   register automatic|user     unregister     blacklist <name>     contacts     peers     quit
 //   listen (the listener without a registration)     loadone <count> (times the note manager)
+//   windows (the note windows shown)
 // Lines on standard output:
 //   ready <port>   registered <error> <name>   alert <message>   delivery <number> <result>
 //   stored <id> <sender> <category> <theme> <alarm or -> <Base64 of the text>   peer <entry>
 //   peers <count>   handed <number>   contacts <count>   listening <1|0>   loadone <count> <us>
+//   windows <count>
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
@@ -26,6 +28,7 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/window/NoteWindowBase.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -106,6 +109,11 @@ void command(const QString &line)
             zOrovGlobals::zOrovLoadOne(element, id, 0);
         }
         say(QStringLiteral("loadone %1 %2").arg(count).arg(clock.nsecsElapsed() / 1000));
+    } else if (verb == QLatin1String("windows")) {
+        int shown = 0;
+        for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows())
+            shown += window && window->isVisible() ? 1 : 0;
+        say(QStringLiteral("windows %1").arg(shown));
     } else if (verb == QLatin1String("contacts")) {
         say(QStringLiteral("contacts %1").arg(gContacts::Contacts().size()));
     } else if (verb == QLatin1String("peers")) {

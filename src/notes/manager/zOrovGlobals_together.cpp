@@ -11,6 +11,13 @@
 #include "notes/stores/cNotes.h"
 #include "notes/window/NoteWindowBase.h"
 #include "platform/Screens.h"
+#include "shell/Shell.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <utility>
 #include <vector>
@@ -32,6 +39,44 @@ Together &together()
 {
     static Together t;
     return t;
+}
+
+// Windows for records that hold their places, made hidden and shown together, each painted once.
+// placed: the records' places are known; else one pass gives them, once their windows are made.
+void openRecords(const QList<std::shared_ptr<cNote>> &records, bool placed)
+{
+    // The text of the first paints is drawn once the windows are made, while they are painted.
+    gNoteBuild::PreparedText::pause(true);
+    QList<QPointer<NoteWindowBase>> windows;
+    windows.reserve(records.size());
+    for (const std::shared_ptr<cNote> &record : records) {
+        if (NoteWindowBase *window = detail::makeHiddenWindow(record)) {
+            // Notes arriving in the background take the focus from no one (each activation would
+            // also make Qt walk every widget of the program).
+            window->setAttribute(Qt::WA_ShowWithoutActivating);
+            windows << window;
+        }
+    }
+    if (!placed)
+        zOrovPosition(false); // hidden windows go straight to their places
+    const bool drop = gPreferences::gPref().WindowDrop;
+    for (const QPointer<NoteWindowBase> &window : std::as_const(windows)) {
+        // Waiting above the screen for a place that nothing gives it: it comes down to where the
+        // drop-down brings it, at once when notes do not drop.
+        if (window && !drop && !Screens::meetsAnyScreen(window->geometry())) {
+            window->move(Screens::keptInside(QRect(QPoint(window->x(), 60), window->size())));
+            window->DoSavePos();
+        }
+    }
+    detail::showHeld(windows);
+    for (const QPointer<NoteWindowBase> &window : std::as_const(windows)) {
+        if (window)
+            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    gNoteBuild::PreparedText::pause(false);
+    if (drop)
+        detail::dropTogether(windows);
+    zOrovUnreadChanged();
 }
 
 // The records' windows opened: sizes measured together (on workers where there are many), each
@@ -65,39 +110,7 @@ void openTogether(QList<std::shared_ptr<cNote>> records, bool known)
         detail::placementTakeChanges(); // the records' own
     else
         detail::placementForget();
-
-    // The text of the first paints is drawn once the windows are made, while they are painted.
-    gNoteBuild::PreparedText::pause(true);
-    QList<QPointer<NoteWindowBase>> windows;
-    windows.reserve(records.size());
-    for (const std::shared_ptr<cNote> &record : std::as_const(records)) {
-        if (NoteWindowBase *window = detail::makeHiddenWindow(record)) {
-            // Notes arriving in the background take the focus from no one (each activation would
-            // also make Qt walk every widget of the program).
-            window->setAttribute(Qt::WA_ShowWithoutActivating);
-            windows << window;
-        }
-    }
-    if (!placed)
-        zOrovPosition(false); // hidden windows go straight to their places
-    const bool drop = gPreferences::gPref().WindowDrop;
-    for (const QPointer<NoteWindowBase> &window : std::as_const(windows)) {
-        // Waiting above the screen for a place that nothing gives it: it comes down to where the
-        // drop-down brings it, at once when notes do not drop.
-        if (window && !drop && !Screens::meetsAnyScreen(window->geometry())) {
-            window->move(Screens::keptInside(QRect(QPoint(window->x(), 60), window->size())));
-            window->DoSavePos();
-        }
-    }
-    detail::showHeld(windows);
-    for (const QPointer<NoteWindowBase> &window : std::as_const(windows)) {
-        if (window)
-            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    }
-    gNoteBuild::PreparedText::pause(false);
-    if (drop)
-        detail::dropTogether(windows);
-    zOrovUnreadChanged();
+    openRecords(records, placed);
 }
 
 void closeTogether()
@@ -113,6 +126,93 @@ void closeTogether()
     }
     for (std::function<void(bool)> &written : waiting)
         detail::writeSoon(std::move(written));
+}
+
+
+// ---- a stream of notes whose senders wait ----
+
+// Each note of a stream is stored and answered as it comes; making and painting its window takes
+// several times as long as that, and would hold up the next sender. So the windows wait until the
+// stream pauses and then open together, a part at a time; while a stream goes on, a part still
+// opens every second.
+constexpr int kStreamPauseMs = 50;
+constexpr int kStreamPartEveryMs = 1000;
+constexpr int kStreamPartNotes = 100;
+
+struct Stream
+{
+    const cNotes *store = nullptr;
+    QList<std::shared_ptr<cNote>> records; // placed, in arrival order; the first `next` are open
+    qsizetype next = 0;
+    QElapsedTimer lastNote;
+    QElapsedTimer lastPart;
+    QPointer<QTimer> tick;
+};
+
+Stream &stream()
+{
+    static Stream s;
+    return s;
+}
+
+void streamForget()
+{
+    Stream &s = stream();
+    s.records.clear();
+    s.next = 0;
+    s.store = nullptr;
+    if (s.tick)
+        s.tick->stop();
+}
+
+void streamOpenPart()
+{
+    Stream &s = stream();
+    if (s.store != iNotes() || Shell::instance()->quitAsked()) {
+        streamForget(); // its store went, or the program is ending: no window is wanted
+        return;
+    }
+    QList<std::shared_ptr<cNote>> part;
+    while (s.next < s.records.size() && part.size() < kStreamPartNotes) {
+        std::shared_ptr<cNote> record = std::move(s.records[s.next++]);
+        if (record->Note) // deleted meanwhile: nothing to open
+            part << std::move(record);
+    }
+    if (s.next == s.records.size()) {
+        s.records.clear();
+        s.next = 0;
+    }
+    if (part.isEmpty())
+        return;
+    const quint64 changes = cNote::changeCount();
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/ReceivedStream"), [&part] { openRecords(part, true); });
+    // A window that stored a size or place of its own: the notes file gets it too.
+    if (cNote::changeCount() != changes)
+        detail::writeSoon({});
+}
+
+void streamSchedule()
+{
+    Stream &s = stream();
+    if (s.next >= s.records.size()) {
+        if (s.tick)
+            s.tick->stop();
+        return;
+    }
+    if (!s.tick) {
+        s.tick = new QTimer(QCoreApplication::instance());
+        s.tick->setSingleShot(true);
+        QObject::connect(s.tick, &QTimer::timeout, [] {
+            Stream &t = stream();
+            if (t.lastNote.elapsed() >= kStreamPauseMs || t.lastPart.elapsed() >= kStreamPartEveryMs) {
+                streamOpenPart();
+                t.lastPart.start();
+            }
+            streamSchedule();
+        });
+    }
+    const qint64 wait = std::min(kStreamPauseMs - s.lastNote.elapsed(), kStreamPartEveryMs - s.lastPart.elapsed());
+    s.tick->start(int(std::clamp<qint64>(wait, 0, kStreamPauseMs)));
 }
 
 } // namespace
@@ -156,6 +256,21 @@ void detail::receiveTogether(pugi::xml_node element, const QString &id, std::fun
         placementTakeChanges(); // the record's own
     if (written)
         t.waiting.push_back(std::move(written));
+}
+
+
+void detail::openWhenStreamPauses(const std::shared_ptr<cNote> &record)
+{
+    Stream &s = stream();
+    if (s.store != iNotes()) {
+        streamForget();
+        s.store = iNotes();
+    }
+    if (s.next >= s.records.size())
+        s.lastPart.start(); // the first of a stream: a part is due a second from now at the latest
+    s.records << record;
+    s.lastNote.start();
+    streamSchedule();
 }
 
 } // namespace zOrovGlobals
