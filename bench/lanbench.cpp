@@ -382,7 +382,7 @@ int main(int argc, char **argv)
     const auto work = [](int) { return QStringLiteral("Work"); };
     const QStringList receiverArguments{QStringLiteral("--name"), QStringLiteral("receiver"), QStringLiteral("--port"),
                                         QString::number(port), QStringLiteral("--preferences"),
-                                        QStringLiteral("bundled")};
+                                        QStringLiteral("bundled"), QStringLiteral("--no-stored")};
     QTemporaryDir floorFolder;
     const QString floorFile = floorFolder.filePath(QStringLiteral("received"));
 
@@ -527,7 +527,8 @@ int main(int argc, char **argv)
             return;
         }
         QStringList arguments{QStringLiteral("--name"), QStringLiteral("store"), QStringLiteral("--port"),
-                              QString::number(storePort), QStringLiteral("--preferences"), QStringLiteral("bundled")};
+                              QString::number(storePort), QStringLiteral("--preferences"), QStringLiteral("bundled"),
+                              QStringLiteral("--no-stored")};
         if (growKind % 2 == 1)
             arguments << QStringLiteral("--keep-sent"); // the sent category is kept, so it is added
         storePeer = std::make_unique<Peer>(lanpeer, arguments);

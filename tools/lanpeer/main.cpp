@@ -1,7 +1,7 @@
 // lanpeer: a second copy of the program's core on the local network, for tests and the benchmark.
 //
 //   lanpeer --name bob [--port 12345] [--receiving off] [--preferences bundled] [--keep-sent]
-//           [--notes N] [--deadline-ms MS] [--host NAME]
+//           [--notes N] [--deadline-ms MS] [--host NAME] [--no-stored]
 //
 // Commands on standard input, one a line:
 //   send <address> <port> <category> <theme> <alarm with "_" for its blank, or -> <text, "\n" for a
@@ -146,6 +146,8 @@ int main(int argc, char **argv)
                       QStringLiteral("milliseconds")});
     parser.addOption({QStringLiteral("host"), QStringLiteral("the host the service is published on"),
                       QStringLiteral("name")});
+    parser.addOption({QStringLiteral("no-stored"),
+                      QStringLiteral("no \"stored\" line per note received (for the benchmark, which reads none)")});
     parser.process(app);
 
     gAlert::setHandler([](const gAlert::Request &request) {
@@ -176,7 +178,10 @@ int main(int argc, char **argv)
     QObject::connect(events, &cBonjourEvents::deliveryEnded, events, [](quint32 number, qint32 result) {
         say(QStringLiteral("delivery %1 %2").arg(number).arg(result));
     });
-    QObject::connect(events, &cBonjourEvents::noteStored, events, [](const QString &id, const QString &sender) {
+    QObject::connect(events, &cBonjourEvents::noteStored, events, [quiet = parser.isSet(QStringLiteral("no-stored"))](
+                                                                       const QString &id, const QString &sender) {
+        if (quiet)
+            return;
         const std::shared_ptr<cNote> note = zOrovGlobals::iNotes() ? zOrovGlobals::iNotes()->GetNote(id) : nullptr;
         if (!note) {
             say(QStringLiteral("stored %1 %2").arg(id, sender));

@@ -517,7 +517,14 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     const QString &name = of.name;
     const QString &folded = of.folded;
     const QString &row = of.row;
-    const cLayerPlacer::Area area = cLayerPlacer::Area::fromRow(row);
+    // Notes arriving one by one mostly go to the layer of the one before.
+    static QString lastRow;
+    static cLayerPlacer::Area lastArea = cLayerPlacer::Area::fromRow(lastRow);
+    if (row != lastRow) {
+        lastArea = cLayerPlacer::Area::fromRow(row);
+        lastRow = row;
+    }
+    const cLayerPlacer::Area area = lastArea;
     const cLayerPlacer::SortKey key = cLayerPlacer::makeKey(name, area.sort, note, index, folded);
 
     auto end = known.layers.find(folded);
@@ -561,9 +568,12 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
         if (measured.size() == 1)
             size = measured.first();
     }
-    QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
+    // A seeded generator (tests) draws the same places every time; otherwise the shared one does.
+    std::optional<QRandomGenerator> seeded;
+    if (placement().seed)
+        seeded.emplace(*placement().seed);
     const int drawnBefore = layer.placer.drawn();
-    layer.placer.setRandom(&random);
+    layer.placer.setRandom(seeded ? &*seeded : QRandomGenerator::global());
     const std::optional<QPoint> at = layer.placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
     layer.placer.setRandom(nullptr);
     layer.last = key;
