@@ -417,25 +417,29 @@ int main(int argc, char **argv)
     // The program's two runs, each into a fresh receiver, then `done`.
     std::function<void(int, BenchReport::Figure &, BenchReport::Figure &, std::function<void()>)> programRuns;
     programRuns = [&](int inFlight, BenchReport::Figure &one, BenchReport::Figure &many, std::function<void()> done) {
+        // The receiver goes, then the next run (16 in flight after one at a time) or `done`.
+        const auto next = [&, inFlight, done] {
+            QTimer::singleShot(0, &app, [&, inFlight, done] {
+                receiver.reset();
+                if (inFlight == 1)
+                    programRuns(kInFlight, one, many, done);
+                else
+                    done();
+            });
+        };
         receiver = std::make_unique<Peer>(lanpeer, receiverArguments);
-        receiver->ask(QString(), QStringLiteral("ready"), [&, inFlight, done](const QString &) {
-            receiver->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&, inFlight, done](const QString &line) {
+        receiver->ask(QString(), QStringLiteral("ready"), [&, inFlight, next](const QString &) {
+            receiver->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&, inFlight, next](const QString &line) {
                 if (!line.endsWith(QLatin1String(" 1"))) {
                     std::printf("  program: the receiver did not listen\n");
                     (inFlight == 1 ? one : many) = std::nullopt;
-                    QTimer::singleShot(0, &app, [&, inFlight, done] {
-                        receiver.reset();
-                        if (inFlight == 1)
-                            programRuns(kInFlight, one, many, done);
-                        else
-                            done();
-                    });
+                    next();
                     return;
                 }
-                receiver->ask(QStringLiteral("windows"), QStringLiteral("windows"), [&, inFlight, done](const QString &before) {
+                receiver->ask(QStringLiteral("windows"), QStringLiteral("windows"), [&, inFlight, next](const QString &before) {
                     const int target = before.section(QLatin1Char(' '), 1).toInt() + notes;
                     wire.run(notes, inFlight, work,
-                             [&, inFlight, done, target](const QList<double> &answers, int failures, double totalUs) {
+                             [&, inFlight, next, target](const QList<double> &answers, int failures, double totalUs) {
                                  if (failures > 0 || answers.size() != notes)
                                      std::printf("  program, %d in flight: %d of %d failed\n", inFlight,
                                                  notes - int(answers.size()), notes);
@@ -447,9 +451,9 @@ int main(int argc, char **argv)
                                  auto sinceLast = std::make_shared<QElapsedTimer>();
                                  sinceLast->start();
                                  auto poll = std::make_shared<std::function<void()>>();
-                                 *poll = [&, inFlight, done, target, sinceLast, poll] {
+                                 *poll = [&, inFlight, next, target, sinceLast, poll] {
                                      receiver->ask(QStringLiteral("windows"), QStringLiteral("windows"),
-                                                   [&, inFlight, done, target, sinceLast, poll](const QString &line) {
+                                                   [&, inFlight, next, target, sinceLast, poll](const QString &line) {
                                          const int shown = line.section(QLatin1Char(' '), 1).toInt();
                                          const bool late = sinceLast->elapsed() > 60000;
                                          if (shown < target && !late) {
@@ -462,13 +466,8 @@ int main(int argc, char **argv)
                                                          inFlight, shown - (target - notes), notes);
                                          else
                                              windowsAfter[inFlight == 1 ? 0 : 1] << double(sinceLast->elapsed());
-                                         QTimer::singleShot(0, &app, [&, inFlight, done] {
-                                             receiver.reset();
-                                             if (inFlight == 1)
-                                                 programRuns(kInFlight, one, many, done);
-                                             else
-                                                 done();
-                                         });
+                                         *poll = {}; // it held itself
+                                         next();
                                      });
                                  };
                                  (*poll)();
