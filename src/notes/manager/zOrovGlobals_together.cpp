@@ -129,7 +129,6 @@ void closeTogether()
         detail::writeSoon(std::move(written));
 }
 
-
 // ---- a stream of notes whose senders wait ----
 
 // Each note of a stream is stored and answered as it comes; placing it (its size measured from its
@@ -143,7 +142,7 @@ constexpr int kStreamPartNotes = 100;
 struct Stream
 {
     const cNotes *store = nullptr;
-    QList<std::shared_ptr<cNote>> records; // in arrival order; the first `next` are open
+    QList<std::shared_ptr<cNote>> records; // in arrival order; the first `next` are done
     qsizetype next = 0;
     QElapsedTimer lastNote;
     QElapsedTimer lastPart;
@@ -300,7 +299,6 @@ void detail::receiveTogether(pugi::xml_node element, const QString &id, std::fun
     if (written)
         t.waiting.push_back(std::move(written));
 }
-
 
 void detail::openWhenStreamPauses(const std::shared_ptr<cNote> &record)
 {
