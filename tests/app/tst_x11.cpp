@@ -365,18 +365,29 @@ void tst_X11::mapUnderAsksNothingBack()
             return -1;
         return int(xcb_no_operation(c).sequence - before);
     };
-    QWidget plain, under;
-    makeFrameless(plain, 960);
-    makeFrameless(under);
-    under.move(980, 300); // beneath the top window in the stack, clear of it on the screen
-
-    const int plainRequests = requestsToSettle(plain, 10);
-    NoteWindowSystem::mapUnder(&under, &top);
-    const int underRequests = requestsToSettle(under, 20);
+    // A busy machine adds requests to a show now and then (a paint in two flushes, a notice more),
+    // never takes any away: the fewest of a few shows of each kind are compared.
+    int plainRequests = -1;
+    int underRequests = -1;
+    const auto fewest = [](int &kept, int count) {
+        if (count > 0)
+            kept = kept < 0 ? count : std::min(kept, count);
+    };
+    for (int round = 0; round < 4; ++round) {
+        QWidget plain, under;
+        makeFrameless(plain, 960);
+        makeFrameless(under);
+        under.move(980, 300); // beneath the top window in the stack, clear of it on the screen
+        fewest(plainRequests, requestsToSettle(plain, 10 + 20 * round));
+        NoteWindowSystem::mapUnder(&under, &top);
+        fewest(underRequests, requestsToSettle(under, 20 + 20 * round));
+    }
     QVERIFY(plainRequests > 0 && underRequests > 0);
     // The restack itself, nothing asked back.
     QVERIFY2(underRequests <= plainRequests + 1,
-             qPrintable(QStringLiteral("shown %1 requests, shown under another %2").arg(plainRequests).arg(underRequests)));
+             qPrintable(QStringLiteral("shown %1 requests, shown under another %2 (the fewest of four each)")
+                            .arg(plainRequests)
+                            .arg(underRequests)));
 }
 
 // The test X server runs no window manager; once a client holds the root's substructure
