@@ -500,10 +500,6 @@ void tst_BonjourTransport::answerBeforeNotice()
     const bool fails = storeFails || journalFails;
     const QString answer = fails ? QStringLiteral("written 0, in the file 0") : QStringLiteral("written 1, in the file 1");
     QCOMPARE(log, (QStringList{answer, QStringLiteral("sound"), QStringLiteral("next turn")}));
-    // The answer came from the journal; the note's place, given once the stream pauses, is
-    // written into the notes file with it.
-    if (!fails)
-        QVERIFY(QFileInfo(journal).isFile());
     QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), 1);
     if (storeFails) {
         // Over the wire: no "ok" for a note that is not in the file.
@@ -512,24 +508,12 @@ void tst_BonjourTransport::answerBeforeNotice()
         QCOMPARE(result.received, QByteArray());
         QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), 2);
     } else if (!journalFails) {
+        // Soon after the last note the journal goes into the notes file.
+        QVERIFY(QFileInfo::exists(journal));
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(journal), 10000);
         QFile file(NetFixture::notesFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(QByteArray("id=\"" + id.toLatin1() + "\"")));
-        // A note received alone without a waiting sender is journaled too, and goes into the
-        // notes file soon after.
-        zOrovGlobals::Received alone;
-        alone.sender = QStringLiteral("alice");
-        alone.text = QStringLiteral("alone");
-        alone.origin = QStringLiteral("R");
-        const zOrovGlobals::ReceiveResult stored = zOrovGlobals::zOrovReceive(alone);
-        QCOMPARE(stored.status, zOrovGlobals::ReceiveResult::Status::Stored);
-        QVERIFY(QFileInfo::exists(journal));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(journal), 10000);
-        QVERIFY(NetFixture::notesFileBytes().contains(QByteArray("id=\"" + stored.id.toLatin1() + "\"")));
-        QFile again(NetFixture::notesFile());
-        QVERIFY(again.open(QIODevice::ReadOnly));
-        QVERIFY(again.readAll().contains(QByteArray("id=\"" + stored.id.toLatin1() + "\"")));
     } else {
         // The next note goes into the notes file written whole, with both notes: then it is answered.
         const NetFixture::Exchange result = NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000);

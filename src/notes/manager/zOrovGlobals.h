@@ -113,8 +113,8 @@ void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
 // zOrovLoadOne's new note, but it is placed and written together with every note received within
 // a short window, one write for all; written(true) once the notes file holds it, written(false)
 // when that write failed. written is always called from the event loop, never inside this call.
-// A note whose sender waits (written given) is placed and its window opened later, with the other
-// notes of its stream, once the stream pauses.
+// A note placed on its own whose sender waits (written given) opens its window later, with the
+// other notes of its stream, once the stream pauses.
 void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written);
 NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
 

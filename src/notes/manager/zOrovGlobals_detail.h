@@ -101,9 +101,8 @@ LayerOf layerOf(const QString &category);
 // Notes received together: the record of a note is made and kept for the batch's end
 // (zOrovLoadReceived inside a ReceivedTogether).
 void receiveTogether(pugi::xml_node element, const QString &id, std::function<void(bool written)> written);
-// A record just added to the store, not placed yet (the last pass held when it came): it is placed
-// and its window opened with the others of its stream once the stream pauses (and a part a second
-// while it lasts).
+// A record placed in the store whose window opens with the others of its stream once the stream
+// pauses (and a part a second while it lasts).
 void openWhenStreamPauses(const std::shared_ptr<cNote> &record);
 // The write-behind for notes already placed: written with the next write of the notes file.
 void writeSoon(std::function<void(bool written)> written);

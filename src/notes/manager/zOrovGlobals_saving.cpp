@@ -268,15 +268,15 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
     }
     bool placed = false;
     if (record && record->ID.compare(id, Qt::CaseInsensitive) == 0) {
-        // A sender that waits is answered once the note is stored; it is placed and its window
-        // opened with the other notes of its stream, once the stream pauses.
-        if (known && written) {
+        placed = known && detail::placeNewLast(*record);
+        // A sender that waits is answered once the note is stored in its place; the window
+        // follows when the stream of notes pauses.
+        if (placed && written) {
             detail::placementTakeChanges(); // the record's own
             detail::openWhenStreamPauses(record);
             saveSoon(std::move(written), false);
             return;
         }
-        placed = known && detail::placeNewLast(*record);
         NoteWindowBase *window = zOrovNewWindow(record, 0);
         if (placed)
             zOrovShowOrNot(window);

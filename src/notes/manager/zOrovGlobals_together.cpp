@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -131,10 +130,10 @@ void closeTogether()
 
 // ---- a stream of notes whose senders wait ----
 
-// Each note of a stream is stored and answered as it comes; placing it (its size measured from its
-// text), making and painting its window take several times as long as that, and would hold up the
-// next sender. So the notes are placed and their windows opened once the stream pauses, together,
-// a part at a time; while a stream goes on, a part still opens every second.
+// Each note of a stream is stored and answered as it comes; making and painting its window takes
+// several times as long as that, and would hold up the next sender. So the windows wait until the
+// stream pauses and then open together, a part at a time; while a stream goes on, a part still
+// opens every second.
 constexpr int kStreamPauseMs = 50;
 constexpr int kStreamPartEveryMs = 1000;
 constexpr int kStreamPartNotes = 100;
@@ -142,7 +141,7 @@ constexpr int kStreamPartNotes = 100;
 struct Stream
 {
     const cNotes *store = nullptr;
-    QList<std::shared_ptr<cNote>> records; // in arrival order; the first `next` are done
+    QList<std::shared_ptr<cNote>> records; // placed, in arrival order; the first `next` are open
     qsizetype next = 0;
     QElapsedTimer lastNote;
     QElapsedTimer lastPart;
@@ -165,48 +164,6 @@ void streamForget()
         s.tick->stop();
 }
 
-// Places a part of a stream's records, each alone where the last pass still holds, their sizes
-// measured together; false where a pass is needed instead.
-bool placeStream(const QList<std::shared_ptr<cNote>> &part)
-{
-    cNotes *notes = iNotes();
-    if (!notes || !detail::placementKnown())
-        return false;
-    QList<QSize> sizes;
-    if (detail::sizeRule()) {
-        QList<cNote *> measured;
-        measured.reserve(part.size());
-        for (const std::shared_ptr<cNote> &record : part)
-            measured << record.get();
-        sizes = detail::sizeRule()(measured);
-        if (sizes.size() != measured.size())
-            sizes.clear();
-    }
-    NoteLock::Walk busy(notes->BusyArray);
-    // The part's records by their places in the store; they are near its end.
-    QHash<const cNote *, int> at;
-    at.reserve(part.size());
-    for (const std::shared_ptr<cNote> &record : part)
-        at.insert(record.get(), -1);
-    qsizetype missing = at.size();
-    for (qsizetype i = notes->NoteArray.size() - 1; i >= 0 && missing > 0; --i) {
-        const auto found = at.find(notes->NoteArray.at(i).get());
-        if (found != at.end() && found.value() < 0) {
-            found.value() = int(i);
-            --missing;
-        }
-    }
-    for (qsizetype i = 0; i < part.size(); ++i) {
-        const std::optional<QSize> size = i < sizes.size() ? std::optional<QSize>(sizes.at(i)) : std::nullopt;
-        if (!detail::placeNew(*part.at(i), at.value(part.at(i).get(), -1), size, true)) {
-            detail::placementForget();
-            return false;
-        }
-    }
-    detail::placementTakeChanges(); // the records' own
-    return true;
-}
-
 void streamOpenPart()
 {
     Stream &s = stream();
@@ -227,8 +184,8 @@ void streamOpenPart()
     if (part.isEmpty())
         return;
     const quint64 changes = cNote::changeCount();
-    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/ReceivedStream"), [&part] { openRecords(part, placeStream(part)); });
-    // The places the part took (and any a window stored of its own) go into the notes file.
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/ReceivedStream"), [&part] { openRecords(part, true); });
+    // A window that stored a size or place of its own: the notes file gets it too.
     if (cNote::changeCount() != changes)
         detail::writeSoon({});
 }
