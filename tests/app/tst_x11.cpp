@@ -367,22 +367,22 @@ void tst_X11::mapUnderAsksNothingBack()
     };
     // A busy machine adds requests to a show now and then (a paint in two flushes, a notice more),
     // never takes any away: the fewest of a few shows of each kind are compared.
-    int plainRequests = -1;
-    int underRequests = -1;
-    const auto fewest = [](int &kept, int count) {
-        if (count > 0)
-            kept = kept < 0 ? count : std::min(kept, count);
-    };
-    for (int round = 0; round < 4; ++round) {
+    constexpr int kShows = 4;
+    int plainRequests = INT_MAX;
+    int underRequests = INT_MAX;
+    for (int i = 0; i < kShows; ++i) {
         QWidget plain, under;
         makeFrameless(plain, 960);
         makeFrameless(under);
         under.move(980, 300); // beneath the top window in the stack, clear of it on the screen
-        fewest(plainRequests, requestsToSettle(plain, 10 + 20 * round));
+        const int plainShown = requestsToSettle(plain, 10 + 20 * i);
+        QVERIFY(plainShown > 0);
+        plainRequests = std::min(plainRequests, plainShown);
         NoteWindowSystem::mapUnder(&under, &top);
-        fewest(underRequests, requestsToSettle(under, 20 + 20 * round));
+        const int underShown = requestsToSettle(under, 20 + 20 * i);
+        QVERIFY(underShown > 0);
+        underRequests = std::min(underRequests, underShown);
     }
-    QVERIFY(plainRequests > 0 && underRequests > 0);
     // The restack itself, nothing asked back.
     QVERIFY2(underRequests <= plainRequests + 1,
              qPrintable(QStringLiteral("shown %1 requests, shown under another %2 (the fewest of four each)")

@@ -65,6 +65,7 @@ struct Group
 struct LayerEnd
 {
     QString row; // the layer's row the pass placed by
+    cLayerPlacer::Area area; // that row's area
     cLayerPlacer placer; // as it stood after the layer's last note
     cLayerPlacer::SortKey last;
     int count = 0;
@@ -401,8 +402,8 @@ void runPass(bool force, bool recordsOnly = false)
             return;
         drawn += placer->drawn();
         const Layer &layer = *byLayer.value(currentLayer);
-        ends.insert_or_assign(currentLayer, LayerEnd{gLayers::gLayersParam(layer.name), *placer, keys.at(next - 1),
-                                                     next - layerStart});
+        ends.insert_or_assign(currentLayer, LayerEnd{gLayers::gLayersParam(layer.name), layer.area, *placer,
+                                                     keys.at(next - 1), next - layerStart});
         layerStart = next;
     };
     for (int j = 0; j < keys.size(); ++j) {
@@ -517,20 +518,15 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     const QString &name = of.name;
     const QString &folded = of.folded;
     const QString &row = of.row;
-    // Notes arriving one by one mostly go to the layer of the one before.
-    static QString lastRow;
-    static cLayerPlacer::Area lastArea = cLayerPlacer::Area::fromRow(lastRow);
-    if (row != lastRow) {
-        lastArea = cLayerPlacer::Area::fromRow(row);
-        lastRow = row;
-    }
-    const cLayerPlacer::Area area = lastArea;
+    // The pass keeps each layer's area with its row: a layer whose row stands is not read again.
+    auto end = known.layers.find(folded);
+    const bool sameRow = end != known.layers.end() && end->second.row == row;
+    const cLayerPlacer::Area area = sameRow ? end->second.area : cLayerPlacer::Area::fromRow(row);
     const cLayerPlacer::SortKey key = cLayerPlacer::makeKey(name, area.sort, note, index, folded);
 
-    auto end = known.layers.find(folded);
     if (end == known.layers.end()) {
-        end = known.layers.emplace(folded, LayerEnd{row, cLayerPlacer(area, nullptr), key, 0}).first;
-    } else if (end->second.row != row || !cLayerPlacer::keyLess(end->second.last, key)) {
+        end = known.layers.emplace(folded, LayerEnd{row, area, cLayerPlacer(area, nullptr), key, 0}).first;
+    } else if (!sameRow || !cLayerPlacer::keyLess(end->second.last, key)) {
         known.valid = false; // the layer changed, or the note goes between others: they move on
         return false;
     }

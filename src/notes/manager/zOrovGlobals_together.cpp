@@ -141,8 +141,7 @@ constexpr int kStreamPartNotes = 100;
 struct Stream
 {
     const cNotes *store = nullptr;
-    QList<std::shared_ptr<cNote>> records; // placed, in arrival order; the first `next` are open
-    qsizetype next = 0;
+    QList<std::shared_ptr<cNote>> records; // placed, waiting for their windows, in arrival order
     QElapsedTimer lastNote;
     QElapsedTimer lastPart;
     QPointer<QTimer> tick;
@@ -158,7 +157,6 @@ void streamForget()
 {
     Stream &s = stream();
     s.records.clear();
-    s.next = 0;
     s.store = nullptr;
     if (s.tick)
         s.tick->stop();
@@ -171,16 +169,10 @@ void streamOpenPart()
         streamForget(); // its store went, or the program is ending: no window is wanted
         return;
     }
-    QList<std::shared_ptr<cNote>> part;
-    while (s.next < s.records.size() && part.size() < kStreamPartNotes) {
-        std::shared_ptr<cNote> record = std::move(s.records[s.next++]);
-        if (record->Note) // deleted meanwhile: nothing to open
-            part << std::move(record);
-    }
-    if (s.next == s.records.size()) {
-        s.records.clear();
-        s.next = 0;
-    }
+    const qsizetype taken = std::min<qsizetype>(s.records.size(), kStreamPartNotes);
+    QList<std::shared_ptr<cNote>> part = s.records.first(taken);
+    s.records.remove(0, taken);
+    part.removeIf([](const std::shared_ptr<cNote> &record) { return !record->Note; }); // deleted meanwhile
     if (part.isEmpty())
         return;
     const quint64 changes = cNote::changeCount();
@@ -193,7 +185,7 @@ void streamOpenPart()
 void streamSchedule()
 {
     Stream &s = stream();
-    if (s.next >= s.records.size()) {
+    if (s.records.isEmpty()) {
         if (s.tick)
             s.tick->stop();
         return;
@@ -264,7 +256,7 @@ void detail::openWhenStreamPauses(const std::shared_ptr<cNote> &record)
         streamForget();
         s.store = iNotes();
     }
-    if (s.next >= s.records.size())
+    if (s.records.isEmpty())
         s.lastPart.start(); // the first of a stream: a part is due a second from now at the latest
     s.records << record;
     s.lastNote.start();
