@@ -990,6 +990,9 @@ void tst_NoteStore::journal_data()
     QTest::newRow("duplicate-after-crash-not-doubled") << "crash after the whole write" << all << false;
     QTest::newRow("fold-on-other-save") << "earlier note changed" << all << false;
     QTest::newRow("fold-past-share") << "large notes" << all << false;
+    // The store keeps the journal open from one note to the next: one removed meanwhile (by
+    // someone else) must not take the next notes with it where no load finds them.
+    QTest::newRow("removed-between-appends") << "journal removed after the first note" << all.mid(1) << false;
     QTest::newRow("notes-file-unreadable-keeps-journal") << "notes file damaged" << QStringList() << true;
 }
 
@@ -1000,7 +1003,7 @@ void tst_NoteStore::journal()
     QFETCH(bool, journalStays);
     const QString journalPath = NotesJournal::pathFor(notesPath());
     writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
-    const QByteArray large(200 * 1024, 'L');
+    const QByteArray large(1100 * 1024, 'L');
     {
         cNotes store;
         QVERIFY(store.Load().ok());
@@ -1015,6 +1018,8 @@ void tst_NoteStore::journal()
             cNote::WriteReceivedForm(element, form);
             store.PutNote(element);
             QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
+            if (i == 0 && what == QLatin1String("journal removed after the first note"))
+                QVERIFY(QFile::remove(journalPath));
         }
         if (what == QLatin1String("large notes")) {
             // Past a share of the file (or the least size) the journal goes into the file.
@@ -1023,7 +1028,8 @@ void tst_NoteStore::journal()
         } else {
             // The file is as before; the journal holds the notes.
             QCOMPARE(readBytes(notesPath()), saved);
-            QCOMPARE(int(NotesJournal::read(journalPath, 1 << 20).entries.size()), 3);
+            const int journaled = what == QLatin1String("journal removed after the first note") ? 2 : 3;
+            QCOMPARE(int(NotesJournal::read(journalPath, 1 << 20).entries.size()), journaled);
             QVERIFY(store.journalPending());
             // The notes in it are the owner's alone.
             QCOMPARE(QFile::permissions(journalPath) &

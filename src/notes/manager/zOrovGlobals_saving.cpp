@@ -44,6 +44,26 @@ WriteBehind &writeBehind()
     return w;
 }
 
+void writeBehindNow();
+
+// One timer for the write-behind window, stopped by a write that comes first: a stream of notes
+// written one by one makes no timer per note, and none that fires after its write for nothing.
+QTimer &writeBehindTimer()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(kWriteBehindMs);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (writeBehind().scheduled)
+                writeBehindNow();
+        });
+    }
+    return *timer;
+}
+
 // How long after the last note appended to the journal the notes file is written whole.
 constexpr int kJournalIdleMs = 2000;
 
@@ -70,6 +90,7 @@ void writeBehindNow()
 {
     WriteBehind &w = writeBehind();
     w.scheduled = false;
+    writeBehindTimer().stop();
     std::vector<std::function<void(bool)>> waiting = std::move(w.waiting);
     w.waiting.clear();
     const bool pass = std::exchange(w.pass, false);
@@ -222,10 +243,7 @@ void saveSoon(std::function<void(bool written)> written, bool pass)
     if (w.scheduled)
         return;
     w.scheduled = true;
-    QTimer::singleShot(kWriteBehindMs, QCoreApplication::instance(), [] {
-        if (writeBehind().scheduled) // not flushed meanwhile
-            writeBehindNow();
-    });
+    writeBehindTimer().start();
 }
 
 } // namespace

@@ -19,8 +19,29 @@ QByteArray entry(const QByteArray &elements);
 
 // Appends framed bytes to the journal at path (made when missing, readable by its owner only) and
 // syncs them to the disk, the journal's own entry in its folder too when the journal is new. Empty
-// on success, else what went wrong; a failed append may leave a cut entry at the end.
-QString append(const QString &path, const QByteArray &framed);
+// on success, else what went wrong; a failed append may leave a cut entry at the end. The journal
+// stays open from one append to the next, so a stream of notes pays one open; it is opened again
+// when the path names another file than the one open (removed, replaced, another path).
+class Appender
+{
+public:
+    Appender() = default;
+    ~Appender() { close(); }
+    Appender(const Appender &) = delete;
+    Appender &operator=(const Appender &) = delete;
+
+    QString append(const QString &path, const QByteArray &framed);
+    void close();
+
+private:
+    QString open(const QString &path);
+
+    int m_fd = -1;
+    QString m_path;
+    QByteArray m_name; // m_path encoded for the system
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+};
 
 struct Contents
 {

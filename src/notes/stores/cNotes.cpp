@@ -46,7 +46,7 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 // The journal is written into the file once it would pass this share of the file's size, so the
 // whole write's cost per note stays the same however large the file grows, or this least size.
 constexpr qint64 kJournalShare = 4;
-constexpr qint64 kMinJournalBytes = 256 * 1024;
+constexpr qint64 kMinJournalBytes = 1024 * 1024;
 
 struct ByteWriter final : pugi::xml_writer
 {
@@ -464,7 +464,7 @@ bool cNotes::appendToJournal(const QString &tag)
         return false;
     const QString journal = NotesJournal::pathFor(File);
     m_journalPending = true;
-    const QString error = NotesJournal::append(journal, framed);
+    const QString error = m_journal.append(journal, framed);
     if (!error.isEmpty()) {
         // It may end in a cut entry now, after which nothing would be read: the next save writes
         // the file whole.
@@ -512,6 +512,7 @@ StoreResult cNotes::Save(Write how)
     // notes twice (the load skips them) and never none.
     if (error.isEmpty() && m_journalPending && !m_journalKept) {
         const QString journal = NotesJournal::pathFor(File);
+        m_journal.close();
         if (!QFile::remove(journal) && QFileInfo::exists(journal)) {
             m_journalKept = true;
             gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: the journal ") + journal +

@@ -3,6 +3,7 @@
 
 #include "common/StoreResult.h"
 #include "notes/stores/NoteLock.h"
+#include "notes/stores/NotesJournal.h"
 
 #include <pugixml.hpp>
 
@@ -151,6 +152,7 @@ private:
     qint64 m_journalBytes = 0;     // appended since the last whole write
     bool m_journalPending = false; // a journal may stand beside the file
     bool m_journalKept = false;    // one that could not be read or removed: never touched again
+    NotesJournal::Appender m_journal;
     bool m_readFailed = false;
     bool m_askedForFile = false;
     StoreResult m_lastSave;
