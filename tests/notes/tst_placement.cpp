@@ -747,7 +747,7 @@ void tst_Placement::receivedStreamOpensWhenItPauses_data()
 }
 
 // Each note of a stream is answered once it is stored in its place; the windows open afterwards,
-// where their records said at the answer, and during a long stream some open before it ends.
+// where their records said at the answer, and during a long stream a few open before it ends.
 void tst_Placement::receivedStreamOpensWhenItPauses()
 {
     QFETCH(int, notes);
@@ -763,7 +763,11 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
     int answeredWithWindow = 0;          // answers given while that note's window was open
     int fed = 0;
     int openBeforeTheEnd = -1;
+    QElapsedTimer streaming;
+    qint64 streamMs = 0;
     const auto feed = [&] {
+        if (fed == 0)
+            streaming.start();
         const QString id = QStringLiteral("20000000%1").arg(fed + 10000, 5, 10, QLatin1Char('0'));
         const QTime created = QTime(0, 0).addSecs(60 + fed);
         pugi::xml_node note = iNotes()->CreateNote();
@@ -780,8 +784,10 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
             for (PlaceWindow *window : windows())
                 answeredWithWindow += window->Note == record ? 1 : 0;
         });
-        if (++fed == notes)
+        if (++fed == notes) {
             openBeforeTheEnd = int(windows().size()) - 1;
+            streamMs = streaming.elapsed();
+        }
     };
     if (everyMs == 0) {
         while (fed < notes)
@@ -799,6 +805,9 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
     QTRY_COMPARE(windows().size(), notes + 1);
     if (everyMs > 0) {
         QVERIFY2(openBeforeTheEnd > 0, "no window opened while the stream went on");
+        // A few a second while it goes on, so the senders are not held up by many windows at once.
+        QVERIFY2(openBeforeTheEnd <= 10 * (streamMs / 1000 + 1),
+                 qPrintable(QStringLiteral("%1 windows opened in a stream of %2 ms").arg(openBeforeTheEnd).arg(streamMs)));
     } else {
         QCOMPARE(answeredWithWindow, 0);
         QCOMPARE(openBeforeTheEnd, 0);

@@ -132,11 +132,12 @@ void closeTogether()
 
 // Each note of a stream is stored and answered as it comes; making and painting its window takes
 // several times as long as that, and would hold up the next sender. So the windows wait until the
-// stream pauses and then open together, a part at a time; while a stream goes on, a part still
-// opens every second.
+// stream pauses and then open together, a part at a time; while a stream goes on, a few still
+// open every second (a part of a hundred would hold the senders up for a tenth of a second).
 constexpr int kStreamPauseMs = 50;
 constexpr int kStreamPartEveryMs = 1000;
 constexpr int kStreamPartNotes = 100;
+constexpr int kStreamPartNotesDuring = 10;
 
 struct Stream
 {
@@ -162,14 +163,14 @@ void streamForget()
         s.tick->stop();
 }
 
-void streamOpenPart()
+void streamOpenPart(qsizetype most)
 {
     Stream &s = stream();
     if (s.store != iNotes() || Shell::instance()->quitAsked()) {
         streamForget(); // its store went, or the program is ending: no window is wanted
         return;
     }
-    const qsizetype taken = std::min<qsizetype>(s.records.size(), kStreamPartNotes);
+    const qsizetype taken = std::min<qsizetype>(s.records.size(), most);
     QList<std::shared_ptr<cNote>> part = s.records.first(taken);
     s.records.remove(0, taken);
     part.removeIf([](const std::shared_ptr<cNote> &record) { return !record->Note; }); // deleted meanwhile
@@ -195,8 +196,11 @@ void streamSchedule()
         s.tick->setSingleShot(true);
         QObject::connect(s.tick, &QTimer::timeout, [] {
             Stream &t = stream();
-            if (t.lastNote.elapsed() >= kStreamPauseMs || t.lastPart.elapsed() >= kStreamPartEveryMs) {
-                streamOpenPart();
+            if (t.lastNote.elapsed() >= kStreamPauseMs) {
+                streamOpenPart(kStreamPartNotes);
+                t.lastPart.start();
+            } else if (t.lastPart.elapsed() >= kStreamPartEveryMs) {
+                streamOpenPart(kStreamPartNotesDuring);
                 t.lastPart.start();
             }
             streamSchedule();
