@@ -121,6 +121,7 @@ private slots:
     void packFollowsEveryChange_data();
     void packFollowsEveryChange();
     void packRoundTripIntoFreshStore();
+    void attributeTableAgrees();
 
 private:
     std::unique_ptr<AlertSink> m_alerts;
@@ -760,6 +761,37 @@ void tst_Themes::packRoundTripIntoFreshStore()
     QCOMPARE(gTheme::ThemeGetField(QStringLiteral("Work.Bob"), QStringLiteral("stickypicturepath")),
              QString());
     QVERIFY(readBytes(themesFile()).contains("name=\"Work.Bob\""));
+}
+
+// Loading, packing and a new theme's values are made from one table of attributes: every
+// attribute a theme loads is packed, in the order other computers read, and a new theme is
+// written with attributes a load reads, each once.
+void tst_Themes::attributeTableAgrees()
+{
+    const QStringList wire{
+        "stickytype", "stickycolor", "stickypicturepath", "stickyshadow", "stickytransparancy",
+        "stickypuzzleeffect", "stickyresizable", "stickyscalewidth", "stickyscaleheight", "stickycolortop",
+        "stickycolorbottom", "stickydefwidth", "stickytornedges", "stickyborder", "stickybordercolor",
+        "stickyplaysound", "stickysound", "stickylighteffect", "stickylighteffecttype", "stickybrightness",
+        "bodyfont", "bodyfontsize", "bodyfontbold", "bodyfontitalic", "bodyfontcolor", "headershow",
+        "headericonshow", "headerrecipientshow", "headerrecipientcolor", "headerdatecreatedshow",
+        "headerdatecreatedcolor", "headerdatemodifiedshow", "headerdatemodifiedcolor", "headeralarmshow",
+        "headerseparatorshow", "headerseparatortype"};
+    QCOMPARE(gTheme::packedAttributeNames(), wire);
+    QStringList loaded = cTheme::attributeNames();
+    loaded.sort();
+    QStringList packed = wire;
+    packed.sort();
+    QCOMPARE(loaded, packed);
+    QStringList written;
+    for (const cTheme::Start &start : cTheme::startValues()) {
+        QVERIFY(start.attribute);
+        const QString name = QString::fromLatin1(start.attribute);
+        QVERIFY2(cTheme::attributeNames().contains(name), qPrintable(name));
+        QVERIFY2(!written.contains(name), qPrintable(name));
+        written << name;
+    }
+    QCOMPARE(written.size(), 33);
 }
 
 QUILLET_TEST_MAIN(tst_Themes)

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <variant>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,72 +19,86 @@ using gXml::gXmlToBoolean;
 using gXml::gXmlToColor;
 using gXml::gXmlToInteger;
 
-// The theme's fields by attribute name, in the order of attributeNames().
+// Every attribute of a theme, in the record's declared order: its name in the themes file, the field
+// it fills, the values a new theme and the default theme start with, its place in a theme packed
+// for another computer, and its place among the attributes a new theme is written with. Loading,
+// packing and the starting values are all made from this one table, so an attribute is never
+// known to one of them and missed by another.
+enum class Kind { Text, Boolean, Integer, Colour, Path };
+
 struct Field
 {
     const char *name;
-    QString cTheme::*text = nullptr;
-    bool cTheme::*boolean = nullptr;
-    int cTheme::*integer = nullptr;
-    QColor cTheme::*colour = nullptr;
-    QString cTheme::*path = nullptr;
+    Kind kind;
+    // The field (of the type its kind says).
+    std::variant<QString cTheme::*, bool cTheme::*, int cTheme::*, QColor cTheme::*> member;
+    const char *newValue;     // a new theme's value; null: the screen font (the body font) or none
+    const char *defaultValue; // the default theme's where it differs; null: as a new theme
+    int packedAt;             // its place among a packed theme's values
+    int writtenAt;            // its place among a new theme's attributes; -1: a new theme has none
 };
+
 const Field kFields[] = {
-    {"stickytype", &cTheme::stickytype},
-    {"stickyresizable", nullptr, &cTheme::stickyresizable},
-    {"stickydefwidth", nullptr, nullptr, &cTheme::stickydefwidth},
-    {"stickycolor", nullptr, nullptr, nullptr, &cTheme::stickycolor},
-    {"stickycolortop", nullptr, nullptr, nullptr, &cTheme::stickycolortop},
-    {"stickycolorbottom", nullptr, nullptr, nullptr, &cTheme::stickycolorbottom},
-    {"stickybrightness", nullptr, nullptr, &cTheme::stickybrightness},
-    {"stickypuzzleeffect", nullptr, &cTheme::stickypuzzleeffect},
-    {"stickyscalewidth", nullptr, &cTheme::stickyscalewidth},
-    {"stickyscaleheight", nullptr, &cTheme::stickyscaleheight},
-    {"stickypicturepath", nullptr, nullptr, nullptr, nullptr, &cTheme::stickypicturepath},
-    {"stickyshadow", nullptr, &cTheme::stickyshadow},
-    {"stickytransparancy", nullptr, nullptr, &cTheme::stickytransparancy},
-    {"stickyplaysound", nullptr, &cTheme::stickyplaysound},
-    {"stickysound", &cTheme::stickysound},
-    {"stickytornedges", nullptr, &cTheme::stickytornedges},
-    {"stickyborder", nullptr, &cTheme::stickyborder},
-    {"stickybordercolor", nullptr, nullptr, nullptr, &cTheme::stickybordercolor},
-    {"stickylighteffect", nullptr, &cTheme::stickylighteffect},
-    {"bodyfont", &cTheme::bodyfont},
-    {"bodyfontsize", nullptr, nullptr, &cTheme::bodyfontsize},
-    {"bodyfontbold", nullptr, &cTheme::bodyfontbold},
-    {"bodyfontitalic", nullptr, &cTheme::bodyfontitalic},
-    {"bodyfontcolor", nullptr, nullptr, nullptr, &cTheme::bodyfontcolor},
-    {"headershow", nullptr, &cTheme::headershow},
-    {"headerrecipientshow", nullptr, &cTheme::headerrecipientshow},
-    {"headerrecipientcolor", nullptr, nullptr, nullptr, &cTheme::headerrecipientcolor},
-    {"headerdatecreatedshow", nullptr, &cTheme::headerdatecreatedshow},
-    {"headerdatecreatedcolor", nullptr, nullptr, nullptr, &cTheme::headerdatecreatedcolor},
-    {"headerdatemodifiedshow", nullptr, &cTheme::headerdatemodifiedshow},
-    {"headerdatemodifiedcolor", nullptr, nullptr, nullptr, &cTheme::headerdatemodifiedcolor},
-    {"headericonshow", nullptr, &cTheme::headericonshow},
-    {"headeralarmshow", nullptr, &cTheme::headeralarmshow},
-    {"headerseparatorshow", nullptr, &cTheme::headerseparatorshow},
-    {"headerseparatortype", &cTheme::headerseparatortype},
-    {"stickylighteffecttype", nullptr, nullptr, &cTheme::stickylighteffecttype},
+    {"stickytype", Kind::Text, &cTheme::stickytype, "Aqua", nullptr, 0, 0},
+    {"stickyresizable", Kind::Boolean, &cTheme::stickyresizable, "True", nullptr, 6, 1},
+    {"stickydefwidth", Kind::Integer, &cTheme::stickydefwidth, "160", nullptr, 11, 2},
+    {"stickycolor", Kind::Colour, &cTheme::stickycolor, "255,0,0", "0,128,255", 1, 3},
+    {"stickycolortop", Kind::Colour, &cTheme::stickycolortop, "255,0,0", "0,128,255", 9, 4},
+    {"stickycolorbottom", Kind::Colour, &cTheme::stickycolorbottom, "255,0,0", "0,96,192", 10, 5},
+    {"stickybrightness", Kind::Integer, &cTheme::stickybrightness, "0", "100", 19, 6},
+    {"stickypuzzleeffect", Kind::Boolean, &cTheme::stickypuzzleeffect, "False", nullptr, 5, 7},
+    {"stickyscalewidth", Kind::Boolean, &cTheme::stickyscalewidth, "False", nullptr, 7, 8},
+    {"stickyscaleheight", Kind::Boolean, &cTheme::stickyscaleheight, "False", nullptr, 8, 9},
+    {"stickypicturepath", Kind::Path, &cTheme::stickypicturepath, "", nullptr, 2, 10},
+    {"stickyshadow", Kind::Boolean, &cTheme::stickyshadow, "True", "False", 3, 11},
+    {"stickytransparancy", Kind::Integer, &cTheme::stickytransparancy, "-40", nullptr, 4, 12},
+    {"stickyplaysound", Kind::Boolean, &cTheme::stickyplaysound, "False", nullptr, 15, 13},
+    {"stickysound", Kind::Text, &cTheme::stickysound, "Built-in", nullptr, 16, 14},
+    {"stickytornedges", Kind::Boolean, &cTheme::stickytornedges, "False", nullptr, 12, 15},
+    {"stickyborder", Kind::Boolean, &cTheme::stickyborder, "True", nullptr, 13, 16},
+    {"stickybordercolor", Kind::Colour, &cTheme::stickybordercolor, "255,0,0", nullptr, 14, 17},
+    {"stickylighteffect", Kind::Boolean, &cTheme::stickylighteffect, "True", nullptr, 17, 18},
+    {"bodyfont", Kind::Text, &cTheme::bodyfont, nullptr, nullptr, 20, 20},
+    {"bodyfontsize", Kind::Integer, &cTheme::bodyfontsize, "9", "11", 21, 21},
+    {"bodyfontbold", Kind::Boolean, &cTheme::bodyfontbold, "False", nullptr, 22, 22},
+    {"bodyfontitalic", Kind::Boolean, &cTheme::bodyfontitalic, "False", nullptr, 23, 23},
+    {"bodyfontcolor", Kind::Colour, &cTheme::bodyfontcolor, "255,255,255", nullptr, 24, 24},
+    {"headershow", Kind::Boolean, &cTheme::headershow, "True", nullptr, 25, 25},
+    {"headerrecipientshow", Kind::Boolean, &cTheme::headerrecipientshow, "True", nullptr, 27, 27},
+    {"headerrecipientcolor", Kind::Colour, &cTheme::headerrecipientcolor, "0,0,0", nullptr, 28, 28},
+    {"headerdatecreatedshow", Kind::Boolean, &cTheme::headerdatecreatedshow, "True", nullptr, 29, 29},
+    {"headerdatecreatedcolor", Kind::Colour, &cTheme::headerdatecreatedcolor, "195,195,195", nullptr, 30, 30},
+    {"headerdatemodifiedshow", Kind::Boolean, &cTheme::headerdatemodifiedshow, "True", nullptr, 31, 31},
+    {"headerdatemodifiedcolor", Kind::Colour, &cTheme::headerdatemodifiedcolor, "195,195,195", nullptr, 32, 32},
+    {"headericonshow", Kind::Boolean, &cTheme::headericonshow, "True", nullptr, 26, 26},
+    {"headeralarmshow", Kind::Boolean, &cTheme::headeralarmshow, nullptr, nullptr, 33, -1},
+    {"headerseparatorshow", Kind::Boolean, &cTheme::headerseparatorshow, nullptr, nullptr, 34, -1},
+    {"headerseparatortype", Kind::Text, &cTheme::headerseparatortype, nullptr, nullptr, 35, -1},
+    {"stickylighteffecttype", Kind::Integer, &cTheme::stickylighteffecttype, "0", "1", 18, 19},
 };
+constexpr int kPacked = 36;
+constexpr int kWritten = 33;
+
+template<typename T>
+T cTheme::*memberOf(const Field &field)
+{
+    return std::get<T cTheme::*>(field.member);
+}
 
 // One field from its text. Sizes are brought into range once, here, so no drawing or layout
 // overflows on them.
 void applyField(cTheme &theme, const Field &field, const QString &text)
 {
-    if (field.text)
-        theme.*field.text = text;
-    else if (field.boolean)
-        theme.*field.boolean = gXmlToBoolean(text);
-    else if (field.integer)
-        theme.*field.integer = gXmlToInteger(text);
-    else if (field.colour)
-        theme.*field.colour = gXmlToColor(text);
-    else if (field.path)
-        theme.*field.path = gXml::gXmlToFolderItem(text);
-    if (field.integer == &cTheme::bodyfontsize)
+    switch (field.kind) {
+    case Kind::Text: theme.*memberOf<QString>(field) = text; break;
+    case Kind::Boolean: theme.*memberOf<bool>(field) = gXmlToBoolean(text); break;
+    case Kind::Integer: theme.*memberOf<int>(field) = gXmlToInteger(text); break;
+    case Kind::Colour: theme.*memberOf<QColor>(field) = gXmlToColor(text); break;
+    case Kind::Path: theme.*memberOf<QString>(field) = gXml::gXmlToFolderItem(text); break;
+    }
+    if (field.kind == Kind::Integer && memberOf<int>(field) == &cTheme::bodyfontsize)
         theme.bodyfontsize = cTheme::clampFontSize(theme.bodyfontsize);
-    else if (field.integer == &cTheme::stickydefwidth)
+    else if (field.kind == Kind::Integer && memberOf<int>(field) == &cTheme::stickydefwidth)
         theme.stickydefwidth = std::min(theme.stickydefwidth, cTheme::kMaxDefWidth);
 }
 
@@ -96,45 +111,37 @@ int cTheme::clampFontSize(int size)
 
 const QStringList &cTheme::attributeNames()
 {
-    static const QStringList names = {
-        QStringLiteral("stickytype"),
-        QStringLiteral("stickyresizable"),
-        QStringLiteral("stickydefwidth"),
-        QStringLiteral("stickycolor"),
-        QStringLiteral("stickycolortop"),
-        QStringLiteral("stickycolorbottom"),
-        QStringLiteral("stickybrightness"),
-        QStringLiteral("stickypuzzleeffect"),
-        QStringLiteral("stickyscalewidth"),
-        QStringLiteral("stickyscaleheight"),
-        QStringLiteral("stickypicturepath"),
-        QStringLiteral("stickyshadow"),
-        QStringLiteral("stickytransparancy"),
-        QStringLiteral("stickyplaysound"),
-        QStringLiteral("stickysound"),
-        QStringLiteral("stickytornedges"),
-        QStringLiteral("stickyborder"),
-        QStringLiteral("stickybordercolor"),
-        QStringLiteral("stickylighteffect"),
-        QStringLiteral("bodyfont"),
-        QStringLiteral("bodyfontsize"),
-        QStringLiteral("bodyfontbold"),
-        QStringLiteral("bodyfontitalic"),
-        QStringLiteral("bodyfontcolor"),
-        QStringLiteral("headershow"),
-        QStringLiteral("headerrecipientshow"),
-        QStringLiteral("headerrecipientcolor"),
-        QStringLiteral("headerdatecreatedshow"),
-        QStringLiteral("headerdatecreatedcolor"),
-        QStringLiteral("headerdatemodifiedshow"),
-        QStringLiteral("headerdatemodifiedcolor"),
-        QStringLiteral("headericonshow"),
-        QStringLiteral("headeralarmshow"),
-        QStringLiteral("headerseparatorshow"),
-        QStringLiteral("headerseparatortype"),
-        QStringLiteral("stickylighteffecttype"),
-    };
+    static const QStringList names = [] {
+        QStringList all;
+        for (const Field &field : kFields)
+            all << QString::fromLatin1(field.name);
+        return all;
+    }();
     return names;
+}
+
+const QStringList &cTheme::packedAttributeNames()
+{
+    static const QStringList names = [] {
+        QStringList packed(kPacked);
+        for (const Field &field : kFields)
+            packed[field.packedAt] = QString::fromLatin1(field.name);
+        return packed;
+    }();
+    return names;
+}
+
+const std::vector<cTheme::Start> &cTheme::startValues()
+{
+    static const std::vector<Start> values = [] {
+        std::vector<Start> written(kWritten);
+        for (const Field &field : kFields) {
+            if (field.writtenAt >= 0)
+                written[size_t(field.writtenAt)] = {field.name, field.newValue, field.defaultValue};
+        }
+        return written;
+    }();
+    return values;
 }
 
 void cTheme::setField(const QString &attribute, const QString &text)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // One theme in typed fields: what the face renderer and the note window read. Filled from the
 // themes store by Load, or field by field by the theme editor. A record is a snapshot: a change
 // to the store reaches it only at its next Load.
@@ -23,6 +25,18 @@ public:
 
     // The 36 attribute names in the record's declared order.
     static const QStringList &attributeNames();
+    // The same names in the order a theme is packed for another computer (after the version).
+    static const QStringList &packedAttributeNames();
+    // What a new theme is written with, in order: an attribute and its values for a new theme and
+    // for the default theme (null: the screen font for the body font; as a new theme for the
+    // default). Attributes not among them are left for a load to give the record's own values.
+    struct Start
+    {
+        const char *attribute = nullptr;
+        const char *newValue = nullptr;
+        const char *defaultValue = nullptr;
+    };
+    static const std::vector<Start> &startValues();
 
     // The smallest and largest body text a note draws, in pixels: the smallest size the menus
     // offer, and a size that keeps the text's arithmetic far from overflowing.

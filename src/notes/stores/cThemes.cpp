@@ -1,5 +1,6 @@
 // The themes store: theme elements of the themes document.
 #include "notes/stores/cThemes.h"
+#include "notes/stores/cTheme.h"
 #include "common/LogCategories.h"
 
 #include "common/BundleResources.h"
@@ -32,51 +33,6 @@ const char *u8(const QString &text, QByteArray &keep)
     keep = text.toUtf8();
     return keep.constData();
 }
-
-// Starting values, in the order they are set: (attribute, new theme, default theme or null for
-// "as a new theme"). The body font of both is the screen font.
-struct Start
-{
-    const char *attribute;
-    const char *newValue;
-    const char *defaultValue;
-};
-
-constexpr Start kStartValues[] = {
-    {"stickytype", "Aqua", nullptr},
-    {"stickyresizable", "True", nullptr},
-    {"stickydefwidth", "160", nullptr},
-    {"stickycolor", "255,0,0", "0,128,255"},
-    {"stickycolortop", "255,0,0", "0,128,255"},
-    {"stickycolorbottom", "255,0,0", "0,96,192"},
-    {"stickybrightness", "0", "100"},
-    {"stickypuzzleeffect", "False", nullptr},
-    {"stickyscalewidth", "False", nullptr},
-    {"stickyscaleheight", "False", nullptr},
-    {"stickypicturepath", "", nullptr},
-    {"stickyshadow", "True", "False"},
-    {"stickytransparancy", "-40", nullptr},
-    {"stickyplaysound", "False", nullptr},
-    {"stickysound", "Built-in", nullptr},
-    {"stickytornedges", "False", nullptr},
-    {"stickyborder", "True", nullptr},
-    {"stickybordercolor", "255,0,0", nullptr},
-    {"stickylighteffect", "True", nullptr},
-    {"stickylighteffecttype", "0", "1"},
-    {"bodyfont", nullptr, nullptr},
-    {"bodyfontsize", "9", "11"},
-    {"bodyfontbold", "False", nullptr},
-    {"bodyfontitalic", "False", nullptr},
-    {"bodyfontcolor", "255,255,255", nullptr},
-    {"headershow", "True", nullptr},
-    {"headericonshow", "True", nullptr},
-    {"headerrecipientshow", "True", nullptr},
-    {"headerrecipientcolor", "0,0,0", nullptr},
-    {"headerdatecreatedshow", "True", nullptr},
-    {"headerdatecreatedcolor", "195,195,195", nullptr},
-    {"headerdatemodifiedshow", "True", nullptr},
-    {"headerdatemodifiedcolor", "195,195,195", nullptr},
-};
 
 // The file starts with the declaration the empty document shows; the reader drops it, so it is
 // put back before every write.
@@ -224,7 +180,7 @@ StoreResult cThemes::DeleteTheme(const QString &name, bool save)
 
 QString cThemes::newThemeValue(const QString &attribute)
 {
-    for (const Start &start : kStartValues) {
+    for (const cTheme::Start &start : cTheme::startValues()) {
         if (attribute == QLatin1String(start.attribute))
             return start.newValue ? QString::fromLatin1(start.newValue) : QString();
     }
@@ -237,7 +193,8 @@ ThemeElement cThemes::appendTheme(const QString &name, bool asDefault)
     ThemeElement element(xml, node);
     element.setAttribute(QStringLiteral("name"), name);
     const QString screenFont = gWindow::gPrefScreenFont();
-    for (const Start &start : kStartValues) {
+    // The body font of both is the screen font.
+    for (const cTheme::Start &start : cTheme::startValues()) {
         const char *value = asDefault && start.defaultValue ? start.defaultValue : start.newValue;
         element.setAttribute(QString::fromLatin1(start.attribute),
                              value ? QString::fromLatin1(value) : screenFont);

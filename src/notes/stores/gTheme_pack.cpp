@@ -5,6 +5,7 @@
 
 #include "shell/gApp.h"
 #include "notes/stores/cThemes.h"
+#include "notes/stores/cTheme.h"
 #include "common/Exceptions.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
@@ -70,45 +71,7 @@ QString safeSound(const QString &received)
 
 const QStringList &packedAttributeNames()
 {
-    static const QStringList names = {
-        QStringLiteral("stickytype"),
-        QStringLiteral("stickycolor"),
-        QStringLiteral("stickypicturepath"),
-        QStringLiteral("stickyshadow"),
-        QStringLiteral("stickytransparancy"),
-        QStringLiteral("stickypuzzleeffect"),
-        QStringLiteral("stickyresizable"),
-        QStringLiteral("stickyscalewidth"),
-        QStringLiteral("stickyscaleheight"),
-        QStringLiteral("stickycolortop"),
-        QStringLiteral("stickycolorbottom"),
-        QStringLiteral("stickydefwidth"),
-        QStringLiteral("stickytornedges"),
-        QStringLiteral("stickyborder"),
-        QStringLiteral("stickybordercolor"),
-        QStringLiteral("stickyplaysound"),
-        QStringLiteral("stickysound"),
-        QStringLiteral("stickylighteffect"),
-        QStringLiteral("stickylighteffecttype"),
-        QStringLiteral("stickybrightness"),
-        QStringLiteral("bodyfont"),
-        QStringLiteral("bodyfontsize"),
-        QStringLiteral("bodyfontbold"),
-        QStringLiteral("bodyfontitalic"),
-        QStringLiteral("bodyfontcolor"),
-        QStringLiteral("headershow"),
-        QStringLiteral("headericonshow"),
-        QStringLiteral("headerrecipientshow"),
-        QStringLiteral("headerrecipientcolor"),
-        QStringLiteral("headerdatecreatedshow"),
-        QStringLiteral("headerdatecreatedcolor"),
-        QStringLiteral("headerdatemodifiedshow"),
-        QStringLiteral("headerdatemodifiedcolor"),
-        QStringLiteral("headeralarmshow"),
-        QStringLiteral("headerseparatorshow"),
-        QStringLiteral("headerseparatortype"),
-    };
-    return names;
+    return cTheme::packedAttributeNames();
 }
 
 QString ThemePack(const QString &themeName)
