@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <functional>
+
 namespace CocoaStatusGlobals {
 
 namespace {
@@ -52,41 +54,91 @@ QAction *addItem(QMenu *menu, const QString &key, const QString &table, int tag,
     return action;
 }
 
-// Whether the item with this tag can run now; the menu asks again each time it is shown, so that a
-// name, an account or a window connected after the menu was built enables its items.
-bool itemEnabled(int tag)
+bool canSend()
 {
-    const cPreferences &pref = gPreferences::gPref();
-    const ConnectionPoints::Points &p = ConnectionPoints::points();
-    const bool send = gApp::gAppSendWindowAvailable();
-    switch (tag) {
-    case 30: return send && !(pref.BonjourName.isEmpty() && pref.UserName.isEmpty());
-    case 33:
-    case 32: return send;
-    case 31: return Shell::makeDesktopNoteAvailable();
-    case 102: return bool(p.showOptions);
-    case 60: return bool(p.showArchive);
-    case 61: return p.iPodVolumes && p.iPodVolumes() > 0 && p.showiPodSync;
-    case 50: return gApp::gAppSendApplicationAvailable();
-    case 10: return gApp::gAppCheckServerAvailable();
-    case 40: return bool(p.showPreferences);
-    case 99: return true;
-    default: return true;
+    return gApp::gAppSendWindowAvailable();
+}
+
+void runPoint(const std::function<void()> &point)
+{
+    if (point)
+        point();
+}
+
+// The menu's own items in their order, a separator between groups: each item's tag, text, when it
+// can run, whether it shows, and what it does. The menu, its refresh and a chosen tag all read
+// this table. The enabled rules are asked again each time the menu shows, so that a name, an
+// account or a window connected after the menu was built enables its items.
+struct Item
+{
+    int tag;
+    const char *text;
+    int group;
+    bool (*enabled)();
+    void (*run)();
+    bool (*shown)() = nullptr; // null: always
+    bool front = true;         // the program comes to the front after it
+};
+
+const Item kItems[] = {
+    {30, "New note...", 1,
+     [] {
+         const cPreferences &pref = gPreferences::gPref();
+         return canSend() && !(pref.BonjourName.isEmpty() && pref.UserName.isEmpty());
+     },
+     [] { gApp::gAppSendNewNote(QString(), QStringLiteral("S"), QString(), QString(), 3); }},
+    {33, "New local note...", 1, canSend,
+     [] { gApp::gAppSendNewNote(QString(), QStringLiteral("R"), QString(), QString(), 3); }},
+    {31, "New desktop note...", 1, [] { return Shell::makeDesktopNoteAvailable(); },
+     [] { Shell::makeDesktopNote(1, QString()); }},
+    {32, "Send SMS...", 1, canSend,
+     [] { gApp::gAppSendNewNote(QString(), QStringLiteral("C"), QString(), QString(), 3); }},
+    {102, "Options...", 2, [] { return bool(ConnectionPoints::points().showOptions); },
+     [] { runPoint(ConnectionPoints::points().showOptions); }},
+    {60, "Note archive...", 2, [] { return bool(ConnectionPoints::points().showArchive); },
+     [] { runPoint(ConnectionPoints::points().showArchive); }},
+    {61, "Synchronize with iPod...", 2,
+     [] {
+         const ConnectionPoints::Points &p = ConnectionPoints::points();
+         return p.iPodVolumes && p.iPodVolumes() > 0 && p.showiPodSync;
+     },
+     [] { runPoint(ConnectionPoints::points().showiPodSync); }},
+    // Without an online account the sign-up is offered.
+    {50, "Signup...", 3, [] { return gApp::gAppSendApplicationAvailable(); }, [] { gApp::gAppSendApplication(); },
+     [] { return !gPreferences::gPrefHasAccount(); }},
+    {10, "Check server", 3, [] { return gApp::gAppCheckServerAvailable(); },
+     [] {
+         gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
+         gApp::gAppCheckServer();
+     },
+     nullptr, false},
+    {40, "Preferences...", 3, [] { return bool(ConnectionPoints::points().showPreferences); },
+     [] { runPoint(ConnectionPoints::points().showPreferences); }},
+};
+
+// Quit, below the bar's menus, from the "localizable" table.
+constexpr int kQuitTag = 99;
+
+const Item *itemOf(int tag)
+{
+    for (const Item &item : kItems) {
+        if (item.tag == tag)
+            return &item;
     }
+    return nullptr;
 }
 
 void refreshItems(QMenu *menu)
 {
-    const bool account = gPreferences::gPrefHasAccount();
     const auto actions = menu->actions();
     for (QAction *action : actions) {
         if (action->isSeparator() || action->menu())
             continue;
-        const int tag = action->data().toInt();
-        action->setEnabled(itemEnabled(tag));
-        // The sign-up is offered only without an online account.
-        if (tag == 50)
-            action->setVisible(!account);
+        if (const Item *item = itemOf(action->data().toInt())) {
+            action->setEnabled(item->enabled());
+            if (item->shown)
+                action->setVisible(item->shown());
+        }
     }
 }
 
@@ -179,8 +231,6 @@ void CocoaStatusMenuAddItem()
     State &s = state();
     if (!s.placed || !s.item)
         return;
-    const bool account = gPreferences::gPrefHasAccount();
-
     // Only the current menu's actions live: the old menu goes with its items.
     if (s.menu)
         s.menu->deleteLater();
@@ -189,28 +239,22 @@ void CocoaStatusMenuAddItem()
     QAction *contacts =
         menu->addAction(gApp::gAppLocalizeGet(QStringLiteral("Contacts"), QStringLiteral("menu")));
     contacts->setObjectName(QStringLiteral("Contacts"));
-    menu->addSeparator();
-    const QString m = QStringLiteral("menu");
-    addItem(menu, QStringLiteral("New note..."), m, 30, itemEnabled(30));
-    addItem(menu, QStringLiteral("New local note..."), m, 33, itemEnabled(33));
-    addItem(menu, QStringLiteral("New desktop note..."), m, 31, itemEnabled(31));
-    addItem(menu, QStringLiteral("Send SMS..."), m, 32, itemEnabled(32));
-    menu->addSeparator();
-    addItem(menu, QStringLiteral("Options..."), m, 102, itemEnabled(102));
-    addItem(menu, QStringLiteral("Note archive..."), m, 60, itemEnabled(60));
-    addItem(menu, QStringLiteral("Synchronize with iPod..."), m, 61, false);
-    menu->addSeparator();
-    // Without an online account the sign-up is offered.
-    addItem(menu, QStringLiteral("Signup..."), m, 50, itemEnabled(50))->setVisible(!account);
-    addItem(menu, QStringLiteral("Check server"), m, 10, itemEnabled(10));
-    addItem(menu, QStringLiteral("Preferences..."), m, 40, itemEnabled(40));
+    int group = 0;
+    for (const Item &item : kItems) {
+        if (item.group != group)
+            menu->addSeparator();
+        group = item.group;
+        QAction *action = addItem(menu, QString::fromLatin1(item.text), QStringLiteral("menu"), item.tag, item.enabled());
+        if (item.shown)
+            action->setVisible(item.shown());
+    }
     menu->addSeparator();
     // The desktop holds no menu bar of the program's own: the tray carries the program's menus, so
     // every command stays reachable while no note is shown (Note > Show > All after Show > None).
     for (QMenu *barMenu : MenuEN::instance()->menus())
         menu->addMenu(barMenu);
     menu->addSeparator();
-    addItem(menu, QStringLiteral("Quit"), QStringLiteral("localizable"), 99, true);
+    addItem(menu, QStringLiteral("Quit"), QStringLiteral("localizable"), kQuitTag, true);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
         gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [menu] { refreshItems(menu); });
     });
@@ -261,11 +305,12 @@ void CocoaStatusMenuUpdate()
     State &s = state();
     if (!s.placed || !s.item || !s.menu)
         return;
-    const ConnectionPoints::Points &p = ConnectionPoints::points();
+    // The iPod item follows the volumes coming and going.
+    const Item *sync = itemOf(61);
     const auto actions = s.menu->actions();
     for (QAction *action : actions) {
-        if (action->data().toInt() == 61) {
-            action->setEnabled(p.iPodVolumes && p.iPodVolumes() > 0 && p.showiPodSync);
+        if (action->data().toInt() == sync->tag) {
+            action->setEnabled(sync->enabled());
             break;
         }
     }
@@ -273,29 +318,16 @@ void CocoaStatusMenuUpdate()
 
 void CocoaStatusMenuDoItem(int tag)
 {
-    const ConnectionPoints::Points &p = ConnectionPoints::points();
-    auto run = [](const std::function<void()> &point) {
-        if (point)
-            point();
-    };
-    switch (tag) {
-    case 30: gApp::gAppSendNewNote(QString(), QStringLiteral("S"), QString(), QString(), 3); break;
-    case 33: gApp::gAppSendNewNote(QString(), QStringLiteral("R"), QString(), QString(), 3); break;
-    case 32: gApp::gAppSendNewNote(QString(), QStringLiteral("C"), QString(), QString(), 3); break;
-    case 31: Shell::makeDesktopNote(1, QString()); break;
-    case 102: run(p.showOptions); break;
-    case 60: run(p.showArchive); break;
-    case 61: run(p.showiPodSync); break;
-    case 50: gApp::gAppSendApplication(); break;
-    case 40: run(p.showPreferences); break;
-    case 10:
-        gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
-        gApp::gAppCheckServer();
+    if (tag == kQuitTag) {
+        Shell::instance()->doQuit();
         return;
-    case 99: Shell::instance()->doQuit(); return;
-    default: return;
     }
-    Shell::instance()->bringToFront(1);
+    const Item *item = itemOf(tag);
+    if (!item)
+        return;
+    item->run();
+    if (item->front)
+        Shell::instance()->bringToFront(1);
 }
 
 void CocoaStatusMenuDoItemContact(int tag)
