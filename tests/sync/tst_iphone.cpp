@@ -1,3 +1,4 @@
+#include "PhoneNotes.h"
 #include "QuilletTest.h"
 
 #include "common/gAppBase.h"
@@ -76,45 +77,15 @@ std::shared_ptr<cNote> note(const QString &message, const QString &created = QSt
 QString tst_iPhone::fixture()
 {
     const QString file = giPhone::iPhoneNoteFile();
-    QFile::remove(file);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(file);
-        db.open();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("CREATE TABLE Note (date INTEGER, title TEXT, summary TEXT)"));
-        q.exec(QStringLiteral("CREATE TABLE note_bodies (note_id INTEGER UNIQUE, data TEXT)"));
-        q.exec(QStringLiteral("INSERT INTO Note VALUES (1, 'mine', 'user')"));
-        q.exec(QStringLiteral("INSERT INTO note_bodies VALUES (1, 'my body')"));
-        q.exec(QStringLiteral("INSERT INTO Note VALUES (2, 'old a', 'Quillet3')"));
-        q.exec(QStringLiteral("INSERT INTO note_bodies VALUES (2, 'old body a')"));
-        q.exec(QStringLiteral("INSERT INTO Note VALUES (3, 'old b', 'Quillet3')"));
-        q.exec(QStringLiteral("INSERT INTO note_bodies VALUES (3, 'old body b')"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    PhoneNotes::write(file, {{1, QStringLiteral("mine"), QStringLiteral("user"), QStringLiteral("my body")},
+                             {2, QStringLiteral("old a"), QStringLiteral("Quillet3"), QStringLiteral("old body a")},
+                             {3, QStringLiteral("old b"), QStringLiteral("Quillet3"), QStringLiteral("old body b")}});
     return file;
 }
 
 QStringList tst_iPhone::rows(const QString &sql)
 {
-    QStringList result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-        db.setDatabaseName(giPhone::iPhoneNoteFile());
-        db.open();
-        QSqlQuery q(db);
-        q.exec(sql);
-        while (q.next()) {
-            QStringList fields;
-            for (int i = 0; i < q.record().count(); ++i)
-                fields << q.value(i).toString();
-            result << fields.join(QLatin1Char('|'));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    return result;
+    return PhoneNotes::rows(giPhone::iPhoneNoteFile(), sql);
 }
 
 QByteArray tst_iPhone::digest(const QString &path)

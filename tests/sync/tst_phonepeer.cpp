@@ -1,3 +1,4 @@
+#include "PhoneNotes.h"
 #include "LookShot.h"
 #include "QuilletTest.h"
 #include "StubNoteWindow.h"
@@ -189,21 +190,8 @@ public:
     void writeNotesFixture()
     {
         const QString file = remoteDb();
-        QFile::remove(file);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
-            db.setDatabaseName(file);
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("CREATE TABLE Note (date INTEGER, title TEXT, summary TEXT)"));
-            q.exec(QStringLiteral("CREATE TABLE note_bodies (note_id INTEGER UNIQUE, data TEXT)"));
-            q.exec(QStringLiteral("INSERT INTO Note VALUES (1, 'mine', 'user')"));
-            q.exec(QStringLiteral("INSERT INTO note_bodies VALUES (1, 'my body')"));
-            q.exec(QStringLiteral("INSERT INTO Note VALUES (2, 'old', 'Quillet3')"));
-            q.exec(QStringLiteral("INSERT INTO note_bodies VALUES (2, 'old body')"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peer"));
+        PhoneNotes::write(file, {{1, QStringLiteral("mine"), QStringLiteral("user"), QStringLiteral("my body")},
+                                 {2, QStringLiteral("old"), QStringLiteral("Quillet3"), QStringLiteral("old body")}});
         run(QStringLiteral("chown"), {kUser, file});
     }
 
@@ -219,22 +207,7 @@ public:
     QString remoteDb() const { return m_dir + QStringLiteral("/chroot/private/var/mobile/Library/Notes/notes.db"); }
     QString fonts() const { return m_dir + QStringLiteral("/chroot/System/Library/Fonts/"); }
 
-    QStringList rows(const QString &sql) const
-    {
-        QStringList result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer-read"));
-            db.setDatabaseName(remoteDb());
-            db.open();
-            QSqlQuery q(db);
-            q.exec(sql);
-            while (q.next())
-                result << q.value(0).toString();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peer-read"));
-        return result;
-    }
+    QStringList rows(const QString &sql) const { return PhoneNotes::rows(remoteDb(), sql); }
 
     QByteArray digest() const
     {
