@@ -1,5 +1,6 @@
 #include "archive/cArchiveFill.h"
 
+#include "common/gText.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/stores/cArchiveNotifier.h"
 #include "archive/stores/gArchive.h"
@@ -295,7 +296,7 @@ quint64 cArchiveFill::startSearch(const QString &archiveType, const QString &pat
 {
     m_search = true;
     m_field = field;
-    m_pattern = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+    m_pattern = gText::gTextSearchPattern(pattern);
     // SQLite reads past the records that cannot match; the pattern still decides on the rest.
     SqlFilter filter = sqlFilterFor(field, pattern);
     m_statement = statementFor(archiveType, true, field, filter.condition, filter.exact);

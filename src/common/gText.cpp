@@ -107,4 +107,9 @@ bool gTextSame(const QString &a, const char *b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+QRegularExpression gTextSearchPattern(const QString &typed)
+{
+    return QRegularExpression(typed, QRegularExpression::CaseInsensitiveOption);
+}
+
 } // namespace gText

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 // Lengths and cuts of user texts counted in characters as the user sees them: Unicode code points,
@@ -35,5 +36,10 @@ QString gTextCarriageReturns(QString text);
 bool gTextSame(const QString &a, const QString &b);
 // The same for a key written in the source (ASCII).
 bool gTextSame(const QString &a, const char *b);
+
+// What a search field's text finds, in the archive, the note search and the send window alike: a
+// regular expression, letter case ignored. One that is not valid finds nothing (isValid() is
+// false). The archive's SQL filter (cArchiveFill::sqlFilterFor) must keep every record this matches.
+QRegularExpression gTextSearchPattern(const QString &typed);
 
 } // namespace gText

@@ -1,6 +1,7 @@
 // The send window's recipient list: rebuild, selection memory, search, and the buttons below it.
 #include "send/wSendNote.h"
 
+#include "common/gText.h"
 #include "shell/gApp.h"
 #include "contacts/stores/gContacts.h"
 #include "contacts/gContactsSheets.h"
@@ -194,7 +195,7 @@ void wSendNote::doSearch(const QString &text)
         UserSelection.clear();
         const QSignalBlocker block(lbUserlist);
         lbUserlist->clearSelection();
-        const QRegularExpression expression(text, QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression expression = gText::gTextSearchPattern(text);
         if (!expression.isValid())
             return;
         const auto select = [this](int row) {

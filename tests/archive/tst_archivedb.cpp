@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "common/gText.h"
 
 #include "app/App.h"
 #include "archive/cArchiveFill.h"
@@ -544,6 +545,10 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches_data()
     QTest::newRow("dotted-and-dotless-i") << text << "iz" << true;
     QTest::newRow("accent-other-case") << text << "\u00c9LAN" << true;
     QTest::newRow("outside-basic-plane") << text << "x\U0001F600y" << true;
+    // An accent as a letter and a combining mark: found as typed, and a precomposed letter does
+    // not find it (the pattern compares code points); the filter keeps what the pattern finds.
+    QTest::newRow("decomposed-accent") << text << "cafe\u0301" << true;
+    QTest::newRow("precomposed-against-decomposed") << text << "caf\u00e9 au" << true;
     QTest::newRow("expression") << text << "h.rbour" << false;
     QTest::newRow("class-escape") << text << "\\d\\d%" << false;
     QTest::newRow("empty-pattern") << text << "" << false;
@@ -585,6 +590,7 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches()
         {"\u00e9lan", "", "", ""},
         {"x\U0001F600y", "", "", ""},
         {"", "", "", ""},
+        {"cafe\u0301 au lait", "", "", ""},
     };
     for (const Record &r : records)
         QVERIFY(gArchive::gArchiveNewRecord("notereceived", "ann", "", r.message, r.created, r.modified, "", r.category,
@@ -592,7 +598,7 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches()
                     .stored);
 
     // What the pattern matches, record by record.
-    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression expression = gText::gTextSearchPattern(pattern);
     QList<qint64> expected;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const Record &r = records.at(i);

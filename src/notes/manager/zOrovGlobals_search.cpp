@@ -1,6 +1,7 @@
 // Finding the first note that matches the find window's text, and going on to the next one.
 #include "notes/manager/zOrovGlobals.h"
 
+#include "common/gText.h"
 #include "notes/manager/zOrovGlobals_detail.h"
 
 #include "notes/window/NoteWindowBase.h"
@@ -35,7 +36,7 @@ void searchFrom(qsizetype start)
         return;
     const QString text = zOrovSearchValue();
     // Letter case is ignored as in every other comparison; an empty or unusable pattern finds nothing.
-    const QRegularExpression pattern(text, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern = gText::gTextSearchPattern(text);
     if (text.isEmpty() || !pattern.isValid())
         return;
 
