@@ -145,9 +145,6 @@ public:
     void tmExample_Action();
     bool _miCloseWindow_Action();
 
-    // The theme record the controls stand for, as the preview draws it.
-    cTheme controlsTheme() const;
-
     // The label set by member index, and the light-effect radio set by member index (0 to 4).
     QLabel *st(int index) const;
     QRadioButton *rbStickyLightEffectType(int index) const;
@@ -243,7 +240,6 @@ private:
     void Event_Open();
     void Event_Close();
     void placePage(QWidget *page);
-    void requestExample();
     bool paintBuiltFace(); // false: the canvas paints itself
     void fillExampleNote(cNote &note) const;
     void applyTypeRule(const char *type);

@@ -1645,11 +1645,6 @@ BodyExtent gNoteBuild_MeasureAlone(const BodyMeasure &measure)
     return {body.height, body.shown, body.cut};
 }
 
-void gNoteBuild_KeepMeasured(const BodyMeasure &measure, const BodyExtent &extent)
-{
-    keepMeasured(keyOf(measure), extent);
-}
-
 QList<BodyExtent> gNoteBuild_MeasureBodies(const QList<BodyMeasure> &bodies)
 {
     // A chunk is a few milliseconds of layout; fewer bodies than two chunks are laid out here, and

@@ -71,17 +71,13 @@ QString zOrovChooseSaveFile(const QString &suggestedName);
 
 // ---- identifiers and checksum ----
 // A new note identifier: prefix ("1" made here, "2" received over the local network) and the
-// seconds of now as 12 digits, counted up a second at a time until no note of the store has it.
-QString zOrovNewNoteID(const QString &prefix);
+// seconds of moment as 12 digits, counted up a second at a time until no note of the store has it.
 QString zOrovNewNoteID(const QString &prefix, const QDateTime &moment);
 // The message checksum: CRC-32 of the Base64 of the UTF-8 text, signed, at least 15 digits.
 QString zOrovCRCCalculate(const QString &message);
 
 // ---- saving and closing ----
 void zOrovSave();
-// Places the notes and saves them once the write-behind window ends, together with whoever else
-// asks within it; written tells each whether the write worked.
-void zOrovSaveSoon(std::function<void(bool written)> written);
 // Ends the write-behind window now: what waits is written (and told) before this returns. For a
 // caller whose peer waits for the write; a server batch keeps the window.
 void zOrovSaveWaitingNow();
@@ -288,7 +284,6 @@ public:
     ~PlacementBatch();
     PlacementBatch(const PlacementBatch &) = delete;
     PlacementBatch &operator=(const PlacementBatch &) = delete;
-    static bool active();
 };
 // Windows that lie on no screen after a screen went away or moved come back onto the main screen.
 void zOrovScreensChanged();

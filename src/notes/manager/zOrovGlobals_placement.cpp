@@ -462,11 +462,6 @@ PlacementBatch::~PlacementBatch()
     });
 }
 
-bool PlacementBatch::active()
-{
-    return placement().batchDepth > 0;
-}
-
 // ---- passes ----
 
 bool detail::placementKnown()

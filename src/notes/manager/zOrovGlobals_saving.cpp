@@ -248,11 +248,6 @@ void saveSoon(std::function<void(bool written)> written, bool pass)
 
 } // namespace
 
-void zOrovSaveSoon(std::function<void(bool written)> written)
-{
-    saveSoon(std::move(written), true);
-}
-
 void detail::writeSoon(std::function<void(bool written)> written)
 {
     saveSoon(std::move(written), false);

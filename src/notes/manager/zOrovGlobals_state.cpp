@@ -264,11 +264,6 @@ QString zOrovNewNoteID(const QString &prefix, const QDateTime &moment)
     }
 }
 
-QString zOrovNewNoteID(const QString &prefix)
-{
-    return zOrovNewNoteID(prefix, zOrovNow());
-}
-
 QString zOrovCRCCalculate(const QString &message)
 {
     const QByteArray base64 = message.toUtf8().toBase64();
