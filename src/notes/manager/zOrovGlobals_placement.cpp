@@ -729,4 +729,23 @@ void zOrovWatchScreens()
     });
 }
 
+void zOrovSort()
+{
+    zOrovDimOverlayOff(false);
+    zOrovSave();
+    zOrovPosition(false);
+}
+
+void zOrovSortSoon()
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        pending = false;
+        gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/SortSoon"), [] { zOrovSort(); });
+    });
+}
+
 } // namespace zOrovGlobals
