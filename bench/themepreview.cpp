@@ -15,7 +15,7 @@
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
 #include "notes/manager/zOrovGlobals.h"
-#include "themeedit/cThemesOptionsHost.h"
+#include "themeedit/cThemeEditorHost.h"
 #include "themeedit/wThemeMod.h"
 
 #include <QComboBox>
@@ -33,7 +33,7 @@
 
 namespace {
 
-class Host final : public cThemesOptionsHost
+class Host final : public cThemeEditorHost
 {
 public:
     QWidget window;

@@ -12,7 +12,6 @@ class cLockCanvas final : public QWidget
 public:
     explicit cLockCanvas(QWidget *parent);
     void setLocked(bool locked);
-    bool isLocked() const { return m_locked; }
 
 signals:
     void clicked();

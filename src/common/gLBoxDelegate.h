@@ -14,7 +14,6 @@ public:
 
     // Orange selection (a recipient list while a search is in effect).
     void setSearchSelection(bool on) { m_searchSelection = on; }
-    bool searchSelection() const { return m_searchSelection; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

@@ -94,7 +94,6 @@ public:
     bool registering() const { return m_registering; }
     void setRegistering(bool on) { m_registering = on; }
     bool soundNewNotes() const { return m_soundNewNotes; }
-    void setSoundNewNotes(bool on) { m_soundNewNotes = on; }
     int secondsFromGMT() const { return m_secondsFromGMT; }
     // True while the run's connection is up (the send window shows it).
     bool connectorConnected() const;
@@ -179,9 +178,7 @@ private:
     void beginConnect();
     void afterLogin();
     void takeCommand();
-    void afterReply();
     void leaveCommandLoop();
-    void beginDisconnect();
     void finishRun();
     void endConnection();
     bool overTicks(const QElapsedTimer &since, int ticks) const;

@@ -24,7 +24,6 @@ struct Entry
     QString computer; // instance name part 2
     QString flag;     // instance name part 3, "Y" when listed
     QString instance; // the whole instance name
-    QString joined() const;
 };
 
 inline constexpr const char *kServiceType = "_quilletsubs._tcp";

@@ -248,11 +248,6 @@ qint64 gQLSServerCommandPut(const QString &command, const QString &value)
     return gQLSServerEngine()->put(command, value);
 }
 
-bool gQLSServerCancel(qint64 ticket)
-{
-    return gQLSServerEngine()->cancel(ticket);
-}
-
 void gQLSServerRun()
 {
     gQLSServerEngine()->run();
@@ -380,11 +375,6 @@ QString gQLSServerNotAllowedInUserNameFilter(const QString &text)
 bool gQLSServerSoundNewNotes()
 {
     return gQLSServerEngine()->soundNewNotes();
-}
-
-void gQLSServerSetSoundNewNotes(bool on)
-{
-    gQLSServerEngine()->setSoundNewNotes(on);
 }
 
 } // namespace gQLSSServer

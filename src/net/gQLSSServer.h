@@ -33,7 +33,6 @@ void gQLSServerSetGetNotesDelay(int milliseconds);
 bool gQLSServerHasAccount();
 // Queues a command; the ticket, or 0 when nothing was queued.
 qint64 gQLSServerCommandPut(const QString &command, const QString &value);
-bool gQLSServerCancel(qint64 ticket);
 void gQLSServerRun();
 int gQLSServerCommandCount();
 QStringList gQLSServerStackCommand();
@@ -75,6 +74,5 @@ QString gQLSServerNotAllowedInUserNameFilter(const QString &text);
 // True only while the client opens the window of a note it has just received (the note's own sound
 // may then play).
 bool gQLSServerSoundNewNotes();
-void gQLSServerSetSoundNewNotes(bool on);
 
 } // namespace gQLSSServer

@@ -371,11 +371,6 @@ int iServerError()
     return iServerEngine()->error();
 }
 
-void iServerSetError(int code)
-{
-    iServerEngine()->setError(code);
-}
-
 namespace {
 bool s_localNetworkThisRun = false;
 } // namespace
@@ -536,11 +531,6 @@ QString iServerNotAllowedInUserNameFilter(const QString &text)
 bool iServerSoundNewNotes()
 {
     return iServerEngine()->soundNewNotes();
-}
-
-void iServerSetSoundNewNotes(bool on)
-{
-    iServerEngine()->setSoundNewNotes(on);
 }
 
 } // namespace gServer

@@ -53,7 +53,6 @@ bool iServerConnectionIsOpen();
 
 // ---- state ----
 int iServerError();
-void iServerSetError(int code);
 bool iServerRegistering();
 // The sign-up's hidden switch: for the rest of this run the online server is this computer
 // (the information loader reads it beside the LocalNetwork preference; nothing is stored).
@@ -110,6 +109,5 @@ QString iServerNotAllowedInUserNameFilter(const QString &text);
 // True only while the client opens the window of a note it has just received (the note's own sound
 // may then play).
 bool iServerSoundNewNotes();
-void iServerSetSoundNewNotes(bool on);
 
 } // namespace gServer

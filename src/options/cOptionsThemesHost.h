@@ -1,7 +1,7 @@
 // The options window's Themes page as the theme editor's host, and the editor's opener.
 #pragma once
 
-#include "themeedit/cThemesOptionsHost.h"
+#include "themeedit/cThemeEditorHost.h"
 
 #include <QPointer>
 
@@ -11,7 +11,7 @@
 class wOptions;
 
 // The options window's Themes page as the theme editor's host.
-class cOptionsThemesHost final : public cThemesOptionsHost
+class cOptionsThemesHost final : public cThemeEditorHost
 {
 public:
     explicit cOptionsThemesHost(wOptions *window);
@@ -19,7 +19,7 @@ public:
     // The theme editor registers how it opens on a host (start-up); the Themes page's buttons
     // stay off until it did.
     using EditorOpener =
-        std::function<void(std::unique_ptr<cThemesOptionsHost> host, int selectedRow, bool duplicate)>;
+        std::function<void(std::unique_ptr<cThemeEditorHost> host, int selectedRow, bool duplicate)>;
     static void setEditorOpener(EditorOpener opener);
 
     QWidget *hostWindow() override;

@@ -39,7 +39,6 @@ public:
 
     // The overlay's picture for a signed area (relative to the overlay), veil and shape.
     static QImage picture(const QSize &size, const QRect &signedArea, bool composited, const QImage &screenGrab);
-    QImage currentPicture() const { return m_picture; }
 
 signals:
     void ready();

@@ -55,11 +55,6 @@ FolderFiles::~FolderFiles()
         ::close(m_fd);
 }
 
-bool FolderFiles::isOpen() const
-{
-    return m_fd >= 0;
-}
-
 QStringList FolderFiles::names(QStringView suffix) const
 {
     QStringList out;
@@ -164,11 +159,6 @@ FolderFiles::FolderFiles(const QString &folder) : m_folder(folder)
 }
 
 FolderFiles::~FolderFiles() = default;
-
-bool FolderFiles::isOpen() const
-{
-    return m_fd >= 0;
-}
 
 QStringList FolderFiles::names(QStringView suffix) const
 {

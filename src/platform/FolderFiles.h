@@ -42,8 +42,6 @@ public:
     FolderFiles(const FolderFiles &) = delete;
     FolderFiles &operator=(const FolderFiles &) = delete;
 
-    // False when the folder is missing or cannot be opened.
-    bool isOpen() const;
     // The names that end with suffix (any letter case) and are not hidden (a leading dot), in no set
     // order. Only files, where the folder says what its entries are; read() and stamp() check anyway.
     QStringList names(QStringView suffix) const;

@@ -48,11 +48,6 @@ void TrayIcon::setIcon(const QIcon &icon)
     d->tray.setIcon(icon);
 }
 
-QIcon TrayIcon::icon() const
-{
-    return d->tray.icon();
-}
-
 void TrayIcon::setToolTip(const QString &text)
 {
     d->tray.setToolTip(text);
@@ -67,11 +62,6 @@ void TrayIcon::setMenu(QMenu *menu)
 {
     d->menu = menu;
     d->tray.setContextMenu(menu);
-}
-
-QMenu *TrayIcon::menu() const
-{
-    return d->menu;
 }
 
 void TrayIcon::show()

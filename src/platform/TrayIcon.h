@@ -26,11 +26,9 @@ public:
     static void setAvailableForTests(bool on);
 
     void setIcon(const QIcon &icon);
-    QIcon icon() const;
     void setToolTip(const QString &text);
     QString toolTip() const;
     void setMenu(QMenu *menu);
-    QMenu *menu() const;
     void show();
     void hide();
     bool isVisible() const;

@@ -275,7 +275,6 @@ public:
     // The recipients (as given, in order) that need no second send: each of their deliveries
     // reached, or may have reached, its recipient.
     QList<cAddressee> settledRecipients() const;
-    bool hasEnded() const { return m_ended; }
     const QList<cDelivery *> &deliveries() const { return m_deliveries; }
 
     // The moment text of a date and time, or the zero text when off.

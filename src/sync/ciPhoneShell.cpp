@@ -61,11 +61,6 @@ bool ciPhoneShell::processRunning() const
     return m_process && m_process->isRunning();
 }
 
-qint64 ciPhoneShell::processId() const
-{
-    return m_process ? m_process->processId() : 0;
-}
-
 void ciPhoneShell::Kill()
 {
     m_limit.stop();

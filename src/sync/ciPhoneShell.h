@@ -60,7 +60,6 @@ public:
     // Ends the session at once (the process and its group).
     void Kill();
     bool processRunning() const;
-    qint64 processId() const;
 
     // Takes one piece of output: the lines to write in answer, and the status values updated.
     // The terminal's echo flag tells a real password prompt from a banner that only looks like one.

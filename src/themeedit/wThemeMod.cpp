@@ -13,7 +13,7 @@
 #include "notes/faces/cThemeExample.h"
 #include "options/cOptionsThemesHost.h"
 #include "themeedit/ThemePresetColors.h"
-#include "themeedit/cThemesOptionsHost.h"
+#include "themeedit/cThemeEditorHost.h"
 #include "themeedit/wThemeMod_p.h"
 
 #include <QButtonGroup>
@@ -241,7 +241,7 @@ wThemeMod::~wThemeMod()
         gWindow::gWinInfoRemove(QStringLiteral("wThemeMod"));
 }
 
-void wThemeMod::showOn(cThemesOptionsHost *host)
+void wThemeMod::showOn(cThemeEditorHost *host)
 {
     m_host = host;
     m_hostWindow = host ? host->hostWindow() : nullptr;
@@ -253,7 +253,7 @@ void wThemeMod::showOn(cThemesOptionsHost *host)
     open();
 }
 
-void wThemeMod::showOn(std::unique_ptr<cThemesOptionsHost> host)
+void wThemeMod::showOn(std::unique_ptr<cThemeEditorHost> host)
 {
     m_ownedHost = std::move(host);
     showOn(m_ownedHost.get());
@@ -262,7 +262,7 @@ void wThemeMod::showOn(std::unique_ptr<cThemesOptionsHost> host)
 void wThemeMod::wThemeModInit()
 {
     cOptionsThemesHost::setEditorOpener(
-        [](std::unique_ptr<cThemesOptionsHost> host, int selectedRow, bool duplicate) {
+        [](std::unique_ptr<cThemeEditorHost> host, int selectedRow, bool duplicate) {
             wThemeMod *editor = accessor();
             editor->showOn(std::move(host));
             editor->selectedRow = selectedRow;

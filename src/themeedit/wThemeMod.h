@@ -30,7 +30,7 @@ class QTimer;
 class QToolButton;
 class cCocoaColorBevel;
 class cThemeExample;
-class cThemesOptionsHost;
+class cThemeEditorHost;
 
 // The theme editor: a fixed-size sheet over the options window that makes a new theme, changes a
 // stored one or copies one, with a live preview of a sample note drawn in the theme as it stands.
@@ -46,8 +46,8 @@ public:
     static wThemeMod *accessor();
     ~wThemeMod() override;
     // Shows the editor as a window-modal sheet over the host's window and remembers the host.
-    void showOn(cThemesOptionsHost *host);
-    void showOn(std::unique_ptr<cThemesOptionsHost> host);
+    void showOn(cThemeEditorHost *host);
+    void showOn(std::unique_ptr<cThemeEditorHost> host);
     // Start-up: the options window's Themes page opens the editor from now on.
     static void wThemeModInit();
 
@@ -145,9 +145,6 @@ public:
     void tmExample_Action();
     bool _miCloseWindow_Action();
 
-    // The theme record the controls stand for, as the preview draws it.
-    cTheme controlsTheme() const;
-
     // The label set by member index, and the light-effect radio set by member index (0 to 4).
     QLabel *st(int index) const;
     QRadioButton *rbStickyLightEffectType(int index) const;
@@ -243,7 +240,6 @@ private:
     void Event_Open();
     void Event_Close();
     void placePage(QWidget *page);
-    void requestExample();
     bool paintBuiltFace(); // false: the canvas paints itself
     void fillExampleNote(cNote &note) const;
     void applyTypeRule(const char *type);
@@ -270,7 +266,7 @@ private:
     QImage m_builtFace;
     bool m_drawingFace = false;
     QPointer<QWidget> m_hostWindow;
-    cThemesOptionsHost *m_host = nullptr;
-    std::unique_ptr<cThemesOptionsHost> m_ownedHost;
+    cThemeEditorHost *m_host = nullptr;
+    std::unique_ptr<cThemeEditorHost> m_ownedHost;
     bool m_closing = false;
 };

@@ -273,11 +273,6 @@ QList<std::pair<QString, QString>> wThemeMod::controlValues() const
     };
 }
 
-cTheme wThemeMod::controlsTheme() const
-{
-    return themeOf(controlValues());
-}
-
 cTheme wThemeMod::themeOf(const QList<std::pair<QString, QString>> &values)
 {
     cTheme theme;

@@ -11,7 +11,7 @@
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
 #include "notes/manager/zOrovGlobals.h"
-#include "themeedit/cThemesOptionsHost.h"
+#include "themeedit/cThemeEditorHost.h"
 #include "themeedit/wThemeMod_p.h"
 
 #include <QCheckBox>

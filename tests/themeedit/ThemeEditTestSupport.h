@@ -4,7 +4,7 @@
 
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
-#include "themeedit/cThemesOptionsHost.h"
+#include "themeedit/cThemeEditorHost.h"
 #include "themeedit/wThemeMod.h"
 
 #include <QDialog>
@@ -20,7 +20,7 @@
 
 // A stand-in for the options window's Themes page: a window with the theme list, filled from the
 // store as the options window fills it.
-class ThemeListHost final : public cThemesOptionsHost
+class ThemeListHost final : public cThemeEditorHost
 {
 public:
     ThemeListHost()

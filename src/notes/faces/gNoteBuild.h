@@ -124,10 +124,8 @@ BodyMeasure gNoteBuild_BodyMeasure(const cTheme &theme, const cNote &note, int w
 std::optional<BodyExtent> gNoteBuild_KnownBody(const BodyMeasure &measure);
 // Measures on any thread: shares nothing, keeps nothing.
 BodyExtent gNoteBuild_MeasureAlone(const BodyMeasure &measure);
-// GUI thread: gNoteBuild_Body answers with extent from now on.
-void gNoteBuild_KeepMeasured(const BodyMeasure &measure, const BodyExtent &extent);
 // The extents of many bodies, in order, measured in chunks on worker threads and on the calling
-// thread, which returns when all are done; each is kept as gNoteBuild_KeepMeasured keeps it. What
+// thread, which returns when all are done; gNoteBuild_Body answers with each from then on. What
 // is known already is not measured again; a few bodies are laid out on the calling thread alone.
 QList<BodyExtent> gNoteBuild_MeasureBodies(const QList<BodyMeasure> &bodies);
 // Forgets every measured extent and kept layout (tests compare fresh measures).

@@ -71,17 +71,13 @@ QString zOrovChooseSaveFile(const QString &suggestedName);
 
 // ---- identifiers and checksum ----
 // A new note identifier: prefix ("1" made here, "2" received over the local network) and the
-// seconds of now as 12 digits, counted up a second at a time until no note of the store has it.
-QString zOrovNewNoteID(const QString &prefix);
+// seconds of moment as 12 digits, counted up a second at a time until no note of the store has it.
 QString zOrovNewNoteID(const QString &prefix, const QDateTime &moment);
 // The message checksum: CRC-32 of the Base64 of the UTF-8 text, signed, at least 15 digits.
 QString zOrovCRCCalculate(const QString &message);
 
 // ---- saving and closing ----
 void zOrovSave();
-// Places the notes and saves them once the write-behind window ends, together with whoever else
-// asks within it; written tells each whether the write worked.
-void zOrovSaveSoon(std::function<void(bool written)> written);
 // Ends the write-behind window now: what waits is written (and told) before this returns. For a
 // caller whose peer waits for the write; a server batch keeps the window.
 void zOrovSaveWaitingNow();
@@ -109,6 +105,9 @@ void zOrovInit();
 // closed or loaded again between parts, a quit).
 void zOrovLoad(bool inParts, const std::function<void()> &then, const std::function<void()> &abandoned = {});
 void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
+NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
+
+// ---- receiving ----
 // A note received from another computer: its record is made and its window opened as
 // zOrovLoadOne's new note, but it is placed and written together with every note received within
 // a short window, one write for all; written(true) once the notes file holds it, written(false)
@@ -116,9 +115,6 @@ void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode);
 // A note placed on its own whose sender waits (written given) opens its window later, with the
 // other notes of its stream, once the stream pauses.
 void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written);
-NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode);
-
-// ---- receiving ----
 // What a transport delivered: the receive rules of the sender's contact, the record, its store and
 // its window are the note manager's; the transport keeps what is its own (decryption, answers).
 struct Received
@@ -177,7 +173,6 @@ public:
 bool zOrovIsAlarmMoment(const QString &text);
 // Tests: runs after the note element was made, before its record is.
 void zOrovSetReceiveHook(std::function<void()> hook);
-void zOrovDoRefresh();
 
 // ---- life cycle ----
 // Makes a note on the desktop and saves the notes file. With tell a failed save is told to the user
@@ -191,8 +186,6 @@ void zOrovDeleteOne(const QString &id, bool animate, const QString &origin = QSt
 void zOrovDeleteAll();
 // True when a row was stored.
 bool zOrov2Archive(const std::shared_ptr<cNote> &note);
-// The server-numbered notes held, for the server of that origin ("S", "L"): only its own.
-QString zOrovAlreadyHave(const QString &origin);
 
 // ---- visibility filters and unread state ----
 // Whether a window is shown under the show filter noteShow.
@@ -207,10 +200,6 @@ void zOrovShowOnlyCategories(const QString &list);
 void zOrovSetCategory();
 // The notes the preferences' show choice names shown, the others hidden (zOrovSetCategory without its sort).
 void zOrovShowChosen();
-void zOrovSort();
-// One zOrovSort once the event loop is back, however many ask before it runs: thousands of alarms
-// that move their notes ring together and would otherwise save and place every note each.
-void zOrovSortSoon();
 void zOrovMarkAllRead();
 int zOrovHowManyUnread();
 void zOrovCollapseAll();
@@ -240,6 +229,8 @@ void zOrovSynchronizeOne(const QString &record, const QString &origin);
 QString zOrovCRCGet(const QString &id, const QString &origin = QString());
 void zOrovSynchronizeThemeGroup(const QString &id, const QString &theme, const QString &category,
                                 const QString &origin);
+// The server-numbered notes held, for the server of that origin ("S", "L"): only its own.
+QString zOrovAlreadyHave(const QString &origin);
 
 // ---- restyling ----
 void zOrovResetTheme(const QString &theme, QProgressBar *progress, bool force);
@@ -248,6 +239,8 @@ void zOrovContactTheme(const QString &user, const QString &theme);
 // ignored) takes the new one and is redrawn; the notes are saved once when any changed.
 void zOrovRenameTheme(const QString &oldName, const QString &newName);
 void zOrovContactCategory(const QString &user, const QString &category);
+// Every note redrawn, then zOrovReposition.
+void zOrovDoRefresh();
 
 // ---- search ----
 void zOrovSearchFirst();
@@ -260,6 +253,11 @@ void zOrovSearchNext();
 void zOrovPosition(bool force);
 // A forced pass, then the notes file is saved.
 void zOrovReposition();
+// Ends the highlight, saves the notes, then a pass.
+void zOrovSort();
+// One zOrovSort once the event loop is back, however many ask before it runs: thousands of alarms
+// that move their notes ring together and would otherwise save and place every note each.
+void zOrovSortSoon();
 // Before the windows of the store open: the same pass's places written into the records, so each
 // window opens where the pass after the opening leaves it. Every move of a mapped window is a
 // round of requests and exposures with the window system, and a thousand notes not yet in their
@@ -288,7 +286,6 @@ public:
     ~PlacementBatch();
     PlacementBatch(const PlacementBatch &) = delete;
     PlacementBatch &operator=(const PlacementBatch &) = delete;
-    static bool active();
 };
 // Windows that lie on no screen after a screen went away or moved come back onto the main screen.
 void zOrovScreensChanged();

@@ -104,6 +104,9 @@ void receiveTogether(pugi::xml_node element, const QString &id, std::function<vo
 // A record placed in the store whose window opens with the others of its stream once the stream
 // pauses (and a part a second while it lasts).
 void openWhenStreamPauses(const std::shared_ptr<cNote> &record);
+// The write-behind: written is told with the next write of the notes file, together with whoever
+// else asks within its window; pass: a placement pass runs before that write.
+void saveSoon(std::function<void(bool written)> written, bool pass);
 // The write-behind for notes already placed: written with the next write of the notes file.
 void writeSoon(std::function<void(bool written)> written);
 // A note window for the record, laid out, in the window list and not shown yet; none without a

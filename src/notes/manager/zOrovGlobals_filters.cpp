@@ -2,14 +2,10 @@
 #include "notes/manager/zOrovGlobals.h"
 #include "common/gText.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 namespace zOrovGlobals {
 
@@ -116,25 +112,6 @@ void zOrovShowChosen()
         zOrovShowOnlyAlarm();
     else
         zOrovShowOnlyCategories(noteShow);
-}
-
-void zOrovSort()
-{
-    zOrovDimOverlayOff(false);
-    zOrovSave();
-    zOrovPosition(false);
-}
-
-void zOrovSortSoon()
-{
-    static bool pending = false;
-    if (pending)
-        return;
-    pending = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        pending = false;
-        gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/SortSoon"), [] { zOrovSort(); });
-    });
 }
 
 void zOrovMarkAllRead()

@@ -195,10 +195,4 @@ bool zOrov2Archive(const std::shared_ptr<cNote> &note)
     return stored.stored;
 }
 
-QString zOrovAlreadyHave(const QString &origin)
-{
-    cNotes *notes = iNotes();
-    return notes ? notes->GetNoteIDs(origin) : QString();
-}
-
 } // namespace zOrovGlobals

@@ -462,11 +462,6 @@ PlacementBatch::~PlacementBatch()
     });
 }
 
-bool PlacementBatch::active()
-{
-    return placement().batchDepth > 0;
-}
-
 // ---- passes ----
 
 bool detail::placementKnown()
@@ -731,6 +726,25 @@ void zOrovWatchScreens()
     p.screensWatched = true;
     QObject::connect(Screens::Watcher::instance(), &Screens::Watcher::changed, qApp, [] {
         gApp::gAppGuard(QStringLiteral("zOrovGlobals/E/ScreensChanged"), [] { zOrovScreensChanged(); });
+    });
+}
+
+void zOrovSort()
+{
+    zOrovDimOverlayOff(false);
+    zOrovSave();
+    zOrovPosition(false);
+}
+
+void zOrovSortSoon()
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        pending = false;
+        gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/SortSoon"), [] { zOrovSort(); });
     });
 }
 

@@ -12,6 +12,8 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace zOrovGlobals {
 
@@ -118,6 +120,55 @@ ReceiveResult zOrovReceive(const Received &arrived, std::function<void(bool writ
         result.status = ReceiveResult::Status::Stored;
     }
     return result;
+}
+
+void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written)
+{
+    cNotes *notes = iNotes();
+    if (!notes) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [written = std::move(written)] {
+            if (written)
+                written(false);
+        });
+        return;
+    }
+    if (ReceivedTogether::open()) {
+        detail::receiveTogether(element, id, std::move(written));
+        return;
+    }
+    // Where the last pass still holds, the note is placed on its own before its window opens, so
+    // the window opens in its place and no pass goes over every note. (A second note of the same
+    // identifier would take the first one's window in a pass.)
+    const bool known = detail::placementKnown() && !notes->ElementExists(id);
+    notes->PutNote(element);
+    std::shared_ptr<cNote> record;
+    {
+        NoteLock::Walk busy(notes->BusyArray);
+        // The new record is the last one; an element that did not become a record has none.
+        if (!notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element)
+            record = notes->NoteArray.last();
+    }
+    bool placed = false;
+    if (record && record->ID.compare(id, Qt::CaseInsensitive) == 0) {
+        placed = known && detail::placeNewLast(*record);
+        // A sender that waits is answered once the note is stored in its place; the window
+        // follows when the stream of notes pauses.
+        if (placed && written) {
+            detail::placementTakeChanges(); // the record's own
+            detail::openWhenStreamPauses(record);
+            detail::saveSoon(std::move(written), false);
+            return;
+        }
+        NoteWindowBase *window = zOrovNewWindow(record, 0);
+        if (placed)
+            zOrovShowOrNot(window);
+    }
+    if (placed)
+        detail::placementTakeChanges(); // its window's own
+    else
+        detail::placementForget();
+    zOrovUnreadChanged();
+    detail::saveSoon(std::move(written), !placed);
 }
 
 } // namespace zOrovGlobals

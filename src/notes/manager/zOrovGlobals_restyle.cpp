@@ -1,4 +1,4 @@
-// Redrawing the notes of a theme, and giving every note of a contact a theme or category.
+// Redrawing the notes of a theme or all of them, and giving every note of a contact a theme or category.
 #include "notes/manager/zOrovGlobals.h"
 
 #include "notes/window/NoteWindowBase.h"
@@ -95,6 +95,21 @@ void zOrovRenameTheme(const QString &oldName, const QString &newName)
 void zOrovContactCategory(const QString &user, const QString &category)
 {
     restyleContact(user, [&category](cNote &note) { note.Category = category; });
+}
+
+void zOrovDoRefresh()
+{
+    zOrovDimOverlayOff(false);
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (!window)
+                continue;
+            window->DoRedraw();
+            window->update();
+        }
+    }
+    zOrovReposition();
 }
 
 } // namespace zOrovGlobals

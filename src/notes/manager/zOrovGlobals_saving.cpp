@@ -1,5 +1,5 @@
-// Saving the notes file: a place for a new file, failed writes told to the user, and what a quit
-// keeps when the notes file cannot take the notes.
+// Saving the notes file: the write-behind, a place for a new file, failed writes told to the user,
+// the save at quit and what it keeps when the notes file cannot take the notes.
 #include "notes/manager/zOrovGlobals.h"
 #include "common/LogCategories.h"
 
@@ -13,6 +13,7 @@
 #include "common/cPreferences.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
+#include "notes/window/NoteWindowBase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -233,9 +234,7 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
 
 } // namespace detail
 
-namespace {
-
-void saveSoon(std::function<void(bool written)> written, bool pass)
+void detail::saveSoon(std::function<void(bool written)> written, bool pass)
 {
     WriteBehind &w = writeBehind();
     w.waiting.push_back(std::move(written));
@@ -246,65 +245,9 @@ void saveSoon(std::function<void(bool written)> written, bool pass)
     writeBehindTimer().start();
 }
 
-} // namespace
-
-void zOrovSaveSoon(std::function<void(bool written)> written)
-{
-    saveSoon(std::move(written), true);
-}
-
 void detail::writeSoon(std::function<void(bool written)> written)
 {
     saveSoon(std::move(written), false);
-}
-
-void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<void(bool written)> written)
-{
-    cNotes *notes = iNotes();
-    if (!notes) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [written = std::move(written)] {
-            if (written)
-                written(false);
-        });
-        return;
-    }
-    if (ReceivedTogether::open()) {
-        detail::receiveTogether(element, id, std::move(written));
-        return;
-    }
-    // Where the last pass still holds, the note is placed on its own before its window opens, so
-    // the window opens in its place and no pass goes over every note. (A second note of the same
-    // identifier would take the first one's window in a pass.)
-    const bool known = detail::placementKnown() && !notes->ElementExists(id);
-    notes->PutNote(element);
-    std::shared_ptr<cNote> record;
-    {
-        NoteLock::Walk busy(notes->BusyArray);
-        // The new record is the last one; an element that did not become a record has none.
-        if (!notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element)
-            record = notes->NoteArray.last();
-    }
-    bool placed = false;
-    if (record && record->ID.compare(id, Qt::CaseInsensitive) == 0) {
-        placed = known && detail::placeNewLast(*record);
-        // A sender that waits is answered once the note is stored in its place; the window
-        // follows when the stream of notes pauses.
-        if (placed && written) {
-            detail::placementTakeChanges(); // the record's own
-            detail::openWhenStreamPauses(record);
-            saveSoon(std::move(written), false);
-            return;
-        }
-        NoteWindowBase *window = zOrovNewWindow(record, 0);
-        if (placed)
-            zOrovShowOrNot(window);
-    }
-    if (placed)
-        detail::placementTakeChanges(); // its window's own
-    else
-        detail::placementForget();
-    zOrovUnreadChanged();
-    saveSoon(std::move(written), !placed);
 }
 
 void detail::writeBehindFlush()
@@ -327,6 +270,32 @@ void zOrovTellSaveFailure(const StoreResult &saved)
 StoreResult zOrovSaveStore(cNotes &notes)
 {
     return detail::settleSave(notes, notes.Save());
+}
+
+void zOrovSave()
+{
+    if (cNotes *notes = iNotes())
+        zOrovSaveStore(*notes);
+}
+
+void zOrovSaveAll()
+{
+    zOrovSlidesFinish(); // windows still sliding store where they end
+    cNotes *notes = iNotes();
+    if (!notes)
+        return;
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (window)
+                window->DoSavePos();
+        }
+    }
+    // At quit a notes file without a place gets one more chance.
+    notes->askForFileAgain();
+    const StoreResult saved = detail::settleSave(*notes, notes->Save(), false);
+    if (!saved.ok() && saved.status != StoreResult::Status::Unreadable)
+        detail::keepUnsavedNotes(*notes, saved);
 }
 
 } // namespace zOrovGlobals

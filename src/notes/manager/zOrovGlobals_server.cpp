@@ -1,4 +1,5 @@
-// Changes the online server and the sub-server report for the notes they delivered.
+// Changes the online server and the sub-server report for the notes they delivered, and which of
+// their notes are held.
 #include "notes/manager/zOrovGlobals.h"
 #include "common/gText.h"
 
@@ -114,6 +115,12 @@ void zOrovSynchronizeThemeGroup(const QString &id, const QString &theme, const Q
         window->Note->Theme = cleanName(theme);
         window->Note->Category = cleanName(category);
     }
+}
+
+QString zOrovAlreadyHave(const QString &origin)
+{
+    cNotes *notes = iNotes();
+    return notes ? notes->GetNoteIDs(origin) : QString();
 }
 
 } // namespace zOrovGlobals

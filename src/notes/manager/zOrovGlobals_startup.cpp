@@ -666,19 +666,4 @@ void detail::showHeld(const QList<QPointer<NoteWindowBase>> &windows)
         paints->release();
 }
 
-void zOrovDoRefresh()
-{
-    zOrovDimOverlayOff(false);
-    {
-        NoteLock::Walk walk(zOrovWindowSemaphore());
-        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-            if (!window)
-                continue;
-            window->DoRedraw();
-            window->update();
-        }
-    }
-    zOrovReposition();
-}
-
 } // namespace zOrovGlobals

@@ -1,4 +1,4 @@
-// The note manager's state, its seams, identifiers and checksum, and saving and closing.
+// The note manager's state, its seams, identifiers and checksum, and closing the windows.
 #include "notes/manager/zOrovGlobals.h"
 
 #include "notes/manager/zOrovGlobals_detail.h"
@@ -264,11 +264,6 @@ QString zOrovNewNoteID(const QString &prefix, const QDateTime &moment)
     }
 }
 
-QString zOrovNewNoteID(const QString &prefix)
-{
-    return zOrovNewNoteID(prefix, zOrovNow());
-}
-
 QString zOrovCRCCalculate(const QString &message)
 {
     const QByteArray base64 = message.toUtf8().toBase64();
@@ -277,32 +272,6 @@ QString zOrovCRCCalculate(const QString &message)
     const qint64 magnitude = value < 0 ? -qint64(value) : qint64(value);
     const QString digits = QStringLiteral("%1").arg(magnitude, 15, 10, QLatin1Char('0'));
     return value < 0 ? QLatin1Char('-') + digits : digits;
-}
-
-void zOrovSave()
-{
-    if (cNotes *notes = iNotes())
-        zOrovSaveStore(*notes);
-}
-
-void zOrovSaveAll()
-{
-    zOrovSlidesFinish(); // windows still sliding store where they end
-    cNotes *notes = iNotes();
-    if (!notes)
-        return;
-    {
-        NoteLock::Walk walk(zOrovWindowSemaphore());
-        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-            if (window)
-                window->DoSavePos();
-        }
-    }
-    // At quit a notes file without a place gets one more chance.
-    notes->askForFileAgain();
-    const StoreResult saved = detail::settleSave(*notes, notes->Save(), false);
-    if (!saved.ok() && saved.status != StoreResult::Status::Unreadable)
-        detail::keepUnsavedNotes(*notes, saved);
 }
 
 void zOrovCloseAll(WindowsGo how)

@@ -149,12 +149,8 @@ public:
     void reject() override;
 
     // ---- what tests read ----
-    QString pendingTheme() const { return newTheme; }
-    QString pendingCategory() const { return newCategory; }
     QString pendingFont() const { return newFont; }
     int pendingFontSize() const { return newFontSize; }
-    bool pendingBold() const { return newFontStyleBold; }
-    bool pendingItalic() const { return newFontStyleItalic; }
     QColor pendingFontColor() const { return newFontColor; }
     // The text area's text as typed, with line feeds.
     QString editedText() const;

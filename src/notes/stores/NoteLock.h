@@ -16,7 +16,6 @@ public:
 
     bool held() const { return m_depth > 0; }
     int depth() const { return m_depth; }
-    bool walking() const { return m_walks > 0; }
 
     // Called by code that adds to or removes from the guarded list.
     void assertNoWalk() const;

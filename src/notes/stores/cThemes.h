@@ -77,7 +77,6 @@ public:
     static QString setResourceName(const QString &setName);
     // A store that the theme module has replaced never writes the file again.
     void retire() { m_retired = true; }
-    bool retired() const { return m_retired; }
     // The theme names in document order (for tests and the sheet).
     QStringList themeNamesInOrder() const;
 

@@ -237,7 +237,6 @@ public:
     double themeOpacity() const;
     // Whether a paint now would draw the resize grip.
     bool gripShown() const;
-    bool hasShadow() const { return m_hasShadow; }
 
     // Removes a note by its origin (server, sub-server or only here). With archive the note is
     // written into the archive first and stays when that fails (the user is told). True when the
@@ -355,7 +354,6 @@ private:
     bool m_building = false;       // a face is being built
     bool m_rebuildPending = false; // a build was asked for meanwhile
     bool m_composited = true;
-    bool m_hasShadow = false;
     bool m_pressTaken = false; // the window took the last press
     bool m_savingPos = false;  // a move of our own, not the user's
     QPoint m_placedAt;         // where the program last put the window

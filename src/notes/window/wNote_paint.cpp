@@ -574,8 +574,7 @@ void wNote::DoRedraw()
 
 void wNote::applyShadow(bool on)
 {
-    // No window system here lets an application switch a window's shadow; the flag is kept.
-    m_hasShadow = on;
+    // No window system here lets an application switch a window's shadow.
     static bool told = false;
     if (on && !told) {
         told = true;

@@ -8,10 +8,10 @@ class QWidget;
 // What the theme editor needs of the window that opens it: the options window's theme list
 // ("lbListThemes", one theme name per row in its first cell) and the list's reload. The options
 // window implements it; the editor knows nothing else of that window.
-class cThemesOptionsHost
+class cThemeEditorHost
 {
 public:
-    virtual ~cThemesOptionsHost() = default;
+    virtual ~cThemeEditorHost() = default;
     // The window the editor is a sheet of.
     virtual QWidget *hostWindow() = 0;
     // Shows the editor as a window-modal sheet over that window.

@@ -1,0 +1,194 @@
+// The face builder a sticky type asks for, the faces shared by notes that look alike, and the
+// blank face and mask every build starts from.
+#include "notes/faces/gNoteBuild.h"
+#include "common/LogCategories.h"
+
+#include "shell/gApp.h"
+#include "common/RecentList.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cTheme.h"
+#include "notes/faces/gNoteBuild_p.h"
+
+#include <algorithm>
+
+#include <QSet>
+
+namespace gNoteBuild {
+
+namespace {
+
+bool isType(const cTheme &theme, const char *type)
+{
+    return theme.stickytype.compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---- dispatch ----
+
+bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered)
+{
+    using Builder = void (*)(QImage &, QImage &, const cTheme &, const cNote &);
+    static const struct
+    {
+        const char *type;
+        Builder builder;
+    } table[] = {
+        {"Aqua", gNoteBuildAqua},       {"Bevel", gNoteBuildBevel},
+        {"Border", gNoteBuildBorder},   {"Button", gNoteBuildButton},
+        {"Candy", gNoteBuildCandy},     {"Color", gNoteBuildColor},
+        {"Emboss", gNoteBuildEmboss},   {"Empty", nullptr},
+        {"Glass", gNoteBuildGlass},     {"Imprint", gNoteBuildImprint},
+        {"Leopard", gNoteBuildLeopard}, {"List", gNoteBuildList},
+        {"Note", gNoteBuildNotepaper},  {"Paper", gNoteBuildPaper},
+        {"Picture", gNoteBuildPicture}, {"Socks", gNoteBuildSocks},
+        {"Stripes", gNoteBuildStripes},
+    };
+    for (const auto &row : table) {
+        if (!isType(theme, row.type))
+            continue;
+        if (row.builder)
+            row.builder(face, mask, theme, note);
+        else
+            gNoteBuildEmpty(face, mask, theme, note, mouseIsEntered);
+        return true;
+    }
+    // A type this program does not know (a damaged or newer themes file, a theme from elsewhere)
+    // would leave an invisible window that no click reaches: it gets the default theme's face.
+    static QSet<QString> reported;
+    const QString type = theme.stickytype.toLower();
+    if (!reported.contains(type)) {
+        reported.insert(type);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("Note faces: the sticky type \"") + theme.stickytype +
+                       QStringLiteral("\" is unknown; its notes are drawn as \"Aqua\""));
+    }
+    gNoteBuildAqua(face, mask, theme, note);
+    return false;
+}
+
+namespace {
+
+// Every field of the theme, so that a theme edited in place builds anew.
+QString themeSignature(const cTheme &t)
+{
+    QString key;
+    key.reserve(256);
+    const auto add = [&key](const QString &text) {
+        key += text;
+        key += QChar(0x1f);
+    };
+    const auto flag = [&add](bool on) { add(on ? QStringLiteral("1") : QStringLiteral("0")); };
+    const auto number = [&add](qint64 n) { add(QString::number(n)); };
+    const auto colour = [&number](const QColor &c) { number(qint64(c.rgba64())); };
+    add(t.stickytype);
+    flag(t.stickyresizable);
+    number(t.stickydefwidth);
+    colour(t.stickycolor);
+    colour(t.stickycolortop);
+    colour(t.stickycolorbottom);
+    number(t.stickybrightness);
+    flag(t.stickypuzzleeffect);
+    flag(t.stickyscalewidth);
+    flag(t.stickyscaleheight);
+    add(t.stickypicturepath);
+    flag(t.stickyshadow);
+    number(t.stickytransparancy);
+    flag(t.stickyplaysound);
+    add(t.stickysound);
+    flag(t.stickytornedges);
+    flag(t.stickyborder);
+    colour(t.stickybordercolor);
+    flag(t.stickylighteffect);
+    add(t.bodyfont);
+    number(t.bodyfontsize);
+    flag(t.bodyfontbold);
+    flag(t.bodyfontitalic);
+    colour(t.bodyfontcolor);
+    flag(t.headershow);
+    flag(t.headerrecipientshow);
+    colour(t.headerrecipientcolor);
+    flag(t.headerdatecreatedshow);
+    colour(t.headerdatecreatedcolor);
+    flag(t.headerdatemodifiedshow);
+    colour(t.headerdatemodifiedcolor);
+    flag(t.headericonshow);
+    flag(t.headeralarmshow);
+    flag(t.headerseparatorshow);
+    add(t.headerseparatortype);
+    number(t.stickylighteffecttype);
+    return key;
+}
+
+} // namespace
+
+bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered)
+{
+    if (isType(theme, "Picture") || face.size() != mask.size())
+        return gNoteBuildFace(face, mask, theme, note, mouseIsEntered);
+    struct Built
+    {
+        QString key;
+        QImage face, mask;
+        bool known = true;
+    };
+    // The faces built last, the latest first; a handful covers the themes and sizes on a desktop.
+    static RecentList<Built> built(8);
+    QString key = themeSignature(theme);
+    key += QStringLiteral("%1x%2/%3/%4/%5")
+               .arg(face.width())
+               .arg(face.height())
+               .arg(gNoteBuild_HeaderHeight(&theme, &note))
+               .arg(note.Collapsed ? 1 : 0)
+               .arg(isType(theme, "Empty") && mouseIsEntered ? 1 : 0);
+    if (const Built *found = built.find([&](const Built &b) { return b.key == key; })) {
+        face = found->face;
+        mask = found->mask;
+        return found->known;
+    }
+    const bool known = gNoteBuildFace(face, mask, theme, note, mouseIsEntered);
+    built.keep({key, face, mask, known});
+    return known;
+}
+
+namespace {
+
+struct Blank
+{
+    QSize size;
+    QImage image;
+};
+
+RecentList<Blank> &blankPictures()
+{
+    thread_local RecentList<Blank> blanks(4);
+    return blanks;
+}
+
+} // namespace
+
+bool detail::isBlank(const QImage &image)
+{
+    const qint64 key = image.cacheKey();
+    return blankPictures().find([&](const Blank &b) { return b.image.cacheKey() == key; }) != nullptr;
+}
+
+QImage gNoteBuild_NewFace(int width, int height)
+{
+    // A copy of one white picture per size: a face that a shared build replaces costs nothing, and
+    // a builder that draws detaches its own copy.
+    RecentList<Blank> &blanks = blankPictures();
+    const QSize size(std::max(1, width), std::max(1, height));
+    if (const Blank *found = blanks.find([&](const Blank &b) { return b.size == size; }))
+        return found->image;
+    QImage face(size, QImage::Format_RGB32);
+    face.fill(Qt::white);
+    blanks.keep({size, face});
+    return face;
+}
+
+QImage gNoteBuild_NewMask(int width, int height)
+{
+    return gNoteBuild_NewFace(width, height);
+}
+
+} // namespace gNoteBuild
