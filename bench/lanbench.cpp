@@ -453,8 +453,8 @@ int main(int argc, char **argv)
                                  auto poll = std::make_shared<std::function<void()>>();
                                  *poll = [&, inFlight, next, target, sinceLast, poll] {
                                      receiver->ask(QStringLiteral("windows"), QStringLiteral("windows"),
-                                                   [&, inFlight, next, target, sinceLast, poll](const QString &line) {
-                                         const int shown = line.section(QLatin1Char(' '), 1).toInt();
+                                                   [&, inFlight, next, target, sinceLast, poll](const QString &reply) {
+                                         const int shown = reply.section(QLatin1Char(' '), 1).toInt();
                                          const bool late = sinceLast->elapsed() > 60000;
                                          if (shown < target && !late) {
                                              QTimer::singleShot(2, &app, *poll);

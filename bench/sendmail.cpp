@@ -220,17 +220,17 @@ int main(int argc, char **argv)
     };
     // Alternating rounds: the program first in even rounds, the floor first in odd ones.
     for (int round = 0; round < rounds; ++round) {
-        std::optional<Times> p;
+        std::optional<Times> timed;
         BenchReport::Figure f;
         if (round % 2 == 0) {
-            p = program();
+            timed = program();
             f = floor();
         } else {
             f = floor();
-            p = program();
+            timed = program();
         }
-        transport.add(p ? BenchReport::Figure(p->transport) : std::nullopt, f);
-        wait.add(p ? BenchReport::Figure(p->wait) : std::nullopt, f);
+        transport.add(timed ? BenchReport::Figure(timed->transport) : std::nullopt, f);
+        wait.add(timed ? BenchReport::Figure(timed->wait) : std::nullopt, f);
     }
 
     ::kill(pid_t(peer.processId()), SIGTERM);

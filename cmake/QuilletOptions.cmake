@@ -8,7 +8,10 @@ target_compile_definitions(quillet_options INTERFACE
     QT_DISABLE_DEPRECATED_BEFORE=0x060400
     QUILLET_VERSION="${PROJECT_VERSION}"
     QUILLET_INSTALL_DATADIR="${CMAKE_INSTALL_PREFIX}/share/quillet")
-target_compile_options(quillet_options INTERFACE -Wall -Wextra -Wpedantic)
+# Only our own targets link this target; Qt and the other libraries come in as system headers, so
+# their code does not trip these.
+target_compile_options(quillet_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast
+                                                 -Woverloaded-virtual -Wnon-virtual-dtor)
 if(QUILLET_WERROR)
     target_compile_options(quillet_options INTERFACE -Werror)
 endif()

@@ -68,9 +68,9 @@ protected:
     {
         if (items.isEmpty())
             return nullptr;
-        auto *data = new QMimeData;
-        data->setData(wContactMod::groupMimeType(), items.front()->text().toUtf8());
-        return data;
+        auto *mime = new QMimeData;
+        mime->setData(wContactMod::groupMimeType(), items.front()->text().toUtf8());
+        return mime;
     }
 };
 
@@ -252,9 +252,9 @@ void wContactMod::CreateControls()
 
     gbGroup = place(new QGroupBox(gApp::gAppLocalizeGet("Group")), this, QStringLiteral("gbGroup"), 12, 220,
                     345, 193);
-    lbListGroupsYes = place(new GroupTargetList([this](const QMimeData *data) {
+    lbListGroupsYes = place(new GroupTargetList([this](const QMimeData *mime) {
                                 gApp::gAppGuard(QStringLiteral("wContactMod/E/lbListGroupsYes_DropObject"),
-                                                [&] { lbListGroupsYes_DropObject(data); });
+                                                [&] { lbListGroupsYes_DropObject(mime); });
                             }),
                             gbGroup, QStringLiteral("lbListGroupsYes"), 28, 250, 150, 126);
     setUpGroupList(lbListGroupsYes, gApp::gAppLocalizeGet("Classified"));
@@ -548,11 +548,11 @@ bool wContactMod::efKey_KeyDown(const QKeyEvent *event)
     return gServer::iServerNotAllowedInEncryptKey(keyCode(event));
 }
 
-void wContactMod::lbListGroupsYes_DropObject(const QMimeData *data)
+void wContactMod::lbListGroupsYes_DropObject(const QMimeData *mime)
 {
-    if (!data || !data->hasFormat(groupMimeType()))
+    if (!mime || !mime->hasFormat(groupMimeType()))
         return;
-    const QString name = QString::fromUtf8(data->data(groupMimeType()));
+    const QString name = QString::fromUtf8(mime->data(groupMimeType()));
     for (int i = 0; i < lbListGroupsYes->count(); ++i) {
         if (lbListGroupsYes->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
             return;

@@ -5,8 +5,10 @@
 #include "net/gBonjour_p.h"
 #include "platform/DnsServiceDiscovery.h"
 
-cBonjourLookup::cBonjourLookup(const QString &name, const QString &type, const QString &domain, QObject *parent)
-    : QObject(parent), name(name), type(type), domain(domain), m_dns(new DnsServiceDiscovery(this))
+cBonjourLookup::cBonjourLookup(const QString &serviceName, const QString &serviceType,
+                               const QString &serviceDomain, QObject *parent)
+    : QObject(parent), name(serviceName), type(serviceType), domain(serviceDomain),
+      m_dns(new DnsServiceDiscovery(this))
 {
     connect(m_dns, &DnsServiceDiscovery::resolved, this,
             [this](const QString &address, quint16 port, const QString &text, const QString &) {

@@ -262,10 +262,10 @@ void wThemeMod::showOn(std::unique_ptr<cThemeEditorHost> host)
 void wThemeMod::wThemeModInit()
 {
     cOptionsThemesHost::setEditorOpener(
-        [](std::unique_ptr<cThemeEditorHost> host, int selectedRow, bool duplicate) {
+        [](std::unique_ptr<cThemeEditorHost> host, int row, bool duplicate) {
             wThemeMod *editor = accessor();
             editor->showOn(std::move(host));
-            editor->selectedRow = selectedRow;
+            editor->selectedRow = row;
             editor->Init(duplicate);
         });
 }

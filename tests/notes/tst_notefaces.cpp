@@ -1565,9 +1565,11 @@ void tst_NoteFaces::lightsDrawnAsThePainterDraws()
         piece.fill(qRgba(90, 90, 90, 90));
         return piece;
     });
-    const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
-    QCOMPARE(drawn, want);
-    QCOMPARE(filled, filledWant);
+    {
+        const auto [drawn, want, filled, filledWant] = both(QSize(0, 0));
+        QCOMPARE(drawn, want);
+        QCOMPARE(filled, filledWant);
+    }
     // Pictures that are not white make a light that is not either: it is kept whole, not as
     // alphas alone.
     gNoteBuild_SetPictureSource([](const QString &, int) {

@@ -806,9 +806,9 @@ void tst_NoteWindow::fullNoteStaysOnTheScreen()
         QCOMPARE(result.status, zOrovGlobals::ReceiveResult::Status::Stored);
         window = nullptr;
         for (const auto &open : zOrovGlobals::zOrovWindows()) {
-            auto *note = qobject_cast<wNote *>(open.data());
-            if (note && note->Note->ID == result.id)
-                window = note;
+            auto *shown = qobject_cast<wNote *>(open.data());
+            if (shown && shown->Note->ID == result.id)
+                window = shown;
         }
         QVERIFY(window);
     }

@@ -827,8 +827,8 @@ void tst_SendDispatch::lan()
                 QTcpSocket *socket = silent.nextPendingConnection();
                 connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                     socket->readAll();
-                    const QByteArray ok = cBonjourPacket::acceptAnswer();
-                    socket->write(ok.left(ok.size() / 2));
+                    const QByteArray answer = cBonjourPacket::acceptAnswer();
+                    socket->write(answer.left(answer.size() / 2));
                     socket->disconnectFromHost();
                 });
             });

@@ -238,7 +238,7 @@ int main(int argc, char **argv)
         [&]() -> BenchReport::Figure {
             const double ms = millis(shuffle, [] {
                 {
-                    zOrovGlobals::PlacementBatch batch;
+                    zOrovGlobals::PlacementBatch held;
                     for (int i = 0; i < kNotes; ++i)
                         zOrovGlobals::zOrovReposition();
                 }

@@ -351,17 +351,17 @@ void runPass(bool force, bool recordsOnly = false)
     keys.reserve(records.size());
     for (int index = 0; index < records.size(); ++index) {
         const cNote &note = *records.at(index);
-        auto known = byCategory.constFind(note.Category);
-        if (known == byCategory.constEnd()) {
+        auto found = byCategory.constFind(note.Category);
+        if (found == byCategory.constEnd()) {
             const detail::LayerOf of = detail::layerOf(note.Category);
             auto layer = byLayer.value(of.folded);
             if (!layer) {
                 layer = std::make_shared<const Layer>(Layer{of.name, of.folded, cLayerPlacer::Area::fromRow(of.row)});
                 byLayer.insert(of.folded, layer);
             }
-            known = byCategory.insert(note.Category, layer);
+            found = byCategory.insert(note.Category, layer);
         }
-        const Layer &layer = *known.value();
+        const Layer &layer = *found.value();
         keys << cLayerPlacer::makeKey(layer.name, layer.area.sort, note, index, layer.folded);
     }
     std::stable_sort(keys.begin(), keys.end(), cLayerPlacer::keyLess);

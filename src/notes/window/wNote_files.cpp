@@ -132,14 +132,14 @@ void wNote::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
 }
 
-void wNote::Event_DropObject(const QMimeData *data)
+void wNote::Event_DropObject(const QMimeData *mime)
 {
     if (FileBlocks >= kMaxFiles) {
         if (wNoteHooks().beep)
             wNoteHooks().beep();
         return;
     }
-    const QString path = firstLocalFile(data);
+    const QString path = firstLocalFile(mime);
     if (path.isEmpty() || isApplication(path))
         return;
     if (!Note->Files.isEmpty())

@@ -149,11 +149,11 @@ void wNote::DoShowNoteOptions(int)
 
 bool wNote::_EditPaste_Action()
 {
-    const QMimeData *data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasText())
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasText())
         return true;
     // Paste brings text from anywhere; the note keeps line feeds only.
-    const QString pasted = gText::gTextLineFeeds(data->text());
+    const QString pasted = gText::gTextLineFeeds(mime->text());
     DoShowNoteOptions(0);
     if (!NoteOptions)
         return true;
