@@ -55,6 +55,12 @@ void dropResolvers()
 
 } // namespace
 
+QString Entry::joined() const
+{
+    return QStringList{name, type, domain, address, QString::number(port), txt1, txt2, computer, flag}.join(
+        QLatin1Char('|'));
+}
+
 void gQLSSInit()
 {
     dropResolvers();

@@ -24,6 +24,8 @@ struct Entry
     QString computer; // instance name part 2
     QString flag;     // instance name part 3, "Y" when listed
     QString instance; // the whole instance name
+    // Every field joined by "|" (the fuzz target reads each entry whole through it).
+    QString joined() const;
 };
 
 inline constexpr const char *kServiceType = "_quilletsubs._tcp";
