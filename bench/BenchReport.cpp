@@ -50,8 +50,7 @@ double median(std::vector<double> values)
 
 Comparison::Comparison(const QString &name, double goal, const QString &unit)
     : m_name(name), m_goal(goal), m_unit(unit)
-{
-}
+{}
 
 void Comparison::add(Figure program, Figure floor)
 {
@@ -64,7 +63,8 @@ void Comparison::add(Figure program, Figure floor)
     m_ratios.push_back(*program / *floor);
 }
 
-void Comparison::alternate(int rounds, const std::function<Figure()> &program, const std::function<Figure()> &floor)
+void Comparison::alternate(int rounds, const std::function<Figure()> &program,
+                           const std::function<Figure()> &floor)
 {
     for (int round = 0; round < rounds; ++round) {
         Figure p, f;
@@ -118,10 +118,11 @@ void Comparison::print() const
         std::fflush(stdout);
         return;
     }
-    std::printf("%s: floor %.2f %s, program %.2f %s (medians); ratio min %.2f / median %.2f / max %.2f over %d "
-                "rounds; ",
-                name.constData(), floorMedian(), unit.constData(), programMedian(), unit.constData(), ratioMin(),
-                ratioMedian(), ratioMax(), rounds());
+    std::printf(
+        "%s: floor %.2f %s, program %.2f %s (medians); ratio min %.2f / median %.2f / max %.2f over %d "
+        "rounds; ",
+        name.constData(), floorMedian(), unit.constData(), programMedian(), unit.constData(), ratioMin(),
+        ratioMedian(), ratioMax(), rounds());
     if (m_goal > 0)
         std::printf("goal <= %.2f", m_goal);
     else
@@ -170,7 +171,8 @@ void printLoad(const char *when)
     CPU_ZERO(&set);
     const std::string cores = sched_getaffinity(0, sizeof set, &set) == 0 ? cpuList(set) : std::string("?");
     if (load[0] < 0)
-        std::printf("load average at %s: unknown (cores %s of %ld)\n", when, cores.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("load average at %s: unknown (cores %s of %ld)\n", when, cores.c_str(),
+                    sysconf(_SC_NPROCESSORS_ONLN));
     else
         std::printf("load average at %s: %.2f %.2f %.2f (cores %s of %ld)\n", when, load[0], load[1], load[2],
                     cores.c_str(), sysconf(_SC_NPROCESSORS_ONLN));

@@ -229,17 +229,18 @@ int main(int argc, char **argv)
             });
         comparison.print();
         const bool pauseMet = longestPause < kPauseTargetMs;
-        std::printf("  %d rows; longest pause of the window %.1f ms (goal < %.0f ms)%s\n", windowRows, longestPause,
-                    kPauseTargetMs, pauseMet ? "" : "  over target");
+        std::printf("  %d rows; longest pause of the window %.1f ms (goal < %.0f ms)%s\n", windowRows,
+                    longestPause, kPauseTargetMs, pauseMet ? "" : "  over target");
         allMet = allMet && comparison.met() && pauseMet;
     };
 
     // The floor's statements are written out as anyone would: the simplest SQL that returns the rows,
     // with the filters straight on the stored text.
     BenchReport::Comparison load(QStringLiteral("folder load"), 2.0);
-    compare(load, [window] { window->doLoadList(); },
-            QStringLiteral("SELECT rowid, xname, xuserfrom, xcategory, xtolocalagain FROM notereceived "
-                           "ORDER BY xname, rowid"));
+    compare(
+        load, [window] { window->doLoadList(); },
+        QStringLiteral("SELECT rowid, xname, xuserfrom, xcategory, xtolocalagain FROM notereceived "
+                       "ORDER BY xname, rowid"));
 
     struct Search
     {
@@ -260,9 +261,11 @@ int main(int argc, char **argv)
         window->hisSearch_MenuItemSelected(search.menuItem);
         const QString pattern = QLatin1String(search.pattern);
         BenchReport::Comparison comparison(QLatin1String(search.name), 1.5);
-        compare(comparison, [window, pattern] { window->doSearch(pattern); },
-                QStringLiteral("SELECT rowid, xname, xuserfrom, xcategory, xtolocalagain FROM notereceived WHERE ") +
-                    QLatin1String(search.condition) + QStringLiteral(" ORDER BY xname, rowid"));
+        compare(
+            comparison, [window, pattern] { window->doSearch(pattern); },
+            QStringLiteral(
+                "SELECT rowid, xname, xuserfrom, xcategory, xtolocalagain FROM notereceived WHERE ") +
+                QLatin1String(search.condition) + QStringLiteral(" ORDER BY xname, rowid"));
     }
     window->close();
     gArchive::gArchiveClose();

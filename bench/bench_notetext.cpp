@@ -93,10 +93,11 @@ QString text(qsizetype length, bool words)
 // Milliseconds from the notes file to the built window; nothing when no window was built.
 BenchReport::Figure openOnce(const QString &notesFile, const QString &message)
 {
-    const QByteArray note = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes><note id=\"1100000000001\" "
-                            "from=\"Bench\" theme=\"Default\" category=\"Default\" origin=\"H\" "
-                            "coordinates=\"100,100,180,0\" message=\"" +
-                            message.toUtf8().toBase64() + "\"/></notes></root>";
+    const QByteArray note =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes><note id=\"1100000000001\" "
+        "from=\"Bench\" theme=\"Default\" category=\"Default\" origin=\"H\" "
+        "coordinates=\"100,100,180,0\" message=\"" +
+        message.toUtf8().toBase64() + "\"/></notes></root>";
     QFile file(notesFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size())
         return std::nullopt;
@@ -149,7 +150,9 @@ int main(int argc, char **argv)
             for (const bool words : {false, true}) {
                 const QString message = text(n, words);
                 BenchReport::Comparison comparison(
-                    QStringLiteral("%1 characters, %2").arg(n).arg(words ? QStringLiteral("words") : QStringLiteral("unbroken")),
+                    QStringLiteral("%1 characters, %2")
+                        .arg(n)
+                        .arg(words ? QStringLiteral("words") : QStringLiteral("unbroken")),
                     2.0);
                 comparison.alternate(
                     rounds, [&] { return openOnce(gPreferences::gPref().LocalPath, message); },

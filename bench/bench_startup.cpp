@@ -156,26 +156,30 @@ void writeProgramData(const QString &home, int count, const Store &store)
     const QString notesPath = home + QStringLiteral("/Documents/Quillets");
     QByteArray notes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes>\n";
     for (int i = 0; i < count; ++i) {
-        const QByteArray message = QStringLiteral("Note %1\nsecond line\nthird line").arg(i).toUtf8().toBase64();
+        const QByteArray message =
+            QStringLiteral("Note %1\nsecond line\nthird line").arg(i).toUtf8().toBase64();
         const QPoint at = store.unplaced ? QPoint() : placeOf(i);
-        const QString category = store.categories > 0 ? categoryName(i % store.categories) : QStringLiteral("Default");
+        const QString category =
+            store.categories > 0 ? categoryName(i % store.categories) : QStringLiteral("Default");
         QString alarm;
         if (i < store.alarms) {
-            alarm = QStringLiteral(" alarmactive=\"True\" alarmdate=\"2024-03-01 09:00:00\" alarmanimation=\"2\"");
+            alarm = QStringLiteral(
+                " alarmactive=\"True\" alarmdate=\"2024-03-01 09:00:00\" alarmanimation=\"2\"");
             if (!store.alarmCategory.isEmpty())
                 alarm += QStringLiteral(" alarmcategory=\"%1\"").arg(store.alarmCategory);
         }
-        notes += QStringLiteral("<note id=\"%1\" from=\"Bench\" message=\"%2\" theme=\"Default\" category=\"%7\" "
-                                "origin=\"H\" isnew=\"False\" datecreated=\"2025-01-01 10:00:00\" "
-                                "coordinates=\"%3,%4,%5,%6\"%8/>\n")
-                     .arg(100000000000LL + i)
-                     .arg(QString::fromLatin1(message))
-                     .arg(at.x())
-                     .arg(at.y())
-                     .arg(store.unplaced ? 0 : kWidth)
-                     .arg(store.unplaced ? 0 : kHeight)
-                     .arg(category, alarm)
-                     .toUtf8();
+        notes +=
+            QStringLiteral("<note id=\"%1\" from=\"Bench\" message=\"%2\" theme=\"Default\" category=\"%7\" "
+                           "origin=\"H\" isnew=\"False\" datecreated=\"2025-01-01 10:00:00\" "
+                           "coordinates=\"%3,%4,%5,%6\"%8/>\n")
+                .arg(100000000000LL + i)
+                .arg(QString::fromLatin1(message))
+                .arg(at.x())
+                .arg(at.y())
+                .arg(store.unplaced ? 0 : kWidth)
+                .arg(store.unplaced ? 0 : kHeight)
+                .arg(category, alarm)
+                .toUtf8();
     }
     notes += "</notes></root>\n";
     writeFile(notesPath, notes);
@@ -219,7 +223,8 @@ public:
 
     bool ownerOf(const char *selection)
     {
-        auto *atom = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(qstrlen(selection)), selection), nullptr);
+        auto *atom = xcb_intern_atom_reply(
+            m_c, xcb_intern_atom(m_c, 0, uint16_t(qstrlen(selection)), selection), nullptr);
         if (!atom)
             return false;
         auto *owner = xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom->atom), nullptr);
@@ -283,8 +288,7 @@ public:
                 m_frames.erase(window);
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             std::free(event);
         }
@@ -330,7 +334,8 @@ private:
     // waiting above the screen for its place is not visible yet.
     static bool shows(const Window &w)
     {
-        return w.mapped && w.x + w.width > 0 && w.y + w.height > 0 && w.x < kScreenWidth && w.y < kScreenHeight;
+        return w.mapped && w.x + w.width > 0 && w.y + w.height > 0 && w.x < kScreenWidth &&
+               w.y < kScreenHeight;
     }
     xcb_connection_t *m_c = nullptr;
     xcb_window_t m_root = 0;
@@ -410,10 +415,12 @@ double waitForQuietDisplay(XWatch &x)
 // quitAtMs >= 0: SIGTERM that long after the start instead of waiting for settled; quitS is then the
 // time from the signal to the end.
 // anyWidth: the windows count whatever their width, as long as they share one.
-Run runOne(XWatch &x, const QString &program, const QStringList &args, const QProcessEnvironment &env, int count,
-           qint64 quitAtMs = -1, bool anyWidth = false)
+Run runOne(XWatch &x, const QString &program, const QStringList &args, const QProcessEnvironment &env,
+           int count, qint64 quitAtMs = -1, bool anyWidth = false)
 {
-    const auto mapped = [&x, anyWidth] { return anyWidth ? x.mappedOfOneWidth() : x.mappedOfWidth(kWidth); };
+    const auto mapped = [&x, anyWidth] {
+        return anyWidth ? x.mappedOfOneWidth() : x.mappedOfWidth(kWidth);
+    };
     Run run;
     // A run that followed another on a busy display would pay for its predecessor's windows.
     waitForQuietDisplay(x);
@@ -472,7 +479,8 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
         samples.push_back({clock.elapsed(), cpuMs(pid), displayCpuMs(), rssMiB(pid)});
         if (visibleMs < 0)
             continue;
-        if (!idle && scan(idleFrom, [](const Sample &a, const Sample &b) { return b.cpu - a.cpu <= kQuietCpuMs; })) {
+        if (!idle &&
+            scan(idleFrom, [](const Sample &a, const Sample &b) { return b.cpu - a.cpu <= kQuietCpuMs; })) {
             idle = true;
             run.idleS = samples[idleFrom].ms / 1000.0;
         }
@@ -494,7 +502,8 @@ Run runOne(XWatch &x, const QString &program, const QStringList &args, const QPr
     if (child.state() != QProcess::Running) {
         run.complete = false; // it ended by itself
         std::printf("  the run ended by itself after %.2f s: %s %d\n", clock.elapsed() / 1000.0,
-                    child.exitStatus() == QProcess::CrashExit ? "crashed, signal" : "exit code", child.exitCode());
+                    child.exitStatus() == QProcess::CrashExit ? "crashed, signal" : "exit code",
+                    child.exitCode());
     }
     child.terminate();
     if (!child.waitForFinished(int(kGiveUpMs))) {
@@ -554,13 +563,15 @@ void printRatio(const char *what, const Spread &s, double target)
 // Figures of one kind of run over the rounds.
 struct Series
 {
-    std::vector<double> visible, idle, settled, rssVisible, rssSettled, quit, after, cpuVisible, cpuSettled, display;
+    std::vector<double> visible, idle, settled, rssVisible, rssSettled, quit, after, cpuVisible, cpuSettled,
+        display;
     void add(const Run &r)
     {
         visible.push_back(r.visibleS), idle.push_back(r.idleS), settled.push_back(r.settledS);
         rssVisible.push_back(r.rssVisible), rssSettled.push_back(r.rssSettled), quit.push_back(r.quitS);
         after.push_back(r.afterS);
-        cpuVisible.push_back(r.cpuVisibleS), cpuSettled.push_back(r.cpuSettledS), display.push_back(r.displayVisibleS);
+        cpuVisible.push_back(r.cpuVisibleS), cpuSettled.push_back(r.cpuSettledS),
+            display.push_back(r.displayVisibleS);
     }
     void print(const char *who) const
     {
@@ -603,7 +614,12 @@ struct Ratios
     }
 };
 
-enum Kind { First, Returning, KindCount };
+enum Kind
+{
+    First,
+    Returning,
+    KindCount
+};
 const char *const kKindName[KindCount] = {"first start", "returning start"};
 
 struct CountResult
@@ -642,17 +658,19 @@ void printRun(const char *who, const Run &r, int count)
         std::printf("  %-16s FAILED: did not finish\n", who);
         return;
     }
-    std::printf("  %-16s visible %6.2f s  idle %6.2f s  settled %6.2f s  memory %6.1f / %6.1f MiB  quit %5.2f s  "
-                "after %5.2f s  cpu %5.2f / %5.2f s  display %5.2f s",
-                who, r.visibleS, r.idleS, r.settledS, r.rssVisible, r.rssSettled, r.quitS, r.afterS, r.cpuVisibleS,
-                r.cpuSettledS, r.displayVisibleS);
+    std::printf(
+        "  %-16s visible %6.2f s  idle %6.2f s  settled %6.2f s  memory %6.1f / %6.1f MiB  quit %5.2f s  "
+        "after %5.2f s  cpu %5.2f / %5.2f s  display %5.2f s",
+        who, r.visibleS, r.idleS, r.settledS, r.rssVisible, r.rssSettled, r.quitS, r.afterS, r.cpuVisibleS,
+        r.cpuSettledS, r.displayVisibleS);
     if (r.notesSaved >= 0)
         std::printf("  %d notes saved%s", r.notesSaved, r.notesSaved == count ? "" : "  NOTES LOST: FAILED");
     std::printf("\n");
 }
 
-CountResult benchCount(XWatch &x, const QString &program, const QString &self, const QProcessEnvironment &base,
-                       int count, int rounds, const Store &store, qint64 quitAtMs)
+CountResult benchCount(XWatch &x, const QString &program, const QString &self,
+                       const QProcessEnvironment &base, int count, int rounds, const Store &store,
+                       qint64 quitAtMs)
 {
     std::printf("== %d notes%s, %d categories, %d alarms%s%s, %d alternating rounds ==\n", count,
                 store.unplaced ? " without saved places" : "", store.categories, store.alarms,
@@ -681,10 +699,12 @@ CountResult benchCount(XWatch &x, const QString &program, const QString &self, c
                 const Run q = runOne(x, program, {}, env, count, quitAtMs, store.unplaced);
                 const int saved = notesIn(home.path());
                 if (!q.complete) {
-                    std::printf("  returning start to be sent SIGTERM at %.2f s: FAILED: had ended by itself\n",
-                                quitAtMs / 1000.0);
+                    std::printf(
+                        "  returning start to be sent SIGTERM at %.2f s: FAILED: had ended by itself\n",
+                        quitAtMs / 1000.0);
                 } else {
-                    std::printf("  returning start sent SIGTERM at %.2f s: ended %.2f s later, %d of %d notes saved%s\n",
+                    std::printf("  returning start sent SIGTERM at %.2f s: ended %.2f s later, %d of %d "
+                                "notes saved%s\n",
                                 quitAtMs / 1000.0, q.quitS, saved, count,
                                 saved == count ? "" : "  NOTES LOST: FAILED");
                 }
@@ -760,7 +780,8 @@ void printGrowth(const QList<CountResult> &results)
         const double doublings = std::log2(double(b.count) / double(a.count));
         if (doublings <= 0)
             continue;
-        std::printf("growth from %d to %d notes, per doubling (target <= %.2f):\n", a.count, b.count, kGrowthTarget);
+        std::printf("growth from %d to %d notes, per doubling (target <= %.2f):\n", a.count, b.count,
+                    kGrowthTarget);
         for (int kind = First; kind < KindCount; ++kind) {
             const struct
             {
@@ -880,11 +901,10 @@ int main(int argc, char **argv)
             std::printf("%s", kUsage);
             return 0;
         }
-        static const QStringList known{QStringLiteral("--notes"),      QStringLiteral("--rounds"),
-                                       QStringLiteral("--program"),    QStringLiteral("--desktop"),
-                                       QStringLiteral("--categories"), QStringLiteral("--alarms"),
-                                       QStringLiteral("--quit-at"),    QStringLiteral("--alarm-category"),
-                                       QStringLiteral("--unplaced")};
+        static const QStringList known{
+            QStringLiteral("--notes"),   QStringLiteral("--rounds"),         QStringLiteral("--program"),
+            QStringLiteral("--desktop"), QStringLiteral("--categories"),     QStringLiteral("--alarms"),
+            QStringLiteral("--quit-at"), QStringLiteral("--alarm-category"), QStringLiteral("--unplaced")};
         if (!known.contains(name))
             return usageError(QStringLiteral("unknown argument \"%1\"").arg(name));
         if (name == QLatin1String("--unplaced")) {
@@ -897,14 +917,17 @@ int main(int argc, char **argv)
         const QString &value = args.at(i + 1);
         bool number = true;
         const int n = value.toInt(&number);
-        auto needNumber = [&] { return number && n >= 0; };
+        auto needNumber = [&] {
+            return number && n >= 0;
+        };
         if (name == QLatin1String("--notes")) {
             counts.clear();
             for (const QString &part : value.split(QLatin1Char(','))) {
                 bool ok = false;
                 const int c = part.toInt(&ok);
                 if (!ok || c < 1)
-                    return usageError(QStringLiteral("--notes takes counts of 1 or more, not \"%1\"").arg(value));
+                    return usageError(
+                        QStringLiteral("--notes takes counts of 1 or more, not \"%1\"").arg(value));
                 counts << c;
             }
         } else if (name == QLatin1String("--rounds")) {
@@ -916,11 +939,13 @@ int main(int argc, char **argv)
         } else if (name == QLatin1String("--desktop")) {
             desktops = value.split(QLatin1Char(','));
             for (const QString &d : std::as_const(desktops)) {
-                if (d != QLatin1String("bare") && d != QLatin1String("wm") && d != QLatin1String("compositor"))
-                    return usageError(QStringLiteral("--desktop takes bare, wm or compositor, not \"%1\"").arg(d));
+                if (d != QLatin1String("bare") && d != QLatin1String("wm") &&
+                    d != QLatin1String("compositor"))
+                    return usageError(
+                        QStringLiteral("--desktop takes bare, wm or compositor, not \"%1\"").arg(d));
             }
-        } else if (name == QLatin1String("--categories") || name == QLatin1String("--alarms")
-                   || name == QLatin1String("--quit-at")) {
+        } else if (name == QLatin1String("--categories") || name == QLatin1String("--alarms") ||
+                   name == QLatin1String("--quit-at")) {
             if (!needNumber())
                 return usageError(QStringLiteral("%1 takes a number, not \"%2\"").arg(name, value));
             if (name == QLatin1String("--categories"))
@@ -943,9 +968,10 @@ int main(int argc, char **argv)
 
     // A private X server: its display number comes back on the descriptor we name.
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
     if (!xvfb.waitForStarted(10000) || !xvfb.waitForReadyRead(20000)) {
         std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
         return 2;
@@ -957,7 +983,8 @@ int main(int argc, char **argv)
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
     // No session bus: another running copy must not take the start over, and none is launched.
-    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bench-bus"));
+    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                QStringLiteral("unix:path=/nonexistent/bench-bus"));
 
     int status = 0;
     {
@@ -985,14 +1012,16 @@ int main(int argc, char **argv)
                           QStringLiteral("10"), QStringLiteral("--height"), QStringLiteral("24")});
             QElapsedTimer wait;
             wait.start();
-            while (trayer.waitForStarted(10000) && !x.ownerOf("_NET_SYSTEM_TRAY_S0") && wait.elapsed() < 10000)
+            while (trayer.waitForStarted(10000) && !x.ownerOf("_NET_SYSTEM_TRAY_S0") &&
+                   wait.elapsed() < 10000)
                 x.pump(20);
             std::printf("#### %s%s\n", qPrintable(desktop.name()),
-                        x.ownerOf("_NET_SYSTEM_TRAY_S0") ? ", with a tray" : " (no tray: trayer did not start)");
+                        x.ownerOf("_NET_SYSTEM_TRAY_S0") ? ", with a tray"
+                                                         : " (no tray: trayer did not start)");
             QList<CountResult> results;
             for (int count : std::as_const(counts))
-                results << benchCount(x, program, QCoreApplication::applicationFilePath(), base, count, rounds, store,
-                                      quitAtMs);
+                results << benchCount(x, program, QCoreApplication::applicationFilePath(), base, count,
+                                      rounds, store, quitAtMs);
             printGrowth(results);
             std::fflush(stdout);
             if (trayer.state() != QProcess::NotRunning) {

@@ -119,7 +119,8 @@ bool report(const char *name, const QByteArray &stream, qsizetype chunkSize)
     const QList<QByteArray> chunks = chunked(stream, chunkSize);
     qsizetype baseFrames = 0;
     qsizetype cutFrames = 0;
-    BenchReport::Comparison comparison(QStringLiteral("%1, chunks of %2").arg(QLatin1String(name)).arg(chunkSize), 3.0);
+    BenchReport::Comparison comparison(
+        QStringLiteral("%1, chunks of %2").arg(QLatin1String(name)).arg(chunkSize), 3.0);
     comparison.alternate(
         gRounds,
         [&]() -> BenchReport::Figure {
@@ -144,7 +145,8 @@ class Peer
 {
 public:
     using OnFrame = std::function<void(QTcpSocket *, const QByteArray &)>;
-    Peer(QByteArray greeting, OnFrame onFrame) : m_greeting(std::move(greeting)), m_onFrame(std::move(onFrame))
+    Peer(QByteArray greeting, OnFrame onFrame)
+        : m_greeting(std::move(greeting)), m_onFrame(std::move(onFrame))
     {
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
@@ -218,13 +220,17 @@ bool userList()
         return lines == 10000 ? elapsed : qint64(-1);
     };
     BenchReport::Comparison comparison(QStringLiteral("user list of 10,000 lines"), 2.0);
-    const auto figure = [](qint64 ns) { return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6); };
+    const auto figure = [](qint64 ns) {
+        return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6);
+    };
     // A few milliseconds each: more rounds.
-    comparison.alternate(gRounds + 4, [&] { return figure(request()); }, [&] { return figure(bare()); });
+    comparison.alternate(
+        gRounds + 4, [&] { return figure(request()); }, [&] { return figure(bare()); });
     QElapsedTimer split;
     split.start();
     const qsizetype parts = list.split('\r').size();
-    std::printf("(the split alone: %lld parts in %.3f ms)\n", static_cast<long long>(parts), split.nsecsElapsed() / 1e6);
+    std::printf("(the split alone: %lld parts in %.3f ms)\n", static_cast<long long>(parts),
+                split.nsecsElapsed() / 1e6);
     comparison.print();
     return comparison.met();
 }
@@ -262,8 +268,16 @@ bool noteBatch()
     }
     QByteArray batch = frameOf("notecount:3.1=" + QByteArray::number(kNotes));
     for (int i = 0; i < kNotes; ++i) {
-        const QList<QByteArray> fields{noteId(i).toLatin1(), "bob", "", "2024-01-01 10:00:00", "",
-                                       texts.at(i).toBase64(), "Default", "Default", "", ""};
+        const QList<QByteArray> fields{noteId(i).toLatin1(),
+                                       "bob",
+                                       "",
+                                       "2024-01-01 10:00:00",
+                                       "",
+                                       texts.at(i).toBase64(),
+                                       "Default",
+                                       "Default",
+                                       "",
+                                       ""};
         batch += frameOf("note:3.1=" + fields.join(char(4)));
     }
     Peer peer(frameOf("hello"), [&batch](QTcpSocket *socket, const QByteArray &payload) {
@@ -274,7 +288,8 @@ bool noteBatch()
     });
     gQLSS::gQLSSInit();
     gQLSS::gQLSSServiceResolved(QStringLiteral("Bench;benchhost;Y"), QStringLiteral("_quilletsubs._tcp."),
-                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), peer.port(), QString());
+                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), peer.port(),
+                                QString());
 
     // The floor: the exchange on a bare socket; each note's fields (split at byte 4) become a note
     // element of a pugixml document, and a bare window is shown for it.
@@ -348,8 +363,11 @@ bool noteBatch()
         return zOrovGlobals::iNotes()->NoteArray.size() == kNotes ? elapsed : qint64(-1);
     };
     BenchReport::Comparison comparison(QStringLiteral("batch of 500 notes of 2 KiB"), 1.5);
-    const auto figure = [](qint64 ns) { return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6); };
-    comparison.alternate(gRounds, [&] { return figure(fetch()); }, [&] { return figure(bare()); });
+    const auto figure = [](qint64 ns) {
+        return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6);
+    };
+    comparison.alternate(
+        gRounds, [&] { return figure(fetch()); }, [&] { return figure(bare()); });
     zOrovGlobals::zOrovCloseAll();
     bareWindows.clear();
     comparison.print();

@@ -114,8 +114,9 @@ int main(int argc, char **argv)
     gPreferences::gPrefCheckFolder();
     gPreferences::gPrefInit();
 
-    QTemporaryDir volumes(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/ipodload-XXXXXX")
-                                                    : QDir::tempPath() + QStringLiteral("/ipodload-XXXXXX"));
+    QTemporaryDir volumes(QDir(QStringLiteral("/dev/shm")).exists()
+                              ? QStringLiteral("/dev/shm/ipodload-XXXXXX")
+                              : QDir::tempPath() + QStringLiteral("/ipodload-XXXXXX"));
     const QString system = volumes.path() + QStringLiteral("/system");
     const QString player = volumes.path() + QStringLiteral("/player");
     const QString folder = player + QStringLiteral("/Notes/Quillet");
@@ -144,7 +145,9 @@ int main(int argc, char **argv)
     }
 
     qint64 worstGap = 0;
-    const auto figure = [](qint64 ns) { return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6); };
+    const auto figure = [](qint64 ns) {
+        return ns < 0 ? std::nullopt : BenchReport::Figure(ns / 1e6);
+    };
     BenchReport::Comparison comparison(QStringLiteral("player list of %1 files of 2 KB").arg(count), 2.0);
     comparison.alternate(
         rounds,

@@ -55,7 +55,7 @@
 namespace {
 
 constexpr double kDurableGoal = 2.0; // the program's time per note over the durable floor's
-constexpr double kGrowGoal = 1.5;  // last 250 notes' mean answer time over the first 250's
+constexpr double kGrowGoal = 1.5;    // last 250 notes' mean answer time over the first 250's
 constexpr int kWindow = 250;
 
 struct Stats
@@ -86,7 +86,8 @@ int floorServer(quint16 port, const char *path)
     at.sin_family = AF_INET;
     at.sin_port = htons(port);
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (file < 0 || listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0 ||
+    if (file < 0 || listener < 0 ||
+        ::bind(listener, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0 ||
         ::listen(listener, 64) != 0) {
         std::perror("floor server");
         return 1;
@@ -222,7 +223,8 @@ public:
             if (m_next < m_count)
                 startOne();
             else if (m_started.isEmpty())
-                QTimer::singleShot(0, this, [this] { m_done(m_answers, m_failures, m_clock.nsecsElapsed() / 1000.0); });
+                QTimer::singleShot(
+                    0, this, [this] { m_done(m_answers, m_failures, m_clock.nsecsElapsed() / 1000.0); });
         });
     }
 
@@ -340,7 +342,8 @@ int main(int argc, char **argv)
         "(build/ci/tools/lanpeer/lanpeer) with the bundled preferences (those a first start loads),\n"
         "storing every note durably before it answers (a note received alone into the journal beside\n"
         "its notes file, written into the file now and then, as the program does); the sender is the\n"
-        "program's sender pool with its own limits. The floor: a bare POSIX server in its own process that reads the same request bytes,\n"
+        "program's sender pool with its own limits. The floor: a bare POSIX server in its own process that "
+        "reads the same request bytes,\n"
         "appends them to a file and fsyncs it per note before it answers, fed by raw POSIX loops.\n"
         "Alternating rounds (the program first in even rounds), each into a fresh receiver: N notes one\n"
         "at a time (goal <= 2x the floor's time per note) and N notes 16 in flight (goal: all delivered\n"
@@ -349,15 +352,18 @@ int main(int argc, char **argv)
         "into a growing store (goal: the last 250 notes' mean answer <= 1.5x the first 250's)."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("lanpeer"), QStringLiteral("path to the lanpeer program"));
-    parser.addOption({QStringLiteral("rounds"), QStringLiteral("alternating durable-receive rounds (default 5)"),
-                      QStringLiteral("n"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("rounds"),
+                      QStringLiteral("alternating durable-receive rounds (default 5)"), QStringLiteral("n"),
+                      QStringLiteral("5")});
     parser.addOption({QStringLiteral("notes"), QStringLiteral("notes per durable-receive run (default 1000)"),
                       QStringLiteral("n"), QStringLiteral("1000")});
-    parser.addOption({QStringLiteral("grow"), QStringLiteral("notes received into the growing store (default "
-                                                             "2000; 0 skips it)"),
+    parser.addOption({QStringLiteral("grow"),
+                      QStringLiteral("notes received into the growing store (default "
+                                     "2000; 0 skips it)"),
                       QStringLiteral("n"), QStringLiteral("2000")});
-    parser.addOption({QStringLiteral("grow-rounds"), QStringLiteral("runs of the growing store, each kind in turn "
-                                                                   "(default 1)"),
+    parser.addOption({QStringLiteral("grow-rounds"),
+                      QStringLiteral("runs of the growing store, each kind in turn "
+                                     "(default 1)"),
                       QStringLiteral("n"), QStringLiteral("1")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -379,31 +385,36 @@ int main(int argc, char **argv)
                 QStringLiteral("Ocean"), gTheme::ThemePack(QStringLiteral("Ocean")), QString());
     const QByteArray request = packet.Xml2Packet();
     cBonjourCommunicator pool;
-    const auto work = [](int) { return QStringLiteral("Work"); };
-    const QStringList receiverArguments{QStringLiteral("--name"), QStringLiteral("receiver"), QStringLiteral("--port"),
-                                        QString::number(port), QStringLiteral("--preferences"),
-                                        QStringLiteral("bundled"), QStringLiteral("--no-stored")};
+    const auto work = [](int) {
+        return QStringLiteral("Work");
+    };
+    const QStringList receiverArguments{QStringLiteral("--name"),        QStringLiteral("receiver"),
+                                        QStringLiteral("--port"),        QString::number(port),
+                                        QStringLiteral("--preferences"), QStringLiteral("bundled"),
+                                        QStringLiteral("--no-stored")};
     QTemporaryDir floorFolder;
     const QString floorFile = floorFolder.filePath(QStringLiteral("received"));
 
     constexpr int kInFlight = 16;
-    BenchReport::Comparison single(QStringLiteral("durable receive of %1 notes one at a time, ms per note").arg(notes),
-                                   kDurableGoal);
-    BenchReport::Comparison flight(QStringLiteral("durable receive of %1 notes %2 in flight, ms per note (goal: "
-                                                  "rate >= 0.5x the floor's)")
-                                       .arg(notes)
-                                       .arg(kInFlight),
-                                   kDurableGoal);
+    BenchReport::Comparison single(
+        QStringLiteral("durable receive of %1 notes one at a time, ms per note").arg(notes), kDurableGoal);
+    BenchReport::Comparison flight(
+        QStringLiteral("durable receive of %1 notes %2 in flight, ms per note (goal: "
+                       "rate >= 0.5x the floor's)")
+            .arg(notes)
+            .arg(kInFlight),
+        kDurableGoal);
     // The floor's two runs, each into a fresh file; nothing for a run with a failure.
     const auto floorRuns = [&](BenchReport::Figure &one, BenchReport::Figure &many) {
         for (int inFlight : {1, kInFlight}) {
             FloorServer server(floorPort, floorFile);
             int failures = 0;
-            const double us = server.ready() ? rawExchanges(floorPort, request, notes, inFlight, &failures) : 0;
+            const double us =
+                server.ready() ? rawExchanges(floorPort, request, notes, inFlight, &failures) : 0;
             if (!server.ready() || failures > 0)
                 std::printf("  floor, %d in flight: %s%d of %d failed\n", inFlight,
-                            server.ready() ? "" : "the server did not start; ", server.ready() ? failures : notes,
-                            notes);
+                            server.ready() ? "" : "the server did not start; ",
+                            server.ready() ? failures : notes, notes);
             (inFlight == 1 ? one : many) =
                 server.ready() && failures == 0 ? BenchReport::Figure(us / 1000.0 / notes) : std::nullopt;
         }
@@ -412,11 +423,13 @@ int main(int argc, char **argv)
     Deliveries wire(pool, port);
     Deliveries store(pool, storePort);
     std::unique_ptr<Peer> receiver, storePeer;
-    QList<double> windowsAfter[2]; // ms from the last answer to the last window shown: one at a time, in flight
+    QList<double>
+        windowsAfter[2]; // ms from the last answer to the last window shown: one at a time, in flight
     std::function<void()> nextRound, growRun, report;
     // The program's two runs, each into a fresh receiver, then `done`.
     std::function<void(int, BenchReport::Figure &, BenchReport::Figure &, std::function<void()>)> programRuns;
-    programRuns = [&](int inFlight, BenchReport::Figure &one, BenchReport::Figure &many, std::function<void()> done) {
+    programRuns = [&](int inFlight, BenchReport::Figure &one, BenchReport::Figure &many,
+                      std::function<void()> done) {
         // The receiver goes, then the next run (16 in flight after one at a time) or `done`.
         const auto next = [&, inFlight, done] {
             QTimer::singleShot(0, &app, [&, inFlight, done] {
@@ -429,56 +442,67 @@ int main(int argc, char **argv)
         };
         receiver = std::make_unique<Peer>(lanpeer, receiverArguments);
         receiver->ask(QString(), QStringLiteral("ready"), [&, inFlight, next](const QString &) {
-            receiver->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&, inFlight, next](const QString &line) {
-                if (!line.endsWith(QLatin1String(" 1"))) {
-                    std::printf("  program: the receiver did not listen\n");
-                    (inFlight == 1 ? one : many) = std::nullopt;
-                    next();
-                    return;
-                }
-                receiver->ask(QStringLiteral("windows"), QStringLiteral("windows"), [&, inFlight, next](const QString &before) {
-                    const int target = before.section(QLatin1Char(' '), 1).toInt() + notes;
-                    wire.run(notes, inFlight, work,
-                             [&, inFlight, next, target](const QList<double> &answers, int failures, double totalUs) {
-                                 if (failures > 0 || answers.size() != notes)
-                                     std::printf("  program, %d in flight: %d of %d failed\n", inFlight,
-                                                 notes - int(answers.size()), notes);
-                                 (inFlight == 1 ? one : many) = failures == 0 && answers.size() == notes
-                                                                    ? BenchReport::Figure(totalUs / 1000.0 / notes)
-                                                                    : std::nullopt;
-                                 // The windows open once the stream pauses: how long after the last
-                                 // answer the last one shows (reported; the goal is the durable receive).
-                                 auto sinceLast = std::make_shared<QElapsedTimer>();
-                                 sinceLast->start();
-                                 auto poll = std::make_shared<std::function<void()>>();
-                                 *poll = [&, inFlight, next, target, sinceLast, poll] {
-                                     receiver->ask(QStringLiteral("windows"), QStringLiteral("windows"),
-                                                   [&, inFlight, next, target, sinceLast, poll](const QString &reply) {
-                                         const int shown = reply.section(QLatin1Char(' '), 1).toInt();
-                                         const bool late = sinceLast->elapsed() > 60000;
-                                         if (shown < target && !late) {
-                                             QTimer::singleShot(2, &app, *poll);
-                                             return;
-                                         }
-                                         if (shown < target)
-                                             std::printf("  program, %d in flight: %d of %d windows shown a minute "
-                                                         "after the last answer\n",
-                                                         inFlight, shown - (target - notes), notes);
-                                         else
-                                             windowsAfter[inFlight == 1 ? 0 : 1] << double(sinceLast->elapsed());
-                                         *poll = {}; // it held itself
-                                         next();
-                                     });
-                                 };
-                                 (*poll)();
-                             });
+            receiver->ask(
+                QStringLiteral("listen"), QStringLiteral("listening"),
+                [&, inFlight, next](const QString &line) {
+                    if (!line.endsWith(QLatin1String(" 1"))) {
+                        std::printf("  program: the receiver did not listen\n");
+                        (inFlight == 1 ? one : many) = std::nullopt;
+                        next();
+                        return;
+                    }
+                    receiver->ask(
+                        QStringLiteral("windows"), QStringLiteral("windows"),
+                        [&, inFlight, next](const QString &before) {
+                            const int target = before.section(QLatin1Char(' '), 1).toInt() + notes;
+                            wire.run(
+                                notes, inFlight, work,
+                                [&, inFlight, next, target](const QList<double> &answers, int failures,
+                                                            double totalUs) {
+                                    if (failures > 0 || answers.size() != notes)
+                                        std::printf("  program, %d in flight: %d of %d failed\n", inFlight,
+                                                    notes - int(answers.size()), notes);
+                                    (inFlight == 1 ? one : many) =
+                                        failures == 0 && answers.size() == notes
+                                            ? BenchReport::Figure(totalUs / 1000.0 / notes)
+                                            : std::nullopt;
+                                    // The windows open once the stream pauses: how long after the last
+                                    // answer the last one shows (reported; the goal is the durable receive).
+                                    auto sinceLast = std::make_shared<QElapsedTimer>();
+                                    sinceLast->start();
+                                    auto poll = std::make_shared<std::function<void()>>();
+                                    *poll = [&, inFlight, next, target, sinceLast, poll] {
+                                        receiver->ask(
+                                            QStringLiteral("windows"), QStringLiteral("windows"),
+                                            [&, inFlight, next, target, sinceLast,
+                                             poll](const QString &reply) {
+                                                const int shown = reply.section(QLatin1Char(' '), 1).toInt();
+                                                const bool late = sinceLast->elapsed() > 60000;
+                                                if (shown < target && !late) {
+                                                    QTimer::singleShot(2, &app, *poll);
+                                                    return;
+                                                }
+                                                if (shown < target)
+                                                    std::printf("  program, %d in flight: %d of %d windows "
+                                                                "shown a minute "
+                                                                "after the last answer\n",
+                                                                inFlight, shown - (target - notes), notes);
+                                                else
+                                                    windowsAfter[inFlight == 1 ? 0 : 1]
+                                                        << double(sinceLast->elapsed());
+                                                *poll = {}; // it held itself
+                                                next();
+                                            });
+                                    };
+                                    (*poll)();
+                                });
+                        });
                 });
-            });
         });
     };
 
     QList<std::pair<double, double>> grown; // first and last window's mean answer, per run
-    int growKind = 0; // even: one category, odd: a new category per note
+    int growKind = 0;                       // even: one category, odd: a new category per note
     int result = 0;
     int round = 0;
     BenchReport::Figure programOne, programMany, floorOne, floorMany;
@@ -512,8 +536,8 @@ int main(int argc, char **argv)
             std::printf("growing store%s, %d run(s): notes 1-%d %.2f ms median, notes %d-%d %.2f ms median; "
                         "last/first min %.2f  median %.2f  max %.2f (goal <= %.1f)%s\n",
                         kind == 1 ? ", a new category per note" : "", int(growth.size()), kWindow,
-                        stats(firsts).median, grow - kWindow + 1, grow, stats(lasts).median, r.min, r.median, r.max,
-                        kGrowGoal, r.median <= kGrowGoal && r.median > 0 ? "" : "  over target");
+                        stats(firsts).median, grow - kWindow + 1, grow, stats(lasts).median, r.min, r.median,
+                        r.max, kGrowGoal, r.median <= kGrowGoal && r.median > 0 ? "" : "  over target");
             if (!(r.median <= kGrowGoal && r.median > 0))
                 result = 1;
         }
@@ -525,26 +549,29 @@ int main(int argc, char **argv)
             report();
             return;
         }
-        QStringList arguments{QStringLiteral("--name"), QStringLiteral("store"), QStringLiteral("--port"),
-                              QString::number(storePort), QStringLiteral("--preferences"), QStringLiteral("bundled"),
+        QStringList arguments{QStringLiteral("--name"),        QStringLiteral("store"),
+                              QStringLiteral("--port"),        QString::number(storePort),
+                              QStringLiteral("--preferences"), QStringLiteral("bundled"),
                               QStringLiteral("--no-stored")};
         if (growKind % 2 == 1)
             arguments << QStringLiteral("--keep-sent"); // the sent category is kept, so it is added
         storePeer = std::make_unique<Peer>(lanpeer, arguments);
         storePeer->ask(QString(), QStringLiteral("ready"), [&](const QString &) {
             storePeer->ask(QStringLiteral("listen"), QStringLiteral("listening"), [&](const QString &) {
-                const auto category = growKind % 2 == 1
-                                          ? Deliveries::Note([](int i) { return QStringLiteral("c%1").arg(i); })
-                                          : Deliveries::Note(work);
+                const auto category =
+                    growKind % 2 == 1 ? Deliveries::Note([](int i) { return QStringLiteral("c%1").arg(i); })
+                                      : Deliveries::Note(work);
                 store.run(grow, 1, category, [&](const QList<double> &answers, int failures, double) {
                     if (failures > 0 || answers.size() != grow) {
                         std::printf("growing store: %d of %d notes failed\n", failures, grow);
                         result = 1;
                     }
-                    grown << std::make_pair(mean(answers, 0, kWindow), mean(answers, answers.size() - kWindow, kWindow));
+                    grown << std::make_pair(mean(answers, 0, kWindow),
+                                            mean(answers, answers.size() - kWindow, kWindow));
                     std::printf("growing store run %d%s: notes 1-%d %.2f ms, notes %d-%d %.2f ms: %.2f x\n",
-                                growKind / 2 + 1, growKind % 2 == 1 ? ", a new category per note" : "", kWindow,
-                                grown.last().first / 1000.0, grow - kWindow + 1, grow, grown.last().second / 1000.0,
+                                growKind / 2 + 1, growKind % 2 == 1 ? ", a new category per note" : "",
+                                kWindow, grown.last().first / 1000.0, grow - kWindow + 1, grow,
+                                grown.last().second / 1000.0,
                                 grown.last().first > 0 ? grown.last().second / grown.last().first : 0.0);
                     std::fflush(stdout);
                     ++growKind;
@@ -558,11 +585,14 @@ int main(int argc, char **argv)
     };
 
     const auto roundLine = [&] {
-        const auto ms = [](const BenchReport::Figure &f) { return f ? *f : -1.0; };
-        std::printf("round %d (%s first): ms per note, one at a time: program %.3f, floor %.3f; %d in flight: "
-                    "program %.3f, floor %.3f (-1: failed)\n",
-                    round, round % 2 == 1 ? "program" : "floor", ms(programOne), ms(floorOne), kInFlight,
-                    ms(programMany), ms(floorMany));
+        const auto ms = [](const BenchReport::Figure &f) {
+            return f ? *f : -1.0;
+        };
+        std::printf(
+            "round %d (%s first): ms per note, one at a time: program %.3f, floor %.3f; %d in flight: "
+            "program %.3f, floor %.3f (-1: failed)\n",
+            round, round % 2 == 1 ? "program" : "floor", ms(programOne), ms(floorOne), kInFlight,
+            ms(programMany), ms(floorMany));
         std::fflush(stdout);
         single.add(programOne, floorOne);
         flight.add(programMany, floorMany);

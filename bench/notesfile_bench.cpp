@@ -48,11 +48,13 @@ QByteArray notesFile(int count)
         bytes += "<note id=\"" + QByteArray::number(1000000000000LL + i) + "\" from=\"Ann\" message=\"" +
                  message.toBase64() +
                  "\" datecreated=\"2006-01-02 03:04:05\" datemodified=\"2007-05-06 07:08:09\" priority=\"1\" "
-                 "category=\"" + categories[i % 3] + "\" origin=\"S\" type=\"0\" coordinates=\"" +
+                 "category=\"" +
+                 categories[i % 3] + "\" origin=\"S\" type=\"0\" coordinates=\"" +
                  QByteArray::number(random.bounded(1800)) + ',' + QByteArray::number(random.bounded(1000)) +
                  ",200,150\" onserver=\"False\" isnew=\"False\" theme=\"" + themes[i % 4] +
                  "\" files=\"\" manual=\"False\" collapsed=\"False\" alarmactive=\"False\" "
-                 "alarmsendapptofront=\"False\" alarmdate=\"0000-00-00 00:00:00\" alarmcategory=\"\" alarmtheme=\"\" "
+                 "alarmsendapptofront=\"False\" alarmdate=\"0000-00-00 00:00:00\" alarmcategory=\"\" "
+                 "alarmtheme=\"\" "
                  "alarmsound=\"\" alarmanimation=\"0\" locked=\"False\"/>";
     }
     bytes += "</notes></root>";

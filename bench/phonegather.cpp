@@ -85,8 +85,9 @@ BenchReport::Figure bare(const QString &path, const QStringList &titles, const Q
         db.setDatabaseName(path);
         ok = db.open() && db.transaction();
         QSqlQuery q(db);
-        q.exec(QStringLiteral("DELETE FROM note_bodies WHERE note_id IN (SELECT rowid FROM Note WHERE summary = "
-                              "'Quillet3')"));
+        q.exec(
+            QStringLiteral("DELETE FROM note_bodies WHERE note_id IN (SELECT rowid FROM Note WHERE summary = "
+                           "'Quillet3')"));
         q.exec(QStringLiteral("DELETE FROM Note WHERE summary = 'Quillet3'"));
         QSqlQuery note(db), body(db);
         note.prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)"));
@@ -148,8 +149,9 @@ int main(int argc, char **argv)
     QStringList titles, bodies;
     for (int i = 0; i < count; ++i) {
         cNote note;
-        note.Message = QStringLiteral("Note %1\nshopping: milk & eggs, \"fresh\" bread\n<b>not bold</b>\nthird line")
-                           .arg(i);
+        note.Message =
+            QStringLiteral("Note %1\nshopping: milk & eggs, \"fresh\" bread\n<b>not bold</b>\nthird line")
+                .arg(i);
         note.DateCreated = QStringLiteral("2020-03-01 10:00:00");
         note.DateModified = QStringLiteral("2021-07-15 12:30:00");
         notes << note;
@@ -173,7 +175,8 @@ int main(int argc, char **argv)
     };
     programRun();
     bareRun();
-    BenchReport::Comparison comparison(QStringLiteral("phone sync of %1 notes into 2,000 rows").arg(count), 1.5);
+    BenchReport::Comparison comparison(QStringLiteral("phone sync of %1 notes into 2,000 rows").arg(count),
+                                       1.5);
     comparison.alternate(rounds, programRun, bareRun);
     comparison.print();
     return comparison.met() ? 0 : 1;

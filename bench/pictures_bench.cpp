@@ -17,11 +17,12 @@ constexpr int kLoads = 10000;
 constexpr double kGoal = 1.5;
 const QString kName = QStringLiteral("silverbuttonaddidle.png");
 
-const char kUsage[] = "usage: pictures_bench [--rounds N]\n"
-                      "Draws 10,000 kind-0 and 10,000 kind-2 loads of one button picture through the picture\n"
-                      "cache against drawing the decoded pictures (the floor), in N alternating rounds (5).\n"
-                      "Goal: through the cache <= 1.5x the floor. The cache has no setting: no preferences\n"
-                      "are loaded. Runs offscreen.\n";
+const char kUsage[] =
+    "usage: pictures_bench [--rounds N]\n"
+    "Draws 10,000 kind-0 and 10,000 kind-2 loads of one button picture through the picture\n"
+    "cache against drawing the decoded pictures (the floor), in N alternating rounds (5).\n"
+    "Goal: through the cache <= 1.5x the floor. The cache has no setting: no preferences\n"
+    "are loaded. Runs offscreen.\n";
 
 // Milliseconds for kLoads draws of each kind, the picture got by `picture`; nothing when the
 // picture was not found.

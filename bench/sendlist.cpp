@@ -135,7 +135,8 @@ int main(int argc, char **argv)
     part.restart();
     const QList<cAddressee> rows = gSendRows::smsRows(sorted, persons);
     const double build = part.nsecsElapsed() / 1e6;
-    std::printf("parts of a repeated rebuild: cards %.1f ms, sort %.1f ms, rows %.1f ms\n", read, sort, build);
+    std::printf("parts of a repeated rebuild: cards %.1f ms, sort %.1f ms, rows %.1f ms\n", read, sort,
+                build);
 
     first.print();
     repeated.print();

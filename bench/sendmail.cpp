@@ -60,7 +60,8 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *user)
 }
 
 // One transfer through a kept handle: after the first, the least any client must do for one message.
-bool bareTransfer(CURL *curl, int port, const QString &caFile, const QByteArray &to, const QByteArray &message)
+bool bareTransfer(CURL *curl, int port, const QString &caFile, const QByteArray &to,
+                  const QByteArray &message)
 {
     const QByteArray url = "smtps://localhost:" + QByteArray::number(port);
     const QByteArray ca = caFile.toLocal8Bit();
@@ -104,9 +105,10 @@ int main(int argc, char **argv)
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                              QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                              QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
-                              QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                              QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                              key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                              QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                              QStringLiteral("-addext"),
                               QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
         out << "openssl failed\n";
@@ -114,8 +116,9 @@ int main(int argc, char **argv)
     }
     QProcess peer;
     peer.start(QStringLiteral("/usr/bin/python3"),
-               QStringList{QStringLiteral(QUILLET_SOURCE_DIR "/tools/send-peers/smtp_peer.py"), QStringLiteral("--mode"),
-                           QStringLiteral("smtps"), QStringLiteral("--cert"), cert, QStringLiteral("--key"), key});
+               QStringList{QStringLiteral(QUILLET_SOURCE_DIR "/tools/send-peers/smtp_peer.py"),
+                           QStringLiteral("--mode"), QStringLiteral("smtps"), QStringLiteral("--cert"), cert,
+                           QStringLiteral("--key"), key});
     if (!peer.waitForReadyRead(30000)) {
         out << "the SMTP peer did not start\n";
         return 1;
@@ -141,8 +144,8 @@ int main(int argc, char **argv)
     payload.alarm = payload.delivery = payload.deliverySMS = QStringLiteral("0000-00-00 00:00:00");
     QList<cAddressee> recipients;
     for (int i = 0; i < kRecipients; ++i)
-        recipients << cAddressee(QString(), QStringLiteral("r%1@example.org").arg(i), QStringLiteral("IE"), {}, {},
-                                 false, false);
+        recipients << cAddressee(QString(), QStringLiteral("r%1@example.org").arg(i), QStringLiteral("IE"),
+                                 {}, {}, false, false);
 
     SendMail::Message m;
     m.from = p.Emailaddress;
@@ -161,13 +164,15 @@ int main(int argc, char **argv)
     };
     peer.setReadChannel(QProcess::StandardOutput);
     BenchReport::Comparison transport(
-        QStringLiteral("mail to %1 recipients over SMTPS, transport (start to the last delivery's end)").arg(kRecipients),
+        QStringLiteral("mail to %1 recipients over SMTPS, transport (start to the last delivery's end)")
+            .arg(kRecipients),
         1.5);
-    BenchReport::Comparison wait(QStringLiteral("mail to %1 recipients over SMTPS, the user's wait (to the end of "
-                                                "the send, with its fixed ready poll of %2 ms)")
-                                     .arg(kRecipients)
-                                     .arg(pollMs),
-                                 0);
+    BenchReport::Comparison wait(
+        QStringLiteral("mail to %1 recipients over SMTPS, the user's wait (to the end of "
+                       "the send, with its fixed ready poll of %2 ms)")
+            .arg(kRecipients)
+            .arg(pollMs),
+        0);
     struct Times
     {
         double transport = 0, wait = 0;
@@ -188,8 +193,9 @@ int main(int argc, char **argv)
             run->start();
             // The deliveries exist once the run has started; the last one to finish ends the transport.
             for (cDelivery *d : run->deliveries())
-                QObject::connect(d, &cDelivery::finished, &app,
-                                 [&] { times.transport = std::max(times.transport, clock.nsecsElapsed() / 1e6); });
+                QObject::connect(d, &cDelivery::finished, &app, [&] {
+                    times.transport = std::max(times.transport, clock.nsecsElapsed() / 1e6);
+                });
         });
         app.exec();
         const int taken = delivered();

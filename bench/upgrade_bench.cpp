@@ -128,8 +128,8 @@ int main(int argc, char **argv)
     };
 
     // Each side starts from the older file, written before the clock starts.
-    BenchReport::Comparison comparison(QStringLiteral("conversion of %1 notes (parse, convert, write)").arg(count),
-                                       3.0);
+    BenchReport::Comparison comparison(
+        QStringLiteral("conversion of %1 notes (parse, convert, write)").arg(count), 3.0);
     comparison.alternate(
         rounds,
         [&]() -> BenchReport::Figure {

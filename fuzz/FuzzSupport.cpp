@@ -57,7 +57,8 @@ void makeHome()
         QDir().mkpath(path);
         qputenv(entry.variable, path.toUtf8());
     }
-    QFile::setPermissions(root + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(root + QStringLiteral("/.runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A note window that draws nothing: the fuzz targets look at what is stored, never at a screen.
@@ -107,8 +108,9 @@ void start(int *argc, char ***argv)
     // (the magnetic fields), which at the offscreen platform's 800 x 600 was a third of that target's
     // time under the sanitizers.
     const QString screens = g_home->path() + QStringLiteral("/screens.json");
-    writeFile(screens, QByteArrayLiteral(
-                           R"({"screens": [{"name": "fuzz", "x": 0, "y": 0, "width": 320, "height": 240}]})"));
+    writeFile(
+        screens,
+        QByteArrayLiteral(R"({"screens": [{"name": "fuzz", "x": 0, "y": 0, "width": 320, "height": 240}]})"));
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
     // No session bus and no keyring: nothing outside the process is reached.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");

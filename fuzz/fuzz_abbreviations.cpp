@@ -8,7 +8,8 @@
 
 namespace {
 
-bool same(const std::vector<gAbbreviations::Abbreviation> &a, const std::vector<gAbbreviations::Abbreviation> &b)
+bool same(const std::vector<gAbbreviations::Abbreviation> &a,
+          const std::vector<gAbbreviations::Abbreviation> &b)
 {
     if (a.size() != b.size())
         return false;
@@ -33,7 +34,8 @@ void fuzzOne(const QByteArray &input)
 {
     gAbbreviations::gAbbrInit();
     bool loaded = false;
-    Fuzz::loadStore(gAbbreviations::gAbbrFileName(), input, [&] { loaded = gAbbreviations::gAbbrLoad().ok(); });
+    Fuzz::loadStore(gAbbreviations::gAbbrFileName(), input,
+                    [&] { loaded = gAbbreviations::gAbbrLoad().ok(); });
     if (!loaded || !saveAndLoad())
         return;
     const std::vector<gAbbreviations::Abbreviation> once = gAbbreviations::Abbreviations();

@@ -39,7 +39,9 @@ void fuzzOne(const QByteArray &input)
         return;
     for (const char *folder : {"Local", "Received", "Sent"})
         fill([folder](cArchiveFill &f) { f.startLoad(QString::fromLatin1(folder)); });
-    fill([](cArchiveFill &f) { f.startSearch(QStringLiteral("Sent"), QStringLiteral("he"), cArchiveFill::Field::Text); });
+    fill([](cArchiveFill &f) {
+        f.startSearch(QStringLiteral("Sent"), QStringLiteral("he"), cArchiveFill::Field::Text);
+    });
     fill([](cArchiveFill &f) {
         f.startSearch(QStringLiteral("Received"), QStringLiteral("^c.*l$"), cArchiveFill::Field::Addressee);
     });
@@ -47,10 +49,10 @@ void fuzzOne(const QByteArray &input)
     QString sentKey;
     for (const char *name : tables) {
         const QString table = QString::fromLatin1(name);
-        const gArchive::Stored stored =
-            gArchive::gArchiveNewRecord(table, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("Hello\r\nthere"),
-                                        QStringLiteral("2024-01-02 03:04:05"), QString(), QStringLiteral("Default"),
-                                        QStringLiteral("Default"), QStringLiteral("B"), QString(), QStringLiteral("0"));
+        const gArchive::Stored stored = gArchive::gArchiveNewRecord(
+            table, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("Hello\r\nthere"),
+            QStringLiteral("2024-01-02 03:04:05"), QString(), QStringLiteral("Default"),
+            QStringLiteral("Default"), QStringLiteral("B"), QString(), QStringLiteral("0"));
         if (table == QLatin1String(gArchive::kTableSent))
             sentKey = stored.key;
         for (qint64 rowid = 1; rowid <= 3; ++rowid) {

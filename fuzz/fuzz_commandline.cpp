@@ -17,7 +17,8 @@ void fuzzSetup()
         std::abort();
     Fuzz::startNotes();
     App::instance()->ProgramStarted = true;
-    gApp::gAppSetSendWindowOpener([](const QString &, const QString &, const QString &, const QString &, int) {});
+    gApp::gAppSetSendWindowOpener(
+        [](const QString &, const QString &, const QString &, const QString &, int) {});
 }
 
 void fuzzOne(const QByteArray &input)

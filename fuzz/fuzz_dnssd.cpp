@@ -54,23 +54,22 @@ void fuzzOne(const QByteArray &input)
         const int high = in.byte();
         const int textLength = high << 8 | in.byte();
         const QByteArray record = in.take(textLength);
-        const QString text =
-            DnsServiceDiscovery::textOfRecord(reinterpret_cast<const unsigned char *>(record.constData()),
-                                              quint16(record.size()));
+        const QString text = DnsServiceDiscovery::textOfRecord(
+            reinterpret_cast<const unsigned char *>(record.constData()), quint16(record.size()));
         // Host 0 stands for an address no resolve should hand on; port 0 likewise.
         const int host = (kind >> 2) & 0x0f;
-        const QString address = host == 0 ? QStringLiteral("0.0.0.0") : QHostAddress(quint32(0x0a000000 | host)).toString();
+        const QString address =
+            host == 0 ? QStringLiteral("0.0.0.0") : QHostAddress(quint32(0x0a000000 | host)).toString();
         const quint16 port = (kind & 0x40) ? 0 : quint16(12300 + (kind >> 7));
         switch (kind & 3) {
         case 0:
-            gBonjour::detail::addUser(name, gBonjour::serviceType(), QStringLiteral("local."), address, port, text);
+            gBonjour::detail::addUser(name, gBonjour::serviceType(), QStringLiteral("local."), address, port,
+                                      text);
             break;
-        case 1:
-            gBonjour::detail::removeUser(name);
-            break;
+        case 1: gBonjour::detail::removeUser(name); break;
         case 2:
-            gQLSS::gQLSSServiceResolved(name, QString::fromLatin1(gQLSS::kServiceType), QStringLiteral("local."),
-                                        address, port, text);
+            gQLSS::gQLSSServiceResolved(name, QString::fromLatin1(gQLSS::kServiceType),
+                                        QStringLiteral("local."), address, port, text);
             lastServer = name.section(QLatin1Char(';'), 0, 0);
             break;
         default:

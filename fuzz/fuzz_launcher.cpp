@@ -18,7 +18,8 @@ void fuzzSetup()
 void fuzzOne(const QByteArray &input)
 {
     Fuzz::writeFile(LauncherEntryFile::userCopyPath(), input);
-    const QByteArray keys[] = {QByteArrayLiteral("X-Quillet-Dockless"), QByteArrayLiteral("X-Quillet-BackgroundOnly")};
+    const QByteArray keys[] = {QByteArrayLiteral("X-Quillet-Dockless"),
+                               QByteArrayLiteral("X-Quillet-BackgroundOnly")};
     for (const QByteArray &key : keys)
         LauncherEntryFile::switchOn(key);
     for (int set = 0; set < 2; ++set) {

@@ -4,11 +4,11 @@
 
 namespace {
 
-const QByteArray kNotesFile = QByteArrayLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes>"
-    "<note id=\"A1\" category=\"Default\" coordinates=\"10,10,120,200\" message=\"b25l\"/>"
-    "<note id=\"A2\" category=\"Default\" coordinates=\"40,40,150,230\" message=\"dHdv\"/>"
-    "</notes></root>");
+const QByteArray kNotesFile =
+    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes>"
+                      "<note id=\"A1\" category=\"Default\" coordinates=\"10,10,120,200\" message=\"b25l\"/>"
+                      "<note id=\"A2\" category=\"Default\" coordinates=\"40,40,150,230\" message=\"dHdv\"/>"
+                      "</notes></root>");
 
 } // namespace
 

@@ -8,7 +8,5 @@ void fuzzSetup() {}
 
 void fuzzOne(const QByteArray &input)
 {
-    Fuzz::loadStore(QStringLiteral("QuilletPrefs"), input, [] {
-        gPreferences::gPref().Load();
-    });
+    Fuzz::loadStore(QStringLiteral("QuilletPrefs"), input, [] { gPreferences::gPref().Load(); });
 }

@@ -14,7 +14,8 @@ void fuzzSetup()
     Fuzz::startNotes();
     App::instance()->ProgramStarted = true;
     // The send window is not made here: what would open it is recorded nowhere.
-    gApp::gAppSetSendWindowOpener([](const QString &, const QString &, const QString &, const QString &, int) {});
+    gApp::gAppSetSendWindowOpener(
+        [](const QString &, const QString &, const QString &, const QString &, int) {});
 }
 
 void fuzzOne(const QByteArray &input)

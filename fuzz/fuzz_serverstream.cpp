@@ -26,7 +26,8 @@ void fuzzOne(const QByteArray &input)
     const QByteArray stream = input.mid(1);
     // A fresh client for every input, with the reply words of the server it speaks to.
     const bool subServer = control & 0x80;
-    cServerEngine engine(subServer ? gQLSSServer::gQLSServerEngine()->profile() : gServer::iServerEngine()->profile());
+    cServerEngine engine(subServer ? gQLSSServer::gQLSServerEngine()->profile()
+                                   : gServer::iServerEngine()->profile());
     ServerFrames frames;
     for (qsizetype at = 0; at < stream.size(); at += piece) {
         QList<QByteArray> payloads;

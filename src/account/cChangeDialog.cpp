@@ -13,8 +13,8 @@
 
 using namespace gAccountDialogs;
 
-cChangeDialog::cChangeDialog(QWidget *parent, const QString &name, int width, const std::array<Field, 3> &fields,
-                             cServerEngine *engine)
+cChangeDialog::cChangeDialog(QWidget *parent, const QString &name, int width,
+                             const std::array<Field, 3> &fields, cServerEngine *engine)
     : cAccountDialog(parent, name, width, 163)
 {
     for (size_t i = 0; i < fields.size(); ++i)
@@ -31,8 +31,9 @@ cChangeDialog::cChangeDialog(QWidget *parent, const QString &name, int width, co
     tmChange->setObjectName(QStringLiteral("tmChange"));
     pbOK->setEnabled(false);
 
-    connect(pbOK, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(objectName() + QStringLiteral("/E/pbOK_Action"), [this] { okPressed(); }); });
+    connect(pbOK, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(objectName() + QStringLiteral("/E/pbOK_Action"), [this] { okPressed(); });
+    });
     connect(pbCancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(tmChange, &cTicketWait::answered, this, [this](bool ok, int code) {
         gApp::gAppGuard(objectName() + QStringLiteral("/E/tmChange_Action"), [&] { answered(ok, code); });
@@ -80,7 +81,8 @@ void cChangeDialog::newPasswordLeft()
         return;
     }
     m_inLostFocus = true;
-    Shell::instance()->ErrorText = QStringLiteral("You have to enter the new password twice the same way. Try again!");
+    Shell::instance()->ErrorText =
+        QStringLiteral("You have to enter the new password twice the same way. Try again!");
     first->clear();
     second->clear();
     second->setEnabled(false);

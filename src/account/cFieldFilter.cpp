@@ -16,11 +16,7 @@ bool keptOut(QChar c, cFieldFilter::Mode mode)
 
 } // namespace
 
-cFieldFilter::cFieldFilter(Mode mode, QObject *parent)
-    : QValidator(parent)
-    , m_mode(mode)
-{
-}
+cFieldFilter::cFieldFilter(Mode mode, QObject *parent) : QValidator(parent), m_mode(mode) {}
 
 QString cFieldFilter::clean(const QString &text, Mode mode)
 {

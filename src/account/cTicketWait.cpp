@@ -10,8 +10,7 @@ constexpr int kNotQueuedCode = 2001;
 } // namespace
 
 cTicketWait::cTicketWait(cServerEngine *engine, int periodMs, QObject *parent)
-    : QObject(parent)
-    , m_engine(engine)
+    : QObject(parent), m_engine(engine)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(period(periodMs));

@@ -11,7 +11,9 @@ namespace gAccount {
 void gAccountConnectPoints()
 {
     ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.showServerConfig = [] { wServerConfig::wServerConfigAccessor(); };
+    p.showServerConfig = [] {
+        wServerConfig::wServerConfigAccessor();
+    };
     p.showServerConfigPage = [](const QString &page) {
         if (wServerConfig *window = wServerConfig::wServerConfigAccessor())
             window->doToolbarAction(page);
@@ -24,9 +26,15 @@ void gAccountConnectPoints()
         if (wServerConfig *window = wServerConfig::openWindow())
             window->doShowCheckSettings();
     };
-    p.showServerAccount = [](QWidget *opener) { wServerAccount::showOn(opener); };
-    p.closeServerAccount = [] { wServerAccount::closeForm(); };
-    p.showApplyValid = [](QWidget *parent) { wApplyValid::showOn(parent, nullptr); };
+    p.showServerAccount = [](QWidget *opener) {
+        wServerAccount::showOn(opener);
+    };
+    p.closeServerAccount = [] {
+        wServerAccount::closeForm();
+    };
+    p.showApplyValid = [](QWidget *parent) {
+        wApplyValid::showOn(parent, nullptr);
+    };
     // "Signup...": the settings window on its account page, then the form over it.
     gApp::gAppSetSendApplicationOpener([] {
         wServerConfig *window = wServerConfig::wServerConfigAccessor();

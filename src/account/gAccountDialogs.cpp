@@ -87,8 +87,8 @@ QLineEdit *field(QWidget *parent, const char *name, int x, int y, int width, boo
 
 QLabel *label(QWidget *parent, int index, const char *key, int y)
 {
-    auto *l = new cInfoLabel(parent, QStringLiteral("st(%1)").arg(index), loc(key), 11, false, QColor(0, 0, 0),
-                             QRect(3, y, 164, 20), false);
+    auto *l = new cInfoLabel(parent, QStringLiteral("st(%1)").arg(index), loc(key), 11, false,
+                             QColor(0, 0, 0), QRect(3, y, 164, 20), false);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -148,8 +148,8 @@ QString gatewayBuyAddress()
 QString notQueuedText(bool forVoucher)
 {
     if (forVoucher)
-        return gApp::gAppLocalizeGet(QStringLiteral(
-            "You need an online account to activate a voucher. Sign up or enter your network ID in the server settings."));
+        return gApp::gAppLocalizeGet(QStringLiteral("You need an online account to activate a voucher. Sign "
+                                                    "up or enter your network ID in the server settings."));
     return gServer::iServerErrorText(2001);
 }
 

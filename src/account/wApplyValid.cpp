@@ -77,8 +77,9 @@ wApplyValid::wApplyValid(QWidget *parent) : cAccountDialog(parent, QStringLitera
     pbOK->setDefault(true);
     ciIcon = new cInfoCanvas(this, QStringLiteral("ciIcon"), QStringLiteral("iconattention128.png"),
                              QRect(8, 21, 128, 128));
-    connect(pbOK, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wApplyValid/E/pbOK_Action"), [this] { pbOK_Action(); }); });
+    connect(pbOK, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wApplyValid/E/pbOK_Action"), [this] { pbOK_Action(); });
+    });
     MenuEN::instance()->installOnFixedDialog(this);
     efNetworkID->setFocus();
     gWindow::gWinInfoAppend(QStringLiteral("wApplyValid"));

@@ -39,12 +39,13 @@ void wEncryptionHelp::showOn(QWidget *parent)
     sheet->open();
 }
 
-wEncryptionHelp::wEncryptionHelp(QWidget *parent) : cAccountDialog(parent, QStringLiteral("wEncryptionHelp"), 400, 260)
+wEncryptionHelp::wEncryptionHelp(QWidget *parent)
+    : cAccountDialog(parent, QStringLiteral("wEncryptionHelp"), 400, 260)
 {
     QString body = gApp::gAppLocalizeGet(QStringLiteral("@@0201"));
     body.replace(QChar(13), QChar(10));
-    st[0] = new cInfoLabel(this, QStringLiteral("st(0)"), body, 12, false, QColor(0, 0, 0), QRect(20, 14, 360, 186),
-                           true);
+    st[0] = new cInfoLabel(this, QStringLiteral("st(0)"), body, 12, false, QColor(0, 0, 0),
+                           QRect(20, 14, 360, 186), true);
     pbOK = new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("OK")), this);
     pbOK->setObjectName(QStringLiteral("pbOK"));
     pbOK->setFont(gInfo::pixelFont(11));
@@ -56,9 +57,7 @@ wEncryptionHelp::wEncryptionHelp(QWidget *parent) : cAccountDialog(parent, QStri
     MenuEN::instance()->installOnFixedDialog(this);
 }
 
-cLinkLabel::cLinkLabel(QWidget *parent, const QString &text)
-    : QWidget(parent)
-    , m_text(text)
+cLinkLabel::cLinkLabel(QWidget *parent, const QString &text) : QWidget(parent), m_text(text)
 {
     setObjectName(QStringLiteral("stURL"));
     setFont(gInfo::pixelFont(9));

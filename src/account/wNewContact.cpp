@@ -30,7 +30,8 @@ wNewContact *wNewContact::openDialog()
 
 void wNewContact::showOn(wServerConfig *config)
 {
-    showSingle(theDialog(), [config] { return new wNewContact(config); }, &wNewContact::efPassword);
+    showSingle(
+        theDialog(), [config] { return new wNewContact(config); }, &wNewContact::efPassword);
 }
 
 wNewContact::wNewContact(wServerConfig *config)
@@ -38,8 +39,8 @@ wNewContact::wNewContact(wServerConfig *config)
                     {{{"efPassword", "Password", 120, true},
                       {"efName", "Name", 240, false},
                       {"efEmailaddress", "Emailaddress", 240, false}}},
-                    gServer::iServerEngine())
-    , m_config(config)
+                    gServer::iServerEngine()),
+      m_config(config)
 {
     efPassword = fieldAt(0);
     efName = fieldAt(1);
@@ -52,7 +53,8 @@ wNewContact::wNewContact(wServerConfig *config)
     efEmailaddress->setEnabled(false);
 
     connect(efPassword, &QLineEdit::textChanged, this, [this] { efPassword_TextChange(); });
-    connect(efName, &QLineEdit::textChanged, this, [this] { efEmailaddress->setEnabled(!efName->text().isEmpty()); });
+    connect(efName, &QLineEdit::textChanged, this,
+            [this] { efEmailaddress->setEnabled(!efName->text().isEmpty()); });
     connect(efEmailaddress, &QLineEdit::textChanged, this,
             [this] { pbOK->setEnabled(gInternet::gNetworkValidateEmailAddress(efEmailaddress->text())); });
 }

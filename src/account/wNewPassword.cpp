@@ -28,7 +28,8 @@ wNewPassword *wNewPassword::openDialog()
 
 void wNewPassword::showOn(wServerConfig *config)
 {
-    showSingle(theDialog(), [config] { return new wNewPassword(config); }, &wNewPassword::efOld);
+    showSingle(
+        theDialog(), [config] { return new wNewPassword(config); }, &wNewPassword::efOld);
 }
 
 wNewPassword::wNewPassword(wServerConfig *config)
@@ -36,8 +37,8 @@ wNewPassword::wNewPassword(wServerConfig *config)
                     {{{"efOld", "Current password", 120, true},
                       {"efNew1", "New password", 120, true},
                       {"efNew2", "New password", 120, true}}},
-                    gServer::iServerEngine())
-    , m_config(config)
+                    gServer::iServerEngine()),
+      m_config(config)
 {
     efOld = fieldAt(0);
     efNew1 = fieldAt(1);
@@ -50,7 +51,8 @@ void wNewPassword::okPressed()
 {
     if (!accountOrAlert(this))
         return;
-    waitOn(gServer::iServerCommandPut(QStringLiteral("newpassword"), joinFields({efOld->text(), efNew1->text()})));
+    waitOn(gServer::iServerCommandPut(QStringLiteral("newpassword"),
+                                      joinFields({efOld->text(), efNew1->text()})));
 }
 
 void wNewPassword::succeeded()

@@ -52,12 +52,12 @@ wNewSubServerAccount *wNewSubServerAccount::openDialog()
 
 void wNewSubServerAccount::showOn(wServerConfig *config)
 {
-    showSingle(theDialog(), [config] { return new wNewSubServerAccount(config); }, &wNewSubServerAccount::efName);
+    showSingle(
+        theDialog(), [config] { return new wNewSubServerAccount(config); }, &wNewSubServerAccount::efName);
 }
 
 wNewSubServerAccount::wNewSubServerAccount(wServerConfig *config)
-    : cAccountDialog(config, QStringLiteral("wNewSubServerAccount"), 437, 334)
-    , m_config(config)
+    : cAccountDialog(config, QStringLiteral("wNewSubServerAccount"), 437, 334), m_config(config)
 {
     setWindowTitle(QStringLiteral("Untitled"));
     // The group box first, so the fields drawn over it lie in front; all stand in window points.
@@ -199,7 +199,8 @@ void wNewSubServerAccount::pbApply_Action()
 
 void wNewSubServerAccount::setFieldsEnabled(bool on)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{efName, efUserName, efPassword, efPassword2, efEmailaddress})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{efName, efUserName, efPassword, efPassword2, efEmailaddress})
         w->setEnabled(on);
     pbApply->setEnabled(on);
 }
@@ -215,10 +216,11 @@ void wNewSubServerAccount::answered(bool ok, int code)
         pref.SubServerEmailAddress = efEmailaddress->text();
         gPreferences::gPrefSave();
         if (m_config) {
-            const std::pair<QLineEdit *, QLineEdit *> copies[] = {{m_config->efQLSSName, efName},
-                                                                  {m_config->efQLSSUserName, efUserName},
-                                                                  {m_config->efQLSSPassword, efPassword},
-                                                                  {m_config->efQLSSEmailaddress, efEmailaddress}};
+            const std::pair<QLineEdit *, QLineEdit *> copies[] = {
+                {m_config->efQLSSName, efName},
+                {m_config->efQLSSUserName, efUserName},
+                {m_config->efQLSSPassword, efPassword},
+                {m_config->efQLSSEmailaddress, efEmailaddress}};
             for (const auto &[to, from] : copies) {
                 const QSignalBlocker quiet(to);
                 to->setText(from->text());

@@ -31,7 +31,9 @@ wNewSubServerContact *wNewSubServerContact::openDialog()
 
 void wNewSubServerContact::showOn(wServerConfig *config)
 {
-    showSingle(theDialog(), [config] { return new wNewSubServerContact(config); }, &wNewSubServerContact::efPassword);
+    showSingle(
+        theDialog(), [config] { return new wNewSubServerContact(config); },
+        &wNewSubServerContact::efPassword);
 }
 
 wNewSubServerContact::wNewSubServerContact(wServerConfig *config)
@@ -39,8 +41,8 @@ wNewSubServerContact::wNewSubServerContact(wServerConfig *config)
                     {{{"efPassword", "Password", 120, true},
                       {"efName", "Name", 240, false},
                       {"efEmailaddress", "Emailaddress", 240, false}}},
-                    gQLSSServer::gQLSServerEngine())
-    , m_config(config)
+                    gQLSSServer::gQLSServerEngine()),
+      m_config(config)
 {
     efPassword = fieldAt(0);
     efName = fieldAt(1);

@@ -29,7 +29,8 @@ wNewSubServerPassword *wNewSubServerPassword::openDialog()
 
 void wNewSubServerPassword::showOn(wServerConfig *config)
 {
-    showSingle(theDialog(), [config] { return new wNewSubServerPassword(config); }, &wNewSubServerPassword::efOld);
+    showSingle(
+        theDialog(), [config] { return new wNewSubServerPassword(config); }, &wNewSubServerPassword::efOld);
 }
 
 wNewSubServerPassword::wNewSubServerPassword(wServerConfig *config)
@@ -37,8 +38,8 @@ wNewSubServerPassword::wNewSubServerPassword(wServerConfig *config)
                     {{{"efOld", "Current password", 120, true},
                       {"efNew1", "New password", 120, true},
                       {"efNew2", "New password", 120, true}}},
-                    gQLSSServer::gQLSServerEngine())
-    , m_config(config)
+                    gQLSSServer::gQLSServerEngine()),
+      m_config(config)
 {
     efOld = fieldAt(0);
     efNew1 = fieldAt(1);

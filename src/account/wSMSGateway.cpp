@@ -63,7 +63,9 @@ int digitCount(QStringView text)
 
 void wSMSGateway::wSMSGatewayInit()
 {
-    ConnectionPoints::points().showSMSGateway = [] { showWindow(); };
+    ConnectionPoints::points().showSMSGateway = [] {
+        showWindow();
+    };
 }
 
 wSMSGateway *wSMSGateway::accessor()
@@ -85,7 +87,8 @@ void wSMSGateway::showWindow()
 }
 
 wSMSGateway::wSMSGateway()
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    : QMainWindow(nullptr,
+                  Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("wSMSGateway"));
@@ -93,7 +96,8 @@ wSMSGateway::wSMSGateway()
     setMenuBar(MenuEN::instance()->newMenuBar(this));
     CreateControls();
     wireControls();
-    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+                                         [this] { return _miCloseWindow_Action(); });
 }
 
 void wSMSGateway::CreateControls()
@@ -139,8 +143,12 @@ void wSMSGateway::CreateControls()
         p.setColor(QPalette::WindowText, QColor(127, 127, 127));
         lbl->setPalette(p);
     };
-    auto wrap = [](QLabel *lbl) { lbl->setWordWrap(true); };
-    auto right = [](QLabel *lbl) { lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter); };
+    auto wrap = [](QLabel *lbl) {
+        lbl->setWordWrap(true);
+    };
+    auto right = [](QLabel *lbl) {
+        lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    };
 
     // Group boxes first, so the controls drawn over them lie in front.
     gb[0] = new QGroupBox(loc("Credits"), page[1]);
@@ -168,30 +176,33 @@ void wSMSGateway::CreateControls()
     cbSMSReturnDelivery->setChecked(true);
 
     st[1] = label(page[0], QStringLiteral("st1"), loc("My cellphone number"), 20, 14, 155, 20);
-    stLeftCredits = label(page[1], QStringLiteral("stLeftCredits"), QStringLiteral("@@0302"), 57, 152, 311, 40);
+    stLeftCredits =
+        label(page[1], QStringLiteral("stLeftCredits"), QStringLiteral("@@0302"), 57, 152, 311, 40);
     wrap(stLeftCredits);
-    st[2] = label(page[1], QStringLiteral("st2"),
-                  loc("Sending a SMS using QuilletServer has almost the same costs as a private Clickatell "
-                            "account. Choosing QuilletServer will inform you better of sent and delivered messages."),
-                  40, 40, 320, 70);
+    st[2] =
+        label(page[1], QStringLiteral("st2"),
+              loc("Sending a SMS using QuilletServer has almost the same costs as a private Clickatell "
+                  "account. Choosing QuilletServer will inform you better of sent and delivered messages."),
+              40, 40, 320, 70);
     st[3] = label(page[2], QStringLiteral("st3"),
                   loc("The XML Api communicates like webbrowsers. The SMTP Api sends the message to your "
-                            "mailserver, therefore you have to provide valid data in the SMTP preferencepanel."),
+                      "mailserver, therefore you have to provide valid data in the SMTP preferencepanel."),
                   40, 40, 320, 70);
     for (QLabel *lbl : {st[2], st[3]}) {
         wrap(lbl);
         grey(lbl);
     }
-    stCountry = label(page[0], QStringLiteral("stCountry"),
-                      zOrovGlobals::zOrovGSMNumberCountry(zOrovGlobals::zOrovGSMNumberFormat(efGSMNumber->text())), 175,
-                      38, 185, 43);
+    stCountry =
+        label(page[0], QStringLiteral("stCountry"),
+              zOrovGlobals::zOrovGSMNumberCountry(zOrovGlobals::zOrovGSMNumberFormat(efGSMNumber->text())),
+              175, 38, 185, 43);
     wrap(stCountry);
     cvAttention = new cPictureCanvas(QStringLiteral("iconattention64.png"), page[0]);
     place(cvAttention, QStringLiteral("cvAttention"), 20, 93, 64, 64);
-    stHelp = label(page[0], QStringLiteral("stHelp"),
-                   loc("@@0303") + QLatin1String("\n\n") + loc("@@0304") + QLatin1String("\n\n") +
-                       loc("@@0305"),
-                   96, 93, 264, 307);
+    stHelp =
+        label(page[0], QStringLiteral("stHelp"),
+              loc("@@0303") + QLatin1String("\n\n") + loc("@@0304") + QLatin1String("\n\n") + loc("@@0305"),
+              96, 93, 264, 307);
     wrap(stHelp);
     bbActivate = bevel(page[1], QStringLiteral("bbActivate"), "Activate SMS Voucher", 83, 224, 235, 22);
     bbBuyCredits = bevel(page[1], QStringLiteral("bbBuyCredits"), "Buy credits", 83, 195, 235, 22);
@@ -215,7 +226,8 @@ void wSMSGateway::CreateControls()
     efSMSClientID = field(page[2], QStringLiteral("efSMSClientID"), 223, 359, 90, 20);
     bbClickatellHome = bevel(page[2], QStringLiteral("bbClickatellHome"), "Home", 223, 157, 110, 18);
     bbClickatellAccount = bevel(page[2], QStringLiteral("bbClickatellAccount"), "Create", 223, 179, 110, 18);
-    bbClickatellBuyCredits = bevel(page[2], QStringLiteral("bbClickatellBuyCredits"), "Buy", 223, 201, 110, 18);
+    bbClickatellBuyCredits =
+        bevel(page[2], QStringLiteral("bbClickatellBuyCredits"), "Buy", 223, 201, 110, 18);
     cvClickatell = new cPictureCanvas(QStringLiteral("clickatell.png"), page[2]);
     place(cvClickatell, QStringLiteral("cvClickatell"), 84, 168, 128, 42);
     st[0] = label(page[2], QStringLiteral("st0"), loc("Type of account"), 67, 239, 150, 20);
@@ -234,15 +246,18 @@ void wSMSGateway::CreateControls()
 void wSMSGateway::wireControls()
 {
     connect(efGSMNumber, &QLineEdit::textChanged, this, [this] { efGSMNumber_TextChange(); });
-    connect(rbSMSviaServer, &QRadioButton::clicked, this, [this] { routeClicked(rbSMSviaServer, rbSMSviaSelf); });
-    connect(rbSMSviaSelf, &QRadioButton::clicked, this, [this] { routeClicked(rbSMSviaSelf, rbSMSviaServer); });
+    connect(rbSMSviaServer, &QRadioButton::clicked, this,
+            [this] { routeClicked(rbSMSviaServer, rbSMSviaSelf); });
+    connect(rbSMSviaSelf, &QRadioButton::clicked, this,
+            [this] { routeClicked(rbSMSviaSelf, rbSMSviaServer); });
     connect(cbSMSReturnDelivery, &QCheckBox::clicked, this, [this] { DoValue2Global(); });
     connect(m_interface, &QButtonGroup::buttonClicked, this, [this] { DoValue2Global(); });
     for (QLineEdit *f : {efSMSUsername, efSMSPassword, efSMSApiID, efSMSClientID})
         connect(f, &QLineEdit::textChanged, this, [this] { DoValue2Global(); });
     connect(bbActivate, &QPushButton::clicked, this, [this] { bbActivate_Action(); });
     const auto web = [this](QPushButton *button, QString (*address)()) {
-        connect(button, &QPushButton::clicked, this, [address] { QDesktopServices::openUrl(QUrl(address())); });
+        connect(button, &QPushButton::clicked, this,
+                [address] { QDesktopServices::openUrl(QUrl(address())); });
     };
     web(bbBuyCredits, gAccountDialogs::shopAddress);
     web(bbClickatellHome, gAccountDialogs::gatewayHomeAddress);
@@ -256,8 +271,10 @@ void wSMSGateway::tb_Open()
     m_pages = new QActionGroup(this);
     m_pages->setExclusive(true);
     const auto item = [this](const char *name, const char *picture) {
-        const QIcon icon(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QString::fromLatin1(picture), 0)));
-        QAction *action = tb->Append(QString::fromLatin1(name), loc(name), icon, WindowToolbar::StyleToggleButton);
+        const QIcon icon(
+            QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QString::fromLatin1(picture), 0)));
+        QAction *action =
+            tb->Append(QString::fromLatin1(name), loc(name), icon, WindowToolbar::StyleToggleButton);
         m_pages->addAction(action);
         return action;
     };
@@ -310,9 +327,8 @@ void wSMSGateway::Event_Open()
             at.setX(110);
         setGeometry(QRect(at, geometry().size()));
     }
-    gGraph::gGraphGrayGradientWindowSurface(pp, false,
-                                            gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0), 40,
-                                            200);
+    gGraph::gGraphGrayGradientWindowSurface(
+        pp, false, gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0), 40, 200);
     InitOK = false;
     DoGlobal2Value();
     InitOK = true;

@@ -56,7 +56,8 @@ bool wSMSVoucherActivate::isOpen()
 }
 
 wSMSVoucherActivate::wSMSVoucherActivate()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("wSMSVoucherActivate"));
@@ -66,7 +67,8 @@ wSMSVoucherActivate::wSMSVoucherActivate()
     m_wait = new cTicketWait(gServer::iServerEngine(), 500, this);
     CreateControls();
     wireControls();
-    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+                                         [this] { return _miCloseWindow_Action(); });
     // No menu bar here: Close window reaches the dialog through its own shortcut.
     auto *close = new QShortcut(QKeySequence::Close, this);
     connect(close, &QShortcut::activated, this, [this] { _miCloseWindow_Action(); });
@@ -74,7 +76,8 @@ wSMSVoucherActivate::wSMSVoucherActivate()
 
 void wSMSVoucherActivate::CreateControls()
 {
-    auto place = [this](QWidget *w, const QString &name, int l, int t, int width, int height, int pixels = 11) {
+    auto place = [this](QWidget *w, const QString &name, int l, int t, int width, int height,
+                        int pixels = 11) {
         w->setObjectName(name);
         w->setGeometry(l, t, width, height);
         w->setFont(gInfo::pixelFont(pixels));
@@ -93,8 +96,8 @@ void wSMSVoucherActivate::CreateControls()
     pbActivate->setAutoDefault(false);
     pbActivate->setEnabled(false);
 
-    const auto label = [&](int index, const char *text, int l, int t, int width, int height, int pixels, bool bold,
-                           Qt::Alignment align) {
+    const auto label = [&](int index, const char *text, int l, int t, int width, int height, int pixels,
+                           bool bold, Qt::Alignment align) {
         auto *lbl = new QLabel(loc(text), this);
         place(lbl, QStringLiteral("st%1").arg(index), l, t, width, height, pixels);
         lbl->setTextFormat(Qt::PlainText);
@@ -235,7 +238,7 @@ void wSMSVoucherActivate::answered(bool ok, int code)
         close();
         gAccountDialogs::caution(loc("SMS Voucher has been activated"),
                                  loc("The SMS credits belonging to this voucher are added to the given "
-                                           "network-id. This voucher is invalid from now on."));
+                                     "network-id. This voucher is invalid from now on."));
         return;
     }
     endWait();

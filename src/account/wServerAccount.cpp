@@ -91,14 +91,14 @@ void wServerAccount::CreateControls()
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
     Rectangle1->setGeometry(-24, 122, 588, 407);
     Rectangle1->setFrameShape(QFrame::Box);
-    Rectangle1->setStyleSheet(
-        QStringLiteral("QFrame#Rectangle1 { background: rgb(209,215,226); border: 1px solid rgb(179,179,179); }"));
+    Rectangle1->setStyleSheet(QStringLiteral(
+        "QFrame#Rectangle1 { background: rgb(209,215,226); border: 1px solid rgb(179,179,179); }"));
     const QPoint band(-24, 122);
     const auto label = [&](int index, QWidget *parent, const char *key, int x, int y, int w, int h, int size,
                            bool bold, bool multiline, const QColor &colour = QColor(0, 0, 0)) {
         const QPoint at = parent == Rectangle1 ? QPoint(x, y) - band : QPoint(x, y);
-        st[size_t(index)] = new cInfoLabel(parent, QStringLiteral("st(%1)").arg(index), loc(key), size, bold, colour,
-                                           QRect(at, QSize(w, h)), multiline);
+        st[size_t(index)] = new cInfoLabel(parent, QStringLiteral("st(%1)").arg(index), loc(key), size, bold,
+                                           colour, QRect(at, QSize(w, h)), multiline);
     };
     const auto field = [&](const char *name, int x, int y, int w, bool password) {
         auto *f = new QLineEdit(Rectangle1);
@@ -155,9 +155,12 @@ void wServerAccount::CreateControls()
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(pbApply, &QPushButton::clicked, this, [this] { guard("pbApply_Action", [this] { pbApply_Action(); }); });
-    connect(pbCancel, &QPushButton::clicked, this, [this] { guard("pbCancel_Action", [this] { pbCancel_Action(); }); });
-    connect(pbLic, &QPushButton::clicked, this, [this] { guard("pbLic_Action", [this] { pbLic_Action(); }); });
+    connect(pbApply, &QPushButton::clicked, this,
+            [this] { guard("pbApply_Action", [this] { pbApply_Action(); }); });
+    connect(pbCancel, &QPushButton::clicked, this,
+            [this] { guard("pbCancel_Action", [this] { pbCancel_Action(); }); });
+    connect(pbLic, &QPushButton::clicked, this,
+            [this] { guard("pbLic_Action", [this] { pbLic_Action(); }); });
     setTabOrder(efName, efEmailaddress);
     setTabOrder(efEmailaddress, efEmailaddress2);
     setTabOrder(efEmailaddress2, efUserName);
@@ -288,7 +291,9 @@ void wServerAccount::pbApply_Action()
     if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
         // The hidden switch holds for this run only; the preferences file keeps its value.
         gServer::iServerSetLocalNetworkThisRun(true);
-        gApp::gAppLogInfo(lcAccount(), QStringLiteral("Sign-up: the online server is this computer for the rest of this run."));
+        gApp::gAppLogInfo(
+            lcAccount(),
+            QStringLiteral("Sign-up: the online server is this computer for the rest of this run."));
     }
     gServer::iServerSetRegistering(true);
     const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("register"), registerValue(fields));
@@ -301,8 +306,8 @@ void wServerAccount::pbApply_Action()
 
 void wServerAccount::setFieldsEnabled(bool on)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{efName, efEmailaddress, efEmailaddress2, efUserName, efPassword,
-                                                       efPassword2, pbApply})
+    for (QWidget *w : std::initializer_list<QWidget *>{efName, efEmailaddress, efEmailaddress2, efUserName,
+                                                       efPassword, efPassword2, pbApply})
         w->setEnabled(on);
 }
 

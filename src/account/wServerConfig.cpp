@@ -93,7 +93,7 @@ wServerConfig::wServerConfig() : QMainWindow(nullptr)
     CreateControls();
     setMenuBar(MenuEN::instance()->newMenuBar(this));
     Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
-                                       [this] { return _miCloseWindow_Action(); });
+                                         [this] { return _miCloseWindow_Action(); });
 
     // The toolbar's opening: three page buttons and the trailing space, the first one pushed.
     auto *pages = new QActionGroup(this);
@@ -105,8 +105,8 @@ wServerConfig::wServerConfig() : QMainWindow(nullptr)
                              WindowToolbar::StyleToggleButton);
     tbQLSSButton = tb->Append(QStringLiteral("QuilletSubServer"), loc("QuilletSubServer"),
                               icon("tbiconsubserverx.png"), WindowToolbar::StyleToggleButton);
-    tbOptionsButton =
-        tb->Append(QStringLiteral("Options"), loc("Options"), icon("tbiconoptionsx.png"), WindowToolbar::StyleToggleButton);
+    tbOptionsButton = tb->Append(QStringLiteral("Options"), loc("Options"), icon("tbiconoptionsx.png"),
+                                 WindowToolbar::StyleToggleButton);
     for (QAction *item : {tbQLSButton, tbQLSSButton, tbOptionsButton})
         pages->addAction(item);
     tb->Append(QString(), QString(), QIcon(), WindowToolbar::StyleFlexibleSpace);
@@ -123,14 +123,16 @@ wServerConfig::~wServerConfig() = default;
 
 void wServerConfig::wireControls()
 {
-    connect(tb, &WindowToolbar::Action, this, [this](QAction *item) {
-        guard("tb_Action", [&] { doToolbarAction(item->objectName()); });
-    });
-    for (QLineEdit *f : {efNetworkID, efUserName, efPassword, efName, efEmailaddress, efQLSSUserName, efQLSSPassword,
-                         efQLSSName, efQLSSEmailaddress, efCheckMinutes, efEncryptkey, efServerDays})
+    connect(tb, &WindowToolbar::Action, this,
+            [this](QAction *item) { guard("tb_Action", [&] { doToolbarAction(item->objectName()); }); });
+    for (QLineEdit *f :
+         {efNetworkID, efUserName, efPassword, efName, efEmailaddress, efQLSSUserName, efQLSSPassword,
+          efQLSSName, efQLSSEmailaddress, efCheckMinutes, efEncryptkey, efServerDays})
         f->installEventFilter(this);
-    connect(cvLock, &cLockCanvas::clicked, this, [this] { guard("cvLock_MouseUp", [this] { cvLock_MouseUp(); }); });
-    connect(bbQLS, &QPushButton::clicked, this, [this] { guard("bbQLS_Action", [this] { bbQLS_Action(); }); });
+    connect(cvLock, &cLockCanvas::clicked, this,
+            [this] { guard("cvLock_MouseUp", [this] { cvLock_MouseUp(); }); });
+    connect(bbQLS, &QPushButton::clicked, this,
+            [this] { guard("bbQLS_Action", [this] { bbQLS_Action(); }); });
     connect(bbNewPassword, &QPushButton::clicked, this,
             [this] { guard("bbNewPassword_Action", [this] { bbNewPassword_Action(); }); });
     connect(bbNewContact, &QPushButton::clicked, this,
@@ -157,12 +159,13 @@ void wServerConfig::wireControls()
     });
     connect(efCheckMinutes, &QLineEdit::textChanged, this,
             [this] { guard("efCheckMinutes_TextChange", [this] { DoValue2Global(); }); });
-    for (QCheckBox *box : {cbSynchronizeStartup, cbNotifyNewServer, cbAllowReceiveConfirmation, cbPPPConnection,
-                           cbSynchronizeDeletedStartup})
+    for (QCheckBox *box : {cbSynchronizeStartup, cbNotifyNewServer, cbAllowReceiveConfirmation,
+                           cbPPPConnection, cbSynchronizeDeletedStartup})
         connect(box, &QCheckBox::toggled, this, [this] { guard("cb_Action", [this] { DoValue2Global(); }); });
     connect(pmNotifySound, &QComboBox::currentIndexChanged, this,
             [this] { guard("pmNotifySound_Change", [this] { pmNotifySound_Change(); }); });
-    connect(cbEncrypt, &QCheckBox::toggled, this, [this] { guard("cbEncrypt_Action", [this] { cbEncrypt_Action(); }); });
+    connect(cbEncrypt, &QCheckBox::toggled, this,
+            [this] { guard("cbEncrypt_Action", [this] { cbEncrypt_Action(); }); });
     connect(bbAboutEncryption, &QPushButton::clicked, this,
             [this] { guard("bbAboutEncryption_Action", [this] { bbAboutEncryption_Action(); }); });
     connect(rbServerDelete, &QRadioButton::toggled, this, [this](bool on) {
@@ -198,9 +201,9 @@ void wServerConfig::Event_Open()
             at.setX(110);
     }
     move(at);
-    gGraph::gGraphGrayGradientWindowSurface(centralWidget(), false,
-                                            gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0),
-                                            240, 160);
+    gGraph::gGraphGrayGradientWindowSurface(
+        centralWidget(), false, gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0), 240,
+        160);
     m_initOK = false;
     m_locked = true;
     {
@@ -250,9 +253,10 @@ bool wServerConfig::_miCloseWindow_Action()
 
 void wServerConfig::doToolbarAction(const QString &name)
 {
-    const std::array<std::pair<QString, QAction *>, 3> items{{{QStringLiteral("QuilletServer"), tbQLSButton},
-                                                              {QStringLiteral("QuilletSubServer"), tbQLSSButton},
-                                                              {QStringLiteral("Options"), tbOptionsButton}}};
+    const std::array<std::pair<QString, QAction *>, 3> items{
+        {{QStringLiteral("QuilletServer"), tbQLSButton},
+         {QStringLiteral("QuilletSubServer"), tbQLSSButton},
+         {QStringLiteral("Options"), tbOptionsButton}}};
     for (size_t i = 0; i < items.size(); ++i) {
         if (name.compare(items[i].first, Qt::CaseInsensitive) == 0) {
             pp->setCurrentIndex(int(i));

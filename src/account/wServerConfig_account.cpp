@@ -117,8 +117,9 @@ void wServerConfig::bbDestroyID_Action()
     gServer::iServerQuit();
     cPreferences &pref = gPreferences::gPref();
     const QString note = QStringLiteral("You have destroyed your QuilletServer account.\n\nNetworkID=") +
-                         pref.NetworkID + QStringLiteral("\nUsername=") + pref.UserName + QStringLiteral("\nName=") +
-                         pref.Name + QStringLiteral("\nEmailaddress=") + pref.Emailaddress;
+                         pref.NetworkID + QStringLiteral("\nUsername=") + pref.UserName +
+                         QStringLiteral("\nName=") + pref.Name + QStringLiteral("\nEmailaddress=") +
+                         pref.Emailaddress;
     zOrovGlobals::zOrovCreateDesktopNote(0, note, QString(), QString());
     DoValue2Global();
     pref.NetworkID.clear();

@@ -34,12 +34,13 @@ QWidget *s_content = nullptr;
 void place(QWidget *w, int x, int y, int width, int height)
 {
     QWidget *parent = w->parentWidget();
-    const QPoint origin = parent && parent != s_content ? parent->mapTo(s_content, QPoint(0, 0)) : QPoint(0, 0);
+    const QPoint origin =
+        parent && parent != s_content ? parent->mapTo(s_content, QPoint(0, 0)) : QPoint(0, 0);
     w->setGeometry(x - origin.x(), y - origin.y(), width, height);
 }
 
-QLabel *label(QWidget *parent, const QString &name, const char *key, int x, int y, int w, int h, bool right = false,
-              bool multiline = false, const QColor &colour = kBlack, int size = 11)
+QLabel *label(QWidget *parent, const QString &name, const char *key, int x, int y, int w, int h,
+              bool right = false, bool multiline = false, const QColor &colour = kBlack, int size = 11)
 {
     auto *l = new cInfoLabel(parent, name, loc(key), size, false, colour, QRect(), multiline);
     place(l, x, y, w, h);
@@ -47,7 +48,8 @@ QLabel *label(QWidget *parent, const QString &name, const char *key, int x, int 
     return l;
 }
 
-QLineEdit *field(QWidget *parent, const char *name, int x, int y, int w, int h, int limit, bool password = false)
+QLineEdit *field(QWidget *parent, const char *name, int x, int y, int w, int h, int limit,
+                 bool password = false)
 {
     auto *f = new QLineEdit(parent);
     f->setObjectName(QLatin1String(name));
@@ -147,15 +149,17 @@ void wServerConfig::createOptionsPage(QWidget *page)
                    "Checking the server on the internet is only posible when you did a signup, received an "
                    "network-id and entered this data on this page.",
                    31, 42, 230, 80, false, true, kGrey);
-    cbSynchronizeStartup = check<QCheckBox>(gb1, "cbSynchronizeStartup", "Synchronize at startup", 31, 249, 230, 30);
-    cbNotifyNewServer = check<QCheckBox>(gb1, "cbNotifyNewServer", "Notify when new note arrives", 31, 279, 230, 30);
+    cbSynchronizeStartup =
+        check<QCheckBox>(gb1, "cbSynchronizeStartup", "Synchronize at startup", 31, 249, 230, 30);
+    cbNotifyNewServer =
+        check<QCheckBox>(gb1, "cbNotifyNewServer", "Notify when new note arrives", 31, 279, 230, 30);
     cbNotifyNewServer->setChecked(true);
     pmNotifySound = new QComboBox(gb1);
     pmNotifySound->setObjectName(QStringLiteral("pmNotifySound"));
     pmNotifySound->setFont(gInfo::pixelFont(11));
     place(pmNotifySound, 48, 312, 140, 20);
-    cbAllowReceiveConfirmation =
-        check<QCheckBox>(gb1, "cbAllowReceiveConfirmation", "Allow requesting receive confirmation", 31, 334, 230, 30);
+    cbAllowReceiveConfirmation = check<QCheckBox>(gb1, "cbAllowReceiveConfirmation",
+                                                  "Allow requesting receive confirmation", 31, 334, 230, 30);
     cbAllowReceiveConfirmation->setChecked(true);
     auto *checks = new QButtonGroup(gb1);
     checks->addButton(rbCheckManual);
@@ -164,8 +168,8 @@ void wServerConfig::createOptionsPage(QWidget *page)
     gb2 = group(page, "gb2", "Encryption", 298, 154, 260, 256);
     cbEncrypt = check<QCheckBox>(gb2, "cbEncrypt", "Active", 311, 184, 230, 30);
     bbAboutEncryption = bevel(gb2, "bbAboutEncryption", "About AES encryption", 330, 373, 176, 20);
-    st[9] = label(gb2, stName(9), "The encryption key is safe if it contains 16 characters or more.", 330, 217, 211,
-                  47, false, true);
+    st[9] = label(gb2, stName(9), "The encryption key is safe if it contains 16 characters or more.", 330,
+                  217, 211, 47, false, true);
     st[10] = label(gb2, stName(10), "Key", 330, 268, 80, 20);
     // No masked multi-line edit exists: a masked field in the key area's place and font.
     efEncryptkey = field(gb2, "efEncryptkey", 330, 289, 211, 74, 30, true);
@@ -176,7 +180,8 @@ void wServerConfig::createOptionsPage(QWidget *page)
     efEncryptkey->setEnabled(false);
 
     gb3 = group(page, "gb3", "Store", 298, 14, 260, 128);
-    rbServerDelete = check<QRadioButton>(gb3, "rbServerDelete", "Delete notes on server after receiving", 311, 102, 230, 30);
+    rbServerDelete = check<QRadioButton>(gb3, "rbServerDelete", "Delete notes on server after receiving", 311,
+                                         102, 230, 30);
     rbServerSave = check<QRadioButton>(gb3, "rbServerSave", "Keep notes on server", 311, 43, 230, 30);
     rbServerSave->setChecked(true);
     efServerDays = field(gb3, "efServerDays", 380, 75, 40, 20, 3);
@@ -213,11 +218,12 @@ void wServerConfig::createAccountPage(QWidget *page)
     cvLock = new cLockCanvas(page);
     cvLock->setObjectName(QStringLiteral("cvLock"));
     place(cvLock, 20, 14, 32, 32);
-    st[6] = label(page, stName(6),
-                  "This id number is created by QuilletServer and sent to you by email short after your signup.", 292,
-                  104, 228, 76, false, true, kGrey);
-    st[7] = label(page, stName(7), "Destroy all local information of my QuilletServer account.", 292, 327, 228, 50,
-                  false, true, kGrey);
+    st[6] =
+        label(page, stName(6),
+              "This id number is created by QuilletServer and sent to you by email short after your signup.",
+              292, 104, 228, 76, false, true, kGrey);
+    st[7] = label(page, stName(7), "Destroy all local information of my QuilletServer account.", 292, 327,
+                  228, 50, false, true, kGrey);
     bbNewPassword = bevel(page, "bbNewPassword", "Change password", 148, 176, 128, 20);
     bbDestroyID = bevel(page, "bbDestroyID", "Destroy", 148, 327, 128, 20);
     bbNewContact = bevel(page, "bbNewContact", "Change contactinformation", 148, 275, 220, 20);
@@ -264,9 +270,10 @@ void wServerConfig::createOutside(QWidget *content)
     pmServerPort->setCurrentIndex(2);
     place(pmServerPort, 784, 15, 71, 20);
     pmServerPort->hide();
-    st[12] = label(content, stName(12),
-                   "Most users will use port 12300 to connect. In some situations there could be problems with some "
-                   "firewalls or providers. In that case you can choose a different one.",
-                   861, 14, 245, 61, false, true, kBlack, 9);
+    st[12] = label(
+        content, stName(12),
+        "Most users will use port 12300 to connect. In some situations there could be problems with some "
+        "firewalls or providers. In that case you can choose a different one.",
+        861, 14, 245, 61, false, true, kBlack, 9);
     st[12]->hide();
 }

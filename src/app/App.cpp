@@ -58,15 +58,21 @@ const bool App::s_aboveFilled = App::fillAbove();
 bool App::fillAbove()
 {
     Shell::Above &above = Shell::above();
-    above.make = []() -> Shell * { return new App; };
-    above.unreadCount = [] { return zOrovGlobals::iNotes() ? zOrovGlobals::zOrovHowManyUnread() : 0; };
+    above.make = []() -> Shell * {
+        return new App;
+    };
+    above.unreadCount = [] {
+        return zOrovGlobals::iNotes() ? zOrovGlobals::zOrovHowManyUnread() : 0;
+    };
     above.makeDesktopNote = [](int mode, const QString &text) {
         if (!zOrovGlobals::iNotes())
             return false;
         zOrovGlobals::zOrovCreateDesktopNote(mode, text, QString(), QString());
         return true;
     };
-    above.makeDesktopNoteAvailable = [] { return zOrovGlobals::iNotes() != nullptr; };
+    above.makeDesktopNoteAvailable = [] {
+        return zOrovGlobals::iNotes() != nullptr;
+    };
     above.statusContacts = [] {
         QList<Shell::Above::StatusContact> rows;
         for (const gContacts::Contact &contact : gContacts::Contacts()) {
@@ -85,7 +91,8 @@ bool App::fillAbove()
         return rows;
     };
     above.followContacts = [](QObject *context, std::function<void()> changed) {
-        QObject::connect(gContacts::ContactsNotifier(), &cContactsNotifier::changed, context, std::move(changed));
+        QObject::connect(gContacts::ContactsNotifier(), &cContactsNotifier::changed, context,
+                         std::move(changed));
     };
     return true;
 }
@@ -132,172 +139,237 @@ std::vector<App::StartUpStep> App::startUpSteps()
 {
     std::vector<StartUpStep> steps;
     steps.push_back({QStringLiteral("gAppIsOSX1039"), [this] {
-        if (gApp::gAppIsOSX1039())
-            return;
-        // Nothing of the user's is touched on a system the program cannot run on.
-        gInfo::showModal(wIsOSX::wIsOSXAccessor());
-        doQuit();
-    }});
-    steps.push_back({QStringLiteral("gPrefCheckFolder"), [] { gPreferences::gPrefCheckFolder(); }});
+                         if (gApp::gAppIsOSX1039())
+                             return;
+                         // Nothing of the user's is touched on a system the program cannot run on.
+                         gInfo::showModal(wIsOSX::wIsOSXAccessor());
+                         doQuit();
+                     }});
+    steps.push_back({QStringLiteral("gPrefCheckFolder"), [] {
+                         gPreferences::gPrefCheckFolder();
+                     }});
     // Before any store is read: a second program on the same data (another session bus, another
     // computer sharing the home) would rewrite the same files, and the last to quit would win.
     steps.push_back({QStringLiteral("lock data folder"), [this] {
-        if (m_dataLock.take(gPreferences::gPrefDataFolder()))
-            return;
-        tellAlreadyRunning(m_dataLock);
-        m_exitStatus = kAlreadyRunningStatus;
-        doQuit();
-    }});
+                         if (m_dataLock.take(gPreferences::gPrefDataFolder()))
+                             return;
+                         tellAlreadyRunning(m_dataLock);
+                         m_exitStatus = kAlreadyRunningStatus;
+                         doQuit();
+                     }});
     steps.push_back({QStringLiteral("debug flag"), [] {
-        gApp::gAppSetDebug(QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
-        gApp::gAppApplyLoggingRules();
-    }});
-    steps.push_back({QStringLiteral("gAppLocalize"), [] { gApp::gAppLocalize(); }});
+                         gApp::gAppSetDebug(
+                             QFileInfo::exists(gPreferences::gPrefDataFolder() + QStringLiteral("/debug")));
+                         gApp::gAppApplyLoggingRules();
+                     }});
+    steps.push_back({QStringLiteral("gAppLocalize"), [] {
+                         gApp::gAppLocalize();
+                     }});
     steps.push_back({QStringLiteral("gPrefInit"), [] {
-        gPreferences::gPrefNewRun();
-        gPreferences::gPrefInit();
-    }});
+                         gPreferences::gPrefNewRun();
+                         gPreferences::gPrefInit();
+                     }});
     steps.push_back({QStringLiteral("gConvert.Convert"), [this] {
-        gConvert::Convert();
-        // Data the upgrade could not finish must not be loaded: the program stops before any store.
-        if (gConvert::ConvertQuit()) {
-            doQuit();
-            return;
-        }
-        if (gConvert::ConvertDone())
-            gPreferences::gPrefInit();
-    }});
-    steps.push_back({QStringLiteral("gInfoConnectPoints"), [] { gInfo::gInfoConnectPoints(); }});
-    steps.push_back({QStringLiteral("wPreferencesConnectPoints"), [] { wPreferences::wPreferencesConnectPoints(); }});
-    steps.push_back({QStringLiteral("gAccountConnectPoints"), [] { gAccount::gAccountConnectPoints(); }});
-    steps.push_back({QStringLiteral("doInitMenu"), [this] { doInitMenu(); }});
+                         gConvert::Convert();
+                         // Data the upgrade could not finish must not be loaded: the program stops before any
+                         // store.
+                         if (gConvert::ConvertQuit()) {
+                             doQuit();
+                             return;
+                         }
+                         if (gConvert::ConvertDone())
+                             gPreferences::gPrefInit();
+                     }});
+    steps.push_back({QStringLiteral("gInfoConnectPoints"), [] {
+                         gInfo::gInfoConnectPoints();
+                     }});
+    steps.push_back({QStringLiteral("wPreferencesConnectPoints"), [] {
+                         wPreferences::wPreferencesConnectPoints();
+                     }});
+    steps.push_back({QStringLiteral("gAccountConnectPoints"), [] {
+                         gAccount::gAccountConnectPoints();
+                     }});
+    steps.push_back({QStringLiteral("doInitMenu"), [this] {
+                         doInitMenu();
+                     }});
     steps.push_back({QStringLiteral("gPrintInit"), [] {
-        gPrint::gPrintInit();
-        ConnectionPoints::points().pageSetup = [] {
-            gPrint::gPrintPageSetup();
-        };
-    }});
-    steps.push_back({QStringLiteral("gWinInit"), [] { gWindow::gWinInit(); }});
-    steps.push_back({QStringLiteral("gWinCoordLoad"), [] { gStoreAlert(gWindow::gWinCoordLoad()); }});
+                         gPrint::gPrintInit();
+                         ConnectionPoints::points().pageSetup = [] {
+                             gPrint::gPrintPageSetup();
+                         };
+                     }});
+    steps.push_back({QStringLiteral("gWinInit"), [] {
+                         gWindow::gWinInit();
+                     }});
+    steps.push_back({QStringLiteral("gWinCoordLoad"), [] {
+                         gStoreAlert(gWindow::gWinCoordLoad());
+                     }});
     steps.push_back({QStringLiteral("gLayersLoad"), [] {
-        gLayers::gLayersInit();
-        gStoreAlert(gLayers::gLayersLoad());
-    }});
-    steps.push_back({QStringLiteral("ThemeInit"), [] { gStoreAlert(gTheme::ThemeInit()); }});
+                         gLayers::gLayersInit();
+                         gStoreAlert(gLayers::gLayersLoad());
+                     }});
+    steps.push_back({QStringLiteral("ThemeInit"), [] {
+                         gStoreAlert(gTheme::ThemeInit());
+                     }});
     steps.push_back({QStringLiteral("gContacts.ContactsLoad"), [] {
-        gContacts::ContactsInit();
-        gStoreAlert(gContacts::ContactsLoad());
-    }});
+                         gContacts::ContactsInit();
+                         gStoreAlert(gContacts::ContactsLoad());
+                     }});
     steps.push_back({QStringLiteral("gContacts.UserGroupsLoad"), [] {
-        gContacts::UserGroupsInit();
-        gStoreAlert(gContacts::UserGroupsLoad());
-    }});
+                         gContacts::UserGroupsInit();
+                         gStoreAlert(gContacts::UserGroupsLoad());
+                     }});
     steps.push_back({QStringLiteral("CategoriesLoad"), [this] {
-        CategoriesGlobals::CategoriesInit();
-        ConnectionPoints::points().CategoriesName = [] {
-            return CategoriesGlobals::CategoriesName();
-        };
-        CategoriesGlobals::CategoriesSetMenuRebuild([this] { doBuildCategoriesMenu(); });
-        gStoreAlert(CategoriesGlobals::CategoriesLoad());
-    }});
+                         CategoriesGlobals::CategoriesInit();
+                         ConnectionPoints::points().CategoriesName = [] {
+                             return CategoriesGlobals::CategoriesName();
+                         };
+                         CategoriesGlobals::CategoriesSetMenuRebuild([this] { doBuildCategoriesMenu(); });
+                         gStoreAlert(CategoriesGlobals::CategoriesLoad());
+                     }});
     steps.push_back({QStringLiteral("gAbbreviations.gAbbrLoad"), [] {
-        gAbbreviations::gAbbrInit();
-        gStoreAlert(gAbbreviations::gAbbrLoad());
-    }});
-    steps.push_back({QStringLiteral("wNoteInit"), [] { wNote::wNoteInit(); }});
+                         gAbbreviations::gAbbrInit();
+                         gStoreAlert(gAbbreviations::gAbbrLoad());
+                     }});
+    steps.push_back({QStringLiteral("wNoteInit"), [] {
+                         wNote::wNoteInit();
+                     }});
     steps.push_back({QStringLiteral("wNote2iPodInit"), [] {
-        wNote2iPod::wNote2iPodInit();
-        wNoteHooks().newNote2iPod = [](wNote *note) -> QDialog * { return new wNote2iPod(note); };
-    }});
-    steps.push_back({QStringLiteral("giPhone.iPhoneInit"), [] { giPhone::iPhoneInit(); }});
-    steps.push_back({QStringLiteral("wNoteOptionsInit"), [] { wNoteOptions::wNoteOptionsInit(); }});
-    steps.push_back({QStringLiteral("wSMSGatewayInit"), [] { wSMSGateway::wSMSGatewayInit(); }});
+                         wNote2iPod::wNote2iPodInit();
+                         wNoteHooks().newNote2iPod = [](wNote *note) -> QDialog * {
+                             return new wNote2iPod(note);
+                         };
+                     }});
+    steps.push_back({QStringLiteral("giPhone.iPhoneInit"), [] {
+                         giPhone::iPhoneInit();
+                     }});
+    steps.push_back({QStringLiteral("wNoteOptionsInit"), [] {
+                         wNoteOptions::wNoteOptionsInit();
+                     }});
+    steps.push_back({QStringLiteral("wSMSGatewayInit"), [] {
+                         wSMSGateway::wSMSGatewayInit();
+                     }});
     steps.push_back({QStringLiteral("lock notes file"), [this] {
-        if (lockNotesFile(gPreferences::gPref().LocalPath))
-            return;
-        m_exitStatus = kAlreadyRunningStatus;
-        doQuit();
-    }});
-    steps.push_back({QStringLiteral("zOrovBackup"), [] { zOrovGlobals::zOrovBackup(); }});
+                         if (lockNotesFile(gPreferences::gPref().LocalPath))
+                             return;
+                         m_exitStatus = kAlreadyRunningStatus;
+                         doQuit();
+                     }});
+    steps.push_back({QStringLiteral("zOrovBackup"), [] {
+                         zOrovGlobals::zOrovBackup();
+                     }});
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
-    steps.push_back({QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovInit(); }});
-    steps.push_back({QStringLiteral("gPrefSave"), [] { gPreferences::gPrefSave(); }});
+    steps.push_back({QStringLiteral("zOrovInit"), [] {
+                         zOrovGlobals::zOrovInit();
+                     }});
+    steps.push_back({QStringLiteral("gPrefSave"), [] {
+                         gPreferences::gPrefSave();
+                     }});
     steps.push_back({QStringLiteral("gArchiveOpen"), [] {
-        gStoreAlert(gArchive::gArchiveOpen());
-        ConnectionPoints::points().showArchive = [] {
-            wNoteArchive::showWindow();
-        };
-    }});
-    steps.push_back({QStringLiteral("wOptionsInit"), [] { wOptions::wOptionsInit(); }});
-    steps.push_back({QStringLiteral("wThemeModInit"), [] { wThemeMod::wThemeModInit(); }});
-    steps.push_back({QStringLiteral("wSendNoteInit"), [] { wSendNote::wSendNoteInit(); }});
+                         gStoreAlert(gArchive::gArchiveOpen());
+                         ConnectionPoints::points().showArchive = [] {
+                             wNoteArchive::showWindow();
+                         };
+                     }});
+    steps.push_back({QStringLiteral("wOptionsInit"), [] {
+                         wOptions::wOptionsInit();
+                     }});
+    steps.push_back({QStringLiteral("wThemeModInit"), [] {
+                         wThemeMod::wThemeModInit();
+                     }});
+    steps.push_back({QStringLiteral("wSendNoteInit"), [] {
+                         wSendNote::wSendNoteInit();
+                     }});
     steps.push_back({QStringLiteral("gAppUpdateDockTileNewNotes"), [] {
-        // The badge follows every change of the unread notes from here on, not only this count.
-        zOrovGlobals::zOrovSetUnreadChangedHook([] { gApp::gAppUpdateDockTileNewNotes(); });
-        gApp::gAppUpdateDockTileNewNotes();
-    }});
-    steps.push_back({QStringLiteral("doSetMenus"), [this] { doSetMenus(); }});
+                         // The badge follows every change of the unread notes from here on, not only this
+                         // count.
+                         zOrovGlobals::zOrovSetUnreadChangedHook([] { gApp::gAppUpdateDockTileNewNotes(); });
+                         gApp::gAppUpdateDockTileNewNotes();
+                     }});
+    steps.push_back({QStringLiteral("doSetMenus"), [this] {
+                         doSetMenus();
+                     }});
     steps.push_back({QStringLiteral("status item"), [] {
-        if (gPreferences::gPref().MenubarIconShow)
-            CocoaStatusGlobals::CocoaStatusMenuArise();
-        if (gPreferences::gPref().MenubarIconShow)
-            CocoaStatusGlobals::CocoaStatusMenuFill();
-    }});
+                         if (gPreferences::gPref().MenubarIconShow)
+                             CocoaStatusGlobals::CocoaStatusMenuArise();
+                         if (gPreferences::gPref().MenubarIconShow)
+                             CocoaStatusGlobals::CocoaStatusMenuFill();
+                     }});
     steps.push_back({QStringLiteral("signup and version flags"), [] {
-        gApp::gAppSetDidSignup(false);
-        gApp::gAppSetNewVersionShowing(false);
-    }});
-    steps.push_back({QStringLiteral("own address"), [] { gApp::gAppSetListIPused(gBonjour::gBonjourOwnAddress()); }});
-    steps.push_back({QStringLiteral("GoingToQuit := False"), [this] { GoingToQuit = false; }});
+                         gApp::gAppSetDidSignup(false);
+                         gApp::gAppSetNewVersionShowing(false);
+                     }});
+    steps.push_back({QStringLiteral("own address"), [] {
+                         gApp::gAppSetListIPused(gBonjour::gBonjourOwnAddress());
+                     }});
+    steps.push_back({QStringLiteral("GoingToQuit := False"), [this] {
+                         GoingToQuit = false;
+                     }});
     steps.push_back({QStringLiteral("gBonjourInit"), [] {
-        gBonjour::gBonjourConnectPoints();
-        gBonjour::gBonjourInit();
-    }});
-    steps.push_back({QStringLiteral("gBonjourRegister"), [] { gBonjour::gBonjourRegister(gBonjour::Cause::Automatic); }});
+                         gBonjour::gBonjourConnectPoints();
+                         gBonjour::gBonjourInit();
+                     }});
+    steps.push_back({QStringLiteral("gBonjourRegister"), [] {
+                         gBonjour::gBonjourRegister(gBonjour::Cause::Automatic);
+                     }});
     steps.push_back({QStringLiteral("QLSInfoLoaderInit"), [] {
-        gServer::iServerInstallPoints();
-        gBackgroundJob::QLSInfoLoaderInit();
-    }});
-    steps.push_back({QStringLiteral("iServerInit"), [] { gServer::iServerInit(); }});
+                         gServer::iServerInstallPoints();
+                         gBackgroundJob::QLSInfoLoaderInit();
+                     }});
+    steps.push_back({QStringLiteral("iServerInit"), [] {
+                         gServer::iServerInit();
+                     }});
     steps.push_back({QStringLiteral("gQLSServerInit"), [] {
-        gQLSSServer::gQLSServerInstallPoints();
-        gQLSSServer::gQLSServerInit();
-    }});
-    steps.push_back({QStringLiteral("gQLSSInit"), [] { gQLSS::gQLSSInit(); }});
-    steps.push_back({QStringLiteral("BackgroundInit"), [] { gBackgroundJob::BackgroundInit(); }});
+                         gQLSSServer::gQLSServerInstallPoints();
+                         gQLSSServer::gQLSServerInit();
+                     }});
+    steps.push_back({QStringLiteral("gQLSSInit"), [] {
+                         gQLSS::gQLSSInit();
+                     }});
+    steps.push_back({QStringLiteral("BackgroundInit"), [] {
+                         gBackgroundJob::BackgroundInit();
+                     }});
     steps.push_back({QStringLiteral("welcome"), [this] {
-        // Only at the very first start, and only for a user without an online account. Before the
-        // login item and the hot key, so that the choices made in it take effect at this start.
-        if (!gPreferences::gPrefFirstStart() || gPreferences::gPrefHasAccount())
-            return;
-        gInfo::showModal(wWelcome::wWelcomeAccessor());
-        // A quit while the welcome waited ends the start-up here.
-        if (m_quitAsked)
-            return;
-        // Published again under the name and receive setting the window stored; a failure told
-        // at this start's registration is not told again.
-        gBonjour::gBonjourRegister(gBonjour::Cause::Automatic);
-        gApp::gAppShowHelp();
-    }});
-    steps.push_back({QStringLiteral("gAppInstallCarbonEvents"), [] { gApp::gAppInstallCarbonEvents(); }});
+                         // Only at the very first start, and only for a user without an online account.
+                         // Before the login item and the hot key, so that the choices made in it take effect
+                         // at this start.
+                         if (!gPreferences::gPrefFirstStart() || gPreferences::gPrefHasAccount())
+                             return;
+                         gInfo::showModal(wWelcome::wWelcomeAccessor());
+                         // A quit while the welcome waited ends the start-up here.
+                         if (m_quitAsked)
+                             return;
+                         // Published again under the name and receive setting the window stored; a failure
+                         // told at this start's registration is not told again.
+                         gBonjour::gBonjourRegister(gBonjour::Cause::Automatic);
+                         gApp::gAppShowHelp();
+                     }});
+    steps.push_back({QStringLiteral("gAppInstallCarbonEvents"), [] {
+                         gApp::gAppInstallCarbonEvents();
+                     }});
     steps.push_back({QStringLiteral("giPod.iPodWindowCheck"), [] {
-        if (const auto &check = ConnectionPoints::points().iPodWindowCheck)
-            check();
-    }});
-    steps.push_back({QStringLiteral("gAppHotkeyInstall"), [] { gApp::gAppHotkeyInstall(); }});
-    steps.push_back({QStringLiteral("gAppOSXLoginItemsAdd"), [] { gApp::gAppOSXLoginItemsAdd(); }});
+                         if (const auto &check = ConnectionPoints::points().iPodWindowCheck)
+                             check();
+                     }});
+    steps.push_back({QStringLiteral("gAppHotkeyInstall"), [] {
+                         gApp::gAppHotkeyInstall();
+                     }});
+    steps.push_back({QStringLiteral("gAppOSXLoginItemsAdd"), [] {
+                         gApp::gAppOSXLoginItemsAdd();
+                     }});
     steps.push_back({QStringLiteral("App.ColorPanel"), [this] {
-        if (!ColorPanel) {
-            ColorPanel = new cCocoaColorPanel;
-            // A top-level window: released before the application object goes.
-            connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete ColorPanel; });
-        }
-        ColorPanel->setContinuous(true);
-    }});
+                         if (!ColorPanel) {
+                             ColorPanel = new cCocoaColorPanel;
+                             // A top-level window: released before the application object goes.
+                             connect(qApp, &QCoreApplication::aboutToQuit, this,
+                                     [this] { delete ColorPanel; });
+                         }
+                         ColorPanel->setContinuous(true);
+                     }});
     steps.push_back({QStringLiteral("App.SleepNotification"), [this] {
-        if (!SleepNotification)
-            SleepNotification = new cSleepNotification(new SleepWatcher(this), this);
-    }});
+                         if (!SleepNotification)
+                             SleepNotification = new cSleepNotification(new SleepWatcher(this), this);
+                     }});
 
     return steps;
 }
@@ -399,8 +471,10 @@ void App::doQuit()
         m_quitAsked = true;
         // A start-up or shut-down step, else a command that names itself (a dialog's wait).
         const QString step = m_currentStep.isEmpty() ? gApp::gAppStepUnderWay() : m_currentStep;
-        gApp::gAppLogInfo(lcApp(), step.isEmpty() ? QStringLiteral("Quit asked for.")
-                                      : QStringLiteral("Quit asked for during step \"%1\"; it finishes first.").arg(step));
+        gApp::gAppLogInfo(
+            lcApp(), step.isEmpty()
+                         ? QStringLiteral("Quit asked for.")
+                         : QStringLiteral("Quit asked for during step \"%1\"; it finishes first.").arg(step));
     }
     GoingToQuit = true;
     if (m_mainLoopRunning) {
@@ -452,15 +526,18 @@ void App::shutDown()
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
     saveIfLoaded(QStringLiteral("wNoteOptionsSaveOpen"), QStringLiteral("zOrovInit"),
                  [] { wNoteOptions::saveOpenAtQuit(); });
-    saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"), [] { zOrovGlobals::zOrovSaveAll(); });
+    saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"),
+                 [] { zOrovGlobals::zOrovSaveAll(); });
     // The process ends next: the note windows go with it rather than being hidden one by one.
     runStep(QStringLiteral("zOrovCloseAll"),
             [] { zOrovGlobals::zOrovCloseAll(zOrovGlobals::WindowsGo::WithTheProcess); });
     runStep(QStringLiteral("BackgroundQuit"), [] { gBackgroundJob::BackgroundQuit(); });
     runStep(QStringLiteral("gArchiveClose"), [] { gArchive::gArchiveClose(); });
-    saveIfLoaded(QStringLiteral("gWinCoordSave"), QStringLiteral("gWinCoordLoad"), [] { gStoreAlert(gWindow::gWinCoordSave()); });
+    saveIfLoaded(QStringLiteral("gWinCoordSave"), QStringLiteral("gWinCoordLoad"),
+                 [] { gStoreAlert(gWindow::gWinCoordSave()); });
     runStep(QStringLiteral("CocoaStatusMenuDie"), [] { CocoaStatusGlobals::CocoaStatusMenuDie(); });
-    saveIfLoaded(QStringLiteral("preferences save"), QStringLiteral("gPrefInit"), [] { gPreferences::gPrefSave(); });
+    saveIfLoaded(QStringLiteral("preferences save"), QStringLiteral("gPrefInit"),
+                 [] { gPreferences::gPrefSave(); });
     runStep(QStringLiteral("gAppRestoreDockTile"), [] {
         // Windows that close after this leave the plain picture as it is.
         zOrovGlobals::zOrovSetUnreadChangedHook({});
@@ -503,10 +580,13 @@ void App::tellAlreadyRunning(const InstanceLock &lock)
     const QString where = lock.holder();
     const QString explanation =
         where.isEmpty()
-            ? gApp::gAppLocalizeGet(QStringLiteral("Quit the other Quillet first. Nothing of this Quillet was saved."))
-            : gApp::gAppLocalizeGet(QStringLiteral("It runs as %1. Quit it there first. Nothing of this Quillet was saved."))
+            ? gApp::gAppLocalizeGet(
+                  QStringLiteral("Quit the other Quillet first. Nothing of this Quillet was saved."))
+            : gApp::gAppLocalizeGet(
+                  QStringLiteral("It runs as %1. Quit it there first. Nothing of this Quillet was saved."))
                   .arg(where);
     qCWarning(lcApp).noquote() << "Quillet already runs for" << lock.guarded() << where;
     gAlert::message(gAlert::Icon::Critical,
-                    gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for this notes file.")), explanation);
+                    gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for this notes file.")),
+                    explanation);
 }

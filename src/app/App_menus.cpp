@@ -48,4 +48,3 @@ void App::_ApplicationAddMenuHandlers()
     bind("miLinksMail", &App::_miLinksMail_Action);
     bind("miiPhoneSynch", &App::_miiPhoneSynch_Action);
 }
-

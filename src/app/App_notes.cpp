@@ -187,7 +187,8 @@ bool App::scriptingSend(const QString &netw, const QString &user, const QString 
 {
     if (!zOrovGlobals::iNotes())
         return false;
-    const StoreResult result = zOrovGlobals::zOrovSendByAppleScript(netw, user, theme, category, archive, text);
+    const StoreResult result =
+        zOrovGlobals::zOrovSendByAppleScript(netw, user, theme, category, archive, text);
     if (saved)
         *saved = result;
     return true;

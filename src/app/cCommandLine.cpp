@@ -51,21 +51,25 @@ const QStringList &ourOptionsWithValue()
 // plugin runs.
 const QStringList &qtOptionsWithValue()
 {
-    static const QStringList names{
-        QStringLiteral("platform"),  QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-        QStringLiteral("plugin"),    QStringLiteral("qmljsdebugger"),      QStringLiteral("qwindowgeometry"),
-        QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"),     QStringLiteral("session"),
-        QStringLiteral("style"),     QStringLiteral("stylesheet"),         QStringLiteral("display"),
-        QStringLiteral("geometry"),  QStringLiteral("title"),              QStringLiteral("icon"),
-        QStringLiteral("name"),      QStringLiteral("visual"),             QStringLiteral("ncols"),
-        QStringLiteral("cmap"),      QStringLiteral("im"),                 QStringLiteral("inputstyle")};
+    static const QStringList names{QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+                                   QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+                                   QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+                                   QStringLiteral("qwindowicon"),   QStringLiteral("qwindowtitle"),
+                                   QStringLiteral("session"),       QStringLiteral("style"),
+                                   QStringLiteral("stylesheet"),    QStringLiteral("display"),
+                                   QStringLiteral("geometry"),      QStringLiteral("title"),
+                                   QStringLiteral("icon"),          QStringLiteral("name"),
+                                   QStringLiteral("visual"),        QStringLiteral("ncols"),
+                                   QStringLiteral("cmap"),          QStringLiteral("im"),
+                                   QStringLiteral("inputstyle")};
     return names;
 }
 
 const QStringList &qtSwitches()
 {
     static const QStringList names{QStringLiteral("reverse"), QStringLiteral("widgetcount"),
-                                   QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
+                                   QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                   QStringLiteral("sync")};
     return names;
 }
 
@@ -121,8 +125,9 @@ cCommandLine::cCommandLine(const QStringList &given)
     }
     // A word that belongs to no option (a note text given without --note) would be lost.
     if (!parser.positionalArguments().isEmpty()) {
-        m_error = QStringLiteral("Unexpected argument \"%1\".\n").arg(parser.positionalArguments().constFirst()) +
-                  usageLine();
+        m_error =
+            QStringLiteral("Unexpected argument \"%1\".\n").arg(parser.positionalArguments().constFirst()) +
+            usageLine();
         return;
     }
     if (parser.isSet(send)) {
@@ -133,7 +138,8 @@ cCommandLine::cCommandLine(const QStringList &given)
         if (m_args.constLast().trimmed().isEmpty()) {
             m_method.clear();
             m_args.clear();
-            m_error = QStringLiteral("A note to send needs a text: give it with --note TEXT.\n") + usageLine();
+            m_error =
+                QStringLiteral("A note to send needs a text: give it with --note TEXT.\n") + usageLine();
             return;
         }
     } else if (parser.isSet(makeSticky)) {
@@ -159,7 +165,8 @@ bool cCommandLine::helpRequested(const QStringList &arguments)
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("--"))
             break;
-        if (argument == QLatin1String("-h") || argument == QLatin1String("--help") || argument == QLatin1String("-?"))
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help") ||
+            argument == QLatin1String("-?"))
             return true;
         // The value of an option that takes one is text, not a switch ("--make-sticky -h").
         if (ourOptionsWithValue().contains(argument))

@@ -145,7 +145,8 @@ void switchTo(const QString &file, std::function<void()> done = {})
         if (*finished)
             return;
         *finished = true;
-        gAppGuard(QStringLiteral("gApp/M/gAppSwitchNoteFile"), [&file, &ended] { finishSwitch(file, ended); });
+        gAppGuard(QStringLiteral("gApp/M/gAppSwitchNoteFile"),
+                  [&file, &ended] { finishSwitch(file, ended); });
     };
     QTimer::singleShot(s.runTimeoutMs, QCoreApplication::instance(), proceed);
     // Both clients' runs must have ended before the store is replaced.

@@ -240,19 +240,21 @@ cArchiveFill::SqlFilter cArchiveFill::sqlFilterFor(Field field, const QString &p
                 !literal->atEnd};
     }
     const QString like = likePatternOf(*literal, &exact);
-    return {QStringLiteral("xdatecreated LIKE ? ESCAPE '\\' OR xdatemodified LIKE ? ESCAPE '\\'"), {like, like}, exact};
+    return {QStringLiteral("xdatecreated LIKE ? ESCAPE '\\' OR xdatemodified LIKE ? ESCAPE '\\'"),
+            {like, like},
+            exact};
 }
 
-QString cArchiveFill::statementFor(const QString &archiveType, bool search, Field field, const QString &condition,
-                                  bool exact)
+QString cArchiveFill::statementFor(const QString &archiveType, bool search, Field field,
+                                   const QString &condition, bool exact)
 {
     const QString table = gArchive::gArchiveTableOf(archiveType);
     const QStringList columns = cellColumns(table, search && !(exact && !condition.isEmpty()), field);
     // Records stored in the same second keep their storing order.
     const QString order = QStringLiteral(" ORDER BY xname, rowid");
     if (!search || condition.isEmpty())
-        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
-               order;
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+               table + order;
     // Where a search cannot read runs, SQLite matches every record as a column of its own, not as a
     // WHERE: each step then reads one record, so a slice ends on time even where matches are far
     // apart. A record that does not match comes with empty cells; the condition is worked out once

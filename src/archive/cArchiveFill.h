@@ -98,12 +98,12 @@ private:
     QRegularExpression m_pattern;
     QString m_statement;
     QVariantList m_values;
-    int m_hitColumn = -1; // the condition's column, -1 without one
+    int m_hitColumn = -1;   // the condition's column, -1 without one
     bool m_recheck = false; // the pattern looks at the rows the condition keeps
     bool m_search = false;
     Field m_field = Field::Text;
     bool m_running = false;
-    bool m_started = false; // the statement has run
+    bool m_started = false;     // the statement has run
     QElapsedTimer m_sinceSlice; // since the last slice ended, or the fill began
     quint64 m_generation = 0;
 

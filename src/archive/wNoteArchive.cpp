@@ -328,7 +328,7 @@ void wNoteArchive::CreateControls()
     // which also closes it with Shift held.
     layout->setMenuBar(MenuEN::instance()->newMenuBar(this));
     Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
-                                       [this] { return _miCloseWindow_Action(); });
+                                         [this] { return _miCloseWindow_Action(); });
     auto *closeWithShift = new QAction(this);
     closeWithShift->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
     closeWithShift->setShortcutContext(Qt::WindowShortcut);

@@ -54,8 +54,8 @@ void wNoteArchive::pbSend2Local_Action()
         } else {
             gAlert::message(
                 gAlert::Icon::Warning,
-                gApp::gAppLocalizeGet(QStringLiteral("The archive entry could not be marked as put back.")), error,
-                this);
+                gApp::gAppLocalizeGet(QStringLiteral("The archive entry could not be marked as put back.")),
+                error, this);
         }
     }
     // The note is made whether or not the mark could be stored.

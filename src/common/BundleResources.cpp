@@ -76,7 +76,8 @@ QImage picture(const QString &fileName)
         return image;
     };
     // Only a picture that was found is kept.
-    return cached<QImage>(cache().pictures, fileName, load, [](const QImage &image) { return !image.isNull(); });
+    return cached<QImage>(cache().pictures, fileName, load,
+                          [](const QImage &image) { return !image.isNull(); });
 }
 
 QUrl sound(const QString &fileName)

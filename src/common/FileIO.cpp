@@ -86,7 +86,8 @@ ReadResult readFileBounded(const QString &path, qint64 maxBytes)
     }
     // A plain file is read at its size (one byte more shows a file that grew past the limit); asking
     // for the whole limit would have the buffer allocated at the limit first.
-    const qint64 want = file.isSequential() || file.size() == 0 ? maxBytes + 1 : std::min(file.size(), maxBytes) + 1;
+    const qint64 want =
+        file.isSequential() || file.size() == 0 ? maxBytes + 1 : std::min(file.size(), maxBytes) + 1;
     result.data = file.read(want);
     if (result.data.size() > maxBytes) {
         result.status = ReadStatus::TooLarge;
@@ -161,7 +162,8 @@ int removeStaleSaveFiles(const QString &path)
 void removeStaleSaveFiles(const QString &path, const QString &tag)
 {
     if (const int removed = removeStaleSaveFiles(path))
-        gApp::gAppLogInfo(lcApp(), tag + QStringLiteral(": %1 stale temporary files of %2 removed").arg(removed).arg(path));
+        gApp::gAppLogInfo(
+            lcApp(), tag + QStringLiteral(": %1 stale temporary files of %2 removed").arg(removed).arg(path));
 }
 
 } // namespace FileIO

@@ -33,8 +33,9 @@ bool InstanceLock::take(const QString &guarded)
         if (lock->error() != QLockFile::LockFailedError) {
             // No lock file can be written there (a read-only folder): that is no other program. The
             // stores tell the user when they cannot write either; this run goes on without the lock.
-            qCWarning(lcApp).noquote() << "The lock" << lockPathFor(guarded)
-                                       << "could not be written; going on without it, error" << int(lock->error());
+            qCWarning(lcApp).noquote()
+                << "The lock" << lockPathFor(guarded) << "could not be written; going on without it, error"
+                << int(lock->error());
             return true;
         }
         qint64 pid = 0;
@@ -45,7 +46,8 @@ bool InstanceLock::take(const QString &guarded)
                                       : QStringLiteral("process %1 on computer \"%2\"").arg(pid).arg(host);
         }
         qCWarning(lcApp).noquote() << "The lock" << lockPathFor(guarded) << "could not be taken"
-                                   << (m_holder.isEmpty() ? QString() : QStringLiteral("(held by %1)").arg(m_holder))
+                                   << (m_holder.isEmpty() ? QString()
+                                                          : QStringLiteral("(held by %1)").arg(m_holder))
                                    << "error" << int(lock->error());
         return false;
     }

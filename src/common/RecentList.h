@@ -7,16 +7,14 @@
 // The last few values used, the latest first: a small cache for what comes again and again (the
 // faces and text layouts of notes that look alike). Looked through from the front; meant for a
 // handful of entries.
-template <typename T>
-class RecentList
+template <typename T> class RecentList
 {
 public:
     explicit RecentList(qsizetype kept) : m_kept(kept) {}
 
     // The first entry match accepts, moved to the front; null when none does. Valid until the
     // list changes again.
-    template <typename Match>
-    T *find(Match &&match)
+    template <typename Match> T *find(Match &&match)
     {
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             if (!match(std::as_const(m_items).at(i)))

@@ -78,10 +78,11 @@ StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath,
     if (error.isEmpty())
         return StoreResult::of(StoreResult::Status::Ok, target, tag);
     return StoreResult::notWritten(error, tag, target)
-        .withDone(done ? done
-                       : "The file that could not be read was left as it is, since no copy of it could be kept "
-                         "as ^0. Your changes are kept until Quillet quits.",
-                  copyPath);
+        .withDone(
+            done ? done
+                 : "The file that could not be read was left as it is, since no copy of it could be kept "
+                   "as ^0. Your changes are kept until Quillet quits.",
+            copyPath);
 }
 
 StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QString &tag, const char *done)
@@ -117,12 +118,15 @@ void gStoreAlert(const StoreResult &result, gAlert::Icon icon)
         gAlert::show(request);
     };
     if (!result.ok() && result.status != StoreResult::Status::NoFile && !result.toldBefore) {
-        const char *headline = result.status == StoreResult::Status::NotWritten ? "The file ^0 could not be saved."
-                                                                                : "The file ^0 could not be read.";
-        show(gApp::gAppLocalizeGet(headline).replace(QStringLiteral("^0"), result.file), gStoreAlertDetail(result));
+        const char *headline = result.status == StoreResult::Status::NotWritten
+                                   ? "The file ^0 could not be saved."
+                                   : "The file ^0 could not be read.";
+        show(gApp::gAppLocalizeGet(headline).replace(QStringLiteral("^0"), result.file),
+             gStoreAlertDetail(result));
     }
     if (result.ok() && !result.keptCopy.isEmpty())
-        show(gApp::gAppLocalizeGet("The file ^0 could not be read.").replace(QStringLiteral("^0"), result.file),
+        show(gApp::gAppLocalizeGet("The file ^0 could not be read.")
+                 .replace(QStringLiteral("^0"), result.file),
              gApp::gAppLocalizeGet("A copy of it was kept as ^0 before it was replaced.")
                  .replace(QStringLiteral("^0"), result.keptCopy));
     for (const StoreResult::Notice &notice : result.notices)

@@ -71,7 +71,8 @@ StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath,
 // The same for a store that remembers in `unreadable` that its last load could not read path: the
 // copy goes to "<path>.unreadable", and the flag clears once it is whole. Ok at once when the flag
 // is clear.
-StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QString &tag, const char *done = nullptr);
+StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QString &tag,
+                                 const char *done = nullptr);
 
 // A save of an XML data file: build fills the document, which then goes over path at once (the
 // old file stays whole until then). Ok, or NotWritten for path when building or writing failed,

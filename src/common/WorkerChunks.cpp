@@ -14,7 +14,8 @@ namespace {
 
 struct Shared
 {
-    explicit Shared(qsizetype count, std::function<void(qsizetype)> job) : chunks(count), work(std::move(job)) {}
+    explicit Shared(qsizetype count, std::function<void(qsizetype)> job) : chunks(count), work(std::move(job))
+    {}
     const qsizetype chunks;
     const std::function<void(qsizetype)> work;
     std::atomic<qsizetype> next{0};
@@ -26,7 +27,8 @@ struct Shared
 // Takes chunks until none is left.
 void take(Shared &shared)
 {
-    for (qsizetype chunk = shared.next.fetch_add(1); chunk < shared.chunks; chunk = shared.next.fetch_add(1)) {
+    for (qsizetype chunk = shared.next.fetch_add(1); chunk < shared.chunks;
+         chunk = shared.next.fetch_add(1)) {
         shared.work(chunk);
         const QMutexLocker lock(&shared.mutex);
         if (++shared.finished == shared.chunks)

@@ -412,8 +412,8 @@ StoreResult cPreferences::Load()
         readDocument(doc.document_element(), secretMoved);
     } catch (const gXml::XmlFailure &failure) {
         const QString readFile = source.isEmpty() ? file : source;
-        result = StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cPreferences/Load"),
-                                     readFile);
+        result = StoreResult::failed(StoreResult::Status::Unreadable, failure,
+                                     QStringLiteral("cPreferences/Load"), readFile);
         if (!source.isEmpty() && QFile::exists(source)) {
             m_unreadableFile = source;
             result = result.withDone("Quillet uses its default preferences for now. The file stays as it is "
@@ -529,8 +529,8 @@ StoreResult cPreferences::Save()
         if (!m_unreadableFile.isEmpty()) {
             // Keep what could not be read: the user may want it back. Without a whole copy the
             // original stays as it is and this save is refused.
-            const StoreResult kept =
-                gStoreKeepUnreadable(m_unreadableFile, unreadableCopy(), QStringLiteral("cPreferences/Save"), file);
+            const StoreResult kept = gStoreKeepUnreadable(m_unreadableFile, unreadableCopy(),
+                                                          QStringLiteral("cPreferences/Save"), file);
             if (!kept.ok())
                 return kept;
         }
@@ -542,7 +542,8 @@ StoreResult cPreferences::Save()
         m_unreadableFile.clear();
         QFile::remove(leftoverFile());
     } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, QStringLiteral("cPreferences/Save"), file)
+        return StoreResult::failed(StoreResult::Status::NotWritten, failure,
+                                   QStringLiteral("cPreferences/Save"), file)
             .withDone("The preferences file was left as it was before.");
     }
     return StoreResult::of(StoreResult::Status::Ok, file, QStringLiteral("cPreferences/Save"));

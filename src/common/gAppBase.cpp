@@ -19,7 +19,6 @@
 #include <QTime>
 #include <QTranslator>
 
-
 static void initQuilletResources()
 {
     // The art and texts are compiled into the static core; the linker drops them unless asked for.

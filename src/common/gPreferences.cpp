@@ -45,10 +45,11 @@ void tellNoKeyringIfFound()
     // another remedy than a missing one.
     const QString remedy =
         SecretStore::available()
-            ? QStringLiteral("They are kept until the program quits. A keyring service runs, but it did not store "
-                             "them: it has no default keyring, or the keyring stays locked. Create a default "
-                             "keyring, for example in Passwords and Keys, or unlock it, so that they are "
-                             "remembered.")
+            ? QStringLiteral(
+                  "They are kept until the program quits. A keyring service runs, but it did not store "
+                  "them: it has no default keyring, or the keyring stays locked. Create a default "
+                  "keyring, for example in Passwords and Keys, or unlock it, so that they are "
+                  "remembered.")
             : QStringLiteral("They are kept until the program quits. Start a keyring service (such as GNOME "
                              "Keyring or KWallet) so that they are remembered.");
     gAlert::message(gAlert::Icon::Warning,

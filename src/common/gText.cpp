@@ -55,7 +55,8 @@ QString gTextBreakableRuns(const QString &text)
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     run = 0;
     qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > start; start = end, end = graphemes.toNextBoundary()) {
+    for (qsizetype end = graphemes.toNextBoundary(); end > start;
+         start = end, end = graphemes.toNextBoundary()) {
         const QStringView cluster = QStringView(text).mid(start, end - start);
         if (cluster.front().isSpace())
             run = 0;

@@ -213,7 +213,8 @@ QRect gWinCoordFrame(const QString &coord, const QSize &designed)
         // Farther than any screen, yet a place plus a size stays far inside int.
         static constexpr int kFarthest = 1 << 24;
         const auto field = [&fields](int i) {
-            return i < fields.size() ? std::clamp(gXml::gXmlToInteger(fields.at(i)), -kFarthest, kFarthest) : 0;
+            return i < fields.size() ? std::clamp(gXml::gXmlToInteger(fields.at(i)), -kFarthest, kFarthest)
+                                     : 0;
         };
         frame.moveTopLeft(QPoint(field(0), field(1)));
         const int width = field(2);
@@ -275,7 +276,8 @@ StoreResult gWinCoordLoad()
         }
     } catch (const gXml::XmlFailure &failure) {
         state().coordUnreadable = true;
-        return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("gWinCoordLoad"), file)
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("gWinCoordLoad"),
+                                   file)
             .withDone("Windows open at their first places for now. The file stays as it is until Quillet "
                       "saves the window places; a copy of it is then kept as ^0.",
                       file + QStringLiteral(".unreadable"));
@@ -295,10 +297,11 @@ StoreResult gWinCoordSave()
 
     gPreferences::gPrefCheckFolder();
     // The file that could not be read goes only once a whole copy of it exists.
-    const StoreResult kept = gStoreKeepUnreadable(
-        s.coordUnreadable, coordFile(), QStringLiteral("gWinCoordSave"),
-        "The file that could not be read was left as it is, since no copy of it could be kept as ^0; the window "
-        "places of this session were not saved.");
+    const StoreResult kept =
+        gStoreKeepUnreadable(s.coordUnreadable, coordFile(), QStringLiteral("gWinCoordSave"),
+                             "The file that could not be read was left as it is, since no copy of it could "
+                             "be kept as ^0; the window "
+                             "places of this session were not saved.");
     if (!kept.ok())
         return kept;
     const auto build = [&s](pugi::xml_document &doc) {
@@ -308,8 +311,9 @@ StoreResult gWinCoordSave()
             gXml::gXmlSetAttribute(node, QStringLiteral("coord"), s.coord.at(i));
         }
     };
-    return gStoreWriteXml(coordFile(), QStringLiteral("gWinCoordSave"), build,
-                          "The file was left as it was before; the window places of this session were not saved.");
+    return gStoreWriteXml(
+        coordFile(), QStringLiteral("gWinCoordSave"), build,
+        "The file was left as it was before; the window places of this session were not saved.");
 }
 
 QStringList gWinCoordName()

@@ -10,8 +10,7 @@ namespace gContactsSheets {
 namespace {
 
 // Both editors are filled for their row and host before they show.
-template <typename Editor, typename Host>
-void showEditor(QWidget *opener, Host *host, int row)
+template <typename Editor, typename Host> void showEditor(QWidget *opener, Host *host, int row)
 {
     Editor *editor = Editor::instance();
     editor->selectedRow = row;

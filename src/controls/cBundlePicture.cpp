@@ -6,8 +6,7 @@
 
 cBundlePicture::cBundlePicture(QWidget *parent, std::function<QString()> picture)
     : QWidget(parent), m_picture(std::move(picture))
-{
-}
+{}
 
 void cBundlePicture::paintEvent(QPaintEvent *)
 {

@@ -43,8 +43,7 @@ void cInfoLabel::mousePressEvent(QMouseEvent *event)
 }
 
 cInfoCanvas::cInfoCanvas(QWidget *parent, const QString &name, const QString &picture, const QRect &rect)
-    : QWidget(parent)
-    , m_picture(picture)
+    : QWidget(parent), m_picture(picture)
 {
     setObjectName(name);
     setFocusPolicy(Qt::NoFocus);

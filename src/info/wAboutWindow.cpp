@@ -35,8 +35,8 @@ const QString kCopy = QStringLiteral("© 2004-2026 Tolvenark, Iceland.\n"
 QString wAboutWindow::VersionLine()
 {
     return gApp::gAppLocalizeGet(QStringLiteral("Version")) + QLatin1Char(' ') +
-           QCoreApplication::applicationVersion() + QStringLiteral(" (") + QString::number(kQuilletBuildNumber) +
-           QLatin1Char(')');
+           QCoreApplication::applicationVersion() + QStringLiteral(" (") +
+           QString::number(kQuilletBuildNumber) + QLatin1Char(')');
 }
 
 wAboutWindow *wAboutWindow::wAboutWindowAccessor()
@@ -55,19 +55,22 @@ wAboutWindow::wAboutWindow()
     setFixedSize(260, 440);
 
     const QString version = VersionLine();
-    stCopy[1] = new cInfoLabel(this, QStringLiteral("stCopy1"), kCopy, 9, false, Qt::white, QRect(20, 150, 240, 200), true);
-    stTitle[1] = new cInfoLabel(this, QStringLiteral("stTitle1"), QStringLiteral("Quillet"), 24, true, Qt::white,
-                                QRect(20, 32, 122, 36), true);
+    stCopy[1] = new cInfoLabel(this, QStringLiteral("stCopy1"), kCopy, 9, false, Qt::white,
+                               QRect(20, 150, 240, 200), true);
+    stTitle[1] = new cInfoLabel(this, QStringLiteral("stTitle1"), QStringLiteral("Quillet"), 24, true,
+                                Qt::white, QRect(20, 32, 122, 36), true);
     stAppVersion[1] = new cInfoLabel(this, QStringLiteral("stAppVersion1"), version, 11, true, Qt::white,
                                      QRect(20, 60, 224, 20), false);
     stAppVersion[0] = new cInfoLabel(this, QStringLiteral("stAppVersion0"), version, 11, true, Qt::black,
                                      QRect(20, 59, 224, 20), false);
-    stCopy[0] = new cInfoLabel(this, QStringLiteral("stCopy0"), kCopy, 9, false, Qt::black, QRect(20, 149, 224, 190), true);
-    stTitle[0] = new cInfoLabel(this, QStringLiteral("stTitle0"), QStringLiteral("Quillet"), 24, true, Qt::black,
-                                QRect(20, 30, 122, 36), true);
+    stCopy[0] = new cInfoLabel(this, QStringLiteral("stCopy0"), kCopy, 9, false, Qt::black,
+                               QRect(20, 149, 224, 190), true);
+    stTitle[0] = new cInfoLabel(this, QStringLiteral("stTitle0"), QStringLiteral("Quillet"), 24, true,
+                                Qt::black, QRect(20, 30, 122, 36), true);
     cvtolvenark = new cInfoCanvas(this, QStringLiteral("cvtolvenark"), QStringLiteral("tolvenarklogo.png"),
                                   QRect(20, 93, 40, 40));
-    bbAgreement = new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Agreement"), QStringLiteral("menu")), this);
+    bbAgreement =
+        new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Agreement"), QStringLiteral("menu")), this);
     bbAgreement->setObjectName(QStringLiteral("bbAgreement"));
     bbAgreement->setFont(gInfo::pixelFont(9));
     bbAgreement->setGeometry(20, 357, 110, 18);
@@ -76,7 +79,8 @@ wAboutWindow::wAboutWindow()
     connect(bbAgreement, &QPushButton::clicked, this, [this] {
         gApp::gAppGuard(QStringLiteral("wAboutWindow/bbAgreement_Action"), [this] { bbAgreement_Action(); });
     });
-    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+                                         [this] { return _miCloseWindow_Action(); });
     auto *closeWindow = new QShortcut(QKeySequence::Close, this);
     closeWindow->setContext(Qt::WindowShortcut);
     connect(closeWindow, &QShortcut::activated, this, [this] { _miCloseWindow_Action(); });
@@ -86,9 +90,8 @@ wAboutWindow::wAboutWindow()
 void wAboutWindow::Event_Open()
 {
     gWindow::WinCenter(this, gWindow::WinArea::Full, 50);
-    gGraph::gGraphGrayGradientWindowSurface(this, true,
-                                            gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0),
-                                            35, 5);
+    gGraph::gGraphGrayGradientWindowSurface(
+        this, true, gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0), 35, 5);
 }
 
 void wAboutWindow::changeEvent(QEvent *event)

@@ -12,8 +12,9 @@
 
 namespace {
 
-const QString kNotice = QStringLiteral("This program requires Mac OS X 10.3.9 or higher.\n"
-                                       "Check our website for more details about supporting other platforms.");
+const QString kNotice =
+    QStringLiteral("This program requires Mac OS X 10.3.9 or higher.\n"
+                   "Check our website for more details about supporting other platforms.");
 
 } // namespace
 
@@ -34,7 +35,8 @@ wIsOSX::wIsOSX()
     setWindowTitle(QStringLiteral("Quillet"));
     setFixedSize(400, 150);
 
-    st[0] = new cInfoLabel(this, QStringLiteral("st0"), kNotice, 11, false, Qt::white, QRect(96, 17, 284, 77), true);
+    st[0] = new cInfoLabel(this, QStringLiteral("st0"), kNotice, 11, false, Qt::white, QRect(96, 17, 284, 77),
+                           true);
     pbOK = new QPushButton(QStringLiteral("OK"), this);
     pbOK->setObjectName(QStringLiteral("pbOK"));
     pbOK->setFont(gInfo::pixelFont(13));
@@ -42,8 +44,10 @@ wIsOSX::wIsOSX()
     pbOK->setDefault(true);
     st[1] = new cInfoLabel(this, QStringLiteral("st1"), gInfo::websiteText(), 11, true, QColor(0, 128, 255),
                            QRect(20, 115, 157, 20), false);
-    cvIcon = new cInfoCanvas(this, QStringLiteral("cvIcon"), QStringLiteral("quillet64.png"), QRect(20, 16, 64, 64));
-    st[2] = new cInfoLabel(this, QStringLiteral("st2"), kNotice, 11, false, Qt::black, QRect(96, 16, 284, 77), true);
+    cvIcon = new cInfoCanvas(this, QStringLiteral("cvIcon"), QStringLiteral("quillet64.png"),
+                             QRect(20, 16, 64, 64));
+    st[2] = new cInfoLabel(this, QStringLiteral("st2"), kNotice, 11, false, Qt::black, QRect(96, 16, 284, 77),
+                           true);
 
     for (cInfoLabel *label : st)
         connect(label, &cInfoLabel::pressed, this, [this] { st_MouseDown(); });

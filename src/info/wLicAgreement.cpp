@@ -61,8 +61,8 @@ wLicAgreement::wLicAgreement()
     EUL->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     EUL->setPlainText(AgreementText());
 
-    st[0] = new cInfoLabel(this, QStringLiteral("st0"), gApp::gAppLocalizeGet(QStringLiteral("Quillet")), 13, true,
-                           Qt::black, QRect(20, 14, 307, 20), false);
+    st[0] = new cInfoLabel(this, QStringLiteral("st0"), gApp::gAppLocalizeGet(QStringLiteral("Quillet")), 13,
+                           true, Qt::black, QRect(20, 14, 307, 20), false);
     st[1] = new cInfoLabel(this, QStringLiteral("st1"), gApp::gAppLocalizeGet(kRights), 9, true, Qt::black,
                            QRect(20, 333, 307, 20), false);
     Event_Open();

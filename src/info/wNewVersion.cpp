@@ -36,11 +36,13 @@ QString loaderDownloadLink()
 
 QString wNewVersion::InfoText(const QString &version)
 {
-    QString text = gApp::gAppLocalizeGet(QStringLiteral("At this moment version ^0 of Quillet is available on our website."));
+    QString text = gApp::gAppLocalizeGet(
+        QStringLiteral("At this moment version ^0 of Quillet is available on our website."));
     const qsizetype at = text.indexOf(QStringLiteral("^0"));
     if (at >= 0)
         text.replace(at, 2, version);
-    return text + QLatin1Char(' ') + gApp::gAppLocalizeGet(QStringLiteral("You can use the button to start downloading."));
+    return text + QLatin1Char(' ') +
+           gApp::gAppLocalizeGet(QStringLiteral("You can use the button to start downloading."));
 }
 
 wNewVersion *wNewVersion::wNewVersionAccessor()
@@ -62,14 +64,17 @@ wNewVersion::wNewVersion()
     setFixedSize(400, 150);
 
     const QString text = InfoText(loaderVersion());
-    stInfo1 = new cInfoLabel(this, QStringLiteral("stInfo1"), text, 11, false, Qt::white, QRect(96, 18, 280, 80), true);
-    cvIcon = new cInfoCanvas(this, QStringLiteral("cvIcon"), QStringLiteral("quillet64.png"), QRect(20, 16, 64, 64));
+    stInfo1 = new cInfoLabel(this, QStringLiteral("stInfo1"), text, 11, false, Qt::white,
+                             QRect(96, 18, 280, 80), true);
+    cvIcon = new cInfoCanvas(this, QStringLiteral("cvIcon"), QStringLiteral("quillet64.png"),
+                             QRect(20, 16, 64, 64));
     pbDownload = new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Download")), this);
     pbDownload->setObjectName(QStringLiteral("pbDownload"));
     pbDownload->setFont(gInfo::pixelFont(13));
     pbDownload->setGeometry(246, 114, 130, 20);
     pbDownload->setAutoDefault(false);
-    stInfo = new cInfoLabel(this, QStringLiteral("stInfo"), text, 11, false, Qt::black, QRect(96, 17, 280, 75), true);
+    stInfo = new cInfoLabel(this, QStringLiteral("stInfo"), text, 11, false, Qt::black,
+                            QRect(96, 17, 280, 75), true);
     st = new cInfoLabel(this, QStringLiteral("st"), gInfo::websiteText(), 11, true, QColor(0, 128, 255),
                         QRect(20, 115, 221, 20), false);
 
@@ -117,9 +122,9 @@ void wNewVersion::pbDownload_Action()
         gAlert::Request request;
         request.icon = gAlert::Icon::Warning;
         request.message = gApp::gAppLocalizeGet(QStringLiteral("The download address is not known."));
-        request.explanation = gApp::gAppLocalizeGet(
-                                  QStringLiteral("Please download the new version from our website: ^0"))
-                                  .replace(QStringLiteral("^0"), gInfo::website());
+        request.explanation =
+            gApp::gAppLocalizeGet(QStringLiteral("Please download the new version from our website: ^0"))
+                .replace(QStringLiteral("^0"), gInfo::website());
         request.parent = this;
         gAlert::show(request);
         return;

@@ -60,15 +60,18 @@ wWelcome::wWelcome()
     setFixedSize(570, 500);
 
     const QColor black(0, 0, 0);
-    cvLocal = new cInfoCanvas(this, QStringLiteral("cvLocal"), QStringLiteral("home.png"), QRect(20, 14, 32, 32));
+    cvLocal =
+        new cInfoCanvas(this, QStringLiteral("cvLocal"), QStringLiteral("home.png"), QRect(20, 14, 32, 32));
     st[1] = new cInfoLabel(this, QStringLiteral("st1"), gApp::gAppLocalizeGet("@@0101"), 11, false, black,
                            QRect(70, 14, 460, 35), true);
     cbMenubarIconShow = checkBox(this, "cbMenubarIconShow", "Show a menubaricon", 56);
     cbStartup = checkBox(this, "cbStartup", "Start program at login", 78);
     cbCheckUpdates = checkBox(this, "cbCheckUpdates", "Check for updates during startup", 100);
     cbNotifyNew = checkBox(this, "cbNotifyNew", "Notify when new note arrives", 144);
-    cbOpenSyncWiniPod = checkBox(this, "cbOpenSyncWiniPod", "Open synchronize window when iPod is connected", 166);
-    cbBackupNoteFileBeforeUse = checkBox(this, "cbBackupNoteFileBeforeUse", "Backup note file before use", 122);
+    cbOpenSyncWiniPod =
+        checkBox(this, "cbOpenSyncWiniPod", "Open synchronize window when iPod is connected", 166);
+    cbBackupNoteFileBeforeUse =
+        checkBox(this, "cbBackupNoteFileBeforeUse", "Backup note file before use", 122);
     st[3] = new cInfoLabel(this, QStringLiteral("st3"), gApp::gAppLocalizeGet("@@0102"), 11, false, black,
                            QRect(70, 215, 460, 45), true);
     st[4] = new cInfoLabel(this, QStringLiteral("st4"), gApp::gAppLocalizeGet("@@0103"), 11, false, black,
@@ -115,9 +118,11 @@ void wWelcome::wireControls()
     efBonjourName->installEventFilter(this);
     connect(bbQLS, &QPushButton::clicked, this,
             [this] { gApp::gAppGuard(QStringLiteral("wWelcome/bbQLS_Action"), [this] { bbQLS_Action(); }); });
-    connect(pbReady, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wWelcome/pbReady_Action"), [this] { pbReady_Action(); }); });
-    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    connect(pbReady, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wWelcome/pbReady_Action"), [this] { pbReady_Action(); });
+    });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+                                         [this] { return _miCloseWindow_Action(); });
     auto *closeWindow = new QShortcut(QKeySequence::Close, this);
     closeWindow->setContext(Qt::WindowShortcut);
     connect(closeWindow, &QShortcut::activated, this, [this] { _miCloseWindow_Action(); });
@@ -126,9 +131,8 @@ void wWelcome::wireControls()
 void wWelcome::Event_Open()
 {
     gWindow::WinCenter(this, gWindow::WinArea::Full, 50);
-    gGraph::gGraphGrayGradientWindowSurface(this, true,
-                                            gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0),
-                                            220, 160);
+    gGraph::gGraphGrayGradientWindowSurface(
+        this, true, gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0), 220, 160);
     setWindowTitle(gApp::gAppLocalizeGet("Welcome to Quillet"));
     gWindow::gWinInfoAppend(QStringLiteral("wWelcome"));
     const cPreferences &pref = gPreferences::gPref();

@@ -9,9 +9,7 @@
 
 namespace ServerCrypt {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QString warningText()
 {

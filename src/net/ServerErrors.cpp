@@ -31,7 +31,8 @@ constexpr Entry kMessages[] = {
     {1100, "This user is already in use. Please consider another one!"},
     {1101, "There was a database error while creating your userrecord. Please try again."},
     {1110, "Your login is okay, but the program is outdated. Please download the newest version."},
-    {1111, "NetworkID not found in combination with username. In the preferencewindow you can enter the valid data."},
+    {1111, "NetworkID not found in combination with username. In the preferencewindow you can enter the "
+           "valid data."},
     {1112, "The user was not found."},
     {1113, "You gave a wrong password. Login isn't allowed."},
     {1120, "The user was not found."},

@@ -47,8 +47,8 @@ struct ServerProfile
     QHash<QString, QString> requestVersions;
     // Reply keys the dispatcher knows ("login:3.0", ...), with the command they answer.
     QHash<QString, QString> replyKeys;
-    QString loginKey;      // "login:3.0"
-    QString creditsKey;    // "smscredits:1.6", empty when the server sends none
+    QString loginKey;   // "login:3.0"
+    QString creditsKey; // "smscredits:1.6", empty when the server sends none
     int changeNoteFields = 6;
     // The sub-server's synchronisation compares the checksum: equal takes the server's theme and
     // category, different asks for the whole note again.

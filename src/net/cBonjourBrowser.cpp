@@ -18,7 +18,8 @@ cBonjourBrowser::cBonjourBrowser(QObject *parent) : QObject(parent), m_dns(new D
             });
     // A failed browse (the daemon went) is not a lost peer: the list stays until the next browse.
     connect(m_dns, &DnsServiceDiscovery::failed, this, [](int error) {
-        gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: the browse for peers ended with error %1").arg(error));
+        gApp::gAppLogInfo(
+            lcNet(), QStringLiteral("Local network: the browse for peers ended with error %1").arg(error));
     });
 }
 

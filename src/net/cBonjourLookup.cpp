@@ -35,8 +35,7 @@ void cBonjourLookup::Close()
 
 void cBonjourLookup::Event_ServiceLookup(const QString &ip, quint16 port, const QString &text)
 {
-    gApp::gAppGuard(QStringLiteral("cBonjourLookup/E/ServiceLookup"), [&] {
-        gBonjour::detail::addUser(name, type, domain, ip, port, text);
-    });
+    gApp::gAppGuard(QStringLiteral("cBonjourLookup/E/ServiceLookup"),
+                    [&] { gBonjour::detail::addUser(name, type, domain, ip, port, text); });
     Ready = true;
 }

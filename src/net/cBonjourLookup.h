@@ -12,7 +12,8 @@ class cBonjourLookup final : public QObject
     Q_DISABLE_COPY_MOVE(cBonjourLookup)
 
 public:
-    cBonjourLookup(const QString &name, const QString &type, const QString &domain, QObject *parent = nullptr);
+    cBonjourLookup(const QString &name, const QString &type, const QString &domain,
+                   QObject *parent = nullptr);
     ~cBonjourLookup() override;
 
     bool Lookup();

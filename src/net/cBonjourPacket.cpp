@@ -16,12 +16,13 @@
 
 #include <memory>
 
-
 namespace {
 
 // Wire order of the elements.
-constexpr const char *kElements[] = {"name", "priority", "category", "theme", "note", "themeattributes", "alarm"};
-constexpr const char *kWireOrder[] = {"name", "category", "theme", "priority", "note", "themeattributes", "alarm"};
+constexpr const char *kElements[] = {"name", "priority",        "category", "theme",
+                                     "note", "themeattributes", "alarm"};
+constexpr const char *kWireOrder[] = {"name", "category",        "theme", "priority",
+                                      "note", "themeattributes", "alarm"};
 
 // Values from the network lose the separators of packed records and what XML cannot hold.
 QString cleanValue(const QString &value)
@@ -110,10 +111,9 @@ QByteArray cBonjourPacket::Xml2Packet() const
             bytes.append(static_cast<const char *>(data), qsizetype(size));
         }
     } writer;
-    xml.document_element().print(writer, "",
-                                 pugi::format_raw | pugi::format_no_declaration |
-                                     pugi::format_no_empty_element_tags,
-                                 pugi::encoding_utf8);
+    xml.document_element().print(
+        writer, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
+        pugi::encoding_utf8);
     return writer.bytes;
 }
 
@@ -158,7 +158,9 @@ bool cBonjourPacket::Packet2Xml(const QByteArray &text)
                 values[i] = node.first_child().value();
         }
     }
-    const auto value = [&values](size_t i) { return QString::fromUtf8(values[i] ? values[i] : ""); };
+    const auto value = [&values](size_t i) {
+        return QString::fromUtf8(values[i] ? values[i] : "");
+    };
     m_name = cleanValue(value(0));
     if (m_name.trimmed().isEmpty())
         return bad();
@@ -206,7 +208,8 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<vo
             if (!pref.NotifyNewBonjour)
                 return;
             gApp::gAppNotifyAlive(QString());
-            if (!pref.NotifyNewBonjourSound.isEmpty() && pref.NotifyNewBonjourSound != localised("Not in use"))
+            if (!pref.NotifyNewBonjourSound.isEmpty() &&
+                pref.NotifyNewBonjourSound != localised("Not in use"))
                 gSND::PlaySystemSound(pref.NotifyNewBonjourSound);
         });
     };
@@ -248,7 +251,8 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<vo
         // The peer waits for the write: it is done in the event loop's next turn, shared only with
         // the notes read in this one, not after the write-behind window.
         QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"), [] { zOrovGlobals::zOrovSaveWaitingNow(); });
+            gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/Save"),
+                            [] { zOrovGlobals::zOrovSaveWaitingNow(); });
         });
         return SaveResult::Pending;
     }

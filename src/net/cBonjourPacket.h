@@ -55,8 +55,8 @@ public:
     QString themeattributes() const { return m_themeattributes; }
     QString alarm() const { return m_alarm; }
 
-    static QByteArray acceptAnswer();  // "<root><result>ok</result></root>"
-    static QByteArray refuseAnswer();  // "<root><result>blacklist</result></root>"
+    static QByteArray acceptAnswer(); // "<root><result>ok</result></root>"
+    static QByteArray refuseAnswer(); // "<root><result>blacklist</result></root>"
     static int longestAnswer();
     // 0 for the accept answer, 3 for the refusal (letter case ignored), -1 for anything else.
     static int answerOf(const QByteArray &received);

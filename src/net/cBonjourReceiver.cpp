@@ -141,7 +141,8 @@ void cBonjourReceiver::DoCommand(const QByteArray &text)
             self->drop(Closed::NotStored);
     };
     auto holder = std::make_shared<QString>();
-    switch (packet.Save(&id, [written, holder](bool ok) { written(*holder, ok); }, m_address)) {
+    switch (packet.Save(
+        &id, [written, holder](bool ok) { written(*holder, ok); }, m_address)) {
     case cBonjourPacket::SaveResult::Stored:
         answer(cBonjourPacket::acceptAnswer());
         if (!id.isEmpty()) // storing off (the test peer) stores nothing

@@ -19,13 +19,13 @@ public:
     // Why a connection was closed without an answer.
     enum class Closed
     {
-        NotAPacket,   // the first bytes are not "<root>"
-        TooLarge,     // the request passed its limit
-        Idle,         // nothing arrived for too long
-        BadPacket,    // not a packet that can be stored
-        NotStored,    // storing failed
-        Crowded,      // the limits of open connections or buffered bytes
-        PeerClosed    // the peer went before the request was whole
+        NotAPacket, // the first bytes are not "<root>"
+        TooLarge,   // the request passed its limit
+        Idle,       // nothing arrived for too long
+        BadPacket,  // not a packet that can be stored
+        NotStored,  // storing failed
+        Crowded,    // the limits of open connections or buffered bytes
+        PeerClosed  // the peer went before the request was whole
     };
 
     cBonjourReceiver(QTcpSocket *socket, QObject *parent);

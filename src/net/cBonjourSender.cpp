@@ -18,9 +18,8 @@ cBonjourSender::cBonjourSender(cBonjourCommunicator *parent, quint32 number, con
     // spend waiting for it.
     m_request = Packet->Xml2Packet();
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        end(m_connected ? gBonjour::kDeliveryNoAnswer : gBonjour::kDeliveryNotFound);
-    });
+    connect(&m_deadline, &QTimer::timeout, this,
+            [this] { end(m_connected ? gBonjour::kDeliveryNoAnswer : gBonjour::kDeliveryNotFound); });
     connect(this, &QTcpSocket::connected, this, &cBonjourSender::Event_Connected);
     connect(this, &QTcpSocket::readyRead, this, &cBonjourSender::Event_DataAvailable);
     connect(this, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {

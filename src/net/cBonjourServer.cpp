@@ -194,7 +194,8 @@ void cBonjourServer::logClosure(int reason, const QString &address)
     LogEntry &entry = m_logged[key];
     entry.since.start();
     entry.suppressed = 0;
-    QString line = QStringLiteral("Local network: closed a connection from %1 (%2)").arg(address, reasonText(reason));
+    QString line =
+        QStringLiteral("Local network: closed a connection from %1 (%2)").arg(address, reasonText(reason));
     if (earlier > 0)
         line += QStringLiteral(", and %1 more since the last report").arg(earlier);
     gApp::gAppLogInfo(lcNet(), line);

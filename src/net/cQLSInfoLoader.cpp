@@ -92,10 +92,10 @@ QStringList cQLSInfoLoader::probeAddresses()
 {
     QStringList out;
     const QString custom = qEnvironmentVariable("QUILLET_PROBE_ADDRESSES");
-    const QStringList given = custom.isEmpty() ? QStringList{QStringLiteral("9.9.9.9"), QStringLiteral("1.1.1.1"),
-                                                             QStringLiteral("8.8.8.8"),
-                                                             QStringLiteral("208.67.222.222")}
-                                               : custom.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList given = custom.isEmpty()
+                                  ? QStringList{QStringLiteral("9.9.9.9"), QStringLiteral("1.1.1.1"),
+                                                QStringLiteral("8.8.8.8"), QStringLiteral("208.67.222.222")}
+                                  : custom.split(QLatin1Char(','), Qt::SkipEmptyParts);
     // Only IPv4 literals reach the ping command, as arguments.
     for (const QString &text : given) {
         QHostAddress address;
@@ -151,7 +151,10 @@ void cQLSInfoLoader::probe(int index)
         finishRun(); // nothing answered: every value stays
         return;
     }
-    setStep(QStringLiteral("probe %1 of %2 (ping %3)").arg(index + 1).arg(m_probes.size()).arg(m_probes.at(index)));
+    setStep(QStringLiteral("probe %1 of %2 (ping %3)")
+                .arg(index + 1)
+                .arg(m_probes.size())
+                .arg(m_probes.at(index)));
     auto *ping = new QProcess(this);
     m_ping = ping;
     ping->setProcessChannelMode(QProcess::MergedChannels);
@@ -213,9 +216,10 @@ void cQLSInfoLoader::fetchFrom(int index, int site)
         if (m_body.size() > kMaxText) {
             m_overLimit = true;
             m_body.clear();
-            gApp::gAppLogInfo(lcNet(), QStringLiteral("Server information: %1 is longer than %2 bytes, not used")
-                               .arg(reply->url().toString())
-                               .arg(kMaxText));
+            gApp::gAppLogInfo(lcNet(),
+                              QStringLiteral("Server information: %1 is longer than %2 bytes, not used")
+                                  .arg(reply->url().toString())
+                                  .arg(kMaxText));
             reply->abort();
         }
     });

@@ -104,9 +104,9 @@ private:
     QNetworkAccessManager m_network;
     QPointer<QProcess> m_ping;
     QPointer<QNetworkReply> m_reply;
-    QByteArray m_body;     // of the fetch under way
+    QByteArray m_body; // of the fetch under way
     bool m_overLimit = false;
-    QTimer m_deadline;     // the whole fetch of one text, however slowly its bytes come
+    QTimer m_deadline; // the whole fetch of one text, however slowly its bytes come
 
     bool m_IPOK = false;
     QString m_IPAddress;

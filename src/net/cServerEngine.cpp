@@ -159,8 +159,9 @@ qint64 cServerEngine::put(const QString &command, const QString &value)
         }
         ticket = m_nextTicket++;
         m_live.insert(ticket);
-        gApp::gAppLogDebug(lcNet(), m_profile.module + QStringLiteral(": queued ") + command + QStringLiteral(" (") +
-                       QString::number(value.toUtf8().size()) + QStringLiteral(" bytes)"));
+        gApp::gAppLogDebug(lcNet(), m_profile.module + QStringLiteral(": queued ") + command +
+                                        QStringLiteral(" (") + QString::number(value.toUtf8().size()) +
+                                        QStringLiteral(" bytes)"));
         if (!m_hasRunner) {
             answerLater(ticket, false, 2001);
             return;
@@ -398,8 +399,10 @@ void cServerEngine::beginConnect()
 void cServerEngine::step()
 {
     gApp::gAppGuard(m_profile.runner + QStringLiteral("/E/Action"), [this] {
-        if (m_running && m_phase != Phase::Idle && m_phase != Phase::Armed && overTicks(m_runStart, m_runTicks)) {
-            gApp::gAppLogInfo(lcNet(), m_profile.runner + QStringLiteral(": run over its time limit, connection closed"));
+        if (m_running && m_phase != Phase::Idle && m_phase != Phase::Armed &&
+            overTicks(m_runStart, m_runTicks)) {
+            gApp::gAppLogInfo(lcNet(), m_profile.runner +
+                                           QStringLiteral(": run over its time limit, connection closed"));
             if (m_error < 200)
                 m_error = 2003;
             finishRun();
@@ -411,8 +414,7 @@ void cServerEngine::step()
             const Phase before = m_phase;
             switch (m_phase) {
             case Phase::Idle:
-            case Phase::Armed:
-                return;
+            case Phase::Armed: return;
             case Phase::AddressWait:
                 if (m_stopThread) {
                     m_error = 2001;
@@ -427,7 +429,8 @@ void cServerEngine::step()
                     if (m_registering) {
                         m_phase = Phase::Take;
                     } else {
-                        writePayload(m_profile.loginPayload(int(QDateTime::currentDateTime().offsetFromUtc())));
+                        writePayload(
+                            m_profile.loginPayload(int(QDateTime::currentDateTime().offsetFromUtc())));
                         m_runLoggedIn = true;
                         m_phase = Phase::LoginWait;
                         m_waitStart.start();
@@ -438,12 +441,11 @@ void cServerEngine::step()
                 }
                 break;
             case Phase::LoginWait:
-                if (m_flags[OKLogin] || m_error != 0 || m_stopThread || overTicks(m_waitStart, m_profile.loginTicks))
+                if (m_flags[OKLogin] || m_error != 0 || m_stopThread ||
+                    overTicks(m_waitStart, m_profile.loginTicks))
                     afterLogin();
                 break;
-            case Phase::Take:
-                takeCommand();
-                break;
+            case Phase::Take: takeCommand(); break;
             case Phase::ReplyWait:
                 if (completionHolds() || m_stopThread || overTicks(m_waitStart, m_profile.replyTicks))
                     m_phase = Phase::MarkWait;
@@ -587,8 +589,9 @@ void cServerEngine::takeCommand()
         return;
     }
     m_lastTick.start();
-    gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": sent ") + entry.command + QStringLiteral(" (") +
-                   QString::number(payload.size()) + QStringLiteral(" bytes)"));
+    gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": sent ") + entry.command +
+                                    QStringLiteral(" (") + QString::number(payload.size()) +
+                                    QStringLiteral(" bytes)"));
     const int f = flagOf(m_currentCommand);
     if (f >= 0)
         m_flags[f] = false; // a flag left from an earlier command must not read as this reply
@@ -612,7 +615,8 @@ void cServerEngine::writePayload(const QByteArray &payload)
     m_lastTick.start();
     const QByteArray word = payload.left(payload.indexOf(':'));
     gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": sent ") + QString::fromUtf8(word) +
-                   QStringLiteral(" (") + QString::number(payload.size()) + QStringLiteral(" bytes)"));
+                                    QStringLiteral(" (") + QString::number(payload.size()) +
+                                    QStringLiteral(" bytes)"));
 }
 
 void cServerEngine::leaveCommandLoop()
@@ -685,7 +689,8 @@ void cServerEngine::finishRun()
     m_phase = Phase::Idle;
     m_stepTimer.stop();
     m_soundNewNotes = false;
-    gApp::gAppLogDebug(lcNet(), m_profile.runner + QStringLiteral(": run ended, code ") + QString::number(m_error));
+    gApp::gAppLogDebug(lcNet(),
+                       m_profile.runner + QStringLiteral(": run ended, code ") + QString::number(m_error));
     emit runFinished();
     const auto waiters = std::exchange(m_stopWaiters, {});
     for (const auto &ended : waiters)

@@ -251,14 +251,14 @@ private:
     QElapsedTimer m_wireLogWindow;
     int m_wireLogLines = 0;
     qint64 m_wireLogLeftOut = 0;
-    int m_refusedRecords = 0;     // of the batch under way, logged once at its end
-    QString m_currentCommand;     // the command whose reply is awaited
+    int m_refusedRecords = 0; // of the batch under way, logged once at its end
+    QString m_currentCommand; // the command whose reply is awaited
     qint64 m_currentTicket = 0;
-    QList<Written> m_written;     // written, not yet answered
+    QList<Written> m_written; // written, not yet answered
     QList<qint64> m_takenUnwritten;
     bool m_putWhileClosing = false;
     bool m_rerunAfterFinish = false;
-    bool m_runLoggedIn = false;   // a sign-up's run skips the login
+    bool m_runLoggedIn = false;      // a sign-up's run skips the login
     bool m_runReachedServer = false; // the run's connection came up
     bool m_loginAnswered = false;    // the server answered the run's login
     bool m_addressReloaded = false;  // the run asked for the address again

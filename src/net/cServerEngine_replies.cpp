@@ -50,16 +50,17 @@ QString fieldsOf(const QStringList &fields, int first, int last)
 
 // The record with its third field, a moment in UTC ("yyyy-MM-dd HH:mm:ss"), replaced by what
 // convert makes of it. The zero date and a damaged text stay as they came.
-template <class Convert>
-QString withMomentField(const QString &record, Convert convert)
+template <class Convert> QString withMomentField(const QString &record, Convert convert)
 {
     QStringList fields = record.split(kSep);
     if (fields.size() < 3)
         return record;
-    const QDateTime utc = QDateTime::fromString(fields.at(2).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime utc =
+        QDateTime::fromString(fields.at(2).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!utc.isValid())
         return record;
-    fields[2] = convert(QDateTime(utc.date(), utc.time(), Qt::UTC)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    fields[2] =
+        convert(QDateTime(utc.date(), utc.time(), Qt::UTC)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return fields.join(kSep);
 }
 
@@ -146,7 +147,9 @@ bool cServerEngine::noteRecordForm(const QString &record)
     const qsizetype idEnd = record.indexOf(kSep);
     const qsizetype senderEnd = record.indexOf(kSep, idEnd + 1);
     return serverNoteId(record.left(idEnd)) &&
-           !CategoriesGlobals::CategoriesCleanName(record.mid(idEnd + 1, senderEnd - idEnd - 1)).trimmed().isEmpty();
+           !CategoriesGlobals::CategoriesCleanName(record.mid(idEnd + 1, senderEnd - idEnd - 1))
+                .trimmed()
+                .isEmpty();
 }
 
 int cServerEngine::peerCount(const QString &value)
@@ -161,7 +164,9 @@ bool cServerEngine::wireLogAllowed()
 {
     if (!m_wireLogWindow.isValid() || m_wireLogWindow.elapsed() >= 1000) {
         if (m_wireLogLeftOut > 0)
-            gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": %1 more received frames not logged").arg(m_wireLogLeftOut));
+            gApp::gAppLogDebug(
+                lcNet(), m_profile.connector +
+                             QStringLiteral(": %1 more received frames not logged").arg(m_wireLogLeftOut));
         m_wireLogWindow.start();
         m_wireLogLines = 0;
         m_wireLogLeftOut = 0;
@@ -178,13 +183,16 @@ void cServerEngine::logRefused()
 {
     if (m_refusedRecords == 0)
         return;
-    gApp::gAppLogInfo(lcNet(), m_profile.connector + QStringLiteral(": refused %1 received records of the wrong form").arg(m_refusedRecords));
+    gApp::gAppLogInfo(
+        lcNet(), m_profile.connector +
+                     QStringLiteral(": refused %1 received records of the wrong form").arg(m_refusedRecords));
     m_refusedRecords = 0;
 }
 
 void cServerEngine::closeOverLimit(const QString &what)
 {
-    gApp::gAppLogInfo(lcNet(), m_profile.connector + QStringLiteral(": ") + what + QStringLiteral(", connection closed"));
+    gApp::gAppLogInfo(lcNet(), m_profile.connector + QStringLiteral(": ") + what +
+                                   QStringLiteral(", connection closed"));
     Notes.clear();
     SyncNotes.clear();
     m_batchBytes = 0;
@@ -269,7 +277,8 @@ void cServerEngine::DoCommand(const QByteArray &payload)
         // no more than a look at each.
         if (payload.size() == 5 && qstrnicmp(payload.constData(), "hello", 5) == 0) {
             if (lcNet().isDebugEnabled() && wireLogAllowed())
-                gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": received hello (5 bytes)"));
+                gApp::gAppLogDebug(lcNet(),
+                                   m_profile.connector + QStringLiteral(": received hello (5 bytes)"));
             return;
         }
         const QString text = QString::fromUtf8(payload);
@@ -279,7 +288,8 @@ void cServerEngine::DoCommand(const QByteArray &payload)
         const QString value = eq < 0 ? QString() : text.mid(eq + 1);
         if (lcNet().isDebugEnabled() && wireLogAllowed())
             gApp::gAppLogDebug(lcNet(), m_profile.connector + QStringLiteral(": received ") + key.left(40) +
-                                            QStringLiteral(" (") + QString::number(payload.size()) + QStringLiteral(" bytes)"));
+                                            QStringLiteral(" (") + QString::number(payload.size()) +
+                                            QStringLiteral(" bytes)"));
         // An unknown frame does nothing either.
         if (gText::gTextSame(key, QStringLiteral("hello")))
             return;
@@ -431,8 +441,9 @@ bool cServerEngine::reply(const QString &key, const QString &value)
 void cServerEngine::refreshHeldNote(const QString &value)
 {
     // Only a note that came from this server may be rewritten by it (the origin is part of the match).
-    const QString record = m_profile.refreshOffsetAtMoment ? completeRefreshNoteAtMoment(value)
-                                                           : iServerCompleteRefreshNote(value, m_secondsFromGMT);
+    const QString record = m_profile.refreshOffsetAtMoment
+                               ? completeRefreshNoteAtMoment(value)
+                               : iServerCompleteRefreshNote(value, m_secondsFromGMT);
     zOrovGlobals::zOrovSynchronizeOne(record, m_profile.origin);
     zOrovGlobals::zOrovSave();
     zOrovGlobals::zOrovPosition(true);
@@ -455,7 +466,8 @@ void cServerEngine::importNext()
         m_soundNewNotes = true;
         {
             const zOrovGlobals::ReceivedTogether together;
-            for (int taken = 0; !m_importing.isEmpty() && taken < kImportPart && part.elapsed() < kImportPartMs; ++taken) {
+            for (int taken = 0;
+                 !m_importing.isEmpty() && taken < kImportPart && part.elapsed() < kImportPartMs; ++taken) {
                 if (!iServerOpenWindow(m_importing.takeFirst()))
                     m_batchClean = false;
             }
@@ -519,7 +531,8 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         note.text = ServerCrypt::decode(field(fields, 5), note.sender, ownName, &readable);
         const QStringList parts = note.text.split(QLatin1Char('@'));
         if (parts.size() > 2 && gText::gTextSame(parts.at(1), QStringLiteral("DELIVERYREPORTOFLOCALNOTEID")))
-            note.text = QStringLiteral("Delivery report of:\n\n") + gArchive::gArchiveGetInfoDeliveryReport(parts.at(2));
+            note.text = QStringLiteral("Delivery report of:\n\n") +
+                        gArchive::gArchiveGetInfoDeliveryReport(parts.at(2));
 
         // The batch's end writes the notes file.
         const zOrovGlobals::ReceiveResult received = zOrovGlobals::zOrovReceive(note);
@@ -536,7 +549,8 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         const bool restyled = !gContacts::ContactsGetAcceptCategory(note.sender) ||
                               (!own && !gContacts::ContactsGetAcceptTheme(note.sender));
         if (restyled)
-            putInternal(QStringLiteral("changethemegroup"), received.id + kSep + received.theme + kSep + received.category);
+            putInternal(QStringLiteral("changethemegroup"),
+                        received.id + kSep + received.theme + kSep + received.category);
         clean = readable;
     });
     return clean;
@@ -548,7 +562,8 @@ void cServerEngine::iServerSyncNote(const QString &entry)
         const QString id = entry.section(kSep, 0, 0);
         if (!heldWithOrigin(id, m_profile.origin))
             return;
-        if (m_profile.syncComparesChecksum && entry.section(kSep, 1, 1) == zOrovGlobals::zOrovCRCGet(id, m_profile.origin)) {
+        if (m_profile.syncComparesChecksum &&
+            entry.section(kSep, 1, 1) == zOrovGlobals::zOrovCRCGet(id, m_profile.origin)) {
             zOrovGlobals::zOrovSynchronizeThemeGroup(id, entry.section(kSep, 2, 2), entry.section(kSep, 3, 3),
                                                      m_profile.origin);
             return;
@@ -566,5 +581,6 @@ QString cServerEngine::iServerCompleteRefreshNote(const QString &record, int sec
 {
     if (record.isEmpty())
         return QString();
-    return withMomentField(record, [secondsFromGMT](const QDateTime &utc) { return utc.addSecs(secondsFromGMT).toUTC(); });
+    return withMomentField(
+        record, [secondsFromGMT](const QDateTime &utc) { return utc.addSecs(secondsFromGMT).toUTC(); });
 }

@@ -12,13 +12,16 @@ cUserListRequest::cUserListRequest(QObject *parent) : QTcpSocket(parent)
         gApp::gAppLogInfo(lcNet(), QStringLiteral("Sub-server user list: no data for a while, closed"));
         end();
     });
-    connect(this, &QTcpSocket::connected, this,
-            [this] { gApp::gAppGuard(QStringLiteral("cUserListRequest/E/Connected"), [this] { Event_Connected(); }); });
-    connect(this, &QTcpSocket::readyRead, this, [this] {
-        gApp::gAppGuard(QStringLiteral("cUserListRequest/E/DataAvailable"), [this] { Event_DataAvailable(); });
+    connect(this, &QTcpSocket::connected, this, [this] {
+        gApp::gAppGuard(QStringLiteral("cUserListRequest/E/Connected"), [this] { Event_Connected(); });
     });
-    connect(this, &QTcpSocket::errorOccurred, this,
-            [this] { gApp::gAppGuard(QStringLiteral("cUserListRequest/E/Error"), [this] { Event_Error(); }); });
+    connect(this, &QTcpSocket::readyRead, this, [this] {
+        gApp::gAppGuard(QStringLiteral("cUserListRequest/E/DataAvailable"),
+                        [this] { Event_DataAvailable(); });
+    });
+    connect(this, &QTcpSocket::errorOccurred, this, [this] {
+        gApp::gAppGuard(QStringLiteral("cUserListRequest/E/Error"), [this] { Event_Error(); });
+    });
 }
 
 cUserListRequest::~cUserListRequest() = default;

@@ -110,17 +110,19 @@ void gBonjourNotAvailable(Cause cause)
     State &s = state();
     // Told once a run, whoever asked; again only after a registration worked in between.
     if (s.failureShown) {
-        gApp::gAppLogInfo(lcNet(), cause == Cause::User
-                                       ? QStringLiteral("Local network: the asked-for registration failed again.")
-                                       : QStringLiteral("Local network: registration failed again."));
+        gApp::gAppLogInfo(lcNet(),
+                          cause == Cause::User
+                              ? QStringLiteral("Local network: the asked-for registration failed again.")
+                              : QStringLiteral("Local network: registration failed again."));
         return;
     }
     s.failureShown = true;
     gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourNotAvailable"), [] {
-        gAlert::message(gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("Bonjour registering failed")),
-                        gApp::gAppLocalizeGet(QStringLiteral(
-                            "The minimum requirements using this protocol are OS X 10.2 and a connection to a "
-                            "local network.")));
+        gAlert::message(
+            gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("Bonjour registering failed")),
+            gApp::gAppLocalizeGet(QStringLiteral(
+                "The minimum requirements using this protocol are OS X 10.2 and a connection to a "
+                "local network.")));
     });
 }
 
@@ -322,7 +324,8 @@ void gBonjourBrowse()
         const qsizetype before = s.BonjourUsers.size();
         s.BonjourUsers.removeIf([](const QString &entry) {
             QHostAddress address;
-            return !address.setAddress(field(entry, 4)) || address.protocol() != QAbstractSocket::IPv4Protocol;
+            return !address.setAddress(field(entry, 4)) ||
+                   address.protocol() != QAbstractSocket::IPv4Protocol;
         });
         if (s.BonjourUsers.size() != before)
             stamp();
@@ -375,8 +378,8 @@ void gBonjourListen()
                                          ? 105
                                          : 100 + int(s.BonjourServer->serverError());
                     gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: cannot listen on port %1: %2")
-                                       .arg(limits().port)
-                                       .arg(s.BonjourServer->errorString()));
+                                                   .arg(limits().port)
+                                                   .arg(s.BonjourServer->errorString()));
                     gAlert::message(gAlert::Icon::Warning,
                                     gApp::gAppLocalizeGet(QStringLiteral("Bonjour Listening Error")) +
                                         QLatin1Char(' ') + QString::number(code));
@@ -388,12 +391,24 @@ void gBonjourListen()
 void gBonjourConnectPoints()
 {
     ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.gBonjourInit = [] { gBonjourInit(); };
-    p.gBonjourRegister = [] { gBonjourRegister(Cause::Automatic); };
-    p.gBonjourRegisterRetry = [] { gBonjourRegister(Cause::Automatic); };
-    p.gBonjourUnregister = [] { gBonjourUnregister(); };
-    p.gBonjourBrowse = [] { gBonjourBrowse(); };
-    p.gBonjourRegistered = [] { return BonjourRegistered(); };
+    p.gBonjourInit = [] {
+        gBonjourInit();
+    };
+    p.gBonjourRegister = [] {
+        gBonjourRegister(Cause::Automatic);
+    };
+    p.gBonjourRegisterRetry = [] {
+        gBonjourRegister(Cause::Automatic);
+    };
+    p.gBonjourUnregister = [] {
+        gBonjourUnregister();
+    };
+    p.gBonjourBrowse = [] {
+        gBonjourBrowse();
+    };
+    p.gBonjourRegistered = [] {
+        return BonjourRegistered();
+    };
 }
 
 bool BonjourRegistered()
@@ -472,9 +487,9 @@ QString peerEntry(const QString &name, const QString &type, const QString &domai
     const auto part = [](const QStringList &list, int index) {
         return index < list.size() ? fieldText(list.at(index)) : QString();
     };
-    return QStringList{part(parts, 0),        fieldText(type),   fieldText(domain),
-                       ip,                    QString::number(port), part(texts, 0),
-                       part(texts, 1),        part(parts, 1),    part(parts, 2)}
+    return QStringList{part(parts, 0),        fieldText(type), fieldText(domain), ip,
+                       QString::number(port), part(texts, 0),  part(texts, 1),    part(parts, 1),
+                       part(parts, 2)}
         .join(QLatin1Char('|'));
 }
 

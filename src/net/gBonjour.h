@@ -20,9 +20,9 @@ enum class Cause
 
 // Results of a delivery (deliveryEnded, BonjourError).
 constexpr qint32 kDeliveryAccepted = 0;
-constexpr qint32 kDeliveryRefused = 3;      // the peer has the sender on its blacklist
-constexpr qint32 kDeliveryNotFound = 2001;  // no connection could be made
-constexpr qint32 kDeliveryNoAnswer = 2003;  // connected, but no valid answer in time
+constexpr qint32 kDeliveryRefused = 3;     // the peer has the sender on its blacklist
+constexpr qint32 kDeliveryNotFound = 2001; // no connection could be made
+constexpr qint32 kDeliveryNoAnswer = 2003; // connected, but no valid answer in time
 
 // The service's type, and the port every copy listens on.
 QString serviceType(); // "_quillet._tcp."
@@ -78,12 +78,12 @@ struct Limits
 {
     quint16 port = kDefaultPort;
     qint64 maxRequestBytes = 1024 * 1024;
-    int idleMs = 30000;                 // a connection silent this long is closed
-    int perAddress = 5;                 // open connections from one address
-    int total = 256;                    // open connections in all
+    int idleMs = 30000; // a connection silent this long is closed
+    int perAddress = 5; // open connections from one address
+    int total = 256;    // open connections in all
     qint64 maxBufferedBytes = 16 * 1024 * 1024;
-    int deliveryDeadlineMs = 8000;      // from the start of a delivery's connection to a result
-    QString host;                       // the host the service is published on; empty: this machine
+    int deliveryDeadlineMs = 8000; // from the start of a delivery's connection to a result
+    QString host;                  // the host the service is published on; empty: this machine
 };
 Limits &limits();
 

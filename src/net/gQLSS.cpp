@@ -34,8 +34,8 @@ State &state()
 bool usableAddress(const QString &address)
 {
     QHostAddress parsed;
-    return parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv4Protocol
-           && parsed != QHostAddress(QHostAddress::AnyIPv4);
+    return parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv4Protocol &&
+           parsed != QHostAddress(QHostAddress::AnyIPv4);
 }
 
 void dropResolver(const QString &instance)
@@ -113,12 +113,13 @@ void gQLSSServiceFound(const QString &instance, const QString &type, const QStri
         return;
     auto *resolver = new DnsServiceDiscovery(QCoreApplication::instance());
     state().resolvers.insert(instance, resolver);
-    QObject::connect(resolver, &DnsServiceDiscovery::resolved, resolver,
-                     [instance, type, domain](const QString &address, quint16 port, const QString &text,
-                                              const QString &) {
-                         gQLSSServiceResolved(instance, type, domain, address, port, text);
-                     });
-    QObject::connect(resolver, &DnsServiceDiscovery::failed, resolver, [instance] { dropResolver(instance); });
+    QObject::connect(
+        resolver, &DnsServiceDiscovery::resolved, resolver,
+        [instance, type, domain](const QString &address, quint16 port, const QString &text, const QString &) {
+            gQLSSServiceResolved(instance, type, domain, address, port, text);
+        });
+    QObject::connect(resolver, &DnsServiceDiscovery::failed, resolver,
+                     [instance] { dropResolver(instance); });
     if (!resolver->resolve(instance, type, domain))
         dropResolver(instance);
 }

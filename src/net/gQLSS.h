@@ -14,10 +14,10 @@ namespace gQLSS {
 // nothing.
 struct Entry
 {
-    QString name;     // server name (instance name part 1)
+    QString name; // server name (instance name part 1)
     QString type;
     QString domain;
-    QString address;  // IPv4 of the host's A record
+    QString address; // IPv4 of the host's A record
     int port = 0;
     QString txt1;
     QString txt2;

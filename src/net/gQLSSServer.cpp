@@ -30,7 +30,8 @@ const QChar kSep(4);
 bool addressUsable(const QString &address, int port)
 {
     QHostAddress parsed;
-    return parsed.setAddress(address) && parsed != QHostAddress(QHostAddress::AnyIPv4) && port >= 1 && port <= 65535;
+    return parsed.setAddress(address) && parsed != QHostAddress(QHostAddress::AnyIPv4) && port >= 1 &&
+           port <= 65535;
 }
 
 ServerProfile subServerProfile()
@@ -41,23 +42,37 @@ ServerProfile subServerProfile()
     p.connector = QStringLiteral("cQLSSConnector");
     p.origin = QStringLiteral("L");
     p.transport = gContacts::Transport::SubServer;
-    p.gate = [] { return gQLSServerHasAccount(); };
+    p.gate = [] {
+        return gQLSServerHasAccount();
+    };
     // The own name on the sub-server is its account, never the online one.
-    p.ownName = [] { return gPreferences::gPref().SubServerUserName; };
-    p.addressKnown = [] { return addressUsable(gQLSS::gQLSSGetAddress(), gQLSS::gQLSSGetPort()); };
-    p.address = [] { return gQLSS::gQLSSGetAddress(); };
-    p.port = [] { return gQLSS::gQLSSGetPort(); };
+    p.ownName = [] {
+        return gPreferences::gPref().SubServerUserName;
+    };
+    p.addressKnown = [] {
+        return addressUsable(gQLSS::gQLSSGetAddress(), gQLSS::gQLSSGetPort());
+    };
+    p.address = [] {
+        return gQLSS::gQLSSGetAddress();
+    };
+    p.port = [] {
+        return gQLSS::gQLSSGetPort();
+    };
     // No sub-server found: nothing to tell beyond the code 2001 the run leaves.
     p.noConnectionMessage = [] {
-        gApp::gAppLogInfo(lcNet(), QStringLiteral("Sub-server client: the chosen sub-server was not found on the network"));
+        gApp::gAppLogInfo(
+            lcNet(), QStringLiteral("Sub-server client: the chosen sub-server was not found on the network"));
     };
-    p.passwordMissing = [] { return gPreferences::gPref().SubServerPassword.isEmpty(); };
+    p.passwordMissing = [] {
+        return gPreferences::gPref().SubServerPassword.isEmpty();
+    };
     p.noPasswordMessage = [] {
-        gQLSServerErrorDialog(gApp::gAppLocalizeGet(QStringLiteral("Password not kept")),
-                              gApp::gAppLocalizeGet(QStringLiteral(
-                                  "The password of your sub-server account was not kept (the system keyring did "
-                                  "not store it), so Quillet did not log in. Type it again on the QuilletSubServer "
-                                  "page of the server settings.")));
+        gQLSServerErrorDialog(
+            gApp::gAppLocalizeGet(QStringLiteral("Password not kept")),
+            gApp::gAppLocalizeGet(QStringLiteral(
+                "The password of your sub-server account was not kept (the system keyring did "
+                "not store it), so Quillet did not log in. Type it again on the QuilletSubServer "
+                "page of the server settings.")));
         if (const auto &show = ConnectionPoints::points().showServerConfigPage)
             show(QStringLiteral("QuilletSubServer"));
     };
@@ -75,15 +90,17 @@ ServerProfile subServerProfile()
         return QByteArray("login:3.1=") + cleaned.join(kSep).toUtf8().toBase64();
     };
     // Spelt out as QString: a deduced return type would keep a string builder over a temporary.
-    p.titlePrefix = []() -> QString { return gPreferences::gPref().SubServerName + QStringLiteral(": "); };
+    p.titlePrefix = []() -> QString {
+        return gPreferences::gPref().SubServerName + QStringLiteral(": ");
+    };
     const QString version = QStringLiteral("3.1");
-    for (const char *word : {"getnotes", "putnote", "deletenote", "deleteallnotes", "register", "deleteallloadednotes",
-                             "newpassword", "newcontact", "changenote", "synchronize", "refreshnote", "putsms",
-                             "changethemegroup"})
+    for (const char *word : {"getnotes", "putnote", "deletenote", "deleteallnotes", "register",
+                             "deleteallloadednotes", "newpassword", "newcontact", "changenote", "synchronize",
+                             "refreshnote", "putsms", "changethemegroup"})
         p.requestVersions.insert(QString::fromLatin1(word), version);
-    for (const char *word : {"register", "login", "newpassword", "newcontact", "notecount", "note", "syncnotecount",
-                             "syncnote", "refreshnote", "putnote", "putsms", "changenote", "changethemegroup",
-                             "deletenote", "deleteallnotes", "deleteallloadednotes"})
+    for (const char *word : {"register", "login", "newpassword", "newcontact", "notecount", "note",
+                             "syncnotecount", "syncnote", "refreshnote", "putnote", "putsms", "changenote",
+                             "changethemegroup", "deletenote", "deleteallnotes", "deleteallloadednotes"})
         p.replyKeys.insert(QString::fromLatin1(word) + QStringLiteral(":3.1"), QString::fromLatin1(word));
     p.loginKey = QStringLiteral("login:3.1");
     p.creditsKey.clear();
@@ -127,15 +144,33 @@ cServerEngine *gQLSServerEngine()
 void gQLSServerInstallPoints()
 {
     ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.gQLSServerInit = [] { gQLSServerInit(); };
-    p.gQLSServerQuit = [] { gQLSServerQuit(); };
-    p.gQLSServerCheck = [] { gQLSServerCheck(false); };
-    p.gQLSServerUserCheck = [] { gQLSServerCheck(true); };
-    p.gQLSServerCommunicatorRunning = [] { return gQLSServerCommunicatorRunning(); };
-    p.gQLSServerStopRun = [](std::function<void()> ended) { gQLSServerEngine()->stopRun(std::move(ended)); };
-    p.gQLSSInit = [] { gQLSS::gQLSSInit(); };
-    p.gQLSSBrowse = [] { gQLSS::gQLSSBrowse(); };
-    p.gQLSSGetAddress = [] { return gQLSS::gQLSSGetAddress(); };
+    p.gQLSServerInit = [] {
+        gQLSServerInit();
+    };
+    p.gQLSServerQuit = [] {
+        gQLSServerQuit();
+    };
+    p.gQLSServerCheck = [] {
+        gQLSServerCheck(false);
+    };
+    p.gQLSServerUserCheck = [] {
+        gQLSServerCheck(true);
+    };
+    p.gQLSServerCommunicatorRunning = [] {
+        return gQLSServerCommunicatorRunning();
+    };
+    p.gQLSServerStopRun = [](std::function<void()> ended) {
+        gQLSServerEngine()->stopRun(std::move(ended));
+    };
+    p.gQLSSInit = [] {
+        gQLSS::gQLSSInit();
+    };
+    p.gQLSSBrowse = [] {
+        gQLSS::gQLSSBrowse();
+    };
+    p.gQLSSGetAddress = [] {
+        return gQLSS::gQLSSGetAddress();
+    };
 }
 
 // ---- start, stop and prompts ----
@@ -146,11 +181,21 @@ namespace {
 // program is loaded.
 [[maybe_unused]] const bool kNoteServerCalls = [] {
     NoteServers::Client &calls = NoteServers::subServer();
-    calls.commandPut = [](auto &&...args) { return gQLSServerCommandPut(args...); };
-    calls.deleteNote = [](auto &&...args) { return gQLSServerDeleteNote(args...); };
-    calls.soundNewNotes = [](auto &&...args) { return gQLSServerSoundNewNotes(args...); };
-    calls.cryptEncode = [](auto &&...args) { return gQLSServerCryptEncode(args...); };
-    calls.cryptDecode = [](auto &&...args) { return gQLSServerCryptDecode(args...); };
+    calls.commandPut = [](auto &&...args) {
+        return gQLSServerCommandPut(args...);
+    };
+    calls.deleteNote = [](auto &&...args) {
+        return gQLSServerDeleteNote(args...);
+    };
+    calls.soundNewNotes = [](auto &&...args) {
+        return gQLSServerSoundNewNotes(args...);
+    };
+    calls.cryptEncode = [](auto &&...args) {
+        return gQLSServerCryptEncode(args...);
+    };
+    calls.cryptDecode = [](auto &&...args) {
+        return gQLSServerCryptDecode(args...);
+    };
     return true;
 }();
 
@@ -207,7 +252,8 @@ void gQLSServerDeleteNote(const QString &id)
         }
         // The note that came from this server, where it holds one: another server's note may bear
         // the identifier.
-        zOrovGlobals::zOrovDeleteOne(id, true, zOrovGlobals::zOrovIsSubServerNote(id) ? QStringLiteral("L") : QString());
+        zOrovGlobals::zOrovDeleteOne(
+            id, true, zOrovGlobals::zOrovIsSubServerNote(id) ? QStringLiteral("L") : QString());
     });
 }
 
@@ -300,10 +346,10 @@ bool gQLSServerCommunicatorRunning()
     return gQLSServerEngine()->running();
 }
 
-#define QUILLET_SUBSERVER_FLAG(name)                                                                          \
-    bool gQLSServer##name()                                                                                   \
-    {                                                                                                         \
-        return gQLSServerEngine()->flag(cServerEngine::name);                                                  \
+#define QUILLET_SUBSERVER_FLAG(name)                                                                         \
+    bool gQLSServer##name()                                                                                  \
+    {                                                                                                        \
+        return gQLSServerEngine()->flag(cServerEngine::name);                                                \
     }
 QUILLET_SUBSERVER_FLAG(OKLogin)
 QUILLET_SUBSERVER_FLAG(OKRegister)

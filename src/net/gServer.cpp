@@ -48,9 +48,15 @@ ServerProfile onlineProfile()
     p.connector = QStringLiteral("cServerConnector");
     p.origin = QStringLiteral("S");
     p.transport = gContacts::Transport::Server;
-    p.gate = [] { return iServerHasAccount(); };
-    p.ownName = [] { return gPreferences::gPref().UserName; };
-    p.addressKnown = [] { return iServerConnectionIsOpen(); };
+    p.gate = [] {
+        return iServerHasAccount();
+    };
+    p.ownName = [] {
+        return gPreferences::gPref().UserName;
+    };
+    p.addressKnown = [] {
+        return iServerConnectionIsOpen();
+    };
     p.address = [] {
         const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
         return loader ? loader->IPAddress() : QString();
@@ -70,18 +76,22 @@ ServerProfile onlineProfile()
         const bool ppp = gPreferences::gPref().PPPConnection;
         iServerErrorDialog(
             gApp::gAppLocalizeGet(ppp ? QStringLiteral("PPP Connect") : QStringLiteral("Internet Connect")),
-            gApp::gAppLocalizeGet(ppp ? QStringLiteral("There is no valid PPP connection to check QuilletServer. "
-                                                       "You have make a connection manually.")
-                                      : QStringLiteral("There is no valid internetconnection to check "
-                                                       "QuilletServer.")));
+            gApp::gAppLocalizeGet(
+                ppp ? QStringLiteral("There is no valid PPP connection to check QuilletServer. "
+                                     "You have make a connection manually.")
+                    : QStringLiteral("There is no valid internetconnection to check "
+                                     "QuilletServer.")));
     };
-    p.passwordMissing = [] { return gPreferences::gPref().Password.isEmpty(); };
+    p.passwordMissing = [] {
+        return gPreferences::gPref().Password.isEmpty();
+    };
     p.noPasswordMessage = [] {
-        iServerErrorDialog(gApp::gAppLocalizeGet(QStringLiteral("Password not kept")),
-                           gApp::gAppLocalizeGet(QStringLiteral(
-                               "The password of your QuilletServer account was not kept (the system keyring did "
-                               "not store it), so Quillet did not log in. Type it again on the QuilletServer page "
-                               "of the server settings.")));
+        iServerErrorDialog(
+            gApp::gAppLocalizeGet(QStringLiteral("Password not kept")),
+            gApp::gAppLocalizeGet(QStringLiteral(
+                "The password of your QuilletServer account was not kept (the system keyring did "
+                "not store it), so Quillet did not log in. Type it again on the QuilletServer page "
+                "of the server settings.")));
         if (const auto &show = ConnectionPoints::points().showServerConfigPage)
             show(QStringLiteral("QuilletServer"));
     };
@@ -95,7 +105,8 @@ ServerProfile onlineProfile()
                                     prefs.Password,
                                     QString::number(prefs.SaveOnServerDays),
                                     QString::number(secondsFromGMT),
-                                    QCoreApplication::applicationVersion() + language + QStringLiteral("3500"),
+                                    QCoreApplication::applicationVersion() + language +
+                                        QStringLiteral("3500"),
                                     QString(),
                                     gXml::gBoolean2YN(prefs.AllowReceiveConfirmation)};
         QStringList cleaned;
@@ -103,7 +114,9 @@ ServerProfile onlineProfile()
             cleaned << cServerEngine::cleanValue(field).remove(kSep);
         return QByteArray("login:3.0=") + cleaned.join(kSep).toUtf8().toBase64();
     };
-    p.titlePrefix = [] { return QString(); };
+    p.titlePrefix = [] {
+        return QString();
+    };
     p.loginFailureNote = [](int code) {
         return passwordRefused(code) ? gApp::gAppLocalizeGet(QStringLiteral(
                                            "Quillet no longer checks QuilletServer automatically. "
@@ -188,14 +201,30 @@ cServerEngine *iServerEngine()
 void iServerInstallPoints()
 {
     ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.makeInfoLoader = [] { return std::make_unique<cQLSInfoLoader>(); };
-    p.iServerInit = [] { iServerInit(); };
-    p.iServerQuit = [] { iServerQuit(); };
-    p.iServerCheck = [] { iServerCheck(false); };
-    p.iServerUserCheck = [] { iServerCheck(true); };
-    p.iServerSynchronize = [] { iServerSynchronize(); };
-    p.iServerCommunicatorRunning = [] { return iServerCommunicatorRunning(); };
-    p.iServerStopRun = [](std::function<void()> ended) { iServerStopRun(std::move(ended)); };
+    p.makeInfoLoader = [] {
+        return std::make_unique<cQLSInfoLoader>();
+    };
+    p.iServerInit = [] {
+        iServerInit();
+    };
+    p.iServerQuit = [] {
+        iServerQuit();
+    };
+    p.iServerCheck = [] {
+        iServerCheck(false);
+    };
+    p.iServerUserCheck = [] {
+        iServerCheck(true);
+    };
+    p.iServerSynchronize = [] {
+        iServerSynchronize();
+    };
+    p.iServerCommunicatorRunning = [] {
+        return iServerCommunicatorRunning();
+    };
+    p.iServerStopRun = [](std::function<void()> ended) {
+        iServerStopRun(std::move(ended));
+    };
 }
 
 // ---- start, stop and prompts ----
@@ -206,11 +235,21 @@ namespace {
 // program is loaded.
 [[maybe_unused]] const bool kNoteServerCalls = [] {
     NoteServers::Client &calls = NoteServers::online();
-    calls.commandPut = [](auto &&...args) { return iServerCommandPut(args...); };
-    calls.deleteNote = [](auto &&...args) { return iServerDeleteNote(args...); };
-    calls.soundNewNotes = [](auto &&...args) { return iServerSoundNewNotes(args...); };
-    calls.cryptEncode = [](auto &&...args) { return iServerCryptEncode(args...); };
-    calls.cryptDecode = [](auto &&...args) { return iServerCryptDecode(args...); };
+    calls.commandPut = [](auto &&...args) {
+        return iServerCommandPut(args...);
+    };
+    calls.deleteNote = [](auto &&...args) {
+        return iServerDeleteNote(args...);
+    };
+    calls.soundNewNotes = [](auto &&...args) {
+        return iServerSoundNewNotes(args...);
+    };
+    calls.cryptEncode = [](auto &&...args) {
+        return iServerCryptEncode(args...);
+    };
+    calls.cryptDecode = [](auto &&...args) {
+        return iServerCryptDecode(args...);
+    };
     return true;
 }();
 
@@ -290,7 +329,8 @@ void iServerDeleteNote(const QString &id)
         }
         // The note that came from this server, where it holds one: another server's note may bear
         // the identifier.
-        zOrovGlobals::zOrovDeleteOne(id, true, zOrovGlobals::zOrovIsServerNote(id) ? QStringLiteral("S") : QString());
+        zOrovGlobals::zOrovDeleteOne(id, true,
+                                     zOrovGlobals::zOrovIsServerNote(id) ? QStringLiteral("S") : QString());
     });
 }
 
@@ -415,10 +455,10 @@ int SecondsFromGMT()
     return iServerEngine()->secondsFromGMT();
 }
 
-#define QUILLET_SERVER_FLAG(name)                                                                             \
-    bool iServer##name()                                                                                      \
-    {                                                                                                         \
-        return iServerEngine()->flag(cServerEngine::name);                                                     \
+#define QUILLET_SERVER_FLAG(name)                                                                            \
+    bool iServer##name()                                                                                     \
+    {                                                                                                        \
+        return iServerEngine()->flag(cServerEngine::name);                                                   \
     }
 QUILLET_SERVER_FLAG(OKLogin)
 QUILLET_SERVER_FLAG(OKRegister)
@@ -521,7 +561,8 @@ QString iServerNotAllowedInUserNameFilter(const QString &text)
     out.reserve(text.size());
     for (const QChar ch : text) {
         const ushort c = ch.unicode();
-        const bool removed = c <= 47 || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 255);
+        const bool removed =
+            c <= 47 || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 255);
         if (!removed)
             out.append(ch);
     }

@@ -32,8 +32,7 @@ void cGroupNameValidator::fixup(QString &input) const
 
 cGroupNameDelegate::cGroupNameDelegate(QObject *parent)
     : QStyledItemDelegate(parent), m_look(new gLBoxDelegate(this))
-{
-}
+{}
 
 void cGroupNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const

@@ -18,7 +18,8 @@ cOptionsSheet::cOptionsSheet(const QString &name, const QSize &size) : QDialog(n
     setFixedSize(size);
     m_closeWindow = new QShortcut(QKeySequence::Close, this);
     connect(m_closeWindow, &QShortcut::activated, this, [this] {
-        gApp::gAppGuard(m_name + QStringLiteral("/E/_miCloseWindow_Action"), [this] { _miCloseWindow_Action(); });
+        gApp::gAppGuard(m_name + QStringLiteral("/E/_miCloseWindow_Action"),
+                        [this] { _miCloseWindow_Action(); });
     });
     gWindow::gWinInfoAppend(m_name);
 }
@@ -72,7 +73,8 @@ void cOptionsSheet::keyPressEvent(QKeyEvent *event)
     // Close window's key that the menu bar did not take (the sheet over a blocked window may not
     // reach it) still closes the sheet.
     if (!m_closeWindow && event->matches(QKeySequence::Close)) {
-        gApp::gAppGuard(m_name + QStringLiteral("/E/_miCloseWindow_Action"), [this] { _miCloseWindow_Action(); });
+        gApp::gAppGuard(m_name + QStringLiteral("/E/_miCloseWindow_Action"),
+                        [this] { _miCloseWindow_Action(); });
         event->accept();
         return;
     }

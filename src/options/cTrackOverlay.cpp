@@ -8,8 +8,9 @@
 #include <cstdlib>
 
 cTrackOverlay::cTrackOverlay(const QRect &screen, bool composited, const QImage &screenGrab, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::NoDropShadowWindowHint),
       m_origin(screen.topLeft()), m_composited(composited), m_grab(screenGrab)
 {
     setObjectName(QStringLiteral("cTrackOverlay"));
@@ -23,7 +24,8 @@ cTrackOverlay::cTrackOverlay(const QRect &screen, bool composited, const QImage 
 
 cTrackOverlay::~cTrackOverlay() = default;
 
-QImage cTrackOverlay::picture(const QSize &size, const QRect &signedArea, bool composited, const QImage &screenGrab)
+QImage cTrackOverlay::picture(const QSize &size, const QRect &signedArea, bool composited,
+                              const QImage &screenGrab)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -38,7 +38,8 @@ public:
     void MouseUp(const QPoint &position);
 
     // The overlay's picture for a signed area (relative to the overlay), veil and shape.
-    static QImage picture(const QSize &size, const QRect &signedArea, bool composited, const QImage &screenGrab);
+    static QImage picture(const QSize &size, const QRect &signedArea, bool composited,
+                          const QImage &screenGrab);
 
 signals:
     void ready();

@@ -40,8 +40,8 @@ QImage paint(const QRect &screen, const gLayers::LayerTable &table, const QStrin
         if (marked)
             p.fillPath(outline, QColor(170, 170, 170, 128));
         const QColor stroke = mode == Mode::Shape ? QColor(0, 0, 0)
-                              : marked           ? QColor(0, 0, 0, 255)
-                                                 : QColor(255, 255, 255, 128);
+                              : marked            ? QColor(0, 0, 0, 255)
+                                                  : QColor(255, 255, 255, 128);
         p.strokePath(outline, QPen(stroke, 4));
         p.setPen(mode == Mode::Shape ? QColor(0, 0, 0) : QColor(255, 255, 255));
         p.drawText(QPoint(area.left() + 31, area.top() + 49), name);
@@ -66,7 +66,8 @@ QImage picture(const QRect &screen, const gLayers::LayerTable &table, const QStr
     return paint(screen, table, selectedDesc, fontFamily, Mode::Picture);
 }
 
-QRegion shapeWithoutCompositor(const QRect &screen, const gLayers::LayerTable &table, const QString &fontFamily)
+QRegion shapeWithoutCompositor(const QRect &screen, const gLayers::LayerTable &table,
+                               const QString &fontFamily)
 {
     return cOverlayWindow::opaqueRegion(paint(screen, table, QString(), fontFamily, Mode::Shape));
 }

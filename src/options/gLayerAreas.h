@@ -18,7 +18,8 @@ namespace gLayerAreas {
 QImage picture(const QRect &screen, const gLayers::LayerTable &table, const QString &selectedDesc,
                const QString &fontFamily);
 // Where no compositor blends: the pixels of the outlines and names only (no translucent fill).
-QRegion shapeWithoutCompositor(const QRect &screen, const gLayers::LayerTable &table, const QString &fontFamily);
+QRegion shapeWithoutCompositor(const QRect &screen, const gLayers::LayerTable &table,
+                               const QString &fontFamily);
 
 // A text read as a number as the layer table's readers do: the number at its start, else 0.
 int number(const QString &text);

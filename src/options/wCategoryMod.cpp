@@ -80,7 +80,8 @@ void wCategoryMod::CreateControls()
     m_st[1]->setProperty("index", 1);
     m_st[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The sync flag rides with the row; the sheet never shows it.
-    cbSync = place(new QCheckBox(QStringLiteral("Sync"), this), this, QStringLiteral("cbSync"), 153, 78, 100, 20, 11);
+    cbSync = place(new QCheckBox(QStringLiteral("Sync"), this), this, QStringLiteral("cbSync"), 153, 78, 100,
+                   20, 11);
     cbSync->hide();
 
     setTabOrder(efDesc, pmLayer);
@@ -90,12 +91,10 @@ void wCategoryMod::CreateControls()
 
 void wCategoryMod::wireControls()
 {
-    connect(pbOK, &QPushButton::clicked, this, [this] {
-        gApp::gAppGuard(tagFor("pbOK_Action"), [this] { pbOK_Action(); });
-    });
-    connect(pbCancel, &QPushButton::clicked, this, [this] {
-        gApp::gAppGuard(tagFor("pbCancel_Action"), [this] { pbCancel_Action(); });
-    });
+    connect(pbOK, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(tagFor("pbOK_Action"), [this] { pbOK_Action(); }); });
+    connect(pbCancel, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(tagFor("pbCancel_Action"), [this] { pbCancel_Action(); }); });
 }
 
 void wCategoryMod::Event_Open()
@@ -121,8 +120,8 @@ void wCategoryMod::Init()
         doLayerPopup(row->text(1));
         cbSync->setChecked(row->data(2, Qt::CheckStateRole).toInt() == Qt::Checked);
         // The built-in category keeps its name: nothing would make it again.
-        efDesc->setReadOnly(row->text(0).compare(gApp::gAppLocalizeGet(QStringLiteral("Default")),
-                                                 Qt::CaseInsensitive) == 0);
+        efDesc->setReadOnly(
+            row->text(0).compare(gApp::gAppLocalizeGet(QStringLiteral("Default")), Qt::CaseInsensitive) == 0);
     }
     efDesc->setFocus();
     update();

@@ -205,23 +205,18 @@ void wLayerMod::CreateControls()
 
 void wLayerMod::wireControls()
 {
-    connect(pmPosition, &QComboBox::currentIndexChanged, this, [this] {
-        gApp::gAppGuard(tagFor("pmPosition_Change"), [this] { pmPosition_Change(); });
-    });
+    connect(pmPosition, &QComboBox::currentIndexChanged, this,
+            [this] { gApp::gAppGuard(tagFor("pmPosition_Change"), [this] { pmPosition_Change(); }); });
     for (QLineEdit *area : {efCoordLeft, efCoordTop, efCoordWidth, efCoordHeight})
         area->installEventFilter(this);
-    connect(bbTrack, &QPushButton::clicked, this, [this] {
-        gApp::gAppGuard(tagFor("bbTrack_Action"), [this] { bbTrack_Action(); });
-    });
-    connect(tmTracker, &QTimer::timeout, this, [this] {
-        gApp::gAppGuard(tagFor("tmTracker_Action"), [this] { tmTracker_Action(); });
-    });
-    connect(pbOK, &QPushButton::clicked, this, [this] {
-        gApp::gAppGuard(tagFor("pbOK_Action"), [this] { pbOK_Action(); });
-    });
-    connect(pbCancel, &QPushButton::clicked, this, [this] {
-        gApp::gAppGuard(tagFor("pbCancel_Action"), [this] { pbCancel_Action(); });
-    });
+    connect(bbTrack, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(tagFor("bbTrack_Action"), [this] { bbTrack_Action(); }); });
+    connect(tmTracker, &QTimer::timeout, this,
+            [this] { gApp::gAppGuard(tagFor("tmTracker_Action"), [this] { tmTracker_Action(); }); });
+    connect(pbOK, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(tagFor("pbOK_Action"), [this] { pbOK_Action(); }); });
+    connect(pbCancel, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(tagFor("pbCancel_Action"), [this] { pbCancel_Action(); }); });
 }
 
 void wLayerMod::sheetClosing()
@@ -350,8 +345,8 @@ void wLayerMod::pmPosition_Change()
     rbFillHor->setEnabled(mode == 1);
     rbFillVer->setEnabled(mode == 1);
     const bool free = mode == 3;
-    for (QWidget *w : std::initializer_list<QWidget *>{pmSort, efCoordLeft, efCoordTop, efCoordWidth, efCoordHeight,
-                                                       efBetweenHor, efBetweenVer, bbTrack})
+    for (QWidget *w : std::initializer_list<QWidget *>{pmSort, efCoordLeft, efCoordTop, efCoordWidth,
+                                                       efCoordHeight, efBetweenHor, efBetweenVer, bbTrack})
         w->setEnabled(!free);
     if (free) {
         // Free fills the main screen's free area.
@@ -453,9 +448,8 @@ void wLayerMod::bbTrack_Action()
     }
     auto *overlay = new cTrackOverlay(main, composited, grab, this);
     tracking = overlay;
-    connect(overlay, &cTrackOverlay::ready, this, [this] {
-        gApp::gAppGuard(tagFor("tmTracker_Action"), [this] { tmTracker_Action(); });
-    });
+    connect(overlay, &cTrackOverlay::ready, this,
+            [this] { gApp::gAppGuard(tagFor("tmTracker_Action"), [this] { tmTracker_Action(); }); });
     overlay->show();
     if (!overlay->isVisible()) {
         // No overlay on the screen: nothing to drag on.

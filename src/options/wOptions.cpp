@@ -54,12 +54,9 @@ struct PageInfo
 };
 
 constexpr PageInfo kPageInfo[wOptions::PageCount] = {
-    {"Layers", "tbiconlayersx.png"},
-    {"Categories", "tbiconcategoriesx.png"},
-    {"Themes", "tbiconthemesx.png"},
-    {"Abbreviations", "tbiconabbreviationsx.png"},
-    {"Contacts", "tbiconcontactsx.png"},
-    {"Groups", "tbicongroupsx.png"},
+    {"Layers", "tbiconlayersx.png"},     {"Categories", "tbiconcategoriesx.png"},
+    {"Themes", "tbiconthemesx.png"},     {"Abbreviations", "tbiconabbreviationsx.png"},
+    {"Contacts", "tbiconcontactsx.png"}, {"Groups", "tbicongroupsx.png"},
 };
 
 constexpr const char *kThemeSets[] = {"Aqua", "Bevel", "Border", "Candy", "Color"};
@@ -116,7 +113,9 @@ void wOptions::showWindow()
 
 void wOptions::wOptionsInit()
 {
-    ConnectionPoints::points().showOptions = [] { wOptions::showWindow(); };
+    ConnectionPoints::points().showOptions = [] {
+        wOptions::showWindow();
+    };
     CategoriesGlobals::CategoriesSetOptionsRefresh([] {
         if (!isOpen())
             return;
@@ -173,7 +172,7 @@ void wOptions::Layout()
     setMenuBar(MenuEN::instance()->newMenuBar(this));
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Options")));
     Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
-                                       [this] { return _miCloseWindow_Action(); });
+                                         [this] { return _miCloseWindow_Action(); });
 }
 
 QTreeWidget *wOptions::makeList(QWidget *page, const char *name, int columns, int rowHeight)
@@ -269,7 +268,8 @@ void wOptions::CreateControls()
                          gLBox::AlignLeft, 2);
 
     lbListContacts = makeList(m_pages[PageContacts], "lbListContacts", 13, 18);
-    gLBox::LBoxSetHeader(lbListContacts, 0, gApp::gAppLocalizeGet(QStringLiteral("Name")), gLBox::AlignLeft, 2);
+    gLBox::LBoxSetHeader(lbListContacts, 0, gApp::gAppLocalizeGet(QStringLiteral("Name")), gLBox::AlignLeft,
+                         2);
     bbDefault = new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Default")), m_pages[PageContacts]);
     bbDefault->setObjectName(QStringLiteral("bbDefault"));
     bbDefault->setFocusPolicy(Qt::NoFocus);
@@ -307,7 +307,7 @@ void wOptions::layoutPages()
 {
     for (int i = 0; i < PageCount; ++i) {
         const QSize size = m_pages[i]->size().isValid() && m_pages[i]->width() > 0 ? m_pages[i]->size()
-                                                                                    : QSize(kWidth, kHeight);
+                                                                                   : QSize(kWidth, kHeight);
         const int w = size.width();
         const int h = size.height();
         list(i)->setGeometry(20, 14, w - 40, h - 64);
@@ -332,10 +332,10 @@ void wOptions::tb_Open()
     m_pageButtons->setExclusive(true);
     for (int i = 0; i < PageCount; ++i) {
         const QString name = QLatin1String(kPageInfo[i].name);
-        QAction *button =
-            tb->Append(name, gApp::gAppLocalizeGet(name),
-                       QIcon(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QLatin1String(kPageInfo[i].icon), 0))),
-                       WindowToolbar::StyleToggleButton);
+        QAction *button = tb->Append(
+            name, gApp::gAppLocalizeGet(name),
+            QIcon(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QLatin1String(kPageInfo[i].icon), 0))),
+            WindowToolbar::StyleToggleButton);
         button->setData(name);
         m_pageButtons->addAction(button);
         *buttons[i] = button;
@@ -351,7 +351,8 @@ void wOptions::abbAction_Open()
         return;
     const QString caption = gApp::gAppLocalizeGet(QStringLiteral("Restore default themes"));
     for (const char *set : kThemeSets) {
-        QAction *item = gApp::gAppNewMenuItem(caption + QStringLiteral(": ") + QLatin1String(set), QString(), menu);
+        QAction *item =
+            gApp::gAppNewMenuItem(caption + QStringLiteral(": ") + QLatin1String(set), QString(), menu);
         // The set is told by the item's data, never by its (translated) text.
         item->setData(QLatin1String(set));
         menu->addAction(item);
@@ -360,36 +361,30 @@ void wOptions::abbAction_Open()
 
 void wOptions::wireControls()
 {
-    connect(tb, &WindowToolbar::Action, this, [this](QAction *item) {
-        gApp::gAppGuard(tagFor("tb_Action"), [&] { tb_Action(item); });
-    });
-    connect(pp, &QStackedWidget::currentChanged, this, [this] {
-        gApp::gAppGuard(tagFor("pp_Change"), [this] { pp_Change(); });
-    });
+    connect(tb, &WindowToolbar::Action, this,
+            [this](QAction *item) { gApp::gAppGuard(tagFor("tb_Action"), [&] { tb_Action(item); }); });
+    connect(pp, &QStackedWidget::currentChanged, this,
+            [this] { gApp::gAppGuard(tagFor("pp_Change"), [this] { pp_Change(); }); });
     for (int i = 0; i < PageCount; ++i) {
-        connect(m_abbAdd[i], &cAquaBevelButton::Pressed, this, [this, i] {
-            gApp::gAppGuard(tagFor("abbAdd_Pressed"), [&] { abbAdd_Pressed(i); });
-        });
-        connect(m_abbRemove[i], &cAquaBevelButton::Pressed, this, [this, i] {
-            gApp::gAppGuard(tagFor("abbRemove_Pressed"), [&] { abbRemove_Pressed(i); });
-        });
+        connect(m_abbAdd[i], &cAquaBevelButton::Pressed, this,
+                [this, i] { gApp::gAppGuard(tagFor("abbAdd_Pressed"), [&] { abbAdd_Pressed(i); }); });
+        connect(m_abbRemove[i], &cAquaBevelButton::Pressed, this,
+                [this, i] { gApp::gAppGuard(tagFor("abbRemove_Pressed"), [&] { abbRemove_Pressed(i); }); });
         QTreeWidget *l = list(i);
         connect(l, &QTreeWidget::itemPressed, this, [this, i, l](QTreeWidgetItem *item, int column) {
-            gApp::gAppGuard(tagFor("CellClick"), [&] { listCellClick(i, l->indexOfTopLevelItem(item), column); });
+            gApp::gAppGuard(tagFor("CellClick"),
+                            [&] { listCellClick(i, l->indexOfTopLevelItem(item), column); });
         });
-        connect(l, &QTreeWidget::itemDoubleClicked, this, [this, i] {
-            gApp::gAppGuard(tagFor("DoubleClick"), [&] { listDoubleClick(i); });
-        });
+        connect(l, &QTreeWidget::itemDoubleClicked, this,
+                [this, i] { gApp::gAppGuard(tagFor("DoubleClick"), [&] { listDoubleClick(i); }); });
     }
     connect(cbShowLayerRects, &QCheckBox::toggled, this, [this] {
         gApp::gAppGuard(tagFor("cbShowLayerRects_Action"), [this] { cbShowLayerRects_Action(); });
     });
-    connect(bbDefault, &QPushButton::clicked, this, [this] {
-        gApp::gAppGuard(tagFor("bbDefault_Action"), [this] { bbDefault_Action(); });
-    });
-    connect(abbDuplicate, &cAquaBevelButton::Pressed, this, [this] {
-        gApp::gAppGuard(tagFor("abbDuplicate_Pressed"), [this] { abbDuplicate_Pressed(); });
-    });
+    connect(bbDefault, &QPushButton::clicked, this,
+            [this] { gApp::gAppGuard(tagFor("bbDefault_Action"), [this] { bbDefault_Action(); }); });
+    connect(abbDuplicate, &cAquaBevelButton::Pressed, this,
+            [this] { gApp::gAppGuard(tagFor("abbDuplicate_Pressed"), [this] { abbDuplicate_Pressed(); }); });
     connect(abbAction, &cAquaBevelButton::MenuChanged, this, [this](QAction *item) {
         gApp::gAppGuard(tagFor("abbAction_MenuChanged"), [&] { abbAction_MenuChanged(item); });
     });
@@ -405,9 +400,8 @@ void wOptions::wireControls()
             gApp::gAppGuard(tagFor("lbListGroups_CellLostFocus"), [&] { groupsEditEnded(cancelled); });
         },
         Qt::QueuedConnection);
-    connect(gContacts::ContactsNotifier(), &cContactsNotifier::changed, this, [this] {
-        gApp::gAppGuard(tagFor("contactsChanged"), [this] { contactsChangedElsewhere(); });
-    });
+    connect(gContacts::ContactsNotifier(), &cContactsNotifier::changed, this,
+            [this] { gApp::gAppGuard(tagFor("contactsChanged"), [this] { contactsChangedElsewhere(); }); });
 }
 
 // ---- opening and closing ----
@@ -550,9 +544,10 @@ void wOptions::sortList(QTreeWidget *list) const
     items.reserve(list->topLevelItemCount());
     while (list->topLevelItemCount() > 0)
         items.append(list->takeTopLevelItem(0));
-    std::stable_sort(items.begin(), items.end(), [&collator](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
-        return collator.compare(a->text(0), b->text(0)) < 0;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [&collator](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+                         return collator.compare(a->text(0), b->text(0)) < 0;
+                     });
     list->addTopLevelItems(items);
 }
 
@@ -798,7 +793,8 @@ bool wOptions::eventFilter(QObject *watched, QEvent *event)
             if (index.isValid() && index.column() == 0) {
                 // The box column: switches the entry, keeps the selection.
                 if (event->type() == QEvent::MouseButtonPress)
-                    gApp::gAppGuard(tagFor("lbListAbbreviations_CellClick"), [&] { toggleAbbreviation(index.row()); });
+                    gApp::gAppGuard(tagFor("lbListAbbreviations_CellClick"),
+                                    [&] { toggleAbbreviation(index.row()); });
                 return true;
             }
         }

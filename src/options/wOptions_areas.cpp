@@ -53,6 +53,7 @@ void wOptions::doLayersVisualDraw()
         const QRect screen = overlay->geometry();
         const bool composited = cOverlayWindow::compositorRunning();
         overlay->setPicture(gLayerAreas::picture(screen, table, m_selectedDesc, font),
-                            composited ? QRegion() : gLayerAreas::shapeWithoutCompositor(screen, table, font));
+                            composited ? QRegion()
+                                       : gLayerAreas::shapeWithoutCompositor(screen, table, font));
     }
 }

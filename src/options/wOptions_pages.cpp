@@ -208,9 +208,11 @@ void wOptions::abbAction_MenuChanged(QAction *item)
     gAlert::Request request;
     request.icon = gAlert::Icon::Warning;
     request.message = gApp::gAppLocalizeGet(QStringLiteral("Restore default themes"));
-    request.explanation = gApp::gAppLocalizeGet(QStringLiteral(
-        "After pressing the restore-button, all available themes will be replaced with the default colorthemes."));
-    request.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Restore")), gApp::gAppLocalizeGet(QStringLiteral("Cancel"))};
+    request.explanation =
+        gApp::gAppLocalizeGet(QStringLiteral("After pressing the restore-button, all available themes will "
+                                             "be replaced with the default colorthemes."));
+    request.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Restore")),
+                       gApp::gAppLocalizeGet(QStringLiteral("Cancel"))};
     request.cancelButton = 1;
     request.parent = this;
     if (gAlert::show(request) != 0)

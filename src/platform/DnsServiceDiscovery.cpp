@@ -53,7 +53,7 @@ void noteReachable(bool reachable, int error)
     }
     if (g_reachable.exchange(Reachable::No) != Reachable::No)
         platformLogInfo(QStringLiteral("DnsServiceDiscovery: the DNS-SD daemon cannot be reached (error %1).")
-                           .arg(error));
+                            .arg(error));
 }
 
 QByteArray encodeText(const QByteArray &bytes)

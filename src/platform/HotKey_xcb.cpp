@@ -1,7 +1,6 @@
 #include "platform/HotKey.h"
 #include "platform/PlatformLog.h"
 
-
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QList>

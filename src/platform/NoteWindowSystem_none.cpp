@@ -7,8 +7,8 @@ namespace NoteWindowSystem {
 
 void choosePlatform()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
@@ -25,17 +25,13 @@ void keepOffTaskbar(QWidget *)
     told = true;
 }
 
-void fillUntilPainted(QWidget *, const QColor &)
-{
-}
+void fillUntilPainted(QWidget *, const QColor &) {}
 
 bool stackingIsOwn()
 {
     return false;
 }
 
-void mapUnder(QWidget *, const QWidget *)
-{
-}
+void mapUnder(QWidget *, const QWidget *) {}
 
 } // namespace NoteWindowSystem

@@ -114,8 +114,8 @@ public:
             const auto it = m_restacked.constFind(notify->window);
             if (it == m_restacked.cend())
                 return false;
-            const bool same = !(event->response_type & 0x80)
-                              && QRect(notify->x, notify->y, notify->width, notify->height) == *it;
+            const bool same = !(event->response_type & 0x80) &&
+                              QRect(notify->x, notify->y, notify->width, notify->height) == *it;
             m_restacked.erase(it);
             return same;
         }
@@ -135,8 +135,7 @@ public:
             m_pending.remove(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
             m_restacked.remove(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -186,8 +185,7 @@ void setSkipState(xcb_connection_t *c, QWidget *window)
         event.data.data32[1] = a.skipTaskbar;
         event.data.data32[2] = a.skipPager;
         event.data.data32[3] = 1; // from a normal application
-        xcb_send_event(c, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&event));
     }
     xcb_flush(c);
@@ -295,8 +293,8 @@ namespace NoteWindowSystem {
 
 void choosePlatform()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
@@ -323,7 +321,8 @@ void keepOffTaskbar(QWidget *window)
     if (!c || !window) {
         static bool told = false;
         if (!told)
-            qCInfo(lcPlatform, "note windows: task bar and pager entries cannot be dropped on this window system");
+            qCInfo(lcPlatform,
+                   "note windows: task bar and pager entries cannot be dropped on this window system");
         told = true;
         return;
     }
@@ -374,8 +373,8 @@ bool stackingIsOwn()
 
 void mapUnder(QWidget *window, const QWidget *above)
 {
-    if (!connection() || !window || !above || !above->isWindow() || !above->isVisible()
-        || !above->testAttribute(Qt::WA_WState_Created))
+    if (!connection() || !window || !above || !above->isWindow() || !above->isVisible() ||
+        !above->testAttribute(Qt::WA_WState_Created))
         return;
     static QPointer<MapUnder> under;
     if (!under)

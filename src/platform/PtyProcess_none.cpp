@@ -1,6 +1,5 @@
 #include "platform/PtyProcess.h"
 
-
 PtyProcess::PtyProcess(QObject *parent) : QObject(parent) {}
 PtyProcess::~PtyProcess() = default;
 

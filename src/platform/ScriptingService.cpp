@@ -115,7 +115,8 @@ void ScriptingService::dispatch(const QString &method, const QStringList &args)
         // A flood of them is not logged call by call.
         if (m_refusalsLogged < 5 && ++m_refusalsLogged)
             qCWarning(lcPlatform).noquote()
-                << "A scripting call from another user, or from a caller of unknown user, was refused:" << method;
+                << "A scripting call from another user, or from a caller of unknown user, was refused:"
+                << method;
         sendErrorReply(QDBusError::AccessDenied,
                        QStringLiteral("Only the user running Quillet may call it."));
         return;

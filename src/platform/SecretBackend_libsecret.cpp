@@ -32,9 +32,11 @@ bool noKeyring(const GError *error)
 {
     if (error->domain == G_DBUS_ERROR)
         return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
-               error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED;
+               error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND ||
+               error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED;
     // The session bus itself cannot be reached.
-    return error->domain == G_IO_ERROR && (error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_FAILED);
+    return error->domain == G_IO_ERROR &&
+           (error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_FAILED);
 }
 
 Answer failure(GError *error)
@@ -70,10 +72,9 @@ Answer store(const std::string &service, const std::string &account, const std::
 {
     GError *error = nullptr;
     const std::string label = service + ":" + account;
-    const gboolean stored =
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr,
-                                   &error, "user", account.c_str(), "server", service.c_str(), "type",
-                                   "plaintext", nullptr);
+    const gboolean stored = secret_password_store_sync(
+        schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, &error, "user",
+        account.c_str(), "server", service.c_str(), "type", "plaintext", nullptr);
     if (error)
         return failure(error);
     Answer answer;

@@ -66,7 +66,8 @@ void fallBackToMemory()
         return;
     s.memoryOnly = true;
     s.noticePending = true;
-    platformLogInfo(QStringLiteral("SecretStore: no keyring service runs; secrets are kept in memory for this run."));
+    platformLogInfo(
+        QStringLiteral("SecretStore: no keyring service runs; secrets are kept in memory for this run."));
 }
 
 // Decides once per run whether the keyring or the memory serves.
@@ -203,8 +204,8 @@ Result toResult(Operation operation, const QString &service, const QString &acco
         result.status = Status::Failed;
         result.errorText = QString::fromStdString(answer.error);
         // Names only: the secret stays out of every log.
-        qCWarning(lcPlatform, "keyring %s of %s/%s failed: %s", operationName(operation), qUtf8Printable(service),
-                  qUtf8Printable(account), answer.error.c_str());
+        qCWarning(lcPlatform, "keyring %s of %s/%s failed: %s", operationName(operation),
+                  qUtf8Printable(service), qUtf8Printable(account), answer.error.c_str());
         break;
     }
     return result;
@@ -235,19 +236,19 @@ void start(Operation operation, const QString &service, const QString &account, 
     }
     const bool hadContext = context != nullptr;
     QPointer<QObject> guard(context);
-    worker().post(makeJob(operation, service, account, secret,
-                          [operation, service, account, secret, guard, hadContext,
-                           done](const SecretBackend::Answer &answer) {
-                              // Back on the event loop's thread, in the order the calls were made.
-                              QMetaObject::invokeMethod(
-                                  QCoreApplication::instance(),
-                                  [operation, service, account, secret, guard, hadContext, done, answer] {
-                                      const Result result = toResult(operation, service, account, secret, answer);
-                                      if (done && (!hadContext || guard))
-                                          done(result);
-                                  },
-                                  Qt::QueuedConnection);
-                          }));
+    worker().post(makeJob(
+        operation, service, account, secret,
+        [operation, service, account, secret, guard, hadContext, done](const SecretBackend::Answer &answer) {
+            // Back on the event loop's thread, in the order the calls were made.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [operation, service, account, secret, guard, hadContext, done, answer] {
+                    const Result result = toResult(operation, service, account, secret, answer);
+                    if (done && (!hadContext || guard))
+                        done(result);
+                },
+                Qt::QueuedConnection);
+        }));
 }
 
 // How long a blocking call waits for the keyring. The first call of a run may have to start the
@@ -289,7 +290,8 @@ Result runBlocking(Operation operation, const QString &service, const QString &a
     std::unique_lock lock(waiter->mutex);
     // Nothing is dispatched meanwhile: no timer, socket or window event runs inside this wait.
     const int limitMs = g_keyringAnswered ? g_waitLimits.answeringMs : g_waitLimits.firstContactMs;
-    if (!waiter->answered.wait_for(lock, std::chrono::milliseconds(limitMs), [&waiter] { return waiter->done; })) {
+    if (!waiter->answered.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                   [&waiter] { return waiter->done; })) {
         // A keyring that does not answer must not hang the caller: give up after a while.
         qCWarning(lcPlatform, "keyring %s of %s/%s did not answer within %d ms", operationName(operation),
                   qUtf8Printable(service), qUtf8Printable(account), limitMs);

@@ -44,8 +44,8 @@ void deleteSecret(const QString &service, const QString &account, QObject *conte
 // Blocking forms for start-up code that cannot go on without the answer. The keyring call runs on
 // the adapter's worker thread while the caller waits on a condition: no event loop runs and nothing
 // is dispatched meanwhile (no timer, socket, signal or window event). After a while without an
-// answer (WaitLimits) they give up with Status::Failed; until that keyring answers again, later blocking calls
-// give up at once, so a hanging keyring costs one wait, not one per secret.
+// answer (WaitLimits) they give up with Status::Failed; until that keyring answers again, later blocking
+// calls give up at once, so a hanging keyring costs one wait, not one per secret.
 Result readSecretBlocking(const QString &service, const QString &account);
 Result writeSecretBlocking(const QString &service, const QString &account, const QString &secret);
 Result deleteSecretBlocking(const QString &service, const QString &account);

@@ -1,7 +1,6 @@
 #include "platform/SleepWatcher.h"
 #include "platform/PlatformLog.h"
 
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>

@@ -107,13 +107,17 @@ void wPreferences::noteFileChanged(const QString &path)
 void wPreferences::wPreferencesConnectPoints()
 {
     ConnectionPoints::Points &points = ConnectionPoints::points();
-    points.showPreferences = [] { showWindow(); };
+    points.showPreferences = [] {
+        showWindow();
+    };
     points.showPreferencesPage = [](int page) {
         showWindow();
         if (wPreferences *window = openWindow())
             window->tbi_Action(page);
     };
-    points.preferencesNotesFileChanged = [] { noteFileChanged(gPreferences::gPref().LocalPath); };
+    points.preferencesNotesFileChanged = [] {
+        noteFileChanged(gPreferences::gPref().LocalPath);
+    };
 }
 
 int wPreferences::pageHeight(int page)
@@ -127,7 +131,8 @@ wPreferences::wPreferences() : QMainWindow(nullptr)
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("wPreferences"));
     setWindowTitle(QStringLiteral("Preferences"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
 
     setMenuBar(MenuEN::instance()->newMenuBar(this));
 
@@ -159,7 +164,8 @@ wPreferences::wPreferences() : QMainWindow(nullptr)
         if (QWidget *button = m_toolbar->widgetForAction(item))
             button->setFixedWidth(56);
     }
-    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+                                         [this] { return _miCloseWindow_Action(); });
     wireControls();
 
     connect(gBonjour::events(), &cBonjourEvents::registrationStarted, this,
@@ -171,7 +177,9 @@ wPreferences::~wPreferences() = default;
 void wPreferences::wireControls()
 {
     auto run = [this](void (wPreferences::*handler)()) {
-        return [this, handler] { gApp::gAppGuard(kTag, [this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            gApp::gAppGuard(kTag, [this, handler] { (this->*handler)(); });
+        };
     };
     const QList<QAction *> items{tbiGeneral, tbiBonjour, tbiSave,   tbiWindow, tbiiPod,
                                  tbiFinder,  tbiSMTP,    tbiHotKey, tbiPrint,  tbiAlarm};
@@ -182,11 +190,15 @@ void wPreferences::wireControls()
     connect(pp, &QStackedWidget::currentChanged, this, run(&wPreferences::pp_Change));
 
     // Check boxes: a user's click only, so filling them changes nothing.
-    const QList<QCheckBox *> copying{cbCheckUpdates,      cbSendStayOpen,      cbWindowDrop,        cbWindowDropNew,
-                                     cbWindowDeletePoof,  cbOpenSyncWiniPod,   cbWindowAutoFront,   cbWindowCommandDrag,
-                                     cbNewNotesCollapsed, cbBackupNoteFileBeforeUse, cbVisualNoteMarking,
-                                     cbFinderSelectionChecker, cbNotifyNewBonjour, cbArchiveSentNote,
-                                     cbAlarmSendToFront,  cbSMTPUseSSL,        cbMagnetic,          cbPaletteTabShow};
+    const QList<QCheckBox *> copying{cbCheckUpdates,      cbSendStayOpen,
+                                     cbWindowDrop,        cbWindowDropNew,
+                                     cbWindowDeletePoof,  cbOpenSyncWiniPod,
+                                     cbWindowAutoFront,   cbWindowCommandDrag,
+                                     cbNewNotesCollapsed, cbBackupNoteFileBeforeUse,
+                                     cbVisualNoteMarking, cbFinderSelectionChecker,
+                                     cbNotifyNewBonjour,  cbArchiveSentNote,
+                                     cbAlarmSendToFront,  cbSMTPUseSSL,
+                                     cbMagnetic,          cbPaletteTabShow};
     for (QCheckBox *box : copying)
         connect(box, &QCheckBox::clicked, this, run(&wPreferences::doCopy));
     connect(cbStartup, &QCheckBox::clicked, this, run(&wPreferences::cbStartup_Action));
@@ -219,9 +231,9 @@ void wPreferences::wireControls()
     connect(m_arrowUp, &QToolButton::clicked, this, run(&wPreferences::laPrintFont_Up));
     connect(m_arrowDown, &QToolButton::clicked, this, run(&wPreferences::laPrintFont_Down));
 
-    for (QWidget *watched : std::initializer_list<QWidget *>{efBonjourName, efHotKeyStroke, efPrintFontSize,
-                                                              slFinderSelectionCheckerMSeconds, slAlarmNoteTime,
-                                                              pmPrintFont})
+    for (QWidget *watched :
+         std::initializer_list<QWidget *>{efBonjourName, efHotKeyStroke, efPrintFontSize,
+                                          slFinderSelectionCheckerMSeconds, slAlarmNoteTime, pmPrintFont})
         watched->installEventFilter(this);
 }
 
@@ -259,8 +271,7 @@ bool wPreferences::eventFilter(QObject *watched, QEvent *event)
             return handled;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -183,10 +183,14 @@ void wPreferences::_CreateControls0()
         QAction *wPreferences::*member;
         const char *name;
         const char *caption;
-    } items[] = {{&wPreferences::tbiGeneral, "tbiGeneral", "General"}, {&wPreferences::tbiBonjour, "tbiBonjour", "LAN"},
-                 {&wPreferences::tbiSave, "tbiSave", "Save"},          {&wPreferences::tbiWindow, "tbiWindow", "Note"},
-                 {&wPreferences::tbiiPod, "tbiiPod", "iPod"},          {&wPreferences::tbiFinder, "tbiFinder", "Finder"},
-                 {&wPreferences::tbiSMTP, "tbiSMTP", "SMTP"},          {&wPreferences::tbiHotKey, "tbiHotKey", "Hotkey"},
+    } items[] = {{&wPreferences::tbiGeneral, "tbiGeneral", "General"},
+                 {&wPreferences::tbiBonjour, "tbiBonjour", "LAN"},
+                 {&wPreferences::tbiSave, "tbiSave", "Save"},
+                 {&wPreferences::tbiWindow, "tbiWindow", "Note"},
+                 {&wPreferences::tbiiPod, "tbiiPod", "iPod"},
+                 {&wPreferences::tbiFinder, "tbiFinder", "Finder"},
+                 {&wPreferences::tbiSMTP, "tbiSMTP", "SMTP"},
+                 {&wPreferences::tbiHotKey, "tbiHotKey", "Hotkey"},
                  {&wPreferences::tbiPrint, "tbiPrint", "Print"}};
     for (const auto &item : items) {
         auto *action = new QAction(gApp::gAppLocalizeGet(QString::fromLatin1(item.caption)), m_pages);
@@ -209,17 +213,23 @@ void wPreferences::_CreateControls0()
     efBonjourName->setMaxLength(50);
     efBonjourName->setValidator(new BonjourNameValidator(efBonjourName));
     cbStartup = on.checkBox(0, "cbStartup", "Start program at login", QRect(42, 46, 438, 30), true);
-    cbCheckUpdates = on.checkBox(0, "cbCheckUpdates", "Check for updates during startup", QRect(42, 77, 438, 30), true);
-    cbSendStayOpen = on.checkBox(3, "cbSendStayOpen", "Keep 'New note' window open", QRect(42, 294, 438, 30), true);
+    cbCheckUpdates =
+        on.checkBox(0, "cbCheckUpdates", "Check for updates during startup", QRect(42, 77, 438, 30), true);
+    cbSendStayOpen =
+        on.checkBox(3, "cbSendStayOpen", "Keep 'New note' window open", QRect(42, 294, 438, 30), true);
     makeSt(m_st, pp->widget(2), 4,
-           "Select the local Quillet file which will be used. Selecting another one will close all current quillets "
-           "and open the ones inside the new selected file. For security reasons the server auto-connect option will "
+           "Select the local Quillet file which will be used. Selecting another one will close all current "
+           "quillets "
+           "and open the ones inside the new selected file. For security reasons the server auto-connect "
+           "option will "
            "be set to 'manual'.",
            QRect(40, 45, 440, 66), 9, Multi);
     makeSt(m_st, pp->widget(2), 25, "Save local Quillet note file", QRect(20, 14, 300, 20), 13, Heading);
     cbWindowDrop = on.checkBox(3, "cbWindowDrop", "Smooth movements of notes", QRect(42, 46, 438, 30), true);
-    cbWindowDropNew = on.checkBox(3, "cbWindowDropNew", "Only during receiving new notes", QRect(63, 77, 417, 30), true);
-    cbWindowDeletePoof = on.checkBox(3, "cbWindowDeletePoof", "Animations while deleting", QRect(42, 108, 438, 30), true);
+    cbWindowDropNew =
+        on.checkBox(3, "cbWindowDropNew", "Only during receiving new notes", QRect(63, 77, 417, 30), true);
+    cbWindowDeletePoof =
+        on.checkBox(3, "cbWindowDeletePoof", "Animations while deleting", QRect(42, 108, 438, 30), true);
     makeSt(m_st, pp->widget(4), 13, "iPod synchronize", QRect(20, 14, 300, 20), 13, Heading);
     cbOpenSyncWiniPod = on.checkBox(4, "cbOpenSyncWiniPod", "Open synchronize window when iPod is connected",
                                     QRect(42, 46, 438, 30), true);
@@ -229,10 +239,12 @@ void wPreferences::_CreateControls0()
            QRect(62, 78, 364, 55), 9, Multi);
     makeSt(m_st, pp->widget(1), 2, "Bonjour, Local Area Network", QRect(20, 14, 300, 20), 13, Heading);
     cbBonjourActive = on.checkBox(1, "cbBonjourActive", "Active", QRect(42, 46, 220, 20), true);
-    cbWindowAutoFront = on.checkBox(3, "cbWindowAutoFront", "Bring automatically to front when mouse moves over",
-                                    QRect(42, 139, 438, 30), true);
-    cbWindowCommandDrag = on.checkBox(3, "cbWindowCommandDrag", "Drag and resize only when commandkey is pressed",
-                                      QRect(42, 170, 438, 30), false);
+    cbWindowAutoFront =
+        on.checkBox(3, "cbWindowAutoFront", "Bring automatically to front when mouse moves over",
+                    QRect(42, 139, 438, 30), true);
+    cbWindowCommandDrag =
+        on.checkBox(3, "cbWindowCommandDrag", "Drag and resize only when commandkey is pressed",
+                    QRect(42, 170, 438, 30), false);
     cbNewNotesCollapsed =
         on.checkBox(3, "cbNewNotesCollapsed", "Collapse new received notes", QRect(42, 201, 438, 30), false);
     makeSt(m_st, pp->widget(6), 26, "Servername/port", QRect(37, 96, 124, 20), 11, Right);
@@ -250,12 +262,13 @@ void wPreferences::_CreateControls1()
     efSMTPServerPort = on.field(6, "efSMTPServerPort", QRect(364, 96, 44, 20));
     makeSt(m_st, pp->widget(0), 22, "General", QRect(20, 14, 300, 20), 13, Heading);
     makeSt(m_st, pp->widget(1), 46, "Name on the network", QRect(62, 78, 342, 20), 11, Plain);
-    cbBackupNoteFileBeforeUse =
-        on.checkBox(2, "cbBackupNoteFileBeforeUse", "Backup note file before use", QRect(88, 193, 440, 20), true);
+    cbBackupNoteFileBeforeUse = on.checkBox(2, "cbBackupNoteFileBeforeUse", "Backup note file before use",
+                                            QRect(88, 193, 440, 20), true);
     cbVisualNoteMarking = on.checkBox(3, "cbVisualNoteMarking", "Show visual markings when selecting a note",
                                       QRect(42, 232, 438, 30), true);
     makeSt(m_st, pp->widget(5), 14, "Finder selection", QRect(20, 14, 300, 20), 13, Heading | Off);
-    cbFinderSelectionChecker = on.checkBox(5, "cbFinderSelectionChecker", "Active", QRect(42, 46, 219, 20), false);
+    cbFinderSelectionChecker =
+        on.checkBox(5, "cbFinderSelectionChecker", "Active", QRect(42, 46, 219, 20), false);
     cbFinderSelectionChecker->setEnabled(false);
     makeSt(m_st, pp->widget(5), 39,
            "A note with a dropped file on it, will be sent to the front when that specific file or folder is "
@@ -264,9 +277,10 @@ void wPreferences::_CreateControls1()
     slFinderSelectionCheckerMSeconds =
         on.slider(5, "slFinderSelectionCheckerMSeconds", QRect(100, 148, 255, 20), 100, 5000, 500);
     slFinderSelectionCheckerMSeconds->setEnabled(false);
-    makeSt(m_st, pp->widget(5), 45, "Seconds to wait before checking the selection", QRect(100, 124, 418, 20), 11,
-           Off);
-    cbMenubarIconShow = on.checkBox(0, "cbMenubarIconShow", "Show a menubaricon", QRect(42, 108, 438, 30), true);
+    makeSt(m_st, pp->widget(5), 45, "Seconds to wait before checking the selection", QRect(100, 124, 418, 20),
+           11, Off);
+    cbMenubarIconShow =
+        on.checkBox(0, "cbMenubarIconShow", "Show a menubaricon", QRect(42, 108, 438, 30), true);
 
     bbFolder = new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Select")), pp->widget(2));
     bbFolder->setFocusPolicy(Qt::NoFocus);
@@ -289,8 +303,8 @@ void wPreferences::_CreateControls1()
            QRect(62, 73, 341, 28), 9, Multi);
     cbNotifyNewBonjour =
         on.checkBox(1, "cbNotifyNewBonjour", "Notify when new note arrives", QRect(62, 131, 418, 20), true);
-    cbArchiveSentNote =
-        on.checkBox(3, "cbArchiveSentNote", "Automatically archive a sent note", QRect(42, 263, 438, 30), false);
+    cbArchiveSentNote = on.checkBox(3, "cbArchiveSentNote", "Automatically archive a sent note",
+                                    QRect(42, 263, 438, 30), false);
     stFinderSelectionCheckerMSeconds =
         on.label(5, "stFinderSelectionCheckerMSeconds", "seconds", QRect(366, 144, 100, 20), 11);
     stFinderSelectionCheckerMSeconds->setEnabled(false);
@@ -391,8 +405,9 @@ void wPreferences::_CreateControls3()
     Canvas1->setGeometry(-53, 0, 41, 220);
 
     // The controls that lie beside the window are never seen, and Tab never lands on them.
-    const QList<QWidget *> unseen{cvPaletteTabColor, cbMagnetic, st(30),       rbPower3,   rbPower4, rbPower5,
-                                  rbPower10,         rbPower20,  cbPaletteTabShow, cbBackground, cbDockless, Canvas1};
+    const QList<QWidget *> unseen{cvPaletteTabColor, cbMagnetic,   st(30),     rbPower3,
+                                  rbPower4,          rbPower5,     rbPower10,  rbPower20,
+                                  cbPaletteTabShow,  cbBackground, cbDockless, Canvas1};
     for (QWidget *widget : unseen) {
         widget->setFocusPolicy(Qt::NoFocus);
         widget->hide();

@@ -107,7 +107,8 @@ void wPreferences::fillAlarmPopups()
 
 void wPreferences::writeFinderLabel()
 {
-    stFinderSelectionCheckerMSeconds->setText(secondsText(slFinderSelectionCheckerMSeconds->value() / 1000.0));
+    stFinderSelectionCheckerMSeconds->setText(
+        secondsText(slFinderSelectionCheckerMSeconds->value() / 1000.0));
 }
 
 void wPreferences::writeAlarmLabel()
@@ -119,9 +120,10 @@ void wPreferences::showLocalPath()
 {
     const QString path = gPreferences::gPref().LocalPath;
     // With no notes file the Documents folder is shown; the record stays empty, never a folder.
-    stLocalPath->setText(path.isEmpty()
-                             ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath()
-                             : QFileInfo(path).absoluteFilePath());
+    stLocalPath->setText(
+        path.isEmpty()
+            ? QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath()
+            : QFileInfo(path).absoluteFilePath());
 }
 
 void wPreferences::DoGlobal2Value()

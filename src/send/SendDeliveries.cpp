@@ -43,22 +43,24 @@ QString serverName(bool subServer)
 
 QString notFoundText()
 {
-    return loc(QStringLiteral("The recipient could not be found on your network or a valid ip address was missing."));
+    return loc(QStringLiteral(
+        "The recipient could not be found on your network or a valid ip address was missing."));
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- own desktop
 
-void cDesktopDelivery::fillElement(pugi::xml_node element, const SendPayload &p, bool copy, const QString &fromOrName,
-                                   const QString &id, const QDateTime &now)
+void cDesktopDelivery::fillElement(pugi::xml_node element, const SendPayload &p, bool copy,
+                                   const QString &fromOrName, const QString &id, const QDateTime &now)
 {
     const cPreferences &pref = gPreferences::gPref();
     QString text;
     if (copy) {
-        const QString header =
-            loc(QStringLiteral("Copy of message to")) + QStringLiteral(": ") + fromOrName + QStringLiteral("\n\u2014\n");
-        text = gText::gTextLeftChars(header + gText::gTextLeftChars(p.text, gText::kNoteTextLimit), gText::kNoteTextLimit);
+        const QString header = loc(QStringLiteral("Copy of message to")) + QStringLiteral(": ") + fromOrName +
+                               QStringLiteral("\n\u2014\n");
+        text = gText::gTextLeftChars(header + gText::gTextLeftChars(p.text, gText::kNoteTextLimit),
+                                     gText::kNoteTextLimit);
     } else {
         text = cSendRun::noteText(p.text);
     }
@@ -116,7 +118,8 @@ void cLanDelivery::begin()
     const int port = m_peer.IPPort();
     if (m_peer.IPNumber().isEmpty() || port <= 0 || port >= 65000) {
         fail(loc(QStringLiteral("Connection error")),
-             loc(QStringLiteral("There is no valid network available to connect with Quillet user on ipaddress ^0"))
+             loc(QStringLiteral(
+                     "There is no valid network available to connect with Quillet user on ipaddress ^0"))
                  .replace(QLatin1String("^0"),
                           m_peer.IPNumber().isEmpty() ? QStringLiteral("0.0.0.0") : m_peer.IPNumber()));
         return;
@@ -126,7 +129,8 @@ void cLanDelivery::begin()
             return;
         if (!found) {
             fail(loc(QStringLiteral("Connection error")),
-                 loc(QStringLiteral("There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                 loc(QStringLiteral(
+                         "There is no valid network available to connect with Quillet user on ipaddress ^0"))
                      .replace(QLatin1String("^0"), m_peer.IPNumber()));
             return;
         }
@@ -146,16 +150,17 @@ void cLanDelivery::handOver()
         if (m_waited.elapsed() > SendConfigs::current().lanRegistrationMs) {
             m_timer.stop();
             fail(loc(QStringLiteral("Connecting failed")),
-                 loc(QStringLiteral("The local network service is not registered, so nothing could be sent.")));
+                 loc(QStringLiteral(
+                     "The local network service is not registered, so nothing could be sent.")));
         }
         return;
     }
     m_timer.stop();
     connect(gBonjour::events(), &cBonjourEvents::deliveryEnded, this, &cLanDelivery::ended);
     const cPreferences &pref = gPreferences::gPref();
-    m_number = gBonjour::gBonjourSend(m_peer.IPNumber(), m_peer.IPPort(), pref.BonjourName, m_payload.options.category,
-                                      QString(), cSendRun::noteText(m_payload.text), m_payload.options.theme,
-                                      QString(), m_payload.alarm);
+    m_number = gBonjour::gBonjourSend(
+        m_peer.IPNumber(), m_peer.IPPort(), pref.BonjourName, m_payload.options.category, QString(),
+        cSendRun::noteText(m_payload.text), m_payload.options.theme, QString(), m_payload.alarm);
     if (m_number == 0) {
         fail(loc(QStringLiteral("Connecting failed")), notFoundText());
         return;
@@ -182,7 +187,8 @@ void cLanDelivery::ended(quint32 number, qint32 result)
     }
     QString explanation = notFoundText();
     if (result == gBonjour::kDeliveryRefused)
-        explanation = loc(QStringLiteral("The recipient has put you on the blacklist and won't accepting quillets from you."));
+        explanation = loc(QStringLiteral(
+            "The recipient has put you on the blacklist and won't accepting quillets from you."));
     fail(loc(QStringLiteral("Connecting failed")), explanation);
 }
 
@@ -205,7 +211,8 @@ cServerDelivery::cServerDelivery(bool subServer, const QString &command, const Q
         if (m_written)
             answeredLate(serverName(m_subServer));
         else
-            fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
+            fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error")
+                                 : QStringLiteral("QuilletServer error")),
                  loc(m_subServer ? gQLSSServer::gQLSServerErrorText(2003) : gServer::iServerErrorText(2003)));
         if (m_engine && m_ticket)
             m_engine->cancel(m_ticket);
@@ -214,9 +221,9 @@ cServerDelivery::cServerDelivery(bool subServer, const QString &command, const Q
 
 void cServerDelivery::begin()
 {
-    const QString noNetwork =
-        loc(m_subServer ? QStringLiteral("There is no valid network available to connect with QuilletSubServer.")
-                        : QStringLiteral("There is no valid network available to connect with QuilletServer."));
+    const QString noNetwork = loc(
+        m_subServer ? QStringLiteral("There is no valid network available to connect with QuilletSubServer.")
+                    : QStringLiteral("There is no valid network available to connect with QuilletServer."));
     if (!m_engine) {
         fail(loc(QStringLiteral("Connection error")), noNetwork);
         return;
@@ -254,10 +261,11 @@ void cServerDelivery::answered(qint64 ticket, bool ok, int code)
     // Reported unsent: it must never go out later.
     if (m_engine)
         m_engine->cancel(ticket);
-    const QString text = code == 0 ? QStringLiteral("The server did not accept the request.")
+    const QString text = code == 0     ? QStringLiteral("The server did not accept the request.")
                          : m_subServer ? gQLSSServer::gQLSServerErrorText(code)
                                        : gServer::iServerErrorText(code);
-    fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")), loc(text));
+    fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
+         loc(text));
 }
 
 void cServerDelivery::cancel()
@@ -324,7 +332,8 @@ void cSmtpDelivery::hostChecked(bool found)
         runTransfer();
     else
         fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
-             loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")));
+             loc(QStringLiteral(
+                 "The domain or ipaddress you entered in the preferences could not be found.")));
 }
 
 void cSmtpDelivery::runTransfer()
@@ -334,16 +343,17 @@ void cSmtpDelivery::runTransfer()
     // Pooled threads: a transfer does not pay for a new thread (and its TLS set-up) each time. The
     // answer comes back on the main thread, where the delivery may be gone by then.
     QPointer<cSmtpDelivery> guard(this);
-    QThreadPool::globalInstance()->start([transfer = m_transfer, control = m_control, result = m_result, guard] {
-        *result = SendMail::run(transfer, control);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard] {
-                if (guard)
-                    guard->done();
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [transfer = m_transfer, control = m_control, result = m_result, guard] {
+            *result = SendMail::run(transfer, control);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard] {
+                    if (guard)
+                        guard->done();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void cSmtpDelivery::done()
@@ -369,19 +379,20 @@ void cSmtpDelivery::done()
     if (r.loginRefused()) {
         m_loginRefused = true;
         fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Login refused")),
-             loc(QStringLiteral("The mail server ^0 refused the login (^1). Check the user name and password in "
-                                "Preferences > SMTP. No further mail of this send was sent."))
+             loc(QStringLiteral(
+                     "The mail server ^0 refused the login (^1). Check the user name and password in "
+                     "Preferences > SMTP. No further mail of this send was sent."))
                  .replace(QLatin1String("^0"), server)
                  .replace(QLatin1String("^1"), r.replyCode >= 400 ? said : r.error));
         return;
     }
     if (r.replyCode >= 400) {
-        const QString explanation =
-            r.refused == SendMail::Refused::Recipient
-                ? loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2"))
-                      .replace(QLatin1String("^1"), m_transfer.to)
-                : loc(QStringLiteral("The mail server ^0 refused the mail: ^2"));
-        fail(error, QString(explanation).replace(QLatin1String("^0"), server).replace(QLatin1String("^2"), said));
+        const QString explanation = r.refused == SendMail::Refused::Recipient
+                                        ? loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2"))
+                                              .replace(QLatin1String("^1"), m_transfer.to)
+                                        : loc(QStringLiteral("The mail server ^0 refused the mail: ^2"));
+        fail(error,
+             QString(explanation).replace(QLatin1String("^0"), server).replace(QLatin1String("^2"), said));
         return;
     }
     QString reason;
@@ -389,8 +400,8 @@ void cSmtpDelivery::done()
     case CURLE_USE_SSL_FAILED:
         fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
              loc(QStringLiteral("The mail server offers no encrypted connection, so the login and passwords "
-                                "were not sent to it."))
-                 + QLatin1Char(' ') +
+                                "were not sent to it.")) +
+                 QLatin1Char(' ') +
                  loc(QStringLiteral("Server: ^0. Check the encryption settings in Preferences > SMTP."))
                      .replace(QLatin1String("^0"), server));
         return;
@@ -410,14 +421,12 @@ void cSmtpDelivery::done()
         reason = loc(QStringLiteral("The encrypted connection to the mail server ^0 could not be made or its "
                                     "certificate is not trusted."));
         break;
-    default:
-        reason = loc(QStringLiteral("The session with the mail server ^0 failed."));
-        break;
+    default: reason = loc(QStringLiteral("The session with the mail server ^0 failed.")); break;
     }
     fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
          reason.replace(QLatin1String("^0"), server) + QLatin1Char(' ') +
-             loc(QStringLiteral("Check the server and its port in Preferences > SMTP.")) + QStringLiteral(" (") +
-             r.error + QLatin1Char(')'));
+             loc(QStringLiteral("Check the server and its port in Preferences > SMTP.")) +
+             QStringLiteral(" (") + r.error + QLatin1Char(')'));
 }
 
 void cSmtpDelivery::notSent()
@@ -438,14 +447,10 @@ QString cSmtpDelivery::stage() const
     if (!m_control)
         return QStringLiteral("Connecting");
     switch (SendMail::Stage(m_control->stage.load())) {
-    case SendMail::Stage::Connecting:
-        return QStringLiteral("Connecting");
-    case SendMail::Stage::Authenticating:
-        return QStringLiteral("Authenticating");
-    case SendMail::Stage::Sending:
-        return QStringLiteral("Sending");
-    case SendMail::Stage::Completed:
-        return QStringLiteral("Completed");
+    case SendMail::Stage::Connecting: return QStringLiteral("Connecting");
+    case SendMail::Stage::Authenticating: return QStringLiteral("Authenticating");
+    case SendMail::Stage::Sending: return QStringLiteral("Sending");
+    case SendMail::Stage::Completed: return QStringLiteral("Completed");
     }
     return QStringLiteral("Connecting");
 }
@@ -463,7 +468,8 @@ void cGatewayHttpDelivery::begin()
 {
     const SendConfig &config = SendConfigs::current();
     const QString host = config.gatewayHost();
-    const QString d4 = loc(QStringLiteral("A connection to https://") + host + QStringLiteral(" could not be made."));
+    const QString d4 =
+        loc(QStringLiteral("A connection to https://") + host + QStringLiteral(" could not be made."));
     // The form carries the gateway password: only ever over a checked TLS connection.
     if (QUrl(config.gatewayBaseUrl).scheme() != QLatin1String("https") || host.isEmpty()) {
         fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("Connection error")), d4);
@@ -582,7 +588,8 @@ void cGatewayHttpDelivery::closed()
                               std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); });
         fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("SMS gateway error")) +
                  (numbered ? QLatin1Char(' ') + code : QString()),
-             loc(QStringLiteral("The SMS gateway refused the SMS: ^0")).replace(QLatin1String("^0"), answer.fault));
+             loc(QStringLiteral("The SMS gateway refused the SMS: ^0"))
+                 .replace(QLatin1String("^0"), answer.fault));
         return;
     }
     fail(failed, because + QString::fromLatin1(m_reply.left(m_reply.indexOf("\r\n"))));

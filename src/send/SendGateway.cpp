@@ -56,7 +56,9 @@ QByteArray xml(const Sms &sms)
     pugi::xml_document doc;
     pugi::xml_node send = doc.append_child("sendMsg");
     const auto child = [&send](const char *name, const QString &value) {
-        send.append_child(name).append_child(pugi::node_pcdata).set_value(xmlSafe(value).toUtf8().constData());
+        send.append_child(name)
+            .append_child(pugi::node_pcdata)
+            .set_value(xmlSafe(value).toUtf8().constData());
     };
     child("api_id", sms.apiId);
     child("user", sms.user);

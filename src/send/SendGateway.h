@@ -12,9 +12,9 @@ struct Sms
     QString apiId;
     QString user;
     QString password;
-    QString from;     // the user's own number
-    QString to;       // digits only
-    int speed = 1;    // 0 fast, 1 normal, 2 slow; anything else sends no queue and escalate
+    QString from;  // the user's own number
+    QString to;    // digits only
+    int speed = 1; // 0 fast, 1 normal, 2 slow; anything else sends no queue and escalate
     bool deliveryAck = false;
     bool messageId = false;
     QString climsgid; // network id "," user name "," the typed identifier

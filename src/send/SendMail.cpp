@@ -61,7 +61,8 @@ Connection::~Connection()
         return;
     const QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
-        QThreadPool::globalInstance()->start([state = std::shared_ptr<State>(std::move(d))] { state->close(); });
+        QThreadPool::globalInstance()->start(
+            [state = std::shared_ptr<State>(std::move(d))] { state->close(); });
         return;
     }
     d->close();
@@ -83,7 +84,8 @@ QString headerSafe(const QString &text)
 
 bool printableAscii(const QString &text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
 }
 
 // LF, CR and CRLF line ends as CRLF.
@@ -192,7 +194,8 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
     while ((end = session->partial.indexOf('\n')) >= 0) {
         const QByteArray line = session->partial.left(end).trimmed();
         session->partial.remove(0, end + 1);
-        if (line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) {
+        if (line.size() >= 3 &&
+            std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) {
             // A refusal is kept over the replies that follow it (the QUIT's among them).
             const int code = line.left(3).toInt();
             if (code >= 400 || session->replyCode < 400) {
@@ -320,12 +323,14 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     session.upload = transfer.message;
     session.clock.start();
 
-    const QString host = transfer.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + transfer.host + QLatin1Char(']')
-                                                                   : transfer.host;
-    const QByteArray url = QStringLiteral("%1://%2:%3")
-                               .arg(transfer.implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
-                               .arg(transfer.port)
-                               .toUtf8();
+    const QString host = transfer.host.contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + transfer.host + QLatin1Char(']')
+                             : transfer.host;
+    const QByteArray url =
+        QStringLiteral("%1://%2:%3")
+            .arg(transfer.implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+            .arg(transfer.port)
+            .toUtf8();
     const QByteArray from = '<' + transfer.from.toUtf8() + '>';
     const QByteArray to = '<' + transfer.to.toUtf8() + '>';
     curl_slist *recipients = curl_slist_append(nullptr, to.constData());
@@ -352,7 +357,8 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
         curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(transfer.connectMs));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max(1, (transfer.connectMs + 999) / 1000)));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     long(std::max(1, (transfer.connectMs + 999) / 1000)));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(transfer.sessionMs));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);

@@ -29,7 +29,7 @@ struct Message
     QString text;       // LF line ends; they become CRLF
     bool base64 = true; // body in Base64 lines of 76; else 8bit lines
     QDateTime date;
-    QString messageId;  // without the angle brackets
+    QString messageId; // without the angle brackets
 };
 
 // The whole message: From, To, Subject, Date, Message-ID, MIME-Version, Content-Type,
@@ -85,10 +85,10 @@ struct Result
     Refused refused = Refused::None; // what the server's refusal (replyCode >= 400) answered
     // The server refused the login (or offered none it could use): the password is wrong or missing.
     bool loginRefused() const;
-    int curlCode = 0;     // libcurl's result
-    int replyCode = 0;    // the server's last reply code (0: none heard)
-    QString replyText;    // and its text
-    QString error;        // libcurl's description of the failure
+    int curlCode = 0;  // libcurl's result
+    int replyCode = 0; // the server's last reply code (0: none heard)
+    QString replyText; // and its text
+    QString error;     // libcurl's description of the failure
 };
 
 // Shared between a transfer running on a worker thread and its owner.

@@ -11,13 +11,26 @@ namespace {
 Hooks defaults()
 {
     Hooks h;
-    h.BonjourUsers = [] { return gBonjour::BonjourUsers(); };
-    h.gBonjourBrowse = [] { gBonjour::gBonjourBrowse(); };
-    h.gQLSSUserlist = [] { return gQLSS::gQLSSUserlist(); };
-    h.gQLSSBuildUserlistClean = [] { gQLSS::gQLSSBuildUserlistClean(); };
-    h.gQLSSGetAddress = [] { return gQLSS::gQLSSGetAddress(); };
-    h.gQLSSGetPort = [] { return gQLSS::gQLSSGetPort(); };
-    h.userListRequest = [](const QString &address, int port, QTimer *refresher, QObject *parent) -> QObject * {
+    h.BonjourUsers = [] {
+        return gBonjour::BonjourUsers();
+    };
+    h.gBonjourBrowse = [] {
+        gBonjour::gBonjourBrowse();
+    };
+    h.gQLSSUserlist = [] {
+        return gQLSS::gQLSSUserlist();
+    };
+    h.gQLSSBuildUserlistClean = [] {
+        gQLSS::gQLSSBuildUserlistClean();
+    };
+    h.gQLSSGetAddress = [] {
+        return gQLSS::gQLSSGetAddress();
+    };
+    h.gQLSSGetPort = [] {
+        return gQLSS::gQLSSGetPort();
+    };
+    h.userListRequest = [](const QString &address, int port, QTimer *refresher,
+                           QObject *parent) -> QObject * {
         auto *request = new cUserListRequest(parent);
         request->Refresher = refresher;
         request->start(address, quint16(port));

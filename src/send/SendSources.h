@@ -28,7 +28,8 @@ struct Hooks
     // Starts one fetch of the user list from address:port; when the whole list has arrived the fetch
     // sets the refresher's period to 200 ms. The returned object ends itself; the window drops the
     // previous one when it asks again.
-    std::function<QObject *(const QString &address, int port, QTimer *refresher, QObject *parent)> userListRequest;
+    std::function<QObject *(const QString &address, int port, QTimer *refresher, QObject *parent)>
+        userListRequest;
 };
 
 Hooks &hooks();

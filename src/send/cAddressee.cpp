@@ -10,13 +10,14 @@ cAddressee::cAddressee(const QString &name, const QString &user, const QString &
     : m_name(clean(name)), m_user(clean(user)), m_type(clean(typeOfConnection)),
       m_description(clean(descriptionOfGroup)), m_description2(clean(descriptionOfGroupRow2)),
       m_hasEncryption(hasEncryption), m_myself(myself), m_ipNumber(clean(ipNumber)), m_ipPort(ipPort)
-{
-}
+{}
 
 QString cAddressee::clean(const QString &text)
 {
     // Most texts hold nothing to remove: they are shared, not copied.
-    const auto control = [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); };
+    const auto control = [](QChar c) {
+        return c.unicode() < 0x20 && c != QLatin1Char('\t');
+    };
     if (std::none_of(text.cbegin(), text.cend(), control))
         return text;
     QString out;
@@ -32,8 +33,12 @@ QString cAddressee::clean(const QString &text)
 cAddressee cAddressee::fromInfo(const QString &info)
 {
     const QStringList f = info.split(QChar(2));
-    const auto field = [&f](int n) { return n <= f.size() ? f.at(n - 1) : QString(); };
-    const auto flag = [&field](int n) { return field(n).compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; };
+    const auto field = [&f](int n) {
+        return n <= f.size() ? f.at(n - 1) : QString();
+    };
+    const auto flag = [&field](int n) {
+        return field(n).compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+    };
     // The port is the field's leading decimal number.
     const QString portText = field(9);
     int digits = 0;

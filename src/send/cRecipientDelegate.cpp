@@ -40,8 +40,8 @@ QFont pixelFont(int pixels, bool bold)
 
 cRecipientDelegate::cRecipientDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
-void cRecipientDelegate::paintRow(QPainter &g, const QRect &cell, const cAddressee &row, int rowIndex, bool selected,
-                                  bool searching, bool active)
+void cRecipientDelegate::paintRow(QPainter &g, const QRect &cell, const cAddressee &row, int rowIndex,
+                                  bool selected, bool searching, bool active)
 {
     g.save();
     if (searching)
@@ -65,15 +65,18 @@ void cRecipientDelegate::paintRow(QPainter &g, const QRect &cell, const cAddress
         break;
     }
     if (row.HasEncryption())
-        g.drawImage(cell.width() - 20, h / 2 - 7, gGraph::gGraphBundlePNG2Picture(QStringLiteral("lockIcon_dark.png"), 0));
+        g.drawImage(cell.width() - 20, h / 2 - 7,
+                    gGraph::gGraphBundlePNG2Picture(QStringLiteral("lockIcon_dark.png"), 0));
     g.restore();
 }
 
-void cRecipientDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void cRecipientDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
 {
     const cAddressee row = index.data(Qt::UserRole).value<cAddressee>();
     const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const bool active = option.state.testFlag(QStyle::State_Active) && option.state.testFlag(QStyle::State_Enabled);
+    const bool active =
+        option.state.testFlag(QStyle::State_Active) && option.state.testFlag(QStyle::State_Enabled);
     paintRow(*painter, option.rect, row, index.row(), selected, m_searching, active);
 }
 

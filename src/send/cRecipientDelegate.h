@@ -24,7 +24,8 @@ public:
     static void paintRow(QPainter &g, const QRect &cell, const cAddressee &row, int rowIndex, bool selected,
                          bool searching, bool active);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:

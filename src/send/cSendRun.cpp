@@ -109,8 +109,9 @@ void cDelivery::cancel()
 void cDelivery::answeredLate(const QString &taker)
 {
     finish({SendOutcome::Pending, gApp::gAppLocalizeGet(QStringLiteral("Possibly still arriving")),
-            gApp::gAppLocalizeGet(QStringLiteral("^0 took the note but did not confirm it in time. The recipient may "
-                                                 "have it already, so it is not sent again."))
+            gApp::gAppLocalizeGet(
+                QStringLiteral("^0 took the note but did not confirm it in time. The recipient may "
+                               "have it already, so it is not sent again."))
                 .replace(QLatin1String("^0"), taker)});
 }
 
@@ -182,7 +183,8 @@ namespace {
 
 bool settled(const cDelivery *d)
 {
-    return d->isFinished() && (d->outcome().kind == SendOutcome::Ok || d->outcome().kind == SendOutcome::Pending);
+    return d->isFinished() &&
+           (d->outcome().kind == SendOutcome::Ok || d->outcome().kind == SendOutcome::Pending);
 }
 
 } // namespace
@@ -254,7 +256,8 @@ void cSendRun::add(cDelivery *delivery, bool lastRecipient, bool forRecipient)
     connect(delivery, &cDelivery::finished, this, [this, delivery] { deliveryFinished(delivery); });
 }
 
-void cSendRun::reportAbsentMembers(const QString &group, const QSet<QString> &members, const QSet<QString> &present)
+void cSendRun::reportAbsentMembers(const QString &group, const QSet<QString> &members,
+                                   const QSet<QString> &present)
 {
     QStringList absent;
     QSet<QString> told;
@@ -270,7 +273,8 @@ void cSendRun::reportAbsentMembers(const QString &group, const QSet<QString> &me
     if (absent.isEmpty())
         return;
     post(loc(QStringLiteral("Not on the network")),
-         loc(QStringLiteral("These members of the group ^0 were not on the local network and got nothing: ^1."))
+         loc(QStringLiteral(
+                 "These members of the group ^0 were not on the local network and got nothing: ^1."))
              .replace(QLatin1String("^0"), group)
              .replace(QLatin1String("^1"), absent.join(QStringLiteral(", "))));
 }
@@ -283,17 +287,18 @@ void cSendRun::refuse(const QString &message, const QString &explanation, bool l
 void cSendRun::dispatch(const cAddressee &recipient)
 {
     const QString type = recipient.TypeOfConnection();
-    const auto is = [&type](const char *code) { return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
+    const auto is = [&type](const char *code) {
+        return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
+    };
     switch (m_payload.channel) {
-    case wSendNote::Desktop:
-        add(new cDesktopDelivery(m_payload, recipient.User()), true);
-        break;
+    case wSendNote::Desktop: add(new cDesktopDelivery(m_payload, recipient.User()), true); break;
     case wSendNote::Bonjour:
         if (is("B")) {
             auto *d = new cLanDelivery(m_payload, recipient);
             if (m_payload.options.archive)
                 d->onSuccess = [this, user = recipient.User()] {
-                    archiveFor(user, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
+                    archiveFor(user, m_payload.text, m_payload.options.theme, m_payload.options.category,
+                               false);
                 };
             add(d, true);
         } else if (is("BG")) {
@@ -315,17 +320,20 @@ void cSendRun::dispatch(const cAddressee &recipient)
                         if (*archived)
                             return;
                         *archived = true;
-                        archiveFor(group, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
+                        archiveFor(group, m_payload.text, m_payload.options.theme, m_payload.options.category,
+                                   false);
                     };
                 }
                 add(member, true);
             }
             reportAbsentMembers(recipient.User(), members, present);
         } else {
-            refuse(loc(QStringLiteral("Connection error")),
-                   loc(QStringLiteral("There is no valid network available to connect with Quillet user on ipaddress ^0"))
-                       .replace(QLatin1String("^0"), recipient.User()),
-                   true);
+            refuse(
+                loc(QStringLiteral("Connection error")),
+                loc(QStringLiteral(
+                        "There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                    .replace(QLatin1String("^0"), recipient.User()),
+                true);
         }
         break;
     case wSendNote::Server:
@@ -339,29 +347,26 @@ void cSendRun::dispatch(const cAddressee &recipient)
             dispatchServer(recipient, subServer, true);
         else
             refuse(loc(QStringLiteral("Connection error")),
-                   loc(subServer ? QStringLiteral("There is no valid network available to connect with QuilletSubServer.")
-                                 : QStringLiteral("There is no valid network available to connect with QuilletServer.")),
+                   loc(subServer
+                           ? QStringLiteral(
+                                 "There is no valid network available to connect with QuilletSubServer.")
+                           : QStringLiteral(
+                                 "There is no valid network available to connect with QuilletServer.")),
                    true);
         break;
     }
-    case wSendNote::Self:
-        dispatchServer(recipient, false, false);
-        break;
-    case wSendNote::SMS:
-        dispatchSms(recipient);
-        break;
-    case wSendNote::Mail:
-        dispatchMail(recipient);
-        break;
-    default:
-        break;
+    case wSendNote::Self: dispatchServer(recipient, false, false); break;
+    case wSendNote::SMS: dispatchSms(recipient); break;
+    case wSendNote::Mail: dispatchMail(recipient); break;
+    default: break;
     }
 }
 
-QString cSendRun::archiveFor(const QString &to, const QString &text, const QString &theme, const QString &category,
-                             bool keepKey)
+QString cSendRun::archiveFor(const QString &to, const QString &text, const QString &theme,
+                             const QString &category, bool keepKey)
 {
-    const gArchive::Stored stored = gArchive::gArchiveCCopy(QStringLiteral("Sent"), to, text, theme, category);
+    const gArchive::Stored stored =
+        gArchive::gArchiveCCopy(QStringLiteral("Sent"), to, text, theme, category);
     if (!stored.stored) {
         if (!m_archiveTold) {
             m_archiveTold = true;
@@ -375,8 +380,9 @@ QString cSendRun::archiveFor(const QString &to, const QString &text, const QStri
 void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool group)
 {
     cServerEngine *engine = subServer ? gQLSSServer::gQLSServerEngine() : gServer::iServerEngine();
-    const QString d2 = loc(subServer ? QStringLiteral("There is no valid network available to connect with QuilletSubServer.")
-                                     : QStringLiteral("There is no valid network available to connect with QuilletServer."));
+    const QString d2 = loc(
+        subServer ? QStringLiteral("There is no valid network available to connect with QuilletSubServer.")
+                  : QStringLiteral("There is no valid network available to connect with QuilletServer."));
     const bool hasAccount = subServer ? gQLSSServer::gQLSServerHasAccount() : gServer::iServerHasAccount();
     if (!hasAccount) {
         refuse(loc(QStringLiteral("Connection error")),
@@ -400,14 +406,15 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
     const bool report = p.options.archive && p.options.deliveryReport;
     QString reportKey;
     bool archivedOnce = false;
-    const auto makeValue = [this, subServer, text, &reportKey, &archivedOnce, report](const QString &to,
-                                                                                    const QString &archiveTo) {
+    const auto makeValue = [this, subServer, text, &reportKey, &archivedOnce,
+                            report](const QString &to, const QString &archiveTo) {
         const SendPayload &pl = m_payload;
         if (pl.options.archive && !archivedOnce) {
             archivedOnce = true;
             reportKey = archiveFor(archiveTo, pl.text, pl.options.theme, pl.options.category, report);
         }
-        const QString wire = subServer ? gQLSSServer::gQLSServerCryptEncode(text, to) : gServer::iServerCryptEncode(text, to);
+        const QString wire =
+            subServer ? gQLSSServer::gQLSServerCryptEncode(text, to) : gServer::iServerCryptEncode(text, to);
         const QStringList fields = {gText::gTextWithoutSeparators(to),
                                     wire,
                                     gText::gTextWithoutSeparators(pl.options.theme),
@@ -423,7 +430,9 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
         auto *d = new cServerDelivery(subServer, QStringLiteral("putnote"),
                                       makeValue(recipient.User(), recipient.User()));
         const QString user = recipient.User();
-        d->onSuccess = [user] { markLastSendMethod(user, 0); };
+        d->onSuccess = [user] {
+            markLastSendMethod(user, 0);
+        };
         add(d, true);
         return;
     }
@@ -433,7 +442,9 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
         if (row.TypeOfConnection().compare(memberType, Qt::CaseInsensitive) != 0 ||
             !members.contains(row.User().toCaseFolded()))
             continue;
-        add(new cServerDelivery(subServer, QStringLiteral("putnote"), makeValue(row.User(), recipient.User())), true);
+        add(new cServerDelivery(subServer, QStringLiteral("putnote"),
+                                makeValue(row.User(), recipient.User())),
+            true);
     }
     if (p.options.archive && !archivedOnce)
         archiveFor(recipient.User(), p.text, p.options.theme, p.options.category, false);
@@ -461,7 +472,8 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
     if (pref.SMSSendServer) {
         any = true;
         cServerEngine *engine = gServer::iServerEngine();
-        const QString d2 = loc(QStringLiteral("There is no valid network available to connect with QuilletServer."));
+        const QString d2 =
+            loc(QStringLiteral("There is no valid network available to connect with QuilletServer."));
         if (!gServer::iServerHasAccount()) {
             refuse(loc(QStringLiteral("Connection error")),
                    loc(QStringLiteral("There is no account for QuilletServer set up.")), true);
@@ -478,7 +490,9 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                                                                     : QStringLiteral("N"),
                                         p.deliverySMS};
             auto *d = new cServerDelivery(false, QStringLiteral("putsms"), fields.join(kField));
-            d->onSuccess = [number] { markLastSendMethod(number, 2); };
+            d->onSuccess = [number] {
+                markLastSendMethod(number, 2);
+            };
             add(d, true);
         }
     }
@@ -492,7 +506,8 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
         sms.speed = p.options.speedSMS;
         sms.deliveryAck = p.options.deliveryReportSMS;
         sms.messageId = p.options.returnMessageIDSMS;
-        sms.climsgid = pref.NetworkID + QLatin1Char(',') + pref.UserName + QLatin1Char(',') + p.options.messageIDSMS;
+        sms.climsgid =
+            pref.NetworkID + QLatin1Char(',') + pref.UserName + QLatin1Char(',') + p.options.messageIDSMS;
         sms.text = text;
         sms.reply = pref.Emailaddress;
         const auto delivered = [this, number, copyText] {
@@ -541,15 +556,18 @@ bool cSendRun::smtpRefused(const QStringList &addresses)
         return true;
     }
     if (!validPort(pref.SMTPServerPort)) {
-        refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
-               loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")), true);
+        refuse(
+            QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
+            loc(QStringLiteral("The domain or ipaddress you entered in the preferences could not be found.")),
+            true);
         return true;
     }
     // A login without its password would only be refused by the server.
     if (!pref.SMTPUsername.isEmpty() && pref.SMTPPassword.isEmpty()) {
         refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Password not kept")),
-               loc(QStringLiteral("The password of your mail server was not kept (the system keyring did not store "
-                                  "it), so no mail was sent. Type it again in File > Preferences..., page SMTP.")),
+               loc(QStringLiteral(
+                   "The password of your mail server was not kept (the system keyring did not store "
+                   "it), so no mail was sent. Type it again in File > Preferences..., page SMTP.")),
                true);
         if (const auto &show = ConnectionPoints::points().showPreferencesPage)
             show(kSmtpPreferencesPage);
@@ -566,7 +584,9 @@ bool cSendRun::smtpRefused(const QStringList &addresses)
     for (const QString &address : addresses) {
         if (!gInternet::gNetworkValidateEmailAddress(address)) {
             refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Invalid e-mail address")),
-                   loc(QStringLiteral("^0 is not a valid e-mail address.")).replace(QLatin1String("^0"), address), true);
+                   loc(QStringLiteral("^0 is not a valid e-mail address."))
+                       .replace(QLatin1String("^0"), address),
+                   true);
             return true;
         }
     }
@@ -647,7 +667,9 @@ void cSendRun::copyToSelf()
         }
     }
     const QString type = m_last.TypeOfConnection();
-    const auto is = [&type](const char *code) { return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
+    const auto is = [&type](const char *code) {
+        return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
+    };
     bool copy = false;
     if (is("B"))
         copy = m_last.IPNumber().compare(gApp::gAppListIPused(), Qt::CaseInsensitive) != 0;

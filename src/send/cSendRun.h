@@ -28,7 +28,7 @@ struct SendPayload
     int channel = 0;
     QString text; // the note text as it stands
     wSendNote::Options options;
-    QString alarm;       // moment texts, "0000-00-00 00:00:00" when off
+    QString alarm; // moment texts, "0000-00-00 00:00:00" when off
     QString delivery;
     QString deliverySMS;
     QList<cAddressee> userlist; // the channel's rows (group members are found among them)
@@ -108,8 +108,7 @@ class cRefusedDelivery final : public cDelivery
 public:
     cRefusedDelivery(const QString &message, const QString &explanation)
         : cDelivery(Mode::Handover), m_message(message), m_explanation(explanation)
-    {
-    }
+    {}
 
 protected:
     void begin() override { fail(m_message, m_explanation); }
@@ -125,13 +124,12 @@ class cDesktopDelivery final : public cDelivery
 public:
     cDesktopDelivery(const SendPayload &payload, const QString &from)
         : cDelivery(Mode::Handover), m_payload(payload), m_from(from)
-    {
-    }
+    {}
     // Makes the note (or, with a recipient name, the copy of a sent note); an error text or "".
     static QString makeNote(const SendPayload &payload, bool copy, const QString &fromOrName);
     // Writes the new note's attributes into element, in their order.
-    static void fillElement(pugi::xml_node element, const SendPayload &payload, bool copy, const QString &fromOrName,
-                            const QString &id, const QDateTime &now);
+    static void fillElement(pugi::xml_node element, const SendPayload &payload, bool copy,
+                            const QString &fromOrName, const QString &id, const QDateTime &now);
 
 protected:
     void begin() override;
@@ -297,7 +295,8 @@ private:
     // never keeps that row for a second send.
     void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true);
     // Group members who are not on the local network: counted as not reached and named once.
-    void reportAbsentMembers(const QString &group, const QSet<QString> &members, const QSet<QString> &present);
+    void reportAbsentMembers(const QString &group, const QSet<QString> &members,
+                             const QSet<QString> &present);
     void refuse(const QString &message, const QString &explanation, bool lastRecipient);
     void startNextTransfer();
     void deliveryFinished(cDelivery *delivery);
@@ -325,7 +324,7 @@ private:
     std::shared_ptr<SendMail::Connection> m_mailConnection = std::make_shared<SendMail::Connection>();
     std::shared_ptr<SendMail::Connection> m_gatewayMailConnection = std::make_shared<SendMail::Connection>();
     QList<cDelivery *> m_deliveries;
-    QList<int> m_recipientOf;       // per delivery: its recipient's index in m_recipients
+    QList<int> m_recipientOf; // per delivery: its recipient's index in m_recipients
     int m_dispatching = -1;
     QList<cDelivery *> m_transfers; // waiting, in row order
     cDelivery *m_transfer = nullptr;

@@ -261,7 +261,8 @@ bool softBreakAfter(QStringView line)
 
 QString cVCardBook::folder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/contacts");
 }
 
 QList<cVCardBook::Person> cVCardBook::parse(const QString &input)

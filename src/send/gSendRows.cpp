@@ -118,14 +118,14 @@ QList<cAddressee> bonjourRows(const QStringList &peers, const std::vector<Contac
     }
     for (const QString &group : groups) {
         if (peerGroups.contains(folded(group)))
-            rows.append(cAddressee(group, group, QStringLiteral("BG"), QStringLiteral("Bonjour ") + groupWord, {},
-                                   false, false));
+            rows.append(cAddressee(group, group, QStringLiteral("BG"), QStringLiteral("Bonjour ") + groupWord,
+                                   {}, false, false));
     }
     return rows;
 }
 
-QList<cAddressee> serverRows(const Own &own, const std::vector<Contact> &sortedContacts, const QStringList &groups,
-                             const QString &groupWord)
+QList<cAddressee> serverRows(const Own &own, const std::vector<Contact> &sortedContacts,
+                             const QStringList &groups, const QString &groupWord)
 {
     QList<cAddressee> rows;
     const QHash<QString, QString> keys = keysByUser(sortedContacts);
@@ -140,13 +140,14 @@ QList<cAddressee> serverRows(const Own &own, const std::vector<Contact> &sortedC
     }
     for (const QString &group : groups) {
         if (usedGroups.contains(folded(group)))
-            rows.append(cAddressee(group, group, QStringLiteral("SG"), QStringLiteral("QuilletServer ") + groupWord,
-                                   {}, false, false));
+            rows.append(cAddressee(group, group, QStringLiteral("SG"),
+                                   QStringLiteral("QuilletServer ") + groupWord, {}, false, false));
     }
     return rows;
 }
 
-QList<cAddressee> subServerRows(const Own &own, const QStringList &lines, const std::vector<Contact> &contacts)
+QList<cAddressee> subServerRows(const Own &own, const QStringList &lines,
+                                const std::vector<Contact> &contacts)
 {
     QList<cAddressee> rows;
     const QHash<QString, QString> keys = keysByUser(contacts);
@@ -161,7 +162,8 @@ QList<cAddressee> subServerRows(const Own &own, const QStringList &lines, const 
     return rows;
 }
 
-QList<cAddressee> smsRows(const std::vector<Contact> &sortedContacts, const QList<cVCardBook::Person> &persons)
+QList<cAddressee> smsRows(const std::vector<Contact> &sortedContacts,
+                          const QList<cVCardBook::Person> &persons)
 {
     QList<cAddressee> rows;
     qsizetype count = qsizetype(sortedContacts.size());
@@ -172,8 +174,8 @@ QList<cAddressee> smsRows(const std::vector<Contact> &sortedContacts, const QLis
         if (c.Black || c.GSM.isEmpty())
             continue;
         const QString n = zOrovGlobals::zOrovGSMNumberFormat(c.GSM);
-        rows.append(cAddressee(nameOrUser(c), n, QStringLiteral("IC"), n, zOrovGlobals::zOrovGSMNumberCountry(n),
-                               false, false));
+        rows.append(cAddressee(nameOrUser(c), n, QStringLiteral("IC"), n,
+                               zOrovGlobals::zOrovGSMNumberCountry(n), false, false));
     }
     for (const cVCardBook::Person &p : persons) {
         const QString name = smsName(p);
@@ -186,7 +188,8 @@ QList<cAddressee> smsRows(const std::vector<Contact> &sortedContacts, const QLis
     return rows;
 }
 
-QList<cAddressee> mailRows(const std::vector<Contact> &sortedContacts, const QList<cVCardBook::Person> &persons)
+QList<cAddressee> mailRows(const std::vector<Contact> &sortedContacts,
+                           const QList<cVCardBook::Person> &persons)
 {
     QList<cAddressee> rows;
     qsizetype count = qsizetype(sortedContacts.size());
@@ -196,15 +199,16 @@ QList<cAddressee> mailRows(const std::vector<Contact> &sortedContacts, const QLi
     for (const Contact &c : sortedContacts) {
         if (c.Black || c.Emailaddress.isEmpty())
             continue;
-        rows.append(cAddressee(nameOrUser(c), c.Emailaddress, QStringLiteral("IE"), c.Emailaddress, {}, false, false));
+        rows.append(cAddressee(nameOrUser(c), c.Emailaddress, QStringLiteral("IE"), c.Emailaddress, {}, false,
+                               false));
     }
     for (const cVCardBook::Person &p : persons) {
         const QString name = mailName(p);
         for (const cVCardBook::Value &v : p.EmailAddresses)
             // An address without a label is shown alone, without a stray ": " before it.
             rows.append(cAddressee(name, v.value, QStringLiteral("AE"),
-                                   v.label.isEmpty() ? v.value : v.label + QLatin1String(": ") + v.value, {}, false,
-                                   false));
+                                   v.label.isEmpty() ? v.value : v.label + QLatin1String(": ") + v.value, {},
+                                   false, false));
     }
     return rows;
 }

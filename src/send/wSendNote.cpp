@@ -73,9 +73,8 @@ void wSendNote::wSendNoteInit()
     if (gApp::gAppSendWindowAvailable())
         return;
     gApp::gAppSetSendWindowOpener([](const QString &selection, const QString &channel, const QString &text,
-                                     const QString &noteID, int kind) {
-        open(selection, channel, text, noteID, kind);
-    });
+                                     const QString &noteID,
+                                     int kind) { open(selection, channel, text, noteID, kind); });
 }
 
 wSendNote *wSendNote::open(const QString &selection, const QString &channel, const QString &text,
@@ -157,7 +156,8 @@ void wSendNote::place(QWidget *widget, const char *name, QRect rect, const char 
     }
     widget->setGeometry(rect);
     const QByteArray l(locks);
-    m_anchors.append({{widget, rect, l.contains('L'), l.contains('T'), l.contains('R'), l.contains('B')}, design});
+    m_anchors.append(
+        {{widget, rect, l.contains('L'), l.contains('T'), l.contains('R'), l.contains('B')}, design});
 }
 
 void wSendNote::CreateControls()
@@ -226,7 +226,8 @@ void wSendNote::_CreateControls0()
     cbReturnMessageIDSMS = box("cbReturnMessageIDSMS", 1, QRect(200, 301, 20, 20));
     stDelivery = label("stDelivery", 0, QRect(31, 373, 160, 20), "Deliver at");
     cbReturnDeliveryReportSMS = box("cbReturnDeliveryReportSMS", 1, QRect(200, 202, 20, 20));
-    stReturnDeliveryReport = label("stReturnDeliveryReport", 0, QRect(31, 345, 160, 20), "Return delivery report");
+    stReturnDeliveryReport =
+        label("stReturnDeliveryReport", 0, QRect(31, 345, 160, 20), "Return delivery report");
     cbDelivery = box("cbDelivery", 0, QRect(200, 373, 20, 20));
     stActivateAlarm = label("stActivateAlarm", 0, QRect(31, 281, 160, 20), "Alarming at");
     stCopySelf = label("stCopySelf", 0, QRect(31, 254, 160, 20), "Copy");
@@ -460,43 +461,53 @@ void wSendNote::layoutAnchors(QWidget *parent)
     for (const Anchor &a : std::as_const(m_anchors)) {
         if (a.widget->parentWidget() != parent)
             continue;
-        a.widget->setGeometry(a.moved(a.place, parent->width() - a.design.width(),
-                                      parent->height() - a.design.height()));
+        a.widget->setGeometry(
+            a.moved(a.place, parent->width() - a.design.width(), parent->height() - a.design.height()));
     }
 }
 
 void wSendNote::bindEvents()
 {
-    connect(tb, &WindowToolbar::Action, this, [this](QAction *item) { guarded("tb_Action", [&] { tb_Action(item); }); });
+    connect(tb, &WindowToolbar::Action, this,
+            [this](QAction *item) { guarded("tb_Action", [&] { tb_Action(item); }); });
     connect(ppOptions, &QStackedWidget::currentChanged, this,
             [this] { guarded("ppOptions_Change", [this] { ppOptions_Change(); }); });
     // Only the user's clicks write preferences: a change made in code writes none.
     const auto clicked = [this](QCheckBox *box, const char *tag, void (wSendNote::*handler)()) {
-        connect(box, &QCheckBox::clicked, this, [this, tag, handler] { guarded(tag, [&] { (this->*handler)(); }); });
+        connect(box, &QCheckBox::clicked, this,
+                [this, tag, handler] { guarded(tag, [&] { (this->*handler)(); }); });
     };
     clicked(cbCopySelf, "cbCopySelf_Action", &wSendNote::cbCopySelf_Action);
     clicked(cbActivateAlarm, "cbActivateAlarm_Action", &wSendNote::cbActivateAlarm_Action);
-    clicked(cbReturnDeliveryReportSMS, "cbReturnDeliveryReportSMS_Action", &wSendNote::cbReturnDeliveryReportSMS_Action);
+    clicked(cbReturnDeliveryReportSMS, "cbReturnDeliveryReportSMS_Action",
+            &wSendNote::cbReturnDeliveryReportSMS_Action);
     clicked(cbDelivery, "cbDelivery_Action", &wSendNote::cbDelivery_Action);
-    clicked(cbReturnDeliveryReport, "cbReturnDeliveryReport_Action", &wSendNote::cbReturnDeliveryReport_Action);
+    clicked(cbReturnDeliveryReport, "cbReturnDeliveryReport_Action",
+            &wSendNote::cbReturnDeliveryReport_Action);
     clicked(cbDeliverySMS, "cbDeliverySMS_Action", &wSendNote::cbDeliverySMS_Action);
     clicked(cbArchive, "cbArchive_Action", &wSendNote::cbArchive_Action);
     clicked(cbArchiveSMS, "cbArchiveSMS_Action", &wSendNote::cbArchiveSMS_Action);
     clicked(cbArchiveMail, "cbArchiveMail_Action", &wSendNote::cbArchiveMail_Action);
     efMessageIDSMS->installEventFilter(this);
-    connect(pmSpeedSMS, &QComboBox::activated, this, [this] { guarded("pmSpeedSMS_Change", [this] { pmSpeedSMS_Change(); }); });
-    connect(pmCategory, &QComboBox::activated, this, [this] { guarded("pmCategory_Change", [this] { pmCategory_Change(); }); });
-    connect(pmTheme, &QComboBox::activated, this, [this] { guarded("pmTheme_Change", [this] { pmTheme_Change(); }); });
-    for (cPartField *field : {static_cast<cPartField *>(tfAlarmDate), static_cast<cPartField *>(tfAlarmTime),
-                              static_cast<cPartField *>(tfDeliveryTime), static_cast<cPartField *>(tfDeliveryDate),
-                              static_cast<cPartField *>(tfDeliverySMSTime), static_cast<cPartField *>(tfDeliverySMSDate)})
+    connect(pmSpeedSMS, &QComboBox::activated, this,
+            [this] { guarded("pmSpeedSMS_Change", [this] { pmSpeedSMS_Change(); }); });
+    connect(pmCategory, &QComboBox::activated, this,
+            [this] { guarded("pmCategory_Change", [this] { pmCategory_Change(); }); });
+    connect(pmTheme, &QComboBox::activated, this,
+            [this] { guarded("pmTheme_Change", [this] { pmTheme_Change(); }); });
+    for (cPartField *field :
+         {static_cast<cPartField *>(tfAlarmDate), static_cast<cPartField *>(tfAlarmTime),
+          static_cast<cPartField *>(tfDeliveryTime), static_cast<cPartField *>(tfDeliveryDate),
+          static_cast<cPartField *>(tfDeliverySMSTime), static_cast<cPartField *>(tfDeliverySMSDate)})
         connect(field, &cPartField::GotFocus, this, [this] { tmCursorInNote->stop(); });
     const auto tick = [this](QTimer *timer, const char *tag, void (wSendNote::*handler)()) {
-        connect(timer, &QTimer::timeout, this, [this, tag, handler] { guarded(tag, [&] { (this->*handler)(); }); });
+        connect(timer, &QTimer::timeout, this,
+                [this, tag, handler] { guarded(tag, [&] { (this->*handler)(); }); });
     };
     tick(tmBonjourBrowse, "tmBonjourBrowse_Action", &wSendNote::tmBonjourBrowse_Action);
     tick(tmRefresh, "tmRefresh_Action", &wSendNote::tmRefresh_Action);
-    tick(tmSubServerUserlistUpdate, "tmSubServerUserlistUpdate_Action", &wSendNote::tmSubServerUserlistUpdate_Action);
+    tick(tmSubServerUserlistUpdate, "tmSubServerUserlistUpdate_Action",
+         &wSendNote::tmSubServerUserlistUpdate_Action);
     tick(tmCursorInNote, "tmCursorInNote_Action", &wSendNote::tmCursorInNote_Action);
     connect(cvCM, &cPictureCanvas::MouseDown, this,
             [this](const QPoint &at) { guarded("cvCM_MouseDown", [&] { cvCM_MouseDown(at); }); });
@@ -504,15 +515,18 @@ void wSendNote::bindEvents()
             [this] { guarded("tbfontsmaller_MouseDown", [this] { tbfontsmaller_MouseDown(); }); });
     connect(tbfontbigger, &cPictureCanvas::MouseDown, this,
             [this] { guarded("tbfontbigger_MouseDown", [this] { tbfontbigger_MouseDown(); }); });
-    connect(bbCancel, &QPushButton::clicked, this, [this] { guarded("bbCancel_Action", [this] { bbCancel_Action(); }); });
+    connect(bbCancel, &QPushButton::clicked, this,
+            [this] { guarded("bbCancel_Action", [this] { bbCancel_Action(); }); });
     connect(efNote, &QPlainTextEdit::textChanged, this, [this] { doRefreshBug(); });
     // Rows selected while a search text stands show in orange.
     connect(efSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_delegate->setSearching(!text.isEmpty());
         lbUserlist->viewport()->update();
     });
-    connect(efSearch, &HISearchField::GotFocus, this, [this] { guarded("efSearch_GotFocus", [this] { efSearch_GotFocus(); }); });
-    connect(efSearch, &HISearchField::Cancel, this, [this] { guarded("efSearch_Cancel", [this] { efSearch_Cancel(); }); });
+    connect(efSearch, &HISearchField::GotFocus, this,
+            [this] { guarded("efSearch_GotFocus", [this] { efSearch_GotFocus(); }); });
+    connect(efSearch, &HISearchField::Cancel, this,
+            [this] { guarded("efSearch_Cancel", [this] { efSearch_Cancel(); }); });
     connect(efSearch, &HISearchField::TextChanged, this,
             [this] { guarded("efSearch_TextChanged", [this] { efSearch_TextChanged(); }); });
     connect(efSearch, &HISearchField::TextAccepted, this,
@@ -521,11 +535,15 @@ void wSendNote::bindEvents()
             [this] { guarded("lbUserlist_Change", [this] { lbUserlist_Change(); }); });
     connect(abDeselectAll, &cAquaButton::Pressed, this,
             [this] { guarded("abDeselectAll_Pressed", [this] { abDeselectAll_Pressed(); }); });
-    connect(abReload, &cAquaButton::Pressed, this, [this] { guarded("abReload_Pressed", [this] { abReload_Pressed(); }); });
-    connect(abAdd, &cAquaBevelButton::Pressed, this, [this] { guarded("abAdd_Pressed", [this] { abAdd_Pressed(); }); });
-    connect(tbSend, &cAquaButton::Pressed, this, [this] { guarded("tbSend_Pressed", [this] { tbSend_Pressed(); }); });
+    connect(abReload, &cAquaButton::Pressed, this,
+            [this] { guarded("abReload_Pressed", [this] { abReload_Pressed(); }); });
+    connect(abAdd, &cAquaBevelButton::Pressed, this,
+            [this] { guarded("abAdd_Pressed", [this] { abAdd_Pressed(); }); });
+    connect(tbSend, &cAquaButton::Pressed, this,
+            [this] { guarded("tbSend_Pressed", [this] { tbSend_Pressed(); }); });
 
-    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"), [this] { return _miCloseWindow_Action(); });
+    Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
+                                         [this] { return _miCloseWindow_Action(); });
 
     // The controls' own opening steps.
     tb_Open();
@@ -638,9 +656,9 @@ void wSendNote::Event_Close()
 
 void wSendNote::doClose()
 {
-    for (QTimer *t : {tmBonjourBrowse, tmCursorInNote, tmRefresh, tmSendBonjour, tmSendBonjourGroup, tmSendNOTESMTP,
-                      tmSendNOTESMTPSSL, tmSendReady, tmSendServer, tmSendSMS, tmSendSMSSMTP, tmSendSMSXML,
-                      tmSendSubServer, tmSubServerUserlistUpdate})
+    for (QTimer *t : {tmBonjourBrowse, tmCursorInNote, tmRefresh, tmSendBonjour, tmSendBonjourGroup,
+                      tmSendNOTESMTP, tmSendNOTESMTPSSL, tmSendReady, tmSendServer, tmSendSMS, tmSendSMSSMTP,
+                      tmSendSMSXML, tmSendSubServer, tmSubServerUserlistUpdate})
         t->stop();
     // The window's own transfers (SMTP, HTTP) stop; what was handed to a transport stays watched
     // by the run, which still reports it.

@@ -117,17 +117,18 @@ void wSendNote::tb_Open()
 {
     m_channels = new QActionGroup(this);
     m_channels->setExclusive(true);
-    QAction **buttonSlots[] = {&tbDesktopButton, &tbBonjourButton, &tbServerButton, &tbSelfButton,
-                         &tbSMSButton,     &tbMailButton,    &tbSubServerButton};
+    QAction **buttonSlots[] = {&tbDesktopButton, &tbBonjourButton, &tbServerButton,   &tbSelfButton,
+                               &tbSMSButton,     &tbMailButton,    &tbSubServerButton};
     for (const ChannelButton &b : kButtons) {
         const QString word = channelWord(b.channel);
         QAction *button = nullptr;
         if (availableOnToolbar(b.channel)) {
             const QString help = b.help ? gApp::gAppLocalizeGet(QLatin1String(b.help))
                                         : QStringLiteral("QuilletSubServer: ") + prefs().SubServerName;
-            button = tb->Append(word, gApp::gAppLocalizeGet(word),
-                                QIcon(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QLatin1String(b.icon), 0))),
-                                WindowToolbar::StyleToggleButton, help);
+            button = tb->Append(
+                word, gApp::gAppLocalizeGet(word),
+                QIcon(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QLatin1String(b.icon), 0))),
+                WindowToolbar::StyleToggleButton, help);
             m_onToolbar.append(button);
         } else {
             // The button exists all the same; it is only not on the toolbar.
@@ -248,8 +249,8 @@ void wSendNote::doResetDelivery()
     if (DeliveryMethod == Bonjour && !p.BonjourActive)
         DeliveryMethod = Desktop;
     if (p.SMSSendSelf &&
-        (p.SMSClickatellUsername.isEmpty() || p.SMSClickatellPassword.isEmpty() || p.SMSClickatellApiID.isEmpty() ||
-         p.SMSClickatellClientID.isEmpty()) &&
+        (p.SMSClickatellUsername.isEmpty() || p.SMSClickatellPassword.isEmpty() ||
+         p.SMSClickatellApiID.isEmpty() || p.SMSClickatellClientID.isEmpty()) &&
         p.SMTPServer.isEmpty() && p.SMTPServerPort < 1)
         tbSMSButton->setEnabled(false);
     if (p.UserName.isEmpty() || p.Password.isEmpty() || !gServer::iServerHasAccount()) {
@@ -289,9 +290,7 @@ void wSendNote::doResetDelivery()
             stCredits->setText(gApp::gAppLocalizeGet(QStringLiteral("@@0302"))
                                    .replace(QLatin1String("^0"), QString::number(p.SMSCredits)));
         break;
-    case Mail:
-        tmBonjourBrowse->stop();
-        break;
+    case Mail: tmBonjourBrowse->stop(); break;
     default: break;
     }
     doBuildUserList();
@@ -430,7 +429,8 @@ void wSendNote::ppOptions_Change()
     QTextCursor cursor = efNote->textCursor();
     const int length = efNote->document()->characterCount() - 1;
     cursor.setPosition(std::clamp(NoteEditPosition, 0, length));
-    cursor.setPosition(std::clamp(NoteEditPosition + NoteEditPositionLenght, 0, length), QTextCursor::KeepAnchor);
+    cursor.setPosition(std::clamp(NoteEditPosition + NoteEditPositionLenght, 0, length),
+                       QTextCursor::KeepAnchor);
     efNote->setTextCursor(cursor);
 }
 
@@ -522,10 +522,12 @@ wSendNote::Options wSendNote::sendOptions() const
 {
     // A box or field counts only while it can be used on the channel: a tick given on another
     // channel stays visible there but does not travel.
-    const auto on = [](const QCheckBox *box) { return box->isEnabled() && box->isChecked(); };
+    const auto on = [](const QCheckBox *box) {
+        return box->isEnabled() && box->isChecked();
+    };
     const auto moment = [](const DateFieldYlm *date, const TimeFieldYlm *time) {
-        return QDateTime(date->GetCurrentDate().date(), QTime(time->GetCurrentTime().time().hour(),
-                                                              time->GetCurrentTime().time().minute()));
+        return QDateTime(date->GetCurrentDate().date(),
+                         QTime(time->GetCurrentTime().time().hour(), time->GetCurrentTime().time().minute()));
     };
     Options o;
     if (pmCategory->isEnabled())

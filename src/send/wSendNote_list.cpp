@@ -76,11 +76,16 @@ void wSendNote::doBuildUserList()
                                               gContacts::UserGroups(), groupWord);
             break;
         case Server:
-            Userlist = gSendRows::serverRows(own, gSendRows::sortedByName(contacts), gContacts::UserGroups(), groupWord);
+            Userlist = gSendRows::serverRows(own, gSendRows::sortedByName(contacts), gContacts::UserGroups(),
+                                             groupWord);
             break;
         case Self: Userlist = gSendRows::selfRows(own, contacts); break;
-        case SMS: Userlist = gSendRows::smsRows(gSendRows::sortedByName(contacts), cVCardBook::persons()); break;
-        case Mail: Userlist = gSendRows::mailRows(gSendRows::sortedByName(contacts), cVCardBook::persons()); break;
+        case SMS:
+            Userlist = gSendRows::smsRows(gSendRows::sortedByName(contacts), cVCardBook::persons());
+            break;
+        case Mail:
+            Userlist = gSendRows::mailRows(gSendRows::sortedByName(contacts), cVCardBook::persons());
+            break;
         case SubServer:
             Userlist = gSendRows::subServerRows(own, SendSources::hooks().gQLSSUserlist(), contacts);
             break;
@@ -151,12 +156,12 @@ void wSendNote::doUsersSet()
     int last = -1;
     for (int i = 0; i < lbUserlist->count(); ++i) {
         // "name|@address" (a reply) picks the one peer of that name at that address.
-        const bool hit = keys.contains(rowKey(i).toCaseFolded()) ||
-                         (userAlone && i < Userlist.size() &&
-                          (keys.contains(Userlist.at(i).User().toCaseFolded()) ||
-                           keys.contains(QString(Userlist.at(i).User() + QStringLiteral("|@") +
-                                                 Userlist.at(i).IPNumber())
-                                             .toCaseFolded())));
+        const bool hit =
+            keys.contains(rowKey(i).toCaseFolded()) ||
+            (userAlone && i < Userlist.size() &&
+             (keys.contains(Userlist.at(i).User().toCaseFolded()) ||
+              keys.contains(QString(Userlist.at(i).User() + QStringLiteral("|@") + Userlist.at(i).IPNumber())
+                                .toCaseFolded())));
         lbUserlist->item(i)->setSelected(hit);
         if (hit)
             last = i;
@@ -173,7 +178,8 @@ void wSendNote::doUpdateUsersSelected()
     if (n == 0)
         text = gApp::gAppLocalizeGet(QStringLiteral("No users selected"));
     else
-        text = gApp::gAppLocalizeGet(n == 1 ? QStringLiteral("^0 user selected") : QStringLiteral("^0 users selected"))
+        text = gApp::gAppLocalizeGet(n == 1 ? QStringLiteral("^0 user selected")
+                                            : QStringLiteral("^0 users selected"))
                    .replace(QLatin1String("^0"), QString::number(n));
     stUsersSelected->setText(text);
 }

@@ -68,7 +68,8 @@ void wSendNote::efNote_GotFocus()
     QTextCursor cursor = efNote->textCursor();
     const int length = efNote->document()->characterCount() - 1;
     cursor.setPosition(std::clamp(NoteEditPosition, 0, length));
-    cursor.setPosition(std::clamp(NoteEditPosition + NoteEditPositionLenght, 0, length), QTextCursor::KeepAnchor);
+    cursor.setPosition(std::clamp(NoteEditPosition + NoteEditPositionLenght, 0, length),
+                       QTextCursor::KeepAnchor);
     efNote->setTextCursor(cursor);
     tmCursorInNote->stop();
 }
@@ -223,26 +224,29 @@ bool wSendNote::doCheckMessage()
     const QString typed = typedRecipient();
     if (lbUserlist->selectedItems().isEmpty() && typed.isEmpty())
         return refuse("No recipient found",
-                      gApp::gAppLocalizeGet(
-                          QStringLiteral("To send a note to yourself or someone else a recipient is necessary.")));
+                      gApp::gAppLocalizeGet(QStringLiteral(
+                          "To send a note to yourself or someone else a recipient is necessary.")));
     if (efNote->toPlainText().isEmpty()) {
-        refuse("No text found", gApp::gAppLocalizeGet(QStringLiteral("It's not usefull to send a empty note.")));
+        refuse("No text found",
+               gApp::gAppLocalizeGet(QStringLiteral("It's not usefull to send a empty note.")));
         efNote->setFocus();
         return false;
     }
     if (DeliveryMethod == Bonjour && !prefs().BonjourActive)
-        return refuse("Bonjour inactive",
-                      gApp::gAppLocalizeGet(QStringLiteral(
-                          "Bonjour isn't activated. Select the option in the LAN preferencepane of this program.")));
+        return refuse(
+            "Bonjour inactive",
+            gApp::gAppLocalizeGet(QStringLiteral(
+                "Bonjour isn't activated. Select the option in the LAN preferencepane of this program.")));
     if (!typed.isEmpty() && DeliveryMethod == Mail && !gInternet::gNetworkValidateEmailAddress(typed))
         return refuse("Invalid e-mail address",
                       gApp::gAppLocalizeGet(QStringLiteral("^0 is not a valid e-mail address."))
                           .replace(QLatin1String("^0"), typed));
     if (!typed.isEmpty() && DeliveryMethod == SMS &&
         !zOrovGlobals::zOrovGSMNumberHasCountryCode(zOrovGlobals::zOrovGSMNumberFormat(typed)))
-        return refuse("Invalid mobile number",
-                      gApp::gAppLocalizeGet(QStringLiteral("^0 has no country code; type it as +44 7700 900123."))
-                          .replace(QLatin1String("^0"), typed));
+        return refuse(
+            "Invalid mobile number",
+            gApp::gAppLocalizeGet(QStringLiteral("^0 has no country code; type it as +44 7700 900123."))
+                .replace(QLatin1String("^0"), typed));
     return true;
 }
 
@@ -354,8 +358,8 @@ void wSendNote::forgetSettledRecipients(const QList<cAddressee> &settled)
 
 void wSendNote::setChannelButtonsEnabled(bool on)
 {
-    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton, tbMailButton,
-                            tbSubServerButton})
+    for (QAction *button : {tbDesktopButton, tbBonjourButton, tbServerButton, tbSelfButton, tbSMSButton,
+                            tbMailButton, tbSubServerButton})
         button->setEnabled(on);
 }
 

@@ -86,26 +86,43 @@ const Item kItems[] = {
          const cPreferences &pref = gPreferences::gPref();
          return canSend() && !(pref.BonjourName.isEmpty() && pref.UserName.isEmpty());
      },
-     [] { gApp::gAppSendNewNote(QString(), QStringLiteral("S"), QString(), QString(), 3); }},
+     [] {
+         gApp::gAppSendNewNote(QString(), QStringLiteral("S"), QString(), QString(), 3);
+     }},
     {33, "New local note...", 1, canSend,
-     [] { gApp::gAppSendNewNote(QString(), QStringLiteral("R"), QString(), QString(), 3); }},
+     [] {
+         gApp::gAppSendNewNote(QString(), QStringLiteral("R"), QString(), QString(), 3);
+     }},
     {31, "New desktop note...", 1, [] { return Shell::makeDesktopNoteAvailable(); },
-     [] { Shell::makeDesktopNote(1, QString()); }},
+     [] {
+         Shell::makeDesktopNote(1, QString());
+     }},
     {32, "Send SMS...", 1, canSend,
-     [] { gApp::gAppSendNewNote(QString(), QStringLiteral("C"), QString(), QString(), 3); }},
+     [] {
+         gApp::gAppSendNewNote(QString(), QStringLiteral("C"), QString(), QString(), 3);
+     }},
     {102, "Options...", 2, [] { return bool(ConnectionPoints::points().showOptions); },
-     [] { runPoint(ConnectionPoints::points().showOptions); }},
+     [] {
+         runPoint(ConnectionPoints::points().showOptions);
+     }},
     {60, "Note archive...", 2, [] { return bool(ConnectionPoints::points().showArchive); },
-     [] { runPoint(ConnectionPoints::points().showArchive); }},
+     [] {
+         runPoint(ConnectionPoints::points().showArchive);
+     }},
     {61, "Synchronize with iPod...", 2,
      [] {
          const ConnectionPoints::Points &p = ConnectionPoints::points();
          return p.iPodVolumes && p.iPodVolumes() > 0 && p.showiPodSync;
      },
-     [] { runPoint(ConnectionPoints::points().showiPodSync); }},
+     [] {
+         runPoint(ConnectionPoints::points().showiPodSync);
+     }},
     // Without an online account the sign-up is offered.
-    {50, "Signup...", 3, [] { return gApp::gAppSendApplicationAvailable(); }, [] { gApp::gAppSendApplication(); },
-     [] { return !gPreferences::gPrefHasAccount(); }},
+    {50, "Signup...", 3, [] { return gApp::gAppSendApplicationAvailable(); },
+     [] { gApp::gAppSendApplication(); },
+     [] {
+         return !gPreferences::gPrefHasAccount();
+     }},
     {10, "Check server", 3, [] { return gApp::gAppCheckServerAvailable(); },
      [] {
          gPreferences::gPrefSetAllNotesAgain(QStringLiteral("N"));
@@ -113,7 +130,9 @@ const Item kItems[] = {
      },
      nullptr, false},
     {40, "Preferences...", 3, [] { return bool(ConnectionPoints::points().showPreferences); },
-     [] { runPoint(ConnectionPoints::points().showPreferences); }},
+     [] {
+         runPoint(ConnectionPoints::points().showPreferences);
+     }},
 };
 
 // Quit, below the bar's menus, from the "localizable" table.
@@ -151,11 +170,12 @@ void applyIcon()
                                                                 : QStringLiteral("menubaricongray.tif");
     const QImage base = BundleResources::picture(name);
     // At tray size the badge's figures are too small to read: the tooltip carries the count.
-    s.item->setToolTip(s.badge < 1 ? QStringLiteral("Quillet")
-                                   : QStringLiteral("Quillet: ") +
-                                         gApp::gAppLocalizeGet(s.badge == 1 ? QStringLiteral("1 unread note")
-                                                                            : QStringLiteral("^0 unread notes"))
-                                             .replace(QLatin1String("^0"), QString::number(s.badge)));
+    s.item->setToolTip(s.badge < 1
+                           ? QStringLiteral("Quillet")
+                           : QStringLiteral("Quillet: ") +
+                                 gApp::gAppLocalizeGet(s.badge == 1 ? QStringLiteral("1 unread note")
+                                                                    : QStringLiteral("^0 unread notes"))
+                                     .replace(QLatin1String("^0"), QString::number(s.badge)));
     if (s.badge < 1 || base.isNull()) {
         s.item->setIcon(icon(name));
         return;
@@ -244,7 +264,8 @@ void CocoaStatusMenuAddItem()
         if (item.group != group)
             menu->addSeparator();
         group = item.group;
-        QAction *action = addItem(menu, QString::fromLatin1(item.text), QStringLiteral("menu"), item.tag, item.enabled());
+        QAction *action =
+            addItem(menu, QString::fromLatin1(item.text), QStringLiteral("menu"), item.tag, item.enabled());
         if (item.shown)
             action->setVisible(item.shown());
     }

@@ -45,11 +45,11 @@ public:
 struct Points
 {
     // ---- single-instance windows: each shows its window (an open one comes to the front) ----
-    std::function<void()> showOptions;      // wOptions
-    std::function<void()> showArchive;      // wNoteArchive
-    std::function<void()> showPreferences;  // wPreferences
+    std::function<void()> showOptions;                 // wOptions
+    std::function<void()> showArchive;                 // wNoteArchive
+    std::function<void()> showPreferences;             // wPreferences
     std::function<void(int page)> showPreferencesPage; // wPreferences on one page
-    std::function<void()> showServerConfig; // wServerConfig
+    std::function<void()> showServerConfig;            // wServerConfig
     // wServerConfig on one page of its toolbar ("QuilletServer", "QuilletSubServer").
     std::function<void(const QString &page)> showServerConfigPage;
     std::function<void()> showSMSGateway;   // wSMSGateway

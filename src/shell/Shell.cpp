@@ -121,7 +121,7 @@ void Shell::bindWindowHandler(QWidget *window, const QString &itemName, std::fun
 }
 
 void Shell::bindClassHandler(const QMetaObject &type, const QString &itemName,
-                           std::function<bool(QWidget *)> handler)
+                             std::function<bool(QWidget *)> handler)
 {
     m_classHandlers[&type].insert(itemName, std::move(handler));
 }

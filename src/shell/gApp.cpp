@@ -108,10 +108,12 @@ void gAppShowHelp()
     if (gAppOpenHelp())
         return;
     const QString path = gAppHelpFile();
-    gAlert::message(gAlert::Icon::Warning, gAppLocalizeGet("The help could not be opened."),
-                    path.isEmpty() ? gAppLocalizeGet("The help document is missing from this installation.")
-                                   : gAppLocalizeGet("No program to show PDF documents was found. The help is the file:")
-                                         + QLatin1Char('\n') + path);
+    gAlert::message(
+        gAlert::Icon::Warning, gAppLocalizeGet("The help could not be opened."),
+        path.isEmpty()
+            ? gAppLocalizeGet("The help document is missing from this installation.")
+            : gAppLocalizeGet("No program to show PDF documents was found. The help is the file:") +
+                  QLatin1Char('\n') + path);
 }
 
 void gAppSendNewNote(const QString &selection, const QString &channel, const QString &text,
@@ -157,10 +159,11 @@ bool gAppCheckServerAvailable()
 void gAppCheckServer()
 {
     if (!gPreferences::gPrefHasAccount() && gPreferences::gPref().SubServerUserName.isEmpty()) {
-        gAlert::message(gAlert::Icon::Information, gAppLocalizeGet(QStringLiteral("Check server")),
-                        gAppLocalizeGet(QStringLiteral(
-                            "There is no account set up for QuilletServer nor for QuilletSubServer, so there is "
-                            "no server to check. Set one up with Options > Server...")));
+        gAlert::message(
+            gAlert::Icon::Information, gAppLocalizeGet(QStringLiteral("Check server")),
+            gAppLocalizeGet(QStringLiteral(
+                "There is no account set up for QuilletServer nor for QuilletSubServer, so there is "
+                "no server to check. Set one up with Options > Server...")));
         return;
     }
     const ConnectionPoints::Points &p = ConnectionPoints::points();

@@ -48,7 +48,8 @@ bool ciPhoneShell::Run()
     connect(m_process, &PtyProcess::readyRead, this, &ciPhoneShell::onOutput);
     connect(m_process, &PtyProcess::finished, this, &ciPhoneShell::onFinished);
     if (!m_process->start(QStringLiteral("sftp"), arguments, giPhone::iPhoneDataFolder())) {
-        gApp::gAppLogInfo(lcSync(), QStringLiteral("Phone sync: sftp could not start: ") + m_process->errorString());
+        gApp::gAppLogInfo(lcSync(),
+                          QStringLiteral("Phone sync: sftp could not start: ") + m_process->errorString());
         end(Ended::Unreachable);
         return false;
     }
@@ -135,7 +136,9 @@ QList<QByteArray> ciPhoneShell::feed(const QByteArray &piece, bool echoOff)
     if (!buffer.endsWith(kPrompt))
         return answers;
     const qint64 end = m_dropped + buffer.size();
-    auto sinceCommand = [this] { return buffer.mid(qsizetype(std::max<qint64>(m_commandMark - m_dropped, 0))); };
+    auto sinceCommand = [this] {
+        return buffer.mid(qsizetype(std::max<qint64>(m_commandMark - m_dropped, 0)));
+    };
     if (status_getnotefile == 0) {
         answers << QByteArray("get ") + kPhonesPath() + QByteArray(" notes.db");
         status_getnotefile = 1;
@@ -175,7 +178,8 @@ void ciPhoneShell::cmd_PutNoteFile()
 
 QStringList ciPhoneShell::fontLines() const
 {
-    const QString folders[] = {QStringLiteral("/System/Library/Fonts/"), QStringLiteral("/System/Library/Fonts/Cache/")};
+    const QString folders[] = {QStringLiteral("/System/Library/Fonts/"),
+                               QStringLiteral("/System/Library/Fonts/Cache/")};
     const QString faces[] = {QStringLiteral("MarkerFeltThin.ttf"), QStringLiteral("MarkerFeltWide.ttf")};
     const bool off = font2use.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0;
     QStringList lines;
@@ -251,21 +255,14 @@ void ciPhoneShell::end(Ended reason)
 QString ciPhoneShell::endedText(Ended reason)
 {
     switch (reason) {
-    case Ended::Refused:
-        return QStringLiteral("Permission denied!");
-    case Ended::HostKey:
-        return gApp::gAppLocalizeGet(QStringLiteral("Host key changed!"));
+    case Ended::Refused: return QStringLiteral("Permission denied!");
+    case Ended::HostKey: return gApp::gAppLocalizeGet(QStringLiteral("Host key changed!"));
     case Ended::Unreachable:
-    case Ended::NotStarted:
-        return gApp::gAppLocalizeGet(QStringLiteral("Phone not reachable!"));
-    case Ended::TimedOut:
-        return gApp::gAppLocalizeGet(QStringLiteral("Timed out!"));
-    case Ended::CopyFailed:
-        return gApp::gAppLocalizeGet(QStringLiteral("Copy failed!"));
-    case Ended::Unusable:
-        return gApp::gAppLocalizeGet(QStringLiteral("Notes database not usable!"));
-    case Ended::None:
-        break;
+    case Ended::NotStarted: return gApp::gAppLocalizeGet(QStringLiteral("Phone not reachable!"));
+    case Ended::TimedOut: return gApp::gAppLocalizeGet(QStringLiteral("Timed out!"));
+    case Ended::CopyFailed: return gApp::gAppLocalizeGet(QStringLiteral("Copy failed!"));
+    case Ended::Unusable: return gApp::gAppLocalizeGet(QStringLiteral("Notes database not usable!"));
+    case Ended::None: break;
     }
     return {};
 }

@@ -83,8 +83,8 @@ private:
     static QByteArray kPhonesPath();
 
     PtyProcess *m_process = nullptr;
-    qint64 m_dropped = 0;        // bytes cut from the front of buffer
-    qint64 m_commandMark = -1;   // where the output after the last command begins
+    qint64 m_dropped = 0;      // bytes cut from the front of buffer
+    qint64 m_commandMark = -1; // where the output after the last command begins
     qint64 m_refusalSearched = 0;
     qint64 m_hostKeySearched = 0;
     qint64 m_questionSearched = 0;

@@ -126,7 +126,8 @@ bool distrust(sqlite3 *handle)
 bool isTable(const QString &name)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    query.prepare(QStringLiteral(
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"));
     query.addBindValue(name);
     return query.exec() && query.next() && query.value(0).toInt() == 1;
 }
@@ -214,8 +215,8 @@ bool iPhoneOpenDB()
     }
     const QStringList note = columns(QStringLiteral("Note"));
     const QStringList bodies = columns(QStringLiteral("note_bodies"));
-    if (note.size() != 3 || note.at(2).compare(QLatin1String("summary"), Qt::CaseInsensitive) != 0
-        || bodies.size() != 2 || !isTable(QStringLiteral("Note")) || !isTable(QStringLiteral("note_bodies"))) {
+    if (note.size() != 3 || note.at(2).compare(QLatin1String("summary"), Qt::CaseInsensitive) != 0 ||
+        bodies.size() != 2 || !isTable(QStringLiteral("Note")) || !isTable(QStringLiteral("note_bodies"))) {
         state().error = QStringLiteral("not a Notes database");
         closeConnection();
         return false;
@@ -224,8 +225,10 @@ bool iPhoneOpenDB()
     const qint64 pages = single(QStringLiteral("PRAGMA page_count"));
     const qint64 pageSize = single(QStringLiteral("PRAGMA page_size"));
     if (rows < 0 || rows > kMaxNoteRows || pages < 0 || pageSize <= 0) {
-        state().error = rows > kMaxNoteRows ? QStringLiteral("the phone's database holds more than %1 notes").arg(kMaxNoteRows)
-                                            : QStringLiteral("the phone's database could not be read in time");
+        state().error =
+            rows > kMaxNoteRows
+                ? QStringLiteral("the phone's database holds more than %1 notes").arg(kMaxNoteRows)
+                : QStringLiteral("the phone's database could not be read in time");
         closeConnection();
         return false;
     }
@@ -238,9 +241,9 @@ bool iPhoneOpenDB()
     }
     state().open = true;
     // The bodies first, while their rows still tell which are ours.
-    if (!query.exec(QStringLiteral("DELETE FROM note_bodies WHERE ") + quoted(bodies.at(0))
-                    + QStringLiteral(" IN (SELECT rowid FROM Note WHERE summary = 'Quillet3')"))
-        || !query.exec(QStringLiteral("DELETE FROM Note WHERE summary = 'Quillet3'"))) {
+    if (!query.exec(QStringLiteral("DELETE FROM note_bodies WHERE ") + quoted(bodies.at(0)) +
+                    QStringLiteral(" IN (SELECT rowid FROM Note WHERE summary = 'Quillet3')")) ||
+        !query.exec(QStringLiteral("DELETE FROM Note WHERE summary = 'Quillet3'"))) {
         fail(QStringLiteral("delete"), query.lastError());
         iPhoneAbortDB();
         return false;
@@ -258,10 +261,10 @@ bool iPhoneCreateNewNote(const cNote &note)
         QSqlDatabase db = database();
         s.insertNote.emplace(db);
         s.insertBody.emplace(db);
-        if (!s.insertNote->prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)"))
-            || !s.insertBody->prepare(QStringLiteral("INSERT INTO note_bodies VALUES (?, ?)"))) {
-            const QSqlError error = s.insertNote->lastError().isValid() ? s.insertNote->lastError()
-                                                                        : s.insertBody->lastError();
+        if (!s.insertNote->prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)")) ||
+            !s.insertBody->prepare(QStringLiteral("INSERT INTO note_bodies VALUES (?, ?)"))) {
+            const QSqlError error =
+                s.insertNote->lastError().isValid() ? s.insertNote->lastError() : s.insertBody->lastError();
             s.insertNote.reset();
             s.insertBody.reset();
             return fail(QStringLiteral("prepare"), error);
@@ -406,20 +409,13 @@ QStringList iPhoneSftpArguments(const QString &user, const QString &address)
     QHostAddress ip;
     const bool v6 = ip.setAddress(address) && ip.protocol() == QAbstractSocket::IPv6Protocol;
     const QString host = v6 ? QLatin1Char('[') + address + QLatin1Char(']') : address;
-    return {QStringLiteral("-F"),
-            QStringLiteral("/dev/null"),
-            QStringLiteral("-o"),
-            QStringLiteral("StrictHostKeyChecking=accept-new"),
-            QStringLiteral("-o"),
-            QStringLiteral("UserKnownHostsFile=") + iPhoneKnownHostsFile(),
-            QStringLiteral("-o"),
-            QStringLiteral("GlobalKnownHostsFile=/dev/null"),
-            QStringLiteral("-o"),
-            QStringLiteral("PubkeyAuthentication=no"),
-            QStringLiteral("-o"),
-            QStringLiteral("ConnectTimeout=15"),
-            QStringLiteral("--"),
-            user + QLatin1Char('@') + host};
+    return {QStringLiteral("-F"), QStringLiteral("/dev/null"),
+            QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=accept-new"),
+            QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=") + iPhoneKnownHostsFile(),
+            QStringLiteral("-o"), QStringLiteral("GlobalKnownHostsFile=/dev/null"),
+            QStringLiteral("-o"), QStringLiteral("PubkeyAuthentication=no"),
+            QStringLiteral("-o"), QStringLiteral("ConnectTimeout=15"),
+            QStringLiteral("--"), user + QLatin1Char('@') + host};
 }
 
 } // namespace giPhone

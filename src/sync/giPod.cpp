@@ -61,8 +61,8 @@ bool insideVolume(const QString &root, const QString &path)
         return false;
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     const QString canonical = info.canonicalFilePath();
-    return !canonicalRoot.isEmpty() && !canonical.isEmpty()
-           && canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+    return !canonicalRoot.isEmpty() && !canonical.isEmpty() &&
+           canonical.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
 bool isIPodRoot(const QString &root)
@@ -125,7 +125,8 @@ QString iPodNotesFolder(int index)
 bool iPodHasAccess(int index)
 {
     const auto volumes = volumeList();
-    if (index < 0 || index >= volumes.size() || !volumes.at(index).accessible || !accessible(volumes.at(index).root))
+    if (index < 0 || index >= volumes.size() || !volumes.at(index).accessible ||
+        !accessible(volumes.at(index).root))
         return false;
     const QString root = volumes.at(index).root;
     const QString notes = QDir(root).filePath(QStringLiteral("Notes"));
@@ -145,8 +146,9 @@ bool iPodIsNoteFile(int index, const QString &path)
 {
     const QString folder = iPodNotesFolder(index);
     const QFileInfo info(path);
-    return !folder.isEmpty() && !info.isSymLink() && info.isFile() && insideVolume(iPodVolumeRoot(index), folder)
-           && QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath();
+    return !folder.isEmpty() && !info.isSymLink() && info.isFile() &&
+           insideVolume(iPodVolumeRoot(index), folder) &&
+           QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath();
 }
 
 bool iPodCheckVolume(int index)
@@ -207,9 +209,15 @@ QString iPodNoteText(const QByteArray &bytes)
 void iPodInit()
 {
     auto &points = ConnectionPoints::points();
-    points.iPodVolumes = [] { return iPodVolumes(); };
-    points.iPodWindowCheck = [] { iPodWindowCheck(); };
-    points.showiPodSync = [] { wiPodSync::showWindow(); };
+    points.iPodVolumes = [] {
+        return iPodVolumes();
+    };
+    points.iPodWindowCheck = [] {
+        iPodWindowCheck();
+    };
+    points.showiPodSync = [] {
+        wiPodSync::showWindow();
+    };
     state().volumes = iPodCountVolumes();
 }
 

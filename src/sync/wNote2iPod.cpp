@@ -22,8 +22,8 @@ namespace {
 
 bool refused(const QString &text)
 {
-    return text == QLatin1String(":") || text == QLatin1String("/") || text == QLatin1String("\\")
-           || text == QLatin1String(".");
+    return text == QLatin1String(":") || text == QLatin1String("/") || text == QLatin1String("\\") ||
+           text == QLatin1String(".");
 }
 
 } // namespace
@@ -84,17 +84,21 @@ void wNote2iPod::wNote2iPodInit()
 void wNote2iPod::wireControls()
 {
     connect(efFilename, &QLineEdit::textChanged, this, [this] {
-        gApp::gAppGuard(QStringLiteral("wNote2iPod/E/efFilename_TextChange"), [this] { efFilename_TextChange(); });
+        gApp::gAppGuard(QStringLiteral("wNote2iPod/E/efFilename_TextChange"),
+                        [this] { efFilename_TextChange(); });
     });
     connect(efFilename, &QLineEdit::editingFinished, this, [this] {
-        gApp::gAppGuard(QStringLiteral("wNote2iPod/E/efFilename_LostFocus"), [this] { efFilename_LostFocus(); });
+        gApp::gAppGuard(QStringLiteral("wNote2iPod/E/efFilename_LostFocus"),
+                        [this] { efFilename_LostFocus(); });
     });
     connect(pbSave, &QPushButton::clicked, this,
             [this] { gApp::gAppGuard(QStringLiteral("wNote2iPod/E/pbSave"), [this] { pbSave_Action(); }); });
-    connect(pbCancel, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wNote2iPod/E/pbCancel"), [this] { pbCancel_Action(); }); });
-    connect(pmVolumes, &QComboBox::currentIndexChanged, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wNote2iPod/E/pmVolumes"), [this] { pmVolumes_Change(); }); });
+    connect(pbCancel, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNote2iPod/E/pbCancel"), [this] { pbCancel_Action(); });
+    });
+    connect(pmVolumes, &QComboBox::currentIndexChanged, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNote2iPod/E/pmVolumes"), [this] { pmVolumes_Change(); });
+    });
 }
 
 void wNote2iPod::Event_Open()
@@ -118,8 +122,8 @@ void wNote2iPod::Event_Open()
 bool wNote2iPod::eventFilter(QObject *watched, QEvent *event)
 {
     // The four characters that would leave the notes folder or make an extension are not typed.
-    if (watched == efFilename && event->type() == QEvent::KeyPress
-        && refused(static_cast<QKeyEvent *>(event)->text()))
+    if (watched == efFilename && event->type() == QEvent::KeyPress &&
+        refused(static_cast<QKeyEvent *>(event)->text()))
         return true;
     return QDialog::eventFilter(watched, event);
 }

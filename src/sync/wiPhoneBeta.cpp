@@ -35,8 +35,8 @@ QString agreementBody()
     return html + QStringLiteral("</table>");
 }
 
-QLabel *label(QWidget *parent, const char *name, const QRect &place, const QString &text, int pixels, bool bold,
-              const QColor &colour)
+QLabel *label(QWidget *parent, const char *name, const QRect &place, const QString &text, int pixels,
+              bool bold, const QColor &colour)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -96,10 +96,12 @@ wiPhoneBeta::wiPhoneBeta(QWidget *parent) : QDialog(parent, Qt::Sheet)
     text->setHtml(body);
     setTabOrder(pbCancel, pbAgree);
 
-    connect(pbAgree, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wiPhoneBeta/E/pbAgree"), [this] { pbAgree_Action(); }); });
-    connect(pbCancel, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wiPhoneBeta/E/pbCancel"), [this] { pbCancel_Action(); }); });
+    connect(pbAgree, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wiPhoneBeta/E/pbAgree"), [this] { pbAgree_Action(); });
+    });
+    connect(pbCancel, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wiPhoneBeta/E/pbCancel"), [this] { pbCancel_Action(); });
+    });
 }
 
 void wiPhoneBeta::pbAgree_Action()

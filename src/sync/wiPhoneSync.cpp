@@ -72,7 +72,8 @@ Module &module()
 class FunctionValidator final : public QValidator
 {
 public:
-    FunctionValidator(QObject *parent, bool (*accept)(const QString &)) : QValidator(parent), m_accept(accept) {}
+    FunctionValidator(QObject *parent, bool (*accept)(const QString &)) : QValidator(parent), m_accept(accept)
+    {}
     State validate(QString &input, int &) const override
     {
         if (input.isEmpty() || m_accept(input))
@@ -88,8 +89,8 @@ bool addressPrefix(const QString &text)
 {
     // Only the characters an address or host name can hold; the whole is checked at Copy.
     for (const QChar c : text) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-')
-            && c != QLatin1Char(':'))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-') &&
+            c != QLatin1Char(':'))
             return false;
     }
     return !text.startsWith(QLatin1Char('-'));
@@ -111,9 +112,13 @@ bool passwordText(const QString &text)
 
 void giPhone::iPhoneInit()
 {
-    ConnectionPoints::points().showiPhoneSync = [] { wiPhoneSync::showWindow(); };
+    ConnectionPoints::points().showiPhoneSync = [] {
+        wiPhoneSync::showWindow();
+    };
     if (!PtyProcess::available())
-        gApp::gAppLogInfo(lcSync(), QStringLiteral("Phone sync: this system offers no pseudo-terminals; copying to a phone is off."));
+        gApp::gAppLogInfo(
+            lcSync(),
+            QStringLiteral("Phone sync: this system offers no pseudo-terminals; copying to a phone is off."));
 }
 
 ciPhoneShell *wiPhoneSync::session() const
@@ -173,7 +178,8 @@ void wiPhoneSync::showWindow()
     window->activateWindow();
 }
 
-wiPhoneSync::wiPhoneSync() : QWidget(nullptr, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+wiPhoneSync::wiPhoneSync()
+    : QWidget(nullptr, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("wiPhoneSync"));
@@ -283,7 +289,8 @@ void wiPhoneSync::CreateControls()
     gbOptions = new QGroupBox(gApp::gAppLocalizeGet("Options"), content);
     named(gbOptions, "gbOptions", QRect(246, 249, 180, 73));
     gbOptions->setFont(pixelFont(11));
-    cvFontMarkerFelt = new cBundlePicture(gbOptions, [] { return QStringLiteral("iphonefontmarkerfelt.png"); });
+    cvFontMarkerFelt =
+        new cBundlePicture(gbOptions, [] { return QStringLiteral("iphonefontmarkerfelt.png"); });
     named(cvFontMarkerFelt, "cvFontMarkerFelt", QRect(37, 23, 76, 20));
     cvFontArial = new cBundlePicture(gbOptions, [] { return QStringLiteral("iphonefontarial.png"); });
     named(cvFontArial, "cvFontArial", QRect(37, 43, 76, 20));
@@ -310,7 +317,7 @@ void wiPhoneSync::CreateControls()
 
     layout->setMenuBar(MenuEN::instance()->newMenuBar(this));
     Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
-                                       [this] { return _miCloseWindow_Action(); });
+                                         [this] { return _miCloseWindow_Action(); });
     wireControls();
     layout->setSizeConstraint(QLayout::SetFixedSize);
     tmAgree->start();
@@ -374,8 +381,8 @@ void wiPhoneSync::Event_Open()
 void wiPhoneSync::closeEvent(QCloseEvent *event)
 {
     // A close during the put would cut the phone's file: it waits for the put's end or limit.
-    if (m_running && module().iPhoneShell && module().iPhoneShell->status_putnotefile == 1
-        && module().iPhoneShell->status_ended == ciPhoneShell::Ended::None) {
+    if (m_running && module().iPhoneShell && module().iPhoneShell->status_putnotefile == 1 &&
+        module().iPhoneShell->status_ended == ciPhoneShell::Ended::None) {
         m_closeAfterPut = true;
         event->ignore();
         return;

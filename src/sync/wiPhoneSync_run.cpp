@@ -21,10 +21,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 void wiPhoneSync::setFieldsEnabled(bool enabled)
 {
@@ -43,8 +40,8 @@ void wiPhoneSync::bbCopy_Action()
     stStatus->clear();
     // The inputs reach sftp as one argument each; anything that could act as an option or a
     // terminal command is refused here.
-    if (!giPhone::iPhoneAddressValid(efIP->text()) || !giPhone::iPhoneUserValid(efUser->text())
-        || !giPhone::iPhonePasswordValid(efPassword->text())) {
+    if (!giPhone::iPhoneAddressValid(efIP->text()) || !giPhone::iPhoneUserValid(efUser->text()) ||
+        !giPhone::iPhonePasswordValid(efPassword->text())) {
         stStatus->setText(gApp::gAppLocalizeGet("Address or user name not usable!"));
         return;
     }

@@ -92,7 +92,8 @@ public:
         painter->drawText(cell.left() + 5, cell.top() + 15, index.data(Qt::DisplayRole).toString());
         painter->setFont(pixelFont(9));
         painter->setPen(selected ? QColor(Qt::white) : QColor(63, 63, 63));
-        const QRect text(cell.left() + 15, cell.top() + 19, std::max(cell.width() - 25, 0), cell.height() - 20);
+        const QRect text(cell.left() + 15, cell.top() + 19, std::max(cell.width() - 25, 0),
+                         cell.height() - 20);
         painter->setClipRect(text.intersected(cell));
         painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                           index.data(wiPodSync::TextRole).toString());
@@ -206,7 +207,7 @@ void wiPodSync::CreateControls()
 
     layout->setMenuBar(MenuEN::instance()->newMenuBar(this));
     Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
-                                       [this] { return _miCloseWindow_Action(); });
+                                         [this] { return _miCloseWindow_Action(); });
     wireControls();
 
     const int chrome = layout->menuBar()->sizeHint().height();
@@ -219,15 +220,19 @@ void wiPodSync::wireControls()
 {
     auto guard = [this](const char *tag, void (wiPodSync::*handler)()) {
         return [this, tag, handler] {
-            gApp::gAppGuard(QStringLiteral("wiPodSync/E/") + QLatin1String(tag), [this, handler] { (this->*handler)(); });
+            gApp::gAppGuard(QStringLiteral("wiPodSync/E/") + QLatin1String(tag),
+                            [this, handler] { (this->*handler)(); });
         };
     };
     connect(lbList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             guard("lbList_Change", &wiPodSync::lbList_Change));
     connect(abbAdd, &cAquaBevelButton::Pressed, this, guard("abbAdd_Pressed", &wiPodSync::abbAdd_Pressed));
-    connect(abbDelete, &cAquaBevelButton::Pressed, this, guard("abbDelete_Pressed", &wiPodSync::abbDelete_Pressed));
-    connect(abbReload, &cAquaBevelButton::Pressed, this, guard("abbReload_Pressed", &wiPodSync::abbReload_Pressed));
-    connect(pmVolumes, &QComboBox::currentIndexChanged, this, guard("pmVolumes_Change", &wiPodSync::pmVolumes_Change));
+    connect(abbDelete, &cAquaBevelButton::Pressed, this,
+            guard("abbDelete_Pressed", &wiPodSync::abbDelete_Pressed));
+    connect(abbReload, &cAquaBevelButton::Pressed, this,
+            guard("abbReload_Pressed", &wiPodSync::abbReload_Pressed));
+    connect(pmVolumes, &QComboBox::currentIndexChanged, this,
+            guard("pmVolumes_Change", &wiPodSync::pmVolumes_Change));
     connect(tmFadeOut, &QTimer::timeout, this, guard("tmFadeOut_Action", &wiPodSync::tmFadeOut_Action));
     connect(m_loadTimer, &QTimer::timeout, this, guard("doLoadList", &wiPodSync::loadSlice));
 }
@@ -522,7 +527,8 @@ void wiPodSync::finishLoad()
         qCInfo(lcPlayerSync) << leftOut << "note files left out past the load's caps";
         gAlert::message(gAlert::Icon::Information,
                         gApp::gAppLocalizeGet("Not every note of the iPod was read."),
-                        gApp::gAppLocalizeGet("A list holds at most %1 notes and %2 MB of text; %3 note files were left out.")
+                        gApp::gAppLocalizeGet(
+                            "A list holds at most %1 notes and %2 MB of text; %3 note files were left out.")
                             .arg(kMaxNoteFiles)
                             .arg(kMaxLoadBytes / (1024 * 1024))
                             .arg(leftOut),
@@ -560,11 +566,11 @@ void wiPodSync::abbDelete_Pressed()
             m_model->setData(row, QStringLiteral("deleted"), DeletedRole);
             lbList->clearSelection();
         } else {
-            gAlert::message(gAlert::Icon::Warning,
-                            gApp::gAppLocalizeGet("The note could not be deleted from the iPod."),
-                            own ? file.errorString()
-                                : gApp::gAppLocalizeGet("It is no longer a note file in the iPod's notes folder."),
-                            this);
+            gAlert::message(
+                gAlert::Icon::Warning, gApp::gAppLocalizeGet("The note could not be deleted from the iPod."),
+                own ? file.errorString()
+                    : gApp::gAppLocalizeGet("It is no longer a note file in the iPod's notes folder."),
+                this);
         }
         lbList->viewport()->update();
         stItems->Update();

@@ -116,7 +116,8 @@ private:
         if (!data || !data->hasUrls() || data->urls().isEmpty())
             return {};
         const QUrl url = data->urls().constFirst();
-        return wThemeMod::acceptsDroppedFile(url) ? QFileInfo(url.toLocalFile()).absoluteFilePath() : QString();
+        return wThemeMod::acceptsDroppedFile(url) ? QFileInfo(url.toLocalFile()).absoluteFilePath()
+                                                  : QString();
     }
 };
 
@@ -261,13 +262,12 @@ void wThemeMod::showOn(std::unique_ptr<cThemeEditorHost> host)
 
 void wThemeMod::wThemeModInit()
 {
-    cOptionsThemesHost::setEditorOpener(
-        [](std::unique_ptr<cThemeEditorHost> host, int row, bool duplicate) {
-            wThemeMod *editor = accessor();
-            editor->showOn(std::move(host));
-            editor->selectedRow = row;
-            editor->Init(duplicate);
-        });
+    cOptionsThemesHost::setEditorOpener([](std::unique_ptr<cThemeEditorHost> host, int row, bool duplicate) {
+        wThemeMod *editor = accessor();
+        editor->showOn(std::move(host));
+        editor->selectedRow = row;
+        editor->Init(duplicate);
+    });
 }
 
 void wThemeMod::Layout()
@@ -285,15 +285,16 @@ void wThemeMod::Layout()
     layout->activate(); // the fixed size holds before the first show, where the sheet is placed
     setSizeGripEnabled(false);
     Shell::instance()->bindWindowHandler(this, QStringLiteral("miCloseWindow"),
-                                       [this] { return _miCloseWindow_Action(); });
+                                         [this] { return _miCloseWindow_Action(); });
 }
 
 namespace {
 
 // Puts a control into its container at a rectangle given in window coordinates. Containers that
 // lie on the tab panel get their place once the panel has laid its pages out (placePage).
-template <typename T> T *place(T *control, QWidget *container, const char *name, int left, int top, int width,
-                               int height, int pixels = 11)
+template <typename T>
+T *place(T *control, QWidget *container, const char *name, int left, int top, int width, int height,
+         int pixels = 11)
 {
     control->setParent(container);
     control->setObjectName(QString::fromLatin1(name));
@@ -356,8 +357,9 @@ void wThemeMod::CreateControls()
     efName = place(new QLineEdit, g, "efName", 176, 44, 112, 20);
     efName->setMaxLength(20);
     pmStickyType = place(new QComboBox, g, "pmStickyType", 176, 70, 112, 20);
-    for (const char *type : {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass",
-                             "Imprint", "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"})
+    for (const char *type :
+         {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass", "Imprint",
+          "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"})
         pmStickyType->addItem(QString::fromLatin1(type));
     pmStickyType->setCurrentIndex(0);
     cbStickyResizable = place(new QCheckBox, g, "cbStickyResizable", 176, 94, 20, 20);
@@ -382,8 +384,10 @@ void wThemeMod::CreateControls()
     auto *strip2 = place(new ClickLabel, g, "cvPresetColor2", 246, 197, 123, 12, 0);
     cvPresetColor1 = strip1;
     cvPresetColor2 = strip2;
-    strip1->setPixmap(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QStringLiteral("presetcolor1.png"), 0)));
-    strip2->setPixmap(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QStringLiteral("presetcolor2.png"), 0)));
+    strip1->setPixmap(
+        QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QStringLiteral("presetcolor1.png"), 0)));
+    strip2->setPixmap(
+        QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QStringLiteral("presetcolor2.png"), 0)));
     for (QLabel *strip : {cvPresetColor1, cvPresetColor2}) {
         strip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         strip->setFocusPolicy(Qt::NoFocus);
@@ -398,7 +402,8 @@ void wThemeMod::CreateControls()
     };
     cbStickyBorder = place(new QCheckBox, g, "cbStickyBorder", 176, 210, 20, 20);
     cvStickyBorderColor = place(new cCocoaColorBevel, g, "cvStickyBorderColor", 200, 212, 30, 15, 0);
-    slStickyTransparency = place(new QSlider(Qt::Horizontal), g, "slStickyTransparency", 176, 256, 220, 20, 0);
+    slStickyTransparency =
+        place(new QSlider(Qt::Horizontal), g, "slStickyTransparency", 176, 256, 220, 20, 0);
     slStickyTransparency->setRange(0, 90);
     slStickyTransparency->setValue(30);
     slStickyTransparency->setSingleStep(1);
@@ -408,7 +413,8 @@ void wThemeMod::CreateControls()
     stStickyTransparency = transparencyLabel;
     stStickyTransparency->setText(QStringLiteral("0%"));
     transparencyLabel->pressed = [this](const QPoint &) {
-        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { stStickyTransparency_MouseDown(); });
+        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                        [this] { stStickyTransparency_MouseDown(); });
     };
     cbStickyPlaySound = place(new QCheckBox, g, "cbStickyPlaySound", 176, 278, 20, 20);
     pmStickySound = place(new QComboBox, g, "pmStickySound", 201, 279, 139, 20);
@@ -420,12 +426,13 @@ void wThemeMod::CreateControls()
     const int radioLeft[5] = {204, 237, 270, 303, 336};
     for (int i = 0; i < 5; ++i) {
         const QByteArray name = "rbStickyLightEffectType_" + QByteArray::number(i);
-        m_rb[i] = place(new QRadioButton(QString::number(i + 1)), g, name.constData(), radioLeft[i], i == 4 ? 352 : 351,
-                        32, 22);
+        m_rb[i] = place(new QRadioButton(QString::number(i + 1)), g, name.constData(), radioLeft[i],
+                        i == 4 ? 352 : 351, 32, 22);
         rbStickyLightEffectTypeGroup->addButton(m_rb[i], i);
     }
     m_rb[0]->setChecked(true);
-    for (QCheckBox *box : {cbStickyResizable, cbStickyBorder, cbStickyPlaySound, cbStickyShadow, cbStickyLightEffect})
+    for (QCheckBox *box :
+         {cbStickyResizable, cbStickyBorder, cbStickyPlaySound, cbStickyShadow, cbStickyLightEffect})
         box->setChecked(true);
 
     struct Label
@@ -435,14 +442,13 @@ void wThemeMod::CreateControls()
         int left;
         int top;
     };
-    const Label generalLabels[] = {{29, "Name", 26, 44},          {0, "Type", 26, 69},
-                                   {16, "Rezisable", 26, 94},     {22, "Default width", 26, 119},
-                                   {17, "Font", 26, 144},         {20, "Background", 26, 185},
-                                   {30, "Border", 26, 210},       {14, "Transparency", 26, 253},
-                                   {15, "Sound", 26, 278},        {1, "Shadow", 26, 303},
-                                   {23, "Torn edges", 26, 328},   {31, "Light effect", 26, 353}};
-    const Label headerLabels[] = {{40, "Show", -6, 54},          {27, "Icon", 20, 92},
-                                  {21, "Recipient", 20, 117},    {24, "Date created", 20, 142},
+    const Label generalLabels[] = {
+        {29, "Name", 26, 44},           {0, "Type", 26, 69},           {16, "Rezisable", 26, 94},
+        {22, "Default width", 26, 119}, {17, "Font", 26, 144},         {20, "Background", 26, 185},
+        {30, "Border", 26, 210},        {14, "Transparency", 26, 253}, {15, "Sound", 26, 278},
+        {1, "Shadow", 26, 303},         {23, "Torn edges", 26, 328},   {31, "Light effect", 26, 353}};
+    const Label headerLabels[] = {{40, "Show", -6, 54},           {27, "Icon", 20, 92},
+                                  {21, "Recipient", 20, 117},     {24, "Date created", 20, 142},
                                   {25, "Date modified", 20, 167}, {26, "Alarm", 20, 192},
                                   {28, "Separator", 20, 217}};
     auto makeLabel = [this](const Label &l, QWidget *parent) {
@@ -459,9 +465,11 @@ void wThemeMod::CreateControls()
     cbHeaderRecipientShow = place(new QCheckBox, h, "cbHeaderRecipientShow", 170, 117, 20, 20);
     cvHeaderRecipientColor = place(new cCocoaColorBevel, h, "cvHeaderRecipientColor", 195, 119, 30, 15, 0);
     cbHeaderDateCreatedShow = place(new QCheckBox, h, "cbHeaderDateCreatedShow", 170, 142, 20, 20);
-    cvHeaderDateCreatedColor = place(new cCocoaColorBevel, h, "cvHeaderDateCreatedColor", 195, 144, 30, 15, 0);
+    cvHeaderDateCreatedColor =
+        place(new cCocoaColorBevel, h, "cvHeaderDateCreatedColor", 195, 144, 30, 15, 0);
     cbHeaderDateModifiedShow = place(new QCheckBox, h, "cbHeaderDateModifiedShow", 170, 167, 20, 20);
-    cvHeaderDateModifiedColor = place(new cCocoaColorBevel, h, "cvHeaderDateModifiedColor", 195, 169, 30, 15, 0);
+    cvHeaderDateModifiedColor =
+        place(new cCocoaColorBevel, h, "cvHeaderDateModifiedColor", 195, 169, 30, 15, 0);
     cbHeaderAlarmShow = place(new QCheckBox, h, "cbHeaderAlarmShow", 170, 192, 20, 20);
     cbHeaderSeparatorShow = place(new QCheckBox, h, "cbHeaderSeparatorShow", 170, 217, 20, 20);
     pmHeaderSeparatorType = place(new QComboBox, h, "pmHeaderSeparatorType", 195, 218, 143, 20);
@@ -475,9 +483,9 @@ void wThemeMod::CreateControls()
 
     // ---- Picture ----
     QWidget *p = picture;
-    bbStickyPictureSelect = place(new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Select"),
-                                                                         QStringLiteral("thema"))),
-                                  p, "bbStickyPictureSelect", 34, 62, 99, 20);
+    bbStickyPictureSelect =
+        place(new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Select"), QStringLiteral("thema"))), p,
+              "bbStickyPictureSelect", 34, 62, 99, 20);
     auto *pathBox = place(new DropBox, p, "gbPath", 93, 92, 271, 104);
     gbPath = pathBox;
     pathBox->dropped = [this](const QString &file) {
@@ -489,7 +497,8 @@ void wThemeMod::CreateControls()
     stStickyPicturePath->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stStickyPicturePath->setTextFormat(Qt::PlainText);
     pathLabel->pressed = [this](const QPoint &) {
-        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { stStickyPicturePath_MouseDown(); });
+        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                        [this] { stStickyPicturePath_MouseDown(); });
     };
     cbStickyPuzzleEffect = place(new QCheckBox, p, "cbStickyPuzzleEffect", 93, 217, 20, 20);
     cbStickyScaleWidth = place(new QCheckBox, p, "cbStickyScaleWidth", 93, 242, 20, 20);
@@ -507,14 +516,29 @@ void wThemeMod::CreateControls()
         makeLabel(l, header);
 
     // Bare boxes and swatches are named by their row labels.
-    const std::pair<QWidget *, int> named[] = {
-        {efName, 29},           {pmStickyType, 0},         {cbStickyResizable, 16},     {efStickyDefWidth, 22},
-        {pmBodyFont, 17},       {cvStickyColor, 20},       {cbStickyBorder, 30},        {slStickyTransparency, 14},
-        {cbStickyPlaySound, 15}, {cbStickyShadow, 1},      {cbStickyTornEdges, 23},     {cbStickyLightEffect, 31},
-        {cbHeaderShow, 40},     {cbHeaderIconShow, 27},    {cbHeaderRecipientShow, 21}, {cvHeaderRecipientColor, 21},
-        {cbHeaderDateCreatedShow, 24}, {cvHeaderDateCreatedColor, 24}, {cbHeaderDateModifiedShow, 25},
-        {cvHeaderDateModifiedColor, 25}, {cbHeaderAlarmShow, 26}, {cbHeaderSeparatorShow, 28},
-        {pmHeaderSeparatorType, 28}};
+    const std::pair<QWidget *, int> named[] = {{efName, 29},
+                                               {pmStickyType, 0},
+                                               {cbStickyResizable, 16},
+                                               {efStickyDefWidth, 22},
+                                               {pmBodyFont, 17},
+                                               {cvStickyColor, 20},
+                                               {cbStickyBorder, 30},
+                                               {slStickyTransparency, 14},
+                                               {cbStickyPlaySound, 15},
+                                               {cbStickyShadow, 1},
+                                               {cbStickyTornEdges, 23},
+                                               {cbStickyLightEffect, 31},
+                                               {cbHeaderShow, 40},
+                                               {cbHeaderIconShow, 27},
+                                               {cbHeaderRecipientShow, 21},
+                                               {cvHeaderRecipientColor, 21},
+                                               {cbHeaderDateCreatedShow, 24},
+                                               {cvHeaderDateCreatedColor, 24},
+                                               {cbHeaderDateModifiedShow, 25},
+                                               {cvHeaderDateModifiedColor, 25},
+                                               {cbHeaderAlarmShow, 26},
+                                               {cbHeaderSeparatorShow, 28},
+                                               {pmHeaderSeparatorType, 28}};
     for (const auto &[control, label] : named)
         control->setAccessibleName(m_st[label]->text());
     cvStickyColorBottom->setAccessibleName(m_st[20]->text());
@@ -588,8 +612,9 @@ void wThemeMod::CreateControls()
     m_buildTimer->setInterval(0);
 
     // Focus: swatches take it; the strips and the preview do not.
-    for (cCocoaColorBevel *swatch : {cvBodyFontColor, cvStickyColor, cvStickyColorBottom, cvStickyBorderColor,
-                                     cvHeaderRecipientColor, cvHeaderDateCreatedColor, cvHeaderDateModifiedColor})
+    for (cCocoaColorBevel *swatch :
+         {cvBodyFontColor, cvStickyColor, cvStickyColorBottom, cvStickyBorderColor, cvHeaderRecipientColor,
+          cvHeaderDateCreatedColor, cvHeaderDateModifiedColor})
         swatch->setFocusPolicy(Qt::StrongFocus);
     for (QToolButton *toggle : {bbBodyFontBold, bbBodyFontItalic})
         toggle->setFocusPolicy(Qt::StrongFocus);
@@ -646,7 +671,8 @@ void wThemeMod::wireControls()
 {
     auto guard = [this](const char *, void (wThemeMod::*handler)()) {
         return [this, handler] {
-            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this, handler] { (this->*handler)(); });
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                            [this, handler] { (this->*handler)(); });
         };
     };
     connect(tpPrefs, &QTabWidget::currentChanged, this, guard("tpPrefs", &wThemeMod::tpPrefs_Change));
@@ -657,16 +683,20 @@ void wThemeMod::wireControls()
             guard("cbStickyResizable", &wThemeMod::cbStickyResizable_Action));
     connect(efStickyDefWidth, &QLineEdit::textChanged, this,
             guard("efStickyDefWidth", &wThemeMod::efStickyDefWidth_TextChange));
-    connect(pmBodyFont, &QComboBox::currentIndexChanged, this, guard("pmBodyFont", &wThemeMod::pmBodyFont_Change));
+    connect(pmBodyFont, &QComboBox::currentIndexChanged, this,
+            guard("pmBodyFont", &wThemeMod::pmBodyFont_Change));
     connect(efBodyFontSize, &QLineEdit::textChanged, this,
             guard("efBodyFontSize", &wThemeMod::efBodyFontSize_TextChange));
-    connect(bbBodyFontBold, &QToolButton::toggled, this, guard("bbBodyFontBold", &wThemeMod::bbBodyFontBold_Action));
+    connect(bbBodyFontBold, &QToolButton::toggled, this,
+            guard("bbBodyFontBold", &wThemeMod::bbBodyFontBold_Action));
     connect(bbBodyFontItalic, &QToolButton::toggled, this,
             guard("bbBodyFontItalic", &wThemeMod::bbBodyFontItalic_Action));
-    for (cCocoaColorBevel *swatch : {cvBodyFontColor, cvStickyColor, cvStickyColorBottom, cvStickyBorderColor,
-                                     cvHeaderRecipientColor, cvHeaderDateCreatedColor, cvHeaderDateModifiedColor})
+    for (cCocoaColorBevel *swatch :
+         {cvBodyFontColor, cvStickyColor, cvStickyColorBottom, cvStickyBorderColor, cvHeaderRecipientColor,
+          cvHeaderDateCreatedColor, cvHeaderDateModifiedColor})
         connect(swatch, &cCocoaColorBevel::Modified, this, guard("cv", &wThemeMod::cvColor_Modified));
-    connect(cbStickyBorder, &QCheckBox::toggled, this, guard("cbStickyBorder", &wThemeMod::cbStickyBorder_Action));
+    connect(cbStickyBorder, &QCheckBox::toggled, this,
+            guard("cbStickyBorder", &wThemeMod::cbStickyBorder_Action));
     connect(slStickyTransparency, &QSlider::valueChanged, this,
             guard("slStickyTransparency", &wThemeMod::slStickyTransparency_ValueChanged));
     connect(cbStickyPlaySound, &QCheckBox::toggled, this,
@@ -675,14 +705,16 @@ void wThemeMod::wireControls()
             guard("pmStickySound", &wThemeMod::pmStickySound_Change));
     connect(pmStickySound, &QComboBox::activated, this,
             guard("pmStickySound", &wThemeMod::pmStickySound_Activated));
-    connect(cbStickyShadow, &QCheckBox::toggled, this, guard("cbStickyShadow", &wThemeMod::cbStickyShadow_Action));
+    connect(cbStickyShadow, &QCheckBox::toggled, this,
+            guard("cbStickyShadow", &wThemeMod::cbStickyShadow_Action));
     connect(cbStickyTornEdges, &QCheckBox::toggled, this,
             guard("cbStickyTornEdges", &wThemeMod::cbStickyTornEdges_Action));
     connect(cbStickyLightEffect, &QCheckBox::toggled, this,
             guard("cbStickyLightEffect", &wThemeMod::cbStickyLightEffect_Action));
     connect(rbStickyLightEffectTypeGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
-            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [&] { rbStickyLightEffectType_Action(id); });
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                            [&] { rbStickyLightEffectType_Action(id); });
     });
     for (QCheckBox *box : {cbHeaderShow, cbHeaderIconShow, cbHeaderRecipientShow, cbHeaderDateCreatedShow,
                            cbHeaderDateModifiedShow, cbHeaderAlarmShow})
@@ -701,8 +733,8 @@ void wThemeMod::wireControls()
             guard("slBrightness", &wThemeMod::slBrightness_ValueChanged));
     connect(laBodyFont->findChild<QToolButton *>(QStringLiteral("laBodyFontUp")), &QToolButton::clicked, this,
             guard("laBodyFont", &wThemeMod::laBodyFont_Up));
-    connect(laBodyFont->findChild<QToolButton *>(QStringLiteral("laBodyFontDown")), &QToolButton::clicked, this,
-            guard("laBodyFont", &wThemeMod::laBodyFont_Down));
+    connect(laBodyFont->findChild<QToolButton *>(QStringLiteral("laBodyFontDown")), &QToolButton::clicked,
+            this, guard("laBodyFont", &wThemeMod::laBodyFont_Down));
     connect(pbCancel, &QPushButton::clicked, this, guard("pbCancel", &wThemeMod::pbCancel_Action));
     connect(pbSave, &QPushButton::clicked, this, guard("pbSave", &wThemeMod::pbSave_Action));
     connect(pbApply, &QPushButton::clicked, this, guard("pbApply", &wThemeMod::pbApply_Action));
@@ -723,9 +755,9 @@ void wThemeMod::Event_Open()
         pmBodyFont->addItems(QFontDatabase::families());
     }
     if (Shell *app = Shell::instance()) {
-        for (cCocoaColorBevel *swatch : {cvBodyFontColor, cvHeaderDateCreatedColor, cvHeaderDateModifiedColor,
-                                         cvHeaderRecipientColor, cvStickyBorderColor, cvStickyColor,
-                                         cvStickyColorBottom})
+        for (cCocoaColorBevel *swatch :
+             {cvBodyFontColor, cvHeaderDateCreatedColor, cvHeaderDateModifiedColor, cvHeaderRecipientColor,
+              cvStickyBorderColor, cvStickyColor, cvStickyColorBottom})
             swatch->Panel = app->ColorPanel;
     }
     // The preview is built once shortly after the window is made.
@@ -751,9 +783,11 @@ bool wThemeMod::eventFilter(QObject *watched, QEvent *event)
         placePage(widget);
     if (event->type() == QEvent::FocusOut) {
         if (watched == efStickyDefWidth)
-            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { efStickyDefWidth_LostFocus(); });
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                            [this] { efStickyDefWidth_LostFocus(); });
         else if (watched == efBodyFontSize)
-            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [this] { efBodyFontSize_LostFocus(); });
+            gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                            [this] { efBodyFontSize_LostFocus(); });
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -63,8 +63,8 @@ public:
     static ScreenGrab setScreenGrab(ScreenGrab grab);
     // Asks for a picture file over the window, starting in a folder, and calls done with the chosen
     // local file (empty when cancelled). It may answer later, after the call returned.
-    using PictureChooser =
-        std::function<void(QWidget *window, const QString &startFolder, std::function<void(const QString &)> done)>;
+    using PictureChooser = std::function<void(QWidget *window, const QString &startFolder,
+                                              std::function<void(const QString &)> done)>;
     static PictureChooser setPictureChooser(PictureChooser chooser);
 
     // The file types a drop on the picture box takes: a local regular file whose content is JPEG.

@@ -139,23 +139,74 @@ void wThemeMod::applyTypeRule(const char *type)
     }
 }
 
-void wThemeMod::doUnLockAqua() { applyTypeRule("Aqua"); }
-void wThemeMod::doUnlockBevel() { applyTypeRule("Bevel"); }
-void wThemeMod::doUnlockBorder() { applyTypeRule("Border"); }
-void wThemeMod::doUnLockButton() { applyTypeRule("Button"); }
-void wThemeMod::doUnlockCandy() { applyTypeRule("Candy"); }
-void wThemeMod::doUnLockColor() { applyTypeRule("Color"); }
-void wThemeMod::doUnLockEmboss() { applyTypeRule("Emboss"); }
-void wThemeMod::doUnLockEmpty() { applyTypeRule("Empty"); }
-void wThemeMod::doUnlockGlass() { applyTypeRule("Glass"); }
-void wThemeMod::doUnlockImprint() { applyTypeRule("Imprint"); }
-void wThemeMod::doUnlockLeopard() { applyTypeRule("Leopard"); }
-void wThemeMod::doUnLockList() { applyTypeRule("List"); }
-void wThemeMod::doUnLockNote() { applyTypeRule("Note"); }
-void wThemeMod::doUnLockPaper() { applyTypeRule("Paper"); }
-void wThemeMod::doUnLockPicture() { applyTypeRule("Picture"); }
-void wThemeMod::doUnLockSocks() { applyTypeRule("Socks"); }
-void wThemeMod::doUnlockStripes() { applyTypeRule("Stripes"); }
+void wThemeMod::doUnLockAqua()
+{
+    applyTypeRule("Aqua");
+}
+void wThemeMod::doUnlockBevel()
+{
+    applyTypeRule("Bevel");
+}
+void wThemeMod::doUnlockBorder()
+{
+    applyTypeRule("Border");
+}
+void wThemeMod::doUnLockButton()
+{
+    applyTypeRule("Button");
+}
+void wThemeMod::doUnlockCandy()
+{
+    applyTypeRule("Candy");
+}
+void wThemeMod::doUnLockColor()
+{
+    applyTypeRule("Color");
+}
+void wThemeMod::doUnLockEmboss()
+{
+    applyTypeRule("Emboss");
+}
+void wThemeMod::doUnLockEmpty()
+{
+    applyTypeRule("Empty");
+}
+void wThemeMod::doUnlockGlass()
+{
+    applyTypeRule("Glass");
+}
+void wThemeMod::doUnlockImprint()
+{
+    applyTypeRule("Imprint");
+}
+void wThemeMod::doUnlockLeopard()
+{
+    applyTypeRule("Leopard");
+}
+void wThemeMod::doUnLockList()
+{
+    applyTypeRule("List");
+}
+void wThemeMod::doUnLockNote()
+{
+    applyTypeRule("Note");
+}
+void wThemeMod::doUnLockPaper()
+{
+    applyTypeRule("Paper");
+}
+void wThemeMod::doUnLockPicture()
+{
+    applyTypeRule("Picture");
+}
+void wThemeMod::doUnLockSocks()
+{
+    applyTypeRule("Socks");
+}
+void wThemeMod::doUnlockStripes()
+{
+    applyTypeRule("Stripes");
+}
 
 void wThemeMod::doUnLock()
 {
@@ -232,7 +283,9 @@ QList<std::pair<QString, QString>> wThemeMod::controlValues() const
 {
     using gXml::gXmlFromBoolean;
     using gXml::gXmlFromColor;
-    const auto number = [](const QLineEdit *field) { return QString::number(gXml::gXmlToInteger(field->text())); };
+    const auto number = [](const QLineEdit *field) {
+        return QString::number(gXml::gXmlToInteger(field->text()));
+    };
     return {
         {QStringLiteral("stickytype"), pmStickyType->currentText()},
         {QStringLiteral("stickyresizable"), gXmlFromBoolean(cbStickyResizable->isChecked())},
@@ -389,18 +442,54 @@ void wThemeMod::tpPrefs_Change()
     doBuildExample();
 }
 
-void wThemeMod::efName_TextChange() { doThemeIsModified(); }
-void wThemeMod::efStickyDefWidth_TextChange() { doThemeIsModified(); }
-void wThemeMod::efBodyFontSize_TextChange() { doThemeIsModified(); }
-void wThemeMod::pmBodyFont_Change() { doThemeIsModified(); }
-void wThemeMod::bbBodyFontBold_Action() { doThemeIsModified(); }
-void wThemeMod::bbBodyFontItalic_Action() { doThemeIsModified(); }
-void wThemeMod::cbStickyResizable_Action() { doThemeIsModified(); }
-void wThemeMod::cbStickyShadow_Action() { doThemeIsModified(); }
-void wThemeMod::cbStickyTornEdges_Action() { doThemeIsModified(); }
-void wThemeMod::cvColor_Modified() { doThemeIsModified(); }
-void wThemeMod::pmHeaderSeparatorType_Change() { doThemeIsModified(); }
-void wThemeMod::cbStickyScale_Action() { doThemeIsModified(); }
+void wThemeMod::efName_TextChange()
+{
+    doThemeIsModified();
+}
+void wThemeMod::efStickyDefWidth_TextChange()
+{
+    doThemeIsModified();
+}
+void wThemeMod::efBodyFontSize_TextChange()
+{
+    doThemeIsModified();
+}
+void wThemeMod::pmBodyFont_Change()
+{
+    doThemeIsModified();
+}
+void wThemeMod::bbBodyFontBold_Action()
+{
+    doThemeIsModified();
+}
+void wThemeMod::bbBodyFontItalic_Action()
+{
+    doThemeIsModified();
+}
+void wThemeMod::cbStickyResizable_Action()
+{
+    doThemeIsModified();
+}
+void wThemeMod::cbStickyShadow_Action()
+{
+    doThemeIsModified();
+}
+void wThemeMod::cbStickyTornEdges_Action()
+{
+    doThemeIsModified();
+}
+void wThemeMod::cvColor_Modified()
+{
+    doThemeIsModified();
+}
+void wThemeMod::pmHeaderSeparatorType_Change()
+{
+    doThemeIsModified();
+}
+void wThemeMod::cbStickyScale_Action()
+{
+    doThemeIsModified();
+}
 
 namespace {
 

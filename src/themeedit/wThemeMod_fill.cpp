@@ -135,7 +135,9 @@ void wThemeMod::doResetControls()
     const auto value = [this](const char *attribute) {
         return currentTheme.attribute(QString::fromLatin1(attribute));
     };
-    const auto colour = [](const QString &text) { return gXml::gXmlToColor(text); };
+    const auto colour = [](const QString &text) {
+        return gXml::gXmlToColor(text);
+    };
     efName->setText(selectedName);
     oldName = selectedName;
     // The type first: its enabling sets the ranges the values below are put into.
@@ -191,11 +193,11 @@ bool wThemeMod::doSaveControls()
         {
             // Settings the type does not use are cleared without their events: those would mark
             // the theme modified again and enable controls the type has disabled.
-            const QList<QObject *> quiet = {cvStickyColor,       cvStickyColorBottom, slBrightness,
-                                            slStickyTransparency, cbStickyPlaySound,  pmStickySound,
-                                            cbStickyShadow,      cbStickyTornEdges,   cbStickyLightEffect,
-                                            cbStickyBorder,      cvStickyBorderColor, cbStickyScaleWidth,
-                                            cbStickyScaleHeight, cbStickyPuzzleEffect};
+            const QList<QObject *> quiet = {cvStickyColor,        cvStickyColorBottom, slBrightness,
+                                            slStickyTransparency, cbStickyPlaySound,   pmStickySound,
+                                            cbStickyShadow,       cbStickyTornEdges,   cbStickyLightEffect,
+                                            cbStickyBorder,       cvStickyBorderColor, cbStickyScaleWidth,
+                                            cbStickyScaleHeight,  cbStickyPuzzleEffect};
             std::vector<std::unique_ptr<QSignalBlocker>> blockers;
             for (QObject *object : quiet)
                 blockers.push_back(std::make_unique<QSignalBlocker>(object));

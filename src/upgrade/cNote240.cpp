@@ -54,8 +54,9 @@ void cNote240::Load()
     // The zero date, by far the most common, skips the conversion through the local time zone.
     const char *alarmDate = Note.attribute("alarmdate").value();
     static const QDateTime zero = gXml::gXmlToDate(QString());
-    AlarmDate = alarmDate[0] == '\0' || std::strncmp(alarmDate, "0000", 4) == 0 ? zero
-                                                                               : gXml::gXmlToDate(gXml::fromPugi(alarmDate));
+    AlarmDate = alarmDate[0] == '\0' || std::strncmp(alarmDate, "0000", 4) == 0
+                    ? zero
+                    : gXml::gXmlToDate(gXml::fromPugi(alarmDate));
     AlarmCategory = attribute(Note, "alarmcategory");
     AlarmTheme = attribute(Note, "alarmtheme");
     AlarmSound = attribute(Note, "alarmsound");

@@ -9,7 +9,8 @@ namespace {
 
 // The older writer stored messages raw: a literal line break or tab inside an attribute must stay
 // one, so whitespace in attributes is not turned into blanks as the default parse would.
-constexpr unsigned kParseFlags = (pugi::parse_default | pugi::parse_declaration) & ~pugi::parse_wconv_attribute;
+constexpr unsigned kParseFlags =
+    (pugi::parse_default | pugi::parse_declaration) & ~pugi::parse_wconv_attribute;
 
 // The same bound as the note store's.
 constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
@@ -27,7 +28,8 @@ void stripInvalid(pugi::xml_node node)
 {
     for (pugi::xml_attribute attribute : node.attributes()) {
         if (holdsInvalid(attribute.value()))
-            attribute.set_value(gXml::gXmlStripInvalid(QString::fromUtf8(attribute.value())).toUtf8().constData());
+            attribute.set_value(
+                gXml::gXmlStripInvalid(QString::fromUtf8(attribute.value())).toUtf8().constData());
     }
     for (pugi::xml_node child : node.children()) {
         if (child.type() == pugi::node_element)
@@ -39,10 +41,7 @@ void stripInvalid(pugi::xml_node node)
 
 } // namespace
 
-cNotes240::cNotes240()
-    : File(zOrovGlobals::iNotesLastFileInUse())
-{
-}
+cNotes240::cNotes240() : File(zOrovGlobals::iNotesLastFileInUse()) {}
 
 bool cNotes240::Exists() const
 {
@@ -103,7 +102,8 @@ void cNotes240::PutNote(pugi::xml_node element)
 std::optional<gXml::XmlFailure> cNotes240::Save()
 {
     if (!Doc || File.isEmpty())
-        return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1, QStringLiteral("No notes file to write."));
+        return gXml::XmlFailure(gXml::XmlFailure::Kind::Document, 1,
+                                QStringLiteral("No notes file to write."));
     // Characters XML cannot hold leave every value before the write, so the file always reads back.
     // A byte scan finds the few values that have any, without converting the others.
     stripInvalid(Doc->document_element());

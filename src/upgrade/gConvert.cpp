@@ -49,9 +49,9 @@ QString configFolder()
 }
 
 // The older data files in the order they are taken over; the first three only from 3.0 on.
-constexpr const char *kOlderFiles[] = {"QuilletInfo",       "QuilletWindowCoord",   "QuilletThemes",
-                                       "QuilletAbbreviations", "QuilletCategories", "QuilletContactGroups",
-                                       "QuilletContacts",   "QuilletLayers",        "QuilletPrefs"};
+constexpr const char *kOlderFiles[] = {"QuilletInfo",          "QuilletWindowCoord", "QuilletThemes",
+                                       "QuilletAbbreviations", "QuilletCategories",  "QuilletContactGroups",
+                                       "QuilletContacts",      "QuilletLayers",      "QuilletPrefs"};
 constexpr int kFirstFileBelow3000 = 3;
 
 // Closes the progress window on every way out of the run.
@@ -175,9 +175,10 @@ bool Convert3004()
     cNotes240 notes;
     if (const auto failure = notes.Load()) {
         // The file stays as it is; the note store reports it again when it loads it.
-        gStoreAlert(StoreResult::failed(StoreResult::Status::Unreadable, *failure, QStringLiteral("cNotes/Load"),
-                                        notes.File)
-                        .withDone("Your notes were not converted to this version; the file was left as it is."));
+        gStoreAlert(
+            StoreResult::failed(StoreResult::Status::Unreadable, *failure, QStringLiteral("cNotes/Load"),
+                                notes.File)
+                .withDone("Your notes were not converted to this version; the file was left as it is."));
         return true;
     }
     if (!notes.Root)
@@ -194,9 +195,10 @@ bool Convert3004()
             tag = QStringLiteral("cNote/Save");
             record.Save();
         } catch (const gXml::XmlFailure &failure) {
-            gStoreAlert(StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, notes.File)
-                            .withDone("A note in it could not be converted, so nothing was changed. Quillet will "
-                                      "now quit."));
+            gStoreAlert(
+                StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, notes.File)
+                    .withDone("A note in it could not be converted, so nothing was changed. Quillet will "
+                              "now quit."));
             return false;
         }
         changed = true;
@@ -204,11 +206,12 @@ bool Convert3004()
     if (!changed)
         return true;
     if (const auto failure = notes.Save()) {
-        gStoreAlert(StoreResult::failed(StoreResult::Status::NotWritten, *failure, QStringLiteral("cNotes/Save"),
-                                        notes.File)
-                        .withDone("Your notes could not be converted to this version. Nothing was changed, and "
-                                  "Quillet will now quit. Free some disk space or make the file writable, then "
-                                  "start Quillet again."));
+        gStoreAlert(
+            StoreResult::failed(StoreResult::Status::NotWritten, *failure, QStringLiteral("cNotes/Save"),
+                                notes.File)
+                .withDone("Your notes could not be converted to this version. Nothing was changed, and "
+                          "Quillet will now quit. Free some disk space or make the file writable, then "
+                          "start Quillet again."));
         return false;
     }
     return true;
@@ -223,9 +226,7 @@ void Convert3046()
     pref.DefaultThemeNew.clear();
 }
 
-void Convert3070()
-{
-}
+void Convert3070() {}
 
 void Convert()
 {
@@ -240,18 +241,20 @@ void Convert()
     const bool markerExists = QFileInfo::exists(markerPath);
     const int version = markerExists ? ConvertVersion(readMarker(markerPath)) : 0;
     if (markerExists && version == 0)
-        gApp::gAppLogInfo(lcUpgrade(), QStringLiteral("gConvert: the data version marker names no version; no upgrade"));
+        gApp::gAppLogInfo(lcUpgrade(),
+                          QStringLiteral("gConvert: the data version marker names no version; no upgrade"));
 
     // The marker keeps the old version until every step is done: a run cut off is run again.
     QSaveFile marker(markerPath);
     const bool markerOpen = marker.open(QIODevice::WriteOnly);
     const bool needsSteps = version > 0 && version < 3070;
     if (needsSteps && !markerOpen) {
-        alert(gApp::gAppLocalizeGet(QStringLiteral("The data of your older Quillet was not taken over.")),
-              gApp::gAppLocalizeGet(QStringLiteral("The version file ^0 could not be written: ^1 Quillet goes "
-                                                   "on with the current data."))
-                  .replace(QStringLiteral("^0"), markerPath)
-                  .replace(QStringLiteral("^1"), marker.errorString()));
+        alert(
+            gApp::gAppLocalizeGet(QStringLiteral("The data of your older Quillet was not taken over.")),
+            gApp::gAppLocalizeGet(QStringLiteral("The version file ^0 could not be written: ^1 Quillet goes "
+                                                 "on with the current data."))
+                .replace(QStringLiteral("^0"), markerPath)
+                .replace(QStringLiteral("^1"), marker.errorString()));
         s.done = true;
         return;
     }
@@ -268,7 +271,8 @@ void Convert()
             const QString error = copyFile(name);
             if (!error.isEmpty()) {
                 failures << name + QStringLiteral(": ") + error;
-                gApp::gAppLogInfo(lcUpgrade(), QStringLiteral("gConvert: ") + name + QStringLiteral(" not taken over: ") + error);
+                gApp::gAppLogInfo(lcUpgrade(), QStringLiteral("gConvert: ") + name +
+                                                   QStringLiteral(" not taken over: ") + error);
             } else if (name == QLatin1String("QuilletPrefs")) {
                 prefsReplaced = true;
             }
@@ -312,16 +316,18 @@ void Convert()
         return;
     const QString reason = marker.errorString();
     if (!needsSteps) {
-        gApp::gAppLogInfo(lcUpgrade(), QStringLiteral("gConvert: the data version marker could not be written: ") + reason);
+        gApp::gAppLogInfo(
+            lcUpgrade(), QStringLiteral("gConvert: the data version marker could not be written: ") + reason);
         return;
     }
     // The older files were taken over: a later start must not take them over again on top of what
     // this run would change, so the program stops here.
-    alert(gApp::gAppLocalizeGet(QStringLiteral("The upgrade of your data could not be finished.")),
-          gApp::gAppLocalizeGet(QStringLiteral("The version file ^0 could not be written: ^1 Quillet will now "
-                                               "quit. Make the folder writable, then start Quillet again."))
-              .replace(QStringLiteral("^0"), markerPath)
-              .replace(QStringLiteral("^1"), reason));
+    alert(
+        gApp::gAppLocalizeGet(QStringLiteral("The upgrade of your data could not be finished.")),
+        gApp::gAppLocalizeGet(QStringLiteral("The version file ^0 could not be written: ^1 Quillet will now "
+                                             "quit. Make the folder writable, then start Quillet again."))
+            .replace(QStringLiteral("^0"), markerPath)
+            .replace(QStringLiteral("^1"), reason));
     s.quit = true;
 }
 

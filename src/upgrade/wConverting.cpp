@@ -50,8 +50,7 @@ QLabel *messageLabel(QWidget *parent, const char *name, const QColor &colour, in
 
 } // namespace
 
-wConverting::wConverting()
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+wConverting::wConverting() : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("wConverting"));
     setAttribute(Qt::WA_DeleteOnClose);

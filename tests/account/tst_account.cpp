@@ -48,7 +48,6 @@ template <typename T> T *child(QWidget *parent, const QString &name)
     return parent ? parent->findChild<T *>(name) : nullptr;
 }
 
-
 void closeAll()
 {
     if (wServerConfig *w = wServerConfig::openWindow())
@@ -179,7 +178,9 @@ void tst_Account::cleanup()
 wServerConfig *tst_Account::open()
 {
     wServerConfig *w = wServerConfig::wServerConfigAccessor();
-    [w] { QVERIFY(QTest::qWaitForWindowActive(w)); }();
+    [w] {
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }();
     return w;
 }
 
@@ -203,29 +204,50 @@ void tst_Account::makeUp_data()
     QTest::addColumn<int>("page"); // -1: outside the pages
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("limit");
-    QTest::newRow("efNetworkID") << "efNetworkID" << "QLineEdit" << 0 << "readonly" << 32767;
-    QTest::newRow("efUserName") << "efUserName" << "QLineEdit" << 0 << "readonly" << 20;
-    QTest::newRow("efPassword") << "efPassword" << "QLineEdit" << 0 << "readonly,masked" << 20;
-    QTest::newRow("efName") << "efName" << "QLineEdit" << 0 << "readonly" << 50;
-    QTest::newRow("efEmailaddress") << "efEmailaddress" << "QLineEdit" << 0 << "readonly" << 50;
-    QTest::newRow("bbNewPassword") << "bbNewPassword" << "QPushButton" << 0 << "disabled" << 0;
-    QTest::newRow("bbDestroyID") << "bbDestroyID" << "QPushButton" << 0 << "disabled" << 0;
-    QTest::newRow("bbNewContact") << "bbNewContact" << "QPushButton" << 0 << "disabled" << 0;
-    QTest::newRow("bbQLS") << "bbQLS" << "QPushButton" << 0 << "enabled" << 0;
-    QTest::newRow("efQLSSUserName") << "efQLSSUserName" << "QLineEdit" << 1 << "editable" << 20;
-    QTest::newRow("efQLSSPassword") << "efQLSSPassword" << "QLineEdit" << 1 << "editable,masked" << 20;
-    QTest::newRow("efQLSSName") << "efQLSSName" << "QLineEdit" << 1 << "editable" << 50;
-    QTest::newRow("efQLSSEmailaddress") << "efQLSSEmailaddress" << "QLineEdit" << 1 << "editable" << 50;
-    QTest::newRow("pmQLSS") << "pmQLSS" << "QComboBox" << 1 << "enabled" << 0;
-    QTest::newRow("efCheckMinutes") << "efCheckMinutes" << "QLineEdit" << 2 << "disabled" << 4;
-    QTest::newRow("efServerDays") << "efServerDays" << "QLineEdit" << 2 << "enabled" << 3;
-    QTest::newRow("efEncryptkey") << "efEncryptkey" << "QLineEdit" << 2 << "disabled,masked" << 30;
-    QTest::newRow("stCheckAuto(0)") << "stCheckAuto(0)" << "QLabel" << 2 << "disabled" << 0;
-    QTest::newRow("cbPPPConnection") << "cbPPPConnection" << "QCheckBox" << -1 << "enabled" << 0;
-    QTest::newRow("cbSynchronizeDeletedStartup") << "cbSynchronizeDeletedStartup" << "QCheckBox" << -1 << "disabled"
-                                                 << 0;
-    QTest::newRow("pmServerPort") << "pmServerPort" << "QComboBox" << -1 << "hidden" << 0;
-    QTest::newRow("st(12)") << "st(12)" << "QLabel" << -1 << "hidden" << 0;
+    QTest::newRow("efNetworkID") << "efNetworkID"
+                                 << "QLineEdit" << 0 << "readonly" << 32767;
+    QTest::newRow("efUserName") << "efUserName"
+                                << "QLineEdit" << 0 << "readonly" << 20;
+    QTest::newRow("efPassword") << "efPassword"
+                                << "QLineEdit" << 0 << "readonly,masked" << 20;
+    QTest::newRow("efName") << "efName"
+                            << "QLineEdit" << 0 << "readonly" << 50;
+    QTest::newRow("efEmailaddress") << "efEmailaddress"
+                                    << "QLineEdit" << 0 << "readonly" << 50;
+    QTest::newRow("bbNewPassword") << "bbNewPassword"
+                                   << "QPushButton" << 0 << "disabled" << 0;
+    QTest::newRow("bbDestroyID") << "bbDestroyID"
+                                 << "QPushButton" << 0 << "disabled" << 0;
+    QTest::newRow("bbNewContact") << "bbNewContact"
+                                  << "QPushButton" << 0 << "disabled" << 0;
+    QTest::newRow("bbQLS") << "bbQLS"
+                           << "QPushButton" << 0 << "enabled" << 0;
+    QTest::newRow("efQLSSUserName") << "efQLSSUserName"
+                                    << "QLineEdit" << 1 << "editable" << 20;
+    QTest::newRow("efQLSSPassword") << "efQLSSPassword"
+                                    << "QLineEdit" << 1 << "editable,masked" << 20;
+    QTest::newRow("efQLSSName") << "efQLSSName"
+                                << "QLineEdit" << 1 << "editable" << 50;
+    QTest::newRow("efQLSSEmailaddress") << "efQLSSEmailaddress"
+                                        << "QLineEdit" << 1 << "editable" << 50;
+    QTest::newRow("pmQLSS") << "pmQLSS"
+                            << "QComboBox" << 1 << "enabled" << 0;
+    QTest::newRow("efCheckMinutes") << "efCheckMinutes"
+                                    << "QLineEdit" << 2 << "disabled" << 4;
+    QTest::newRow("efServerDays") << "efServerDays"
+                                  << "QLineEdit" << 2 << "enabled" << 3;
+    QTest::newRow("efEncryptkey") << "efEncryptkey"
+                                  << "QLineEdit" << 2 << "disabled,masked" << 30;
+    QTest::newRow("stCheckAuto(0)") << "stCheckAuto(0)"
+                                    << "QLabel" << 2 << "disabled" << 0;
+    QTest::newRow("cbPPPConnection") << "cbPPPConnection"
+                                     << "QCheckBox" << -1 << "enabled" << 0;
+    QTest::newRow("cbSynchronizeDeletedStartup") << "cbSynchronizeDeletedStartup"
+                                                 << "QCheckBox" << -1 << "disabled" << 0;
+    QTest::newRow("pmServerPort") << "pmServerPort"
+                                  << "QComboBox" << -1 << "hidden" << 0;
+    QTest::newRow("st(12)") << "st(12)"
+                            << "QLabel" << -1 << "hidden" << 0;
 }
 
 void tst_Account::makeUp()
@@ -357,11 +379,16 @@ void tst_Account::noAccountRule_data()
     QTest::addColumn<QString>("networkID");
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("autoStored");
-    QTest::newRow("account") << "12" << "bob" << true;
-    QTest::newRow("zero") << "0" << "bob" << false;
-    QTest::newRow("empty-id") << "" << "bob" << false;
-    QTest::newRow("no-user") << "12" << "" << false;
-    QTest::newRow("text-id") << "abc" << "bob" << false;
+    QTest::newRow("account") << "12"
+                             << "bob" << true;
+    QTest::newRow("zero") << "0"
+                          << "bob" << false;
+    QTest::newRow("empty-id") << ""
+                              << "bob" << false;
+    QTest::newRow("no-user") << "12"
+                             << "" << false;
+    QTest::newRow("text-id") << "abc"
+                             << "bob" << false;
 }
 
 void tst_Account::noAccountRule()
@@ -387,14 +414,30 @@ void tst_Account::limits_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("stored");
-    QTest::newRow("minutes-empty") << "efCheckMinutes" << "" << "2" << 2;
-    QTest::newRow("minutes-fraction") << "efCheckMinutes" << "1.9" << "2" << 2;
-    QTest::newRow("minutes-negative") << "efCheckMinutes" << "-3" << "2" << 2;
-    QTest::newRow("minutes-letters") << "efCheckMinutes" << "ab" << "2" << 2;
-    QTest::newRow("minutes-kept") << "efCheckMinutes" << "5x" << "5x" << 5;
-    QTest::newRow("days-above") << "efServerDays" << "181" << "180" << 180;
-    QTest::newRow("days-negative-kept") << "efServerDays" << "-4" << "-4" << -4;
-    QTest::newRow("days-empty-kept") << "efServerDays" << "" << "" << 0;
+    QTest::newRow("minutes-empty") << "efCheckMinutes"
+                                   << ""
+                                   << "2" << 2;
+    QTest::newRow("minutes-fraction") << "efCheckMinutes"
+                                      << "1.9"
+                                      << "2" << 2;
+    QTest::newRow("minutes-negative") << "efCheckMinutes"
+                                      << "-3"
+                                      << "2" << 2;
+    QTest::newRow("minutes-letters") << "efCheckMinutes"
+                                     << "ab"
+                                     << "2" << 2;
+    QTest::newRow("minutes-kept") << "efCheckMinutes"
+                                  << "5x"
+                                  << "5x" << 5;
+    QTest::newRow("days-above") << "efServerDays"
+                                << "181"
+                                << "180" << 180;
+    QTest::newRow("days-negative-kept") << "efServerDays"
+                                        << "-4"
+                                        << "-4" << -4;
+    QTest::newRow("days-empty-kept") << "efServerDays"
+                                     << ""
+                                     << "" << 0;
 }
 
 void tst_Account::limits()
@@ -415,7 +458,8 @@ void tst_Account::limits()
     QVERIFY(field->isEnabled());
     typeInto(field, typed);
     QCOMPARE(field->text(), shown);
-    QCOMPARE(fieldName == QLatin1String("efCheckMinutes") ? p.CheckServerAutoMinute : p.SaveOnServerDays, stored);
+    QCOMPARE(fieldName == QLatin1String("efCheckMinutes") ? p.CheckServerAutoMinute : p.SaveOnServerDays,
+             stored);
 }
 
 void tst_Account::encryptKey_data()
@@ -423,8 +467,10 @@ void tst_Account::encryptKey_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("active");
-    QTest::newRow("trimmed") << "  a b  " << "a b" << true;
-    QTest::newRow("blanks-only") << "   " << "" << false;
+    QTest::newRow("trimmed") << "  a b  "
+                             << "a b" << true;
+    QTest::newRow("blanks-only") << "   "
+                                 << "" << false;
 }
 
 void tst_Account::encryptKey()
@@ -603,13 +649,18 @@ void tst_Account::signUpForm_data()
     const QString ok = QStringLiteral("ann@bb.cd");
     QTest::newRow("all-pass") << QStringList{"Ann", ok, ok, "ann", "pw1", "pw1"} << true << "";
     QTest::newRow("short-name") << QStringList{"An", ok, ok, "ann", "pw1", "pw1"} << false << "efName";
-    QTest::newRow("bad-email") << QStringList{"Ann", "a@b", ok, "ann", "pw1", "pw1"} << false << "efEmailaddress";
-    QTest::newRow("empty-repeat") << QStringList{"Ann", ok, "", "ann", "pw1", "pw1"} << false << "efEmailaddress2";
+    QTest::newRow("bad-email") << QStringList{"Ann", "a@b", ok, "ann", "pw1", "pw1"} << false
+                               << "efEmailaddress";
+    QTest::newRow("empty-repeat") << QStringList{"Ann", ok, "", "ann", "pw1", "pw1"} << false
+                                  << "efEmailaddress2";
     QTest::newRow("short-user") << QStringList{"Ann", ok, ok, "an", "pw1", "pw1"} << false << "efUserName";
-    QTest::newRow("short-password") << QStringList{"Ann", ok, ok, "ann", "pw", "pw1"} << false << "efPassword";
+    QTest::newRow("short-password") << QStringList{"Ann", ok, ok, "ann", "pw", "pw1"} << false
+                                    << "efPassword";
     QTest::newRow("short-repeat") << QStringList{"Ann", ok, ok, "ann", "pw1", ""} << false << "efPassword2";
-    QTest::newRow("first-of-several") << QStringList{"Ann", "x", "y", "a", "", ""} << false << "efEmailaddress";
-    QTest::newRow("emails-differ-in-case") << QStringList{"Ann", ok, "ANN@BB.CD", "ann", "pw1", "pw1"} << true << "";
+    QTest::newRow("first-of-several")
+        << QStringList{"Ann", "x", "y", "a", "", ""} << false << "efEmailaddress";
+    QTest::newRow("emails-differ-in-case")
+        << QStringList{"Ann", ok, "ANN@BB.CD", "ann", "pw1", "pw1"} << true << "";
 }
 
 void tst_Account::signUpForm()
@@ -665,9 +716,15 @@ void tst_Account::signUpMismatch_data()
     QTest::addColumn<QString>("email2");
     QTest::addColumn<QString>("password2");
     QTest::addColumn<QString>("stopAt");
-    QTest::newRow("password-case") << "ann@bb.cd" << "ab1" << "efPassword2";
-    QTest::newRow("email-differs") << "zed@bb.cd" << "Ab1" << "efEmailaddress2";
-    QTest::newRow("both-differ") << "zed@bb.cd" << "xyz" << "efPassword2";
+    QTest::newRow("password-case") << "ann@bb.cd"
+                                   << "ab1"
+                                   << "efPassword2";
+    QTest::newRow("email-differs") << "zed@bb.cd"
+                                   << "Ab1"
+                                   << "efEmailaddress2";
+    QTest::newRow("both-differ") << "zed@bb.cd"
+                                 << "xyz"
+                                 << "efPassword2";
 }
 
 void tst_Account::signUpMismatch()
@@ -729,11 +786,11 @@ void tst_Account::registerValue_data()
     const QString s(QChar(4));
     const QString v = wServerAccount::versionText();
     QTest::newRow("west") << "Ann" << -18000 << "EN"
-                          << QString("Ann" + s + "ann@bb.cd" + s + "ann" + s + "pw1" + s + s + "Linux" + s + "-18000" + s +
-                                     v + "EN");
+                          << QString("Ann" + s + "ann@bb.cd" + s + "ann" + s + "pw1" + s + s + "Linux" + s +
+                                     "-18000" + s + v + "EN");
     QTest::newRow("separators-removed") << "A\x02n\x04n\x03" << 3600 << "Language"
-                                        << QString("Ann" + s + "ann@bb.cd" + s + "ann" + s + "pw1" + s + s + "Linux" + s +
-                                                   "3600" + s + v + "Language");
+                                        << QString("Ann" + s + "ann@bb.cd" + s + "ann" + s + "pw1" + s + s +
+                                                   "Linux" + s + "3600" + s + v + "Language");
 }
 
 void tst_Account::registerValue()
@@ -766,11 +823,16 @@ void tst_Account::identifierSheet_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("didSignup");
     QTest::addColumn<bool>("fromSettings");
-    QTest::newRow("empty") << "" << "0" << false << true;
-    QTest::newRow("letters") << "abc" << "0" << false << true;
-    QTest::newRow("leading-zeros") << "00123" << "123" << true << true;
-    QTest::newRow("digits-then-text") << "123abc" << "123" << true << false;
-    QTest::newRow("fraction") << "12.7" << "12" << true << false;
+    QTest::newRow("empty") << ""
+                           << "0" << false << true;
+    QTest::newRow("letters") << "abc"
+                             << "0" << false << true;
+    QTest::newRow("leading-zeros") << "00123"
+                                   << "123" << true << true;
+    QTest::newRow("digits-then-text") << "123abc"
+                                      << "123" << true << false;
+    QTest::newRow("fraction") << "12.7"
+                              << "12" << true << false;
 }
 
 void tst_Account::identifierSheet()
@@ -863,7 +925,9 @@ void tst_Account::changePasswordFields_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("inNew1");
     QTest::addColumn<QString>("inOld");
-    QTest::newRow("full-stop") << "a.b" << "ab" << "a.b";
+    QTest::newRow("full-stop") << "a.b"
+                               << "ab"
+                               << "a.b";
     QTest::newRow("accent") << QStringLiteral("aéb") << "ab" << QStringLiteral("aéb");
 }
 
@@ -1037,10 +1101,14 @@ void tst_Account::shots()
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         const QRect frame = widget->frameGeometry();
         QImage shown;
-        waitFor([&] {
-            shown = widget->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-            return alike(shown, drawn);
-        }, 5000);
+        waitFor(
+            [&] {
+                shown = widget->screen()
+                            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                            .toImage();
+                return alike(shown, drawn);
+            },
+            5000);
         QVERIFY(shown.save(base + QStringLiteral("-x11.png")));
     };
     for (const char *page : {"QuilletServer", "QuilletSubServer", "Options"}) {

@@ -28,7 +28,6 @@ namespace {
 const QString kFirst = QStringLiteral("AcctPageAlpha");
 const QString kSecond = QStringLiteral("AcctPageBeta");
 
-
 bool ours(const QString &name)
 {
     return name == kFirst || name == kSecond;
@@ -128,9 +127,13 @@ void tst_AccountLan::subServerPage_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("chosen"); // "" for no choice
     QTest::addColumn<QString>("storedAfterClick");
-    QTest::newRow("nothing-stored") << "" << "" << "";
+    QTest::newRow("nothing-stored") << ""
+                                    << ""
+                                    << "";
     QTest::newRow("found-in-other-case") << "acctpagealpha" << kFirst << kFirst;
-    QTest::newRow("not-found") << "AcctPageGone" << "" << "AcctPageGone";
+    QTest::newRow("not-found") << "AcctPageGone"
+                               << ""
+                               << "AcctPageGone";
 }
 
 void tst_AccountLan::subServerPage()
@@ -160,8 +163,9 @@ void tst_AccountLan::subServerPage()
     w->close();
     QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
     if (!storedAfterClick.isEmpty())
-        QVERIFY(readText(prefsFile()).contains(QStringLiteral("<subservername>") + storedAfterClick +
-                                               QStringLiteral("</subservername>")));
+        QVERIFY(readText(prefsFile())
+                    .contains(QStringLiteral("<subservername>") + storedAfterClick +
+                              QStringLiteral("</subservername>")));
 }
 
 QUILLET_TEST_MAIN(tst_AccountLan)

@@ -51,7 +51,6 @@ namespace {
 
 using FakeWindow = QuilletTest::SavingNoteWindow;
 
-
 QString notesPath()
 {
     return home().documentsFolder() + QStringLiteral("/Quillets");
@@ -175,7 +174,8 @@ void tst_AccountServer::accountLife()
 
     // The mailed identifier typed into the sheet, Return.
     QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("registered")).isEmpty(), 20000);
-    const QString id = server.events(QStringLiteral("registered")).constLast().value(QStringLiteral("id")).toString();
+    const QString id =
+        server.events(QStringLiteral("registered")).constLast().value(QStringLiteral("id")).toString();
     wApplyValid *sheet = wApplyValid::openSheet();
     sheet->efNetworkID->setText(id);
     QTest::keyClick(sheet->efNetworkID, Qt::Key_Return);
@@ -223,7 +223,8 @@ void tst_AccountServer::accountLife()
     const int loginsBefore = int(framesOf(server, QStringLiteral("login")).size());
     gServer::iServerCheck(true);
     QTRY_VERIFY_WITH_TIMEOUT(framesOf(server, QStringLiteral("login")).size() > loginsBefore, 20000);
-    const QStringList loginFields = fromBase64(valueOf(framesOf(server, QStringLiteral("login")).constLast())).split(kSep);
+    const QStringList loginFields =
+        fromBase64(valueOf(framesOf(server, QStringLiteral("login")).constLast())).split(kSep);
     QCOMPARE(loginFields.value(2), QStringLiteral("second2"));
     QTRY_VERIFY_WITH_TIMEOUT(!gServer::iServerCommunicatorRunning(), 20000);
     QCOMPARE(m_alerts->count(), 0);
@@ -241,8 +242,8 @@ void tst_AccountServer::accountLife()
     QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openDialog(), 20000);
     const QStringList contacts = framesOf(server, QStringLiteral("newcontact"));
     QCOMPARE(contacts.size(), 1);
-    QCOMPARE(valueOf(contacts.constFirst()), QStringLiteral("annex") + kSep + QStringLiteral("Ann Other") + kSep +
-                                                 QStringLiteral("other@example.org"));
+    QCOMPARE(valueOf(contacts.constFirst()), QStringLiteral("annex") + kSep + QStringLiteral("Ann Other") +
+                                                 kSep + QStringLiteral("other@example.org"));
     QVERIFY(readText(prefsFile()).contains(QStringLiteral("<name>Ann Other</name>")));
     QCOMPARE(w->efName->text(), QStringLiteral("Ann Other"));
     QCOMPARE(w->efEmailaddress->text(), QStringLiteral("other@example.org"));
@@ -277,7 +278,8 @@ void tst_AccountServer::accountLife()
     m_alerts->clear();
     form = signUp(QStringLiteral("annex"), QStringLiteral("third3"));
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1, 20000);
-    QCOMPARE(m_alerts->alerts().constFirst().message, gApp::gAppLocalizeGet(QStringLiteral("QuilletServer error")));
+    QCOMPARE(m_alerts->alerts().constFirst().message,
+             gApp::gAppLocalizeGet(QStringLiteral("QuilletServer error")));
     QVERIFY(m_alerts->alerts().constFirst().explanation.endsWith(QStringLiteral("[1100]")));
     QVERIFY(form && form->pbApply->isEnabled());
     form->efUserName->setText(QStringLiteral("annex2"));
@@ -291,10 +293,12 @@ void tst_AccountServer::accountLife()
     QVERIFY2(server.events(QStringLiteral("fault")).isEmpty(),
              qPrintable(server.receivedWords().join(QLatin1Char(' '))));
     gApp::gAppSetDebug(false);
-    const QString logs = readText(gApp::gAppDebugLogPath()) + readText(gApp::gAppTraceLogPath()) + readText(prefsFile());
+    const QString logs =
+        readText(gApp::gAppDebugLogPath()) + readText(gApp::gAppTraceLogPath()) + readText(prefsFile());
     QVERIFY(!logs.isEmpty());
     const QString encoded = valueOf(newPasswords.constFirst());
-    for (const QString &secret : {QStringLiteral("first1"), QStringLiteral("second2"), QStringLiteral("third3"), encoded})
+    for (const QString &secret :
+         {QStringLiteral("first1"), QStringLiteral("second2"), QStringLiteral("third3"), encoded})
         QVERIFY2(!logs.contains(secret), qPrintable(secret));
 }
 
@@ -306,24 +310,36 @@ void tst_AccountServer::errors_data()
     QTest::addColumn<QString>("textEnd");
     const QString server = gApp::gAppLocalizeGet(QStringLiteral("QuilletServer error"));
     const QString connection = gApp::gAppLocalizeGet(QStringLiteral("Server connection error"));
-    QTest::newRow("register-1100") << "register" << "error register 1100" << server << "[1100]";
-    QTest::newRow("register-1101") << "register" << "error register 1101" << server << "[1101]";
-    QTest::newRow("register-closed-port") << "register" << "" << server << "[2001]";
+    QTest::newRow("register-1100") << "register"
+                                   << "error register 1100" << server << "[1100]";
+    QTest::newRow("register-1101") << "register"
+                                   << "error register 1101" << server << "[1101]";
+    QTest::newRow("register-closed-port") << "register"
+                                          << "" << server << "[2001]";
     // No server address known (the information site could not be reached): the form's alert only.
-    QTest::newRow("register-no-address") << "register" << "no-address" << server << "[2001]";
-    QTest::newRow("register-no") << "register" << "reply register no" << server
-                                 << "The server did not accept the request.";
-    QTest::newRow("newpassword-1121") << "newpassword" << "error newpassword 1121" << connection << "[1121]";
-    QTest::newRow("newpassword-no") << "newpassword" << "reply newpassword no" << connection
+    QTest::newRow("register-no-address") << "register"
+                                         << "no-address" << server << "[2001]";
+    QTest::newRow("register-no") << "register"
+                                 << "reply register no" << server << "The server did not accept the request.";
+    QTest::newRow("newpassword-1121") << "newpassword"
+                                      << "error newpassword 1121" << connection << "[1121]";
+    QTest::newRow("newpassword-no") << "newpassword"
+                                    << "reply newpassword no" << connection
                                     << "The server did not accept the request.";
-    QTest::newRow("newpassword-silent-login") << "newpassword" << "silent" << connection << "[2004]";
+    QTest::newRow("newpassword-silent-login") << "newpassword"
+                                              << "silent" << connection << "[2004]";
     // A dropped connection is reported as the run's time-out, as every other command of the client.
-    QTest::newRow("newpassword-drops") << "newpassword" << "close newpassword" << connection << "[2003]";
-    QTest::newRow("newcontact-no") << "newcontact" << "reply newcontact no" << connection
+    QTest::newRow("newpassword-drops") << "newpassword"
+                                       << "close newpassword" << connection << "[2003]";
+    QTest::newRow("newcontact-no") << "newcontact"
+                                   << "reply newcontact no" << connection
                                    << "The server did not accept the request.";
-    QTest::newRow("newcontact-silent-login") << "newcontact" << "silent" << connection << "[2004]";
-    QTest::newRow("newcontact-drops") << "newcontact" << "close newcontact" << connection << "[2003]";
-    QTest::newRow("newcontact-closed-port") << "newcontact" << "" << connection << "[2001]";
+    QTest::newRow("newcontact-silent-login") << "newcontact"
+                                             << "silent" << connection << "[2004]";
+    QTest::newRow("newcontact-drops") << "newcontact"
+                                      << "close newcontact" << connection << "[2003]";
+    QTest::newRow("newcontact-closed-port") << "newcontact"
+                                            << "" << connection << "[2001]";
 }
 
 void tst_AccountServer::errors()

@@ -37,10 +37,19 @@ QString prefsFile()
 QStringList smsPrefs()
 {
     const cPreferences &p = gPreferences::gPref();
-    const auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
-    return {p.GSMNumber,          b(p.SMSSendServer),      b(p.ActivateDeliveryReport), b(p.SMSSendSelf),
-            p.SMSClickatellUsername, p.SMSClickatellClientID, p.SMSClickatellPassword, p.SMSClickatellApiID,
-            b(p.SMSSendHttp),     b(p.SMSSendMail)};
+    const auto b = [](bool v) {
+        return v ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    return {p.GSMNumber,
+            b(p.SMSSendServer),
+            b(p.ActivateDeliveryReport),
+            b(p.SMSSendSelf),
+            p.SMSClickatellUsername,
+            p.SMSClickatellClientID,
+            p.SMSClickatellPassword,
+            p.SMSClickatellApiID,
+            b(p.SMSSendHttp),
+            b(p.SMSSendMail)};
 }
 
 QAction *toolbarItem(wSMSGateway *w, const char *name)
@@ -231,24 +240,38 @@ void tst_SMSGateway::changeBehindWindowKept()
 
 void tst_SMSGateway::number_data()
 {
-    QTest::addColumn<QString>("start");  // the field's text before, with "|" at the caret
-    QTest::addColumn<QString>("input");  // typed key by key, or pasted at the caret
+    QTest::addColumn<QString>("start"); // the field's text before, with "|" at the caret
+    QTest::addColumn<QString>("input"); // typed key by key, or pasted at the caret
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("result"); // the field's text after, with "|" at the caret
     QTest::addColumn<QString>("country");
-    QTest::newRow("typed-plus-brackets-hyphen") << "|" << "+44 (0)7700-900123" << false << "4407700900123|"
+    QTest::newRow("typed-plus-brackets-hyphen") << "|"
+                                                << "+44 (0)7700-900123" << false << "4407700900123|"
                                                 << "United Kingdom";
-    QTest::newRow("pasted-plus-brackets-hyphen") << "|" << "+44 (0)7700-900123" << true << "4407700900123|"
+    QTest::newRow("pasted-plus-brackets-hyphen") << "|"
+                                                 << "+44 (0)7700-900123" << true << "4407700900123|"
                                                  << "United Kingdom";
-    QTest::newRow("pasted-double-zero-prefix") << "|" << "0044 7700 900123" << true << "447700900123|"
+    QTest::newRow("pasted-double-zero-prefix") << "|"
+                                               << "0044 7700 900123" << true << "447700900123|"
                                                << "United Kingdom";
-    QTest::newRow("typed-double-zero-prefix") << "|" << "0044 7700 900123" << false << "447700900123|"
+    QTest::newRow("typed-double-zero-prefix") << "|"
+                                              << "0044 7700 900123" << false << "447700900123|"
                                               << "United Kingdom";
-    QTest::newRow("national-number-kept") << "|" << "0612345678" << false << "0612345678|" << "?";
-    QTest::newRow("letter-mid-number") << "31|612" << "a" << false << "31|612" << "Netherlands";
-    QTest::newRow("letter-at-end") << "31612|" << "x" << false << "31612|" << "Netherlands";
-    QTest::newRow("space-pasted-mid-number") << "1|555" << " - " << true << "1|555" << "United States";
-    QTest::newRow("cleared") << "|" << "" << true << "|" << "?";
+    QTest::newRow("national-number-kept") << "|"
+                                          << "0612345678" << false << "0612345678|"
+                                          << "?";
+    QTest::newRow("letter-mid-number") << "31|612"
+                                       << "a" << false << "31|612"
+                                       << "Netherlands";
+    QTest::newRow("letter-at-end") << "31612|"
+                                   << "x" << false << "31612|"
+                                   << "Netherlands";
+    QTest::newRow("space-pasted-mid-number") << "1|555"
+                                             << " - " << true << "1|555"
+                                             << "United States";
+    QTest::newRow("cleared") << "|"
+                             << "" << true << "|"
+                             << "?";
 }
 
 void tst_SMSGateway::number()
@@ -344,9 +367,9 @@ void tst_SMSGateway::closeSavesAndButtons()
     w->doToolbarAction(QStringLiteral("Clickatell"));
     for (QPushButton *b : {w->bbClickatellHome, w->bbClickatellAccount, w->bbClickatellBuyCredits})
         QTest::mouseClick(b, Qt::LeftButton);
-    const QList<QUrl> expected{QUrl(gAccountDialogs::shopAddress()), QUrl(gAccountDialogs::gatewayHomeAddress()),
-                               QUrl(gAccountDialogs::gatewayAccountAddress()),
-                               QUrl(gAccountDialogs::gatewayBuyAddress())};
+    const QList<QUrl> expected{
+        QUrl(gAccountDialogs::shopAddress()), QUrl(gAccountDialogs::gatewayHomeAddress()),
+        QUrl(gAccountDialogs::gatewayAccountAddress()), QUrl(gAccountDialogs::gatewayBuyAddress())};
     QCOMPARE(openedUrls(), expected);
     for (const QUrl &url : expected)
         QCOMPARE(url.scheme(), QStringLiteral("https"));

@@ -151,7 +151,8 @@ void tst_SMSVoucher::activateRule_data()
     QTest::newRow("id-negative") << e << v << "-5" << false;
     QTest::newRow("id-leading-blank") << e << v << " 5" << true;
     QTest::newRow("email-empty") << "" << v << "5" << false;
-    QTest::newRow("voucher-empty") << e << "" << "5" << false;
+    QTest::newRow("voucher-empty") << e << ""
+                                   << "5" << false;
 }
 
 void tst_SMSVoucher::activateRule()
@@ -173,12 +174,18 @@ void tst_SMSVoucher::networkIDFocusLoss_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("leading-zeros") << "0012" << "12" << true;
-    QTest::newRow("fraction") << "12.7" << "12" << true;
-    QTest::newRow("empty") << "" << "0" << false;
-    QTest::newRow("letters") << "abc" << "0" << false;
-    QTest::newRow("double-zero") << "00" << "0" << false;
-    QTest::newRow("blanks-around") << " 42 " << "42" << true;
+    QTest::newRow("leading-zeros") << "0012"
+                                   << "12" << true;
+    QTest::newRow("fraction") << "12.7"
+                              << "12" << true;
+    QTest::newRow("empty") << ""
+                           << "0" << false;
+    QTest::newRow("letters") << "abc"
+                             << "0" << false;
+    QTest::newRow("double-zero") << "00"
+                                 << "0" << false;
+    QTest::newRow("blanks-around") << " 42 "
+                                   << "42" << true;
 }
 
 void tst_SMSVoucher::networkIDFocusLoss()
@@ -196,7 +203,8 @@ void tst_SMSVoucher::networkIDFocusLoss()
 void tst_SMSVoucher::emailKeyFilter()
 {
     wSMSVoucherActivate *d = wSMSVoucherActivate::accessor();
-    for (const QChar c : QString(QStringLiteral("a") + QChar(2) + QStringLiteral("b") + QChar(4) + QStringLiteral("c") + QChar(3))) {
+    for (const QChar c : QString(QStringLiteral("a") + QChar(2) + QStringLiteral("b") + QChar(4) +
+                                 QStringLiteral("c") + QChar(3))) {
         QKeyEvent press(QEvent::KeyPress, c.isLetter() ? Qt::Key_A + (c.unicode() - 'a') : Qt::Key_unknown,
                         Qt::NoModifier, QString(c));
         QApplication::sendEvent(d->efEmailaddress, &press);
@@ -213,14 +221,14 @@ void tst_SMSVoucher::outcomes_data()
     QTest::addColumn<QString>("voucher");
     QTest::addColumn<QString>("explanation"); // empty: the success box
     QTest::newRow("ok") << QStringList{} << "VOUCHER1" << QString();
-    QTest::newRow("refused-without-code") << QStringList{"reply activatesmsvoucher no"} << "VOUCHER1"
-                                          << ServerErrors::notAcceptedText();
+    QTest::newRow("refused-without-code")
+        << QStringList{"reply activatesmsvoucher no"} << "VOUCHER1" << ServerErrors::notAcceptedText();
     QTest::newRow("already-activated") << QStringList{} << "VOUCHER2" << gServer::iServerErrorText(1402);
     QTest::newRow("unknown-voucher") << QStringList{} << "NOSUCH" << gServer::iServerErrorText(1401);
     QTest::newRow("error-1100") << QStringList{"error activatesmsvoucher 1100"} << "VOUCHER1"
                                 << gServer::iServerErrorText(1100);
-    QTest::newRow("closed-mid-reply") << QStringList{"close activatesmsvoucher"} << "VOUCHER1"
-                                      << gServer::iServerErrorText(2003);
+    QTest::newRow("closed-mid-reply")
+        << QStringList{"close activatesmsvoucher"} << "VOUCHER1" << gServer::iServerErrorText(2003);
     QTest::newRow("junk-before-reply") << QStringList{"junk"} << "VOUCHER1" << QString();
 }
 

@@ -44,8 +44,9 @@ const QChar kSep(4);
 void foundAt(int port, const QString &announced = QStringLiteral("Office"))
 {
     gQLSS::gQLSSInit();
-    gQLSS::gQLSSServiceResolved(announced + QStringLiteral(";testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
-                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), port, QString());
+    gQLSS::gQLSSServiceResolved(announced + QStringLiteral(";testhost;Y"),
+                                QStringLiteral("_quilletsubs._tcp."), QStringLiteral("local."),
+                                QStringLiteral("127.0.0.1"), port, QString());
     gPreferences::gPref().SubServerName = QStringLiteral("Office");
     gQLSSServer::gQLSServerInit();
 }
@@ -60,7 +61,8 @@ QStringList subServer(const QStringList &faults = {})
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(QJsonDocument(QJsonObject{{"accounts", accounts}}).toJson());
     file.close();
-    QStringList arguments{QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"), path};
+    QStringList arguments{QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
+                          path};
     for (const QString &fault : faults)
         arguments << QStringLiteral("--fault") << fault;
     return arguments;
@@ -243,8 +245,8 @@ void tst_SubServerAccount::accountForm_data()
     QTest::newRow("repeat-two") << QStringList{"Ann", "bob", "abc", "ab", "a@example.org"} << "efPassword2";
     QTest::newRow("address-invalid") << QStringList{"Ann", "bob", "abc", "abc", "a@b"} << "efEmailaddress";
     // Pasted past the key filter: off until the focus loss cleans it.
-    QTest::newRow("pasted-space-in-user") << QStringList{"Ann", "a b c", "abc", "abc", "a@example.org"}
-                                          << "efUserName";
+    QTest::newRow("pasted-space-in-user")
+        << QStringList{"Ann", "a b c", "abc", "abc", "a@example.org"} << "efUserName";
     QTest::newRow("pasted-punctuation-in-password")
         << QStringList{"Ann", "bob", "ab!c", "ab!c", "a@example.org"} << "efPassword";
 }
@@ -257,7 +259,8 @@ void tst_SubServerAccount::accountForm()
     wNewSubServerAccount *d = wNewSubServerAccount::openDialog();
     QVERIFY(!d->pbApply->isEnabled());
     QVERIFY(d->caNetwork->isHidden());
-    const QList<QLineEdit *> fields{d->efName, d->efUserName, d->efPassword, d->efPassword2, d->efEmailaddress};
+    const QList<QLineEdit *> fields{d->efName, d->efUserName, d->efPassword, d->efPassword2,
+                                    d->efEmailaddress};
     for (int i = 0; i < fields.size(); ++i)
         fields.at(i)->insert(texts.at(i));
     QCOMPARE(d->pbApply->isEnabled(), stop.isEmpty());
@@ -311,17 +314,18 @@ void tst_SubServerAccount::accountOutcomes_data()
     QTest::addColumn<double>("tickMs");       // the client's tick; its limits are so many ticks
     const double tick = 1000.0 / 60.0;
     QTest::newRow("ok") << QStringList{} << "bob" << QString() << "Office" << false << tick;
-    QTest::newRow("ok-after-21-polls") << QStringList{"delay 700"} << "bob" << QString() << "Office" << false << tick;
-    QTest::newRow("user-taken") << QStringList{} << "alice" << gServer::iServerErrorText(1100) << "Office" << false
-                                << tick;
+    QTest::newRow("ok-after-21-polls")
+        << QStringList{"delay 700"} << "bob" << QString() << "Office" << false << tick;
+    QTest::newRow("user-taken") << QStringList{} << "alice" << gServer::iServerErrorText(1100) << "Office"
+                                << false << tick;
     QTest::newRow("refused-without-code") << QStringList{"reply register no"} << "bob"
                                           << ServerErrors::notAcceptedText() << "Office" << false << tick;
-    QTest::newRow("closed-mid-reply") << QStringList{"close register"} << "bob" << gServer::iServerErrorText(2003)
-                                      << "Office" << true << tick;
-    QTest::newRow("silent") << QStringList{"silent"} << "bob" << gServer::iServerErrorText(2003) << "Office" << true
-                            << 2.0;
-    QTest::newRow("no-sub-server-of-that-name") << QStringList{} << "bob" << gServer::iServerErrorText(2001) << "Other"
-                                                << true << tick;
+    QTest::newRow("closed-mid-reply") << QStringList{"close register"} << "bob"
+                                      << gServer::iServerErrorText(2003) << "Office" << true << tick;
+    QTest::newRow("silent") << QStringList{"silent"} << "bob" << gServer::iServerErrorText(2003) << "Office"
+                            << true << 2.0;
+    QTest::newRow("no-sub-server-of-that-name")
+        << QStringList{} << "bob" << gServer::iServerErrorText(2001) << "Other" << true << tick;
 }
 
 void tst_SubServerAccount::accountOutcomes()
@@ -414,9 +418,10 @@ void tst_SubServerAccount::signUpCancelled()
     p.SubServerPassword = QStringLiteral("Secret1");
     const QString text = QStringLiteral("after the sign-up");
     const qint64 note = gQLSSServer::gQLSServerCommandPut(
-        QStringLiteral("putnote"), QStringList{"alice", QString::fromLatin1(text.toUtf8().toBase64()), "Default",
-                                               "Default", zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}
-                                       .join(kSep));
+        QStringLiteral("putnote"),
+        QStringList{"alice", QString::fromLatin1(text.toUtf8().toBase64()), "Default", "Default",
+                    zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}
+            .join(kSep));
     QVERIFY(note != cServerEngine::kNotQueued);
     QSignalSpy answered(gQLSSServer::gQLSServerEngine(), &cServerEngine::commandFinished);
     QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 30000);
@@ -435,10 +440,14 @@ void tst_SubServerAccount::contactUnlock_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("unlocked");
-    QTest::newRow("exact") << "Secret" << "Secret" << true;
-    QTest::newRow("other-case") << "Secret" << "secret" << false;
-    QTest::newRow("prefix") << "Secret" << "Secre" << false;
-    QTest::newRow("empty-stored-typed-and-deleted") << "" << "x\b" << true;
+    QTest::newRow("exact") << "Secret"
+                           << "Secret" << true;
+    QTest::newRow("other-case") << "Secret"
+                                << "secret" << false;
+    QTest::newRow("prefix") << "Secret"
+                            << "Secre" << false;
+    QTest::newRow("empty-stored-typed-and-deleted") << ""
+                                                    << "x\b" << true;
 }
 
 void tst_SubServerAccount::contactUnlock()
@@ -473,9 +482,10 @@ void tst_SubServerAccount::contactOutcomes_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QString>("explanation"); // empty: accepted; "-": nothing sent
     QTest::newRow("ok") << "alice" << QStringList{} << QString();
-    QTest::newRow("refused-without-code") << "alice" << QStringList{"reply newcontact no"}
-                                          << ServerErrors::notAcceptedText();
-    QTest::newRow("error-code") << "alice" << QStringList{"error newcontact 1402"} << gServer::iServerErrorText(1402);
+    QTest::newRow("refused-without-code")
+        << "alice" << QStringList{"reply newcontact no"} << ServerErrors::notAcceptedText();
+    QTest::newRow("error-code") << "alice" << QStringList{"error newcontact 1402"}
+                                << gServer::iServerErrorText(1402);
     QTest::newRow("no-account") << "" << QStringList{} << "-";
 }
 
@@ -515,7 +525,8 @@ void tst_SubServerAccount::contactOutcomes()
         QCOMPARE(m_alerts->count(), 0);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_alerts->count(), 1, 30000);
-        QCOMPARE(m_alerts->alerts().constFirst().message, QStringLiteral("Office: ") + loc("Server connection error"));
+        QCOMPARE(m_alerts->alerts().constFirst().message,
+                 QStringLiteral("Office: ") + loc("Server connection error"));
         QCOMPARE(m_alerts->alerts().constFirst().explanation, explanation);
         QVERIFY(d->pbOK->isEnabled() && d->pbCancel->isEnabled() && d->efName->isEnabled());
         QCOMPARE(w->efQLSSName->text(), QStringLiteral("Ann"));

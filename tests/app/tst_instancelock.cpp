@@ -53,8 +53,8 @@ void prepareHome(const QString &home, const QString &notes)
 {
     for (const char *folder : {"/.config/Quillet3", "/Documents", "/Desktop", "/.local/share", "/.cache"})
         QDir().mkpath(home + folder);
-    writeBytes(home + "/.config/Quillet3/QuilletPrefs",
-               "<preferences><username>ann</username><localpath>" + notes.toUtf8() + "</localpath></preferences>");
+    writeBytes(home + "/.config/Quillet3/QuilletPrefs", "<preferences><username>ann</username><localpath>" +
+                                                            notes.toUtf8() + "</localpath></preferences>");
     writeBytes(notes, "<root><notes><note id=\"300000000001\" message=\"b25l\" theme=\"Default\" "
                       "category=\"Default\" from=\"Anna\" coordinates=\"40,60,180,120\"/></notes></root>");
 }
@@ -124,23 +124,27 @@ void tst_InstanceLock::secondProgramRefused()
     QProcess *one = start(first.path(), true);
     QVERIFY(one->waitForStarted());
     // The first holds both locks once its notes are loaded.
-    QVERIFY2(waitFor([&] { return lockPid(QFileInfo(notes).canonicalFilePath()) == one->processId(); }, 30000),
-             one->readAllStandardError().constData());
+    QVERIFY2(
+        waitFor([&] { return lockPid(QFileInfo(notes).canonicalFilePath()) == one->processId(); }, 30000),
+        one->readAllStandardError().constData());
 
     QString otherHome = first.path();
     if (!sameHome) {
         otherHome = second.path();
         QDir().mkpath(otherHome + "/.config/Quillet3");
         writeBytes(otherHome + "/.config/Quillet3/QuilletPrefs",
-                   "<preferences><username>bob</username><localpath>" + notes.toUtf8() + "</localpath></preferences>");
+                   "<preferences><username>bob</username><localpath>" + notes.toUtf8() +
+                       "</localpath></preferences>");
     }
     QProcess *two = start(otherHome, sessionBus);
     QVERIFY(two->waitForStarted());
     QByteArray told;
-    QVERIFY2(waitFor([&] {
-                 told += two->readAllStandardError();
-                 return told.contains("Quillet already runs for") || two->state() == QProcess::NotRunning;
-             }, 30000),
+    QVERIFY2(waitFor(
+                 [&] {
+                     told += two->readAllStandardError();
+                     return told.contains("Quillet already runs for") || two->state() == QProcess::NotRunning;
+                 },
+                 30000),
              told.constData());
     QVERIFY2(told.contains(QByteArray::number(one->processId())), told.constData());
     // The alert waits for the user; the session's end answers it as quickly as any quit.
@@ -203,14 +207,17 @@ void tst_InstanceLock::firstStartMakesTheNotesFolder()
     const QString notes = home.path() + "/Documents/Notes not made yet/Quillets";
     QDir().mkpath(home.path() + "/.config/Quillet3");
     writeBytes(home.path() + "/.config/Quillet3/QuilletPrefs",
-               "<preferences><username>ann</username><localpath>" + notes.toUtf8() + "</localpath></preferences>");
+               "<preferences><username>ann</username><localpath>" + notes.toUtf8() +
+                   "</localpath></preferences>");
     QProcess *one = start(home.path(), true);
     QVERIFY(one->waitForStarted());
     QByteArray told;
-    QVERIFY2(waitFor([&] {
-                 told += one->readAllStandardError();
-                 return lockPid(notes) == one->processId() || one->state() == QProcess::NotRunning;
-             }, 30000),
+    QVERIFY2(waitFor(
+                 [&] {
+                     told += one->readAllStandardError();
+                     return lockPid(notes) == one->processId() || one->state() == QProcess::NotRunning;
+                 },
+                 30000),
              told.constData());
     told += one->readAllStandardError();
     QVERIFY2(one->state() == QProcess::Running, told.constData());

@@ -579,8 +579,10 @@ void tst_MenuBar::noteWindowKeys_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("optionsWindow"); // whether Options... can act (its item enabled)
     QTest::addColumn<QString>("chosen");     // empty: no item, the window gets the key
-    QTest::newRow("command-key-chooses-item") << int(Qt::Key_L) << int(Qt::ControlModifier) << true << "miOptions";
-    QTest::newRow("show-filter-key") << int(Qt::Key_1) << int(Qt::ControlModifier) << true << "miShowNotesAll";
+    QTest::newRow("command-key-chooses-item")
+        << int(Qt::Key_L) << int(Qt::ControlModifier) << true << "miOptions";
+    QTest::newRow("show-filter-key") << int(Qt::Key_1) << int(Qt::ControlModifier) << true
+                                     << "miShowNotesAll";
     QTest::newRow("disabled-item-not-chosen") << int(Qt::Key_L) << int(Qt::ControlModifier) << false << "";
     QTest::newRow("plain-letter-reaches-window") << int(Qt::Key_L) << int(Qt::NoModifier) << true << "";
 }
@@ -593,7 +595,9 @@ void tst_MenuBar::noteWindowKeys()
     QFETCH(QString, chosen);
     int optionsShown = 0;
     if (optionsWindow)
-        ConnectionPoints::points().showOptions = [&] { ++optionsShown; };
+        ConnectionPoints::points().showOptions = [&] {
+            ++optionsShown;
+        };
     MenuLookup::miOptions()->setEnabled(optionsWindow);
     KeyWindow window;
     window.show();
@@ -707,7 +711,7 @@ void tst_MenuBar::windowMenuEntriesMadeWhenShown()
     app->doWindowsMenuRemove(notes[1].get()); // closed
     notes[2]->setWindowTitle("Note, 2 again");
     app->doWindowsMenuUpdate(notes[2].get());
-    notes[3].reset(); // gone without its close step
+    notes[3].reset();                         // gone without its close step
     app->doWindowsMenuRemove(notes[0].get()); // closed and opened again: last now
     app->doWindowsMenuAppendLater(notes[0].get());
     menu->popup(QPoint(0, 0));
@@ -787,8 +791,9 @@ void tst_MenuBar::closingManyWindowsCostsLinearTime()
     const qint64 few = quickest(3000);
     const qint64 many = quickest(12000);
     QVERIFY2(few >= 0 && many >= 0, "a closed window is still listed");
-    QVERIFY2(many < 8 * few + 20'000'000, qPrintable(QStringLiteral("3,000 windows %1 ms, 12,000 windows %2 ms")
-                                                          .arg(few / 1e6).arg(many / 1e6)));
+    QVERIFY2(many < 8 * few + 20'000'000,
+             qPrintable(
+                 QStringLiteral("3,000 windows %1 ms, 12,000 windows %2 ms").arg(few / 1e6).arg(many / 1e6)));
 
     // A window closed and shown again is listed once, in front.
     QWidget window;
@@ -841,21 +846,34 @@ void tst_MenuBar::startupAndQuitStepsInOrder()
     app->Event_Open();
     QVERIFY(app->ProgramStarted);
     const QStringList steps = app->stepsRun();
-    const QStringList order = {"gPrefInit",         "doInitMenu",           "gWinInit",
-                               "zOrovInit",         "gArchiveOpen",         "gAppUpdateDockTileNewNotes",
-                               "doSetMenus",        "status item",          "GoingToQuit := False",
-                               "QLSInfoLoaderInit", "iServerInit", "BackgroundInit",       "welcome", "gAppInstallCarbonEvents",
+    const QStringList order = {"gPrefInit",
+                               "doInitMenu",
+                               "gWinInit",
+                               "zOrovInit",
+                               "gArchiveOpen",
+                               "gAppUpdateDockTileNewNotes",
+                               "doSetMenus",
+                               "status item",
+                               "GoingToQuit := False",
+                               "QLSInfoLoaderInit",
+                               "iServerInit",
+                               "BackgroundInit",
+                               "welcome",
+                               "gAppInstallCarbonEvents",
                                "giPod.iPodWindowCheck",
-                               "gAppHotkeyInstall", "gAppOSXLoginItemsAdd", "App.SleepNotification"};
+                               "gAppHotkeyInstall",
+                               "gAppOSXLoginItemsAdd",
+                               "App.SleepNotification"};
     for (int i = 1; i < order.size(); ++i)
         QVERIFY2(steps.indexOf(order.at(i - 1)) < steps.indexOf(order.at(i)), qPrintable(order.at(i)));
     QVERIFY(app->SleepNotification);
 
     app->doQuit();
     const QStringList quit = app->stepsRun();
-    const QStringList quitOrder = {"GoingToQuit := True", "iServerQuit", "zOrovCloseAll",       "BackgroundQuit",
-                                   "gArchiveClose",       "gWinCoordSave",       "CocoaStatusMenuDie",
-                                   "preferences save",    "gAppRestoreDockTile", "close windows"};
+    const QStringList quitOrder = {"GoingToQuit := True", "iServerQuit",      "zOrovCloseAll",
+                                   "BackgroundQuit",      "gArchiveClose",    "gWinCoordSave",
+                                   "CocoaStatusMenuDie",  "preferences save", "gAppRestoreDockTile",
+                                   "close windows"};
     for (int i = 1; i < quitOrder.size(); ++i)
         QVERIFY2(quit.indexOf(quitOrder.at(i - 1)) < quit.indexOf(quitOrder.at(i)),
                  qPrintable(quitOrder.at(i)));

@@ -95,8 +95,9 @@ void writeNotes(int count)
     writeBytes(prefsPath(), "<preferences><localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
     QByteArray notes = "<root><notes>";
     for (int i = 0; i < count; ++i)
-        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
-                                "coordinates=\"%2,%3,180,120\"/>")
+        notes += QStringLiteral(
+                     "<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                     "coordinates=\"%2,%3,180,120\"/>")
                      .arg(noteId(i))
                      .arg(20 + i % 40 * 20)
                      .arg(40 + i / 40 * 20)
@@ -157,10 +158,10 @@ void tst_QuitAnywhere::initTestCase()
 void tst_QuitAnywhere::quitWhileADialogWaits_data()
 {
     QTest::addColumn<QByteArray>("prefs");
-    QTest::addColumn<QString>("command"); // run once started: "print" a note, "open" a notes file
-    QTest::addColumn<QStringList>("kept");    // elements the preferences file holds afterwards
-    QTest::addColumn<QString>("traceLine");   // what the trace log says about the quit
-    QTest::addColumn<QString>("waitFor");     // words of the alert the quit arrives in; any when empty
+    QTest::addColumn<QString>("command");   // run once started: "print" a note, "open" a notes file
+    QTest::addColumn<QStringList>("kept");  // elements the preferences file holds afterwards
+    QTest::addColumn<QString>("traceLine"); // what the trace log says about the quit
+    QTest::addColumn<QString>("waitFor");   // words of the alert the quit arrives in; any when empty
     QTest::addColumn<QByteArray>("notesBefore");
     QTest::addColumn<QByteArray>("notesAfter");
     QTest::addColumn<bool>("notesLoaded"); // notesAfter is then a part of the file the quit saves
@@ -172,44 +173,53 @@ void tst_QuitAnywhere::quitWhileADialogWaits_data()
     QTest::newRow("no-keyring-alert-at-start-up")
         << QByteArray("<preferences><username>ann</username><password>hunter2</password>"
                       "<qlsserverport>8080</qlsserverport><smtpserver>mail.example.org</smtpserver>"
-                      "<smtpserverport>587</smtpserverport><localpath>" + notes + "</localpath></preferences>")
+                      "<smtpserverport>587</smtpserverport><localpath>" +
+                      notes + "</localpath></preferences>")
         << QString()
-        << QStringList{"<password>hunter2</password>", "<username>ann</username>",
-                       "<smtpserver>mail.example.org</smtpserver>", "<smtpserverport>587</smtpserverport>",
-                       "<qlsserverport>12300</qlsserverport>", "<localpath>" + notesPath() + "</localpath>"}
+        << QStringList{"<password>hunter2</password>",
+                       "<username>ann</username>",
+                       "<smtpserver>mail.example.org</smtpserver>",
+                       "<smtpserverport>587</smtpserverport>",
+                       "<qlsserverport>12300</qlsserverport>",
+                       "<localpath>" + notesPath() + "</localpath>"}
         << "Quit asked for during step \"gPrefInit\"" << QString() << QByteArray("left as it was")
         << QByteArray("left as it was") << false << false << false;
     // The damaged notes file is on the Desktop before the alert says so; the new file in its place
     // holds no notes, and the start-up ends after the notes were loaded.
     QTest::newRow("damaged-notes-alert-at-start-up")
-        << QByteArray("<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>")
+        << QByteArray("<preferences><username>ann</username><localpath>" + notes +
+                      "</localpath></preferences>")
         << QString() << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
         << "Quit asked for during step \"zOrovInit\"" << QString("could not be read")
-        << QByteArray("<root><notes><note id=\"1000000000001\" message=\"dGV4dA==\"") << cNotes::emptyDocumentText()
-        << false << false << false;
+        << QByteArray("<root><notes><note id=\"1000000000001\" message=\"dGV4dA==\"")
+        << cNotes::emptyDocumentText() << false << false << false;
     // Without any printer installed the page setup is confirmed and the print dialog opens; the quit
     // cancels it: nothing is printed, the confirmed page setup is kept, the note is saved as loaded.
     const QByteArray note = "<root><notes><note id=\"" + noteId(1).toUtf8() +
                             "\" message=\"dGV4dA==\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
                             "coordinates=\"40,60,180,120\"/></notes></root>";
-    QTest::newRow("print-dialog")
-        << QByteArray("<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>")
-        << "print"
-        << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
-        << "Quit asked for during step \"gPrintNote\"" << QString() << note
-        << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true << true << false;
+    QTest::newRow("print-dialog") << QByteArray("<preferences><username>ann</username><localpath>" + notes +
+                                                "</localpath></preferences>")
+                                  << "print"
+                                  << QStringList{"<username>ann</username>",
+                                                 "<localpath>" + notesPath() + "</localpath>"}
+                                  << "Quit asked for during step \"gPrintNote\"" << QString() << note
+                                  << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"")
+                                  << true << true << false;
     QTest::newRow("notes-file-chooser")
-        << QByteArray("<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>")
+        << QByteArray("<preferences><username>ann</username><localpath>" + notes +
+                      "</localpath></preferences>")
         << "open" << QStringList{"<username>ann</username>", "<localpath>" + notesPath() + "</localpath>"}
         << "Quit asked for during step \"gAppOpenNoteFile\"" << QString() << note
         << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true << true << false;
     // The start-up's save of the preferences fails and its alert waits: the file keeps its bytes,
     // the notes loaded before are saved at quit.
-    const QByteArray small = "<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>";
+    const QByteArray small =
+        "<preferences><username>ann</username><localpath>" + notes + "</localpath></preferences>";
     QTest::newRow("preferences-save-alert-at-start-up")
-        << small << QString() << QStringList{QString::fromUtf8(small)} << "Quit asked for during step \"gPrefSave\""
-        << QString("could not be saved") << note << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"")
-        << true << false << true;
+        << small << QString() << QStringList{QString::fromUtf8(small)}
+        << "Quit asked for during step \"gPrefSave\"" << QString("could not be saved") << note
+        << QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"") << true << false << true;
 }
 
 void tst_QuitAnywhere::quitWhileADialogWaits()
@@ -281,7 +291,8 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
             QTimer::singleShot(0, this, [&command] {
                 if (command == "print") {
                     const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
-                    auto *note = windows.size() == 1 ? qobject_cast<wNote *>(windows.first().data()) : nullptr;
+                    auto *note =
+                        windows.size() == 1 ? qobject_cast<wNote *>(windows.first().data()) : nullptr;
                     QVERIFY(note);
                     note->_miPrint_Action();
                 } else {
@@ -306,7 +317,8 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
         QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
     if (command == "print") {
         // The page setup confirmed before the print dialog is kept.
-        const QString setup = written.section("<printersetupstring>", 1).section("</printersetupstring>", 0, 0);
+        const QString setup =
+            written.section("<printersetupstring>", 1).section("</printersetupstring>", 0, 0);
         QVERIFY2(QByteArray::fromBase64(setup.toLatin1()).contains("pagesize="), qPrintable(written));
     }
     // A notes file that was never loaded is never saved; one loaded holds what was loaded.
@@ -486,12 +498,12 @@ void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
     QCOMPARE(status, 0);
     QVERIFY(!App::instance()->ProgramStarted);
     const QString written = QString::fromUtf8(readBytes(prefsPath()));
-    for (const QString &element : {QStringLiteral("<password>hunter2</password>"), QStringLiteral("<username>ann</username>"),
-                                   QStringLiteral("<qlsserverport>12300</qlsserverport>")})
+    for (const QString &element :
+         {QStringLiteral("<password>hunter2</password>"), QStringLiteral("<username>ann</username>"),
+          QStringLiteral("<qlsserverport>12300</qlsserverport>")})
         QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
     QCOMPARE(readBytes(notesPath()), QByteArray("left as it was"));
-    QVERIFY2(log.text().contains("Quit asked for during step \"gPrefInit\""),
-             qPrintable(log.text()));
+    QVERIFY2(log.text().contains("Quit asked for during step \"gPrefInit\""), qPrintable(log.text()));
 }
 
 // The session ends while a pass of the background scheduler saves the preferences after a sign-up,
@@ -524,9 +536,10 @@ void tst_QuitAnywhere::quitDuringTheSchedulersSaveChild()
                             "<password>hunter2</password><checkserverauto>False</checkserverauto>"
                             "<checkserverautominute>60</checkserverautominute><localpath>" +
                                 notesPath().toUtf8() + "</localpath></preferences>");
-    writeBytes(notesPath(), "<root><notes><note id=\"" + noteId(1).toUtf8() +
-                                "\" message=\"dGV4dA==\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
-                                "coordinates=\"40,60,180,120\"/></notes></root>");
+    writeBytes(notesPath(),
+               "<root><notes><note id=\"" + noteId(1).toUtf8() +
+                   "\" message=\"dGV4dA==\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                   "coordinates=\"40,60,180,120\"/></notes></root>");
     MessageLog log;
 
     bool passAsked = false;
@@ -567,12 +580,13 @@ void tst_QuitAnywhere::quitDuringTheSchedulersSaveChild()
     const QString written = QString::fromUtf8(readBytes(prefsPath()));
     for (const QString &element :
          {QStringLiteral("<checkserverauto>True</checkserverauto>"),
-          QStringLiteral("<checkserverautominute>5</checkserverautominute>"), QStringLiteral("<password>hunter2</password>"),
-          QStringLiteral("<username>ann</username>"), QStringLiteral("<networkid>12345</networkid>")})
+          QStringLiteral("<checkserverautominute>5</checkserverautominute>"),
+          QStringLiteral("<password>hunter2</password>"), QStringLiteral("<username>ann</username>"),
+          QStringLiteral("<networkid>12345</networkid>")})
         QVERIFY2(written.contains(element), qPrintable(element + " missing from:\n" + written));
-    QVERIFY(readBytes(notesPath()).contains(QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"")));
-    QVERIFY2(log.text().contains("Quit asked for during step \"cBackgroundJob\""),
-             qPrintable(log.text()));
+    QVERIFY(readBytes(notesPath())
+                .contains(QByteArray("id=\"" + noteId(1).toUtf8() + "\" message=\"dGV4dA==\"")));
+    QVERIFY2(log.text().contains("Quit asked for during step \"cBackgroundJob\""), qPrintable(log.text()));
 }
 
 // The notes file is opened again (File > Open file...) while the start-up opens its windows in
@@ -608,7 +622,7 @@ void tst_QuitAnywhere::notesFileOpenedAgainWhileWindowsOpen()
 
 void tst_QuitAnywhere::quitWithNoteOptionsOpen_data()
 {
-    QTest::addColumn<bool>("logOut");     // the session ends, else File > Quit
+    QTest::addColumn<bool>("logOut");    // the session ends, else File > Quit
     QTest::addColumn<QString>("change"); // made in the open dialog: "text" or "alarm"
     QTest::newRow("quit-text-typed") << false << "text";
     QTest::newRow("log-out-text-typed") << true << "text";
@@ -650,7 +664,9 @@ void tst_QuitAnywhere::quitWithNoteOptionsOpen()
     const QByteArray written = readBytes(notesPath());
     QCOMPARE(written.count("<note "), 1);
     if (change == "text")
-        QVERIFY2(written.contains(QByteArray("message=\"" + QByteArray("typed before quitting").toBase64() + "\"")), written.constData());
+        QVERIFY2(written.contains(
+                     QByteArray("message=\"" + QByteArray("typed before quitting").toBase64() + "\"")),
+                 written.constData());
     else
         QVERIFY2(written.contains("alarmactive=\"True\""), written.constData());
 }

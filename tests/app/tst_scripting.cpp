@@ -320,18 +320,21 @@ void tst_Scripting::commandLineParses_data()
     QTest::newRow("action-send-sms") << QStringList{"quillet", "--action", "send-sms"} << "DockCommand"
                                      << QStringList{"ss  "} << false;
     QTest::newRow("send-text-as-a-bare-word")
-        << QStringList{"quillet", "--send", "--netw", "qls", "--user", "bob", "text"} << "" << QStringList{} << true;
+        << QStringList{"quillet", "--send", "--netw", "qls", "--user", "bob", "text"} << "" << QStringList{}
+        << true;
     QTest::newRow("send-without-text")
         << QStringList{"quillet", "--send", "--netw", "qls", "--user", "bob"} << "" << QStringList{} << true;
-    QTest::newRow("send-blank-text")
-        << QStringList{"quillet", "--send", "--netw", "qls", "--note", "  "} << "" << QStringList{} << true;
+    QTest::newRow("send-blank-text") << QStringList{"quillet", "--send", "--netw", "qls", "--note", "  "}
+                                     << "" << QStringList{} << true;
     QTest::newRow("stray-word-alone") << QStringList{"quillet", "hello"} << "" << QStringList{} << true;
     QTest::newRow("action-unknown") << QStringList{"quillet", "--action", "dance"} << "" << QStringList{}
                                     << true;
-    QTest::newRow("mistyped-option") << QStringList{"quillet", "--make-stiky", "x"} << "" << QStringList{} << true;
+    QTest::newRow("mistyped-option") << QStringList{"quillet", "--make-stiky", "x"} << "" << QStringList{}
+                                     << true;
     QTest::newRow("unknown-short-option") << QStringList{"quillet", "-x"} << "" << QStringList{} << true;
-    QTest::newRow("qt-platform-passes") << QStringList{"quillet", "-platform", "offscreen", "--make-sticky", "x"}
-                                        << "MakeStickyFromText" << QStringList{"x"} << false;
+    QTest::newRow("qt-platform-passes")
+        << QStringList{"quillet", "-platform", "offscreen", "--make-sticky", "x"} << "MakeStickyFromText"
+        << QStringList{"x"} << false;
     QTest::newRow("qt-display-passes") << QStringList{"quillet", "-display", ":0", "--action", "send-sms"}
                                        << "DockCommand" << QStringList{"ss  "} << false;
     QTest::newRow("qt-switch-passes") << QStringList{"quillet", "-reverse"} << "" << QStringList{} << false;
@@ -503,8 +506,9 @@ void tst_Scripting::callWithoutReplyWantedMakesItsNote()
         App::instance()->Event_Open();
     const QString text = "unanswered " + QUuid::createUuid().toString();
     QProcess send;
-    send.start("dbus-send", {"--session", "--type=method_call", "--dest=" + m_service, ScriptingService::objectPath(),
-                             ScriptingService::interfaceName() + ".MakeStickyFromText", "string:" + text});
+    send.start("dbus-send",
+               {"--session", "--type=method_call", "--dest=" + m_service, ScriptingService::objectPath(),
+                ScriptingService::interfaceName() + ".MakeStickyFromText", "string:" + text});
     if (!send.waitForStarted())
         QSKIP("dbus-send is not installed");
     // The caller has left before the program reads its call.
@@ -533,7 +537,8 @@ void tst_Scripting::oversizedTextRefused()
         QProcess process;
         QVERIFY(runCommandLine(process, {"--make-sticky", "-"}, text));
         QCOMPARE(process.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(cCommandLine::inputTooLongNotice()));
+        QVERIFY(
+            QString::fromUtf8(process.readAllStandardError()).contains(cCommandLine::inputTooLongNotice()));
         QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), notesBefore + 1);
         QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, QString(4096, QLatin1Char('z')));
         return;
@@ -557,14 +562,17 @@ void tst_Scripting::floodCostsTheCaller()
     QList<QDBusPendingReply<bool, bool>> replies;
     for (int i = 0; i < kCalls; ++i)
         replies << client()->MakeStickyFromText(QStringLiteral("flood %1").arg(i));
-    QVERIFY(waitFor([&] { return std::all_of(replies.begin(), replies.end(), [](auto &r) { return r.isFinished(); }); },
-                    60000));
+    QVERIFY(waitFor(
+        [&] { return std::all_of(replies.begin(), replies.end(), [](auto &r) { return r.isFinished(); }); },
+        60000));
     int refused = 0;
     for (const auto &reply : replies)
-        refused += reply.isError() && reply.error().name() == QStringLiteral("org.quillet.Quillet.Error.TooManyCalls");
+        refused += reply.isError() &&
+                   reply.error().name() == QStringLiteral("org.quillet.Quillet.Error.TooManyCalls");
     const qsizetype made = zOrovGlobals::iNotes()->NoteArray.size() - notesBefore;
     QCOMPARE(made + refused, kCalls);
-    const qint64 allowed = ScriptingService::kCallBurst + took.elapsed() * ScriptingService::kCallsPerSecond / 1000 + 1;
+    const qint64 allowed =
+        ScriptingService::kCallBurst + took.elapsed() * ScriptingService::kCallsPerSecond / 1000 + 1;
     QVERIFY2(made <= allowed, qPrintable(QStringLiteral("%1 notes made, %2 allowed").arg(made).arg(allowed)));
 }
 

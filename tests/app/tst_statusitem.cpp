@@ -138,9 +138,11 @@ void tst_StatusItem::itemsEnabledWhenShown_data()
     QTest::addColumn<QString>("networkID");
     QTest::addColumn<QString>("bonjourName");
     // Check server: the server client connects after the menu is built at start-up.
-    QTest::newRow("check-server-connected-later") << 10 << "12345" << "Anna";
+    QTest::newRow("check-server-connected-later") << 10 << "12345"
+                                                  << "Anna";
     // New note: the welcome gives the name after the menu is built at the first start.
-    QTest::newRow("new-note-named-later") << 30 << "" << "Anna";
+    QTest::newRow("new-note-named-later") << 30 << ""
+                                          << "Anna";
 }
 
 // What changes after the menu is built counts when the menu is shown.
@@ -213,11 +215,14 @@ void tst_StatusItem::checkServerAlikeInBothPlaces_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QStringList>("checked"); // the clients asked to check
     QTest::addColumn<bool>("told");           // the user is told why nothing is checked
-    QTest::newRow("no-account") << true << "" << "" << true << QStringList() << true;
-    QTest::newRow("online-account") << true << "12345" << "" << true << QStringList{"server", "subserver"} << false;
-    QTest::newRow("sub-server-account") << true << "0" << "anna" << true << QStringList{"server", "subserver"}
-                                        << false;
-    QTest::newRow("no-server-client") << false << "12345" << "" << false << QStringList() << false;
+    QTest::newRow("no-account") << true << ""
+                                << "" << true << QStringList() << true;
+    QTest::newRow("online-account") << true << "12345"
+                                    << "" << true << QStringList{"server", "subserver"} << false;
+    QTest::newRow("sub-server-account") << true << "0"
+                                        << "anna" << true << QStringList{"server", "subserver"} << false;
+    QTest::newRow("no-server-client") << false << "12345"
+                                      << "" << false << QStringList() << false;
 }
 
 // The File menu's item and the status item's agree, and choosing either does the same.
@@ -234,10 +239,18 @@ void tst_StatusItem::checkServerAlikeInBothPlaces()
     pref.SubServerUserName = subServerUser;
     QStringList asked;
     if (client) {
-        ConnectionPoints::points().iServerUserCheck = [&asked] { asked << "server"; };
-        ConnectionPoints::points().iServerCheck = [&asked] { asked << "server"; };
-        ConnectionPoints::points().gQLSServerUserCheck = [&asked] { asked << "subserver"; };
-        ConnectionPoints::points().gQLSServerCheck = [&asked] { asked << "subserver"; };
+        ConnectionPoints::points().iServerUserCheck = [&asked] {
+            asked << "server";
+        };
+        ConnectionPoints::points().iServerCheck = [&asked] {
+            asked << "server";
+        };
+        ConnectionPoints::points().gQLSServerUserCheck = [&asked] {
+            asked << "subserver";
+        };
+        ConnectionPoints::points().gQLSServerCheck = [&asked] {
+            asked << "subserver";
+        };
     }
     CocoaStatusGlobals::CocoaStatusMenuRebuild();
     App::instance()->doSetMenus();

@@ -44,25 +44,39 @@ Store storeNamed(const QString &name)
     static const QHash<QString, Store> stores = {
         {"preferences",
          {"QuilletPrefs", "cPreferences/Load", [] { return gPreferences::gPref().Load(); },
-          [] { return gPreferences::gPref().Save(); }}},
+          [] {
+              return gPreferences::gPref().Save();
+          }}},
         {"window-frames",
          {"QuilletWindowCoord", "gWinCoordLoad", [] { return gWindow::gWinCoordLoad(); },
-          [] { return gWindow::gWinCoordSave(); }}},
-        {"layers", {"QuilletLayers", "gLayersLoad", [] { return gLayers::gLayersLoad(); }, [] {
-                        return gLayers::gLayersSave();
-                    }}},
+          [] {
+              return gWindow::gWinCoordSave();
+          }}},
+        {"layers",
+         {"QuilletLayers", "gLayersLoad", [] { return gLayers::gLayersLoad(); },
+          [] {
+              return gLayers::gLayersSave();
+          }}},
         {"categories",
          {"QuilletCategories", "gCategories/Note/L", [] { return CategoriesGlobals::CategoriesLoad(); },
-          [] { return CategoriesGlobals::CategoriesSave(); }}},
-        {"contacts", {"QuilletContacts", "ContactsLoad", [] { return gContacts::ContactsLoad(); }, [] {
-                          return gContacts::ContactsSave();
-                      }}},
+          [] {
+              return CategoriesGlobals::CategoriesSave();
+          }}},
+        {"contacts",
+         {"QuilletContacts", "ContactsLoad", [] { return gContacts::ContactsLoad(); },
+          [] {
+              return gContacts::ContactsSave();
+          }}},
         {"contact-groups",
          {"QuilletContactGroups", "gContacts/UserGroups/L", [] { return gContacts::UserGroupsLoad(); },
-          [] { return gContacts::UserGroupsSave(); }}},
+          [] {
+              return gContacts::UserGroupsSave();
+          }}},
         {"abbreviations",
          {"QuilletAbbreviations", "gAbbrLoad", [] { return gAbbreviations::gAbbrLoad(); },
-          [] { return gAbbreviations::gAbbrSave(); }}},
+          [] {
+              return gAbbreviations::gAbbrSave();
+          }}},
         {"themes", {"QuilletThemes", "cTheme/L", [] { return gTheme::ThemeInit(); }, {}}},
     };
     return stores.value(name);
@@ -111,8 +125,8 @@ void tst_StoreAlerts::init()
 void tst_StoreAlerts::unreadableFileToldInWords_data()
 {
     QTest::addColumn<QString>("store");
-    for (const char *store : {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups",
-                              "abbreviations", "themes"})
+    for (const char *store : {"preferences", "window-frames", "layers", "categories", "contacts",
+                              "contact-groups", "abbreviations", "themes"})
         QTest::newRow(store) << QString::fromLatin1(store);
 }
 
@@ -137,7 +151,8 @@ void tst_StoreAlerts::unreadableFileToldInWords()
     if (s.save) {
         // Nothing is written over the file yet; the alert says where its copy will go.
         QCOMPARE(readBytes(path), kBroken);
-        QVERIFY2(told.explanation.contains(path + QStringLiteral(".unreadable")), qPrintable(told.explanation));
+        QVERIFY2(told.explanation.contains(path + QStringLiteral(".unreadable")),
+                 qPrintable(told.explanation));
         const StoreResult saved = s.save();
         QVERIFY2(saved.ok(), qPrintable(saved.technicalLine()));
     }
@@ -146,7 +161,8 @@ void tst_StoreAlerts::unreadableFileToldInWords()
     QVERIFY(!copy.isEmpty());
     QCOMPARE(readBytes(copy), kBroken);
     QVERIFY(readBytes(path) != kBroken);
-    QVERIFY(told.explanation.contains(copy) || told.explanation.contains(path + QStringLiteral(".unreadable")));
+    QVERIFY(told.explanation.contains(copy) ||
+            told.explanation.contains(path + QStringLiteral(".unreadable")));
     alerts.clear();
     QVERIFY(s.load().ok());
 }
@@ -155,10 +171,11 @@ void tst_StoreAlerts::noWholeCopyNoSave_data()
 {
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("obstacle"); // what keeps the copy from being made
-    for (const char *store :
-         {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups", "abbreviations"}) {
+    for (const char *store : {"preferences", "window-frames", "layers", "categories", "contacts",
+                              "contact-groups", "abbreviations"}) {
         for (const char *obstacle : {"folder-at-copy", "file-size-limit", "read-only-folder"})
-            QTest::addRow("%s-%s", store, obstacle) << QString::fromLatin1(store) << QString::fromLatin1(obstacle);
+            QTest::addRow("%s-%s", store, obstacle)
+                << QString::fromLatin1(store) << QString::fromLatin1(obstacle);
     }
 }
 
@@ -202,8 +219,8 @@ void tst_StoreAlerts::noWholeCopyNoSave()
 void tst_StoreAlerts::staleSaveFilesRemovedAtLoad_data()
 {
     QTest::addColumn<QString>("store");
-    for (const char *store : {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups",
-                              "abbreviations", "themes"})
+    for (const char *store : {"preferences", "window-frames", "layers", "categories", "contacts",
+                              "contact-groups", "abbreviations", "themes"})
         QTest::newRow(store) << QString::fromLatin1(store);
 }
 
@@ -220,7 +237,8 @@ void tst_StoreAlerts::staleSaveFilesRemovedAtLoad()
         writeBytes(file, "<root>half");
         QFile handle(file);
         QVERIFY(handle.open(QIODevice::ReadWrite));
-        QVERIFY(handle.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        QVERIFY(
+            handle.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
     }
     AlertSink alerts;
     QVERIFY(s.load().ok());
@@ -233,10 +251,11 @@ void tst_StoreAlerts::linkedStoreWrittenOnlyThroughToAFile_data()
 {
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("target"); // what the store's file links to
-    for (const char *store :
-         {"preferences", "window-frames", "layers", "categories", "contacts", "contact-groups", "abbreviations"}) {
+    for (const char *store : {"preferences", "window-frames", "layers", "categories", "contacts",
+                              "contact-groups", "abbreviations"}) {
         for (const char *target : {"fifo", "folder", "regular-file"})
-            QTest::addRow("%s-link-to-%s", store, target) << QString::fromLatin1(store) << QString::fromLatin1(target);
+            QTest::addRow("%s-link-to-%s", store, target)
+                << QString::fromLatin1(store) << QString::fromLatin1(target);
     }
 }
 

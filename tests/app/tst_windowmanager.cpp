@@ -47,8 +47,8 @@ QPoint onScreen(QWidget *window)
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *c = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_translate_coordinates_reply_t *reply =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), root, 0, 0), nullptr);
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), root, 0, 0), nullptr);
     if (!reply)
         return {-1, -1};
     const QPoint at(reply->dst_x, reply->dst_y);
@@ -64,7 +64,8 @@ QPoint recordPlace(const NoteWindowBase *window)
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
     const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return value;
@@ -75,9 +76,11 @@ QRect frameOnScreen(QWidget *window)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *c = x11->connection();
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
-        nullptr);
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, xcb_window_t(window->winId()),
+                                                atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr);
     int left = 0, right = 0, top = 0, bottom = 0;
     if (reply && reply->value_len == 4) {
         const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply));
@@ -103,8 +106,8 @@ public:
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         m_root = screen->root;
         m_probe = xcb_generate_id(m_c);
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_probe, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, 0, nullptr);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_probe, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         m_request = atom(m_c, "_NET_REQUEST_FRAME_EXTENTS");
         m_extents = atom(m_c, "_NET_FRAME_EXTENTS");
     }
@@ -119,7 +122,8 @@ public:
         message.format = 32;
         message.window = m_probe;
         message.type = m_request;
-        xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(m_c, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&message));
         xcb_flush(m_c);
     }
@@ -146,10 +150,13 @@ void writeFreeLayerData(const QStringList &categories)
 {
     gPreferences::gPrefNewRun();
     writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
-                            "<localpath>" + notesPath().toUtf8() + "</localpath></preferences>");
+                            "<localpath>" +
+                                notesPath().toUtf8() + "</localpath></preferences>");
     writeBytes(gPreferences::gPrefDataFolder() + "/QuilletLayers",
-               "<layers><layer description=\"Free\" screen=\"0\" type=\"3\" sort=\"0\" coordleft=\"0\" coordtop=\"0\" "
-               "coordwidth=\"1280\" coordheight=\"800\" betweenhor=\"0\" betweenver=\"0\" sortfilltype=\"V\"/></layers>");
+               "<layers><layer description=\"Free\" screen=\"0\" type=\"3\" sort=\"0\" coordleft=\"0\" "
+               "coordtop=\"0\" "
+               "coordwidth=\"1280\" coordheight=\"800\" betweenhor=\"0\" betweenver=\"0\" "
+               "sortfilltype=\"V\"/></layers>");
     QByteArray list = "<root><categories>";
     for (const QString &category : categories)
         list += "<category name=\"" + category.toUtf8() + "\" layer=\"Free\"/>";
@@ -170,16 +177,17 @@ public:
         const int top = screen->height_in_pixels - height;
         m_window = xcb_generate_id(m_c);
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, int16_t(top), uint16_t(width),
-                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0,
+                          nullptr);
         const xcb_atom_t dockType = atom(m_c, "_NET_WM_WINDOW_TYPE_DOCK");
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
-                            1, &dockType);
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &dockType);
         const uint32_t strut[4] = {0, 0, 0, uint32_t(height)};
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
-                            strut);
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_STRUT"),
+                            XCB_ATOM_CARDINAL, 32, 4, strut);
         const uint32_t partial[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, 0, uint32_t(width - 1)};
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                            32, 12, partial);
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, atom(m_c, "_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, partial);
         xcb_map_window(m_c, m_window);
         xcb_flush(m_c);
     }
@@ -266,15 +274,17 @@ void tst_WindowManager::filtersKeepPlaces()
     int id = 0;
     for (const auto &note : notes) {
         ++id;
-        file += QStringLiteral("<note id=\"30000000000%1\" message=\"%2\" theme=\"Default\" category=\"%3\" from=\"Anna\" "
-                               "origin=\"H\" coordinates=\"%4,%5,180,0\" %6/>")
-                    .arg(id)
-                    .arg(QString::fromLatin1(QByteArray("note " + QByteArray::number(id)).toBase64()),
-                         QLatin1String(note.category))
-                    .arg(note.left)
-                    .arg(note.top)
-                    .arg(QLatin1String(note.more))
-                    .toUtf8();
+        file +=
+            QStringLiteral(
+                "<note id=\"30000000000%1\" message=\"%2\" theme=\"Default\" category=\"%3\" from=\"Anna\" "
+                "origin=\"H\" coordinates=\"%4,%5,180,0\" %6/>")
+                .arg(id)
+                .arg(QString::fromLatin1(QByteArray("note " + QByteArray::number(id)).toBase64()),
+                     QLatin1String(note.category))
+                .arg(note.left)
+                .arg(note.top)
+                .arg(QLatin1String(note.more))
+                .toUtf8();
     }
     writeBytes(notesPath(), file + "</notes></root>");
 
@@ -315,7 +325,8 @@ void tst_WindowManager::filtersKeepPlaces()
             QCOMPARE(window->pos(), place);
             QCOMPARE(recordPlace(window), place);
         }
-        QVERIFY2(step == "miShowNotesAll" ? shown == windows.size() : shown < windows.size(), qPrintable(step));
+        QVERIFY2(step == "miShowNotesAll" ? shown == windows.size() : shown < windows.size(),
+                 qPrintable(step));
     }
     QCOMPARE(gPreferences::gPref().NoteShow, QStringLiteral("##1##"));
 
@@ -343,16 +354,18 @@ void tst_WindowManager::sheetFrameStaysOnTheScreen()
     if (panel > 0) {
         dock = std::make_unique<BottomPanel>(panel);
         const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-        QTRY_COMPARE(QGuiApplication::primaryScreen()->availableGeometry().bottom(), screenHeight - panel - 1);
+        QTRY_COMPARE(QGuiApplication::primaryScreen()->availableGeometry().bottom(),
+                     screenHeight - panel - 1);
     }
     writeFreeLayerData({"Default"});
-    writeBytes(notesPath(), QStringLiteral("<root><notes><note id=\"300000000009\" message=\"%1\" theme=\"Default\" "
-                                           "category=\"Default\" from=\"Anna\" origin=\"H\" coordinates=\"%2,%3,180,0\"/>"
-                                           "</notes></root>")
-                                .arg(QString::fromLatin1(QByteArray("near the edge").toBase64()))
-                                .arg(place.x())
-                                .arg(place.y())
-                                .toUtf8());
+    writeBytes(notesPath(),
+               QStringLiteral("<root><notes><note id=\"300000000009\" message=\"%1\" theme=\"Default\" "
+                              "category=\"Default\" from=\"Anna\" origin=\"H\" coordinates=\"%2,%3,180,0\"/>"
+                              "</notes></root>")
+                   .arg(QString::fromLatin1(QByteArray("near the edge").toBase64()))
+                   .arg(place.x())
+                   .arg(place.y())
+                   .toUtf8());
     App::instance()->Event_Open();
     QVERIFY(App::instance()->ProgramStarted);
     const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
@@ -372,9 +385,11 @@ void tst_WindowManager::sheetFrameStaysOnTheScreen()
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     // Framed by the window manager, then moved in once the frame is known.
     QTRY_VERIFY(frameOnScreen(sheet).size() != sheet->size());
-    QTRY_VERIFY2(area.contains(frameOnScreen(sheet)),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frameOnScreen(sheet).x()).arg(frameOnScreen(sheet).y())
-                                .arg(frameOnScreen(sheet).width()).arg(frameOnScreen(sheet).height())));
+    QTRY_VERIFY2(area.contains(frameOnScreen(sheet)), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                     .arg(frameOnScreen(sheet).x())
+                                                                     .arg(frameOnScreen(sheet).y())
+                                                                     .arg(frameOnScreen(sheet).width())
+                                                                     .arg(frameOnScreen(sheet).height())));
     sheet->reject();
     App::instance()->doQuit();
 }

@@ -153,8 +153,8 @@ void tst_X11::initTestCase()
         QSKIP("xdotool is not installed");
     QVERIFY(HotKey::available());
     xcb_connection_t *c = qtConnection();
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen("_NET_WM_STATE")), "_NET_WM_STATE"), nullptr);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(strlen("_NET_WM_STATE")), "_NET_WM_STATE"), nullptr);
     QVERIFY(atom);
     stateNotices().state = atom->atom;
     std::free(atom);
@@ -324,7 +324,10 @@ void tst_X11::mapUnderKeepsTheStack()
         places << stack.indexOf(xcb_window_t(window->winId()));
     QVERIFY2(std::is_sorted(places.cbegin(), places.cend()) && places.constFirst() >= 0,
              qPrintable(QStringLiteral("bottom, middle, top, last at %1, %2, %3, %4")
-                            .arg(places[0]).arg(places[1]).arg(places[2]).arg(places[3])));
+                            .arg(places[0])
+                            .arg(places[1])
+                            .arg(places[2])
+                            .arg(places[3])));
 }
 
 // The change notice of the restack tells Qt nothing it does not know; left to Qt, it would ask
@@ -360,8 +363,9 @@ void tst_X11::mapUnderAsksNothingBack()
         const uint32_t y = uint32_t(40 + step);
         xcb_configure_window(c, xcb_window_t(marker.winId()), XCB_CONFIG_WINDOW_Y, &y);
         xcb_flush(c);
-        if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitFor([&] { return moves.spontaneous > seen; }, 20000)
-            || !QTest::qWaitFor([&] { return paints.count > 0; }, 10000))
+        if (!QTest::qWaitForWindowExposed(&window) ||
+            !QTest::qWaitFor([&] { return moves.spontaneous > seen; }, 20000) ||
+            !QTest::qWaitFor([&] { return paints.count > 0; }, 10000))
             return -1;
         return int(xcb_no_operation(c).sequence - before);
     };
@@ -400,8 +404,8 @@ void tst_X11::stackingOwnUntilAWindowManagerRuns()
     const auto disconnect = qScopeGuard([manager] { xcb_disconnect(manager); });
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
     const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-    xcb_generic_error_t *error =
-        xcb_request_check(manager, xcb_change_window_attributes_checked(manager, root, XCB_CW_EVENT_MASK, &redirect));
+    xcb_generic_error_t *error = xcb_request_check(
+        manager, xcb_change_window_attributes_checked(manager, root, XCB_CW_EVENT_MASK, &redirect));
     QVERIFY2(!error, "another client holds the redirection");
     QVERIFY(!NoteWindowSystem::stackingIsOwn());
     const uint32_t none = 0;
@@ -447,7 +451,8 @@ void tst_X11::offTheTaskBarAsksNothingBack()
     for (const auto &window : windows) {
         if (window->property("quilletOffTaskbar").toBool())
             QVERIFY2(stateNotices().passed.value(xcb_window_t(window->winId())) == 0,
-                     qPrintable(QStringLiteral("a state notice reached Qt; bare window %1 requests, off the task bar %2")
+                     qPrintable(QStringLiteral(
+                                    "a state notice reached Qt; bare window %1 requests, off the task bar %2")
                                     .arg(bareRequests)
                                     .arg(noteRequests)));
     }
@@ -483,7 +488,8 @@ void tst_X11::offTheTaskBarAgainAfterAWithdraw()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.hide();
-    QCOMPARE(QProcess::execute("xprop", {"-id", QString::number(window.winId()), "-remove", "_NET_WM_STATE"}), 0);
+    QCOMPARE(QProcess::execute("xprop", {"-id", QString::number(window.winId()), "-remove", "_NET_WM_STATE"}),
+             0);
     QVERIFY(!stateOf(window).contains("_NET_WM_STATE_SKIP_TASKBAR"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -184,8 +184,9 @@ void tst_ArchiveDb::firstOpenCreatesSchema()
         }
         QCOMPARE(names, columns);
         // One index, on the order in which a folder is listed.
-        QCOMPARE(check.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + table + "'"),
-                 QList<QStringList>({{table + "_xname"}}));
+        QCOMPARE(
+            check.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + table + "'"),
+            QList<QStringList>({{table + "_xname"}}));
     }
     QCOMPARE(check.rows("SELECT xvalue FROM archiveinfo WHERE xkey = 'version'"),
              QList<QStringList>({{QString::number(gArchive::kArchiveVersion)}}));
@@ -255,8 +256,8 @@ void tst_ArchiveDb::unusableFileLeavesArchiveClosed_data()
         file.open(QIODevice::ReadOnly);
         return file.readAll();
     };
-    QTest::newRow("another-programs-database")
-        << database({"CREATE TABLE places (id INTEGER PRIMARY KEY, url TEXT)", "INSERT INTO places (url) VALUES ('x')"});
+    QTest::newRow("another-programs-database") << database(
+        {"CREATE TABLE places (id INTEGER PRIMARY KEY, url TEXT)", "INSERT INTO places (url) VALUES ('x')"});
     QTest::newRow("archive-tables-beside-foreign-ones")
         << database({"CREATE TABLE notelocal (xname varchar)", "CREATE TABLE bookmarks (id INTEGER)"});
 }
@@ -279,7 +280,8 @@ void tst_ArchiveDb::unusableFileLeavesArchiveClosed()
     QVERIFY(alerts.alerts().first().message.contains(gArchive::gArchivePath()));
     QVERIFY(alerts.alerts().first().explanation.endsWith(opened.technicalLine()));
     if (content.startsWith("SQLite format 3") && QByteArray(QTest::currentDataTag()) != "damaged-header")
-        QVERIFY2(alerts.alerts().first().explanation.contains("another program's database"), qPrintable(alerts.shown()));
+        QVERIFY2(alerts.alerts().first().explanation.contains("another program's database"),
+                 qPrintable(alerts.shown()));
 
     // Told once: neither a second open nor a delivery report says it again.
     const StoreResult again = gArchive::gArchiveOpen();
@@ -493,8 +495,8 @@ void tst_ArchiveDb::windowStatements()
     QFETCH(bool, done);
     gArchive::gArchiveOpen();
     for (const char *text : {"one", "two", "three"})
-        QVERIFY(gArchive::gArchiveNewRecord("notereceived", "ann", "", text, "2011-03-04 10:00:00", "", "", "Work",
-                                            "R", "0", "0")
+        QVERIFY(gArchive::gArchiveNewRecord("notereceived", "ann", "", text, "2011-03-04 10:00:00", "", "",
+                                            "Work", "R", "0", "0")
                     .stored);
     if (!open)
         gArchive::gArchiveClose();
@@ -593,8 +595,8 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches()
         {"cafe\u0301 au lait", "", "", ""},
     };
     for (const Record &r : records)
-        QVERIFY(gArchive::gArchiveNewRecord("notereceived", "ann", "", r.message, r.created, r.modified, "", r.category,
-                                            "R", "0", "0")
+        QVERIFY(gArchive::gArchiveNewRecord("notereceived", "ann", "", r.message, r.created, r.modified, "",
+                                            r.category, "R", "0", "0")
                     .stored);
 
     // What the pattern matches, record by record.

@@ -171,11 +171,14 @@ void tst_gwindow::alertWholeOnScreen()
             }
         });
     });
-    gAlert::message(gAlert::Icon::Warning, "The notes file could not be saved", "A longer explanation of what happened.",
-                    &parent);
+    gAlert::message(gAlert::Icon::Warning, "The notes file could not be saved",
+                    "A longer explanation of what happened.", &parent);
     gAlert::setHandler(previous);
     QVERIFY(seen.isValid());
-    QVERIFY2(area.contains(seen), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height())));
+    QVERIFY2(
+        area.contains(seen),
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height())));
 }
 
 void tst_gwindow::alertWithoutParentStaysAbove_data()

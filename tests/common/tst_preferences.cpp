@@ -585,7 +585,8 @@ void tst_preferences::keyringThatRefusesIsNamedChild()
     QVERIFY(gPreferences::gPrefSave());
     QCOMPARE(alerts.count(), 1);
     const QString explanation = alerts.alerts().at(0).explanation;
-    QVERIFY2(explanation.contains("A keyring service runs") && !explanation.contains("Start a keyring service"),
+    QVERIFY2(explanation.contains("A keyring service runs") &&
+                 !explanation.contains("Start a keyring service"),
              qPrintable(explanation));
 }
 

@@ -333,7 +333,8 @@ void tst_ContactsStore::failedFileWriteLeavesKeyring()
                            QString(), false, 0, false, false, QString());
     QVERIFY(gContacts::ContactsSave());
     const QString account = QStringLiteral("contact-key:") + user.toLower();
-    QCOMPARE(SecretStore::readSecretBlocking(QStringLiteral("Quillet"), account).secret, QStringLiteral("key-before"));
+    QCOMPARE(SecretStore::readSecretBlocking(QStringLiteral("Quillet"), account).secret,
+             QStringLiteral("key-before"));
 
     // The file cannot be replaced (a folder stands in its place): the keyring keeps what the file
     // on disk goes with.
@@ -346,7 +347,8 @@ void tst_ContactsStore::failedFileWriteLeavesKeyring()
             others.push_back(contact);
     }
     QVERIFY(!gContacts::ContactsReplaceAll(others)); // the contact goes, but the file stays as it was
-    QCOMPARE(SecretStore::readSecretBlocking(QStringLiteral("Quillet"), account).secret, QStringLiteral("key-before"));
+    QCOMPARE(SecretStore::readSecretBlocking(QStringLiteral("Quillet"), account).secret,
+             QStringLiteral("key-before"));
     QDir(path).removeRecursively();
     QVERIFY(gContacts::ContactsSave());
     QCOMPARE(SecretStore::readSecretBlocking(QStringLiteral("Quillet"), account).status,
@@ -355,7 +357,8 @@ void tst_ContactsStore::failedFileWriteLeavesKeyring()
 
 void tst_ContactsStore::keysWithoutKeyring()
 {
-    runOnPrivateSessionBus(QStringLiteral("keysWithoutKeyringChild"), QStringLiteral("QUILLET_NO_KEYRING_CHILD"));
+    runOnPrivateSessionBus(QStringLiteral("keysWithoutKeyringChild"),
+                           QStringLiteral("QUILLET_NO_KEYRING_CHILD"));
 }
 
 void tst_ContactsStore::keysWithoutKeyringChild()
@@ -422,7 +425,8 @@ void tst_ContactsStore::hangingKeyringChild()
 
 void tst_ContactsStore::refusingKeyring()
 {
-    runOnPrivateSessionBus(QStringLiteral("refusingKeyringChild"), QStringLiteral("QUILLET_NO_KEYRING_CHILD"));
+    runOnPrivateSessionBus(QStringLiteral("refusingKeyringChild"),
+                           QStringLiteral("QUILLET_NO_KEYRING_CHILD"));
 }
 
 void tst_ContactsStore::refusingKeyringChild()
@@ -575,7 +579,8 @@ void tst_ContactsStore::unreadableFileKeptAside()
     QCOMPARE(int(gAbbreviations::Abbreviations().size()), 1);
 
     alerts.clear();
-    QVERIFY(tellAndKeep(gContacts::ContactsSetLastSendMethod(QStringLiteral("kept"), 1))); // saves the contacts
+    QVERIFY(
+        tellAndKeep(gContacts::ContactsSetLastSendMethod(QStringLiteral("kept"), 1))); // saves the contacts
     QVERIFY(tellAndKeep(gContacts::UserGroupsSave()));
     QVERIFY(tellAndKeep(gAbbreviations::gAbbrSave()));
     QCOMPARE(readData(fileName + QStringLiteral(".unreadable")), broken);

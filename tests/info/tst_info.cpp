@@ -63,7 +63,9 @@ void useLoader(const QString &version, const QString &link)
 {
     FixedLoader::version = version;
     FixedLoader::link = link;
-    ConnectionPoints::points().makeInfoLoader = [] { return std::make_unique<FixedLoader>(); };
+    ConnectionPoints::points().makeInfoLoader = [] {
+        return std::make_unique<FixedLoader>();
+    };
     gBackgroundJob::QLSInfoLoaderInit();
 }
 
@@ -72,11 +74,8 @@ class TableTranslator final : public QTranslator
 {
 public:
     TableTranslator(const char *context, const char *key, const char *text)
-        : m_context(context)
-        , m_key(key)
-        , m_text(QString::fromUtf8(text))
-    {
-    }
+        : m_context(context), m_key(key), m_text(QString::fromUtf8(text))
+    {}
     bool isEmpty() const override { return false; }
     QString translate(const char *context, const char *source, const char *, int) const override
     {
@@ -240,8 +239,8 @@ void tst_Info::welcomeGate()
     {
         QFile prefs(older + QStringLiteral("/QuilletPrefs"));
         QVERIFY(prefs.open(QIODevice::WriteOnly));
-        prefs.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences><networkid>" + networkId.toUtf8() +
-                    "</networkid></preferences>\n");
+        prefs.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences><networkid>" +
+                    networkId.toUtf8() + "</networkid></preferences>\n");
         QFile marker(home().configFolder() + QStringLiteral("/.QLTN"));
         QVERIFY(marker.open(QIODevice::WriteOnly));
         marker.write("3065\n");
@@ -308,11 +307,16 @@ void tst_Info::ready_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("focusOut");
     QTest::addColumn<QString>("expected"); // "<user>" for the system's user name
-    QTest::newRow("empty-field-empty-stored") << "" << "" << false << "<user>";
-    QTest::newRow("empty-field-stored-name") << "Desk A" << "" << false << "Desk A";
-    QTest::newRow("typed-name") << "Desk A" << "Desk B" << false << "Desk B";
-    QTest::newRow("blanks-trimmed-on-focus-out") << "" << "  Desk C  " << true << "Desk C";
-    QTest::newRow("blanks-kept-without-focus-out") << "" << "  Desk C  " << false << "  Desk C  ";
+    QTest::newRow("empty-field-empty-stored") << ""
+                                              << "" << false << "<user>";
+    QTest::newRow("empty-field-stored-name") << "Desk A"
+                                             << "" << false << "Desk A";
+    QTest::newRow("typed-name") << "Desk A"
+                                << "Desk B" << false << "Desk B";
+    QTest::newRow("blanks-trimmed-on-focus-out") << ""
+                                                 << "  Desk C  " << true << "Desk C";
+    QTest::newRow("blanks-kept-without-focus-out") << ""
+                                                   << "  Desk C  " << false << "  Desk C  ";
 }
 
 void tst_Info::ready()
@@ -408,7 +412,9 @@ void tst_Info::nameField_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("typed-code-2") << QStringLiteral("a\x02" "b") << false << "ab";
+    QTest::newRow("typed-code-2") << QStringLiteral("a\x02"
+                                                    "b")
+                                  << false << "ab";
     QTest::newRow("pasted-codes-3-4") << QStringLiteral("x\x03y\x04z") << true << "xyz";
     QTest::newRow("only-code-2") << QStringLiteral("\x02") << false << "";
     QTest::newRow("pasted-separators") << QStringLiteral("a;b|c") << true << "abc";
@@ -451,8 +457,12 @@ void tst_Info::signUpSeam()
         calls << QStringLiteral("form");
         opener = w;
     };
-    p.closeServerAccount = [&] { calls << QStringLiteral("close"); };
-    p.showApplyValid = [&](QWidget *w) { calls << (w == opener ? QStringLiteral("accepted") : QStringLiteral("?")); };
+    p.closeServerAccount = [&] {
+        calls << QStringLiteral("close");
+    };
+    p.showApplyValid = [&](QWidget *w) {
+        calls << (w == opener ? QStringLiteral("accepted") : QStringLiteral("?"));
+    };
     wWelcome *welcome = wWelcome::wWelcomeAccessor();
     welcome->show();
     QVERIFY(welcome->bbQLS->isEnabled());
@@ -472,8 +482,10 @@ void tst_Info::aboutVersion_data()
 {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("line");
-    QTest::newRow("release") << "3.5.0" << "Version 3.5.0 (3500)";
-    QTest::newRow("empty") << "" << "Version  (3500)";
+    QTest::newRow("release") << "3.5.0"
+                             << "Version 3.5.0 (3500)";
+    QTest::newRow("empty") << ""
+                           << "Version  (3500)";
 }
 
 void tst_Info::aboutVersion()
@@ -584,12 +596,15 @@ void tst_Info::newVersionText_data()
     QTest::addColumn<QString>("translation"); // empty: none
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("english") << "" << "3.6.1"
+    QTest::newRow("english") << ""
+                             << "3.6.1"
                              << "At this moment version 3.6.1 of Quillet is available on our website. "
                                 "You can use the button to start downloading.";
-    QTest::newRow("placeholder-twice") << "Neu: ^0 (^0)." << "3.6.1"
+    QTest::newRow("placeholder-twice") << "Neu: ^0 (^0)."
+                                       << "3.6.1"
                                        << "Neu: 3.6.1 (^0). You can use the button to start downloading.";
-    QTest::newRow("markup-shown-as-text") << "" << "<b>9</b>"
+    QTest::newRow("markup-shown-as-text") << ""
+                                          << "<b>9</b>"
                                           << "At this moment version <b>9</b> of Quillet is available on our "
                                              "website. You can use the button to start downloading.";
 }
@@ -650,14 +665,22 @@ void tst_Info::download_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("opened"); // empty: nothing opened
-    QTest::newRow("loopback-http") << "http://127.0.0.1:8080/q.tar.gz" << "http://127.0.0.1:8080/q.tar.gz";
-    QTest::newRow("https-with-line-break") << "https://example.invalid/q\n" << "https://example.invalid/q";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("file") << "file:///etc/passwd" << "";
-    QTest::newRow("javascript") << "javascript:alert(1)" << "";
-    QTest::newRow("ftp") << "ftp://h/x" << "";
-    QTest::newRow("no-host") << "http:///x" << "";
-    QTest::newRow("user-info") << "http://u:p@h/x" << "";
+    QTest::newRow("loopback-http") << "http://127.0.0.1:8080/q.tar.gz"
+                                   << "http://127.0.0.1:8080/q.tar.gz";
+    QTest::newRow("https-with-line-break") << "https://example.invalid/q\n"
+                                           << "https://example.invalid/q";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("file") << "file:///etc/passwd"
+                          << "";
+    QTest::newRow("javascript") << "javascript:alert(1)"
+                                << "";
+    QTest::newRow("ftp") << "ftp://h/x"
+                         << "";
+    QTest::newRow("no-host") << "http:///x"
+                             << "";
+    QTest::newRow("user-info") << "http://u:p@h/x"
+                               << "";
 }
 
 void tst_Info::download()
@@ -690,8 +713,10 @@ void tst_Info::hostileLoaderTexts()
     for (int c = 0; c < 32; ++c)
         controls.append(QChar(c));
     const QString huge(1024 * 1024, QLatin1Char('9'));
-    const QString hugeLink = QStringLiteral("http://h/") + QString(1024 * 1024, QLatin1Char('a')) + QStringLiteral("<>");
-    for (const auto &[version, link] : {std::pair{huge, QStringLiteral("x")}, std::pair{controls, hugeLink}}) {
+    const QString hugeLink =
+        QStringLiteral("http://h/") + QString(1024 * 1024, QLatin1Char('a')) + QStringLiteral("<>");
+    for (const auto &[version, link] :
+         {std::pair{huge, QStringLiteral("x")}, std::pair{controls, hugeLink}}) {
         useLoader(version, link);
         QPointer<wNewVersion> notice = wNewVersion::wNewVersionAccessor();
         QVERIFY(notice->isVisible());
@@ -718,7 +743,8 @@ void tst_Info::endToEnd()
     QFETCH(bool, notice);
     TestServer server;
     server.verb(QStringLiteral("httpfile version.txt ") + served);
-    server.verb(QStringLiteral("httpfile downloadlink.txt http://127.0.0.1:%1/quillet-3.6.0.tar.gz").arg(server.httpPort()));
+    server.verb(QStringLiteral("httpfile downloadlink.txt http://127.0.0.1:%1/quillet-3.6.0.tar.gz")
+                    .arg(server.httpPort()));
     QTRY_COMPARE_WITH_TIMEOUT(server.events(QStringLiteral("verb")).size(), 2, 20000);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
     qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
@@ -770,8 +796,8 @@ void tst_Info::systemNotice()
         notice->show();
         QTest::mouseClick(notice->st[2], Qt::LeftButton);
         labelOpensSite = openedUrls() == QList<QUrl>{QUrl(gInfo::website())} && notice->isVisible();
-        labelOpensSite = labelOpensSite && notice->pbOK->isDefault() &&
-                         notice->st[1]->text() == gInfo::websiteText();
+        labelOpensSite =
+            labelOpensSite && notice->pbOK->isDefault() && notice->st[1]->text() == gInfo::websiteText();
         QTest::keyClick(notice, Qt::Key_Return);
         return notice->result();
     });

@@ -113,8 +113,8 @@ LanPeer::LanPeer(const QStringList &arguments, const QProcessEnvironment &extra)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home.path());
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
-                             "XDG_DESKTOP_DIR"})
+    for (const char *name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"})
         environment.remove(QString::fromLatin1(name));
     for (const QString &key : extra.keys())
         environment.insert(key, extra.value(key));
@@ -128,7 +128,8 @@ LanPeer::LanPeer(const QStringList &arguments, const QProcessEnvironment &extra)
             m_partial.remove(0, end + 1);
         }
     });
-    m_process.start(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + QStringLiteral("/tools/lanpeer/lanpeer"),
+    m_process.start(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") +
+                        QStringLiteral("/tools/lanpeer/lanpeer"),
                     arguments);
     m_started = m_process.waitForStarted(30000) && !waitForLine(QStringLiteral("ready"), 30000).isEmpty();
 }

@@ -34,7 +34,6 @@
 
 namespace ServerFixture {
 
-
 inline const QChar kSep(4);
 
 using FakeWindow = QuilletTest::SavingNoteWindow;
@@ -54,7 +53,10 @@ inline QString b64(const QString &text)
 inline QString writeState(const QString &name, const QJsonArray &notesOfFirst, const QJsonArray &more = {})
 {
     QJsonArray accounts;
-    accounts.append(QJsonObject{{"id", "1001"}, {"user", "alice"}, {"password", "pässwört="}, {"credits", 2},
+    accounts.append(QJsonObject{{"id", "1001"},
+                                {"user", "alice"},
+                                {"password", "pässwört="},
+                                {"credits", 2},
                                 {"notes", notesOfFirst}});
     accounts.append(QJsonObject{{"id", "1002"}, {"user", "bob"}, {"password", "bobpw"}, {"notes", more}});
     const QString path = QuilletTest::home().path() + QLatin1Char('/') + name;
@@ -79,12 +81,12 @@ inline QByteArray heldNote(const char *id, const char *origin, const QByteArray 
            text.toBase64() + "\" category=\"Default\" theme=\"Default\"/>";
 }
 
-inline QJsonObject serverNote(const QString &id, const QString &from, const QString &wire, const QString &theme = {},
-                       const QString &category = {})
+inline QJsonObject serverNote(const QString &id, const QString &from, const QString &wire,
+                              const QString &theme = {}, const QString &category = {})
 {
-    return QJsonObject{{"id", id}, {"from", from}, {"message", wire}, {"theme", theme}, {"category", category}};
+    return QJsonObject{
+        {"id", id}, {"from", from}, {"message", wire}, {"theme", theme}, {"category", category}};
 }
-
 
 // The notes file's place in the test home.
 inline QString notesFilePath()
@@ -137,15 +139,16 @@ inline void addTalkFaultRows()
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<int>("error");
     QTest::addColumn<QStringList>("words");
-    QTest::newRow("drop-in-reply-wait") << QStringList{"close deleteallnotes"} << QStringList{"deleteallnotes"} << 2003
-                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("drop-in-reply-wait")
+        << QStringList{"close deleteallnotes"} << QStringList{"deleteallnotes"} << 2003
+        << QStringList{"deleteallnotes"};
     QTest::newRow("junk-then-valid") << QStringList{"junk"} << QStringList{"deleteallnotes"} << 0
                                      << QStringList{"deleteallnotes"};
-    QTest::newRow("one-byte-per-write") << QStringList{"onebyte"} << QStringList{"deleteallnotes"} << 0
-                                        << QStringList{"deleteallnotes"};
+    QTest::newRow("one-byte-per-write")
+        << QStringList{"onebyte"} << QStringList{"deleteallnotes"} << 0 << QStringList{"deleteallnotes"};
     QTest::newRow("error-keeps-pending-going")
-        << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"} << 1310
-        << QStringList{"deleteallnotes", "deleteallloadednotes"};
+        << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"}
+        << 1310 << QStringList{"deleteallnotes", "deleteallloadednotes"};
 }
 
 } // namespace ServerFixture
@@ -205,4 +208,3 @@ inline void ServerTestCase::startClient(int port)
     ServerFixture::useServerAt(port);
     gServer::iServerInit();
 }
-

@@ -15,8 +15,9 @@ public:
     {
         const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") +
                                 QStringLiteral("/tools/quillet-testserver/quillet-testserver");
-        m_peer.start(program, arguments << QStringLiteral("--port") << QStringLiteral("0") << QStringLiteral("--http")
-                                           << QStringLiteral("0") << QStringLiteral("--stdin-bound"));
+        m_peer.start(program, arguments << QStringLiteral("--port") << QStringLiteral("0")
+                                        << QStringLiteral("--http") << QStringLiteral("0")
+                                        << QStringLiteral("--stdin-bound"));
         // A loaded machine (two sanitizer builds side by side) may take seconds to start a process.
         QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("listening")).isEmpty(), 30000);
         const QJsonObject listening = events(QStringLiteral("listening")).constFirst();

@@ -113,11 +113,14 @@ void tst_BonjourFlood::realNotesGetThroughAFlood()
     // (its handshake ended after the flood tool had gone) is ended by the peer's idle limit: that
     // limit and a margin is the longest a connection may stay.
     QVERIFY2(waitFor([&] { return openConnections(port) == 0; }, gBonjour::limits().idleMs + 15000),
-             qPrintable(QString("%1 connections left:\n%2").arg(openConnections(port)).arg(connectionsOn(port, false).join('\n'))));
+             qPrintable(QString("%1 connections left:\n%2")
+                            .arg(openConnections(port))
+                            .arg(connectionsOn(port, false).join('\n'))));
 #if !defined(__SANITIZE_ADDRESS__)
     // (The address sanitizer keeps freed memory in quarantine: resident memory says nothing there.)
     const qint64 peakRss = statusKb(bob.pid(), "VmHWM");
-    QVERIFY2(peakRss - baselineRss < 64 * 1024, qPrintable(QString("grew by %1 kB").arg(peakRss - baselineRss)));
+    QVERIFY2(peakRss - baselineRss < 64 * 1024,
+             qPrintable(QString("grew by %1 kB").arg(peakRss - baselineRss)));
 #endif
 
     // And a note after the flood arrives.

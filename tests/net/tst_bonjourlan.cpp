@@ -138,8 +138,10 @@ void tst_BonjourLan::registrationIsPublished_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("letter");
     QTest::addColumn<bool>("listening");
-    QTest::newRow("alice") << "alice" << "Y" << true;
-    QTest::newRow("empty-name") << "" << "N" << false;
+    QTest::newRow("alice") << "alice"
+                           << "Y" << true;
+    QTest::newRow("empty-name") << ""
+                                << "N" << false;
 }
 
 // Test programs beside this one start the whole program, which publishes the user's name (often
@@ -166,7 +168,8 @@ void tst_BonjourLan::registrationIsPublished()
     QVERIFY(gBonjour::BonjourRegistered());
     QVERIFY(waitFor([&] { return !answered.isEmpty() && answered.constLast().at(0).toInt() == 0; }, 30000));
     const QString published = answered.constLast().at(1).toString();
-    const QRegularExpression form('^' + QRegularExpression::escape(name + ';' + host()) + "(-\\d+)?;" + letter + '$');
+    const QRegularExpression form('^' + QRegularExpression::escape(name + ';' + host()) + "(-\\d+)?;" +
+                                  letter + '$');
     QVERIFY2(form.match(published).hasMatch(), qPrintable(published));
     QCOMPARE(gPreferences::gPref().BonjourActive, listening);
     QCOMPARE(gBonjour::listening(), listening);
@@ -176,10 +179,11 @@ void tst_BonjourLan::registrationIsPublished()
 
     const QString instance = QString(published).replace(';', QStringLiteral("\\059"));
     const QByteArray browsed = NetFixture::run("avahi-browse", {"-rpt", kType});
-    const QString line = QString::fromUtf8(browsed)
-                             .split('\n')
-                             .filter(QRegularExpression("^=;.*;" + QRegularExpression::escape(instance) + ";"))
-                             .value(0);
+    const QString line =
+        QString::fromUtf8(browsed)
+            .split('\n')
+            .filter(QRegularExpression("^=;.*;" + QRegularExpression::escape(instance) + ";"))
+            .value(0);
     QVERIFY2(!line.isEmpty(), browsed.constData());
     QVERIFY2(line.contains(";" + port + ";"), qPrintable(line));
     QVERIFY2(line.contains("\"" + QCoreApplication::applicationVersion() + "|3500\""), qPrintable(line));
@@ -197,15 +201,18 @@ void tst_BonjourLan::publishedPeers_data()
     // name off the list, so another test program's peer, or the row before's peer withdrawn late
     // on a busy daemon, would take this row's entry with it.
     const QString own = QString::number(QCoreApplication::applicationPid());
-    QTest::newRow("one-text") << QStringList{"-s", "bob" + own + ";box;Y", kType, "23456", "x|y"} << "bob" + own
+    QTest::newRow("one-text") << QStringList{"-s", "bob" + own + ";box;Y", kType, "23456", "x|y"}
+                              << "bob" + own
                               << "bob" + own + "|_quillet._tcp.|local.|" + address + "|23456|x|y|box|Y";
     // Avahi does not keep the order of several strings; they are joined as they come.
-    QTest::newRow("two-texts") << QStringList{"-s", "fred" + own + ";box2;Y", kType, "23452", "x", "x"} << "fred" + own
+    QTest::newRow("two-texts") << QStringList{"-s", "fred" + own + ";box2;Y", kType, "23452", "x", "x"}
+                               << "fred" + own
                                << "fred" + own + "|_quillet._tcp.|local.|" + address + "|23452|x|x|box2|Y";
     QTest::newRow("name-only") << QStringList{"-s", "dave" + own, kType, "23453"} << "dave" + own
                                << "dave" + own + "|_quillet._tcp.|local.|" + address + "|23453||||";
     QTest::newRow("bar-in-name") << QStringList{"-s", "e|vil" + own + ";box;Y", kType, "23454", "a|b|c"}
-                                 << "evil" + own << "evil" + own + "|_quillet._tcp.|local.|" + address + "|23454|a|b|box|Y";
+                                 << "evil" + own
+                                 << "evil" + own + "|_quillet._tcp.|local.|" + address + "|23454|a|b|box|Y";
 }
 
 void tst_BonjourLan::publishedPeers()
@@ -226,7 +233,8 @@ void tst_BonjourLan::publishedPeers()
     // Entries of earlier rows may still be reported for a moment; this row's entry must come.
     QVERIFY2(waitFor([&] { return gBonjour::BonjourUsers().contains(entry); }, 30000),
              qPrintable(gBonjour::BonjourUsers().join('\n')));
-    QCOMPARE(gBonjour::BonjourUsers().filter(QRegularExpression("^" + name + "\\|.*\\|" + entry.section('|', 4, 4) + "\\|")),
+    QCOMPARE(gBonjour::BonjourUsers().filter(
+                 QRegularExpression("^" + name + "\\|.*\\|" + entry.section('|', 4, 4) + "\\|")),
              QStringList{entry});
 }
 
@@ -259,9 +267,11 @@ void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
     const QString carolHost = ownHost("carol");
     const auto record = publishHost(carolHost, "10.250.0.23");
     QVERIFY(record);
-    auto carol = std::make_unique<AvahiPublisher>(QStringList{"-s", "-H", carolHost, "carol;box;Y", kType, "23467"});
+    auto carol =
+        std::make_unique<AvahiPublisher>(QStringList{"-s", "-H", carolHost, "carol;box;Y", kType, "23467"});
     QVERIFY(carol->established());
-    QVERIFY(waitFor([] { return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|")).size() == 2; }, 20000));
+    QVERIFY(waitFor(
+        [] { return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|")).size() == 2; }, 20000));
     carol->stop();
     QVERIFY(waitFor([] { return entryOf("carol").isEmpty(); }, 20000));
     QVERIFY(!entryOf("first").isEmpty());
@@ -423,7 +433,8 @@ void tst_BonjourLan::deliveryResultsBelongToTheirDelivery()
     QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
     QVERIFY(quick.listen(QHostAddress::LocalHost, 0));
     QList<QTcpSocket *> slowSockets;
-    QObject::connect(&slow, &QTcpServer::newConnection, &slow, [&] { slowSockets << slow.nextPendingConnection(); });
+    QObject::connect(&slow, &QTcpServer::newConnection, &slow,
+                     [&] { slowSockets << slow.nextPendingConnection(); });
     QObject::connect(&quick, &QTcpServer::newConnection, &quick, [&] {
         QTcpSocket *socket = quick.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
@@ -432,8 +443,10 @@ void tst_BonjourLan::deliveryResultsBelongToTheirDelivery()
         });
     });
     QSignalSpy ended(gBonjour::events(), &cBonjourEvents::deliveryEnded);
-    const quint32 first = gBonjour::gBonjourSend("127.0.0.1", slow.serverPort(), "alice", "", "", "1", "", "", "");
-    const quint32 second = gBonjour::gBonjourSend("127.0.0.1", quick.serverPort(), "alice", "", "", "2", "", "", "");
+    const quint32 first =
+        gBonjour::gBonjourSend("127.0.0.1", slow.serverPort(), "alice", "", "", "1", "", "", "");
+    const quint32 second =
+        gBonjour::gBonjourSend("127.0.0.1", quick.serverPort(), "alice", "", "", "2", "", "", "");
     QVERIFY(first > 0 && second > first);
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.at(0).at(0).toUInt(), second);
@@ -464,8 +477,8 @@ void tst_BonjourLan::twoCores()
     const QString bobHost = ownHost("bob");
     const auto record = publishHost(bobHost, "10.250.0.2");
     QVERIFY(record);
-    NetFixture::LanPeer bob({"--name", "bob", "--port", QString::number(bobPort), "--keep-sent", "--deadline-ms",
-                             "30000", "--host", bobHost});
+    NetFixture::LanPeer bob({"--name", "bob", "--port", QString::number(bobPort), "--keep-sent",
+                             "--deadline-ms", "30000", "--host", bobHost});
     QVERIFY(bob.started());
     bob.send("register automatic");
     QVERIFY(!bob.waitForLine("registered 0").isEmpty());
@@ -507,8 +520,8 @@ void tst_BonjourLan::twoCores()
     // Bob sends back.
     const QString aliceEntry = alicePeer(bob);
     QSignalSpy storedHere(gBonjour::events(), &cBonjourEvents::noteStored);
-    bob.send(QString("send %1 %2 Work Blue - hello\\nalice").arg(aliceEntry.section('|', 3, 3),
-                                                                  aliceEntry.section('|', 4, 4)));
+    bob.send(QString("send %1 %2 Work Blue - hello\\nalice")
+                 .arg(aliceEntry.section('|', 3, 3), aliceEntry.section('|', 4, 4)));
     QCOMPARE(bob.waitForLine("delivery").section(' ', 2, 2), QString("0"));
     QVERIFY(storedHere.size() == 1 || storedHere.wait(20000));
     const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(storedHere.at(0).at(0).toString());

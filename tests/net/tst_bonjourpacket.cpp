@@ -11,9 +11,10 @@ QByteArray request(const QByteArray &inside)
     return "<root>" + inside + "</root>";
 }
 
-const QByteArray kWhole = request("<name>alice</name><category>Work</category><theme>Yellow</theme>"
-                                  "<priority>2</priority><note>aGk=</note><themeattributes>PACK</themeattributes>"
-                                  "<alarm>2011-05-04 17:30:00</alarm>");
+const QByteArray kWhole =
+    request("<name>alice</name><category>Work</category><theme>Yellow</theme>"
+            "<priority>2</priority><note>aGk=</note><themeattributes>PACK</themeattributes>"
+            "<alarm>2011-05-04 17:30:00</alarm>");
 
 } // namespace
 
@@ -39,9 +40,10 @@ private slots:
 void tst_BonjourPacket::emptyPacketBytes()
 {
     const cBonjourPacket packet;
-    QCOMPARE(packet.Xml2Packet(),
-             QByteArray("<root><name></name><category></category><theme></theme><priority></priority><note></note>"
-                        "<themeattributes></themeattributes><alarm></alarm></root>"));
+    QCOMPARE(
+        packet.Xml2Packet(),
+        QByteArray("<root><name></name><category></category><theme></theme><priority></priority><note></note>"
+                   "<themeattributes></themeattributes><alarm></alarm></root>"));
 }
 
 void tst_BonjourPacket::loadedTextIsOneBase64Line()
@@ -56,7 +58,8 @@ void tst_BonjourPacket::loadedTextIsOneBase64Line()
     QCOMPARE(QByteArray::fromBase64(base64), text.toUtf8());
     QVERIFY(bytes.startsWith("<root><name>alice</name><category>Work</category><theme>Yellow</theme>"
                              "<priority></priority><note>"));
-    QVERIFY(bytes.endsWith("<themeattributes>PACK\nED</themeattributes><alarm>2011-05-04 17:30:00</alarm></root>"));
+    QVERIFY(bytes.endsWith(
+        "<themeattributes>PACK\nED</themeattributes><alarm>2011-05-04 17:30:00</alarm></root>"));
 
     // What was sent reads back the same on the other side.
     cBonjourPacket received;
@@ -103,8 +106,8 @@ void tst_BonjourPacket::parses_data()
     QTest::newRow("control-character-removed")
         << request("<name>alice</name><category>Wo&#4;rk</category><note>aGk=</note>")
         << QStringList{"alice", "Work", "", "", "hi", "", ""};
-    QTest::newRow("base64-lines-and-crlf-text")
-        << request("<name>alice</name><note>YQ0K\nYg==</note>") << QStringList{"alice", "", "", "", "a\nb", "", ""};
+    QTest::newRow("base64-lines-and-crlf-text") << request("<name>alice</name><note>YQ0K\nYg==</note>")
+                                                << QStringList{"alice", "", "", "", "a\nb", "", ""};
     QTest::newRow("entities-restored") << request("<name>a&amp;b &lt;c&gt;</name><note></note>")
                                        << QStringList{"a&b <c>", "", "", "", "", "", ""};
 }
@@ -124,7 +127,7 @@ void tst_BonjourPacket::badPackets_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("two-roots") << kWhole + request("<name>bob</name>");
-    QTest::newRow("not-well-formed") << request("<name>alice</name><note>aGk=</note") ;
+    QTest::newRow("not-well-formed") << request("<name>alice</name><note>aGk=</note");
     QTest::newRow("empty-name") << request("<name></name><note>aGk=</note>");
     QTest::newRow("blank-name") << request("<name> &#4; </name><note>aGk=</note>");
     QTest::newRow("no-name") << request("<note>aGk=</note>");
@@ -163,7 +166,8 @@ void tst_BonjourPacket::answers_data()
     QTest::newRow("blacklist") << QByteArray("<root><result>blacklist</result></root>") << 3;
     QTest::newRow("ok-and-line-feed") << QByteArray("<root><result>ok</result></root>\n") << -1;
     QTest::newRow("prefix") << QByteArray("<root><result>ok</result>") << -1;
-    QTest::newRow("ok-twice") << QByteArray("<root><result>ok</result></root><root><result>ok</result></root>")
+    QTest::newRow("ok-twice") << QByteArray(
+                                     "<root><result>ok</result></root><root><result>ok</result></root>")
                               << -1;
 }
 

@@ -167,25 +167,27 @@ void tst_BonjourTransport::receiver_data()
     QTest::newRow("upper-case-root") << QList<QByteArray>{upper} << 0 << slow << ok << 1 << 1 << false;
     QTest::newRow("declaration-first") << QList<QByteArray>{"<?xml version=\"1.0\"?>" + whole} << 0 << slow
                                        << QByteArray() << 0 << 0 << true;
-    QTest::newRow("leading-blank") << QList<QByteArray>{" " + whole} << 0 << slow << QByteArray() << 0 << 0 << true;
-    QTest::newRow("line-feed-after-root") << QList<QByteArray>{whole + "\n"} << 0 << 300 << QByteArray() << 0 << 0
-                                          << false;
+    QTest::newRow("leading-blank") << QList<QByteArray>{" " + whole} << 0 << slow << QByteArray() << 0 << 0
+                                   << true;
+    QTest::newRow("line-feed-after-root")
+        << QList<QByteArray>{whole + "\n"} << 0 << 300 << QByteArray() << 0 << 0 << false;
     QTest::newRow("two-packets") << QList<QByteArray>{whole + packetFrom("bob")} << 0 << slow << ok << 1 << 1
                                  << false;
-    QTest::newRow("two-packets-apart") << QList<QByteArray>{whole, packetFrom("bob")} << 100 << slow << ok << 1 << 1
-                                       << false;
+    QTest::newRow("two-packets-apart")
+        << QList<QByteArray>{whole, packetFrom("bob")} << 100 << slow << ok << 1 << 1 << false;
     // Pieces that each come within the idle limit, though all together take longer.
     QTest::newRow("pieces-apart-outlast-idle") << split(whole, 8) << 100 << 300 << ok << 1 << 1 << false;
     // The largest packets a peer may send: the note's Base64 fills all but 4 bytes of 1 MiB.
     const QByteArray head = "<root><name>alice</name><note>", tail = "</note></root>";
     const qsizetype room = (1024 * 1024 - 4 - head.size() - tail.size()) / 4 * 4;
     QTest::newRow("just-under-one-mebibyte")
-        << QList<QByteArray>{head + QByteArray(room / 4 * 3, 'x').toBase64() + tail} << 0 << slow << ok << 1 << 1
-        << false;
-    QTest::newRow("over-one-mebibyte")
-        << QList<QByteArray>{"<root><name>alice</name><note>" + QByteArray(1024 * 1024, 'A') + "</note></root>"} << 0
-        << slow << QByteArray() << 0 << 0 << true;
-    QTest::newRow("empty-name") << QList<QByteArray>{packetFrom("")} << 0 << slow << QByteArray() << 0 << 0 << true;
+        << QList<QByteArray>{head + QByteArray(room / 4 * 3, 'x').toBase64() + tail} << 0 << slow << ok << 1
+        << 1 << false;
+    QTest::newRow("over-one-mebibyte") << QList<QByteArray>{"<root><name>alice</name><note>" +
+                                                            QByteArray(1024 * 1024, 'A') + "</note></root>"}
+                                       << 0 << slow << QByteArray() << 0 << 0 << true;
+    QTest::newRow("empty-name") << QList<QByteArray>{packetFrom("")} << 0 << slow << QByteArray() << 0 << 0
+                                << true;
     QTest::newRow("blacklisted-sender") << QList<QByteArray>{packetFrom("mallory")} << 0 << slow
                                         << cBonjourPacket::refuseAnswer() << 0 << 0 << false;
 }
@@ -201,8 +203,8 @@ void tst_BonjourTransport::receiver()
     QFETCH(bool, closedAtOnce);
 
     gBonjour::limits().idleMs = idleMs;
-    gContacts::ContactsAdd("mallory", true, "mallory", QString(), QString(), QString(), QString(), QString(), false,
-                           1, false, false, QString());
+    gContacts::ContactsAdd("mallory", true, "mallory", QString(), QString(), QString(), QString(), QString(),
+                           false, 1, false, false, QString());
     const int contactsBefore = NetFixture::contactsInStore();
 
     const NetFixture::Exchange result = NetFixture::exchange(m_port, pieces, gapMs, 10000);
@@ -217,7 +219,8 @@ void tst_BonjourTransport::receiver()
         QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), 1); // once the stream pauses
         // The note keeps the address it came from: a reply goes back there, not to every "alice".
         QVERIFY(NetFixture::notesFileBytes().contains("fromaddress=\"127.0.0.1\""));
-        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.constFirst()->replyRecipient(), QStringLiteral("alice|@127.0.0.1"));
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.constFirst()->replyRecipient(),
+                 QStringLiteral("alice|@127.0.0.1"));
     } else {
         QVERIFY(!NetFixture::notesFileBytes().contains("<note "));
     }
@@ -237,7 +240,8 @@ void tst_BonjourTransport::receiverSaveFailureLeavesNothing()
     QVERIFY(!NetFixture::notesFileBytes().contains("<note "));
     // The store is whole: the next note arrives.
     cBonjourPacket::setAfterCreateHook({});
-    QCOMPARE(NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000).received, cBonjourPacket::acceptAnswer());
+    QCOMPARE(NetFixture::exchange(m_port, {packetFrom("alice")}, 0, 10000).received,
+             cBonjourPacket::acceptAnswer());
     QCOMPARE(NetFixture::notesInStore(), 1);
 }
 
@@ -290,8 +294,8 @@ void tst_BonjourTransport::concurrentDeliveries()
             ++ended;
         });
         for (int i = 0; i < inFlight; ++i)
-            senders.Add("127.0.0.1", m_port, "alice", "Work", QString(), QStringLiteral("note %1").arg(i), "Yellow",
-                        QString(), QString());
+            senders.Add("127.0.0.1", m_port, "alice", "Work", QString(), QStringLiteral("note %1").arg(i),
+                        "Yellow", QString(), QString());
     } else {
         for (int i = 0; i < inFlight; ++i) {
             auto socket = std::make_unique<QTcpSocket>();
@@ -299,7 +303,8 @@ void tst_BonjourTransport::concurrentDeliveries()
             auto received = std::make_shared<QByteArray>();
             const QByteArray request = packetFrom("alice", QStringLiteral("note %1").arg(i));
             connect(client, &QTcpSocket::connected, client, [client, request] { client->write(request); });
-            connect(client, &QTcpSocket::readyRead, client, [client, received] { *received += client->readAll(); });
+            connect(client, &QTcpSocket::readyRead, client,
+                    [client, received] { *received += client->readAll(); });
             connect(client, &QTcpSocket::disconnected, client, [&, received] {
                 answers[received->isEmpty() ? QStringLiteral("none") : QString::fromLatin1(*received)] += 1;
                 ++ended;
@@ -334,8 +339,8 @@ void tst_BonjourTransport::savedNoteAttributes()
     const qsizetype at = file.indexOf("<note ");
     QVERIFY(at >= 0);
     const QByteArray element = file.mid(at, file.indexOf('>', at) - at);
-    const QStringList order{"id=", "from=", "message=", "datecreated=", "datemodified=", "priority=", "origin=",
-                            "type=", "coordinates=", "onserver=", "isnew="};
+    const QStringList order{"id=",     "from=", "message=",     "datecreated=", "datemodified=", "priority=",
+                            "origin=", "type=", "coordinates=", "onserver=",    "isnew="};
     qsizetype last = -1;
     for (const QString &name : order) {
         const qsizetype position = element.indexOf(QByteArray(' ' + name.toLatin1()));
@@ -397,9 +402,9 @@ void tst_BonjourTransport::alarms()
     QVERIFY(packet.Packet2Xml(packetFrom("alice", "x", alarm)));
     QCOMPARE(packet.Save(), cBonjourPacket::SaveResult::Stored);
     const QByteArray file = NetFixture::notesFileBytes();
-    const QList<QByteArray> expected{"alarmactive=\"True\"",     "alarmdate=\"2011-05-04 17:30:00\"",
+    const QList<QByteArray> expected{"alarmactive=\"True\"",         "alarmdate=\"2011-05-04 17:30:00\"",
                                      "alarmsendapptofront=\"True\"", "alarmcategory=\"Ring\"",
-                                     "alarmtheme=\"Red\"",         "alarmsound=\"bell\"",
+                                     "alarmtheme=\"Red\"",           "alarmsound=\"bell\"",
                                      "alarmanimation=\"2\""};
     for (const QByteArray &attribute : expected)
         QVERIFY2(file.contains(attribute) == set, attribute.constData());
@@ -498,7 +503,8 @@ void tst_BonjourTransport::answerBeforeNotice()
     QTimer::singleShot(0, this, [&log] { log << QStringLiteral("next turn"); });
     QTRY_COMPARE(log.size(), 3);
     const bool fails = storeFails || journalFails;
-    const QString answer = fails ? QStringLiteral("written 0, in the file 0") : QStringLiteral("written 1, in the file 1");
+    const QString answer =
+        fails ? QStringLiteral("written 0, in the file 0") : QStringLiteral("written 1, in the file 1");
     QCOMPARE(log, (QStringList{answer, QStringLiteral("sound"), QStringLiteral("next turn")}));
     QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), 1);
     if (storeFails) {
@@ -532,7 +538,8 @@ void tst_BonjourTransport::sender_data()
     QTest::newRow("OK") << QList<QByteArray>{"<ROOT><RESULT>OK</RESULT></ROOT>"} << false << 0;
     QTest::newRow("blacklist") << QList<QByteArray>{"<root><result>blacklist</result></root>"} << false << 3;
     QTest::newRow("ok-in-three-pieces") << split("<root><result>ok</result></root>", 3) << false << 0;
-    QTest::newRow("ok-and-line-feed") << QList<QByteArray>{"<root><result>ok</result></root>\n"} << false << 2003;
+    QTest::newRow("ok-and-line-feed")
+        << QList<QByteArray>{"<root><result>ok</result></root>\n"} << false << 2003;
     QTest::newRow("silence") << QList<QByteArray>{} << false << 2003;
     QTest::newRow("closed-without-answer") << QList<QByteArray>{} << true << 2003;
     QTest::newRow("answer-too-long") << QList<QByteArray>{QByteArray(40, 'x')} << false << 2003;
@@ -549,8 +556,8 @@ void tst_BonjourTransport::sender()
     peer.closeAfter = closeAfter;
     cBonjourCommunicator pool;
     QSignalSpy ended(&pool, &cBonjourCommunicator::deliveryEnded);
-    const quint32 number = pool.Add("127.0.0.1", peer.server.serverPort(), "me", "Work", QString(), "hi", "Yellow",
-                                    "ignored", "0000-00-00 00:00:00");
+    const quint32 number = pool.Add("127.0.0.1", peer.server.serverPort(), "me", "Work", QString(), "hi",
+                                    "Yellow", "ignored", "0000-00-00 00:00:00");
     QVERIFY(number > 0);
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.size(), 1);

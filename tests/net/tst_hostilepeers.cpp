@@ -173,12 +173,17 @@ void tst_HostilePeers::streamsEnd_data()
     QTest::addColumn<bool>("subServer");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("count"); // announced before the stream
-    QTest::newRow("syncnote") << false << "synchronize" << "1000";
-    QTest::newRow("note") << false << "getnotes" << "1000";
-    QTest::newRow("syncnote-sub-server") << true << "synchronize" << "1000";
-    QTest::newRow("note-sub-server") << true << "getnotes" << "1000";
+    QTest::newRow("syncnote") << false << "synchronize"
+                              << "1000";
+    QTest::newRow("note") << false << "getnotes"
+                          << "1000";
+    QTest::newRow("syncnote-sub-server") << true << "synchronize"
+                                         << "1000";
+    QTest::newRow("note-sub-server") << true << "getnotes"
+                                     << "1000";
     // A count above the batch cap is refused before a record comes.
-    QTest::newRow("syncnote-count-2147483647") << false << "synchronize" << "2147483647";
+    QTest::newRow("syncnote-count-2147483647") << false << "synchronize"
+                                               << "2147483647";
 }
 
 // A server that answers a fetch or a synchronisation with records of 1 MiB without end: the batch
@@ -188,9 +193,9 @@ void tst_HostilePeers::streamsEnd()
     QFETCH(bool, subServer);
     QFETCH(QString, command);
     QFETCH(QString, count);
-    QStringList arguments = withFaults(QStringLiteral("stream.json"),
-                                       {QStringLiteral("stream ") + command,
-                                        QStringLiteral("reply ") + command + QLatin1Char(' ') + count});
+    QStringList arguments = withFaults(
+        QStringLiteral("stream.json"),
+        {QStringLiteral("stream ") + command, QStringLiteral("reply ") + command + QLatin1Char(' ') + count});
     if (subServer)
         arguments << QStringLiteral("--subserver") << QStringLiteral("Office");
     TestServer server(arguments);
@@ -212,17 +217,21 @@ void tst_HostilePeers::streamsEnd()
     client->setIdleTickMilliseconds(2);
     client->setStepMilliseconds(5);
     const auto quitClient = qScopeGuard([] { gQLSSServer::gQLSServerQuit(); });
-    m_onQuit = [client] { client->quit(); };
+    m_onQuit = [client] {
+        client->quit();
+    };
     const auto noQuit = qScopeGuard([this] { m_onQuit = {}; });
     const qint64 before = newMemoryPeak();
     QSignalSpy finished(client, &cServerEngine::runFinished);
     QVERIFY(client->put(command, QString()) != cServerEngine::kNotQueued);
     if (count.size() < 5) {
         // The quit comes while the stream flows.
-        QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("streamed")).isEmpty() || !finished.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("streamed")).isEmpty() || !finished.isEmpty(),
+                                 30000);
         const qint64 latency = quitLatency();
         qInfo("quit answered after %lld ms", latency);
-        QVERIFY2(latency >= 0 && latency < 1000, qPrintable(QString("quit answered after %1 ms").arg(latency)));
+        QVERIFY2(latency >= 0 && latency < 1000,
+                 qPrintable(QString("quit answered after %1 ms").arg(latency)));
         QCOMPARE(finished.size(), 1);
         finished.clear();
         // And once more without the quit: the stream must end by itself.
@@ -247,7 +256,9 @@ void tst_HostilePeers::countsFromThePeer_data()
 {
     QTest::addColumn<QByteArrayList>("payloads");
     QTest::addColumn<bool>("imported"); // the note record that follows the count
-    const QByteArray record = "note:3.0=000000000003\x04" "bob\x04\x04" "2024-01-01 10:00:00\x04\x04" +
+    const QByteArray record = "note:3.0=000000000003\x04"
+                              "bob\x04\x04"
+                              "2024-01-01 10:00:00\x04\x04" +
                               QByteArray("hi").toBase64();
     // A count below 0 reads as 0: the record is a batch of its own.
     QTest::newRow("notecount-minimum") << QByteArrayList{"notecount:1=-2147483648", record} << true;
@@ -265,14 +276,15 @@ void tst_HostilePeers::countsFromThePeer()
     QFETCH(bool, imported);
     startStore();
     gServer::iServerInit();
-    gServer::iServerQuit(); // puts wait without a run
+    gServer::iServerQuit();              // puts wait without a run
     engine()->DoCommand("login:3.0=ok"); // no batch under way
     for (const QByteArray &payload : payloads)
         engine()->DoCommand(payload);
     if (imported)
         QTRY_VERIFY(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000003")));
     else
-        QVERIFY(!waitFor([] { return bool(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000003"))); }, 300));
+        QVERIFY(!waitFor([] { return bool(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000003"))); },
+                         300));
 }
 
 void tst_HostilePeers::talkingServerLetsTheRunEnd_data()
@@ -285,8 +297,8 @@ void tst_HostilePeers::talkingServerLetsTheRunEnd_data()
     // behind megabytes of greetings: its code is not looked at.)
     QTest::newRow("greeting-flood") << QStringList{"babble"} << 2.0 << 36000 << -1;
     // A greeting every 0.2 s, more often than the idle limit of 0.72 s.
-    QTest::newRow("greeting-every-200-ms") << QStringList{"interval 200", "chatter deleteallnotes 100000"} << 2.0
-                                           << 36000 << 0;
+    QTest::newRow("greeting-every-200-ms")
+        << QStringList{"interval 200", "chatter deleteallnotes 100000"} << 2.0 << 36000 << 0;
     // An idle limit far away: the run's own limit of 2 s ends it.
     QTest::newRow("run-limit") << QStringList{"interval 200", "chatter deleteallnotes 100000"} << 200.0 << 200
                                << 2003;
@@ -304,11 +316,14 @@ void tst_HostilePeers::talkingServerLetsTheRunEnd()
     engine()->setIdleTickMilliseconds(idleTickMs);
     engine()->setRunLimitTicks(runTicks);
     const auto limits = qScopeGuard([] { engine()->setRunLimitTicks(36000); });
-    m_onQuit = [] { gServer::iServerQuit(); };
+    m_onQuit = [] {
+        gServer::iServerQuit();
+    };
     const auto noQuit = qScopeGuard([this] { m_onQuit = {}; });
     QuilletTest::MessageLog log;
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    QVERIFY(gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString()) != cServerEngine::kNotQueued);
+    QVERIFY(gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString()) !=
+            cServerEngine::kNotQueued);
     QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 1 || logSize(log) > 4 * 1024 * 1024, 30000);
     QCOMPARE(finished.size(), 1);
     if (error >= 0)
@@ -324,8 +339,12 @@ void tst_HostilePeers::junkRecordsRefused_data()
     QTest::addColumn<bool>("noEquals");       // the frames come without "=" (key alone)
     QTest::addColumn<QStringList>("stored");  // the identifiers of the notes afterwards
     const auto rec = [](const QString &id, const QString &from, int fields = 10) {
-        QStringList f{id, from, QString(), QStringLiteral("2024-01-01 10:00:00"), QString(), b64(QStringLiteral("hi")),
-                      QString(), QString(), QString(), QString(), QString()};
+        QStringList f{id,        from,
+                      QString(), QStringLiteral("2024-01-01 10:00:00"),
+                      QString(), b64(QStringLiteral("hi")),
+                      QString(), QString(),
+                      QString(), QString(),
+                      QString()};
         return f.mid(0, fields).join(kSep);
     };
     const QString good1 = rec(QStringLiteral("000000000011"), QStringLiteral("bob"));
@@ -336,17 +355,19 @@ void tst_HostilePeers::junkRecordsRefused_data()
                                   << QStringList{};
     QTest::newRow("five-fields") << QStringList{rec(QStringLiteral("000000000013"), QStringLiteral("bob"), 5)}
                                  << false << QStringList{};
-    QTest::newRow("eleven-fields") << QStringList{rec(QStringLiteral("000000000013"), QStringLiteral("bob"), 11)}
+    QTest::newRow("eleven-fields") << QStringList{rec(QStringLiteral("000000000013"), QStringLiteral("bob"),
+                                                      11)}
                                    << false << QStringList{};
-    QTest::newRow("path-id") << QStringList{rec(QStringLiteral("../../../../tmp/x"), QStringLiteral("bob"))} << false
-                             << QStringList{};
+    QTest::newRow("path-id") << QStringList{rec(QStringLiteral("../../../../tmp/x"), QStringLiteral("bob"))}
+                             << false << QStringList{};
     QTest::newRow("minus-one-id") << QStringList{rec(QStringLiteral("-1"), QStringLiteral("bob"))} << false
                                   << QStringList{};
-    QTest::newRow("26-digit-id") << QStringList{rec(QStringLiteral("01234567890123456789012345"), QStringLiteral("bob"))}
+    QTest::newRow("26-digit-id") << QStringList{rec(QStringLiteral("01234567890123456789012345"),
+                                                    QStringLiteral("bob"))}
                                  << false << QStringList{};
     QTest::newRow("junk-between-good")
-        << QStringList{good1, rec(QStringLiteral("-1"), QStringLiteral("bob")), QStringLiteral("x"), good2} << false
-        << QStringList{QStringLiteral("000000000011"), QStringLiteral("000000000012")};
+        << QStringList{good1, rec(QStringLiteral("-1"), QStringLiteral("bob")), QStringLiteral("x"), good2}
+        << false << QStringList{QStringLiteral("000000000011"), QStringLiteral("000000000012")};
 }
 
 // Records whose field count or identifier is not what a server sends: none becomes a note, nothing

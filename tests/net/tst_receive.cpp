@@ -92,9 +92,9 @@ void tst_Receive::init()
     prefs.SubServerUserName = QStringLiteral("alice");
     prefs.BonjourName = QStringLiteral("alice");
     prefs.WindowDrop = false; // windows go straight to their places, not sliding
-    zOrovGlobals::zOrovSetWindowFactory([] { return new PlaceWindow; }, [](const QList<cNote *> &records) {
-        return QList<QSize>(records.size(), QSize(150, 100));
-    });
+    zOrovGlobals::zOrovSetWindowFactory(
+        [] { return new PlaceWindow; },
+        [](const QList<cNote *> &records) { return QList<QSize>(records.size(), QSize(150, 100)); });
     // One layer that fills rows, so every note has a place to be checked.
     gLayers::LayerTable layers;
     layers.append({"Default", "0", "1", "0", "40", "60", "400", "2000", "5", "5", "H"});
@@ -142,17 +142,20 @@ void tst_Receive::receive()
     const QString id = lan ? lanId : kServerId;
     // A note of another origin already bears the identifier: the local network's next free one, a
     // server note of the other server.
-    const QString heldOrigin = lan ? QStringLiteral("H") : origin == QLatin1String("S") ? QStringLiteral("L")
-                                                                                        : QStringLiteral("S");
+    const QString heldOrigin = lan                            ? QStringLiteral("H")
+                               : origin == QLatin1String("S") ? QStringLiteral("L")
+                                                              : QStringLiteral("S");
     // The held note stands where its window opened, in the size the window keeps.
-    ServerFixture::loadNotesFile(what == Case::HeldElsewhere
-                                     ? "<note id=\"" + id.toLatin1() + "\" from=\"bob\" origin=\"" + heldOrigin.toLatin1() +
-                                           "\" message=\"" + QByteArray("held").toBase64() +
-                                           "\" category=\"Default\" theme=\"Default\" coordinates=\"40,60,150,100\"/>"
-                                     : QByteArray());
+    ServerFixture::loadNotesFile(
+        what == Case::HeldElsewhere
+            ? "<note id=\"" + id.toLatin1() + "\" from=\"bob\" origin=\"" + heldOrigin.toLatin1() +
+                  "\" message=\"" + QByteArray("held").toBase64() +
+                  "\" category=\"Default\" theme=\"Default\" coordinates=\"40,60,150,100\"/>"
+            : QByteArray());
     zOrovGlobals::zOrovPosition(true);
     // The local network's next free identifier; a server's own.
-    const QString expectedId = lan ? zOrovGlobals::zOrovNewNoteID(QStringLiteral("2"), zOrovGlobals::zOrovNow()) : id;
+    const QString expectedId =
+        lan ? zOrovGlobals::zOrovNewNoteID(QStringLiteral("2"), zOrovGlobals::zOrovNow()) : id;
     gServer::iServerInit();
     gServer::iServerQuit(); // puts wait without a run
     gQLSSServer::gQLSServerInit();
@@ -176,18 +179,26 @@ void tst_Receive::receive()
 
     if (lan) {
         cBonjourPacket packet;
-        packet.Load(sender, QStringLiteral("Work"), QStringLiteral("2"), text, QStringLiteral("Ocean.desk"), packed,
-                    alarm);
+        packet.Load(sender, QStringLiteral("Work"), QStringLiteral("2"), text, QStringLiteral("Ocean.desk"),
+                    packed, alarm);
         QVERIFY(packet.Packet2Xml(packet.Xml2Packet()));
         const cBonjourPacket::SaveResult saved = packet.Save();
         QCOMPARE(saved, what == Case::BlockedSender ? cBonjourPacket::SaveResult::Refused
-                                                     : cBonjourPacket::SaveResult::Stored);
+                                                    : cBonjourPacket::SaveResult::Stored);
     } else {
-        cServerEngine *engine = origin == QLatin1String("S") ? gServer::iServerEngine() : gQLSSServer::gQLSServerEngine();
+        cServerEngine *engine =
+            origin == QLatin1String("S") ? gServer::iServerEngine() : gQLSSServer::gQLSServerEngine();
         QVERIFY(engine);
-        const QString record = QStringList{id, sender, QString(), QStringLiteral("2024-05-31 10:00:00"), QString(),
-                                           ServerFixture::b64(text), QStringLiteral("Ocean.desk"),
-                                           QStringLiteral("Work"), packed, alarm}
+        const QString record = QStringList{id,
+                                           sender,
+                                           QString(),
+                                           QStringLiteral("2024-05-31 10:00:00"),
+                                           QString(),
+                                           ServerFixture::b64(text),
+                                           QStringLiteral("Ocean.desk"),
+                                           QStringLiteral("Work"),
+                                           packed,
+                                           alarm}
                                    .join(kSep);
         QVERIFY(engine->iServerOpenWindow(record));
     }
@@ -234,7 +245,8 @@ void tst_Receive::receive()
     QWidget *window = windowOf(note);
     QVERIFY(window);
     const QPoint placed = window->geometry().topLeft();
-    QVERIFY2(QRect(40, 60, 400, 2000).contains(placed), qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
+    QVERIFY2(QRect(40, 60, 400, 2000).contains(placed),
+             qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
     QList<QPoint> before;
     for (const QPointer<NoteWindowBase> &each : zOrovGlobals::zOrovWindows())
         before << each->geometry().topLeft();

@@ -114,8 +114,8 @@ void tst_Server::frames_data()
     QTest::addColumn<qsizetype>("rest");
     QTest::newRow("record-in-two-reads") << QList<QByteArray>{"\x02note:3.0=ab", "cd\x03"}
                                          << QList<QByteArray>{"note:3.0=abcd"} << qsizetype(0);
-    QTest::newRow("junk-then-greeting") << QList<QByteArray>{"abc\x03\x02hello\x03"} << QList<QByteArray>{"hello"}
-                                        << qsizetype(0);
+    QTest::newRow("junk-then-greeting")
+        << QList<QByteArray>{"abc\x03\x02hello\x03"} << QList<QByteArray>{"hello"} << qsizetype(0);
     QTest::newRow("no-end-stays") << QList<QByteArray>{"\x02"
                                                        "abc"}
                                   << QList<QByteArray>{} << qsizetype(4);
@@ -127,8 +127,8 @@ void tst_Server::frames_data()
     QTest::newRow("empty-frame") << QList<QByteArray>{"\x02\x03"} << QList<QByteArray>{""} << qsizetype(0);
     QTest::newRow("byte-2-inside") << QList<QByteArray>{"\x02x\x02y\x03"} << QList<QByteArray>{"x\x02y"}
                                    << qsizetype(0);
-    QTest::newRow("invalid-utf8-kept") << QList<QByteArray>{"\x02\xff\xfe\x03"} << QList<QByteArray>{"\xff\xfe"}
-                                       << qsizetype(0);
+    QTest::newRow("invalid-utf8-kept")
+        << QList<QByteArray>{"\x02\xff\xfe\x03"} << QList<QByteArray>{"\xff\xfe"} << qsizetype(0);
     // A cutter that rescans or moves the buffer's front for each frame takes minutes here.
     QByteArray many;
     QList<QByteArray> manyPayloads;
@@ -136,8 +136,8 @@ void tst_Server::frames_data()
         manyPayloads << "note:3.0=" + QByteArray::number(i);
         many += '\x02' + manyPayloads.constLast() + '\x03';
     }
-    QTest::newRow("100000-frames-in-one-write") << QList<QByteArray>{many + "\x02rest"} << manyPayloads
-                                                << qsizetype(5);
+    QTest::newRow("100000-frames-in-one-write")
+        << QList<QByteArray>{many + "\x02rest"} << manyPayloads << qsizetype(5);
 }
 
 void tst_Server::frames()
@@ -190,7 +190,9 @@ void tst_Server::dispatch()
     QFETCH(bool, putNote);
     QFETCH(bool, login);
     ServerProfile profile;
-    profile.gate = [] { return true; };
+    profile.gate = [] {
+        return true;
+    };
     profile.replyKeys = {{QStringLiteral("login:3.0"), QStringLiteral("login")},
                          {QStringLiteral("putnote:3.0"), QStringLiteral("putnote")},
                          {QStringLiteral("smscredits:1.6"), QStringLiteral("smscredits")}};
@@ -220,36 +222,54 @@ void tst_Server::requests_data()
     QTest::addColumn<QByteArray>("held");     // note elements of the notes file
     QTest::addColumn<QByteArray>("timeZone"); // "" for the machine's own
     QTest::addColumn<QString>("frame");
-    QTest::addColumn<QString>("offset"); // the login's offset field, "" when not looked at
+    QTest::addColumn<QString>("offset");   // the login's offset field, "" when not looked at
     QTest::addColumn<QString>("language"); // before "3500" in the login's version field
-    QTest::newRow("deleteallnotes-bob") << "deleteallnotes" << "" << "bob" << QByteArray() << QByteArray()
-                                        << "deleteallnotes:1=bob" << "" << "EN";
-    QTest::newRow("login-west") << "deleteallnotes" << "" << "alice" << QByteArray() << QByteArray("EST5")
-                                << "deleteallnotes:1=alice" << "-18000" << "EN";
-    QTest::newRow("login-east") << "deleteallnotes" << "" << "alice" << QByteArray() << QByteArray("JST-9")
-                                << "deleteallnotes:1=alice" << "32400" << "EN";
+    QTest::newRow("deleteallnotes-bob") << "deleteallnotes"
+                                        << ""
+                                        << "bob" << QByteArray() << QByteArray() << "deleteallnotes:1=bob"
+                                        << ""
+                                        << "EN";
+    QTest::newRow("login-west") << "deleteallnotes"
+                                << ""
+                                << "alice" << QByteArray() << QByteArray("EST5") << "deleteallnotes:1=alice"
+                                << "-18000"
+                                << "EN";
+    QTest::newRow("login-east") << "deleteallnotes"
+                                << ""
+                                << "alice" << QByteArray() << QByteArray("JST-9") << "deleteallnotes:1=alice"
+                                << "32400"
+                                << "EN";
     // Only identifiers beginning with "0" are the server's; "0" alone names none.
     QTest::newRow("getnotes-held-list")
-        << "getnotes" << "" << "alice"
+        << "getnotes"
+        << ""
+        << "alice"
         << heldNote("000000000012", "S", "a") + heldNote("20240101120000", "H", "b") +
                heldNote("000000000345", "S", "c") + heldNote("0", "H", "d")
-        << QByteArray() << QStringLiteral("getnotes:3.0=alice") + kSep + QStringLiteral("N") + kSep +
-                               QStringLiteral("12.345")
-        << "" << "EN";
+        << QByteArray()
+        << QStringLiteral("getnotes:3.0=alice") + kSep + QStringLiteral("N") + kSep + QStringLiteral("12.345")
+        << ""
+        << "EN";
     QTest::newRow("theme-with-frame-bytes")
         << "putnote"
         << QStringLiteral("bob") + kSep + b64("x") + kSep + QStringLiteral("Bl\x02ue\x03") + kSep +
-               QStringLiteral("Work") + kSep + zOrovGlobals::zOrovCRCCalculate(QStringLiteral("x")) + kSep + kSep +
-               QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") + kSep
+               QStringLiteral("Work") + kSep + zOrovGlobals::zOrovCRCCalculate(QStringLiteral("x")) + kSep +
+               kSep + QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") +
+               kSep
         << "alice" << QByteArray() << QByteArray()
         << QStringLiteral("putnote:3.0=alice") + kSep + QStringLiteral("bob") + kSep + b64("x") + kSep +
                QStringLiteral("Blue") + kSep + QStringLiteral("Work") + kSep +
                zOrovGlobals::zOrovCRCCalculate(QStringLiteral("x")) + kSep + kSep +
                QStringLiteral("0000-00-00 00:00:00") + kSep + QStringLiteral("0000-00-00 00:00:00") + kSep
-        << "" << "EN";
+        << ""
+        << "EN";
     // A string table without "Language" gives the key back: the login says "XX".
-    QTest::newRow("login-without-language") << "deleteallnotes" << "" << "alice" << QByteArray() << QByteArray()
-                                            << "deleteallnotes:1=alice" << "" << "XX";
+    QTest::newRow("login-without-language")
+        << "deleteallnotes"
+        << ""
+        << "alice" << QByteArray() << QByteArray() << "deleteallnotes:1=alice"
+        << ""
+        << "XX";
 }
 
 void tst_Server::requests()
@@ -314,12 +334,12 @@ void tst_Server::queue_data()
     QTest::addColumn<QString>("put");
     QTest::addColumn<bool>("registering");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("getnotes-once-behind")
-        << QStringList{"getnotes", "putnote", "getnotes"} << "getnotes" << false << QStringList{"putnote", "getnotes"};
+    QTest::newRow("getnotes-once-behind") << QStringList{"getnotes", "putnote", "getnotes"} << "getnotes"
+                                          << false << QStringList{"putnote", "getnotes"};
     QTest::newRow("fetch-moves-behind-a-delete")
         << QStringList{"getnotes"} << "deletenote" << false << QStringList{"deletenote", "getnotes"};
-    QTest::newRow("disconnect-drops-fetch")
-        << QStringList{"putnote", "getnotes"} << "disconnect" << false << QStringList{"putnote", "disconnect"};
+    QTest::newRow("disconnect-drops-fetch") << QStringList{"putnote", "getnotes"} << "disconnect" << false
+                                            << QStringList{"putnote", "disconnect"};
     QTest::newRow("sign-up-empties") << QStringList{"putnote", "getnotes"} << "register" << true
                                      << QStringList{"register"};
 }
@@ -331,7 +351,9 @@ void tst_Server::queue()
     QFETCH(bool, registering);
     QFETCH(QStringList, after);
     ServerProfile profile;
-    profile.gate = [] { return true; };
+    profile.gate = [] {
+        return true;
+    };
     cServerEngine client(profile);
     QCOMPARE(client.put(QStringLiteral("getnotes"), QString()), cServerEngine::kNotQueued); // before init
     client.init({});
@@ -348,11 +370,18 @@ void tst_Server::crypt_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("wire");
-    QTest::newRow("hello") << "k" << "Hello" << "87n29xtxDYdnonrbfv7o8D9TIrCXni4eE0fpr4Vk4U8=<ENCRYPTED>";
-    QTest::newRow("empty") << "k" << "" << "cLRZipKt1zxZws3yWpQSSPejwPQdlYnU5t+UKLldXGo=<ENCRYPTED>";
-    QTest::newRow("non-ascii-key") << QStringLiteral("Schlüssel") << QStringLiteral("  Grüße\n")
-                                   << "VwTtppcem7rO4KbHUZg14tVEe18ZIomwrmtxxcECxVkEoFC/9NwSTCGeRYLJfYad<ENCRYPTED>";
-    QTest::newRow("leading-blanks-kept") << "key" << "  x" << "";
+    QTest::newRow("hello") << "k"
+                           << "Hello"
+                           << "87n29xtxDYdnonrbfv7o8D9TIrCXni4eE0fpr4Vk4U8=<ENCRYPTED>";
+    QTest::newRow("empty") << "k"
+                           << ""
+                           << "cLRZipKt1zxZws3yWpQSSPejwPQdlYnU5t+UKLldXGo=<ENCRYPTED>";
+    QTest::newRow("non-ascii-key")
+        << QStringLiteral("Schlüssel") << QStringLiteral("  Grüße\n")
+        << "VwTtppcem7rO4KbHUZg14tVEe18ZIomwrmtxxcECxVkEoFC/9NwSTCGeRYLJfYad<ENCRYPTED>";
+    QTest::newRow("leading-blanks-kept") << "key"
+                                         << "  x"
+                                         << "";
     QTest::newRow("ends-in-check-text") << "key" << QString::fromLatin1(NoteCrypt::kCheckText) << "";
 }
 
@@ -373,7 +402,8 @@ void tst_Server::crypt()
     // The marker in small letters counts too; a plain text stays plain.
     QString lower = encoded;
     lower.replace(QLatin1String("<ENCRYPTED>"), QLatin1String("<encrypted>"));
-    QVERIFY(gServer::iServerCryptDecode(lower, QStringLiteral("alice"), &ok) == gServer::iServerCryptDecode(encoded, QStringLiteral("alice")));
+    QVERIFY(gServer::iServerCryptDecode(lower, QStringLiteral("alice"), &ok) ==
+            gServer::iServerCryptDecode(encoded, QStringLiteral("alice")));
     QCOMPARE(gServer::iServerCryptDecode(b64(text), QStringLiteral("alice")), text);
 }
 
@@ -392,16 +422,18 @@ void tst_Server::cryptFromOutside()
     const QString key = QStringLiteral("outside key");
     const QString text = QStringLiteral("Grüße von draußen");
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("enc"), QStringLiteral("-aes-256-ecb"), QStringLiteral("-nosalt"),
-                   QStringLiteral("-base64"), QStringLiteral("-A"), QStringLiteral("-K"),
-                   QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex())});
+    openssl.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("enc"), QStringLiteral("-aes-256-ecb"), QStringLiteral("-nosalt"),
+         QStringLiteral("-base64"), QStringLiteral("-A"), QStringLiteral("-K"),
+         QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex())});
     QVERIFY(openssl.waitForStarted(10000));
     openssl.write((text + checkText).toUtf8());
     openssl.closeWriteChannel();
     QVERIFY(openssl.waitForFinished(10000));
     QCOMPARE(openssl.exitCode(), 0);
-    const QString wire = QString::fromLatin1(openssl.readAllStandardOutput().trimmed()) + QStringLiteral("<ENCRYPTED>");
+    const QString wire =
+        QString::fromLatin1(openssl.readAllStandardOutput().trimmed()) + QStringLiteral("<ENCRYPTED>");
     gPreferences::gPref().EncryptKey = key;
     bool ok = false;
     QCOMPARE(gServer::iServerCryptDecode(wire, QStringLiteral("alice"), &ok), text);
@@ -425,7 +457,8 @@ void tst_Server::cryptWrongKeys()
     }
     // Nobody's key for a stranger: the warning.
     bool ok = true;
-    QVERIFY(gServer::iServerCryptDecode(wire, QStringLiteral("stranger"), &ok).startsWith(QLatin1String("WARNING")));
+    QVERIFY(gServer::iServerCryptDecode(wire, QStringLiteral("stranger"), &ok)
+                .startsWith(QLatin1String("WARNING")));
     QVERIFY(!ok);
 }
 
@@ -474,7 +507,8 @@ void tst_Server::fieldChecks()
     QCOMPARE(gServer::iServerNotAllowedChar(key), protocol);
     QCOMPARE(gServer::iServerNotAllowedInUserName(key), userName);
     QCOMPARE(gServer::iServerNotAllowedInEncryptKey(key), encryptKey);
-    QCOMPARE(gServer::iServerNotAllowedInUserNameFilter(QStringLiteral("a b_c-1 é€!")), QStringLiteral("abc1€"));
+    QCOMPARE(gServer::iServerNotAllowedInUserNameFilter(QStringLiteral("a b_c-1 é€!")),
+             QStringLiteral("abc1€"));
 }
 
 void tst_Server::refreshTime_data()
@@ -483,7 +517,8 @@ void tst_Server::refreshTime_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("expected");
     const QString id = QStringLiteral("012") + kSep + QStringLiteral("0") + kSep;
-    QTest::newRow("plus-hour") << 3600 << id + QStringLiteral("2024-05-01 01:30:00") + kSep + QStringLiteral("x")
+    QTest::newRow("plus-hour") << 3600
+                               << id + QStringLiteral("2024-05-01 01:30:00") + kSep + QStringLiteral("x")
                                << id + QStringLiteral("2024-05-01 02:30:00") + kSep + QStringLiteral("x");
     QTest::newRow("west") << -18000 << id + QStringLiteral("2024-05-01 12:00:00")
                           << id + QStringLiteral("2024-05-01 07:00:00");
@@ -511,35 +546,43 @@ void tst_Server::import_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("imported");
-    QTest::addColumn<QString>("restyle"); // the "changethemegroup" value queued, "" for none
+    QTest::addColumn<QString>("restyle");  // the "changethemegroup" value queued, "" for none
     QTest::addColumn<QString>("sentCopy"); // the archived copy a delivery report names, "" for none
     QTest::addColumn<bool>("alarm");
     const QString id = QStringLiteral("012345678901");
-    const auto rec = [&](const QString &from, const QString &text, const QString &theme, const QString &packed,
-                         const QString &alarm) {
-        return QStringList{id, from, QString(), QStringLiteral("2024-01-01 10:00:00"), QString(), b64(text), theme,
-                           QStringLiteral("Work"), packed, alarm}
+    const auto rec = [&](const QString &from, const QString &text, const QString &theme,
+                         const QString &packed, const QString &alarm) {
+        return QStringList{id,        from,      QString(), QStringLiteral("2024-01-01 10:00:00"),
+                           QString(), b64(text), theme,     QStringLiteral("Work"),
+                           packed,    alarm}
             .join(kSep);
     };
     const QString fixed = id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Default");
-    QTest::newRow("own-name-theme") << rec("alice", "hi", "Yellow.x", "", "") << "" << false << "Yellow" << "hi"
-                                    << true << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default") << QString() << false;
-    QTest::newRow("new-sender-default") << rec("carol", "hi", "Blue", "", "") << "" << false << "Default" << "hi"
-                                        << true << fixed << QString() << false;
+    QTest::newRow("own-name-theme") << rec("alice", "hi", "Yellow.x", "", "") << "" << false << "Yellow"
+                                    << "hi" << true
+                                    << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default")
+                                    << QString() << false;
+    QTest::newRow("new-sender-default") << rec("carol", "hi", "Blue", "", "") << "" << false << "Default"
+                                        << "hi" << true << fixed << QString() << false;
     QTest::newRow("accepts-category-not-theme")
-        << rec("dave", "hi", "Blue", "", "") << "" << false << "Default" << "hi" << true
-        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work") << QString() << false;
-    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << "" << "" << false << "" << QString() << false;
+        << rec("dave", "hi", "Blue", "", "") << "" << false << "Default"
+        << "hi" << true << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work") << QString()
+        << false;
+    QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << ""
+                                 << "" << false << "" << QString() << false;
     QTest::newRow("held-S-replaced") << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false
-                                     << "Default" << "new" << true << fixed << QString() << false;
-    // The sub-server numbers from 1 too: a note of another origin under the identifier stays beside the new one.
-    QTest::newRow("held-L-kept-beside") << rec("carol", "new", "", "", "") << "L" << false << "Default" << "new" << true
-                                        << fixed << QString() << false;
-    QTest::newRow("held-H-kept-beside") << rec("carol", "new", "", "", "") << "H" << false << "Default" << "new" << true
-                                        << fixed << QString() << false;
-    QTest::newRow("six-fields") << QStringList{id, QStringLiteral("carol"), QString(), QString(), QString(), b64("six")}
-                                       .join(kSep)
-                                << "" << false << "Default" << "six" << true << fixed << QString() << false;
+                                     << "Default"
+                                     << "new" << true << fixed << QString() << false;
+    // The sub-server numbers from 1 too: a note of another origin under the identifier stays beside the new
+    // one.
+    QTest::newRow("held-L-kept-beside") << rec("carol", "new", "", "", "") << "L" << false << "Default"
+                                        << "new" << true << fixed << QString() << false;
+    QTest::newRow("held-H-kept-beside") << rec("carol", "new", "", "", "") << "H" << false << "Default"
+                                        << "new" << true << fixed << QString() << false;
+    QTest::newRow("six-fields")
+        << QStringList{id, QStringLiteral("carol"), QString(), QString(), QString(), b64("six")}.join(kSep)
+        << "" << false << "Default"
+        << "six" << true << fixed << QString() << false;
     QTest::newRow("delivery-report-without-copy")
         << rec("carol", "x@DELIVERYREPORTOFLOCALNOTEID@k17", "", "", "") << "" << false << "Default"
         << "Delivery report of:\n\nOriginal note not available." << true << fixed << QString() << false;
@@ -547,7 +590,8 @@ void tst_Server::import_data()
         << rec("carol", "x@DELIVERYREPORTOFLOCALNOTEID@KEY", "", "", "") << "" << false << "Default"
         << "Delivery report of:\n\nTo:carol\n\nSee you at five\nbring cake" << true << fixed
         << "See you at five\r\nbring cake" << false;
-    QTest::newRow("alarm-set") << rec("carol", "wake", "", "", "2024-06-01 09:00:00") << "" << false << "Default"
+    QTest::newRow("alarm-set") << rec("carol", "wake", "", "", "2024-06-01 09:00:00") << "" << false
+                               << "Default"
                                << "wake" << true << fixed << QString() << true;
 }
 
@@ -563,13 +607,14 @@ void tst_Server::import()
     QFETCH(QString, sentCopy);
     QFETCH(bool, alarm);
     text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-    startStore(heldOrigin.isEmpty() ? QByteArray()
-                                    : heldNote("012345678901", qPrintable(heldOrigin), QByteArrayLiteral("old")));
+    startStore(heldOrigin.isEmpty()
+                   ? QByteArray()
+                   : heldNote("012345678901", qPrintable(heldOrigin), QByteArrayLiteral("old")));
     if (blacklisted)
-        gContacts::ContactsAdd(QStringLiteral("mallory"), true, QStringLiteral("m"), {}, {}, {}, {}, {}, false, 0,
-                               false, false, {});
-    gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {}, QStringLiteral("Default"),
-                           {}, false, 0, true, false, {});
+        gContacts::ContactsAdd(QStringLiteral("mallory"), true, QStringLiteral("m"), {}, {}, {}, {}, {},
+                               false, 0, false, false, {});
+    gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {},
+                           QStringLiteral("Default"), {}, false, 0, true, false, {});
     const auto closeArchive = qScopeGuard([] { gArchive::gArchiveClose(); });
     if (!sentCopy.isEmpty()) {
         QVERIFY(gArchive::gArchiveEnsureOpen());
@@ -598,7 +643,8 @@ void tst_Server::import()
     }
     QCOMPARE(note->Origin, QStringLiteral("S"));
     if (!heldOrigin.isEmpty() && heldOrigin != QLatin1String("S")) {
-        const std::shared_ptr<cNote> held = zOrovGlobals::iNotes()->GetNote(QStringLiteral("012345678901"), heldOrigin);
+        const std::shared_ptr<cNote> held =
+            zOrovGlobals::iNotes()->GetNote(QStringLiteral("012345678901"), heldOrigin);
         QVERIFY(held);
         QCOMPARE(held->Message, QStringLiteral("old"));
     }
@@ -637,9 +683,9 @@ void tst_Server::fetchThree()
 {
     QJsonArray notes;
     for (int i = 1; i <= 3; ++i)
-        notes.append(serverNote(QStringLiteral("0000000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("bob"),
-                                b64(QStringLiteral("note %1").arg(i)), QStringLiteral("Default"),
-                                QStringLiteral("Default")));
+        notes.append(serverNote(QStringLiteral("0000000000%1").arg(i, 2, 10, QLatin1Char('0')),
+                                QStringLiteral("bob"), b64(QStringLiteral("note %1").arg(i)),
+                                QStringLiteral("Default"), QStringLiteral("Default")));
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("fetch.json"), notes)});
     startStore();
     gPreferences::gPref().DeleteAfterLoad = true;
@@ -649,7 +695,8 @@ void tst_Server::fetchThree()
     QVERIFY(finished.wait(30000));
     QCOMPARE(gServer::iServerError(), 0);
     for (int i = 1; i <= 3; ++i) {
-        const auto note = zOrovGlobals::iNotes()->GetNote(QStringLiteral("0000000000%1").arg(i, 2, 10, QLatin1Char('0')));
+        const auto note =
+            zOrovGlobals::iNotes()->GetNote(QStringLiteral("0000000000%1").arg(i, 2, 10, QLatin1Char('0')));
         QVERIFY(note);
         QCOMPARE(note->Message, QStringLiteral("note %1").arg(i));
         QCOMPARE(note->Origin, QStringLiteral("S"));
@@ -676,12 +723,13 @@ void tst_Server::ticketsOfPuts()
     TestServer server(withFaults(QStringLiteral("puts.json"), {}));
     startClient(server.port());
     const auto putNote = [](const QString &text) {
-        return gServer::iServerCommandPut(
-            QStringLiteral("putnote"),
-            QStringList{QStringLiteral("bob"), b64(text), QStringLiteral("Default"), QStringLiteral("Default"),
-                        zOrovGlobals::zOrovCRCCalculate(text), QString(), QStringLiteral("0000-00-00 00:00:00"),
-                        QStringLiteral("0000-00-00 00:00:00"), QString()}
-                .join(kSep));
+        return gServer::iServerCommandPut(QStringLiteral("putnote"),
+                                          QStringList{QStringLiteral("bob"), b64(text),
+                                                      QStringLiteral("Default"), QStringLiteral("Default"),
+                                                      zOrovGlobals::zOrovCRCCalculate(text), QString(),
+                                                      QStringLiteral("0000-00-00 00:00:00"),
+                                                      QStringLiteral("0000-00-00 00:00:00"), QString()}
+                                              .join(kSep));
     };
     QSignalSpy answers(engine(), &cServerEngine::commandFinished);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
@@ -864,13 +912,16 @@ void tst_Server::passwordNotKeptIsNotSent()
     TestServer server;
     gPreferences::gPref().Password.clear();
     QStringList pages;
-    ConnectionPoints::points().showServerConfigPage = [&pages](const QString &page) { pages << page; };
+    ConnectionPoints::points().showServerConfigPage = [&pages](const QString &page) {
+        pages << page;
+    };
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
     QVERIFY(finished.wait(30000));
     QTRY_COMPARE(m_alerts.count(), 1);
-    QVERIFY2(m_alerts.alerts().at(0).explanation.contains(QLatin1String("was not kept")), qPrintable(m_alerts.shown()));
+    QVERIFY2(m_alerts.alerts().at(0).explanation.contains(QLatin1String("was not kept")),
+             qPrintable(m_alerts.shown()));
     QCOMPARE(pages, QStringList{QStringLiteral("QuilletServer")});
     // The automatic retry says nothing new.
     gServer::iServerCommandPut(QStringLiteral("deleteallnotes"), QString());
@@ -888,9 +939,14 @@ void tst_Server::signUpSendsNoLogin()
     QSignalSpy answers(engine(), &cServerEngine::commandFinished);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerSetRegistering(true);
-    const QStringList fields{QStringLiteral("Carol"), QStringLiteral("Jones"), QStringLiteral("carol"),
-                             QStringLiteral("carolpw"), QStringLiteral("carol@example.invalid"), QStringLiteral("EN"),
-                             QString(), QStringLiteral("Y")};
+    const QStringList fields{QStringLiteral("Carol"),
+                             QStringLiteral("Jones"),
+                             QStringLiteral("carol"),
+                             QStringLiteral("carolpw"),
+                             QStringLiteral("carol@example.invalid"),
+                             QStringLiteral("EN"),
+                             QString(),
+                             QStringLiteral("Y")};
     const qint64 ticket = gServer::iServerCommandPut(QStringLiteral("register"), fields.join(kSep));
     QVERIFY(finished.wait(30000));
     QCOMPARE(gServer::iServerError(), 0);
@@ -941,9 +997,10 @@ void tst_Server::lateReply()
 void tst_Server::synchronizeTwice()
 {
     QJsonArray notes;
-    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("fresh")),
-                            QStringLiteral("Default"), QStringLiteral("Work")));
-    notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("other"))));
+    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"),
+                            b64(QStringLiteral("fresh")), QStringLiteral("Default"), QStringLiteral("Work")));
+    notes.append(
+        serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("other"))));
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("sync.json"), notes)});
     startStore(heldNote("000000000001", "S", "stale"));
     startClient(server.port());
@@ -953,8 +1010,10 @@ void tst_Server::synchronizeTwice()
     gServer::iServerSynchronize();
     QVERIFY(finished.wait(30000));
     QCOMPARE(server.receivedWords().count(QStringLiteral("refreshnote")), 2);
-    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"))->Message, QStringLiteral("fresh"));
-    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"))->Category, QStringLiteral("Work"));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"))->Message,
+             QStringLiteral("fresh"));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"))->Category,
+             QStringLiteral("Work"));
 }
 
 void tst_Server::bigFrameCloses()
@@ -976,15 +1035,17 @@ void tst_Server::secretsStayOutOfTheLogs()
     QJsonArray notes;
     gPreferences::gPref().EncryptKey = QStringLiteral("KeyText42");
     gPreferences::gPref().Encrypt = true;
-    notes.append(serverNote(QStringLiteral("000000000009"), QStringLiteral("alice"),
-                            gServer::iServerCryptEncode(QStringLiteral("Decoded words"), QStringLiteral("alice"))));
+    notes.append(
+        serverNote(QStringLiteral("000000000009"), QStringLiteral("alice"),
+                   gServer::iServerCryptEncode(QStringLiteral("Decoded words"), QStringLiteral("alice"))));
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("secret.json"), notes)});
     startStore();
     startClient(server.port());
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
-    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000009"))->Message, QStringLiteral("Decoded words"));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000009"))->Message,
+             QStringLiteral("Decoded words"));
     gApp::gAppSetDebug(false);
     const QString logs = log.text() + readText(gApp::gAppTraceLogPath()) + readText(gApp::gAppDebugLogPath());
     QVERIFY(!logs.isEmpty());
@@ -1023,7 +1084,7 @@ void tst_Server::fetchAfterDeletes()
     startStore(heldNote("000000000001", "S", "one") + heldNote("000000000002", "S", "two"));
     gServer::iServerInit();
     gServer::iServerQuit(); // puts wait without a run, each answered once put
-    const double tick = 5; // the fetch comes 1.5 s after the last deletion
+    const double tick = 5;  // the fetch comes 1.5 s after the last deletion
     engine()->setTickMilliseconds(tick);
     QElapsedTimer clock;
     clock.start();
@@ -1038,11 +1099,13 @@ void tst_Server::fetchAfterDeletes()
     });
     QTRY_COMPARE_WITH_TIMEOUT(answeredAt.size(), 3, 30000); // the two deletions, then the fetch
     QCOMPARE(gServer::iServerStackCommand(),
-             (QStringList{QStringLiteral("deletenote"), QStringLiteral("deletenote"), QStringLiteral("getnotes")}));
+             (QStringList{QStringLiteral("deletenote"), QStringLiteral("deletenote"),
+                          QStringLiteral("getnotes")}));
     QCOMPARE(gServer::iServerStackCommandValue().mid(0, 2),
              (QStringList{QStringLiteral("000000000001"), QStringLiteral("000000000002")}));
     QVERIFY2(answeredAt.at(2) - lastDeletion >= qint64(300 * tick),
-             qPrintable(QStringLiteral("fetch %1 ms after the last deletion").arg(answeredAt.at(2) - lastDeletion)));
+             qPrintable(
+                 QStringLiteral("fetch %1 ms after the last deletion").arg(answeredAt.at(2) - lastDeletion)));
     QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 0);
 }
 
@@ -1053,17 +1116,23 @@ void tst_Server::loader_data()
     QTest::addColumn<bool>("ipok");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("link");
-    QTest::newRow("answers") << "127.0.0.1" << QStringList{} << true << "127.0.0.1" << "http://127.0.0.1/quillet.tar.gz";
+    QTest::newRow("answers") << "127.0.0.1" << QStringList{} << true << "127.0.0.1"
+                             << "http://127.0.0.1/quillet.tar.gz";
     QTest::newRow("error-page-falls-back")
-        << "127.0.0.1" << QStringList{"http 350 404", "httpfile ip.txt 127.0.0.1:4000\\n"} << true << "127.0.0.1"
+        << "127.0.0.1" << QStringList{"http 350 404", "httpfile ip.txt 127.0.0.1:4000\\n"} << true
+        << "127.0.0.1"
         << "http://127.0.0.1/quillet.tar.gz";
-    QTest::newRow("javascript-link") << "127.0.0.1" << QStringList{"httpfile downloadlink.txt javascript:alert(1)"}
-                                     << true << "127.0.0.1" << "";
+    QTest::newRow("javascript-link") << "127.0.0.1"
+                                     << QStringList{"httpfile downloadlink.txt javascript:alert(1)"} << true
+                                     << "127.0.0.1"
+                                     << "";
     QTest::newRow("bad-address") << "127.0.0.1" << QStringList{"httpfile ip.txt <html>:80"} << false << ""
                                  << "http://127.0.0.1/quillet.tar.gz";
-    QTest::newRow("no-probe-answers") << "10.250.0.9" << QStringList{} << false << "" << "";
-    QTest::newRow("silent-product-site") << "127.0.0.1" << QStringList{"http 350 silent"} << true << "127.0.0.1"
-                                         << "http://127.0.0.1/quillet.tar.gz";
+    QTest::newRow("no-probe-answers") << "10.250.0.9" << QStringList{} << false << ""
+                                      << "";
+    QTest::newRow("silent-product-site")
+        << "127.0.0.1" << QStringList{"http 350 silent"} << true << "127.0.0.1"
+        << "http://127.0.0.1/quillet.tar.gz";
 }
 
 void tst_Server::loader()

@@ -150,13 +150,13 @@ void tst_ServerFaults::quitMidRun()
 void tst_ServerFaults::faults_data()
 {
     ServerFixture::addTalkFaultRows();
-    QTest::newRow("closed-while-idle") << QStringList{} << QStringList{"deleteallnotes"} << 0
-                                       << QStringList{"deleteallnotes"};
+    QTest::newRow("closed-while-idle")
+        << QStringList{} << QStringList{"deleteallnotes"} << 0 << QStringList{"deleteallnotes"};
     // A count that is no number reads as 0: the fetch ends at once instead of waiting its limit.
-    QTest::newRow("count-not-a-number") << QStringList{"reply getnotes abc"} << QStringList{"getnotes"} << 0
-                                        << QStringList{"getnotes"};
-    QTest::newRow("100000-frames-in-one-write") << QStringList{"flood 100000"} << QStringList{"deleteallnotes"} << 0
-                                                << QStringList{"deleteallnotes"};
+    QTest::newRow("count-not-a-number")
+        << QStringList{"reply getnotes abc"} << QStringList{"getnotes"} << 0 << QStringList{"getnotes"};
+    QTest::newRow("100000-frames-in-one-write")
+        << QStringList{"flood 100000"} << QStringList{"deleteallnotes"} << 0 << QStringList{"deleteallnotes"};
 }
 
 void tst_ServerFaults::faults()
@@ -184,8 +184,8 @@ void tst_ServerFaults::idleWait_data()
     QTest::addColumn<QString>("done"); // the server's event when its talk has ended
     QTest::newRow("drip-ends-the-wait") << QStringList{"interval 100", "drip deleteallnotes"} << "drip";
     // (The client closes before the server's 20 greetings are out: the server logs the close.)
-    QTest::newRow("greetings-do-not-keep-it-open") << QStringList{"interval 200", "chatter deleteallnotes 20"}
-                                                   << "close";
+    QTest::newRow("greetings-do-not-keep-it-open")
+        << QStringList{"interval 200", "chatter deleteallnotes 20"} << "close";
 }
 
 void tst_ServerFaults::idleWait()
@@ -249,8 +249,10 @@ void tst_ServerFaults::scenarios()
     QFETCH(int, tick);
     QFETCH(int, idleTick);
     QJsonArray notes;
-    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
-    notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
+    notes.append(
+        serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
+    notes.append(
+        serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("scenario.json"), notes),
                        QStringLiteral("--scenario"),
                        QStringLiteral(QUILLET_TESTSERVER_SCENARIOS "/") + file});
@@ -260,8 +262,8 @@ void tst_ServerFaults::scenarios()
     // the slow talker opens a frame it never ends right after its answer, and the reply to a
     // restyled note's report would come inside it, never to be read (2003 on a loaded machine,
     // where the import came after the frame had begun).
-    gContacts::ContactsAdd(QStringLiteral("bob"), false, QStringLiteral("b"), {}, {}, {}, {}, {}, false, 0, true,
-                           true, {});
+    gContacts::ContactsAdd(QStringLiteral("bob"), false, QStringLiteral("b"), {}, {}, {}, {}, {}, false, 0,
+                           true, true, {});
     startClient(server.port());
     engine()->setTickMilliseconds(tick);
     engine()->setIdleTickMilliseconds(idleTick);
@@ -274,8 +276,7 @@ void tst_ServerFaults::scenarios()
         QVERIFY2(gServer::iServerError() == firstError,
                  qPrintable(QStringLiteral("code %1; server received: %2; log:\n%3")
                                 .arg(gServer::iServerError())
-                                .arg(server.receivedWords().join(QLatin1Char(' ')),
-                                     log.text().right(3000))));
+                                .arg(server.receivedWords().join(QLatin1Char(' ')), log.text().right(3000))));
     QTRY_COMPARE(zOrovGlobals::iNotes()->NoteArray.size(), firstNotes);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
@@ -286,10 +287,12 @@ void tst_ServerFaults::scenarios()
 void tst_ServerFaults::closeMidBatch()
 {
     QJsonArray notes;
-    notes.append(serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
-    notes.append(serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("half.json"), notes), QStringLiteral("--fault"),
-                       QStringLiteral("half getnotes")});
+    notes.append(
+        serverNote(QStringLiteral("000000000001"), QStringLiteral("bob"), b64(QStringLiteral("one"))));
+    notes.append(
+        serverNote(QStringLiteral("000000000002"), QStringLiteral("bob"), b64(QStringLiteral("two"))));
+    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("half.json"), notes),
+                       QStringLiteral("--fault"), QStringLiteral("half getnotes")});
     startStore();
     gPreferences::gPref().DeleteAfterLoad = true;
     startClient(server.port());
@@ -309,7 +312,8 @@ void tst_ServerFaults::closeMidBatch()
 void tst_ServerFaults::unwritableNotesFileKeepsTheServerCopy()
 {
     QJsonArray notes;
-    notes.append(serverNote(QStringLiteral("000000000003"), QStringLiteral("bob"), b64(QStringLiteral("three"))));
+    notes.append(
+        serverNote(QStringLiteral("000000000003"), QStringLiteral("bob"), b64(QStringLiteral("three"))));
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("unwritable.json"), notes)});
     startStore();
     gPreferences::gPref().DeleteAfterLoad = true;
@@ -330,7 +334,8 @@ void tst_ServerFaults::wrongKeyThenRightKey()
     cPreferences &prefs = gPreferences::gPref();
     prefs.Encrypt = true;
     prefs.EncryptKey = QStringLiteral("right");
-    const QString wire = gServer::iServerCryptEncode(QStringLiteral("the real text"), QStringLiteral("alice"));
+    const QString wire =
+        gServer::iServerCryptEncode(QStringLiteral("the real text"), QStringLiteral("alice"));
     QJsonArray notes;
     notes.append(serverNote(QStringLiteral("000000000005"), QStringLiteral("alice"), wire));
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("keys.json"), notes)});
@@ -341,7 +346,9 @@ void tst_ServerFaults::wrongKeyThenRightKey()
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gServer::iServerCheck();
     QVERIFY(finished.wait(30000));
-    const auto note = [] { return zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000005")); };
+    const auto note = [] {
+        return zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000005"));
+    };
     QVERIFY(note());
     QVERIFY(note()->Message.startsWith(QLatin1String("WARNING")));
     QVERIFY(!server.receivedWords().contains(QStringLiteral("deleteallloadednotes")));
@@ -370,8 +377,10 @@ void tst_ServerFaults::unaskedRefresh()
     engine()->stopRun({});
     QVERIFY(finished.size() == 1 || finished.wait(30000));
     QCOMPARE(gServer::iServerError(), 0);
-    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000007"))->Message, QStringLiteral("mine"));
-    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000008"))->Message, QStringLiteral("changed"));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000007"))->Message,
+             QStringLiteral("mine"));
+    QCOMPARE(zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000008"))->Message,
+             QStringLiteral("changed"));
 }
 
 void tst_ServerFaults::cancelAfterWrite()

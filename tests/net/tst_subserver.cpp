@@ -158,10 +158,11 @@ void tst_SubServer::queue_data()
     QTest::addColumn<QStringList>("queued");
     QTest::addColumn<int>("startup"); // 0: no start-up synchronisation, 1: synchronize, 2: and deleted too
     QTest::addColumn<bool>("quitAfter");
-    QTest::newRow("no-account-drops") << "" << false << QStringList{"putnote=x"} << QStringList() << 0 << false;
-    QTest::newRow("getnotes-kept-once-last") << "alice" << false
-                                             << QStringList{"getnotes=", "deletenote=A", "getnotes="}
-                                             << QStringList{"deletenote=A", "getnotes="} << 0 << false;
+    QTest::newRow("no-account-drops")
+        << "" << false << QStringList{"putnote=x"} << QStringList() << 0 << false;
+    QTest::newRow("getnotes-kept-once-last")
+        << "alice" << false << QStringList{"getnotes=", "deletenote=A", "getnotes="}
+        << QStringList{"deletenote=A", "getnotes="} << 0 << false;
     // A waiting fetch is kept, behind the new command.
     QTest::newRow("getnotes-stays-behind-put") << "alice" << false << QStringList{"getnotes=", "putnote=x"}
                                                << QStringList{"putnote=x", "getnotes="} << 0 << false;
@@ -170,10 +171,11 @@ void tst_SubServer::queue_data()
     QTest::newRow("start-up-synchronize-first") << "alice" << false << QStringList{"getnotes="}
                                                 << QStringList{"synchronize=", "getnotes="} << 1 << false;
     QTest::newRow("start-up-synchronize-deleted-too")
-        << "alice" << false << QStringList() << QStringList{"synchronize=", "synchronizedeleted="} << 2 << false;
+        << "alice" << false << QStringList() << QStringList{"synchronize=", "synchronizedeleted="} << 2
+        << false;
     QTest::newRow("start-up-without-account") << "" << false << QStringList() << QStringList() << 2 << false;
-    QTest::newRow("quit-without-run-keeps-entries") << "alice" << false << QStringList{"deletenote=A"}
-                                                    << QStringList{"deletenote=A"} << 0 << true;
+    QTest::newRow("quit-without-run-keeps-entries")
+        << "alice" << false << QStringList{"deletenote=A"} << QStringList{"deletenote=A"} << 0 << true;
 }
 
 void tst_SubServer::queue()
@@ -192,7 +194,8 @@ void tst_SubServer::queue()
     gQLSSServer::gQLSServerInit();
     gQLSSServer::gQLSServerSetRegistering(registering);
     for (const QString &put : puts)
-        gQLSSServer::gQLSServerCommandPut(put.section(QLatin1Char('='), 0, 0), put.section(QLatin1Char('='), 1));
+        gQLSSServer::gQLSServerCommandPut(put.section(QLatin1Char('='), 0, 0),
+                                          put.section(QLatin1Char('='), 1));
     if (quitAfter) {
         gQLSSServer::gQLSServerSetError(2003);
         gQLSSServer::gQLSServerQuit(); // before the armed run's turn: no run was active
@@ -235,7 +238,8 @@ void tst_SubServer::wire()
     const QList<QJsonObject> logins = server.events(QStringLiteral("login"));
     QCOMPARE(logins.first().value(QStringLiteral("fields")).toInt(), 6);
     QCOMPARE(logins.first().value(QStringLiteral("password")).toString(), QStringLiteral("wrongpw"));
-    QCOMPARE(logins.first().value(QStringLiteral("offset")).toString(), QString::number(engine()->secondsFromGMT()));
+    QCOMPARE(logins.first().value(QStringLiteral("offset")).toString(),
+             QString::number(engine()->secondsFromGMT()));
     QCOMPARE(gQLSSServer::gQLSServerError(), 1113);
 
     gPreferences::gPref().SubServerPassword = QStringLiteral("alicepw");
@@ -276,7 +280,8 @@ void tst_SubServer::roundTrip()
         file.write(R"({"accounts":[{"id":"1","user":"alice","password":"alicepw","credits":0,"notes":[]}],)"
                    R"("vouchers":{},"next":1})");
     }
-    TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"), state});
+    TestServer server(
+        {QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"), state});
     startStore();
     foundAt(server.port());
     cPreferences &prefs = gPreferences::gPref();
@@ -290,8 +295,9 @@ void tst_SubServer::roundTrip()
     QCOMPARE(wire.endsWith(QLatin1String("<ENCRYPTED>"), Qt::CaseInsensitive), encrypted);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     const qint64 ticket = gQLSSServer::gQLSServerCommandPut(
-        QStringLiteral("putnote"),
-        QStringList{"alice", wire, "Default", "Default", zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}.join(kSep));
+        QStringLiteral("putnote"), QStringList{"alice", wire, "Default", "Default",
+                                               zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}
+                                       .join(kSep));
     QVERIFY(ticket != 0);
     QVERIFY(finished.wait(30000));
     QCOMPARE(gQLSSServer::gQLSServerError(), 0);
@@ -335,9 +341,15 @@ void tst_SubServer::dialogTitle_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pending");
     QTest::addColumn<QString>("title");
-    QTest::newRow("no-server-name") << "" << "" << ": Server connection error";
-    QTest::newRow("named") << "Office" << "" << "Office: Server connection error";
-    QTest::newRow("signup-text-wins") << "Office" << "Name taken" << "Signup error";
+    QTest::newRow("no-server-name") << ""
+                                    << ""
+                                    << ": Server connection error";
+    QTest::newRow("named") << "Office"
+                           << ""
+                           << "Office: Server connection error";
+    QTest::newRow("signup-text-wins") << "Office"
+                                      << "Name taken"
+                                      << "Signup error";
 }
 
 void tst_SubServer::dialogTitle()
@@ -369,21 +381,21 @@ void tst_SubServer::discovery_data()
     QTest::newRow("found") << "office" << QStringList{"r Office;h;Y 10.0.0.1 4000"} << "10.0.0.1" << 4000
                            << QStringList{"Office"} << 0;
     QTest::newRow("one-name-two-addresses-earliest-wins")
-        << "Office" << QStringList{"r Office;a;Y 10.0.0.1 4000", "r Office;b;Y 10.0.0.2 5000"} << "10.0.0.1" << 4000
-        << QStringList{"Office", "Office"} << 1;
-    QTest::newRow("two-ports-one-host") << "Second"
-                                        << QStringList{"r First;h;Y 10.0.0.1 4000", "r Second;h2;Y 10.0.0.1 4002"}
-                                        << "10.0.0.1" << 4002 << QStringList{"Second", "First"} << 0;
-    QTest::newRow("same-address-and-port-once") << "Office"
-                                                << QStringList{"r Office;h;Y 10.0.0.1 4000", "r Other;h;Y 10.0.0.1 4000"}
-                                                << "10.0.0.1" << 4000 << QStringList{"Office"} << 0;
+        << "Office" << QStringList{"r Office;a;Y 10.0.0.1 4000", "r Office;b;Y 10.0.0.2 5000"} << "10.0.0.1"
+        << 4000 << QStringList{"Office", "Office"} << 1;
+    QTest::newRow("two-ports-one-host")
+        << "Second" << QStringList{"r First;h;Y 10.0.0.1 4000", "r Second;h2;Y 10.0.0.1 4002"} << "10.0.0.1"
+        << 4002 << QStringList{"Second", "First"} << 0;
+    QTest::newRow("same-address-and-port-once")
+        << "Office" << QStringList{"r Office;h;Y 10.0.0.1 4000", "r Other;h;Y 10.0.0.1 4000"} << "10.0.0.1"
+        << 4000 << QStringList{"Office"} << 0;
     QTest::newRow("loss-removes-only-its-own")
         << "Office" << QStringList{"r Office;h;Y 10.0.0.1 4000", "r Other;h;Y 10.0.0.2 4000", "l Other;h;Y"}
         << "10.0.0.1" << 4000 << QStringList{"Office"} << 0;
-    QTest::newRow("bar-in-a-name-shifts-nothing") << "A|B" << QStringList{"r A|B;h;Y 10.0.0.3 4100"} << "10.0.0.3"
-                                                  << 4100 << QStringList{"A|B"} << 0;
-    QTest::newRow("any-address-refused") << "Office" << QStringList{"r Office;h;Y 0.0.0.0 4000"} << "0.0.0.0"
-                                         << 12330 << QStringList() << -1;
+    QTest::newRow("bar-in-a-name-shifts-nothing")
+        << "A|B" << QStringList{"r A|B;h;Y 10.0.0.3 4100"} << "10.0.0.3" << 4100 << QStringList{"A|B"} << 0;
+    QTest::newRow("any-address-refused")
+        << "Office" << QStringList{"r Office;h;Y 0.0.0.0 4000"} << "0.0.0.0" << 12330 << QStringList() << -1;
 }
 
 void tst_SubServer::discovery()
@@ -424,16 +436,16 @@ void tst_SubServer::userList_data()
     QTest::newRow("end-mark-alone") << QByteArrayList{"\x01"} << false << QStringList() << true;
     QTest::newRow("mark-in-last-chunk") << QByteArrayList{"Ann Lee,ann\rBo", "b,bob\r\x01"} << false
                                         << QStringList{"Ann Lee,ann", "Bob,bob"} << true;
-    QTest::newRow("crlf-never-completes") << QByteArrayList{"Ann,ann\r\n\x01"} << true << QStringList{"Ann,ann"}
-                                          << false;
-    QTest::newRow("empty-display-name-kept") << QByteArrayList{",carl\r\x01"} << false << QStringList{",carl"}
-                                             << true;
-    QTest::newRow("utf8-name") << QByteArrayList{"J\xc3\xbcrgen,jj\r\x01"} << false << QStringList{"J\u00fcrgen,jj"}
-                               << true;
-    QTest::newRow("silent-closed-at-limit") << QByteArrayList{"Ann,ann\r"} << false << QStringList{"Ann,ann"}
-                                            << false;
-    QTest::newRow("over-4-MiB-closed") << QByteArrayList{QByteArray(5 * 1024 * 1024, 'u')} << false << QStringList()
-                                       << false;
+    QTest::newRow("crlf-never-completes")
+        << QByteArrayList{"Ann,ann\r\n\x01"} << true << QStringList{"Ann,ann"} << false;
+    QTest::newRow("empty-display-name-kept")
+        << QByteArrayList{",carl\r\x01"} << false << QStringList{",carl"} << true;
+    QTest::newRow("utf8-name") << QByteArrayList{"J\xc3\xbcrgen,jj\r\x01"} << false
+                               << QStringList{"J\u00fcrgen,jj"} << true;
+    QTest::newRow("silent-closed-at-limit")
+        << QByteArrayList{"Ann,ann\r"} << false << QStringList{"Ann,ann"} << false;
+    QTest::newRow("over-4-MiB-closed")
+        << QByteArrayList{QByteArray(5 * 1024 * 1024, 'u')} << false << QStringList() << false;
 }
 
 void tst_SubServer::userList()
@@ -473,10 +485,11 @@ void tst_SubServer::announcedOnTheNetwork()
 {
     if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
         QSKIP("needs the private test network with its avahi-daemon");
-    auto first = std::make_unique<TestServer>(QStringList{QStringLiteral("--subserver"), QStringLiteral("One")});
+    auto first =
+        std::make_unique<TestServer>(QStringList{QStringLiteral("--subserver"), QStringLiteral("One")});
     TestServer second({QStringLiteral("--subserver"), QStringLiteral("Two")});
-    QTRY_VERIFY_WITH_TIMEOUT(!first->events(QStringLiteral("announced")).isEmpty()
-                                 && !second.events(QStringLiteral("announced")).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!first->events(QStringLiteral("announced")).isEmpty() &&
+                                 !second.events(QStringLiteral("announced")).isEmpty(),
                              15000);
     gQLSS::gQLSSBrowse();
     QList<int> expected{first->port(), second.port()};
@@ -487,7 +500,8 @@ void tst_SubServer::announcedOnTheNetwork()
     const auto ownEntries = [&own] {
         QList<gQLSS::Entry> found;
         for (const gQLSS::Entry &entry : gQLSS::gQLSSList())
-            if (own.contains(entry.port) && (entry.name == QLatin1String("One") || entry.name == QLatin1String("Two")))
+            if (own.contains(entry.port) &&
+                (entry.name == QLatin1String("One") || entry.name == QLatin1String("Two")))
                 found << entry;
         return found;
     };
@@ -565,7 +579,8 @@ void tst_SubServer::syncNote()
     zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("held text"), QString(), QString());
     const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->NoteArray.constFirst();
     note->Origin = origin;
-    const QString checksum = sameChecksum ? zOrovGlobals::zOrovCRCGet(note->ID) : QStringLiteral("000000000000001");
+    const QString checksum =
+        sameChecksum ? zOrovGlobals::zOrovCRCGet(note->ID) : QStringLiteral("000000000000001");
     engine()->iServerSyncNote(QStringList{note->ID, checksum, "Sky", "Work"}.join(kSep));
     QCOMPARE(gQLSSServer::gQLSServerStackCommand().contains(QStringLiteral("refreshnote")), refreshAsked);
     QCOMPARE(note->Category == QLatin1String("Work"), themeTaken);
@@ -577,9 +592,12 @@ void tst_SubServer::refreshTime_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("gmt");
     QTest::addColumn<QString>("local");
-    QTest::newRow("fixed-offset") << QByteArray("Etc/GMT-1") << "2009-03-01 12:00:00" << "2009-03-01 13:00:00";
-    QTest::newRow("berlin-summer") << QByteArray("Europe/Berlin") << "2009-07-01 10:00:00" << "2009-07-01 12:00:00";
-    QTest::newRow("berlin-winter") << QByteArray("Europe/Berlin") << "2009-01-15 10:00:00" << "2009-01-15 11:00:00";
+    QTest::newRow("fixed-offset") << QByteArray("Etc/GMT-1") << "2009-03-01 12:00:00"
+                                  << "2009-03-01 13:00:00";
+    QTest::newRow("berlin-summer") << QByteArray("Europe/Berlin") << "2009-07-01 10:00:00"
+                                   << "2009-07-01 12:00:00";
+    QTest::newRow("berlin-winter") << QByteArray("Europe/Berlin") << "2009-01-15 10:00:00"
+                                   << "2009-01-15 11:00:00";
     QTest::newRow("zero-date-unchanged") << QByteArray("Europe/Berlin") << "0000-00-00 00:00:00"
                                          << "0000-00-00 00:00:00";
 }
@@ -655,24 +673,37 @@ void tst_SubServer::import_data()
     const QString fixed = id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Default");
     // The own name here is the sub-server account's: its notes keep their theme; the online
     // account's name is a new sender's, which gets the defaults.
-    QTest::newRow("own-sub-server-name-keeps-theme") << "alice" << "" << false << "Yellow" << "new" << true
-                                                     << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default")
-                                                     << "Yellow.x" << false;
-    QTest::newRow("online-name-is-a-new-sender") << "alice-online" << "" << false << "Default" << "new" << true << fixed
-                                                 << "Yellow.x" << false;
+    QTest::newRow("own-sub-server-name-keeps-theme")
+        << "alice"
+        << "" << false << "Yellow"
+        << "new" << true << id + kSep + QStringLiteral("Yellow") + kSep + QStringLiteral("Default")
+        << "Yellow.x" << false;
+    QTest::newRow("online-name-is-a-new-sender") << "alice-online"
+                                                 << "" << false << "Default"
+                                                 << "new" << true << fixed << "Yellow.x" << false;
     QTest::newRow("contact-accepts-category-not-theme")
-        << "dave" << "" << false << "Default" << "new" << true
-        << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work") << "Yellow.x" << false;
-    QTest::newRow("blacklisted") << "mallory" << "" << true << "" << "" << false << "" << "Yellow.x" << false;
-    QTest::newRow("held-L-replaced") << "carol" << "L" << false << "Default" << "new" << true << fixed << "Yellow.x"
-                                     << false;
+        << "dave"
+        << "" << false << "Default"
+        << "new" << true << id + kSep + QStringLiteral("Default") + kSep + QStringLiteral("Work")
+        << "Yellow.x" << false;
+    QTest::newRow("blacklisted") << "mallory"
+                                 << "" << true << ""
+                                 << "" << false << ""
+                                 << "Yellow.x" << false;
+    QTest::newRow("held-L-replaced") << "carol"
+                                     << "L" << false << "Default"
+                                     << "new" << true << fixed << "Yellow.x" << false;
     // Both servers number from 1: a note of another origin under the identifier stays beside the new one.
-    QTest::newRow("held-S-kept-beside") << "carol" << "S" << false << "Default" << "new" << true << fixed << "Yellow.x"
-                                        << false;
-    QTest::newRow("held-H-kept-beside") << "carol" << "H" << false << "Default" << "new" << true << fixed << "Yellow.x"
-                                        << false;
+    QTest::newRow("held-S-kept-beside") << "carol"
+                                        << "S" << false << "Default"
+                                        << "new" << true << fixed << "Yellow.x" << false;
+    QTest::newRow("held-H-kept-beside") << "carol"
+                                        << "H" << false << "Default"
+                                        << "new" << true << fixed << "Yellow.x" << false;
     // A theme that comes packed is stored under the sender's name, whatever name it was sent under.
-    QTest::newRow("packed-theme-takes-sender-name") << "u42" << "" << false << "Aqua.u42" << "new" << true << ""
+    QTest::newRow("packed-theme-takes-sender-name") << "u42"
+                                                    << "" << false << "Aqua.u42"
+                                                    << "new" << true << ""
                                                     << "Aqua.u17" << true;
 }
 
@@ -696,22 +727,25 @@ void tst_SubServer::import()
         gTheme::ThemeInit();
     const QString packedTheme = packed ? gTheme::ThemePack(QStringLiteral("Ocean")) : QString();
     QVERIFY(!packed || !packedTheme.isEmpty());
-    startStore(heldOrigin.isEmpty() ? QByteArray()
-                                    : "<note id=\"" + id.toLatin1() + "\" from=\"bob\" origin=\"" + heldOrigin.toLatin1()
-                                          + "\" message=\"" + QByteArray("old").toBase64()
-                                          + "\" category=\"Default\" theme=\"Default\"/>");
+    startStore(heldOrigin.isEmpty()
+                   ? QByteArray()
+                   : "<note id=\"" + id.toLatin1() + "\" from=\"bob\" origin=\"" + heldOrigin.toLatin1() +
+                         "\" message=\"" + QByteArray("old").toBase64() +
+                         "\" category=\"Default\" theme=\"Default\"/>");
     if (blacklisted)
-        gContacts::ContactsAdd(QStringLiteral("mallory"), true, QStringLiteral("m"), {}, {}, {}, {}, {}, false, 0,
-                               false, false, {});
-    gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {}, QStringLiteral("Default"),
-                           {}, false, 0, true, false, {});
+        gContacts::ContactsAdd(QStringLiteral("mallory"), true, QStringLiteral("m"), {}, {}, {}, {}, {},
+                               false, 0, false, false, {});
+    gContacts::ContactsAdd(QStringLiteral("dave"), false, QStringLiteral("d"), {}, {}, {},
+                           QStringLiteral("Default"), {}, false, 0, true, false, {});
     gContacts::ContactsAdd(QStringLiteral("u42"), false, QStringLiteral("u42"), {}, {}, {}, {}, {}, false, 0,
                            true, true, {});
     gQLSSServer::gQLSServerInit();
     gQLSSServer::gQLSServerQuit(); // puts wait without a run
-    const QString record = QStringList{id, from, QString(), QStringLiteral("2024-01-01 10:00:00"), QString(),
-                                       QString::fromLatin1(QByteArray("new").toBase64()), sentTheme,
-                                       QStringLiteral("Work"), packedTheme, QString()}
+    const QString record = QStringList{id,          from,
+                                       QString(),   QStringLiteral("2024-01-01 10:00:00"),
+                                       QString(),   QString::fromLatin1(QByteArray("new").toBase64()),
+                                       sentTheme,   QStringLiteral("Work"),
+                                       packedTheme, QString()}
                                .join(kSep);
     QCOMPARE(engine()->iServerOpenWindow(record), imported || blacklisted);
     QCOMPARE(gQLSSServer::gQLSServerStackCommandValue().value(0), restyle);
@@ -751,7 +785,8 @@ void tst_SubServer::twoServersNumberAlike()
         const QString bob = QStringLiteral("bob");
         return ServerFixture::writeState(
             name, QJsonArray{ServerFixture::serverNote(one, bob, ServerFixture::b64(first)),
-                             ServerFixture::serverNote(three, bob, ServerFixture::b64(QStringLiteral("online three")))});
+                             ServerFixture::serverNote(three, bob,
+                                                       ServerFixture::b64(QStringLiteral("online three")))});
     };
     const auto subState = [&](const QString &first) {
         const auto note = [](const QString &id, const QString &text) {
@@ -772,7 +807,8 @@ void tst_SubServer::twoServersNumberAlike()
         return note ? note->Message : QStringLiteral("(none)");
     };
     {
-        TestServer online({QStringLiteral("--state"), onlineState(QStringLiteral("online.json"), QStringLiteral("online one"))});
+        TestServer online({QStringLiteral("--state"),
+                           onlineState(QStringLiteral("online.json"), QStringLiteral("online one"))});
         TestServer sub({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
                         subState(QStringLiteral("sub one"))});
         ServerFixture::useServerAt(online.port());
@@ -797,7 +833,8 @@ void tst_SubServer::twoServersNumberAlike()
         QCOMPARE(held, QStringList{QString()});
     }
     // Each server changed its note 1; a synchronisation with each brings only that server's change.
-    TestServer online({QStringLiteral("--state"), onlineState(QStringLiteral("online2.json"), QStringLiteral("online one, changed"))});
+    TestServer online({QStringLiteral("--state"),
+                       onlineState(QStringLiteral("online2.json"), QStringLiteral("online one, changed"))});
     ServerFixture::useServerAt(online.port());
     gServer::iServerInit();
     gServer::iServerSynchronize();
@@ -823,8 +860,8 @@ QString tst_SubServer::writeState(const QString &notes)
     const QString state = home().path() + QStringLiteral("/subserver-state.json");
     QFile file(state);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write((R"({"accounts":[{"id":"1","user":"alice","password":"alicepw","credits":0,"notes":)" + notes
-                + R"(}],"vouchers":{},"next":1})")
+    file.write((R"({"accounts":[{"id":"1","user":"alice","password":"alicepw","credits":0,"notes":)" + notes +
+                R"(}],"vouchers":{},"next":1})")
                    .toUtf8());
     return state;
 }
@@ -868,8 +905,8 @@ void tst_SubServer::closeMidBatch()
             .arg(id, QString::fromLatin1(text.toUtf8().toBase64()));
     };
     TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
-                       writeState("[" + note(QStringLiteral("000000000001"), QStringLiteral("one")) + ","
-                                  + note(QStringLiteral("000000000002"), QStringLiteral("two")) + "]"),
+                       writeState("[" + note(QStringLiteral("000000000001"), QStringLiteral("one")) + "," +
+                                  note(QStringLiteral("000000000002"), QStringLiteral("two")) + "]"),
                        QStringLiteral("--fault"), QStringLiteral("half getnotes")});
     startStore();
     gPreferences::gPref().DeleteAfterLoad = true;
@@ -909,7 +946,8 @@ void tst_SubServer::batchOpensInPlace()
     QStringList ids;
     for (int i = 0; i < count; ++i) {
         ids << QStringLiteral("0%1").arg(count - i, 11, 10, QLatin1Char('0')); // sent last number first
-        notes.append(ServerFixture::serverNote(ids.last(), QStringLiteral("bob"), ServerFixture::b64(QString::number(i))));
+        notes.append(ServerFixture::serverNote(ids.last(), QStringLiteral("bob"),
+                                               ServerFixture::b64(QString::number(i))));
     }
     TestServer server({QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"),
                        writeState(QString::fromUtf8(QJsonDocument(notes).toJson(QJsonDocument::Compact)))});
@@ -1002,7 +1040,8 @@ void tst_SubServer::putAfterSignUp()
     QVERIFY(later != cServerEngine::kNotQueued);
     QCOMPARE(answers, (QList<std::pair<qint64, bool>>{{signUpTicket, true}, {later, true}}));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "deleteallnotes"}), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.receivedWords(), (QStringList{"register", "login", "deleteallnotes"}),
+                              20000);
     QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
     disconnect(client, &cServerEngine::commandFinished, this, nullptr);
 }
@@ -1015,13 +1054,18 @@ void tst_SubServer::putAtRunEnd_data()
     QTest::addColumn<int>("noteCode"); // 0: the server's yes
     QTest::addColumn<QByteArrayList>("words");
     const QByteArrayList sent{"register", "login", "deleteallnotes"};
-    QTest::newRow("answered-peer-stays") << "reply" << "answer" << true << 0 << sent;
-    QTest::newRow("answered-peer-closes") << "reply-close" << "answer" << true << 0 << sent;
-    QTest::newRow("unanswered-peer-closed") << "close" << "answer" << false << 0 << sent;
-    QTest::newRow("run-ended-peer-closed") << "reply-close" << "run-finished" << true << 0 << sent;
+    QTest::newRow("answered-peer-stays") << "reply"
+                                         << "answer" << true << 0 << sent;
+    QTest::newRow("answered-peer-closes") << "reply-close"
+                                          << "answer" << true << 0 << sent;
+    QTest::newRow("unanswered-peer-closed") << "close"
+                                            << "answer" << false << 0 << sent;
+    QTest::newRow("run-ended-peer-closed") << "reply-close"
+                                           << "run-finished" << true << 0 << sent;
     // No server reached: a run for the note would fail alike, so the note has that answer at once
     // (it and the sign-up stay queued for a later run, as every command of a run that found no server does).
-    QTest::newRow("no-server-answered-alike") << "none" << "answer" << false << 2001 << QByteArrayList();
+    QTest::newRow("no-server-answered-alike") << "none"
+                                              << "answer" << false << 2001 << QByteArrayList();
 }
 
 // A command put while a sign-up's run ends (the peer still there or gone, the run still answering what
@@ -1075,8 +1119,8 @@ void tst_SubServer::putAtRunEnd()
     });
     const auto stopListening = qScopeGuard([&] { disconnect(client, nullptr, this, nullptr); });
     client->setRegistering(true);
-    signUpTicket =
-        client->put(QStringLiteral("register"), QStringList{"carl", "carlpw", "Carl", "carl@example.org"}.join(kSep));
+    signUpTicket = client->put(QStringLiteral("register"),
+                               QStringList{"carl", "carlpw", "Carl", "carl@example.org"}.join(kSep));
     QVERIFY(signUpTicket != cServerEngine::kNotQueued);
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 30000);
     QVERIFY(note != cServerEngine::kNotQueued);
@@ -1098,8 +1142,8 @@ void tst_SubServer::putAtRunEnd()
 
 void tst_SubServer::slowAndFloodingPeers_data()
 {
-    QTest::addColumn<int>("hellos"); // greeting frames in the first write
-    QTest::addColumn<bool>("trickle"); // after the reply, a frame that grows by a byte every 500 ms
+    QTest::addColumn<int>("hellos");    // greeting frames in the first write
+    QTest::addColumn<bool>("trickle");  // after the reply, a frame that grows by a byte every 500 ms
     QTest::addColumn<double>("tickMs"); // the flood's login must not time out while its greetings are cut
     QTest::newRow("byte-every-500-ms") << 1 << true << 4.0;
     // (The flood's run is stopped once answered: a long tick costs no idle wait.)
@@ -1145,24 +1189,24 @@ void tst_SubServer::slowAndFloodingPeers()
 
 void tst_SubServer::runs_data()
 {
-    QTest::addColumn<QString>("peer");        // how the peer answers; "none": no sub-server found
+    QTest::addColumn<QString>("peer");         // how the peer answers; "none": no sub-server found
     QTest::addColumn<QStringList>("commands"); // put together, before the run starts
     QTest::addColumn<int>("error");
     QTest::addColumn<QByteArrayList>("words"); // what the peer received
     QTest::addColumn<QList<bool>>("outcomes"); // each ticket's answer, in put order
     QTest::addColumn<bool>("queueKept");
-    QTest::newRow("no-sub-server-found") << "none" << QStringList{"deleteallnotes"} << 2001 << QByteArrayList()
-                                         << QList<bool>{false} << true;
+    QTest::newRow("no-sub-server-found")
+        << "none" << QStringList{"deleteallnotes"} << 2001 << QByteArrayList() << QList<bool>{false} << true;
     QTest::newRow("closed-port") << "closed" << QStringList{"deleteallnotes"} << 2001 << QByteArrayList()
                                  << QList<bool>{false} << true;
-    QTest::newRow("silent-login") << "silent" << QStringList{"deleteallnotes"} << 2004 << QByteArrayList{"login"}
-                                  << QList<bool>{false} << true;
-    QTest::newRow("login-reply-in-capitals") << "capitals" << QStringList{"deleteallnotes"} << 0
-                                             << QByteArrayList{"login", "deleteallnotes"} << QList<bool>{true}
-                                             << false;
+    QTest::newRow("silent-login") << "silent" << QStringList{"deleteallnotes"} << 2004
+                                  << QByteArrayList{"login"} << QList<bool>{false} << true;
+    QTest::newRow("login-reply-in-capitals")
+        << "capitals" << QStringList{"deleteallnotes"} << 0 << QByteArrayList{"login", "deleteallnotes"}
+        << QList<bool>{true} << false;
     QTest::newRow("login-reply-of-the-online-version-ignored")
-        << "online-version" << QStringList{"deleteallnotes"} << 2004 << QByteArrayList{"login"} << QList<bool>{false}
-        << true;
+        << "online-version" << QStringList{"deleteallnotes"} << 2004 << QByteArrayList{"login"}
+        << QList<bool>{false} << true;
     QTest::newRow("three-entries-one-connection")
         << "ok" << QStringList{"deleteallnotes", "deleteallloadednotes", "deletenote"} << 0
         << QByteArrayList{"login", "deleteallnotes", "deleteallloadednotes", "deletenote"}
@@ -1170,11 +1214,12 @@ void tst_SubServer::runs_data()
     QTest::newRow("putnote-refused-after-an-ok-one")
         << "second-put-refused" << QStringList{"putnote", "putnote"} << 0
         << QByteArrayList{"login", "putnote", "putnote"} << QList<bool>{true, false} << false;
-    QTest::newRow("closed-while-idle") << "close-after-reply" << QStringList{"deleteallnotes"} << 0
-                                       << QByteArrayList{"login", "deleteallnotes"} << QList<bool>{true} << false;
-    QTest::newRow("reply-frame-over-4-MiB") << "huge-reply" << QStringList{"deleteallnotes"} << 2002
-                                            << QByteArrayList{"login", "deleteallnotes"} << QList<bool>{false}
-                                            << false;
+    QTest::newRow("closed-while-idle")
+        << "close-after-reply" << QStringList{"deleteallnotes"} << 0
+        << QByteArrayList{"login", "deleteallnotes"} << QList<bool>{true} << false;
+    QTest::newRow("reply-frame-over-4-MiB")
+        << "huge-reply" << QStringList{"deleteallnotes"} << 2002 << QByteArrayList{"login", "deleteallnotes"}
+        << QList<bool>{false} << false;
 }
 
 // One run against a peer that answers in its way: the run's code, what went out on its one
@@ -1205,7 +1250,8 @@ void tst_SubServer::runs()
             socket->write(QByteArray(1, '\x02') + key + '=' + QByteArray(5 * 1024 * 1024, 'x'));
             return;
         }
-        const bool refuse = peer == QLatin1String("second-put-refused") && key == "putnote:3.1" && ++puts == 2;
+        const bool refuse =
+            peer == QLatin1String("second-put-refused") && key == "putnote:3.1" && ++puts == 2;
         socket->write(ScriptedPeer::frame(key + (refuse ? "=no" : "=ok")));
         if (peer == QLatin1String("close-after-reply"))
             socket->disconnectFromHost();
@@ -1225,12 +1271,12 @@ void tst_SubServer::runs()
     QHash<qint64, bool> answers;
     connect(engine(), &cServerEngine::commandFinished, this,
             [&answers](qint64 ticket, bool ok, int) { answers.insert(ticket, ok); });
-    const auto forget = qScopeGuard([this] { disconnect(engine(), &cServerEngine::commandFinished, this, nullptr); });
+    const auto forget =
+        qScopeGuard([this] { disconnect(engine(), &cServerEngine::commandFinished, this, nullptr); });
     QList<qint64> tickets;
     for (const QString &command : commands)
-        tickets << gQLSSServer::gQLSServerCommandPut(command, command == QLatin1String("deletenote")
-                                                                  ? QStringLiteral("000000000001")
-                                                                  : QString());
+        tickets << gQLSSServer::gQLSServerCommandPut(
+            command, command == QLatin1String("deletenote") ? QStringLiteral("000000000001") : QString());
     QVERIFY(finished.wait(30000));
     QCOMPARE(gQLSSServer::gQLSServerError(), error);
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), tickets.size(), 20000);
@@ -1250,7 +1296,9 @@ void tst_SubServer::getNotesRequest_data()
     QTest::addColumn<QString>("again");
     QTest::addColumn<QString>("payload");
     // Only server-numbered notes (identifiers beginning with "0") are named, without leading zeros.
-    QTest::newRow("not-again-names-held") << "n" << QStringLiteral("getnotes:3.1=alice\x04n\x04" "12.77");
+    QTest::newRow("not-again-names-held") << "n"
+                                          << QStringLiteral("getnotes:3.1=alice\x04n\x04"
+                                                            "12.77");
     QTest::newRow("all-again-ends-with-separator") << "Y" << QStringLiteral("getnotes:3.1=alice\x04Y\x04");
 }
 
@@ -1258,8 +1306,9 @@ void tst_SubServer::getNotesRequest()
 {
     QFETCH(QString, again);
     QFETCH(QString, payload);
-    startStore("<note id=\"000000000012\" origin=\"L\" message=\"\"/><note id=\"H123\" origin=\"H\" message=\"\"/>"
-               "<note id=\"000000000077\" origin=\"L\" message=\"\"/>");
+    startStore(
+        "<note id=\"000000000012\" origin=\"L\" message=\"\"/><note id=\"H123\" origin=\"H\" message=\"\"/>"
+        "<note id=\"000000000077\" origin=\"L\" message=\"\"/>");
     gPreferences::gPrefSetAllNotesAgain(again);
     QCOMPARE(QString::fromUtf8(engine()->requestPayload(QStringLiteral("getnotes"), QString())), payload);
 }
@@ -1283,7 +1332,8 @@ void tst_SubServer::getNotesCreateFolds()
             caller.stop();
     });
     caller.start();
-    QTRY_COMPARE_WITH_TIMEOUT(gQLSSServer::gQLSServerStackCommand(), QStringList{QStringLiteral("getnotes")}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(gQLSSServer::gQLSServerStackCommand(), QStringList{QStringLiteral("getnotes")},
+                              20000);
     // A coarse timer may fire up to 5 % early; counted from the first call it would be 200 ms short.
     QVERIFY2(sinceLast.elapsed() >= kDelay * 95 / 100, qPrintable(QString::number(sinceLast.elapsed())));
     QCOMPARE(calls, 3);

@@ -80,7 +80,6 @@ int grey(const QImage &mask, int x, int y)
     return qRed(mask.pixel(x, y));
 }
 
-
 } // namespace
 
 class tst_NoteFaces : public QObject
@@ -216,7 +215,8 @@ void tst_NoteFaces::headerRows_data()
     QTest::newRow("no-header") << QStringLiteral("none") << 11 << QList<int>{-1, -1, -1, -1, 19, 10};
     QTest::newRow("icon-only") << QStringLiteral("icon") << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
     QTest::newRow("every-row") << QStringLiteral("all") << 11 << QList<int>{22, 34, 44, 49, 81, 30};
-    QTest::newRow("unknown-origin-keeps-margin") << QStringLiteral("origin") << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
+    QTest::newRow("unknown-origin-keeps-margin")
+        << QStringLiteral("origin") << 9 << QList<int>{-1, -1, -1, -1, 45, 30};
 }
 
 void tst_NoteFaces::headerRows()
@@ -574,18 +574,20 @@ void tst_NoteFaces::bodiesMeasuredOnWorkersAsHere_data()
     QTest::addColumn<bool>("italic");
     const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta ").repeated(40);
     QString aroundAPart = QStringLiteral("x").repeated(4095) + QStringLiteral("\U0001F600 end");
-    QTest::newRow("short") << QStringLiteral("one line") << QStringLiteral("DejaVu Sans") << 12 << false << false;
+    QTest::newRow("short") << QStringLiteral("one line") << QStringLiteral("DejaVu Sans") << 12 << false
+                           << false;
     QTest::newRow("paragraphs-crlf") << QStringLiteral("first\r\nsecond\rthird\n\nfifth")
                                      << QStringLiteral("DejaVu Sans") << 12 << false << false;
     QTest::newRow("long-cut-by-height") << words << QStringLiteral("DejaVu Sans") << 12 << false << false;
-    QTest::newRow("serif-bold-italic") << words.left(300) << QStringLiteral("DejaVu Serif") << 15 << true << true;
+    QTest::newRow("serif-bold-italic")
+        << words.left(300) << QStringLiteral("DejaVu Serif") << 15 << true << true;
     QTest::newRow("large") << words.left(200) << QStringLiteral("DejaVu Sans") << 28 << false << false;
-    QTest::newRow("one-long-word") << QStringLiteral("w").repeated(700) << QStringLiteral("DejaVu Sans") << 12 << false
-                                   << false;
+    QTest::newRow("one-long-word") << QStringLiteral("w").repeated(700) << QStringLiteral("DejaVu Sans") << 12
+                                   << false << false;
     QTest::newRow("cjk") << QString::fromUtf8("\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b").repeated(30)
                          << QStringLiteral("DejaVu Sans") << 13 << false << false;
-    QTest::newRow("surrogate-at-a-part-end") << aroundAPart << QStringLiteral("DejaVu Sans Mono") << 11 << false
-                                             << false;
+    QTest::newRow("surrogate-at-a-part-end")
+        << aroundAPart << QStringLiteral("DejaVu Sans Mono") << 11 << false << false;
 }
 
 // Bodies measured on worker threads, with fonts worked out on this one, come out as this thread
@@ -625,9 +627,10 @@ void tst_NoteFaces::bodiesMeasuredOnWorkersAsHere()
     QCOMPARE(prepared.size(), inputs.size());
     bool someCut = false;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
-        const BodyExtent here = gNoteBuild_Body(theme, inputs.at(i).note, inputs.at(i).width, inputs.at(i).height);
-        QVERIFY2(here.height == prepared.at(i).height && here.lines == prepared.at(i).lines
-                     && here.cut == prepared.at(i).cut,
+        const BodyExtent here =
+            gNoteBuild_Body(theme, inputs.at(i).note, inputs.at(i).width, inputs.at(i).height);
+        QVERIFY2(here.height == prepared.at(i).height && here.lines == prepared.at(i).lines &&
+                     here.cut == prepared.at(i).cut,
                  qPrintable(QStringLiteral("body %1: here %2 px, %3 lines; on a worker %4 px, %5 lines")
                                 .arg(i)
                                 .arg(here.height)
@@ -763,8 +766,8 @@ void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes()
     cTheme theme = plainTheme(QStringLiteral("Color"));
     cNote note = quietNote();
     // A text of its own per row: a text measured before is known without a layout.
-    note.Message = QStringLiteral("one two three four five six seven\neight nine ten ")
-                   + QString::fromLatin1(QTest::currentDataTag());
+    note.Message = QStringLiteral("one two three four five six seven\neight nine ten ") +
+                   QString::fromLatin1(QTest::currentDataTag());
     int width = 180;
     int height = 200;
     gNoteBuild_Body(theme, note, width, height);
@@ -869,12 +872,12 @@ void tst_NoteFaces::faces_data()
     QTest::newRow("stripes-3") << "Stripes"
                                << "" << s << false << "face" << QPoint(50, 3) << g(236);
     // Without a header the first baseline is at 20; its rule runs 3 pixels below it.
-    QTest::newRow("note-rule-under-first-line") << "Note"
-                                                << "" << QSize(160, 41) << false << "face" << QPoint(0, 23)
-                                                << QColor(0x37, 0x75, 0xd7);
-    QTest::newRow("note-no-rule-through-first-line") << "Note"
-                                                     << "" << QSize(160, 41) << false << "face" << QPoint(0, 20)
-                                                     << g(255);
+    QTest::newRow("note-rule-under-first-line")
+        << "Note"
+        << "" << QSize(160, 41) << false << "face" << QPoint(0, 23) << QColor(0x37, 0x75, 0xd7);
+    QTest::newRow("note-no-rule-through-first-line")
+        << "Note"
+        << "" << QSize(160, 41) << false << "face" << QPoint(0, 20) << g(255);
     QTest::newRow("note-no-rule-low") << "Note"
                                       << "" << QSize(160, 20) << false << "face" << QPoint(100, 18) << g(255);
     QTest::newRow("note-margin") << "Note"
@@ -943,8 +946,9 @@ void tst_NoteFaces::faces()
 void tst_NoteFaces::freshPicturesStayWhite_data()
 {
     QTest::addColumn<QString>("type");
-    for (const char *type : {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass",
-                             "Imprint", "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"})
+    for (const char *type :
+         {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass", "Imprint",
+          "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"})
         QTest::newRow(type) << QString::fromLatin1(type);
 }
 
@@ -971,14 +975,22 @@ void tst_NoteFaces::sharedFaceIsTheNotesOwn_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("second"); // how the second note differs from the first
-    QTest::newRow("aqua-same") << "Aqua" << "";
-    QTest::newRow("aqua-theme-colour") << "Aqua" << "colour";
-    QTest::newRow("aqua-theme-edited-in-place") << "Aqua" << "border";
-    QTest::newRow("aqua-header-row") << "Aqua" << "sender";
-    QTest::newRow("color-collapsed") << "Color" << "collapsed";
-    QTest::newRow("border-size") << "Border" << "size";
-    QTest::newRow("empty-hovered") << "Empty" << "hover";
-    QTest::newRow("glass-same") << "Glass" << "";
+    QTest::newRow("aqua-same") << "Aqua"
+                               << "";
+    QTest::newRow("aqua-theme-colour") << "Aqua"
+                                       << "colour";
+    QTest::newRow("aqua-theme-edited-in-place") << "Aqua"
+                                                << "border";
+    QTest::newRow("aqua-header-row") << "Aqua"
+                                     << "sender";
+    QTest::newRow("color-collapsed") << "Color"
+                                     << "collapsed";
+    QTest::newRow("border-size") << "Border"
+                                 << "size";
+    QTest::newRow("empty-hovered") << "Empty"
+                                   << "hover";
+    QTest::newRow("glass-same") << "Glass"
+                                << "";
 }
 
 // Notes that look alike share one face build; what a note gets is always the face built for it
@@ -1113,8 +1125,9 @@ void tst_NoteFaces::notepaperRulesAreLevel()
         int blueInRow = 0;
         for (int x = 12; x < width; ++x)
             blueInRow += b.face.pixel(x, y) == blue ? 1 : 0;
-        QVERIFY2(blueInRow == 0 || blueInRow == width - 12,
-                 qPrintable(QStringLiteral("row %1: %2 of %3 pixels blue").arg(y).arg(blueInRow).arg(width - 12)));
+        QVERIFY2(
+            blueInRow == 0 || blueInRow == width - 12,
+            qPrintable(QStringLiteral("row %1: %2 of %3 pixels blue").arg(y).arg(blueInRow).arg(width - 12)));
         rules += blueInRow > 0 ? 1 : 0;
     }
     QVERIFY(rules >= 3);
@@ -1249,8 +1262,10 @@ void tst_NoteFaces::compose_data()
     QTest::newRow("black-mask-opaque") << qRgb(200, 100, 50) << qRgb(0, 0, 0) << qRgba(200, 100, 50, 255);
     QTest::newRow("white-mask-clear") << qRgb(200, 100, 50) << qRgb(255, 255, 255) << qRgba(0, 0, 0, 0);
     QTest::newRow("grey-mask-half") << qRgb(200, 100, 50) << qRgb(128, 128, 128) << qRgba(99, 49, 24, 127);
-    QTest::newRow("coloured-mask-by-grey") << qRgb(255, 255, 255) << qRgb(255, 0, 0) << qRgba(168, 168, 168, 168);
-    QTest::newRow("white-face-nearly-clear") << qRgb(255, 255, 255) << qRgb(254, 254, 254) << qRgba(1, 1, 1, 1);
+    QTest::newRow("coloured-mask-by-grey")
+        << qRgb(255, 255, 255) << qRgb(255, 0, 0) << qRgba(168, 168, 168, 168);
+    QTest::newRow("white-face-nearly-clear")
+        << qRgb(255, 255, 255) << qRgb(254, 254, 254) << qRgba(1, 1, 1, 1);
 }
 
 void tst_NoteFaces::compose()
@@ -1286,32 +1301,43 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws_data()
     QTest::addColumn<int>("pen");
     QTest::addColumn<QColor>("colour");
     const QColor black(0, 0, 0), shade(201, 140, 90), sheen(255, 255, 255, 136);
-    QTest::newRow("round-whole") << QStringLiteral("round") << QSize(352, 120) << QRectF(0, 0, 352, 120) << 24 << 0 << black;
-    QTest::newRow("round-beyond-edges") << QStringLiteral("round") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 0 << shade;
-    QTest::newRow("round-inset-tall") << QStringLiteral("round") << QSize(37, 300) << QRectF(3, 3, 31, 300) << 18 << 0 << shade;
-    QTest::newRow("round-fractional") << QStringLiteral("round") << QSize(90, 50) << QRectF(2.5, 1.25, 80, 40.5) << 17 << 0 << shade;
-    QTest::newRow("round-tiny") << QStringLiteral("round") << QSize(9, 7) << QRectF(0, 0, 9, 7) << 24 << 0 << black;
-    QTest::newRow("ring-4") << QStringLiteral("ring") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 4 << shade;
-    QTest::newRow("ring-1-open-top") << QStringLiteral("ring") << QSize(200, 90) << QRectF(0, -10, 200, 101) << 24 << 1 << black;
-    QTest::newRow("tiled") << QStringLiteral("tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0 << black;
+    QTest::newRow("round-whole") << QStringLiteral("round") << QSize(352, 120) << QRectF(0, 0, 352, 120) << 24
+                                 << 0 << black;
+    QTest::newRow("round-beyond-edges")
+        << QStringLiteral("round") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 0 << shade;
+    QTest::newRow("round-inset-tall")
+        << QStringLiteral("round") << QSize(37, 300) << QRectF(3, 3, 31, 300) << 18 << 0 << shade;
+    QTest::newRow("round-fractional")
+        << QStringLiteral("round") << QSize(90, 50) << QRectF(2.5, 1.25, 80, 40.5) << 17 << 0 << shade;
+    QTest::newRow("round-tiny") << QStringLiteral("round") << QSize(9, 7) << QRectF(0, 0, 9, 7) << 24 << 0
+                                << black;
+    QTest::newRow("ring-4") << QStringLiteral("ring") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24
+                            << 4 << shade;
+    QTest::newRow("ring-1-open-top") << QStringLiteral("ring") << QSize(200, 90) << QRectF(0, -10, 200, 101)
+                                     << 24 << 1 << black;
+    QTest::newRow("tiled") << QStringLiteral("tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0
+                           << black;
     // An opaque tile in premultiplied form, as the bundled grain and pattern come.
     QTest::newRow("tiled-premultiplied") << QStringLiteral("tiled-premultiplied") << QSize(201, 77)
                                          << QRectF(0, 0, 201, 77) << 24 << 0 << black;
     // Into the fresh white picture, which is made white only where the shape leaves it.
-    QTest::newRow("white-ring-4") << QStringLiteral("white-ring") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 4
-                                  << shade;
-    QTest::newRow("white-tiled") << QStringLiteral("white-tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77) << 24 << 0
-                                 << black;
+    QTest::newRow("white-ring-4") << QStringLiteral("white-ring") << QSize(160, 120)
+                                  << QRectF(-1, -1, 162, 122) << 24 << 4 << shade;
+    QTest::newRow("white-tiled") << QStringLiteral("white-tiled") << QSize(201, 77) << QRectF(0, 0, 201, 77)
+                                 << 24 << 0 << black;
     // Nested ones filled one over another, as a Color face is (each inset more, one colour each).
-    QTest::newRow("nested") << QStringLiteral("nested") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24 << 0 << shade;
-    QTest::newRow("white-nested") << QStringLiteral("white-nested") << QSize(352, 120) << QRectF(-1, -1, 354, 122) << 24
-                                  << 0 << shade;
-    QTest::newRow("oval-sheen") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-166, -6, 332, 212) << 0 << 0 << sheen;
-    QTest::newRow("oval-clear") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-165, -5, 330, 210) << 0 << 0
-                                << QColor(Qt::transparent);
-    QTest::newRow("clear-outside") << QStringLiteral("outside") << QSize(352, 120) << QRectF(0, 0, 352, 117) << 24 << 0 << black;
-    QTest::newRow("clear-outside-both-ends") << QStringLiteral("outside2") << QSize(160, 120) << QRectF(0, 0, 160, 30) << 24 << 0
-                                             << black;
+    QTest::newRow("nested") << QStringLiteral("nested") << QSize(160, 120) << QRectF(-1, -1, 162, 122) << 24
+                            << 0 << shade;
+    QTest::newRow("white-nested") << QStringLiteral("white-nested") << QSize(352, 120)
+                                  << QRectF(-1, -1, 354, 122) << 24 << 0 << shade;
+    QTest::newRow("oval-sheen") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-166, -6, 332, 212)
+                                << 0 << 0 << sheen;
+    QTest::newRow("oval-clear") << QStringLiteral("oval") << QSize(160, 100) << QRectF(-165, -5, 330, 210)
+                                << 0 << 0 << QColor(Qt::transparent);
+    QTest::newRow("clear-outside") << QStringLiteral("outside") << QSize(352, 120) << QRectF(0, 0, 352, 117)
+                                   << 24 << 0 << black;
+    QTest::newRow("clear-outside-both-ends")
+        << QStringLiteral("outside2") << QSize(160, 120) << QRectF(0, 0, 160, 30) << 24 << 0 << black;
 }
 
 void tst_NoteFaces::shapesDrawnAsThePainterDraws()
@@ -1351,7 +1377,8 @@ void tst_NoteFaces::shapesDrawnAsThePainterDraws()
     }
     std::vector<gNoteBuild::detail::RoundFill> nested;
     for (int i = 0; i < 4; ++i)
-        nested.push_back({rect.adjusted(i + 1, i + 1, -i - 1, 0), arc - 2.0 * i, colour.darker(100 + 20 * i)});
+        nested.push_back(
+            {rect.adjusted(i + 1, i + 1, -i - 1, 0), arc - 2.0 * i, colour.darker(100 + 20 * i)});
     nested.front() = {rect, double(arc), colour.lighter(130)};
     auto expected = [&](QSize s) {
         QImage image = start(s);
@@ -1592,7 +1619,8 @@ void tst_NoteFaces::composeMixedRows()
     const int w = 243, h = 5;
     QImage face(w, h, QImage::Format_RGB32);
     QImage mask(w, h, QImage::Format_RGB32);
-    const QRgb kinds[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(77, 77, 77), qRgb(255, 0, 0), qRgb(1, 2, 3)};
+    const QRgb kinds[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(77, 77, 77), qRgb(255, 0, 0),
+                          qRgb(1, 2, 3)};
     for (int y = 0; y < h; ++y) {
         int x = 0;
         for (int run = 1 + y; x < w; run = run % 19 + 1 + y) {
@@ -1601,9 +1629,10 @@ void tst_NoteFaces::composeMixedRows()
                 // Stretches of white and of one colour too: over white the opacity is the colour,
                 // and pixels like the ones before them come out alike.
                 const int stretch = y % 2 == 1 ? (x / 40) % 3 : 2;
-                face.setPixel(x, y, stretch == 0   ? qRgb(255, 255, 255)
-                                    : stretch == 1 ? qRgb(10, 200, 30)
-                                                   : qRgb((x * 7) % 256, (x * 13 + y) % 256, (255 - x) & 0xff));
+                face.setPixel(x, y,
+                              stretch == 0   ? qRgb(255, 255, 255)
+                              : stretch == 1 ? qRgb(10, 200, 30)
+                                             : qRgb((x * 7) % 256, (x * 13 + y) % 256, (255 - x) & 0xff));
                 mask.setPixel(x, y, (x * y) % 11 == 3 ? qRgb(x % 256, 90, 200) : kind);
             }
         }
@@ -1633,7 +1662,10 @@ void tst_NoteFaces::composeMixedRows()
             const QRgb want = qRgba(qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255, a);
             if (out.pixel(x, y) != want)
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 instead of %4")
-                                     .arg(x).arg(y).arg(out.pixel(x, y), 8, 16).arg(want, 8, 16)));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(out.pixel(x, y), 8, 16)
+                                     .arg(want, 8, 16)));
         }
     }
 }
@@ -1651,7 +1683,8 @@ void tst_NoteFaces::buildsKeepTheirOwnPixels()
 {
     QFETCH(QSize, size);
     QList<cTheme> themes;
-    for (const char *type : {"Aqua", "Note", "Color", "Glass", "Border", "Button", "Socks", "Empty", "Bevel", "Candy"}) {
+    for (const char *type :
+         {"Aqua", "Note", "Color", "Glass", "Border", "Button", "Socks", "Empty", "Bevel", "Candy"}) {
         cTheme theme = plainTheme(QString::fromLatin1(type));
         theme.stickylighteffect = true;
         theme.headershow = theme.headerseparatorshow = true;

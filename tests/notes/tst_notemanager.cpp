@@ -963,8 +963,8 @@ void tst_NoteManager::findWindow()
         return QString(" message=\"%1\"").arg(QString(QByteArray(text).toBase64()));
     };
     // A category without an "a", so only the messages can match while the text is typed.
-    startWith(QByteArray("<note id=\"1000000000001\" category=\"Work\"") + message("nothing").toUtf8() + "/>" +
-              "<note id=\"1000000000002\" category=\"Work\"" + message("abc").toUtf8() + "/>");
+    startWith(QByteArray("<note id=\"1000000000001\" category=\"Work\"") + message("nothing").toUtf8() +
+              "/>" + "<note id=\"1000000000002\" category=\"Work\"" + message("abc").toUtf8() + "/>");
     for (FakeWindow *w : fakes())
         w->hide();
 

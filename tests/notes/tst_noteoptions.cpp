@@ -338,7 +338,9 @@ void tst_NoteOptions::textAreaOpaque()
 {
     // Nothing of the notes underneath may show through the text being edited.
     QFETCH(bool, compositor);
-    wNoteHooks().compositorRunning = [compositor] { return compositor; };
+    wNoteHooks().compositorRunning = [compositor] {
+        return compositor;
+    };
     wNote *window = open(QString());
     QVERIFY(window);
     wNoteOptions *dialog = options(window);
@@ -356,7 +358,9 @@ void tst_NoteOptions::textAreaOpaque()
         QVERIFY(qAlpha(seen.pixel(ground)) > 150 && qAlpha(seen.pixel(ground)) < 255);
     else
         QCOMPARE(qAlpha(seen.pixel(ground)), 255);
-    wNoteHooks().compositorRunning = [] { return true; };
+    wNoteHooks().compositorRunning = [] {
+        return true;
+    };
 }
 
 // ---- the roads in ----
@@ -617,17 +621,25 @@ void tst_NoteOptions::noteWindowCloses()
 
 void tst_NoteOptions::newNoteCancelled_data()
 {
-    QTest::addColumn<QString>("text");  // the text the new note is made with
-    QTest::addColumn<QString>("typed"); // typed into its first options before they end
-    QTest::addColumn<QString>("way");   // how its first options end
+    QTest::addColumn<QString>("text");    // the text the new note is made with
+    QTest::addColumn<QString>("typed");   // typed into its first options before they end
+    QTest::addColumn<QString>("way");     // how its first options end
     QTest::addColumn<bool>("savedFirst"); // saved with OK once, then opened and cancelled
     QTest::addColumn<int>("answer");      // to the question, where one is asked: Save, Discard, Cancel
     QTest::addColumn<QString>("result");  // "kept", "gone" or "open"
     const QString typed = QStringLiteral("typed, then thought better of it");
-    QTest::newRow("untouched-cancel-button") << "" << "" << "cancel" << false << -1 << "gone";
-    QTest::newRow("untouched-escape") << "" << "" << "escape" << false << -1 << "gone";
-    QTest::newRow("untouched-window-manager-close") << "" << "" << "close" << false << -1 << "gone";
-    QTest::newRow("only-spaces-escape") << "" << " \n " << "escape" << false << -1 << "gone";
+    QTest::newRow("untouched-cancel-button") << ""
+                                             << ""
+                                             << "cancel" << false << -1 << "gone";
+    QTest::newRow("untouched-escape") << ""
+                                      << ""
+                                      << "escape" << false << -1 << "gone";
+    QTest::newRow("untouched-window-manager-close") << ""
+                                                    << ""
+                                                    << "close" << false << -1 << "gone";
+    QTest::newRow("only-spaces-escape") << ""
+                                        << " \n "
+                                        << "escape" << false << -1 << "gone";
     QTest::newRow("empty-saved-then-cancelled") << "" << typed << "cancel" << true << -1 << "kept";
     QTest::newRow("with-text-cancelled") << "from the archive" << typed << "cancel" << false << -1 << "kept";
     QTest::newRow("typed-escape-save") << "" << typed << "escape" << false << 0 << "kept";

@@ -172,14 +172,16 @@ void tst_NoteStore::recordValues_data()
     QTest::newRow("priority-fraction-cut") << QByteArray("priority") << QByteArray("12.9") << "12";
     QTest::newRow("priority-blank-first") << QByteArray("priority") << QByteArray(" 5") << "5";
     QTest::newRow("priority-nine-digits") << QByteArray("priority") << QByteArray("999999999") << "999999999";
-    QTest::newRow("priority-beyond-range") << QByteArray("priority") << QByteArray("2147483648") << "2147483647";
+    QTest::newRow("priority-beyond-range")
+        << QByteArray("priority") << QByteArray("2147483648") << "2147483647";
     QTest::newRow("alarmanimation-sign-only-zero") << QByteArray("alarmanimation") << QByteArray("-") << "0";
     QTest::newRow("coordinates-empty-kept") << QByteArray("coordinates") << QByteArray("") << "";
     QTest::newRow("coordinates-in-range-kept")
         << QByteArray("coordinates") << QByteArray("-32767,0,32767,x") << "-32767,0,32767,x";
     QTest::newRow("coordinates-fraction-kept")
         << QByteArray("coordinates") << QByteArray("1.5,2,3,4") << "1.5,2,3,4";
-    QTest::newRow("coordinates-trailing-comma-kept") << QByteArray("coordinates") << QByteArray("1,2,") << "1,2,";
+    QTest::newRow("coordinates-trailing-comma-kept")
+        << QByteArray("coordinates") << QByteArray("1,2,") << "1,2,";
     QTest::newRow("coordinates-fraction-overflow")
         << QByteArray("coordinates") << QByteArray("40000.5,2") << "32767,2";
     QTest::newRow("coordinates-overflow")
@@ -234,22 +236,28 @@ void tst_NoteStore::storedForms_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<QByteArray>("before"); // attributes the element has, "name=value" by spaces
     QTest::addColumn<QString>("after");     // the element's attributes afterwards, in order
-    const QString header = "id from message datecreated datemodified priority category origin type coordinates "
-                           "onserver isnew theme";
-    const QString rest = " files manual collapsed alarmactive%1 alarmdate alarmcategory alarmtheme alarmsound "
-                         "alarmanimation";
+    const QString header =
+        "id from message datecreated datemodified priority category origin type coordinates "
+        "onserver isnew theme";
+    const QString rest =
+        " files manual collapsed alarmactive%1 alarmdate alarmcategory alarmtheme alarmsound "
+        "alarmanimation";
     QTest::newRow("new-note") << int(cNote::StoredForm::NewNote) << QByteArray() << header;
     QTest::newRow("whole") << int(cNote::StoredForm::Whole) << QByteArray()
                            << header + rest.arg(" alarmsendapptofront=False") + " locked=False";
     QTest::newRow("converted-gets-both-flags")
         << int(cNote::StoredForm::Converted) << QByteArray("id=1 alarmactive=True alarmdate=x")
-        << "id alarmactive alarmsendapptofront=False alarmdate from message datecreated datemodified priority "
-           "category origin type coordinates onserver isnew theme files manual collapsed alarmcategory alarmtheme "
+        << "id alarmactive alarmsendapptofront=False alarmdate from message datecreated datemodified "
+           "priority "
+           "category origin type coordinates onserver isnew theme files manual collapsed alarmcategory "
+           "alarmtheme "
            "alarmsound alarmanimation locked=False";
     QTest::newRow("converted-keeps-its-flags")
         << int(cNote::StoredForm::Converted) << QByteArray("id=1 locked=True alarmactive=True")
-        << "id locked=True alarmactive alarmsendapptofront=False from message datecreated datemodified priority "
-           "category origin type coordinates onserver isnew theme files manual collapsed alarmdate alarmcategory "
+        << "id locked=True alarmactive alarmsendapptofront=False from message datecreated datemodified "
+           "priority "
+           "category origin type coordinates onserver isnew theme files manual collapsed alarmdate "
+           "alarmcategory "
            "alarmtheme alarmsound alarmanimation";
 }
 
@@ -383,12 +391,18 @@ void tst_NoteStore::savedMessageFollowsEveryChange_data()
 {
     QTest::addColumn<QString>("between");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("unchanged") << "nothing" << "first text";
-    QTest::newRow("changed-same-length") << "edit" << "first test";
-    QTest::newRow("control-character-typed") << "control" << "first text";
-    QTest::newRow("element-rewritten-and-read") << "reload" << "first text";
-    QTest::newRow("attribute-removed") << "remove" << "first text";
-    QTest::newRow("bound-to-another-element") << "rebind" << "first text";
+    QTest::newRow("unchanged") << "nothing"
+                               << "first text";
+    QTest::newRow("changed-same-length") << "edit"
+                                         << "first test";
+    QTest::newRow("control-character-typed") << "control"
+                                             << "first text";
+    QTest::newRow("element-rewritten-and-read") << "reload"
+                                                << "first text";
+    QTest::newRow("attribute-removed") << "remove"
+                                       << "first text";
+    QTest::newRow("bound-to-another-element") << "rebind"
+                                              << "first text";
 }
 
 void tst_NoteStore::savedMessageFollowsEveryChange()
@@ -530,8 +544,9 @@ void tst_NoteStore::damagedFileKeepsWholeNotes_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("ids");
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes>\n" + noteElement("1001") +
-                            noteElement("1002", " title=\"a &gt; b\"") + "\n" + noteElement("1003") + "\n";
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes>\n" +
+                            noteElement("1001") + noteElement("1002", " title=\"a &gt; b\"") + "\n" +
+                            noteElement("1003") + "\n";
     const QByteArray last = noteElement("1004");
     const QByteArray whole = head + last + "</notes></root>";
     const QStringList all{"1001", "1002", "1003", "1004"};
@@ -543,8 +558,8 @@ void tst_NoteStore::damagedFileKeepsWholeNotes_data()
     QTest::newRow("after-the-last-note") << whole.left(head.size() + last.size()) << all;
     QTest::newRow("inside-the-notes-end") << whole.left(whole.indexOf("</notes>") + 5) << all;
     QTest::newRow("inside-the-root-end") << whole.left(whole.size() - 3) << all;
-    QTest::newRow("garbage-after-two") << QByteArray("<root><notes>" + noteElement("1001") + noteElement("1002") +
-                                                     "<<note id=\"3\"/></notes></root>")
+    QTest::newRow("garbage-after-two") << QByteArray("<root><notes>" + noteElement("1001") +
+                                                     noteElement("1002") + "<<note id=\"3\"/></notes></root>")
                                        << QStringList{"1001", "1002"};
     QTest::newRow("cut-before-any-note") << QByteArray("<root><notes><no") << QStringList();
 }
@@ -728,16 +743,25 @@ void tst_NoteStore::savedFileHoldsEveryChange_data()
     // where the save only puts new notes into the text of the first.
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("between");
-    const QByteArray two = "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000002") + "</notes>";
-    QTest::newRow("new notes") << two + "</root>" << "new";
-    QTest::newRow("new note changed after it was made") << two + "</root>" << "new changed";
-    QTest::newRow("earlier note changed") << two + "</root>" << "earlier changed";
-    QTest::newRow("earlier note removed") << two + "</root>" << "earlier removed";
-    QTest::newRow("new note taken out again") << two + "</root>" << "new taken out";
-    QTest::newRow("note of the last save changed") << two + "</root>" << "saved changed";
-    QTest::newRow("after a failed save") << two + "</root>" << "failed save";
+    const QByteArray two =
+        "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000002") + "</notes>";
+    QTest::newRow("new notes") << two + "</root>"
+                               << "new";
+    QTest::newRow("new note changed after it was made") << two + "</root>"
+                                                        << "new changed";
+    QTest::newRow("earlier note changed") << two + "</root>"
+                                          << "earlier changed";
+    QTest::newRow("earlier note removed") << two + "</root>"
+                                          << "earlier removed";
+    QTest::newRow("new note taken out again") << two + "</root>"
+                                              << "new taken out";
+    QTest::newRow("note of the last save changed") << two + "</root>"
+                                                   << "saved changed";
+    QTest::newRow("after a failed save") << two + "</root>"
+                                         << "failed save";
     QTest::newRow("no notes at the last save") << QByteArray("<root><notes/></root>") << "new";
-    QTest::newRow("notes element not the last") << two + "<other/></root>" << "new";
+    QTest::newRow("notes element not the last") << two + "<other/></root>"
+                                                << "new";
 }
 
 void tst_NoteStore::savedFileHoldsEveryChange()

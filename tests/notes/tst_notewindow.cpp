@@ -129,7 +129,6 @@ void writeFile(const QString &path, const QByteArray &bytes, bool executable = f
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
 
-
 QStringList tagsOf(QMenu *menu)
 {
     QStringList tags;
@@ -335,7 +334,8 @@ void tst_NoteWindow::init()
     m_builds = 0;
 
     wNoteServices &hooks = wNoteHooks();
-    hooks.buildFace = [this](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool entered) {
+    hooks.buildFace = [this](QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
+                             bool entered) {
         ++m_builds;
         fixtureFace(face, mask, theme, note, entered);
     };
@@ -346,7 +346,9 @@ void tst_NoteWindow::init()
     layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("3")});
     gLayers::gLayersReplaceAll(layers);
     hooks.newNoteOptions = fakeOptions;
-    hooks.beep = [this] { ++m_beeps; };
+    hooks.beep = [this] {
+        ++m_beeps;
+    };
     hooks.openUrl = [this](const QUrl &url) {
         m_opened << url;
         return true;
@@ -354,8 +356,12 @@ void tst_NoteWindow::init()
     gSND::gSNDSetPlayer([this](const gSND::Sound &sound) {
         m_sounds << (sound.kind == gSND::Sound::Kind::BuiltIn ? QStringLiteral("Built-in") : sound.path);
     });
-    hooks.now = [this] { return m_now; };
-    hooks.compositorRunning = [] { return true; };
+    hooks.now = [this] {
+        return m_now;
+    };
+    hooks.compositorRunning = [] {
+        return true;
+    };
     gContacts::ContactsInit();
     zOrovGlobals::zOrovSetUnreadChangedHook([this] { ++m_unreadChanges; });
     zOrovGlobals::zOrovSetWindowFactory([] { return new wNote; });
@@ -388,8 +394,9 @@ void tst_NoteWindow::startWithGrid(int count, int width, int columns, int dx, in
 {
     QByteArray notes = "<root><notes>";
     for (int i = 0; i < count; ++i)
-        notes += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
-                                "coordinates=\"%2,%3,%4,0\"/>")
+        notes += QStringLiteral(
+                     "<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" from=\"Anna\" "
+                     "coordinates=\"%2,%3,%4,0\"/>")
                      .arg(1000000000100LL + i)
                      .arg(40 + i % columns * dx)
                      .arg(60 + i / columns * dy)
@@ -441,7 +448,8 @@ void tst_NoteWindow::shownNoteShowsOnlyWhatItUses_data()
     QTest::newRow("two-files") << QStringLiteral("files=\"%1,%2\"")
                                       .arg(wNote::makeReference(QStringLiteral("/a")),
                                            wNote::makeReference(QStringLiteral("/b")))
-                               << false << QStringList{QStringLiteral("cvFileBlock"), QStringLiteral("cvFileBlock")};
+                               << false
+                               << QStringList{QStringLiteral("cvFileBlock"), QStringLiteral("cvFileBlock")};
     QTest::newRow("ringing") << QStringLiteral("alarmactive=\"True\" alarmdate=\"2025-03-04 09:00:00\" "
                                                "alarmanimation=\"3\"")
                              << true << QStringList{QStringLiteral("AnimationCanvas")};
@@ -510,8 +518,8 @@ void tst_NoteWindow::size()
     const QStringList fields = window.Note->Coordinates.split(QLatin1Char(','));
     const int stored = fields.value(2).toInt();
     QCOMPARE(stored, width < 0 ? window.Theme.stickydefwidth : width);
-    const int text = gNoteBuild::gNoteBuild_HeaderHeight(&window.Theme, window.Note.get())
-                     + gNoteBuild::gNoteBuild_BodyHeight(window.Theme, *window.Note, stored) + 16;
+    const int text = gNoteBuild::gNoteBuild_HeaderHeight(&window.Theme, window.Note.get()) +
+                     gNoteBuild::gNoteBuild_BodyHeight(window.Theme, *window.Note, stored) + 16;
     QCOMPARE(fields.value(3).toInt(), extra < 0 ? 24 : text + extra);
     window.DoDrawFrontSide(0, 0);
     const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
@@ -530,14 +538,19 @@ void tst_NoteWindow::openingSizeIsTheWindowsSize_data()
 {
     QTest::addColumn<QString>("attributes");
     QTest::addColumn<QString>("coordinates");
-    QTest::newRow("stored-taller-than-the-text") << "" << "100,200,200,120";
-    QTest::newRow("stored-lower-than-a-long-text") << "" << "100,200,200,30";
-    QTest::newRow("no-width-stored") << "" << "100,200,0,0";
-    QTest::newRow("own-large-font") << "manual=\"True\" manualfontsize=\"40\"" << "100,200,200,60";
-    QTest::newRow("collapsed") << "collapsed=\"True\"" << "100,200,200,120";
-    QTest::newRow("three-files") << "files=\"" + wNote::makeReference(QStringLiteral("/a")) + ","
-                                        + wNote::makeReference(QStringLiteral("/b")) + ","
-                                        + wNote::makeReference(QStringLiteral("/c")) + "\""
+    QTest::newRow("stored-taller-than-the-text") << ""
+                                                 << "100,200,200,120";
+    QTest::newRow("stored-lower-than-a-long-text") << ""
+                                                   << "100,200,200,30";
+    QTest::newRow("no-width-stored") << ""
+                                     << "100,200,0,0";
+    QTest::newRow("own-large-font") << "manual=\"True\" manualfontsize=\"40\""
+                                    << "100,200,200,60";
+    QTest::newRow("collapsed") << "collapsed=\"True\""
+                               << "100,200,200,120";
+    QTest::newRow("three-files") << "files=\"" + wNote::makeReference(QStringLiteral("/a")) + "," +
+                                        wNote::makeReference(QStringLiteral("/b")) + "," +
+                                        wNote::makeReference(QStringLiteral("/c")) + "\""
                                  << "100,200,200,60";
 }
 
@@ -555,7 +568,8 @@ void tst_NoteWindow::openingSizeIsTheWindowsSize()
     const QSize size = wNote::openingSizes({&record}).value(0);
     record.Coordinates = opened;
     QCOMPARE(size, window->size());
-    QCOMPARE(opened.section(QLatin1Char(','), 2), QStringLiteral("%1,%2").arg(size.width()).arg(size.height()));
+    QCOMPARE(opened.section(QLatin1Char(','), 2),
+             QStringLiteral("%1,%2").arg(size.width()).arg(size.height()));
 }
 
 // ---- place ----
@@ -599,8 +613,9 @@ void tst_NoteWindow::place()
 
 void tst_NoteWindow::restartKeepsPlaces_data()
 {
-    QTest::addColumn<QPoint>("saved"); // where the note was left, past the available area's corner for (-1,-1)
-    QTest::addColumn<QPoint>("back");  // where it opens at the next start, the area's corner for (-1,-1)
+    QTest::addColumn<QPoint>(
+        "saved");                     // where the note was left, past the available area's corner for (-1,-1)
+    QTest::addColumn<QPoint>("back"); // where it opens at the next start, the area's corner for (-1,-1)
     QTest::newRow("left-edge") << QPoint(0, 296) << QPoint(1, 296);
     QTest::newRow("one-in") << QPoint(1, 296) << QPoint(1, 296);
     QTest::newRow("under-the-strip") << QPoint(300, 22) << QPoint(300, 22);
@@ -616,7 +631,9 @@ void tst_NoteWindow::restartKeepsPlaces()
     QFETCH(QPoint, saved);
     QFETCH(QPoint, back);
     const bool older = back.x() == -2;
-    wNote *window = open(QStringLiteral("coordinates=\"%1,%2,180,0\"").arg(older ? saved.x() : 300).arg(older ? saved.y() : 200));
+    wNote *window = open(QStringLiteral("coordinates=\"%1,%2,180,0\"")
+                             .arg(older ? saved.x() : 300)
+                             .arg(older ? saved.y() : 200));
     QVERIFY(window);
     const QRect area = Screens::available(0);
     if (!older) {
@@ -640,7 +657,8 @@ void tst_NoteWindow::restartKeepsPlaces()
     QCOMPARE(opened.topLeft(), back);
     QVERIFY(area.contains(opened));
     zOrovGlobals::zOrovSaveAll();
-    QVERIFY(windows.constFirst()->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(back.x()).arg(back.y())));
+    QVERIFY(windows.constFirst()->Note->Coordinates.startsWith(
+        QStringLiteral("%1,%2,").arg(back.x()).arg(back.y())));
 }
 
 void tst_NoteWindow::saveKeepsNoteOnItsScreen()
@@ -651,7 +669,8 @@ void tst_NoteWindow::saveKeepsNoteOnItsScreen()
         const QRect screen = Screens::geometry(n);
         wNote window;
         window.Note = std::make_shared<cNote>();
-        window.Note->Coordinates = QStringLiteral("%1,%2,180,64").arg(screen.left() + 30).arg(screen.top() + 40);
+        window.Note->Coordinates =
+            QStringLiteral("%1,%2,180,64").arg(screen.left() + 30).arg(screen.top() + 40);
         window.DoFirstShow();
         window.move(screen.left() + 30, screen.top() + 40);
         window.DoSavePos();
@@ -681,8 +700,8 @@ void tst_NoteWindow::startUpOpensWhereTheNoteStays()
     QFETCH(QPoint, stays);
     gLayers::LayerTable layers;
     layers.append({QStringLiteral("Default"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
-                   QStringLiteral("20"), QString::number(layerTop), QStringLiteral("700"), QStringLiteral("500"),
-                   QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("V")});
+                   QStringLiteral("20"), QString::number(layerTop), QStringLiteral("700"),
+                   QStringLiteral("500"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("V")});
     gLayers::gLayersReplaceAll(layers);
     int moved = 0;
     zOrovGlobals::zOrovSetPlacementHook([&moved](NoteWindowBase *) { ++moved; });
@@ -756,9 +775,9 @@ void tst_NoteWindow::longTextEndsInsideTheScreen()
     const int besideBody = window->CalcHeaderHeight + 40 + 16;
     QCOMPARE(window->height(), window->CalcMainHeight + besideBody);
     // The room below the strip a placed note's top stays under.
-    const int room = avail.bottom() + 1
-                     - std::max(avail.top(), QGuiApplication::primaryScreen()->geometry().top()
-                                                 + zOrovGlobals::kMenuStripHeight);
+    const int room = avail.bottom() + 1 -
+                     std::max(avail.top(), QGuiApplication::primaryScreen()->geometry().top() +
+                                               zOrovGlobals::kMenuStripHeight);
     const gNoteBuild::BodyExtent body =
         gNoteBuild::gNoteBuild_Body(window->Theme, *window->Note, window->width(), room - besideBody);
     QVERIFY(body.cut);
@@ -789,7 +808,8 @@ void tst_NoteWindow::fullNoteStaysOnTheScreen()
     QFETCH(QString, how);
     QFETCH(QString, text);
     QCOMPARE(text.size(), 4096);
-    wNote *window = open(QStringLiteral("coordinates=\"300,300,180,0\""), how == QLatin1String("opened") ? text : QString());
+    wNote *window = open(QStringLiteral("coordinates=\"300,300,180,0\""),
+                         how == QLatin1String("opened") ? text : QString());
     QVERIFY(window);
     if (how == QLatin1String("typed")) {
         // What the edit window's Save does to its note's window.
@@ -814,8 +834,14 @@ void tst_NoteWindow::fullNoteStaysOnTheScreen()
     }
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2(window->height() <= avail.height(), qPrintable(QString::number(window->height())));
-    QVERIFY2(avail.contains(window->geometry()), qPrintable(window->Note->Coordinates + QStringLiteral(" in %1,%2,%3,%4").arg(avail.x()).arg(avail.y()).arg(avail.width()).arg(avail.height())));
-    QVERIFY(gNoteBuild::gNoteBuild_Body(window->Theme, *window->Note, window->width(), window->CalcMainHeight).cut);
+    QVERIFY2(avail.contains(window->geometry()),
+             qPrintable(window->Note->Coordinates + QStringLiteral(" in %1,%2,%3,%4")
+                                                        .arg(avail.x())
+                                                        .arg(avail.y())
+                                                        .arg(avail.width())
+                                                        .arg(avail.height())));
+    QVERIFY(gNoteBuild::gNoteBuild_Body(window->Theme, *window->Note, window->width(), window->CalcMainHeight)
+                .cut);
 }
 
 void tst_NoteWindow::frameStoredOnlyOnceStarted()
@@ -869,12 +895,18 @@ void tst_NoteWindow::menuTitle_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("title");
-    QTest::newRow("short-text-gets-dots") << "hi" << "Note, Anna, hi...";
-    QTest::newRow("line-feed-joined") << "one\ntwo" << "Note, Anna, one - two...";
-    QTest::newRow("blank-line-one-separator") << "Welcome!\n\nEach note" << "Note, Anna, Welcome! - Each note...";
-    QTest::newRow("crlf-one-separator") << "one\r\ntwo" << "Note, Anna, one - two...";
-    QTest::newRow("leading-line-break-dropped") << "\none" << "Note, Anna, one...";
-    QTest::newRow("forty-of-a-hundred") << QString(100, QLatin1Char('x')) << "Note, Anna, " + QString(40, QLatin1Char('x')) + "...";
+    QTest::newRow("short-text-gets-dots") << "hi"
+                                          << "Note, Anna, hi...";
+    QTest::newRow("line-feed-joined") << "one\ntwo"
+                                      << "Note, Anna, one - two...";
+    QTest::newRow("blank-line-one-separator") << "Welcome!\n\nEach note"
+                                              << "Note, Anna, Welcome! - Each note...";
+    QTest::newRow("crlf-one-separator") << "one\r\ntwo"
+                                        << "Note, Anna, one - two...";
+    QTest::newRow("leading-line-break-dropped") << "\none"
+                                                << "Note, Anna, one...";
+    QTest::newRow("forty-of-a-hundred")
+        << QString(100, QLatin1Char('x')) << "Note, Anna, " + QString(40, QLatin1Char('x')) + "...";
 }
 
 void tst_NoteWindow::menuTitle()
@@ -891,10 +923,18 @@ void tst_NoteWindow::theme_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("contactTheme");
     QTest::addColumn<QString>("result");
-    QTest::newRow("empty-takes-senders") << "" << "Ocean" << "Ocean";
-    QTest::newRow("empty-without-sender-theme") << "" << "" << "Default";
-    QTest::newRow("unknown-becomes-default") << "No such theme" << "" << "Default";
-    QTest::newRow("case-only-difference-kept") << "DEFAULT" << "" << "DEFAULT";
+    QTest::newRow("empty-takes-senders") << ""
+                                         << "Ocean"
+                                         << "Ocean";
+    QTest::newRow("empty-without-sender-theme") << ""
+                                                << ""
+                                                << "Default";
+    QTest::newRow("unknown-becomes-default") << "No such theme"
+                                             << ""
+                                             << "Default";
+    QTest::newRow("case-only-difference-kept") << "DEFAULT"
+                                               << ""
+                                               << "DEFAULT";
 }
 
 void tst_NoteWindow::theme()
@@ -1003,7 +1043,8 @@ void tst_NoteWindow::maskedSeeThroughFaceReadable()
     QFETCH(int, maskGrey);
     QFETCH(QColor, text);
     const QColor sand(230, 200, 140);
-    wNoteHooks().buildFace = [maskGrey](QImage &face, QImage &mask, const cTheme &theme, const cNote &, bool) {
+    wNoteHooks().buildFace = [maskGrey](QImage &face, QImage &mask, const cTheme &theme, const cNote &,
+                                        bool) {
         face.fill(theme.stickycolor);
         mask.fill(QColor(maskGrey, maskGrey, maskGrey));
     };
@@ -1041,7 +1082,9 @@ void tst_NoteWindow::lookAlikeNotesKeepTheirOwn_data()
 void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
 {
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] { return composited; };
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
     QImage sharedFace, sharedMask;
     wNoteHooks().buildFace = [&](QImage &face, QImage &mask, const cTheme &, const cNote &, bool) {
         if (sharedFace.size() != face.size()) {
@@ -1111,7 +1154,9 @@ void tst_NoteWindow::textAtFirstPaintLooksTheSame()
     QFETCH(bool, composited);
     QFETCH(int, lines);
     QFETCH(QString, host);
-    wNoteHooks().compositorRunning = [composited] { return composited; };
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
     auto makeNote = [host](wNote &window, const QString &message) {
         window.Note = std::make_shared<cNote>();
         window.Note->Coordinates = QStringLiteral("100,100,180,0");
@@ -1151,7 +1196,9 @@ void tst_NoteWindow::textDrawnAheadLooksTheSame_data()
 void tst_NoteWindow::textDrawnAheadLooksTheSame()
 {
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] { return composited; };
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
     auto makeNote = [](wNote &window, int i) {
         window.Note = std::make_shared<cNote>();
         window.Note->Coordinates = QStringLiteral("100,100,%1,0").arg(150 + i);
@@ -1317,7 +1364,8 @@ void tst_NoteWindow::doubleClick()
     QVERIFY(window);
     window->move(300, 200);
     window->Event_MouseUp(50, 40, Qt::NoModifier);
-    QCOMPARE(window->Note->Coordinates, QStringLiteral("300,200,%1,%2").arg(window->width()).arg(window->height()));
+    QCOMPARE(window->Note->Coordinates,
+             QStringLiteral("300,200,%1,%2").arg(window->width()).arg(window->height()));
     QVERIFY(!window->NoteOptionsOpened);
     window->Event_MouseUp(56, 40, Qt::NoModifier); // 6 pixels away: a new first click
     QVERIFY(!window->NoteOptionsOpened);
@@ -1338,8 +1386,9 @@ void tst_NoteWindow::hoverRebuildsEmptyOnly()
     window->Event_MouseExit();
     QCOMPARE(m_builds, builds);
     window->Theme.stickytype = QStringLiteral("Empty");
-    gTheme::Themes()->GetTheme(QStringLiteral("Default")).setAttribute(QStringLiteral("stickytype"),
-                                                                       QStringLiteral("Empty"));
+    gTheme::Themes()
+        ->GetTheme(QStringLiteral("Default"))
+        .setAttribute(QStringLiteral("stickytype"), QStringLiteral("Empty"));
     builds = m_builds;
     window->Event_MouseEnter();
     QVERIFY(window->MouseIsEntered);
@@ -1366,7 +1415,8 @@ void tst_NoteWindow::keys_data()
     QTest::newRow("shift-tab") << int(Qt::Key_Backtab) << shift << "H" << false << true << "kept";
     QTest::newRow("meta-left-is-left") << int(Qt::Key_Left) << meta << "H" << false << true << "kept";
     QTest::newRow("shift-arrow-not-taken") << int(Qt::Key_Left) << shift << "H" << false << false << "kept";
-    QTest::newRow("ctrl-shift-d-not-taken") << int(Qt::Key_D) << (ctrl | shift) << "S" << false << false << "kept";
+    QTest::newRow("ctrl-shift-d-not-taken")
+        << int(Qt::Key_D) << (ctrl | shift) << "S" << false << false << "kept";
     QTest::newRow("locked-ctrl-backspace") << int(Qt::Key_Backspace) << ctrl << "H" << true << true << "kept";
     QTest::newRow("locked-ctrl-d") << int(Qt::Key_D) << ctrl << "S" << true << true << "kept";
     QTest::newRow("locked-ctrl-y") << int(Qt::Key_Y) << ctrl << "H" << true << true << "kept";
@@ -1378,9 +1428,11 @@ void tst_NoteWindow::keys_data()
     QTest::newRow("ctrl-j") << int(Qt::Key_J) << ctrl << "H" << false << true << "locked";
     // Deletes a word elsewhere, so it is pressed by habit: it asks as the menu's Delete... does.
     QTest::newRow("ctrl-backspace-asks") << int(Qt::Key_Backspace) << ctrl << "H" << false << true << "asked";
-    QTest::newRow("ctrl-alt-r-here-not-taken") << int(Qt::Key_R) << (ctrl | alt) << "H" << false << false << "kept";
+    QTest::newRow("ctrl-alt-r-here-not-taken")
+        << int(Qt::Key_R) << (ctrl | alt) << "H" << false << false << "kept";
     QTest::newRow("alt-up-at-22") << int(Qt::Key_Up) << alt << "H" << false << true << "top-22";
-    QTest::newRow("alt-shift-down-locked-moves") << int(Qt::Key_Down) << (alt | shift) << "H" << true << true << "top-32";
+    QTest::newRow("alt-shift-down-locked-moves")
+        << int(Qt::Key_Down) << (alt | shift) << "H" << true << true << "top-32";
 }
 
 void tst_NoteWindow::keys()
@@ -1391,8 +1443,9 @@ void tst_NoteWindow::keys()
     QFETCH(bool, locked);
     QFETCH(bool, taken);
     QFETCH(QString, effect);
-    wNote *window = open(QStringLiteral("coordinates=\"300,22,180,0\" origin=\"%1\" onserver=\"True\" locked=\"%2\"")
-                             .arg(origin, locked ? QStringLiteral("True") : QStringLiteral("False")));
+    wNote *window =
+        open(QStringLiteral("coordinates=\"300,22,180,0\" origin=\"%1\" onserver=\"True\" locked=\"%2\"")
+                 .arg(origin, locked ? QStringLiteral("True") : QStringLiteral("False")));
     QVERIFY(window);
     QPointer<wNote> guard(window);
     const int changes = m_unreadChanges;
@@ -1407,7 +1460,8 @@ void tst_NoteWindow::keys()
     auto *sheet = window->findChild<wNoteConfirm *>();
     QCOMPARE(sheet != nullptr, effect == QLatin1String("asked"));
     if (sheet) {
-        QCOMPARE(sheet->stQuestion->text(), gApp::gAppLocalizeGet(QStringLiteral("Delete note"), QStringLiteral("localizable")));
+        QCOMPARE(sheet->stQuestion->text(),
+                 gApp::gAppLocalizeGet(QStringLiteral("Delete note"), QStringLiteral("localizable")));
         QVERIFY(sheet->pbDELETE && sheet->pbARCHIVE && sheet->pbCancel);
         sheet->pbCancel->click();
         QVERIFY(storeHas(QStringLiteral("1000000000001")));
@@ -1415,7 +1469,8 @@ void tst_NoteWindow::keys()
     const QStringList queued = gServer::iServerStackCommand() + gQLSSServer::gQLSServerStackCommand();
     if (effect == QLatin1String("made-local")) {
         QCOMPARE(queued, QStringList{QStringLiteral("deletenote")});
-        const QStringList values = gServer::iServerStackCommandValue() + gQLSSServer::gQLSServerStackCommandValue();
+        const QStringList values =
+            gServer::iServerStackCommandValue() + gQLSSServer::gQLSServerStackCommandValue();
         QCOMPARE(values, QStringList{QStringLiteral("1000000000001")});
         QCOMPARE(window->Note->Origin, QStringLiteral("H"));
         return;
@@ -1458,29 +1513,36 @@ void tst_NoteWindow::menuTags_data()
     QTest::addColumn<int>("iPods");
     QTest::addColumn<QStringList>("tags");
     const QString file = wNote::makeReference(QStringLiteral("/tmp/x.txt"));
-    const QStringList common = {"-", "Edit", "Reply", "Reply and delete", "Forward", "-", "Alarm", "Print", "Lock",
-                                "Reset", "Collapse"};
+    const QStringList common = {"-",     "Edit", "Reply", "Reply and delete", "Forward", "-", "Alarm",
+                                "Print", "Lock", "Reset", "Collapse"};
     // The category and theme submenus come right after the files and links submenus.
     const QStringList submenus = {"[Set category...]", "[Set theme...]"};
     const QStringList unlocked = submenus + QStringList{"-", "Delete", "Archive", "Trash"} + common;
-    QTest::newRow("plain") << "" << "text" << 0 << unlocked;
-    QTest::newRow("locked") << "locked=\"True\"" << "text" << 0
-                            << submenus + QStringList{"-", "Edit", "Reply", "Forward", "-", "Alarm", "Print", "Unlock",
-                                                      "Reset", "Collapse"};
+    QTest::newRow("plain") << ""
+                           << "text" << 0 << unlocked;
+    QTest::newRow("locked") << "locked=\"True\""
+                            << "text" << 0
+                            << submenus + QStringList{"-",     "Edit",  "Reply",  "Forward", "-",
+                                                      "Alarm", "Print", "Unlock", "Reset",   "Collapse"};
     QTest::newRow("files") << QStringLiteral("files=\"%1\"").arg(file) << "text" << 0
                            << QStringList{"[Files]"} + unlocked + QStringList{"Remove files"};
-    QTest::newRow("links") << "" << "see https://example.org/x" << 0 << QStringList{"[Select URL...]"} + unlocked;
-    QTest::newRow("scheme-less-link-still-menu") << "" << "see gopher://host" << 0
-                                                 << QStringList{"[Select URL...]"} + unlocked;
-    QTest::newRow("on-server") << "onserver=\"True\" origin=\"S\"" << "text" << 0
-                               << unlocked + QStringList{"Make local"};
-    QTest::newRow("collapsed") << "collapsed=\"True\"" << "text" << 0
-                               << submenus + QStringList{"-", "Delete", "Archive", "Trash", "-", "Edit", "Reply",
-                                                         "Reply and delete", "Forward", "-", "Alarm", "Print", "Lock",
-                                                         "Reset", "Expand"};
+    QTest::newRow("links") << ""
+                           << "see https://example.org/x" << 0 << QStringList{"[Select URL...]"} + unlocked;
+    QTest::newRow("scheme-less-link-still-menu")
+        << ""
+        << "see gopher://host" << 0 << QStringList{"[Select URL...]"} + unlocked;
+    QTest::newRow("on-server") << "onserver=\"True\" origin=\"S\""
+                               << "text" << 0 << unlocked + QStringList{"Make local"};
+    QTest::newRow("collapsed") << "collapsed=\"True\""
+                               << "text" << 0
+                               << submenus + QStringList{"-",       "Delete", "Archive", "Trash",
+                                                         "-",       "Edit",   "Reply",   "Reply and delete",
+                                                         "Forward", "-",      "Alarm",   "Print",
+                                                         "Lock",    "Reset",  "Expand"};
     QStringList withIPod = unlocked;
     withIPod.insert(withIPod.indexOf(QStringLiteral("Forward")) + 1, QStringLiteral("To iPod"));
-    QTest::newRow("ipod-connected") << "" << "text" << 1 << withIPod;
+    QTest::newRow("ipod-connected") << ""
+                                    << "text" << 1 << withIPod;
 }
 
 void tst_NoteWindow::menuTags()
@@ -1489,7 +1551,9 @@ void tst_NoteWindow::menuTags()
     QFETCH(QString, message);
     QFETCH(int, iPods);
     QFETCH(QStringList, tags);
-    ConnectionPoints::points().iPodVolumes = [iPods] { return iPods; };
+    ConnectionPoints::points().iPodVolumes = [iPods] {
+        return iPods;
+    };
     wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" ") + attributes, message);
     QVERIFY(window);
     QMenu menu;
@@ -1521,7 +1585,8 @@ void tst_NoteWindow::sendCommandsNeedTheSendWindow_data()
     QTest::newRow("server-dropped-no-send-window") << dropped << false << QStringList{"Reply"};
     QTest::newRow("received-send-window")
         << received << true << QStringList{"Reply", "Reply and delete", "Forward"};
-    QTest::newRow("local-send-window") << local << true << QStringList{"Reply", "Reply and delete", "Forward"};
+    QTest::newRow("local-send-window")
+        << local << true << QStringList{"Reply", "Reply and delete", "Forward"};
 }
 
 void tst_NoteWindow::sendCommandsNeedTheSendWindow()
@@ -1531,8 +1596,8 @@ void tst_NoteWindow::sendCommandsNeedTheSendWindow()
     QFETCH(QStringList, enabled);
     QStringList opened;
     if (sendWindow)
-        gApp::gAppSetSendWindowOpener(
-            [&](const QString &, const QString &, const QString &, const QString &, int) { opened << "send"; });
+        gApp::gAppSetSendWindowOpener([&](const QString &, const QString &, const QString &, const QString &,
+                                          int) { opened << "send"; });
     wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" ") + attributes);
     QVERIFY(window);
     QMenu menu;
@@ -1559,8 +1624,8 @@ void tst_NoteWindow::categoryReport_data()
     QTest::addColumn<bool>("onServer");
     QTest::addColumn<QStringList>("server");
     QTest::addColumn<QStringList>("subServer");
-    const QString value = QStringLiteral("1000000000001") + QChar(4) + QStringLiteral("Default") + QChar(4)
-                          + QStringLiteral("Workshop");
+    const QString value = QStringLiteral("1000000000001") + QChar(4) + QStringLiteral("Default") + QChar(4) +
+                          QStringLiteral("Workshop");
     QTest::newRow("server-note") << "S" << true << QStringList{value} << QStringList{};
     QTest::newRow("subserver-note") << "L" << true << QStringList{} << QStringList{value};
     QTest::newRow("server-note-not-on-server") << "S" << false << QStringList{} << QStringList{};
@@ -1587,8 +1652,8 @@ void tst_NoteWindow::categoryReport()
 
 void tst_NoteWindow::drops_data()
 {
-    QTest::addColumn<QStringList>("names");   // files made in the home, dropped together
-    QTest::addColumn<int>("before");          // files already attached
+    QTest::addColumn<QStringList>("names"); // files made in the home, dropped together
+    QTest::addColumn<int>("before");        // files already attached
     QTest::addColumn<int>("after");
     QTest::addColumn<int>("beeps");
     QTest::newRow("first") << QStringList{"a.txt"} << 0 << 1 << 0;
@@ -1620,8 +1685,8 @@ void tst_NoteWindow::drops()
     QStringList attached;
     for (int i = 0; i < before; ++i)
         attached << wNote::makeReference(folder + QStringLiteral("/old%1").arg(i));
-    wNote *window =
-        open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1\"").arg(attached.join(QLatin1Char(','))));
+    wNote *window = open(
+        QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1\"").arg(attached.join(QLatin1Char(','))));
     QVERIFY(window);
     const int height = window->height();
     QStringList paths;
@@ -1631,7 +1696,8 @@ void tst_NoteWindow::drops()
     if (names.isEmpty())
         data->setText(QStringLiteral("just text"));
     window->Event_DropObject(data.get());
-    const QStringList files = window->Note->Files.isEmpty() ? QStringList() : window->Note->Files.split(QLatin1Char(','));
+    const QStringList files =
+        window->Note->Files.isEmpty() ? QStringList() : window->Note->Files.split(QLatin1Char(','));
     QCOMPARE(int(files.size()), after);
     QCOMPARE(m_beeps, beeps);
     QCOMPARE(window->height(), height + 40 * (after - before));
@@ -1674,8 +1740,8 @@ void tst_NoteWindow::fileBlockClicks()
 {
     const QString path = home().path() + QStringLiteral("/blocks/doc.txt");
     writeFile(path, "doc");
-    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1,%1\"")
-                             .arg(wNote::makeReference(path)));
+    wNote *window =
+        open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1,%1\"").arg(wNote::makeReference(path)));
     QVERIFY(window);
     const int height = window->height();
     // A press beside the mark waits for its release, which opens the file.
@@ -1697,7 +1763,11 @@ void tst_NoteWindow::fileBlockClicks()
 void tst_NoteWindow::foreignReferenceOpensNothing()
 {
     // Save information of another system: alias bytes, no path.
-    const QString alias = QString::fromLatin1(QByteArray("\0\0\x01\x12" "alis\0" "Macintosh HD", 20).toBase64());
+    const QString alias = QString::fromLatin1(QByteArray("\0\0\x01\x12"
+                                                         "alis\0"
+                                                         "Macintosh HD",
+                                                         20)
+                                                  .toBase64());
     QCOMPARE(wNote::resolveReference(alias), QString());
     wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1\"").arg(alias));
     QVERIFY(window);
@@ -1715,9 +1785,10 @@ void tst_NoteWindow::foreignReferenceOpensNothing()
 
 void tst_NoteWindow::blockTops()
 {
-    const QString refs = QStringList{wNote::makeReference(QStringLiteral("/a")), wNote::makeReference(QStringLiteral("/b")),
-                                     wNote::makeReference(QStringLiteral("/c"))}
-                             .join(QLatin1Char(','));
+    const QString refs =
+        QStringList{wNote::makeReference(QStringLiteral("/a")), wNote::makeReference(QStringLiteral("/b")),
+                    wNote::makeReference(QStringLiteral("/c"))}
+            .join(QLatin1Char(','));
     wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" files=\"%1\"").arg(refs));
     QVERIFY(window);
     const int text = window->CalcHeaderHeight + window->CalcMainHeight;
@@ -1738,7 +1809,8 @@ void tst_NoteWindow::links_data()
     QTest::newRow("trailing-comma-kept") << "http://a.org, then" << QStringList{"http://a.org,"};
     QTest::newRow("parenthesis-before") << "(http://a.org)" << QStringList{};
     QTest::newRow("at-the-very-end") << "go http://a.org" << QStringList{"http://a.org"};
-    QTest::newRow("tab-and-line-feed") << "http://a.org\tftp://b.org\nmailto:x@y.z" << QStringList{"http://a.org", "ftp://b.org", "mailto:x@y.z"};
+    QTest::newRow("tab-and-line-feed") << "http://a.org\tftp://b.org\nmailto:x@y.z"
+                                       << QStringList{"http://a.org", "ftp://b.org", "mailto:x@y.z"};
     QTest::newRow("other-scheme") << "gopher://a.org" << QStringList{};
     QTest::newRow("https-once") << "https://a.org" << QStringList{"https://a.org"};
     QTest::newRow("repeats-kept") << "smb://s smb://s" << QStringList{"smb://s", "smb://s"};
@@ -1819,10 +1891,14 @@ void tst_NoteWindow::alarmSwitch_data()
     QTest::addColumn<QString>("alarmCategory");
     QTest::addColumn<QString>("category");
     QTest::addColumn<bool>("switched");
-    QTest::newRow("other-case-no-switch") << "work" << "Work" << false;
-    QTest::newRow("not-in-use") << "Not in use" << "Work" << false;
-    QTest::newRow("empty") << "" << "Work" << false;
-    QTest::newRow("new-category") << "Home" << "Work" << true;
+    QTest::newRow("other-case-no-switch") << "work"
+                                          << "Work" << false;
+    QTest::newRow("not-in-use") << "Not in use"
+                                << "Work" << false;
+    QTest::newRow("empty") << ""
+                           << "Work" << false;
+    QTest::newRow("new-category") << "Home"
+                                  << "Work" << true;
 }
 
 void tst_NoteWindow::alarmSwitch()
@@ -1830,9 +1906,10 @@ void tst_NoteWindow::alarmSwitch()
     QFETCH(QString, alarmCategory);
     QFETCH(QString, category);
     QFETCH(bool, switched);
-    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"True\" alarmcategory=\"%1\" "
-                                        "alarmdate=\"2025-03-04 09:00:00\"")
-                             .arg(alarmCategory));
+    wNote *window =
+        open(QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"True\" alarmcategory=\"%1\" "
+                            "alarmdate=\"2025-03-04 09:00:00\"")
+                 .arg(alarmCategory));
     QVERIFY(window);
     window->Note->Category = category;
     window->tmAlarm_Action();
@@ -1846,12 +1923,13 @@ void tst_NoteWindow::alarmsRingingTogetherSaveOnce()
     // written once after them, not once per note.
     QByteArray notes = "<root><notes>";
     for (int i = 1; i <= 3; ++i)
-        notes += QStringLiteral("<note id=\"100000000000%1\" message=\"\" theme=\"Default\" category=\"Default\" "
-                                "from=\"Anna\" coordinates=\"%2,200,180,0\" alarmactive=\"True\" "
-                                "alarmcategory=\"Home\" alarmdate=\"2025-03-04 09:00:00\"/>")
-                     .arg(i)
-                     .arg(100 * i)
-                     .toUtf8();
+        notes +=
+            QStringLiteral("<note id=\"100000000000%1\" message=\"\" theme=\"Default\" category=\"Default\" "
+                           "from=\"Anna\" coordinates=\"%2,200,180,0\" alarmactive=\"True\" "
+                           "alarmcategory=\"Home\" alarmdate=\"2025-03-04 09:00:00\"/>")
+                .arg(i)
+                .arg(100 * i)
+                .toUtf8();
     writeFile(notesPath(), notes + "</notes></root>");
     gPreferences::gPref().LocalPath = notesPath();
     zOrovGlobals::zOrovInit();
@@ -1952,7 +2030,9 @@ void tst_NoteWindow::onePictureKept()
 {
     QFETCH(bool, composited);
     QFETCH(bool, hovered);
-    wNoteHooks().compositorRunning = [composited] { return composited; };
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
     wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
     QVERIFY(window);
     QCOMPARE(window->composited(), composited);
@@ -2026,7 +2106,9 @@ void tst_NoteWindow::notesOpenedInPartsPaintedOnce_data()
 void tst_NoteWindow::notesOpenedInPartsPaintedOnce()
 {
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] { return composited; };
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
     constexpr int kNotes = 12;
     startWithGrid(kNotes, 180, 4, 200, 150);
     QCOMPARE(zOrovGlobals::zOrovWindows().size(), kNotes);
@@ -2064,7 +2146,9 @@ void tst_NoteWindow::firstPaintsAfterTheLastWindow()
 {
     QFETCH(bool, composited);
     QFETCH(bool, held);
-    wNoteHooks().compositorRunning = [composited] { return composited; };
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
     // Three parts' worth of windows at the most: the window system's exposes of the first parts
     // come before the last part.
     constexpr int kNotes = 230;
@@ -2128,7 +2212,9 @@ void tst_NoteWindow::openingKeepsTheStack()
         QSKIP("needs the test environment's X server");
     QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] { return composited; };
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
     // Two parts of overlapping notes.
     constexpr int kNotes = 150;
     startWithGrid(kNotes, 120, 10, 30, 20);
@@ -2195,7 +2281,9 @@ void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes()
         QSKIP("needs the test environment's X server");
     QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
     QFETCH(bool, deleted);
-    wNoteHooks().compositorRunning = [] { return false; };
+    wNoteHooks().compositorRunning = [] {
+        return false;
+    };
     // More notes than one part shows.
     constexpr int kNotes = 250;
     startWithGrid(kNotes, 120, 10, 30, 20);
@@ -2262,7 +2350,9 @@ void tst_NoteWindow::openingHiddenNoteShowsItsColourUntilPainted()
     if (!onX11 || QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs the test environment's X server");
     QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
-    wNoteHooks().compositorRunning = [] { return false; };
+    wNoteHooks().compositorRunning = [] {
+        return false;
+    };
     // Only ringing alarms are shown: none of these notes.
     gPreferences::gPref().NoteShow = QStringLiteral("##4##");
     startWithGrid(3, 120, 3, 150, 0);
@@ -2325,10 +2415,18 @@ void tst_NoteWindow::staleAlarmDate_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("unknownSound");
-    QTest::newRow("inactive-past-moves") << false << "2025-03-04 09:59:59" << "2025-03-04 10:01:00" << "";
-    QTest::newRow("inactive-now-kept") << false << "2025-03-04 10:00:00" << "2025-03-04 10:00:00" << "";
-    QTest::newRow("active-past-kept") << true << "2025-03-01 08:00:00" << "2025-03-01 08:00:00" << "";
-    QTest::newRow("unknown-sound-row-0") << false << "2025-03-05 10:00:00" << "2025-03-05 10:00:00" << "Gong";
+    QTest::newRow("inactive-past-moves") << false << "2025-03-04 09:59:59"
+                                         << "2025-03-04 10:01:00"
+                                         << "";
+    QTest::newRow("inactive-now-kept") << false << "2025-03-04 10:00:00"
+                                       << "2025-03-04 10:00:00"
+                                       << "";
+    QTest::newRow("active-past-kept") << true << "2025-03-01 08:00:00"
+                                      << "2025-03-01 08:00:00"
+                                      << "";
+    QTest::newRow("unknown-sound-row-0") << false << "2025-03-05 10:00:00"
+                                         << "2025-03-05 10:00:00"
+                                         << "Gong";
 }
 
 void tst_NoteWindow::staleAlarmDate()
@@ -2337,9 +2435,10 @@ void tst_NoteWindow::staleAlarmDate()
     QFETCH(QString, date);
     QFETCH(QString, after);
     QFETCH(QString, unknownSound);
-    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" alarmactive=\"%1\" alarmdate=\"%2\" "
-                                        "alarmsound=\"%3\" alarmcategory=\"home\" alarmanimation=\"9\"")
-                             .arg(active ? QStringLiteral("True") : QStringLiteral("False"), date, unknownSound));
+    wNote *window =
+        open(QStringLiteral("coordinates=\"100,200,180,0\" alarmactive=\"%1\" alarmdate=\"%2\" "
+                            "alarmsound=\"%3\" alarmcategory=\"home\" alarmanimation=\"9\"")
+                 .arg(active ? QStringLiteral("True") : QStringLiteral("False"), date, unknownSound));
     QVERIFY(window);
     window->DoShowNoteOptions(1);
     QVERIFY(window->NoteOptionsOpened);
@@ -2347,7 +2446,8 @@ void tst_NoteWindow::staleAlarmDate()
     QCOMPARE(gXml::gXmlFromDate(window->Note->AlarmDate), after);
     QDialog *dialog = window->NoteOptions;
     QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("pmSound"))->currentIndex(), 0);
-    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("pmCategory"))->currentText(), QStringLiteral("Home"));
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("pmCategory"))->currentText(),
+             QStringLiteral("Home"));
     QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("pmAnimation"))->currentIndex(), 0);
     QCOMPARE(dialog->findChild<QCheckBox *>(QStringLiteral("cbAlarmActive"))->isChecked(), active);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("stFrom"))->text(), QStringLiteral("Anna"));
@@ -2366,12 +2466,18 @@ void tst_NoteWindow::sheet_data()
     QTest::addColumn<QStringList>("server");
     QTest::addColumn<QStringList>("subServer");
     const QStringList deleteNote{QStringLiteral("deletenote")};
-    QTest::newRow("cancel") << "H" << "cancel" << true << "" << QStringList{} << QStringList{};
-    QTest::newRow("escape") << "H" << "escape" << true << "" << QStringList{} << QStringList{};
-    QTest::newRow("delete-here") << "H" << "delete" << false << "" << QStringList{} << QStringList{};
-    QTest::newRow("return-archives") << "H" << "return" << false << "notelocal" << QStringList{} << QStringList{};
-    QTest::newRow("lower-case-server") << "s" << "return" << false << "notereceived" << deleteNote << QStringList{};
-    QTest::newRow("lower-case-subserver") << "l" << "delete" << false << "" << QStringList{} << deleteNote;
+    QTest::newRow("cancel") << "H"
+                            << "cancel" << true << "" << QStringList{} << QStringList{};
+    QTest::newRow("escape") << "H"
+                            << "escape" << true << "" << QStringList{} << QStringList{};
+    QTest::newRow("delete-here") << "H"
+                                 << "delete" << false << "" << QStringList{} << QStringList{};
+    QTest::newRow("return-archives") << "H"
+                                     << "return" << false << "notelocal" << QStringList{} << QStringList{};
+    QTest::newRow("lower-case-server") << "s"
+                                       << "return" << false << "notereceived" << deleteNote << QStringList{};
+    QTest::newRow("lower-case-subserver") << "l"
+                                          << "delete" << false << "" << QStringList{} << deleteNote;
 }
 
 void tst_NoteWindow::sheet()
@@ -2420,8 +2526,10 @@ void tst_NoteWindow::archiveFailureKeepsNote_data()
     QTest::addColumn<QString>("origin");
     QTest::addColumn<bool>("archiveBroken");
     QTest::addColumn<QString>("message"); // of the one alert
-    QTest::newRow("unknown-origin") << "X" << false << "The note could not be archived, so it was not deleted.";
-    QTest::newRow("archive-unwritable") << "H" << true << "The note was not archived and stays on the desktop.";
+    QTest::newRow("unknown-origin") << "X" << false
+                                    << "The note could not be archived, so it was not deleted.";
+    QTest::newRow("archive-unwritable")
+        << "H" << true << "The note was not archived and stays on the desktop.";
 }
 
 void tst_NoteWindow::archiveFailureKeepsNote()
@@ -2472,13 +2580,17 @@ void tst_NoteWindow::menuCommandsReachTheNoteInFront()
     QString printed;
     const auto print = wNoteHooks().gPrintNote;
     const auto restore = qScopeGuard([print] { wNoteHooks().gPrintNote = print; });
-    wNoteHooks().gPrintNote = [&printed](const std::shared_ptr<cNote> &note) { printed = note->Message; };
+    wNoteHooks().gPrintNote = [&printed](const std::shared_ptr<cNote> &note) {
+        printed = note->Message;
+    };
     wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\""), QStringLiteral("from the front"));
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QVERIFY(App::instance()->dispatchMenuItem(command));
-    auto reached = [&] { return command == QLatin1String("EditCopy") ? QApplication::clipboard()->text() : printed; };
+    auto reached = [&] {
+        return command == QLatin1String("EditCopy") ? QApplication::clipboard()->text() : printed;
+    };
     QCOMPARE(reached(), QStringLiteral("from the front"));
     // Closed, the note takes no command.
     printed.clear();
@@ -2495,10 +2607,18 @@ void tst_NoteWindow::paste_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("length");
-    QTest::newRow("abc-into-xy") << "xy" << "abc" << "xy\nabc" << 3 << 3;
-    QTest::newRow("crlf-converted") << "xy" << "a\r\nb" << "xy\na\nb" << 3 << 3;
-    QTest::newRow("into-empty-note") << "" << "abc" << "\nabc" << 1 << 3;
-    QTest::newRow("image-does-nothing") << "xy" << "" << "" << -1 << -1;
+    QTest::newRow("abc-into-xy") << "xy"
+                                 << "abc"
+                                 << "xy\nabc" << 3 << 3;
+    QTest::newRow("crlf-converted") << "xy"
+                                    << "a\r\nb"
+                                    << "xy\na\nb" << 3 << 3;
+    QTest::newRow("into-empty-note") << ""
+                                     << "abc"
+                                     << "\nabc" << 1 << 3;
+    QTest::newRow("image-does-nothing") << "xy"
+                                        << ""
+                                        << "" << -1 << -1;
 }
 
 void tst_NoteWindow::paste()
@@ -2551,7 +2671,8 @@ void tst_NoteWindow::platformChoice_data()
     QTest::addColumn<QByteArray>("wayland");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QByteArray>("chosen");
-    QTest::newRow("wayland-with-x11") << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("xcb");
+    QTest::newRow("wayland-with-x11")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("xcb");
     QTest::newRow("wayland-only") << QByteArray() << QByteArray("wayland-0") << QByteArray() << QByteArray();
     QTest::newRow("x11-only") << QByteArray() << QByteArray() << QByteArray(":0") << QByteArray();
     QTest::newRow("explicit-kept") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0")

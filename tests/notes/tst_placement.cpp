@@ -195,12 +195,13 @@ void tst_Placement::init()
     CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side"}, {"Rows", "rows", "Loose"}, {});
     windowHeight() = 0;
     windowWidth() = 0;
-    zOrovSetWindowFactory([] { return new PlaceWindow; }, [](const QList<cNote *> &records) {
-        QList<QSize> sizes;
-        for (const cNote *note : records)
-            sizes << openingSize(*note);
-        return sizes;
-    });
+    zOrovSetWindowFactory([] { return new PlaceWindow; },
+                          [](const QList<cNote *> &records) {
+                              QList<QSize> sizes;
+                              for (const cNote *note : records)
+                                  sizes << openingSize(*note);
+                              return sizes;
+                          });
     zOrovSetPlacementHook({});
     zOrovSetPlacementSeed(7);
 }
@@ -248,7 +249,8 @@ void tst_Placement::arithmetic_data()
                                      << QList<QPoint>{{5, 5}, {15, 15}, {25, 25}};
     QTest::newRow("stagger-restarts-right")
         << row({"0", "2", "0", "0", "0", "250", "1000", "45", "45", "V"}) << QList<QSize>(9, QSize(50, 50))
-        << QList<QPoint>{{0, 0}, {55, 55}, {110, 110}, {165, 165}, {100, 0}, {155, 55}, {200, 0}, {0, 0}, {55, 55}};
+        << QList<QPoint>{{0, 0},    {55, 55}, {110, 110}, {165, 165}, {100, 0},
+                         {155, 55}, {200, 0}, {0, 0},     {55, 55}};
     // Restarts further right would leave the area: the diagonals begin at its left edge again.
     QTest::newRow("stagger-restart-outside-begins-again")
         << row({"0", "2", "0", "0", "0", "100", "1000", "5", "5", "V"}) << QList<QSize>(6, QSize(50, 50))
@@ -439,8 +441,7 @@ void tst_Placement::windowsOpenInTheirPlaces()
     // window took.
     const QString tall = QString::number(height > 0 ? height : 100);
     QCOMPARE(w.at(0)->Note->Coordinates, "20,40,160," + tall);
-    QCOMPARE(w.at(2)->Note->Coordinates,
-             height > 0 ? "181,40,160," + tall : QString("181,40,160,100,extra"));
+    QCOMPARE(w.at(2)->Note->Coordinates, height > 0 ? "181,40,160," + tall : QString("181,40,160,100,extra"));
     QCOMPARE(w.at(3)->Note->Coordinates, QStringLiteral("%1,%2,160,").arg(fourth.x()).arg(fourth.y()) + tall);
     QCOMPARE(w.at(2)->Note->DisplaySortID, 2);
     // Nothing moves when placed again: the records and the windows agree.
@@ -611,7 +612,8 @@ void tst_Placement::manySlidesMoveTogether()
     QVERIFY(!zOrovSlidesPending());
     for (int i = 0; i < w.size(); ++i) {
         QCOMPARE(w.at(i)->pos(), places.at(i));
-        QCOMPARE(w.at(i)->Note->Coordinates, QStringLiteral("%1,%2,160,100").arg(places.at(i).x()).arg(places.at(i).y()));
+        QCOMPARE(w.at(i)->Note->Coordinates,
+                 QStringLiteral("%1,%2,160,100").arg(places.at(i).x()).arg(places.at(i).y()));
     }
     gWindow::SmoothMovementSetEnabled(false);
 }
@@ -672,18 +674,18 @@ void tst_Placement::receivedNotePlacedAsAPass_data()
                        "datecreated=\"2020-01-01 00:00:03\"/>";
     const QString side = "<note id=\"1000000000005\" category=\"Side\" coordinates=\"500,300,80,80\"/>";
     // A received note used to open where its sender kept it and be moved by a pass over every note.
-    QTest::newRow("last-of-its-layer") << QStringList{d1, d3, side} << "Home|2020-01-01 00:00:04|700,600,160,100"
-                                       << true;
+    QTest::newRow("last-of-its-layer")
+        << QStringList{d1, d3, side} << "Home|2020-01-01 00:00:04|700,600,160,100" << true;
     QTest::newRow("first-of-a-layer-before-the-others")
         << QStringList{d1, d3} << "Other|2020-01-01 00:00:04|700,600,160,100" << true;
-    QTest::newRow("random-area-with-a-place-drawn") << QStringList{d1, side} << "Far|2020-01-01 00:00:04|0,0,100,80"
-                                                    << true;
-    QTest::newRow("random-area-already-inside") << QStringList{d1} << "Far|2020-01-01 00:00:04|650,450,100,80"
-                                                << true;
+    QTest::newRow("random-area-with-a-place-drawn")
+        << QStringList{d1, side} << "Far|2020-01-01 00:00:04|0,0,100,80" << true;
+    QTest::newRow("random-area-already-inside")
+        << QStringList{d1} << "Far|2020-01-01 00:00:04|650,450,100,80" << true;
     QTest::newRow("free-area") << QStringList{d1} << "Side|2020-01-01 00:00:04|510,310,80,80" << true;
     // Sorted between two notes: the later one moves on, as a pass moves it.
-    QTest::newRow("between-two-of-its-layer") << QStringList{d1, d3, side}
-                                              << "Home|2020-01-01 00:00:02|700,600,160,100" << false;
+    QTest::newRow("between-two-of-its-layer")
+        << QStringList{d1, d3, side} << "Home|2020-01-01 00:00:02|700,600,160,100" << false;
 }
 
 void tst_Placement::receivedNotePlacedAsAPass()
@@ -694,11 +696,13 @@ void tst_Placement::receivedNotePlacedAsAPass()
     gLayers::LayerTable layers = gLayers::Layers();
     layers.append({"Scatter", "0", "0", "0", "600", "400", "300", "200", "0", "0", "V"});
     gLayers::gLayersReplaceAll(layers);
-    CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side", "Far"}, {"Rows", "rows", "Loose", "Scatter"}, {});
+    CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side", "Far"},
+                                            {"Rows", "rows", "Loose", "Scatter"}, {});
     const QStringList fields = received.split(QLatin1Char('|'));
     const QString id = QStringLiteral("2000000000009");
-    const QString element = QStringLiteral("<note id=\"%1\" category=\"%2\" coordinates=\"%3\" datecreated=\"%4\"/>")
-                                .arg(id, fields.at(0), fields.at(2), fields.at(1));
+    const QString element =
+        QStringLiteral("<note id=\"%1\" category=\"%2\" coordinates=\"%3\" datecreated=\"%4\"/>")
+            .arg(id, fields.at(0), fields.at(2), fields.at(1));
 
     // What a pass over all the notes gives, the received one last in the store.
     startWith(stored + QStringList{element});
@@ -759,8 +763,8 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
     QList<NoteWindowBase *> moved;
     zOrovSetPlacementHook([&moved](NoteWindowBase *window) { moved << window; });
 
-    QHash<QString, QString> answeredAt;  // id -> the record's place when its sender was answered
-    int answeredWithWindow = 0;          // answers given while that note's window was open
+    QHash<QString, QString> answeredAt; // id -> the record's place when its sender was answered
+    int answeredWithWindow = 0;         // answers given while that note's window was open
     int fed = 0;
     int openBeforeTheEnd = -1;
     QElapsedTimer streaming;
@@ -807,7 +811,9 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
         QVERIFY2(openBeforeTheEnd > 0, "no window opened while the stream went on");
         // A few a second while it goes on, so the senders are not held up by many windows at once.
         QVERIFY2(openBeforeTheEnd <= 10 * (streamMs / 1000 + 1),
-                 qPrintable(QStringLiteral("%1 windows opened in a stream of %2 ms").arg(openBeforeTheEnd).arg(streamMs)));
+                 qPrintable(QStringLiteral("%1 windows opened in a stream of %2 ms")
+                                .arg(openBeforeTheEnd)
+                                .arg(streamMs)));
     } else {
         QCOMPARE(answeredWithWindow, 0);
         QCOMPARE(openBeforeTheEnd, 0);
@@ -816,7 +822,8 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
         if (window->Note->ID == QLatin1String("1000000000001"))
             continue;
         const QStringList place = answeredAt.value(window->Note->ID).split(QLatin1Char(','));
-        QCOMPARE(window->firstShownAt, std::optional<QPoint>(QPoint(place.value(0).toInt(), place.value(1).toInt())));
+        QCOMPARE(window->firstShownAt,
+                 std::optional<QPoint>(QPoint(place.value(0).toInt(), place.value(1).toInt())));
         QVERIFY(!moved.contains(window));
     }
 }

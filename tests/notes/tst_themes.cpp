@@ -295,8 +295,8 @@ void tst_Themes::playSound()
     QFETCH(QString, theme);
     QFETCH(int, played);
     writeBytes(themesFile(),
-              themesDocument({"Work"}).replace("stickyplaysound=\"True\"",
-                                               QByteArray("stickyplaysound=\"" + play.toUtf8() + "\"")));
+               themesDocument({"Work"}).replace("stickyplaysound=\"True\"",
+                                                QByteArray("stickyplaysound=\"" + play.toUtf8() + "\"")));
     gTheme::ThemeInit();
     QList<gSND::Sound> sounds;
     const gSND::Player previous = gSND::gSNDSetPlayer([&](const gSND::Sound &sound) { sounds << sound; });
@@ -392,7 +392,9 @@ void tst_Themes::unreadableFileStaysWithoutCopy()
     QCOMPARE(loaded.status, StoreResult::Status::Unreadable);
     // Without a whole copy the file stays as it was; this run works on the set in memory.
     QCOMPARE(readBytes(themesFile()), truncated);
-    QVERIFY(QDir(home().dataFolder()).entryList({QStringLiteral("QuilletThemes.unreadable-*")}, QDir::Files).isEmpty());
+    QVERIFY(QDir(home().dataFolder())
+                .entryList({QStringLiteral("QuilletThemes.unreadable-*")}, QDir::Files)
+                .isEmpty());
     QVERIFY(gTheme::Themes()->Exists(QStringLiteral("Lemon")));
     gTheme::Themes()->CreateTheme(QStringLiteral("New"));
     QCOMPARE(readBytes(themesFile()), truncated);
@@ -483,7 +485,7 @@ void tst_Themes::recordLoad()
     QFETCH(QString, field);
     QFETCH(QVariant, expected);
     writeBytes(themesFile(), "<?xml version=\"1.0\"?><root><themes><theme name=\"T\" " + attributes.toUtf8() +
-                                "/></themes></root>");
+                                 "/></themes></root>");
     gTheme::ThemeInit();
     cTheme record;
     record.Load(QStringLiteral("t"));
@@ -607,11 +609,19 @@ void tst_Themes::unpackBoundsWhatPeersSend_data()
     QTest::addColumn<QString>("attribute");
     QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("kept"); // empty: the theme is not stored at all
-    QTest::newRow("screen-wide-note-clamped") << "stickydefwidth" << "30000" << "1000";
-    QTest::newRow("screen-high-font-clamped") << "bodyfontsize" << "500" << "72";
-    QTest::newRow("ordinary-width-kept") << "stickydefwidth" << "240" << "240";
-    QTest::newRow("long-font-name-cut") << "bodyfont" << QString(4000, QLatin1Char('f')) << QString(256, QLatin1Char('f'));
-    QTest::newRow("oversized-packed-text-dropped") << "bodyfont" << QString(20000, QLatin1Char('f')) << QString();
+    QTest::newRow("screen-wide-note-clamped") << "stickydefwidth"
+                                              << "30000"
+                                              << "1000";
+    QTest::newRow("screen-high-font-clamped") << "bodyfontsize"
+                                              << "500"
+                                              << "72";
+    QTest::newRow("ordinary-width-kept") << "stickydefwidth"
+                                         << "240"
+                                         << "240";
+    QTest::newRow("long-font-name-cut")
+        << "bodyfont" << QString(4000, QLatin1Char('f')) << QString(256, QLatin1Char('f'));
+    QTest::newRow("oversized-packed-text-dropped")
+        << "bodyfont" << QString(20000, QLatin1Char('f')) << QString();
 }
 
 void tst_Themes::unpackBoundsWhatPeersSend()
@@ -633,7 +643,8 @@ void tst_Themes::unpackKeepsAtMostSoManyPeerThemes()
 {
     gTheme::ThemeInit();
     const QStringList before = gTheme::Themes()->themeNamesInOrder();
-    const auto already = std::count_if(before.cbegin(), before.cend(), [](const QString &n) { return n.contains('.'); });
+    const auto already =
+        std::count_if(before.cbegin(), before.cend(), [](const QString &n) { return n.contains('.'); });
     const QString packed = packFields(fullFields());
     for (qsizetype i = already; i < gTheme::kMaxPeerThemes; ++i)
         gTheme::ThemeUnpack(QStringLiteral("Theme.sender%1").arg(i), packed);
@@ -642,7 +653,8 @@ void tst_Themes::unpackKeepsAtMostSoManyPeerThemes()
     gTheme::ThemeUnpack(QStringLiteral("Theme.onetoomany"), packed);
     QVERIFY(!gTheme::Themes()->Exists(QStringLiteral("Theme.onetoomany")));
     QStringList changed = fullFields();
-    changed[int(gTheme::packedAttributeNames().indexOf(QStringLiteral("stickycolor"))) + 1] = QStringLiteral("1,2,3");
+    changed[int(gTheme::packedAttributeNames().indexOf(QStringLiteral("stickycolor"))) + 1] =
+        QStringLiteral("1,2,3");
     const QString last = QStringLiteral("Theme.sender%1").arg(gTheme::kMaxPeerThemes - 1);
     gTheme::ThemeUnpack(last, packFields(changed));
     QCOMPARE(gTheme::ThemeGetField(last, QStringLiteral("stickycolor")), QStringLiteral("1,2,3"));
@@ -768,15 +780,42 @@ void tst_Themes::packRoundTripIntoFreshStore()
 // written with attributes a load reads, each once.
 void tst_Themes::attributeTableAgrees()
 {
-    const QStringList wire{
-        "stickytype", "stickycolor", "stickypicturepath", "stickyshadow", "stickytransparancy",
-        "stickypuzzleeffect", "stickyresizable", "stickyscalewidth", "stickyscaleheight", "stickycolortop",
-        "stickycolorbottom", "stickydefwidth", "stickytornedges", "stickyborder", "stickybordercolor",
-        "stickyplaysound", "stickysound", "stickylighteffect", "stickylighteffecttype", "stickybrightness",
-        "bodyfont", "bodyfontsize", "bodyfontbold", "bodyfontitalic", "bodyfontcolor", "headershow",
-        "headericonshow", "headerrecipientshow", "headerrecipientcolor", "headerdatecreatedshow",
-        "headerdatecreatedcolor", "headerdatemodifiedshow", "headerdatemodifiedcolor", "headeralarmshow",
-        "headerseparatorshow", "headerseparatortype"};
+    const QStringList wire{"stickytype",
+                           "stickycolor",
+                           "stickypicturepath",
+                           "stickyshadow",
+                           "stickytransparancy",
+                           "stickypuzzleeffect",
+                           "stickyresizable",
+                           "stickyscalewidth",
+                           "stickyscaleheight",
+                           "stickycolortop",
+                           "stickycolorbottom",
+                           "stickydefwidth",
+                           "stickytornedges",
+                           "stickyborder",
+                           "stickybordercolor",
+                           "stickyplaysound",
+                           "stickysound",
+                           "stickylighteffect",
+                           "stickylighteffecttype",
+                           "stickybrightness",
+                           "bodyfont",
+                           "bodyfontsize",
+                           "bodyfontbold",
+                           "bodyfontitalic",
+                           "bodyfontcolor",
+                           "headershow",
+                           "headericonshow",
+                           "headerrecipientshow",
+                           "headerrecipientcolor",
+                           "headerdatecreatedshow",
+                           "headerdatecreatedcolor",
+                           "headerdatemodifiedshow",
+                           "headerdatemodifiedcolor",
+                           "headeralarmshow",
+                           "headerseparatorshow",
+                           "headerseparatortype"};
     QCOMPARE(gTheme::packedAttributeNames(), wire);
     QStringList loaded = cTheme::attributeNames();
     loaded.sort();

@@ -73,7 +73,8 @@ void closeByCommand(QWidget *sheet)
 
 bool isVeil(const QColor &c)
 {
-    return c.alpha() == 51 && qAbs(c.red() - 51) <= 1 && qAbs(c.green() - 51) <= 1 && qAbs(c.blue() - 51) <= 1;
+    return c.alpha() == 51 && qAbs(c.red() - 51) <= 1 && qAbs(c.green() - 51) <= 1 &&
+           qAbs(c.blue() - 51) <= 1;
 }
 
 } // namespace
@@ -127,7 +128,9 @@ void tst_LayerEditor::init()
     gLayers::gLayersInit();
     gLayers::gLayersLoad();
     gLayers::LayerTable table = gLayers::Layers();
-    const auto add = [&table](const QStringList &cells) { table.append(cells); };
+    const auto add = [&table](const QStringList &cells) {
+        table.append(cells);
+    };
     add({"Home", "0", "1", "2", "10", "20", "300", "200", "5", "6", "h"});
     add({"Two", "2", "0", "0", "1", "2", "3", "4", "1", "1", "V"});
     add({"Zero-one", "01", "3", "", "7", "8", "9", "10", "", "", ""});
@@ -169,13 +172,17 @@ void tst_LayerEditor::initFromRow_data()
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("fillEnabled");
     QTest::addColumn<bool>("areaEnabled");
-    QTest::newRow("new-layer") << "" << "0" << 0 << 0 << false << false << true;
-    QTest::newRow("fill-h-lower-case") << "Home" << "0" << 1 << 2 << true << true << true;
-    QTest::newRow("free-keeps-row-values") << "Zero-one" << "" << 3 << 0 << false << false << false;
-    QTest::newRow("blank-cells") << "Blank" << "" << 0 << 4 << false << false << true;
+    QTest::newRow("new-layer") << ""
+                               << "0" << 0 << 0 << false << false << true;
+    QTest::newRow("fill-h-lower-case") << "Home"
+                                       << "0" << 1 << 2 << true << true << true;
+    QTest::newRow("free-keeps-row-values") << "Zero-one"
+                                           << "" << 3 << 0 << false << false << false;
+    QTest::newRow("blank-cells") << "Blank"
+                                 << "" << 0 << 4 << false << false << true;
     QTest::newRow("screen-2") << "Two"
-                              << (QGuiApplication::screens().size() > 2 ? QStringLiteral("2") : QString()) << 0
-                              << 0 << false << false << true;
+                              << (QGuiApplication::screens().size() > 2 ? QStringLiteral("2") : QString())
+                              << 0 << 0 << false << false << true;
 }
 
 void tst_LayerEditor::initFromRow()
@@ -233,7 +240,8 @@ void tst_LayerEditor::newLayerIsAppendedAndSaved()
     QTRY_VERIFY_WITH_TIMEOUT(!wLayerMod::isOpen(), 20000);
 
     QCOMPARE(w->lbListLayers->topLevelItemCount(), before + 1);
-    QCOMPARE(row(w->lbListLayers, before), (QStringList{"Attic", "0", "0", "3", "0", "0", "40", "0", "1", "1", "V"}));
+    QCOMPARE(row(w->lbListLayers, before),
+             (QStringList{"Attic", "0", "0", "3", "0", "0", "40", "0", "1", "1", "V"}));
     gLayers::gLayersLoad();
     const int stored = gLayers::gLayersRow(QStringLiteral("Attic"));
     QVERIFY(stored >= 0);
@@ -301,17 +309,28 @@ void tst_LayerEditor::normalisedNumbers_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("normalised");
-    QTest::newRow("empty") << "" << "0";
-    QTest::newRow("letters") << "abc" << "0";
-    QTest::newRow("zero") << "0" << "0";
-    QTest::newRow("trailing-letters") << "12abc" << "12";
-    QTest::newRow("fraction-trailing-zero") << "3.50" << "3.5";
-    QTest::newRow("whole-fraction") << "4.0" << "4";
-    QTest::newRow("blanks-and-sign") << "  -7" << "-7";
-    QTest::newRow("plus") << "+8" << "8";
-    QTest::newRow("no-exponent") << "1e5" << "1";
-    QTest::newRow("leading-point") << ".25" << "0.25";
-    QTest::newRow("leading-zeros") << "007" << "7";
+    QTest::newRow("empty") << ""
+                           << "0";
+    QTest::newRow("letters") << "abc"
+                             << "0";
+    QTest::newRow("zero") << "0"
+                          << "0";
+    QTest::newRow("trailing-letters") << "12abc"
+                                      << "12";
+    QTest::newRow("fraction-trailing-zero") << "3.50"
+                                            << "3.5";
+    QTest::newRow("whole-fraction") << "4.0"
+                                    << "4";
+    QTest::newRow("blanks-and-sign") << "  -7"
+                                     << "-7";
+    QTest::newRow("plus") << "+8"
+                          << "8";
+    QTest::newRow("no-exponent") << "1e5"
+                                 << "1";
+    QTest::newRow("leading-point") << ".25"
+                                   << "0.25";
+    QTest::newRow("leading-zeros") << "007"
+                                   << "7";
 }
 
 void tst_LayerEditor::normalisedNumbers()
@@ -326,27 +345,30 @@ void tst_LayerEditor::areaChecksOnLeavingAField_data()
     const QRect main = mainScreen();
     const int w = main.width();
     const int h = main.height();
-    QTest::addColumn<QString>("field");    // the field left
+    QTest::addColumn<QString>("field");     // the field left
     QTest::addColumn<QStringList>("typed"); // left, top, width, height
     QTest::addColumn<QStringList>("after");
     QTest::newRow("width-cut-to-edge") << "width" << QStringList{"100", "0", "2000", "50"}
                                        << QStringList{"100", "0", QString::number(w - 100), "50"};
-    QTest::newRow("left-only-keeps-width") << "left" << QStringList{"100", "0", "2000", "50"}
-                                           << QStringList{"100", "0", "2000", "50"};
+    QTest::newRow("left-only-keeps-width")
+        << "left" << QStringList{"100", "0", "2000", "50"} << QStringList{"100", "0", "2000", "50"};
     QTest::newRow("left-zero-width") << "left" << QStringList{"100", "0", "0", "50"}
                                      << QStringList{"100", "0", QString::number(w - 100), "50"};
     QTest::newRow("empty-width") << "width" << QStringList{"100", "0", "", "50"}
                                  << QStringList{"100", "0", QString::number(w - 100), "50"};
     QTest::newRow("letters-height") << "height" << QStringList{"0", "30", "abc", "x"}
                                     << QStringList{"0", "30", "abc", QString::number(h - 30)};
-    QTest::newRow("letters-left") << "left" << QStringList{"abc", "0", "5", "5"} << QStringList{"0", "0", "5", "5"};
+    QTest::newRow("letters-left") << "left" << QStringList{"abc", "0", "5", "5"}
+                                  << QStringList{"0", "0", "5", "5"};
     QTest::newRow("left-past-edge-never-negative")
         << "width" << QStringList{QString::number(w + 60), "0", "0", "5"}
-        << QStringList{QString::number(w + 60), "0", QString::number(QGuiApplication::screens().size() > 1 ? 1024 - 60 : 0), "5"};
+        << QStringList{QString::number(w + 60), "0",
+                       QString::number(QGuiApplication::screens().size() > 1 ? 1024 - 60 : 0), "5"};
     if (QGuiApplication::screens().size() > 1) {
         // The screen holding the corner measures the width.
-        QTest::newRow("second-screen") << "width" << QStringList{QString::number(w + 100), "0", "5000", "5"}
-                                       << QStringList{QString::number(w + 100), "0", QString::number(1024 - 100), "5"};
+        QTest::newRow("second-screen")
+            << "width" << QStringList{QString::number(w + 100), "0", "5000", "5"}
+            << QStringList{QString::number(w + 100), "0", QString::number(1024 - 100), "5"};
     }
 }
 
@@ -357,7 +379,8 @@ void tst_LayerEditor::areaChecksOnLeavingAField()
     QFETCH(QStringList, after);
     wLayerMod *editor = openEditor(-1);
     editor->activateWindow();
-    QLineEdit *fields[] = {editor->efCoordLeft, editor->efCoordTop, editor->efCoordWidth, editor->efCoordHeight};
+    QLineEdit *fields[] = {editor->efCoordLeft, editor->efCoordTop, editor->efCoordWidth,
+                           editor->efCoordHeight};
     for (int i = 0; i < 4; ++i)
         fields[i]->setText(typed.at(i));
     QLineEdit *left = field == QLatin1String("left")    ? fields[0]
@@ -382,8 +405,9 @@ void tst_LayerEditor::freeModeFillsAndLocks()
     QCOMPARE(editor->efCoordTop->text(), QString::number(free.top()));
     QCOMPARE(editor->efCoordWidth->text(), QString::number(free.width()));
     QCOMPARE(editor->efCoordHeight->text(), QString::number(free.height()));
-    for (QWidget *locked : std::initializer_list<QWidget *>{editor->pmSort, editor->efCoordLeft, editor->efBetweenHor,
-                                                            editor->efBetweenVer, editor->bbTrack})
+    for (QWidget *locked :
+         std::initializer_list<QWidget *>{editor->pmSort, editor->efCoordLeft, editor->efBetweenHor,
+                                          editor->efBetweenVer, editor->bbTrack})
         QVERIFY(!locked->isEnabled());
     editor->pmPosition->setCurrentIndex(1); // Fill: values kept, radios enabled
     QCOMPARE(editor->efCoordWidth->text(), QString::number(free.width()));
@@ -406,8 +430,8 @@ void tst_LayerEditor::tabOrder()
         order << QApplication::focusWidget()->objectName();
     }
     // The fill radios are off outside Fill; the drag button never takes the focus.
-    QCOMPARE(order, (QStringList{"pmPosition", "pmSort", "efCoordLeft", "efCoordTop", "efCoordWidth", "efCoordHeight",
-                                 "efBetweenHor", "efBetweenVer", "pbCancel", "pbOK"}));
+    QCOMPARE(order, (QStringList{"pmPosition", "pmSort", "efCoordLeft", "efCoordTop", "efCoordWidth",
+                                 "efCoordHeight", "efBetweenHor", "efBetweenVer", "pbCancel", "pbOK"}));
 }
 
 void tst_LayerEditor::trackerPicture_data()
@@ -444,9 +468,12 @@ void tst_LayerEditor::dragOutFillsTheFields_data()
     QTest::addColumn<QPoint>("press");
     QTest::addColumn<QPoint>("release");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("down-right") << QPoint(100, 120) << QPoint(400, 320) << QStringList{"100", "120", "300", "200"};
-    QTest::newRow("up-left-positive") << QPoint(400, 320) << QPoint(100, 120) << QStringList{"100", "120", "300", "200"};
-    QTest::newRow("click-is-a-point") << QPoint(50, 60) << QPoint(50, 60) << QStringList{"50", "60", "0", "0"};
+    QTest::newRow("down-right") << QPoint(100, 120) << QPoint(400, 320)
+                                << QStringList{"100", "120", "300", "200"};
+    QTest::newRow("up-left-positive")
+        << QPoint(400, 320) << QPoint(100, 120) << QStringList{"100", "120", "300", "200"};
+    QTest::newRow("click-is-a-point")
+        << QPoint(50, 60) << QPoint(50, 60) << QStringList{"50", "60", "0", "0"};
     QTest::newRow("past-the-edge-unclamped")
         << QPoint(100, 100) << QPoint(mainScreen().width() + 50, 200)
         << QStringList{"100", "100", QString::number(mainScreen().width() - 50), "100"};

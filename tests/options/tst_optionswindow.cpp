@@ -108,7 +108,8 @@ void writeStores()
     CategoriesGlobals::CategoriesInit();
     CategoriesGlobals::CategoriesLoad();
     CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Work")},
-                                            {QStringLiteral("Default"), QStringLiteral("Home")}, {true, false});
+                                            {QStringLiteral("Default"), QStringLiteral("Home")},
+                                            {true, false});
     CategoriesGlobals::CategoriesSave();
 
     gTheme::ThemeRelease();
@@ -247,7 +248,8 @@ void tst_OptionsWindow::frameKeptReachable_data()
     if (QGuiApplication::screens().size() > 1) {
         // The rule measures the screen that holds the corner.
         const QRect second = QGuiApplication::screens().at(1)->geometry();
-        QTest::newRow("second-screen-kept") << second.topLeft() + QPoint(20, 200) << second.topLeft() + QPoint(20, 200);
+        QTest::newRow("second-screen-kept")
+            << second.topLeft() + QPoint(20, 200) << second.topLeft() + QPoint(20, 200);
         QTest::newRow("second-screen-top-109")
             << second.topLeft() + QPoint(20, 109) << second.topLeft() + QPoint(20, 110);
     }
@@ -309,21 +311,36 @@ void tst_OptionsWindow::removeRefusesTheBuiltIns_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("beeps");
     QTest::addColumn<bool>("translated"); // "Default" reads "Standard"; both rows listed
-    QTest::newRow("layer-default") << "Layers" << "Default" << true << false;
-    QTest::newRow("layer-default-capitals") << "Layers" << "DEFAULT" << true << false;
-    QTest::newRow("layer-free-removed") << "Layers" << "Free" << false << false;
-    QTest::newRow("layer-home-removed") << "Layers" << "Home" << false << false;
-    QTest::newRow("category-default") << "Categories" << "Default" << true << false;
-    QTest::newRow("category-work-removed") << "Categories" << "Work" << false << false;
-    QTest::newRow("theme-default") << "Themes" << "Default" << true << false;
-    QTest::newRow("abbreviation-unprotected") << "Abbreviations" << "a" << false << false;
-    QTest::newRow("contact-unprotected") << "Contacts" << "Bob" << false << false;
-    QTest::newRow("group-removed") << "Groups" << "Work" << false << false;
-    QTest::newRow("no-selection") << "Categories" << "" << false << false;
-    QTest::newRow("layer-translated-default") << "Layers" << "Standard" << true << true;
-    QTest::newRow("layer-english-beside-translated") << "Layers" << "Default" << false << true;
-    QTest::newRow("category-translated-default") << "Categories" << "STANDARD" << true << true;
-    QTest::newRow("category-english-beside-translated") << "Categories" << "Default" << false << true;
+    QTest::newRow("layer-default") << "Layers"
+                                   << "Default" << true << false;
+    QTest::newRow("layer-default-capitals") << "Layers"
+                                            << "DEFAULT" << true << false;
+    QTest::newRow("layer-free-removed") << "Layers"
+                                        << "Free" << false << false;
+    QTest::newRow("layer-home-removed") << "Layers"
+                                        << "Home" << false << false;
+    QTest::newRow("category-default") << "Categories"
+                                      << "Default" << true << false;
+    QTest::newRow("category-work-removed") << "Categories"
+                                           << "Work" << false << false;
+    QTest::newRow("theme-default") << "Themes"
+                                   << "Default" << true << false;
+    QTest::newRow("abbreviation-unprotected") << "Abbreviations"
+                                              << "a" << false << false;
+    QTest::newRow("contact-unprotected") << "Contacts"
+                                         << "Bob" << false << false;
+    QTest::newRow("group-removed") << "Groups"
+                                   << "Work" << false << false;
+    QTest::newRow("no-selection") << "Categories"
+                                  << "" << false << false;
+    QTest::newRow("layer-translated-default") << "Layers"
+                                              << "Standard" << true << true;
+    QTest::newRow("layer-english-beside-translated") << "Layers"
+                                                     << "Default" << false << true;
+    QTest::newRow("category-translated-default") << "Categories"
+                                                 << "STANDARD" << true << true;
+    QTest::newRow("category-english-beside-translated") << "Categories"
+                                                        << "Default" << false << true;
 }
 
 void tst_OptionsWindow::removeRefusesTheBuiltIns()
@@ -337,9 +354,9 @@ void tst_OptionsWindow::removeRefusesTheBuiltIns()
         QCoreApplication::installTranslator(&standardNames);
         // The built-in rows under their translated name, beside rows named with the English word.
         gLayers::LayerTable table = gLayers::Layers();
-        table.append({QStringLiteral("Standard"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
-                      QStringLiteral("20"), QStringLiteral("40"), QStringLiteral("400"), QStringLiteral("300"),
-                      QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("V")});
+        table.append({QStringLiteral("Standard"), QStringLiteral("0"), QStringLiteral("1"),
+                      QStringLiteral("0"), QStringLiteral("20"), QStringLiteral("40"), QStringLiteral("400"),
+                      QStringLiteral("300"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("V")});
         gLayers::gLayersReplaceAll(table);
         CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("STANDARD")},
                                                 {QStringLiteral("Default"), QStringLiteral("Standard")},
@@ -376,11 +393,11 @@ void tst_OptionsWindow::removeRefusesTheBuiltIns()
     QCOMPARE(list->topLevelItemCount(), before - (removed ? 1 : 0));
     if (removed) {
         QVERIFY(!w->abbRemove(index)->isEnabled());
-        QCOMPARE(w->stItems(index)->text(), before - 1 == 1 ? QStringLiteral("1 item")
-                                                            : QStringLiteral("%1 items").arg(before - 1));
+        QCOMPARE(w->stItems(index)->text(),
+                 before - 1 == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(before - 1));
     }
     // The file says the same.
-    const QString fileName = index == wOptions::PageLayers         ? QStringLiteral("QuilletLayers")
+    const QString fileName = index == wOptions::PageLayers          ? QStringLiteral("QuilletLayers")
                              : index == wOptions::PageCategories    ? QStringLiteral("QuilletCategories")
                              : index == wOptions::PageThemes        ? QStringLiteral("QuilletThemes")
                              : index == wOptions::PageAbbreviations ? QStringLiteral("QuilletAbbreviations")
@@ -587,7 +604,9 @@ void tst_OptionsWindow::themeEditorOpensOnlyThroughItsOpener()
     wOptions *w = wOptions::accessor();
     w->doToolbarAction(QStringLiteral("Themes"));
     QVERIFY(!w->abbAdd(wOptions::PageThemes)->isEnabled());
-    wOptions::setThemeEditorOpener([this](wOptions *, int row, bool duplicate) { m_themeOpens.append({row, duplicate}); });
+    wOptions::setThemeEditorOpener([this](wOptions *, int row, bool duplicate) {
+        m_themeOpens.append({row, duplicate});
+    });
     QVERIFY(w->abbAdd(wOptions::PageThemes)->isEnabled());
 
     // No selection: nothing opens.
@@ -726,9 +745,12 @@ void tst_OptionsWindow::groupNamesDropSeparators_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("comma-typed") << "a," << "a";
-    QTest::newRow("pasted") << "a,b.c" << "abc";
-    QTest::newRow("plain") << "Family" << "Family";
+    QTest::newRow("comma-typed") << "a,"
+                                 << "a";
+    QTest::newRow("pasted") << "a,b.c"
+                            << "abc";
+    QTest::newRow("plain") << "Family"
+                           << "Family";
 }
 
 void tst_OptionsWindow::groupNamesDropSeparators()
@@ -840,11 +862,16 @@ void tst_OptionsWindow::layerAreaPicture_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QRect>("area");
     QTest::addColumn<bool>("filled");
-    QTest::newRow("marked-ignores-case") << "Home" << "HOME" << QRect(100, 100, 200, 150) << true;
-    QTest::newRow("other-not-filled") << "Home" << "Work" << QRect(100, 100, 200, 150) << false;
-    QTest::newRow("empty-selection-marks-empty-name") << "" << "" << QRect(100, 100, 200, 150) << true;
-    QTest::newRow("narrow-area-drawn") << "Slim" << "Slim" << QRect(100, 100, 12, 150) << true;
-    QTest::newRow("cut-at-the-edge") << "Edge" << "Edge" << QRect(-50, 100, 200, 150) << true;
+    QTest::newRow("marked-ignores-case") << "Home"
+                                         << "HOME" << QRect(100, 100, 200, 150) << true;
+    QTest::newRow("other-not-filled") << "Home"
+                                      << "Work" << QRect(100, 100, 200, 150) << false;
+    QTest::newRow("empty-selection-marks-empty-name") << ""
+                                                      << "" << QRect(100, 100, 200, 150) << true;
+    QTest::newRow("narrow-area-drawn") << "Slim"
+                                       << "Slim" << QRect(100, 100, 12, 150) << true;
+    QTest::newRow("cut-at-the-edge") << "Edge"
+                                     << "Edge" << QRect(-50, 100, 200, 150) << true;
 }
 
 void tst_OptionsWindow::layerAreaPicture()

@@ -24,8 +24,8 @@ namespace {
 // What the local network's daemon lists for our service type: the instance names, unescaped.
 QStringList published()
 {
-    const QByteArray browsed = NetFixture::run(QStringLiteral("avahi-browse"), {QStringLiteral("-rpt"),
-                                                                                QStringLiteral("_quillet._tcp")});
+    const QByteArray browsed = NetFixture::run(QStringLiteral("avahi-browse"),
+                                               {QStringLiteral("-rpt"), QStringLiteral("_quillet._tcp")});
     QStringList names;
     for (const QString &line : QString::fromUtf8(browsed).split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char(';'));
@@ -165,7 +165,12 @@ void tst_PrefsLan::emptiedNameTurnsReceivingOff()
     QTest::keyClick(window->efBonjourName, Qt::Key_Backspace);
     QTest::keyClick(window->efBonjourName, Qt::Key_Tab);
     // Other programs on the network may announce an empty name too: the daemon then numbers ours.
-    QTRY_VERIFY_WITH_TIMEOUT(!published().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(instance(QString(), false)))).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !published()
+             .filter(QRegularExpression(QLatin1Char('^') +
+                                        QRegularExpression::escape(instance(QString(), false))))
+             .isEmpty(),
+        30000);
     // The box shows what the registration did, so a later copy keeps it.
     QVERIFY(!window->cbBonjourActive->isChecked());
     window->cbNotifyNewBonjour->click();

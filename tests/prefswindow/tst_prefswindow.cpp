@@ -142,7 +142,8 @@ void choose(QComboBox *popup, const QString &text)
 QString prefsFileElement(const char *element)
 {
     pugi::xml_document doc;
-    const QByteArray path = QFile::encodeName(gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletPrefs"));
+    const QByteArray path =
+        QFile::encodeName(gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletPrefs"));
     if (!doc.load_file(path.constData()))
         return QStringLiteral("<unreadable>");
     const pugi::xml_node node = doc.document_element().child(element);
@@ -223,8 +224,8 @@ void tst_PrefsWindow::initTestCase()
         file.write("OggS");
     }
     CategoriesGlobals::CategoriesInit();
-    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Work"), QStringLiteral("Home"), QStringLiteral("WORK")},
-                                            {}, {});
+    CategoriesGlobals::CategoriesReplaceAll(
+        {QStringLiteral("Work"), QStringLiteral("Home"), QStringLiteral("WORK")}, {}, {});
     gTheme::ThemeInit();
     gSND::gSNDSetPlayer([this](const gSND::Sound &sound) {
         if (sound.kind != gSND::Sound::Kind::None)
@@ -316,7 +317,8 @@ void tst_PrefsWindow::makeUp_data()
     row("cbNotifyNewBonjour", "QCheckBox", 1, {62, 131, 418, 20}, on, on, "Notify when new note arrives", on);
     row("pmNotifySound", "QComboBox", 1, {82, 158, 140, 20}, on, on, "", on);
     // Save
-    row("cbBackupNoteFileBeforeUse", "QCheckBox", 2, {88, 193, 440, 20}, on, on, "Backup note file before use", on);
+    row("cbBackupNoteFileBeforeUse", "QCheckBox", 2, {88, 193, 440, 20}, on, on,
+        "Backup note file before use", on);
     row("bbFolder", "QPushButton", 2, {88, 116, 96, 20}, on, on, "Select", off);
     row("GroupBox1", "QGroupBox", 2, {196, 116, 332, 60}, on, on, "", off);
     row("stLocalPath", "QLabel", 2, {205, 123, 315, 46}, on, on, "", off);
@@ -332,7 +334,8 @@ void tst_PrefsWindow::makeUp_data()
     row("cbNewNotesCollapsed", "QCheckBox", 3, {42, 201, 438, 30}, on, on, "Collapse new received notes", on);
     row("cbVisualNoteMarking", "QCheckBox", 3, {42, 232, 438, 30}, on, on,
         "Show visual markings when selecting a note", on);
-    row("cbArchiveSentNote", "QCheckBox", 3, {42, 263, 438, 30}, on, on, "Automatically archive a sent note", on);
+    row("cbArchiveSentNote", "QCheckBox", 3, {42, 263, 438, 30}, on, on, "Automatically archive a sent note",
+        on);
     // iPod
     row("cbOpenSyncWiniPod", "QCheckBox", 4, {42, 46, 438, 30}, on, on,
         "Open synchronize window when iPod is connected", on);
@@ -389,7 +392,8 @@ void tst_PrefsWindow::makeUp()
     QCOMPARE(control->geometry().topLeft(), frame.topLeft());
     QCOMPARE(control->width(), frame.width());
     // A 20-pixel field or pop-up may take up to 4 more below rather than clip its text.
-    QVERIFY2(control->height() >= frame.height() && control->height() <= frame.height() + (frame.height() == 20 ? 4 : 0),
+    QVERIFY2(control->height() >= frame.height() &&
+                 control->height() <= frame.height() + (frame.height() == 20 ? 4 : 0),
              qPrintable(QString::number(control->height())));
     QCOMPARE(control->isEnabled(), enabled);
     QCOMPARE(!control->isHidden(), shown);
@@ -401,7 +405,8 @@ void tst_PrefsWindow::makeUp()
 void tst_PrefsWindow::labelSetHoldsItsIndices()
 {
     wPreferences *window = open();
-    const QList<int> expected{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 22, 25, 26, 28, 29, 30, 32, 33, 39, 40, 42, 44, 45, 46};
+    const QList<int> expected{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 14,
+                              22, 25, 26, 28, 29, 30, 32, 33, 39, 40, 42, 44, 45, 46};
     QList<int> present;
     for (int i = 0; i < wPreferences::kLabelSlots; ++i) {
         if (window->st(i))
@@ -413,8 +418,8 @@ void tst_PrefsWindow::labelSetHoldsItsIndices()
     QStringList items;
     for (QAction *action : window->toolbar()->actions())
         items << action->objectName();
-    QCOMPARE(items, QStringList({"tbiGeneral", "tbiBonjour", "tbiSave", "tbiWindow", "tbiiPod", "tbiFinder", "tbiSMTP",
-                                 "tbiHotKey", "tbiPrint", "tbiAlarm"}));
+    QCOMPARE(items, QStringList({"tbiGeneral", "tbiBonjour", "tbiSave", "tbiWindow", "tbiiPod", "tbiFinder",
+                                 "tbiSMTP", "tbiHotKey", "tbiPrint", "tbiAlarm"}));
     QCOMPARE(window->width(), 600);
     for (QAction *action : window->toolbar()->actions()) {
         QWidget *button = window->toolbar()->widgetForAction(action);
@@ -432,17 +437,22 @@ void tst_PrefsWindow::tabWalksEachPageInCreationOrder_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("general") << 0 << QStringList{"cbStartup", "cbCheckUpdates", "cbMenubarIconShow", "cbMenubarIconColor"};
-    QTest::newRow("lan") << 1 << QStringList{"efBonjourName", "cbBonjourActive", "cbNotifyNewBonjour", "pmNotifySound"};
+    QTest::newRow("general") << 0
+                             << QStringList{"cbStartup", "cbCheckUpdates", "cbMenubarIconShow",
+                                            "cbMenubarIconColor"};
+    QTest::newRow("lan") << 1
+                         << QStringList{"efBonjourName", "cbBonjourActive", "cbNotifyNewBonjour",
+                                        "pmNotifySound"};
     QTest::newRow("note") << 3
                           << QStringList{"cbSendStayOpen",      "cbWindowDrop",        "cbWindowDropNew",
                                          "cbWindowDeletePoof",  "cbWindowAutoFront",   "cbWindowCommandDrag",
                                          "cbNewNotesCollapsed", "cbVisualNoteMarking", "cbArchiveSentNote"};
-    QTest::newRow("smtp") << 6 << QStringList{"efSMTPUsername", "efSMTPPassword", "efSMTPServer", "efSMTPServerPort"};
+    QTest::newRow("smtp") << 6
+                          << QStringList{"efSMTPUsername", "efSMTPPassword", "efSMTPServer",
+                                         "efSMTPServerPort"};
     QTest::newRow("hotkey") << 7 << QStringList{"efHotKeyStroke", "cbHotKeyActive"};
-    QTest::newRow("alarm") << 9
-                           << QStringList{"slAlarmNoteTime", "cbAlarmSendToFront", "pmAlarmCategory",
-                                          "pmAlarmTheme",    "pmAlarmSound",       "pmAlarmAnimation"};
+    QTest::newRow("alarm") << 9 << QStringList{"slAlarmNoteTime", "cbAlarmSendToFront", "pmAlarmCategory",
+                                               "pmAlarmTheme",    "pmAlarmSound",       "pmAlarmAnimation"};
 }
 
 void tst_PrefsWindow::tabWalksEachPageInCreationOrder()
@@ -478,9 +488,11 @@ void tst_PrefsWindow::framesAndPages_data()
     QTest::newRow("page 12") << 12 << QRect() << 0 << 0 << QPoint(-1, -1);
     QTest::newRow("page -1") << -1 << QRect() << 0 << 0 << QPoint(-1, -1);
     QTest::newRow("top 20") << 0 << QRect(200, 20, 600, 190) << 0 << 0 << QPoint(200, 110);
-    QTest::newRow("top low") << 0 << QRect(200, screen.height() - 100, 600, 190) << 0 << 0 << QPoint(200, 110);
+    QTest::newRow("top low") << 0 << QRect(200, screen.height() - 100, 600, 190) << 0 << 0
+                             << QPoint(200, 110);
     QTest::newRow("left -5") << 0 << QRect(-5, 200, 600, 190) << 0 << 0 << QPoint(110, 200);
-    QTest::newRow("left far") << 0 << QRect(screen.width() - 100, 200, 600, 190) << 0 << 0 << QPoint(110, 200);
+    QTest::newRow("left far") << 0 << QRect(screen.width() - 100, 200, 600, 190) << 0 << 0
+                              << QPoint(110, 200);
     QTest::newRow("height of another page") << 4 << QRect(150, 160, 600, 350) << 4 << 4 << QPoint(150, 160);
 }
 
@@ -560,10 +572,11 @@ void tst_PrefsWindow::transfer_data()
     QTest::addColumn<QString>("shows");
     QTest::addColumn<QString>("storedAfter");
 
-    auto row = [](const char *tag, const char *element, const char *stored, const char *control, const char *shows,
-                  const char *after) {
-        QTest::newRow(tag) << QString::fromLatin1(element) << QString::fromUtf8(stored) << QString::fromLatin1(control)
-                           << QString::fromUtf8(shows) << QString::fromUtf8(after);
+    auto row = [](const char *tag, const char *element, const char *stored, const char *control,
+                  const char *shows, const char *after) {
+        QTest::newRow(tag) << QString::fromLatin1(element) << QString::fromUtf8(stored)
+                           << QString::fromLatin1(control) << QString::fromUtf8(shows)
+                           << QString::fromUtf8(after);
     };
     row("start at login", "StartDuringLogin", "True", "cbStartup", "ticked", "True");
     row("send window stays", "SendStayOpen", "False", "cbSendStayOpen", "clear", "False");
@@ -582,7 +595,8 @@ void tst_PrefsWindow::transfer_data()
     row("archive sent", "ArchiveSentNote", "True", "cbArchiveSentNote", "ticked", "True");
     row("alarm time", "NoteCheckAlarmTime", "45", "slAlarmNoteTime", "45", "45");
     row("finder forced off", "FinderSelectionChecker", "True", "cbFinderSelectionChecker", "ticked", "False");
-    row("finder reset", "FinderSelectionCheckerMSeconds", "1234", "slFinderSelectionCheckerMSeconds", "1200", "5000");
+    row("finder reset", "FinderSelectionCheckerMSeconds", "1234", "slFinderSelectionCheckerMSeconds", "1200",
+        "5000");
     row("smtp server", "SMTPServer", "mail.example", "efSMTPServer", "mail.example", "mail.example");
     row("smtp port", "SMTPServerPort", "587", "efSMTPServerPort", "587", "587");
     row("ssl passes unchanged", "SMTPUseSSL", "True", "cbSMTPUseSSL", "ticked", "True");
@@ -624,8 +638,7 @@ void tst_PrefsWindow::transfer()
         // What printing would use for the stored name, never the first family of the list.
         QCOMPARE(window->pmPrintFont->currentText(), printedFamily(stored));
         QVERIFY(window->pmPrintFont->currentIndex() >= 0);
-    }
-    else
+    } else
         QCOMPARE(showsText(target), shows);
 
     // One click anywhere writes the whole window back.
@@ -642,13 +655,34 @@ void tst_PrefsWindow::userEdits_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("storedAfter");
-    QTest::newRow("port with letters") << "efSMTPServerPort" << "25abc" << "SMTPServerPort" << "25";
-    QTest::newRow("port empty") << "efSMTPServerPort" << "" << "SMTPServerPort" << "0";
-    QTest::newRow("user name") << "efSMTPUsername" << "me@example" << "SMTPUsername" << "me@example";
-    QTest::newRow("print size fraction") << "efPrintFontSize" << "12.5" << "PrintFontSize" << "12";
-    QTest::newRow("pointing") << "pmAlarmAnimation" << "Pointing" << "AlarmDefaultAnimation" << "4";
-    QTest::newRow("shake") << "pmAlarmAnimation" << "Shake" << "AlarmDefaultAnimation" << "2";
-    QTest::newRow("category") << "pmAlarmCategory" << "Home" << "AlarmDefaultCategory" << "Home";
+    QTest::newRow("port with letters") << "efSMTPServerPort"
+                                       << "25abc"
+                                       << "SMTPServerPort"
+                                       << "25";
+    QTest::newRow("port empty") << "efSMTPServerPort"
+                                << ""
+                                << "SMTPServerPort"
+                                << "0";
+    QTest::newRow("user name") << "efSMTPUsername"
+                               << "me@example"
+                               << "SMTPUsername"
+                               << "me@example";
+    QTest::newRow("print size fraction") << "efPrintFontSize"
+                                         << "12.5"
+                                         << "PrintFontSize"
+                                         << "12";
+    QTest::newRow("pointing") << "pmAlarmAnimation"
+                              << "Pointing"
+                              << "AlarmDefaultAnimation"
+                              << "4";
+    QTest::newRow("shake") << "pmAlarmAnimation"
+                           << "Shake"
+                           << "AlarmDefaultAnimation"
+                           << "2";
+    QTest::newRow("category") << "pmAlarmCategory"
+                              << "Home"
+                              << "AlarmDefaultCategory"
+                              << "Home";
 }
 
 void tst_PrefsWindow::userEdits()
@@ -695,10 +729,14 @@ void tst_PrefsWindow::loginItemFollowsTheBox()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text);
     };
-    const QByteArray marked = "[Desktop Entry]\nType=Application\nName=Quillet\nExec=/old/quillet\nX-Quillet-Autostart=true\n";
+    const QByteArray marked =
+        "[Desktop Entry]\nType=Application\nName=Quillet\nExec=/old/quillet\nX-Quillet-Autostart=true\n";
     write(QStringLiteral("quillet-old.desktop"), marked);
-    write(QStringLiteral("Quillet-todo.desktop"), "[Desktop Entry]\nType=Application\nName=My todo\nExec=todo\n");
-    auto entries = [&folder] { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+    write(QStringLiteral("Quillet-todo.desktop"),
+          "[Desktop Entry]\nType=Application\nName=My todo\nExec=todo\n");
+    auto entries = [&folder] {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    };
 
     // Opening with it on touches nothing.
     pref().StartDuringLogin = true;
@@ -712,7 +750,8 @@ void tst_PrefsWindow::loginItemFollowsTheBox()
     QVERIFY(pref().StartDuringLogin);
     QCOMPARE(entries(), QStringList({"Quillet-todo.desktop", "quillet.desktop"}));
     const QString own = readText(AutostartEntry::ownEntryPath());
-    QVERIFY2(own.contains(QStringLiteral("Exec=") + AutostartEntry::execValue(QCoreApplication::applicationFilePath())),
+    QVERIFY2(own.contains(QStringLiteral("Exec=") +
+                          AutostartEntry::execValue(QCoreApplication::applicationFilePath())),
              qPrintable(own));
     QDir(folder).removeRecursively();
 }
@@ -885,8 +924,11 @@ void tst_PrefsWindow::closingDuringASwitch()
 {
     // A server run that does not stop holds the switch until the (shortened) time limit.
     ConnectionPoints::Points &points = ConnectionPoints::points();
-    points.iServerCommunicatorRunning = [] { return true; };
-    points.iServerStopRun = [](std::function<void()>) {};
+    points.iServerCommunicatorRunning = [] {
+        return true;
+    };
+    points.iServerStopRun = [](std::function<void()>) {
+    };
     gApp::gAppSetNoteFileSwitchTimeout(300);
     const QString other = home().documentsFolder() + QStringLiteral("/Switch notes");
     QFile file(other);
@@ -926,8 +968,9 @@ void tst_PrefsWindow::smtpPasswordStaysSecret()
     window->close();
     QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
     QCOMPARE(prefsFileElement("smtppassword"), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(SecretStore::readSecretBlocking(QStringLiteral("Quillet3"), QStringLiteral("smtppassword")).secret,
-                              secret, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        SecretStore::readSecretBlocking(QStringLiteral("Quillet3"), QStringLiteral("smtppassword")).secret,
+        secret, 20000);
     for (const QString &log : {gApp::gAppDebugLogPath(), gApp::gAppTraceLogPath()})
         QVERIFY2(!readText(log).contains(secret), qPrintable(log));
     gApp::gAppSetDebug(false);
@@ -944,16 +987,26 @@ void tst_PrefsWindow::printSizeCorrectedWhenLeft_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shows");
     QTest::addColumn<int>("stored");
-    QTest::newRow("letters") << "abc" << "11" << 11;
-    QTest::newRow("empty") << "" << "11" << 11;
-    QTest::newRow("zero") << "0" << "11" << 11;
-    QTest::newRow("two") << "2" << "11" << 11;
-    QTest::newRow("negative") << "-4" << "11" << 11;
-    QTest::newRow("three stays") << "3" << "3" << 3;
-    QTest::newRow("too large") << "300" << "255" << 255;
-    QTest::newRow("leading zeros") << "007" << "7" << 7;
-    QTest::newRow("fraction") << "12.5" << "12.5" << 12;
-    QTest::newRow("number then letters") << "14pt" << "14" << 14;
+    QTest::newRow("letters") << "abc"
+                             << "11" << 11;
+    QTest::newRow("empty") << ""
+                           << "11" << 11;
+    QTest::newRow("zero") << "0"
+                          << "11" << 11;
+    QTest::newRow("two") << "2"
+                         << "11" << 11;
+    QTest::newRow("negative") << "-4"
+                              << "11" << 11;
+    QTest::newRow("three stays") << "3"
+                                 << "3" << 3;
+    QTest::newRow("too large") << "300"
+                               << "255" << 255;
+    QTest::newRow("leading zeros") << "007"
+                                   << "7" << 7;
+    QTest::newRow("fraction") << "12.5"
+                              << "12.5" << 12;
+    QTest::newRow("number then letters") << "14pt"
+                                         << "14" << 14;
 }
 
 void tst_PrefsWindow::printSizeCorrectedWhenLeft()
@@ -1041,19 +1094,22 @@ void tst_PrefsWindow::alarmSliderStoresWhenLeft()
     pref().NoteCheckAlarmTime = 20;
     pref().LastPrefWin = 9;
     wPreferences *window = open();
-    QCOMPARE(window->stAlarmNoteTime->text(), QStringLiteral("20 ") + gApp::gAppLocalizeGet(QStringLiteral("seconds")));
+    QCOMPARE(window->stAlarmNoteTime->text(),
+             QStringLiteral("20 ") + gApp::gAppLocalizeGet(QStringLiteral("seconds")));
     window->slAlarmNoteTime->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY_WITH_TIMEOUT(window->slAlarmNoteTime->hasFocus(), 20000);
     QTest::keyClick(window->slAlarmNoteTime, Qt::Key_Right);
     QTest::keyClick(window->slAlarmNoteTime, Qt::Key_Right);
-    QCOMPARE(window->stAlarmNoteTime->text(), QStringLiteral("22 ") + gApp::gAppLocalizeGet(QStringLiteral("seconds")));
+    QCOMPARE(window->stAlarmNoteTime->text(),
+             QStringLiteral("22 ") + gApp::gAppLocalizeGet(QStringLiteral("seconds")));
     QCOMPARE(pref().NoteCheckAlarmTime, 20);
     QTest::keyClick(window->slAlarmNoteTime, Qt::Key_Tab);
     QCOMPARE(pref().NoteCheckAlarmTime, 22);
 
     // The pointer leaving it stores as well.
     window->slAlarmNoteTime->setValue(3);
-    QCOMPARE(window->stAlarmNoteTime->text(), QStringLiteral("3 ") + gApp::gAppLocalizeGet(QStringLiteral("seconds")));
+    QCOMPARE(window->stAlarmNoteTime->text(),
+             QStringLiteral("3 ") + gApp::gAppLocalizeGet(QStringLiteral("seconds")));
     QCOMPARE(pref().NoteCheckAlarmTime, 22);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(window->slAlarmNoteTime, &leave);
@@ -1074,9 +1130,8 @@ void tst_PrefsWindow::alarmPopupsInOrder()
     QStringList themes = rows(window->pmAlarmTheme).mid(2);
     QVERIFY(!themes.isEmpty());
     QStringList sorted = themes;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     QCOMPARE(themes, sorted);
     QCOMPARE(rows(window->pmAlarmAnimation), QStringList({none, "", "Shake", "Spinning", "Pointing"}));
     QVERIFY(window->pmPrintFont->count() > 0);
@@ -1120,14 +1175,16 @@ void tst_PrefsWindow::lookAtEveryPage()
         pref().LastPrefWin = page;
         wPreferences *window = open();
         QCOMPARE(window->content()->height(), wPreferences::pageHeight(page));
-        const QList<QWidget *> controls = window->pp->widget(page)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        const QList<QWidget *> controls =
+            window->pp->widget(page)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (QWidget *control : controls) {
             if (control->isHidden())
                 continue;
             if (auto *label = qobject_cast<QLabel *>(control); label && !label->wordWrap())
                 QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
             if (auto *box = qobject_cast<QCheckBox *>(control))
-                QVERIFY2(box->sizeHint().width() <= box->width() || box->text().isEmpty(), qPrintable(box->text()));
+                QVERIFY2(box->sizeHint().width() <= box->width() || box->text().isEmpty(),
+                         qPrintable(box->text()));
         }
         if (!lookDir.isEmpty())
             QVERIFY(window->grab().save(QStringLiteral("%1/preferences-page%2.png").arg(lookDir).arg(page)));

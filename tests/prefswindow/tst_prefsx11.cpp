@@ -107,8 +107,8 @@ void tst_PrefsX11::hotKeyGrabFollowsThePage()
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     // No window manager runs here: the focus is given the way one would.
     auto putOtherInFront = [&other] {
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(other.winId())});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                      QString::number(other.winId())});
         other.setFocus();
         return waitFor([&other] { return other.isActiveWindow() && other.hasFocus(); }, 20000);
     };

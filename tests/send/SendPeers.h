@@ -27,10 +27,11 @@ public:
     {
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), key(), QStringLiteral("-out"), cert(),
-                       QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key(),
+                       QStringLiteral("-out"), cert(), QStringLiteral("-days"), QStringLiteral("1"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
         m_ok = openssl.waitForFinished(60000) && openssl.exitCode() == 0;
     }
     bool ok() const { return m_ok; }
@@ -53,8 +54,8 @@ public:
     // Waits for the "ready" line; the port it names.
     int waitReady()
     {
-        (void)QTest::qWaitFor([this] { return !events(QStringLiteral("ready")).isEmpty() || !m_peer.running(); },
-                        30000);
+        (void)QTest::qWaitFor(
+            [this] { return !events(QStringLiteral("ready")).isEmpty() || !m_peer.running(); }, 30000);
         const QList<QJsonObject> ready = events(QStringLiteral("ready"));
         return ready.isEmpty() ? 0 : ready.constFirst().value(QStringLiteral("port")).toInt();
     }

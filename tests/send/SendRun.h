@@ -81,7 +81,7 @@ struct RunResult
     bool allOk = false;
     int reached = -1;
     int total = -1;
-    int pending = -1;        // handed over, answered too late
+    int pending = -1;         // handed over, answered too late
     bool nothingLeft = false; // no recipient needs a second send
 };
 

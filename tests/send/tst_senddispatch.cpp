@@ -217,7 +217,8 @@ void tst_SendDispatch::desktopNote_data()
     QTest::addColumn<QString>("stored");
     const QString header = QStringLiteral("Copy of message to: Bob\n\u2014\n");
     QTest::newRow("no-alarm-trimmed") << false << "  hello  " << kNoMoment << 13 << "hello";
-    QTest::newRow("alarm") << false << "hello" << "2025-03-07 21:05:00" << 20 << "hello";
+    QTest::newRow("alarm") << false << "hello"
+                           << "2025-03-07 21:05:00" << 20 << "hello";
     QTest::newRow("copy-untrimmed") << true << "  hello  " << kNoMoment << 13 << header + "  hello  ";
     QTest::newRow("copy-of-4096") << true << QString(4096, QLatin1Char('x')) << kNoMoment << 13
                                   << QString(header + QString(4096, QLatin1Char('x'))).left(4096);
@@ -246,12 +247,13 @@ void tst_SendDispatch::desktopNote()
         v.insert(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
     }
     QCOMPARE(names.size(), attributes);
-    const QStringList first13 = {"id",       "from",   "message", "datecreated", "datemodified", "priority", "origin",
-                                 "type",     "coordinates", "onserver", "isnew", "category", "theme"};
+    const QStringList first13 = {"id",       "from",     "message", "datecreated", "datemodified",
+                                 "priority", "origin",   "type",    "coordinates", "onserver",
+                                 "isnew",    "category", "theme"};
     QCOMPARE(names.mid(0, 13), first13);
     if (attributes == 20)
-        QCOMPARE(names.mid(13), (QStringList{"alarmactive", "alarmdate", "alarmsendapptofront", "alarmcategory",
-                                             "alarmtheme", "alarmsound", "alarmanimation"}));
+        QCOMPARE(names.mid(13), (QStringList{"alarmactive", "alarmdate", "alarmsendapptofront",
+                                             "alarmcategory", "alarmtheme", "alarmsound", "alarmanimation"}));
     QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(v.value("message").toLatin1())), stored);
     QCOMPARE(v.value("from"), copy ? QStringLiteral("alice") : QStringLiteral("Desktop"));
     QCOMPARE(v.value("datecreated"), QStringLiteral("2025-03-07 21:05:09"));
@@ -298,26 +300,29 @@ void tst_SendDispatch::refusals_data()
     QTest::newRow("server-without-account")
         << int(wSendNote::Server) << "no-account" << QStringList{"bob", "S", "", "0"} << connection
         << loc("There is no account for QuilletServer set up.");
-    QTest::newRow("self-whatever-type") << int(wSendNote::Self) << "" << QStringList{"alice", "", "", "0"} << connection
-                                        << loc("There is no valid network available to connect with QuilletServer.");
+    QTest::newRow("self-whatever-type")
+        << int(wSendNote::Self) << "" << QStringList{"alice", "", "", "0"} << connection
+        << loc("There is no valid network available to connect with QuilletServer.");
     QTest::newRow("sub-server-unspecified-address")
         << int(wSendNote::SubServer) << "sub-server" << QStringList{"bob", "L", "", "0"} << connection
         << loc("There is no valid network available to connect with QuilletSubServer.");
     QTest::newRow("mail-host-unresolvable")
         << int(wSendNote::Mail) << "smtp x.invalid" << QStringList{"you@example.org", "IE", "", "0"}
-        << "SMTP, " + connection << loc("The domain or ipaddress you entered in the preferences could not be found.");
+        << "SMTP, " + connection
+        << loc("The domain or ipaddress you entered in the preferences could not be found.");
     QTest::newRow("mail-address-injection")
-        << int(wSendNote::Mail) << "smtp 127.0.0.1" << QStringList{"you@example.org>\r\nRCPT TO:<x@example.org", "", "", "0"}
+        << int(wSendNote::Mail) << "smtp 127.0.0.1"
+        << QStringList{"you@example.org>\r\nRCPT TO:<x@example.org", "", "", "0"}
         << "SMTP, " + loc("Invalid e-mail address")
         << loc("^0 is not a valid e-mail address.").replace("^0", "you@example.org>RCPT TO:<x@example.org");
     QTest::newRow("mail-without-own-address")
-        << int(wSendNote::Mail) << "smtp 127.0.0.1 no-own-address" << QStringList{"you@example.org", "IE", "", "0"}
-        << "SMTP, " + loc("Own e-mail address missing")
+        << int(wSendNote::Mail) << "smtp 127.0.0.1 no-own-address"
+        << QStringList{"you@example.org", "IE", "", "0"} << "SMTP, " + loc("Own e-mail address missing")
         << loc("Your own e-mail address, the sender of the mail, is not set. Enter it in "
                "Options > Server..., page QuilletServer, field Emailaddress.");
     QTest::newRow("mail-password-not-kept")
-        << int(wSendNote::Mail) << "smtp 127.0.0.1 login-without-password" << QStringList{"you@example.org", "IE", "", "0"}
-        << "SMTP, " + loc("Password not kept")
+        << int(wSendNote::Mail) << "smtp 127.0.0.1 login-without-password"
+        << QStringList{"you@example.org", "IE", "", "0"} << "SMTP, " + loc("Password not kept")
         << loc("The password of your mail server was not kept (the system keyring did not store "
                "it), so no mail was sent. Type it again in File > Preferences..., page SMTP.");
     QTest::newRow("mail-server-never-set")
@@ -326,18 +331,22 @@ void tst_SendDispatch::refusals_data()
         << loc("No mail server is set. Enter the server you send e-mail through in "
                "File > Preferences..., page SMTP.");
     QTest::newRow("gateway-unresolvable")
-        << int(wSendNote::SMS) << "gateway-http" << QStringList{"+44 7700 900123", "IC", "", "0"} << "HTTP, " + connection
-        << loc("A connection to https://gateway.invalid could not be made.");
-    QTest::newRow("sms-without-route") << int(wSendNote::SMS) << "" << QStringList{"447700900123", "IC", "", "0"}
-                                       << loc("No way to send SMS") << loc("Choose in the SMS settings how SMS are sent.");
+        << int(wSendNote::SMS) << "gateway-http" << QStringList{"+44 7700 900123", "IC", "", "0"}
+        << "HTTP, " + connection << loc("A connection to https://gateway.invalid could not be made.");
+    QTest::newRow("sms-without-route")
+        << int(wSendNote::SMS) << "" << QStringList{"447700900123", "IC", "", "0"}
+        << loc("No way to send SMS") << loc("Choose in the SMS settings how SMS are sent.");
     QTest::newRow("sms-without-country-code")
-        << int(wSendNote::SMS) << "sms-server" << QStringList{"0612345678", "IC", "", "0"} << loc("Invalid mobile number")
+        << int(wSendNote::SMS) << "sms-server" << QStringList{"0612345678", "IC", "", "0"}
+        << loc("Invalid mobile number")
         << loc("^0 has no country code; type it as +44 7700 900123.").replace("^0", "0612345678");
     QTest::newRow("peer-without-address")
         << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "", "12300"} << connection
-        << loc("There is no valid network available to connect with Quillet user on ipaddress ^0").replace("^0", "0.0.0.0");
+        << loc("There is no valid network available to connect with Quillet user on ipaddress ^0")
+               .replace("^0", "0.0.0.0");
     QTest::newRow("local-network-not-registered")
-        << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "127.0.0.1", "12300"} << loc("Connecting failed")
+        << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "127.0.0.1", "12300"}
+        << loc("Connecting failed")
         << loc("The local network service is not registered, so nothing could be sent.");
 }
 
@@ -399,8 +408,8 @@ void tst_SendDispatch::serverWindowSend()
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
     gContacts::ContactsAdd(bob);
-    QPointer<wSendNote> w = wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("  Hello Bob  "),
-                                            {}, 1);
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("  Hello Bob  "), {}, 1);
     QVERIFY(w);
     QCOMPARE(w->DeliveryMethod, int(wSendNote::Server));
     QVERIFY(!w->lbUserlist->selectedItems().isEmpty());
@@ -428,8 +437,10 @@ void tst_SendDispatch::serverReplies_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("explanation");
     QTest::newRow("ok") << "" << true << "";
-    QTest::newRow("error-1310") << "error putnote 1310" << false << gApp::gAppLocalizeGet(gServer::iServerErrorText(1310));
-    QTest::newRow("refused-without-code") << "reply putnote no" << false << loc("The server did not accept the request.");
+    QTest::newRow("error-1310") << "error putnote 1310" << false
+                                << gApp::gAppLocalizeGet(gServer::iServerErrorText(1310));
+    QTest::newRow("refused-without-code")
+        << "reply putnote no" << false << loc("The server did not accept the request.");
 }
 
 void tst_SendDispatch::serverReplies()
@@ -443,8 +454,10 @@ void tst_SendDispatch::serverReplies()
         QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
     }
     startClient(server.port());
-    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
+                         false);
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
     QVERIFY(r.ended);
     QCOMPARE(r.allOk, ok);
     QCOMPARE(r.reached, ok ? 1 : 0);
@@ -468,9 +481,10 @@ void tst_SendDispatch::serverGroupInRowOrder()
     }
     SendPayload p = payload(wSendNote::Server, QStringLiteral("team news"));
     for (const char *user : {"carol", "eve", "dave", "bob"})
-        p.userlist << cAddressee(QString::fromLatin1(user), QString::fromLatin1(user), QStringLiteral("S"), {}, {}, false,
-                                 false);
-    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("SG"), {}, {}, false, false);
+        p.userlist << cAddressee(QString::fromLatin1(user), QString::fromLatin1(user), QStringLiteral("S"),
+                                 {}, {}, false, false);
+    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("SG"), {}, {},
+                           false, false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {group}));
     QVERIFY(r.allOk);
     QCOMPARE(r.total, 3);
@@ -484,8 +498,10 @@ void tst_SendDispatch::serverClosedPort()
 {
     // Nobody listens: 2001, and the command is gone from the queue, so it never goes out later.
     startClient(NetFixture::freePort());
-    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
+                         false);
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
     QVERIFY(r.ended);
     QVERIFY(!r.allOk);
     QCOMPARE(m_alerts->count(), 1);
@@ -502,8 +518,10 @@ void tst_SendDispatch::serverSilence()
     startClient(server.port());
     // Ticks long enough for a loaded machine's login, short enough for a quick silence.
     engine()->setTickMilliseconds(10);
-    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
+                         false);
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
     QVERIFY(r.ended);
     QVERIFY(!r.allOk);
     QCOMPARE(r.reached, 0);
@@ -529,7 +547,8 @@ void tst_SendDispatch::lateAnswerNotSentAgain()
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
     gContacts::ContactsAdd(bob);
-    QPointer<wSendNote> w = wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("once"), {}, 1);
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("once"), {}, 1);
     QVERIFY(w);
     w->tbSend_Pressed();
     QVERIFY(w->sendRun());
@@ -551,7 +570,8 @@ void tst_SendDispatch::serverWindowClosedBeforeError()
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
     gContacts::ContactsAdd(bob);
-    QPointer<wSendNote> w = wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("hi"), {}, 1);
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("hi"), {}, 1);
     w->tbSend_Pressed();
     QPointer<cSendRun> run = w->sendRun();
     QVERIFY(run);
@@ -566,9 +586,12 @@ void tst_SendDispatch::serverOkThenError()
     // The first recipient's "ok" does not end the run; the unknown one is told once.
     TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("mixed.json"))});
     startClient(server.port());
-    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
-    const cAddressee zed(QStringLiteral("Zed"), QStringLiteral("zed"), QStringLiteral("S"), {}, {}, false, false);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob, zed}));
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
+                         false);
+    const cAddressee zed(QStringLiteral("Zed"), QStringLiteral("zed"), QStringLiteral("S"), {}, {}, false,
+                         false);
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob, zed}));
     QVERIFY(r.ended);
     QVERIFY(!r.allOk);
     QCOMPARE(r.reached, 1);
@@ -591,13 +614,15 @@ void tst_SendDispatch::serverFields()
     gContacts::ContactsAdd(bob);
     SendPayload p = payload(wSendNote::Server, QStringLiteral("secret words"));
     p.options.category = QStringLiteral("Wo") + QChar(4) + QStringLiteral("rk");
-    const cAddressee to(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, true, false);
+    const cAddressee to(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, true,
+                        false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}));
     QVERIFY(r.allOk);
     const QStringList fields = putnotes(server).value(0).section(QLatin1Char('='), 1).split(kSep);
     QCOMPARE(fields.size(), 10);
     QVERIFY(fields.at(2).endsWith(QStringLiteral("<ENCRYPTED>")));
-    QCOMPARE(gServer::iServerCryptDecode(fields.at(2), QStringLiteral("bob")), QStringLiteral("secret words"));
+    QCOMPARE(gServer::iServerCryptDecode(fields.at(2), QStringLiteral("bob")),
+             QStringLiteral("secret words"));
     QCOMPARE(fields.at(4), QStringLiteral("Work"));
     QCOMPARE(fields.at(5), zOrovGlobals::zOrovCRCCalculate(QStringLiteral("secret words")));
 }
@@ -620,8 +645,8 @@ void tst_SendDispatch::serverSms()
     p.options.messageIDSMS = QStringLiteral("m1");
     p.options.speedSMS = 2;
     p.options.deliveryReportSMS = true;
-    const cAddressee to(QStringLiteral("Keyed"), QStringLiteral("+44 (0)7700 900-123"), QStringLiteral("IC"), {}, {},
-                        false, false);
+    const cAddressee to(QStringLiteral("Keyed"), QStringLiteral("+44 (0)7700 900-123"), QStringLiteral("IC"),
+                        {}, {}, false, false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}));
     QVERIFY(r.ended);
     QVERIFY(r.allOk);
@@ -663,14 +688,16 @@ void tst_SendDispatch::smsArchiveCopy()
     cPreferences &pref = prefs();
     pref.GSMNumber = QStringLiteral("447700900000");
     if (route == QLatin1String("server")) {
-        server = std::make_unique<TestServer>(QStringList{QStringLiteral("--state"), writeState(QStringLiteral("smscopy.json"))});
+        server = std::make_unique<TestServer>(
+            QStringList{QStringLiteral("--state"), writeState(QStringLiteral("smscopy.json"))});
         startClient(server->port());
         pref.SMSSendServer = true;
     } else {
         cert = std::make_unique<SendPeers::Certificate>();
         QVERIFY(cert->ok());
-        gateway = std::make_unique<Peer>(QStringLiteral("sms_gateway_peer.py"),
-                                         QStringList{"--mode", route, "--cert", cert->cert(), "--key", cert->key()});
+        gateway = std::make_unique<Peer>(
+            QStringLiteral("sms_gateway_peer.py"),
+            QStringList{"--mode", route, "--cert", cert->cert(), "--key", cert->key()});
         const int port = gateway->waitReady();
         QVERIFY(port > 0);
         SendConfig c = SendConfigs::current();
@@ -684,7 +711,8 @@ void tst_SendDispatch::smsArchiveCopy()
     p.options.messageIDSMS = QStringLiteral("m7");
     p.stMessageIDSMS = loc("Message ID");
     p.stDeliverySMS = loc("Deliver at");
-    const cAddressee to(QString(), QStringLiteral("+44 7700 900123"), QStringLiteral("IC"), {}, {}, false, false);
+    const cAddressee to(QString(), QStringLiteral("+44 7700 900123"), QStringLiteral("IC"), {}, {}, false,
+                        false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}));
     QVERIFY(r.ended);
     QCOMPARE(r.allOk, copied);
@@ -698,8 +726,9 @@ void tst_SendDispatch::smsArchiveCopy()
         QCOMPARE(rows, QStringList());
         return;
     }
-    QCOMPARE(rows, QStringList{QStringLiteral("447700900123|two\nlines\n\n-----\n") + loc("Message ID") +
-                               QStringLiteral(": m7\n") + loc("Deliver at") + QStringLiteral(": ") + kNoMoment});
+    QCOMPARE(rows,
+             QStringList{QStringLiteral("447700900123|two\nlines\n\n-----\n") + loc("Message ID") +
+                         QStringLiteral(": m7\n") + loc("Deliver at") + QStringLiteral(": ") + kNoMoment});
 }
 
 void tst_SendDispatch::copyToSelfAfterSuccess()
@@ -708,7 +737,8 @@ void tst_SendDispatch::copyToSelfAfterSuccess()
     startClient(server.port());
     SendPayload p = payload(wSendNote::Server, QStringLiteral("  for Bob  "));
     p.options.copySelf = true;
-    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
+                         false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {bob}));
     QVERIFY(r.allOk);
     QCOMPARE(r.total, 1);
@@ -722,20 +752,22 @@ void tst_SendDispatch::copyToSelfAfterSuccess()
 void tst_SendDispatch::subServerSend()
 {
     // The sub-server found on the local network takes a "putnote" of version 3.1 from the own account.
-    TestServer server({QStringLiteral("--subserver"), QStringLiteral("DispatchOffice"), QStringLiteral("--seed"),
-                       QStringLiteral("demo")});
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("DispatchOffice"),
+                       QStringLiteral("--seed"), QStringLiteral("demo")});
     cPreferences &p = prefs();
     p.SubServerName = QStringLiteral("DispatchOffice");
     p.SubServerUserName = QStringLiteral("alice");
     p.SubServerPassword = QStringLiteral("alicepw");
     gQLSS::gQLSSInit();
-    gQLSS::gQLSSServiceResolved(QStringLiteral("DispatchOffice;testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
-                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), server.port(),
-                                QStringLiteral("f1|f2"));
+    gQLSS::gQLSSServiceResolved(QStringLiteral("DispatchOffice;testhost;Y"),
+                                QStringLiteral("_quilletsubs._tcp."), QStringLiteral("local."),
+                                QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("f1|f2"));
     gQLSSServer::gQLSServerInit();
     gQLSSServer::gQLSServerEngine()->setTickMilliseconds(2);
-    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("L"), {}, {}, false, false);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::SubServer, QStringLiteral(" to bob ")), {bob}));
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("L"), {}, {}, false,
+                         false);
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::SubServer, QStringLiteral(" to bob ")), {bob}));
     gQLSSServer::gQLSServerQuit();
     QVERIFY(r.ended);
     QVERIFY2(r.allOk, qPrintable(m_alerts->count() ? m_alerts->alerts().first().explanation : QString()));
@@ -745,7 +777,8 @@ void tst_SendDispatch::subServerSend()
     const QStringList fields = puts.first().section(QLatin1Char('='), 1).split(kSep);
     QCOMPARE(fields.size(), 10);
     QCOMPARE(fields.at(1), QStringLiteral("bob"));
-    QCOMPARE(fields.at(2), gQLSSServer::gQLSServerCryptEncode(QStringLiteral("to bob"), QStringLiteral("bob")));
+    QCOMPARE(fields.at(2),
+             gQLSSServer::gQLSServerCryptEncode(QStringLiteral("to bob"), QStringLiteral("bob")));
 }
 
 void tst_SendDispatch::archiveCopyNamedInTheCommand()
@@ -760,7 +793,8 @@ void tst_SendDispatch::archiveCopyNamedInTheCommand()
     SendPayload p = payload(wSendNote::Server, QStringLiteral("  kept as typed  "));
     p.options.archive = true;
     p.options.deliveryReport = true;
-    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false, false);
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
+                         false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {bob}));
     QVERIFY(r.allOk);
     const QString key = putnotes(server).value(0).section(QLatin1Char('='), 1).split(kSep).value(9);
@@ -782,14 +816,16 @@ void tst_SendDispatch::lan_data()
     // Handed over without an answer: the peer may have stored it (a paused receiver does).
     QTest::addColumn<bool>("pending");
     QTest::newRow("accepted") << "bob" << true << "" << 30000 << false;
-    QTest::newRow("blacklist") << "blacklist" << false
-                               << loc("The recipient has put you on the blacklist and won't accepting quillets from you.")
-                               << 30000 << false;
+    QTest::newRow("blacklist")
+        << "blacklist" << false
+        << loc("The recipient has put you on the blacklist and won't accepting quillets from you.") << 30000
+        << false;
     QTest::newRow("never-answers") << "silent" << false << "" << 1500 << true;
     QTest::newRow("closes-mid-answer") << "half" << false << "" << 1500 << true;
-    QTest::newRow("nobody-listens") << "closed" << false
-                                    << loc("The recipient could not be found on your network or a valid ip address was missing.")
-                                    << 1500 << false;
+    QTest::newRow("nobody-listens")
+        << "closed" << false
+        << loc("The recipient could not be found on your network or a valid ip address was missing.") << 1500
+        << false;
 }
 
 void tst_SendDispatch::lan()
@@ -810,7 +846,8 @@ void tst_SendDispatch::lan()
     QTcpServer silent;
     quint16 target = port;
     if (peer == QLatin1String("bob") || peer == QLatin1String("blacklist")) {
-        bob = std::make_unique<NetFixture::LanPeer>(QStringList{"--name", "dispatch-bob", "--port", QString::number(port)});
+        bob = std::make_unique<NetFixture::LanPeer>(
+            QStringList{"--name", "dispatch-bob", "--port", QString::number(port)});
         QVERIFY(bob->started());
         bob->send(QStringLiteral("register automatic"));
         QVERIFY(!bob->waitForLine(QStringLiteral("registered 0")).isEmpty());
@@ -834,10 +871,11 @@ void tst_SendDispatch::lan()
             });
         }
     }
-    const cAddressee to(QStringLiteral("bob"), QStringLiteral("dispatch-bob"), QStringLiteral("B"), {}, {}, false, false,
-                        QStringLiteral("127.0.0.1"), target);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Bonjour, QStringLiteral(" over the LAN ")), {to}),
-                                 deadlineMs + 15000);
+    const cAddressee to(QStringLiteral("bob"), QStringLiteral("dispatch-bob"), QStringLiteral("B"), {}, {},
+                        false, false, QStringLiteral("127.0.0.1"), target);
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::Bonjour, QStringLiteral(" over the LAN ")), {to}),
+                 deadlineMs + 15000);
     gBonjour::gBonjourUnregister();
     gBonjour::limits().deliveryDeadlineMs = 8000;
     QVERIFY(r.ended);
@@ -895,7 +933,8 @@ void tst_SendDispatch::lanGroupOneRefuses()
     }
     peers.at(1)->send(QStringLiteral("blacklist dispatch-sender"));
     QVERIFY(!peers.at(1)->waitForLine(QStringLiteral("blacklisted")).isEmpty());
-    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {}, false, false);
+    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {},
+                           false, false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {group}));
     gBonjour::gBonjourUnregister();
     QVERIFY(r.ended);
@@ -931,7 +970,8 @@ void tst_SendDispatch::lanGroupNamesMembersNotRunning()
         p.userlist << cAddressee(contact.User, contact.User, QStringLiteral("B"), {}, {}, false, false,
                                  QStringLiteral("127.0.0.1"), port);
     }
-    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {}, false, false);
+    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {},
+                           false, false);
     auto *run = new cSendRun(nullptr, p, {group});
     QList<cAddressee> settled;
     connect(run, &cSendRun::ended, this, [&settled, run] { settled = run->settledRecipients(); });
@@ -945,7 +985,8 @@ void tst_SendDispatch::lanGroupNamesMembersNotRunning()
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(m_alerts->alerts().first().message, loc("Not on the network"));
     const QString told = m_alerts->alerts().first().explanation;
-    QVERIFY2(told.contains(QStringLiteral("erin")) && !told.contains(QStringLiteral("bob")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("erin")) && !told.contains(QStringLiteral("bob")),
+             qPrintable(told));
     QVERIFY(!peers.at(0)->waitForLine(QStringLiteral("stored")).isEmpty());
     QVERIFY(!peers.at(1)->waitForLine(QStringLiteral("stored")).isEmpty());
 }
@@ -957,8 +998,8 @@ void tst_SendDispatch::windowKeepsTheNoteOnFailure()
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
     gContacts::ContactsAdd(bob);
-    QPointer<wSendNote> w =
-        wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"), QStringLiteral("keep me"), QStringLiteral("1000"), 2);
+    QPointer<wSendNote> w = wSendNote::open(QStringLiteral("bob"), QStringLiteral("S"),
+                                            QStringLiteral("keep me"), QStringLiteral("1000"), 2);
     QVERIFY(w);
     const QString noteId = w->NoteID;
     w->tbSend_Pressed();
@@ -1004,7 +1045,8 @@ void tst_SendDispatch::gatewayMail()
     p.GSMNumber = QStringLiteral("+44 7700 900000");
     SendPayload sms = payload(wSendNote::SMS, QStringLiteral("first\nsecond"));
     sms.options.speedSMS = 0;
-    const cAddressee to(QString(), QStringLiteral("+44 7700 900123"), QStringLiteral("IC"), {}, {}, false, false);
+    const cAddressee to(QString(), QStringLiteral("+44 7700 900123"), QStringLiteral("IC"), {}, {}, false,
+                        false);
     const RunResult r = runToEnd(new cSendRun(nullptr, sms, {to}));
     QVERIFY(r.ended);
     QCOMPARE(r.allOk, ok);
@@ -1018,9 +1060,10 @@ void tst_SendDispatch::gatewayMail()
     QCOMPARE(messages.first().value("rcpt").toArray(), QJsonArray({"sms@gateway.example.org"}));
     const QString data = messages.first().value("data").toString();
     const QString body = data.mid(data.indexOf(QStringLiteral("\r\n\r\n")) + 4);
-    QCOMPARE(body, QStringLiteral("api_id:31\r\nuser:gw\r\npassword:gwpass\r\nto:447700900123\r\nfrom:447700900000\r\n"
-                                  "reply:me@example.org\r\nqueue:1\r\nescalate:2\r\ndeliv_ack:0\r\n"
-                                  "text:first\r\ntext:second\r\n"));
+    QCOMPARE(body, QStringLiteral(
+                       "api_id:31\r\nuser:gw\r\npassword:gwpass\r\nto:447700900123\r\nfrom:447700900000\r\n"
+                       "reply:me@example.org\r\nqueue:1\r\nescalate:2\r\ndeliv_ack:0\r\n"
+                       "text:first\r\ntext:second\r\n"));
 }
 
 // ---- e-mail through the run ----
@@ -1037,7 +1080,8 @@ void tst_SendDispatch::mailRecipientsOneAtATime()
     QList<cAddressee> to;
     for (const char *address : {"one@example.org", "gone@example.org", "three@example.org"})
         to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral(" body\n")), to));
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral(" body\n")), to));
     QVERIFY(r.ended);
     QVERIFY(!r.allOk);
     QCOMPARE(r.reached, 2);
@@ -1059,7 +1103,8 @@ void tst_SendDispatch::mailCancelMidSession()
     p.SMTPServer = QStringLiteral("127.0.0.1");
     p.SMTPServerPort = port;
     p.Emailaddress = QStringLiteral("me@example.org");
-    const cAddressee to(QString(), QStringLiteral("you@example.org"), QStringLiteral("IE"), {}, {}, false, false);
+    const cAddressee to(QString(), QStringLiteral("you@example.org"), QStringLiteral("IE"), {}, {}, false,
+                        false);
     auto *run = new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral("x")), {to, to});
     QPointer<cSendRun> watch = run;
     bool ended = false;
@@ -1073,7 +1118,7 @@ void tst_SendDispatch::mailCancelMidSession()
     run->cancel();
     QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
     QVERIFY(!allOk);
-    QCOMPARE(m_alerts->count(), 0); // cancelled, not failed
+    QCOMPARE(m_alerts->count(), 0);                                  // cancelled, not failed
     QCOMPARE(silent.events(QStringLiteral("connection")).size(), 1); // the second never started
 }
 
@@ -1104,10 +1149,11 @@ void tst_SendDispatch::mailRunSharesOneConnection()
     p.SMTPUseSSL = mode == QLatin1String("smtps");
     p.Emailaddress = QStringLiteral("me@example.org");
     QList<cAddressee> to;
-    for (const char *address : {"one@example.org", "two@example.org", "gone@example.org", "four@example.org",
-                                "five@example.org"})
+    for (const char *address :
+         {"one@example.org", "two@example.org", "gone@example.org", "four@example.org", "five@example.org"})
         to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
-    const RunResult r = runToEnd(new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral(" body\n")), to));
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral(" body\n")), to));
     QVERIFY(r.ended);
     QVERIFY(!r.allOk);
     QCOMPARE(r.reached, 4);
@@ -1115,7 +1161,8 @@ void tst_SendDispatch::mailRunSharesOneConnection()
     QStringList delivered;
     for (const QJsonObject &message : smtp.events(QStringLiteral("message")))
         delivered << message.value("rcpt").toArray().first().toString();
-    QCOMPARE(delivered, QStringList({"one@example.org", "two@example.org", "four@example.org", "five@example.org"}));
+    QCOMPARE(delivered,
+             QStringList({"one@example.org", "two@example.org", "four@example.org", "five@example.org"}));
     QCOMPARE(smtp.events(QStringLiteral("connection")).size(), 2);
     QCOMPARE(m_alerts->count(), 1);
     QVERIFY(m_alerts->alerts().first().message.contains("550"));
@@ -1163,8 +1210,8 @@ void tst_SendDispatch::mailLogin()
     QFETCH(int, reached);
     SendPeers::Certificate cert;
     QVERIFY(cert.ok());
-    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "starttls", "--cert", cert.cert(), "--key", cert.key(),
-                                               "--user", "bob", "--password", "secret"});
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "starttls", "--cert", cert.cert(), "--key",
+                                               cert.key(), "--user", "bob", "--password", "secret"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
     SendConfig c = SendConfigs::current();
@@ -1234,8 +1281,10 @@ void tst_SendDispatch::failedSendKeepsTypedRecipient_data()
 {
     QTest::addColumn<QString>("channel");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("mail-server-down") << "M" << "you@example.org";
-    QTest::newRow("sms-gateway-down") << "C" << "+44 7700 900123";
+    QTest::newRow("mail-server-down") << "M"
+                                      << "you@example.org";
+    QTest::newRow("sms-gateway-down") << "C"
+                                      << "+44 7700 900123";
 }
 
 void tst_SendDispatch::failedSendKeepsTypedRecipient()

@@ -125,8 +125,8 @@ void tst_SendRows::addresseeFields_data()
 {
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("nine-fields") << QString("Ann" + QString(S) + "ann" + S + "B" + S + "d" + S + "e" + S + "Y" + S +
-                                            "N" + S + "10.0.0.1" + S + "12300")
+    QTest::newRow("nine-fields") << QString("Ann" + QString(S) + "ann" + S + "B" + S + "d" + S + "e" + S +
+                                            "Y" + S + "N" + S + "10.0.0.1" + S + "12300")
                                  << "B|Ann|ann|d|e|Y|N|10.0.0.1|12300";
     QTest::newRow("fewer-fields") << QString("Ann" + QString(S) + "ann") << "|Ann|ann|||N|N||0";
     QTest::newRow("empty") << QString() << "|||||N|N||0";
@@ -145,8 +145,8 @@ void tst_SendRows::addresseeFields()
 void tst_SendRows::addresseeCleansSeparators()
 {
     // A hostile name cannot shift the address fields of the text form.
-    const cAddressee a("Ev" + QString(S) + "10.9.9.9" + S + "9999", "eve\r\n", "B", "x\x03y", "", false, false,
-                       "10.0.0.5", 12300);
+    const cAddressee a("Ev" + QString(S) + "10.9.9.9" + S + "9999", "eve\r\n", "B", "x\x03y", "", false,
+                       false, "10.0.0.5", 12300);
     QCOMPARE(a.Info().count(S), 8);
     const cAddressee back = cAddressee::fromInfo(a.Info());
     QCOMPARE(back.IPNumber(), QString("10.0.0.5"));
@@ -161,11 +161,16 @@ void tst_SendRows::gsmFormat_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("formatted");
     QTest::addColumn<bool>("international");
-    QTest::newRow("plus-brackets-dashes") << "+44 (0)7700 900-123" << "4407700900123" << true;
-    QTest::newRow("double-zero-prefix") << "0044 77" << "4477" << true;
-    QTest::newRow("national-kept") << "0612345678" << "0612345678" << false;
-    QTest::newRow("empty") << "" << "" << false;
-    QTest::newRow("no-digits") << "call me" << "" << false;
+    QTest::newRow("plus-brackets-dashes") << "+44 (0)7700 900-123"
+                                          << "4407700900123" << true;
+    QTest::newRow("double-zero-prefix") << "0044 77"
+                                        << "4477" << true;
+    QTest::newRow("national-kept") << "0612345678"
+                                   << "0612345678" << false;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+    QTest::newRow("no-digits") << "call me"
+                               << "" << false;
 }
 
 void tst_SendRows::gsmFormat()
@@ -232,18 +237,27 @@ void tst_SendRows::vcardParse_data()
     QTest::addColumn<QString>("phones"); // value=label, joined by ","
     QTest::addColumn<QString>("mails");
     QTest::newRow("v2.1-quoted-printable")
-        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller;J=\r\n"
-                      "=C3=BCrgen;;;\r\nTEL;CELL;VOICE:+49 151 1234\r\nTEL;HOME;FAX:030 1\r\n"
-                      "EMAIL;INTERNET;WORK:j@example.org\r\nEND:VCARD\r\n")
-        << "Müller;Jürgen;;" << "+49 151 1234=Mobile,030 1=Home Fax" << "j@example.org=Work";
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller;J=\r\n"
+               "=C3=BCrgen;;;\r\nTEL;CELL;VOICE:+49 151 1234\r\nTEL;HOME;FAX:030 1\r\n"
+               "EMAIL;INTERNET;WORK:j@example.org\r\nEND:VCARD\r\n")
+        << "Müller;Jürgen;;"
+        << "+49 151 1234=Mobile,030 1=Home Fax"
+        << "j@example.org=Work";
     QTest::newRow("v3.0-types-folding-escapes")
-        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Smith;Anna;Marie;;\nORG:Acme\\, Inc.;Sales\nTEL;TYPE=cell,voice:+1 \n"
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Smith;Anna;Marie;;\nORG:Acme\\, "
+                      "Inc.;Sales\nTEL;TYPE=cell,voice:+1 \n"
                       " 555 0100\nTEL;TYPE=x-custom:+1 555 0199\nTEL;TYPE=pager:7\nEND:VCARD\n")
-        << "Smith;Anna;Marie;Acme, Inc." << "+1 555 0100=Mobile,+1 555 0199=,7=Pager" << "";
+        << "Smith;Anna;Marie;Acme, Inc."
+        << "+1 555 0100=Mobile,+1 555 0199=,7=Pager"
+        << "";
     QTest::newRow("v4.0-quoted-types")
-        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Doe;John;;;\r\nTEL;TYPE=\"work,fax\";VALUE=uri:tel:+44-20-1\r\n"
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Doe;John;;;\r\nTEL;TYPE=\"work,fax\";VALUE=uri:tel:+"
+                      "44-20-1\r\n"
                       "TEL;TYPE=main:+44 1\r\nEMAIL;TYPE=other:x@y.z\r\nEND:VCARD\r\n")
-        << "Doe;John;;" << "+44-20-1=Work Fax,+44 1=Main" << "x@y.z=Other";
+        << "Doe;John;;"
+        << "+44-20-1=Work Fax,+44 1=Main"
+        << "x@y.z=Other";
     QTest::newRow("lower-case-group-prefix-quoted-type")
         << QByteArray("begin:vcard\nversion:3.0\nn:Lee;Kim;;;\nitem1.tel;type=HOME:+1 2\n"
                       "item2.Email;TYPE=INTERNET,\"WORK\":k@x.y\nend:vcard\n")
@@ -257,7 +271,9 @@ void tst_SendRows::vcardParse_data()
         << "a@b.c=";
     QTest::newRow("control-characters-cleaned")
         << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Ev\x02il;Ma\\nllory;;;\nTEL:1\x04\x32\nEND:VCARD\n")
-        << "Evil;Ma llory;;" << "12=" << "";
+        << "Evil;Ma llory;;"
+        << "12="
+        << "";
 }
 
 void tst_SendRows::vcardParse()
@@ -285,10 +301,11 @@ void tst_SendRows::vcardFolder()
     QTemporaryDir dir;
     const QByteArray card = "BEGIN:VCARD\nVERSION:3.0\nN:%1;;;;\nTEL:1\nEND:VCARD\n";
     writeFile(dir.filePath("b.vcf"), QByteArray(card).replace("%1", "Bee"));
-    writeFile(dir.filePath("a.vcf"), QByteArray(card).replace("%1", "Ay") + QByteArray(card).replace("%1", "Ay2"));
+    writeFile(dir.filePath("a.vcf"),
+              QByteArray(card).replace("%1", "Ay") + QByteArray(card).replace("%1", "Ay2"));
     writeFile(dir.filePath("c.txt"), QByteArray(card).replace("%1", "NotACard"));
-    writeFile(dir.filePath("big.vcf"), QByteArray(card).replace("%1", "Big") +
-                                           QByteArray(int(cVCardBook::kMaxFileSize), ' '));
+    writeFile(dir.filePath("big.vcf"),
+              QByteArray(card).replace("%1", "Big") + QByteArray(int(cVCardBook::kMaxFileSize), ' '));
     QVERIFY(QDir(dir.path()).mkdir("sub.vcf"));
     cVCardBook::clearCache();
     const auto names = [&] {
@@ -335,7 +352,9 @@ void tst_SendRows::vcardFolderChanges()
     QTemporaryDir root;
     const QString folder = root.filePath("contacts");
     QVERIFY(QDir().mkpath(folder));
-    const auto at = [&folder](const QString &name) -> QString { return folder + '/' + name; };
+    const auto at = [&folder](const QString &name) -> QString {
+        return folder + '/' + name;
+    };
     writeFile(at("a.vcf"), card("Ay"));
     writeFile(at("b.vcf"), card("Bee"));
     cVCardBook::clearCache();
@@ -352,7 +371,8 @@ void tst_SendRows::vcardFolderChanges()
     } else if (change == "rename over b") {
         writeFile(at(".b.tmp"), card("New"));
         // The way a careful editor saves: a new file put in the old one's place.
-        QCOMPARE(std::rename(QFile::encodeName(at(".b.tmp")).constData(), QFile::encodeName(at("b.vcf")).constData()),
+        QCOMPARE(std::rename(QFile::encodeName(at(".b.tmp")).constData(),
+                             QFile::encodeName(at("b.vcf")).constData()),
                  0);
     } else if (change == "remove a") {
         QVERIFY(QFile::remove(at("a.vcf")));
@@ -409,13 +429,15 @@ void tst_SendRows::bonjourRows()
                                "nora|_quillet._tcp.|local.|10.0.0.3|12300|||noramac|N",
                                "bob|_quillet._tcp.|local.|10.0.0.4|12301|||bobpc|y"};
     const std::vector<Contact> contacts = {contact("BOB", "Bob", "Friends", QString(16, 'k')),
-                                           contact("nora", "Nora", "Work, Club"), contact("zed", "Zed", "Golf")};
-    const QStringList rows =
-        describeAll(gSendRows::bonjourRows(peers, contacts, {"Club", " Club", "Friends", "Golf", "Work"}, "Group"));
-    QCOMPARE(rows, QStringList({"B|bob|bob|bobmac.local., 10.0.0.2||N|N|10.0.0.2|12300",
-                                "B|bob|bob|bobpc.local., 10.0.0.4||N|N|10.0.0.4|12301",
-                                "BG| Club| Club|Bonjour Group||N|N||0", "BG|Friends|Friends|Bonjour Group||N|N||0",
-                                "BG|Work|Work|Bonjour Group||N|N||0"}));
+                                           contact("nora", "Nora", "Work, Club"),
+                                           contact("zed", "Zed", "Golf")};
+    const QStringList rows = describeAll(
+        gSendRows::bonjourRows(peers, contacts, {"Club", " Club", "Friends", "Golf", "Work"}, "Group"));
+    QCOMPARE(rows,
+             QStringList({"B|bob|bob|bobmac.local., 10.0.0.2||N|N|10.0.0.2|12300",
+                          "B|bob|bob|bobpc.local., 10.0.0.4||N|N|10.0.0.4|12301",
+                          "BG| Club| Club|Bonjour Group||N|N||0", "BG|Friends|Friends|Bonjour Group||N|N||0",
+                          "BG|Work|Work|Bonjour Group||N|N||0"}));
 }
 
 void tst_SendRows::serverRows()
@@ -426,11 +448,13 @@ void tst_SendRows::serverRows()
     const std::vector<Contact> before = contacts;
     gSendRows::Own own;
     own.UserName = "ME";
-    const QStringList rows = describeAll(gSendRows::serverRows(own, gSendRows::sortedByName(contacts),
-                                                               {"Empty", "Golf", "Spies", "Work", "Unused"}, "Group"));
-    QCOMPARE(rows, QStringList({"S|me|me|||N|Y||0", "S|al|al|||N|N||0", "S|Zed|zed|||N|N||0",
-                                "SG|Empty|Empty|QuilletServer Group||N|N||0", "SG|Golf|Golf|QuilletServer Group||N|N||0",
-                                "SG|Spies|Spies|QuilletServer Group||N|N||0", "SG|Work|Work|QuilletServer Group||N|N||0"}));
+    const QStringList rows = describeAll(gSendRows::serverRows(
+        own, gSendRows::sortedByName(contacts), {"Empty", "Golf", "Spies", "Work", "Unused"}, "Group"));
+    QCOMPARE(rows,
+             QStringList(
+                 {"S|me|me|||N|Y||0", "S|al|al|||N|N||0", "S|Zed|zed|||N|N||0",
+                  "SG|Empty|Empty|QuilletServer Group||N|N||0", "SG|Golf|Golf|QuilletServer Group||N|N||0",
+                  "SG|Spies|Spies|QuilletServer Group||N|N||0", "SG|Work|Work|QuilletServer Group||N|N||0"}));
     // The rows are built from a sorted copy: the store's order stays.
     QCOMPARE(contacts.front().User, before.front().User);
     QCOMPARE(contacts.back().User, before.back().User);
@@ -440,7 +464,8 @@ void tst_SendRows::subServerRows()
 {
     gSendRows::Own own;
     own.SubServerUserName = "Ann";
-    const QStringList lines = {"Ann,ann", "bob", ",carl", "Ma" + QString(S) + "l,mal" + QString(S) + "10.6.6.6"};
+    const QStringList lines = {"Ann,ann", "bob", ",carl",
+                               "Ma" + QString(S) + "l,mal" + QString(S) + "10.6.6.6"};
     QCOMPARE(describeAll(gSendRows::subServerRows(own, lines, {})),
              QStringList({"L|Ann|ann|||N|Y||0", "L|bob||||N|N||0", "L|carl|carl|||N|N||0",
                           "L|Mal|mal10.6.6.6|||N|N||0"}));
@@ -490,9 +515,9 @@ void tst_SendRows::lock()
 void tst_SendRows::smsAndMailRows()
 {
     zOrovGlobals::zOrovGSMSetCountryTable("Netherlands\t31\nUnited Kingdom\t44\n");
-    const std::vector<Contact> contacts = {
-        contact("bo", "", "", "", false, "+31 6 1234", "bo@example.org"),
-        contact("eve", "Eve", "", "", true, "+44 1", "eve@example.org"), contact("al", "Al", "", "", false, "", "")};
+    const std::vector<Contact> contacts = {contact("bo", "", "", "", false, "+31 6 1234", "bo@example.org"),
+                                           contact("eve", "Eve", "", "", true, "+44 1", "eve@example.org"),
+                                           contact("al", "Al", "", "", false, "", "")};
     cVCardBook::Person p;
     p.FirstName = "Jo";
     p.LastName = "Ray";
@@ -514,12 +539,24 @@ void tst_SendRows::addressBookNames_data()
     QTest::addColumn<QString>("parts"); // first;middle;last;company
     QTest::addColumn<QString>("sms");
     QTest::addColumn<QString>("mail");
-    QTest::newRow("all-parts") << "Ann;Marie;Lee;Acme" << "Ann Marie Lee" << "Ann Marie Lee";
-    QTest::newRow("no-middle") << "Ann;;Lee;" << "Ann Lee" << "Ann Lee";
-    QTest::newRow("last-only") << ";;Lee;" << " Lee" << " Lee";
-    QTest::newRow("company-card") << ";;;Acme" << "Acme" << " ";
-    QTest::newRow("first-only") << "Ann;;;" << "" << "Ann ";
-    QTest::newRow("middle-no-first") << ";Marie;Lee;" << " Marie Lee" << " Marie Lee";
+    QTest::newRow("all-parts") << "Ann;Marie;Lee;Acme"
+                               << "Ann Marie Lee"
+                               << "Ann Marie Lee";
+    QTest::newRow("no-middle") << "Ann;;Lee;"
+                               << "Ann Lee"
+                               << "Ann Lee";
+    QTest::newRow("last-only") << ";;Lee;"
+                               << " Lee"
+                               << " Lee";
+    QTest::newRow("company-card") << ";;;Acme"
+                                  << "Acme"
+                                  << " ";
+    QTest::newRow("first-only") << "Ann;;;"
+                                << ""
+                                << "Ann ";
+    QTest::newRow("middle-no-first") << ";Marie;Lee;"
+                                     << " Marie Lee"
+                                     << " Marie Lee";
 }
 
 void tst_SendRows::addressBookNames()

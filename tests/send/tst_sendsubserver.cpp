@@ -105,8 +105,12 @@ void tst_SendSubServer::init()
 void tst_SendSubServer::listArrivesInPieces()
 {
     UserlistPeer peer({"Ann,a", "nn\rbo", "b\r", "\x01"});
-    SendSources::hooks().gQLSSGetAddress = [] { return QStringLiteral("127.0.0.1"); };
-    SendSources::hooks().gQLSSGetPort = [&peer] { return peer.port() - 1; };
+    SendSources::hooks().gQLSSGetAddress = [] {
+        return QStringLiteral("127.0.0.1");
+    };
+    SendSources::hooks().gQLSSGetPort = [&peer] {
+        return peer.port() - 1;
+    };
     wSendNote *w = wSendNote::open({}, "L", {}, {}, 3);
     QCOMPARE(w->DeliveryMethod, int(wSendNote::SubServer));
     QVERIFY(w->tmSubServerUserlistUpdate->isActive());
@@ -122,8 +126,12 @@ void tst_SendSubServer::listArrivesInPieces()
 void tst_SendSubServer::reloadEmptiesUntilTheNextAnswer()
 {
     UserlistPeer peer({"Ann,ann\r\x01"});
-    SendSources::hooks().gQLSSGetAddress = [] { return QStringLiteral("127.0.0.1"); };
-    SendSources::hooks().gQLSSGetPort = [&peer] { return peer.port() - 1; };
+    SendSources::hooks().gQLSSGetAddress = [] {
+        return QStringLiteral("127.0.0.1");
+    };
+    SendSources::hooks().gQLSSGetPort = [&peer] {
+        return peer.port() - 1;
+    };
     wSendNote *w = wSendNote::open({}, "L", {}, {}, 3);
     QTRY_COMPARE_WITH_TIMEOUT(rows(w->lbUserlist), QStringList({"Ann"}), 10000);
     peer.setPieces({"Cy,cy\r", "Ann,ann\r\x01"});
@@ -138,7 +146,9 @@ void tst_SendSubServer::reloadEmptiesUntilTheNextAnswer()
 void tst_SendSubServer::noSubServerSendsNothing()
 {
     UserlistPeer peer({"Ann,ann\r\x01"});
-    SendSources::hooks().gQLSSGetPort = [&peer] { return peer.port() - 1; };
+    SendSources::hooks().gQLSSGetPort = [&peer] {
+        return peer.port() - 1;
+    };
     // No sub-server found: the address is "0.0.0.0" and no request goes out.
     wSendNote *w = wSendNote::open({}, "L", {}, {}, 3);
     w->doUserListRequest();

@@ -163,7 +163,8 @@ void tst_SendTransports::subjectEncoding_data()
     QTest::addColumn<QByteArray>("header");
     QTest::newRow("ascii") << "Quillet note from: Zoe" << QByteArray("Quillet note from: Zoe");
     QTest::newRow("non-ascii") << QString::fromUtf8("Zo\u00eb") << QByteArray("=?UTF-8?B?Wm/Dqw==?=");
-    QTest::newRow("line-break-injection") << "x\r\nBcc: evil@example.org" << QByteArray("xBcc: evil@example.org");
+    QTest::newRow("line-break-injection")
+        << "x\r\nBcc: evil@example.org" << QByteArray("xBcc: evil@example.org");
 }
 
 void tst_SendTransports::subjectEncoding()
@@ -200,8 +201,12 @@ void tst_SendTransports::texts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("sms");
-    QTest::newRow("blanks") << "  hi  " << "hi" << "hi";
-    QTest::newRow("line-breaks") << "a\nb\r\nc" << "a\nb\r\nc" << "a\rb\rc";
+    QTest::newRow("blanks") << "  hi  "
+                            << "hi"
+                            << "hi";
+    QTest::newRow("line-breaks") << "a\nb\r\nc"
+                                 << "a\nb\r\nc"
+                                 << "a\rb\rc";
     QTest::newRow("sms-cut-before-trim") << QString(12, QLatin1Char(' ')) + QString(158, QLatin1Char('x'))
                                          << QString(158, QLatin1Char('x')) << QString(148, QLatin1Char('x'));
     QTest::newRow("note-4096") << QString(5000, QLatin1Char('y')) << QString(4096, QLatin1Char('y'))
@@ -219,16 +224,21 @@ void tst_SendTransports::texts()
 
 void tst_SendTransports::moments()
 {
-    QCOMPARE(cSendRun::momentText(true, QDateTime(QDate(2025, 3, 7), QTime(21, 5, 42))), QString("2025-03-07 21:05:00"));
-    QCOMPARE(cSendRun::momentText(false, QDateTime(QDate(2025, 3, 7), QTime(21, 5))), QString("0000-00-00 00:00:00"));
+    QCOMPARE(cSendRun::momentText(true, QDateTime(QDate(2025, 3, 7), QTime(21, 5, 42))),
+             QString("2025-03-07 21:05:00"));
+    QCOMPARE(cSendRun::momentText(false, QDateTime(QDate(2025, 3, 7), QTime(21, 5))),
+             QString("0000-00-00 00:00:00"));
 }
 
 void tst_SendTransports::gatewayDocument()
 {
     const QByteArray xml = SendGateway::xml(sms());
-    QCOMPARE(xml, QByteArray("<clickAPI><sendMsg><api_id>3</api_id><user>gw</user><password>p+w&amp;&lt;x&gt;</password>"
-                             "<from>447700900000</from><to>447700900123</to><queue>2</queue><escalate>1</escalate>"
-                             "<deliv_ack>0</deliv_ack><text>Tom &amp; Jerry &lt;3\rsecond line</text></sendMsg></clickAPI>"));
+    QCOMPARE(
+        xml,
+        QByteArray(
+            "<clickAPI><sendMsg><api_id>3</api_id><user>gw</user><password>p+w&amp;&lt;x&gt;</password>"
+            "<from>447700900000</from><to>447700900123</to><queue>2</queue><escalate>1</escalate>"
+            "<deliv_ack>0</deliv_ack><text>Tom &amp; Jerry &lt;3\rsecond line</text></sendMsg></clickAPI>"));
     // The form escapes "+" so that it arrives as "+", not as a blank.
     const QByteArray form = SendGateway::form(sms());
     QVERIFY(form.startsWith("data=%3CclickAPI%3E"));
@@ -242,10 +252,13 @@ void tst_SendTransports::gatewayDocumentOptions_data()
     QTest::addColumn<bool>("messageId");
     QTest::addColumn<QByteArray>("contains");
     QTest::addColumn<QByteArray>("lacks");
-    QTest::newRow("fast") << 0 << false << QByteArray("<queue>1</queue><escalate>2</escalate>") << QByteArray("climsgid");
-    QTest::newRow("slow") << 2 << false << QByteArray("<queue>3</queue><escalate>0</escalate>") << QByteArray("callback");
+    QTest::newRow("fast") << 0 << false << QByteArray("<queue>1</queue><escalate>2</escalate>")
+                          << QByteArray("climsgid");
+    QTest::newRow("slow") << 2 << false << QByteArray("<queue>3</queue><escalate>0</escalate>")
+                          << QByteArray("callback");
     QTest::newRow("no-speed") << -1 << false << QByteArray("<deliv_ack>") << QByteArray("queue");
-    QTest::newRow("message-id") << 1 << true << QByteArray("<callback>0</callback><climsgid>12,alice,</climsgid>")
+    QTest::newRow("message-id") << 1 << true
+                                << QByteArray("<callback>0</callback><climsgid>12,alice,</climsgid>")
                                 << QByteArray("escalate>0");
 }
 
@@ -270,10 +283,11 @@ void tst_SendTransports::gatewayMailBody()
     s.messageId = true;
     s.climsgid = QStringLiteral("12,alice,7");
     s.text = QStringLiteral("one\rtwo\rthree");
-    QCOMPARE(SendGateway::mailBody(s), QStringLiteral("api_id:3\nuser:gw\npassword:p+w&<x>\nto:447700900123\n"
-                                                      "from:447700900000\nreply:me@example.org\nqueue:2\nescalate:1\n"
-                                                      "deliv_ack:0\ncallback:3\nclimsgid:12,alice,7\n"
-                                                      "text:one\ntext:two\ntext:three"));
+    QCOMPARE(SendGateway::mailBody(s),
+             QStringLiteral("api_id:3\nuser:gw\npassword:p+w&<x>\nto:447700900123\n"
+                            "from:447700900000\nreply:me@example.org\nqueue:2\nescalate:1\n"
+                            "deliv_ack:0\ncallback:3\nclimsgid:12,alice,7\n"
+                            "text:one\ntext:two\ntext:three"));
     s.text.clear();
     QVERIFY(SendGateway::mailBody(s).endsWith(QStringLiteral("\ntext:")));
 }
@@ -284,16 +298,20 @@ void tst_SendTransports::gatewayReply_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("fault");
-    QTest::newRow("sent") << 200 << QByteArray("<clickAPI><sendMsgResp><apiMsgId>ab12</apiMsgId></sendMsgResp></clickAPI>")
+    QTest::newRow("sent") << 200
+                          << QByteArray(
+                                 "<clickAPI><sendMsgResp><apiMsgId>ab12</apiMsgId></sendMsgResp></clickAPI>")
                           << true << "";
-    QTest::newRow("fault") << 200
-                           << QByteArray("<clickAPI><xmlErrorResp><fault>No credit left</fault></xmlErrorResp></clickAPI>")
-                           << false << "No credit left";
-    QTest::newRow("sent-but-500") << 500
-                                  << QByteArray("<clickAPI><sendMsgResp><apiMsgId>ab12</apiMsgId></sendMsgResp></clickAPI>")
-                                  << false << "";
-    QTest::newRow("empty-id") << 200 << QByteArray("<clickAPI><sendMsgResp><apiMsgId/></sendMsgResp></clickAPI>") << false
-                              << "";
+    QTest::newRow("fault")
+        << 200
+        << QByteArray("<clickAPI><xmlErrorResp><fault>No credit left</fault></xmlErrorResp></clickAPI>")
+        << false << "No credit left";
+    QTest::newRow("sent-but-500")
+        << 500 << QByteArray("<clickAPI><sendMsgResp><apiMsgId>ab12</apiMsgId></sendMsgResp></clickAPI>")
+        << false << "";
+    QTest::newRow("empty-id") << 200
+                              << QByteArray("<clickAPI><sendMsgResp><apiMsgId/></sendMsgResp></clickAPI>")
+                              << false << "";
     QTest::newRow("not-xml") << 200 << QByteArray("OK") << false << "";
 }
 
@@ -317,33 +335,35 @@ void tst_SendTransports::smtp_data()
     QTest::addColumn<bool>("trusted");
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("auths");    // AUTH attempts the peer saw
+    QTest::addColumn<int>("auths");      // AUTH attempts the peer saw
     QTest::addColumn<QString>("reason"); // in the failure's texts
     const QStringList user = {"--user", "bob", "--password", "secret"};
-    QTest::newRow("plain") << QStringList{"--mode", "plain"} << false << false << "" << true << "you@example.org" << true
-                           << 0 << "";
-    QTest::newRow("starttls-login") << (QStringList{"--mode", "starttls"} + user) << false << true << "bob" << true
-                                    << "you@example.org" << true << 1 << "";
+    QTest::newRow("plain") << QStringList{"--mode", "plain"} << false << false << "" << true
+                           << "you@example.org" << true << 0 << "";
+    QTest::newRow("starttls-login") << (QStringList{"--mode", "starttls"} + user) << false << true << "bob"
+                                    << true << "you@example.org" << true << 1 << "";
     QTest::newRow("smtps-login") << (QStringList{"--mode", "smtps"} + user) << true << false << "bob" << true
                                  << "you@example.org" << true << 1 << "";
-    QTest::newRow("login-without-starttls") << (QStringList{"--mode", "plain"} + user) << false << true << "bob" << true
-                                            << "you@example.org" << false << 0 << "encrypted";
-    QTest::newRow("smtps-untrusted") << (QStringList{"--mode", "smtps"} + user) << true << false << "bob" << false
-                                     << "you@example.org" << false << 0 << "";
-    QTest::newRow("rcpt-550") << QStringList{"--mode", "plain", "--reject-rcpt", "gone@example.org"} << false << false
-                              << "" << true << "gone@example.org" << false << 0 << "gone@example.org: 550";
-    QTest::newRow("data-554-close") << QStringList{"--mode", "plain", "--reject-data", "close"} << false << false << ""
-                                    << true << "you@example.org" << false << 0 << "";
-    QTest::newRow("never-greets") << QStringList{"--mode", "silent"} << false << false << "" << true << "you@example.org"
-                                  << false << 0 << "Preferences > SMTP";
-    QTest::newRow("junk-greeting") << QStringList{"--mode", "junk"} << false << false << "" << true << "you@example.org"
-                                   << false << 0 << "";
-    QTest::newRow("greets-then-closes") << QStringList{"--mode", "greet-close"} << false << false << "" << true
-                                        << "you@example.org" << false << 0 << "Preferences > SMTP";
+    QTest::newRow("login-without-starttls")
+        << (QStringList{"--mode", "plain"} + user) << false << true << "bob" << true << "you@example.org"
+        << false << 0 << "encrypted";
+    QTest::newRow("smtps-untrusted") << (QStringList{"--mode", "smtps"} + user) << true << false << "bob"
+                                     << false << "you@example.org" << false << 0 << "";
+    QTest::newRow("rcpt-550") << QStringList{"--mode", "plain", "--reject-rcpt", "gone@example.org"} << false
+                              << false << "" << true << "gone@example.org" << false << 0
+                              << "gone@example.org: 550";
+    QTest::newRow("data-554-close") << QStringList{"--mode", "plain", "--reject-data", "close"} << false
+                                    << false << "" << true << "you@example.org" << false << 0 << "";
+    QTest::newRow("never-greets") << QStringList{"--mode", "silent"} << false << false << "" << true
+                                  << "you@example.org" << false << 0 << "Preferences > SMTP";
+    QTest::newRow("junk-greeting") << QStringList{"--mode", "junk"} << false << false << "" << true
+                                   << "you@example.org" << false << 0 << "";
+    QTest::newRow("greets-then-closes") << QStringList{"--mode", "greet-close"} << false << false << ""
+                                        << true << "you@example.org" << false << 0 << "Preferences > SMTP";
     QTest::newRow("closes-mid-reply") << QStringList{"--mode", "half-reply"} << false << false << "" << true
                                       << "you@example.org" << false << 0 << "";
-    QTest::newRow("endless-greeting") << QStringList{"--mode", "endless-greeting"} << false << false << "" << true
-                                      << "you@example.org" << false << 0 << "";
+    QTest::newRow("endless-greeting") << QStringList{"--mode", "endless-greeting"} << false << false << ""
+                                      << true << "you@example.org" << false << 0 << "";
 }
 
 void tst_SendTransports::smtp()
@@ -414,7 +434,8 @@ void tst_SendTransports::smtpStartTlsWhenOffered()
     // Without a login the mail still goes encrypted wherever the server offers STARTTLS.
     QFETCH(QString, mode);
     QFETCH(bool, tls);
-    Peer smtpPeer(QStringLiteral("smtp_peer.py"), {"--mode", mode, "--cert", m_cert->cert(), "--key", m_cert->key()});
+    Peer smtpPeer(QStringLiteral("smtp_peer.py"),
+                  {"--mode", mode, "--cert", m_cert->cert(), "--key", m_cert->key()});
     const int port = smtpPeer.waitReady();
     QVERIFY(port > 0);
     SendMail::Transfer t = loopbackTransfer(port);
@@ -424,14 +445,16 @@ void tst_SendTransports::smtpStartTlsWhenOffered()
     const SendOutcome o = runToEnd(&delivery);
     QCOMPARE(o.kind, SendOutcome::Ok);
     QTRY_COMPARE_WITH_TIMEOUT(smtpPeer.events(QStringLiteral("message")).size(), 1, 20000);
-    QCOMPARE(smtpPeer.events(QStringLiteral("message")).constFirst().value(QStringLiteral("tls")).toBool(), tls);
+    QCOMPARE(smtpPeer.events(QStringLiteral("message")).constFirst().value(QStringLiteral("tls")).toBool(),
+             tls);
 }
 
 void tst_SendTransports::smtpsEndsOnAcceptance()
 {
     // Over SMTPS the delivery ends when the server has taken the message, not when a limit runs
     // out: with limits of a minute it still ends within the test's wait.
-    Peer smtps(QStringLiteral("smtp_peer.py"), {"--mode", "smtps", "--cert", m_cert->cert(), "--key", m_cert->key()});
+    Peer smtps(QStringLiteral("smtp_peer.py"),
+               {"--mode", "smtps", "--cert", m_cert->cert(), "--key", m_cert->key()});
     const int port = smtps.waitReady();
     QVERIFY(port > 0);
     SendConfig c = SendConfigs::current();
@@ -480,7 +503,8 @@ void tst_SendTransports::gateway_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<QString>("reason");
     QTest::newRow("sent") << QStringList{"--mode", "ok"} << true << true << 1 << "";
-    QTest::newRow("fault") << QStringList{"--mode", "fault"} << true << false << 1 << "001, Authentication failed";
+    QTest::newRow("fault") << QStringList{"--mode", "fault"} << true << false << 1
+                           << "001, Authentication failed";
     QTest::newRow("status-500") << QStringList{"--mode", "500"} << true << false << 1 << "500";
     QTest::newRow("redirect-not-followed") << QStringList{"--mode", "307"} << true << false << 1 << "307";
     QTest::newRow("authentication-request") << QStringList{"--mode", "401"} << true << false << 1 << "401";
@@ -488,7 +512,8 @@ void tst_SendTransports::gateway_data()
     QTest::newRow("trickle") << QStringList{"--mode", "trickle"} << true << false << 1 << "";
     QTest::newRow("close-mid-headers") << QStringList{"--mode", "close"} << true << false << 1 << "";
     QTest::newRow("one-mebibyte") << QStringList{"--mode", "big"} << true << false << 1 << "";
-    QTest::newRow("slow-within-limit") << QStringList{"--mode", "slow", "--delay", "0.5"} << true << true << 1 << "";
+    QTest::newRow("slow-within-limit")
+        << QStringList{"--mode", "slow", "--delay", "0.5"} << true << true << 1 << "";
     QTest::newRow("untrusted-certificate") << QStringList{"--mode", "ok"} << false << false << 0 << "";
 }
 
@@ -520,7 +545,8 @@ void tst_SendTransports::gateway()
     if (requests > 0) {
         const QJsonObject r = gatewayPeer.events(QStringLiteral("request")).constFirst();
         QCOMPARE(r.value(QStringLiteral("path")).toString(), QStringLiteral("/xml/xml"));
-        QCOMPARE(r.value(QStringLiteral("type")).toString(), QStringLiteral("application/x-www-form-urlencoded"));
+        QCOMPARE(r.value(QStringLiteral("type")).toString(),
+                 QStringLiteral("application/x-www-form-urlencoded"));
         QCOMPARE(r.value(QStringLiteral("data")).toString().toUtf8(), SendGateway::xml(sms()));
         QVERIFY(r.value(QStringLiteral("authorization")).isNull());
     }
@@ -549,7 +575,8 @@ void tst_SendTransports::gatewayNobodyListening()
     QVERIFY(delivery.isFinished());
     QCOMPARE(o.kind, SendOutcome::Failed);
     QCOMPARE(o.message, QStringLiteral("HTTP, ") + gApp::gAppLocalizeGet(QStringLiteral("Connection error")));
-    QVERIFY2(o.explanation.contains(QStringLiteral("refused"), Qt::CaseInsensitive), qPrintable(o.explanation));
+    QVERIFY2(o.explanation.contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(o.explanation));
 }
 
 QUILLET_TEST_MAIN(tst_SendTransports)

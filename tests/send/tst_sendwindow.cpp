@@ -208,24 +208,42 @@ void tst_SendWindow::makeUp_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("page");
-    QTest::newRow("tb") << "tb" << "WindowToolbar" << -1;
-    QTest::newRow("ppOptions") << "ppOptions" << "QStackedWidget" << -1;
-    QTest::newRow("pmCategory") << "pmCategory" << "QComboBox" << 0;
-    QTest::newRow("cbCopySelf") << "cbCopySelf" << "QCheckBox" << 0;
-    QTest::newRow("tfAlarmDate") << "tfAlarmDate" << "DateFieldYlm" << 0;
-    QTest::newRow("tfDeliveryTime") << "tfDeliveryTime" << "TimeFieldYlm" << 0;
-    QTest::newRow("efMessageIDSMS") << "efMessageIDSMS" << "QLineEdit" << 1;
-    QTest::newRow("pmSpeedSMS") << "pmSpeedSMS" << "QComboBox" << 1;
-    QTest::newRow("tfDeliverySMSDate") << "tfDeliverySMSDate" << "DateFieldYlm" << 1;
-    QTest::newRow("efNote") << "efNote" << "QPlainTextEdit" << -1;
-    QTest::newRow("cvCM") << "cvCM" << "cPictureCanvas" << -1;
-    QTest::newRow("efSearch") << "efSearch" << "HISearchField" << -1;
-    QTest::newRow("lbUserlist") << "lbUserlist" << "QListWidget" << -1;
-    QTest::newRow("abAdd") << "abAdd" << "cAquaBevelButton" << -1;
-    QTest::newRow("abReload") << "abReload" << "cAquaButton" << -1;
-    QTest::newRow("caNetwork") << "caNetwork" << "cProgressWheel" << -1;
-    QTest::newRow("tbSend") << "tbSend" << "cAquaButton" << -1;
-    QTest::newRow("tmCursorInNote") << "tmCursorInNote" << "QTimer" << -1;
+    QTest::newRow("tb") << "tb"
+                        << "WindowToolbar" << -1;
+    QTest::newRow("ppOptions") << "ppOptions"
+                               << "QStackedWidget" << -1;
+    QTest::newRow("pmCategory") << "pmCategory"
+                                << "QComboBox" << 0;
+    QTest::newRow("cbCopySelf") << "cbCopySelf"
+                                << "QCheckBox" << 0;
+    QTest::newRow("tfAlarmDate") << "tfAlarmDate"
+                                 << "DateFieldYlm" << 0;
+    QTest::newRow("tfDeliveryTime") << "tfDeliveryTime"
+                                    << "TimeFieldYlm" << 0;
+    QTest::newRow("efMessageIDSMS") << "efMessageIDSMS"
+                                    << "QLineEdit" << 1;
+    QTest::newRow("pmSpeedSMS") << "pmSpeedSMS"
+                                << "QComboBox" << 1;
+    QTest::newRow("tfDeliverySMSDate") << "tfDeliverySMSDate"
+                                       << "DateFieldYlm" << 1;
+    QTest::newRow("efNote") << "efNote"
+                            << "QPlainTextEdit" << -1;
+    QTest::newRow("cvCM") << "cvCM"
+                          << "cPictureCanvas" << -1;
+    QTest::newRow("efSearch") << "efSearch"
+                              << "HISearchField" << -1;
+    QTest::newRow("lbUserlist") << "lbUserlist"
+                                << "QListWidget" << -1;
+    QTest::newRow("abAdd") << "abAdd"
+                           << "cAquaBevelButton" << -1;
+    QTest::newRow("abReload") << "abReload"
+                              << "cAquaButton" << -1;
+    QTest::newRow("caNetwork") << "caNetwork"
+                               << "cProgressWheel" << -1;
+    QTest::newRow("tbSend") << "tbSend"
+                            << "cAquaButton" << -1;
+    QTest::newRow("tmCursorInNote") << "tmCursorInNote"
+                                    << "QTimer" << -1;
 }
 
 void tst_SendWindow::makeUp()
@@ -311,11 +329,15 @@ void tst_SendWindow::doResize_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("noteWidth");
     QTest::addColumn<int>("noteBottom");
-    QTest::newRow("server") << "Server" << QSize(600, 480) << QSize(600, 480) << true << 0 << 283 << 480 - 42 - 247 - 20;
-    QTest::newRow("desktop") << "Desktop" << QSize(600, 480) << QSize(600, 480) << false << 2 << 283 << 480 - 64;
+    QTest::newRow("server") << "Server" << QSize(600, 480) << QSize(600, 480) << true << 0 << 283
+                            << 480 - 42 - 247 - 20;
+    QTest::newRow("desktop") << "Desktop" << QSize(600, 480) << QSize(600, 480) << false << 2 << 283
+                             << 480 - 64;
     QTest::newRow("mail") << "Mail" << QSize(700, 500) << QSize(700, 500) << false << 2 << 383 << 500 - 64;
-    QTest::newRow("sms") << "SMS" << QSize(600, 480) << QSize(600, 480) << true << 1 << 283 << 480 - 42 - 247 - 20;
-    QTest::newRow("grows") << "Server" << QSize(500, 400) << QSize(600, 480) << true << 0 << 283 << 480 - 42 - 247 - 20;
+    QTest::newRow("sms") << "SMS" << QSize(600, 480) << QSize(600, 480) << true << 1 << 283
+                         << 480 - 42 - 247 - 20;
+    QTest::newRow("grows") << "Server" << QSize(500, 400) << QSize(600, 480) << true << 0 << 283
+                           << 480 - 42 - 247 - 20;
 }
 
 void tst_SendWindow::doResize()
@@ -351,12 +373,13 @@ void tst_SendWindow::toolbar_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("disabled");
     QTest::newRow("only-desktop") << "" << QStringList{"Desktop"} << QStringList{};
-    QTest::newRow("account-without-password") << "account" << QStringList{"Desktop", "Server", "Self"}
-                                              << QStringList{"Server", "Self"};
+    QTest::newRow("account-without-password")
+        << "account" << QStringList{"Desktop", "Server", "Self"} << QStringList{"Server", "Self"};
     QTest::newRow("smtp-port-0") << "port0" << QStringList{"Desktop", "Mail"} << QStringList{"Mail"};
     QTest::newRow("smtp-port-65000") << "port65000" << QStringList{"Desktop", "Mail"} << QStringList{"Mail"};
     QTest::newRow("smtp-port-64999") << "port64999" << QStringList{"Desktop", "Mail"} << QStringList{};
-    QTest::newRow("all") << "all" << QStringList{"Desktop", "Bonjour", "SubServer", "Server", "Self", "SMS", "Mail"}
+    QTest::newRow("all") << "all"
+                         << QStringList{"Desktop", "Bonjour", "SubServer", "Server", "Self", "SMS", "Mail"}
                          << QStringList{};
 }
 
@@ -400,14 +423,30 @@ void tst_SendWindow::doInit_data()
     QTest::addColumn<QString>("noteText");
     QTest::addColumn<int>("channel");
     QTest::addColumn<QString>("noteID");
-    QTest::newRow("new-ignores-letter-and-text") << 0 << "S" << "hello" << 5 << true << "Send" << "" << 5 << "";
-    QTest::newRow("reply-empty-text") << 1 << "S" << "" << 0 << true << "Send" << "" << 2 << "id-1";
-    QTest::newRow("reply") << 1 << "R" << "Hi bob\n-" << 0 << true << "Reply" << "Hi bob\n-" << 1 << "id-1";
-    QTest::newRow("forward") << 2 << "H" << "abc-" << 0 << true << "Forward" << "abc-" << 0 << "id-1";
-    QTest::newRow("unknown-letter") << 3 << "x" << "" << 0 << true << "Send" << "" << 0 << "id-1";
-    QTest::newRow("stored-local-network-off") << 0 << "" << "" << 1 << false << "Send" << "" << 0 << "";
-    QTest::newRow("stored-out-of-range") << 0 << "" << "" << 9 << true << "Send" << "" << 0 << "";
-    QTest::newRow("stored-sub-server-without-name") << 0 << "" << "" << 6 << true << "Send" << "" << 0 << "";
+    QTest::newRow("new-ignores-letter-and-text") << 0 << "S"
+                                                 << "hello" << 5 << true << "Send"
+                                                 << "" << 5 << "";
+    QTest::newRow("reply-empty-text") << 1 << "S"
+                                      << "" << 0 << true << "Send"
+                                      << "" << 2 << "id-1";
+    QTest::newRow("reply") << 1 << "R"
+                           << "Hi bob\n-" << 0 << true << "Reply"
+                           << "Hi bob\n-" << 1 << "id-1";
+    QTest::newRow("forward") << 2 << "H"
+                             << "abc-" << 0 << true << "Forward"
+                             << "abc-" << 0 << "id-1";
+    QTest::newRow("unknown-letter") << 3 << "x"
+                                    << "" << 0 << true << "Send"
+                                    << "" << 0 << "id-1";
+    QTest::newRow("stored-local-network-off") << 0 << ""
+                                              << "" << 1 << false << "Send"
+                                              << "" << 0 << "";
+    QTest::newRow("stored-out-of-range") << 0 << ""
+                                         << "" << 9 << true << "Send"
+                                         << "" << 0 << "";
+    QTest::newRow("stored-sub-server-without-name") << 0 << ""
+                                                    << "" << 6 << true << "Send"
+                                                    << "" << 0 << "";
 }
 
 void tst_SendWindow::doInit()
@@ -422,7 +461,8 @@ void tst_SendWindow::doInit()
     QFETCH(int, channel);
     QFETCH(QString, noteID);
     allChannels();
-    prefs().SubServerName = QTest::currentDataTag() == QByteArray("stored-sub-server-without-name") ? "" : "Office";
+    prefs().SubServerName =
+        QTest::currentDataTag() == QByteArray("stored-sub-server-without-name") ? "" : "Office";
     prefs().BonjourActive = bonjour;
     prefs().LastDeliveryMethod = stored;
     wSendNote *w = wSendNote::open({}, letter, text, "id-1", kind);
@@ -531,14 +571,22 @@ void tst_SendWindow::doEnable_data()
     QTest::addColumn<QString>("page0");
     // Enabled states of: cbDeliverySMS cbReturnMessageIDSMS efMessageIDSMS
     QTest::addColumn<QString>("page1");
-    QTest::newRow("desktop") << "H" << false << "1000" << "111";
-    QTest::newRow("local-network") << "R" << false << "1000" << "111";
-    QTest::newRow("server") << "S" << false << "1111" << "111";
-    QTest::newRow("self") << "I" << false << "1001" << "111";
-    QTest::newRow("sub-server") << "L" << false << "1101" << "111";
-    QTest::newRow("sms-gateway") << "C" << false << "1111" << "011";
-    QTest::newRow("sms-server") << "C" << true << "1111" << "101";
-    QTest::newRow("mail") << "M" << false << "1111" << "111";
+    QTest::newRow("desktop") << "H" << false << "1000"
+                             << "111";
+    QTest::newRow("local-network") << "R" << false << "1000"
+                                   << "111";
+    QTest::newRow("server") << "S" << false << "1111"
+                            << "111";
+    QTest::newRow("self") << "I" << false << "1001"
+                          << "111";
+    QTest::newRow("sub-server") << "L" << false << "1101"
+                                << "111";
+    QTest::newRow("sms-gateway") << "C" << false << "1111"
+                                 << "011";
+    QTest::newRow("sms-server") << "C" << true << "1111"
+                                << "101";
+    QTest::newRow("mail") << "M" << false << "1111"
+                          << "111";
 }
 
 void tst_SendWindow::doEnable()
@@ -609,13 +657,19 @@ void tst_SendWindow::selection_data()
     QTest::addColumn<QString>("channel");
     QTest::addColumn<QString>("remembered");
     QTest::addColumn<QStringList>("selected");
-    QTest::newRow("whole-keys-only") << "S" << "Joanna;" << QStringList{"Joanna"};
-    QTest::newRow("case-ignored") << "S" << "JOANNA;anna" << QStringList{"anna", "Joanna"};
+    QTest::newRow("whole-keys-only") << "S"
+                                     << "Joanna;" << QStringList{"Joanna"};
+    QTest::newRow("case-ignored") << "S"
+                                  << "JOANNA;anna" << QStringList{"anna", "Joanna"};
     // Two peers go by the name bob: the name alone picks both, a reply's address only its sender.
-    QTest::newRow("reply-to-peer-by-name") << "R" << "bob" << QStringList{"bob", "bob"};
-    QTest::newRow("reply-to-peer-at-its-address") << "R" << "bob|@10.0.0.4" << QStringList{"bob"};
-    QTest::newRow("reply-to-peer-gone-from-its-address") << "R" << "bob|@10.0.0.9" << QStringList{};
-    QTest::newRow("peer-by-key") << "R" << "carl|carlmac.local., 10.0.0.3;" << QStringList{"carl"};
+    QTest::newRow("reply-to-peer-by-name") << "R"
+                                           << "bob" << QStringList{"bob", "bob"};
+    QTest::newRow("reply-to-peer-at-its-address") << "R"
+                                                  << "bob|@10.0.0.4" << QStringList{"bob"};
+    QTest::newRow("reply-to-peer-gone-from-its-address") << "R"
+                                                         << "bob|@10.0.0.9" << QStringList{};
+    QTest::newRow("peer-by-key") << "R"
+                                 << "carl|carlmac.local., 10.0.0.3;" << QStringList{"carl"};
 }
 
 void tst_SendWindow::selection()
@@ -723,15 +777,22 @@ void tst_SendWindow::checkMessage_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("bonjour");
     QTest::addColumn<QString>("refusal"); // empty: passes
-    QTest::newRow("no-recipient-first") << "S" << false << "" << "" << true << "No recipient found";
-    QTest::newRow("typed-only-searches-on-server") << "S" << false << "nobody" << "hi" << true << "No recipient found";
-    QTest::newRow("no-text") << "S" << true << "" << "" << true << "No text found";
-    QTest::newRow("local-network-off") << "R" << true << "" << "hi" << false << "Bonjour inactive";
-    QTest::newRow("typed-address-invalid") << "M" << false << "not an address" << "hi" << true
-                                           << "Invalid e-mail address";
-    QTest::newRow("typed-number-national") << "C" << false << "0612345678" << "hi" << true << "Invalid mobile number";
-    QTest::newRow("typed-number-ok") << "C" << false << "+31 6 12345678" << "hi" << true << "";
-    QTest::newRow("blanks-are-text") << "S" << true << "" << "   " << true << "";
+    QTest::newRow("no-recipient-first") << "S" << false << ""
+                                        << "" << true << "No recipient found";
+    QTest::newRow("typed-only-searches-on-server") << "S" << false << "nobody"
+                                                   << "hi" << true << "No recipient found";
+    QTest::newRow("no-text") << "S" << true << ""
+                             << "" << true << "No text found";
+    QTest::newRow("local-network-off") << "R" << true << ""
+                                       << "hi" << false << "Bonjour inactive";
+    QTest::newRow("typed-address-invalid") << "M" << false << "not an address"
+                                           << "hi" << true << "Invalid e-mail address";
+    QTest::newRow("typed-number-national") << "C" << false << "0612345678"
+                                           << "hi" << true << "Invalid mobile number";
+    QTest::newRow("typed-number-ok") << "C" << false << "+31 6 12345678"
+                                     << "hi" << true << "";
+    QTest::newRow("blanks-are-text") << "S" << true << ""
+                                     << "   " << true << "";
 }
 
 void tst_SendWindow::checkMessage()
@@ -744,7 +805,9 @@ void tst_SendWindow::checkMessage()
     QFETCH(QString, refusal);
     allChannels();
     addContact("bob", "Bob");
-    SendSources::hooks().BonjourUsers = [] { return QStringList{"bob|t|local.|10.0.0.2|12300|||mac|Y"}; };
+    SendSources::hooks().BonjourUsers = [] {
+        return QStringList{"bob|t|local.|10.0.0.2|12300|||mac|Y"};
+    };
     wSendNote *w = wSendNote::open({}, channel, {}, {}, 3);
     prefs().BonjourActive = bonjour;
     w->efNote->setPlainText(text);
@@ -816,8 +879,8 @@ void tst_SendWindow::insertMenu()
         return findItem(menu, gApp::gAppLocalizeGet("Current date and time"));
     });
     w->cvCM_MouseDown(QPoint(2, 2));
-    QCOMPARE(offered, gApp::gAppLocalizeGet("Abbreviations") + ":2 " + gApp::gAppLocalizeGet("Date Time") + ":5 " +
-                          gApp::gAppLocalizeGet("My") + ":8 ");
+    QCOMPARE(offered, gApp::gAppLocalizeGet("Abbreviations") + ":2 " + gApp::gAppLocalizeGet("Date Time") +
+                          ":5 " + gApp::gAppLocalizeGet("My") + ":8 ");
     QCOMPARE(w->efNote->toPlainText(), QString("a2009-03-01 09:05:03d"));
     QCOMPARE(w->efNote->textCursor().selectedText(), QString("2009-03-01 09:05:03"));
     // Two abbreviations of one description: the later one's text.
@@ -868,9 +931,15 @@ void tst_SendWindow::counter_data()
     QTest::addColumn<QString>("channel");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("left");
-    QTest::newRow("sms-10") << "C" << "0123456789" << "150";
-    QTest::newRow("mail-empty") << "M" << "" << "4096";
-    QTest::newRow("desktop-10") << "H" << "0123456789" << "4086";
+    QTest::newRow("sms-10") << "C"
+                            << "0123456789"
+                            << "150";
+    QTest::newRow("mail-empty") << "M"
+                                << ""
+                                << "4096";
+    QTest::newRow("desktop-10") << "H"
+                                << "0123456789"
+                                << "4086";
     QTest::newRow("emoji-counts-one") << "M" << QString::fromUtf8("\xF0\x9F\x98\x80") << "4095";
     QTest::newRow("over-the-limit") << "M" << QString(4100, 'x') << "-4";
 }
@@ -912,7 +981,8 @@ void tst_SendWindow::lifeCycle()
     QVERIFY(waitFor([&] { return second.isNull(); }));
     QVERIFY(gWindow::gWinCoordName().contains("sendnote"));
     const QString stored = gWindow::gWinCoord().at(gWindow::gWinCoordName().indexOf("sendnote"));
-    QVERIFY2(stored.section(',', 0, 0).toInt() >= 300 && stored.section(',', 1, 1).toInt() >= 300, qPrintable(stored));
+    QVERIFY2(stored.section(',', 0, 0).toInt() >= 300 && stored.section(',', 1, 1).toInt() >= 300,
+             qPrintable(stored));
     QVERIFY(QFile::exists(gPreferences::gPrefDataFolder() + "/QuilletPrefs"));
     first->close();
     QVERIFY(waitFor([&] { return first.isNull(); }));

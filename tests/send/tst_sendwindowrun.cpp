@@ -114,7 +114,8 @@ void tst_SendWindowRun::stageThenCancel_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("stage");
     QTest::newRow("mail-greeting-held") << "smtp" << QStringList{"--mode", "silent"} << "Connecting";
-    QTest::newRow("mail-login-held") << "smtp" << QStringList{"--mode", "starttls", "--user", "bob", "--hold-auth"}
+    QTest::newRow("mail-login-held") << "smtp"
+                                     << QStringList{"--mode", "starttls", "--user", "bob", "--hold-auth"}
                                      << "Authenticating";
     QTest::newRow("mail-data-held") << "smtp" << QStringList{"--mode", "plain", "--hold-data"} << "Sending";
     QTest::newRow("server-login-unanswered") << "server" << QStringList{} << "Authenticating";

@@ -22,9 +22,10 @@ void AvahiPublisher::stop()
 bool AvahiPublisher::established()
 {
     return waitFor([this] {
-        m_output += m_process.readAll();
-        return m_output.contains("Established") || m_process.state() == QProcess::NotRunning;
-    }) && m_output.contains("Established");
+               m_output += m_process.readAll();
+               return m_output.contains("Established") || m_process.state() == QProcess::NotRunning;
+           }) &&
+           m_output.contains("Established");
 }
 
 } // namespace QuilletTest

@@ -29,7 +29,8 @@ ReadOnlyFolder::ReadOnlyFolder(const QString &path) : m_path(path.toLocal8Bit())
 {
     m_mounted = ::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) == 0;
     if (m_mounted)
-        m_readOnly = ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        m_readOnly =
+            ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 ReadOnlyFolder::~ReadOnlyFolder()

@@ -32,7 +32,9 @@ private:
 // known); the loader starts afresh.
 inline void useInfoLoaderAt(int port, const QString &host = QStringLiteral("127.0.0.1"))
 {
-    ConnectionPoints::points().makeInfoLoader = [port, host] { return std::make_unique<FixedInfoLoader>(port, host); };
+    ConnectionPoints::points().makeInfoLoader = [port, host] {
+        return std::make_unique<FixedInfoLoader>(port, host);
+    };
     gBackgroundJob::QLSInfoLoaderInit();
 }
 

@@ -25,7 +25,8 @@ inline void write(const QString &file, const QList<Note> &notes)
 {
     QFile::remove(file);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("phone-notes-fixture"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("phone-notes-fixture"));
         db.setDatabaseName(file);
         db.open();
         QSqlQuery q(db);
@@ -52,7 +53,8 @@ inline QStringList rows(const QString &file, const QString &sql)
 {
     QStringList result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("phone-notes-reader"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("phone-notes-reader"));
         db.setDatabaseName(file);
         db.open();
         QSqlQuery q(db);

@@ -93,8 +93,8 @@ void collectMessage(QtMsgType type, const QMessageLogContext &context, const QSt
     QtMessageHandler previous = nullptr;
     {
         QMutexLocker lock(&c.mutex);
-        c.text += QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + message +
-                  QLatin1Char('\n');
+        c.text += QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") +
+                  message + QLatin1Char('\n');
         previous = c.previous;
     }
     if (previous)
@@ -160,8 +160,8 @@ QString storeAlertFault(const gAlert::Request &alert, const QString &file, const
     static const QRegularExpression technical(QStringLiteral("^Xml\\w*Exception Error \\d+ (\\S+): "));
     const QRegularExpressionMatch match = technical.match(paragraphs.last());
     if (!match.hasMatch() || match.captured(1) != tag)
-        return QStringLiteral("the last paragraph is not the technical line of ") + tag + QStringLiteral(": ") +
-               paragraphs.last();
+        return QStringLiteral("the last paragraph is not the technical line of ") + tag +
+               QStringLiteral(": ") + paragraphs.last();
     return {};
 }
 
@@ -200,7 +200,8 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path + QStringLiteral(": ") + file.errorString()));
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
+             qPrintable(path + QStringLiteral(": ") + file.errorString()));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
@@ -219,14 +220,15 @@ void runOnPrivateSessionBus(const QString &testFunction, const QString &childVar
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(childVariable, QStringLiteral("1"));
     child.setProcessEnvironment(env);
-    child.start(QStringLiteral("dbus-run-session"), {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                                                     QCoreApplication::applicationFilePath(), testFunction});
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), testFunction});
     QVERIFY(child.waitForFinished(120000));
     const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     // Passed, not skipped: a child that did not see its variable skips and exits 0 too.
-    const QRegularExpression passed(QStringLiteral("^PASS   : \\w+::") + QRegularExpression::escape(testFunction) +
-                                    QStringLiteral("\\(\\)$"),
+    const QRegularExpression passed(QStringLiteral("^PASS   : \\w+::") +
+                                        QRegularExpression::escape(testFunction) + QStringLiteral("\\(\\)$"),
                                     QRegularExpression::MultilineOption);
     QVERIFY2(passed.match(QString::fromUtf8(output)).hasMatch(), output.constData());
 }
@@ -284,8 +286,8 @@ void installModalSink()
 void installAlertFallback()
 {
     gAlert::setHandler([](const gAlert::Request &request) {
-        qWarning("an alert the test did not expect, answered by itself: %s %s", qUtf8Printable(request.message),
-                 qUtf8Printable(request.explanation));
+        qWarning("an alert the test did not expect, answered by itself: %s %s",
+                 qUtf8Printable(request.message), qUtf8Printable(request.explanation));
         return request.cancelButton >= 0 ? request.cancelButton : 0;
     });
 }

@@ -14,7 +14,6 @@ QDBusConnection stubBus()
 
 } // namespace
 
-
 StubKeyring::StubKeyring()
 {
     m_thread.setObjectName(QStringLiteral("stub keyring"));

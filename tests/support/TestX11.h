@@ -49,10 +49,11 @@ public:
     // Whether trayer started.
     bool start()
     {
-        m_process.start(program(), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                    QStringLiteral("right"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
-                                    QStringLiteral("--expand"), QStringLiteral("false"), QStringLiteral("--width"),
-                                    QStringLiteral("10"), QStringLiteral("--height"), QStringLiteral("24")});
+        m_process.start(program(),
+                        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                         QStringLiteral("right"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                         QStringLiteral("--expand"), QStringLiteral("false"), QStringLiteral("--width"),
+                         QStringLiteral("10"), QStringLiteral("--height"), QStringLiteral("24")});
         return m_process.waitForStarted();
     }
     void stop()

@@ -15,9 +15,11 @@ namespace QuilletTest {
 inline quint32 pixelOnX11(QWidget &window, int x, int y)
 {
     xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window.winId()), int16_t(x), int16_t(y), 1, 1, ~0u),
-        nullptr);
+    xcb_get_image_reply_t *reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window.winId()),
+                                          int16_t(x), int16_t(y), 1, 1, ~0u),
+                            nullptr);
     if (!reply)
         return 0xdeadbeef;
     quint32 pixel = 0;

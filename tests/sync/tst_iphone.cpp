@@ -62,7 +62,8 @@ private:
 
 namespace {
 
-std::shared_ptr<cNote> note(const QString &message, const QString &created = QStringLiteral("2020-03-01 10:00:00"),
+std::shared_ptr<cNote> note(const QString &message,
+                            const QString &created = QStringLiteral("2020-03-01 10:00:00"),
                             const QString &modified = QStringLiteral("0000-00-00 00:00:00"))
 {
     auto n = std::make_shared<cNote>();
@@ -77,9 +78,10 @@ std::shared_ptr<cNote> note(const QString &message, const QString &created = QSt
 QString tst_iPhone::fixture()
 {
     const QString file = giPhone::iPhoneNoteFile();
-    PhoneNotes::write(file, {{1, QStringLiteral("mine"), QStringLiteral("user"), QStringLiteral("my body")},
-                             {2, QStringLiteral("old a"), QStringLiteral("Quillet3"), QStringLiteral("old body a")},
-                             {3, QStringLiteral("old b"), QStringLiteral("Quillet3"), QStringLiteral("old body b")}});
+    PhoneNotes::write(
+        file, {{1, QStringLiteral("mine"), QStringLiteral("user"), QStringLiteral("my body")},
+               {2, QStringLiteral("old a"), QStringLiteral("Quillet3"), QStringLiteral("old body a")},
+               {3, QStringLiteral("old b"), QStringLiteral("Quillet3"), QStringLiteral("old body b")}});
     return file;
 }
 
@@ -106,11 +108,18 @@ void tst_iPhone::rowValues_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("body");
-    QTest::newRow("two-lines") << "a\nb" << "a" << "a<br />b";
-    QTest::newRow("leading-line-break") << "\nrest" << "" << "<br />rest";
-    QTest::newRow("quotes-in-title") << QStringLiteral("\"x\u201Dy\u2019z\u201C\u2018") << QStringLiteral("'x'y'z'\u2018")
+    QTest::newRow("two-lines") << "a\nb"
+                               << "a"
+                               << "a<br />b";
+    QTest::newRow("leading-line-break") << "\nrest"
+                                        << ""
+                                        << "<br />rest";
+    QTest::newRow("quotes-in-title") << QStringLiteral("\"x\u201Dy\u2019z\u201C\u2018")
+                                     << QStringLiteral("'x'y'z'\u2018")
                                      << QStringLiteral("'x\u201Dy\u2019z\u201C\u2018");
-    QTest::newRow("html-escaped-body") << "<b>&\"" << "<b>&'" << "&lt;b&gt;&amp;'";
+    QTest::newRow("html-escaped-body") << "<b>&\""
+                                       << "<b>&'"
+                                       << "&lt;b&gt;&amp;'";
 }
 
 void tst_iPhone::rowValues()
@@ -130,13 +139,14 @@ void tst_iPhone::dateValue_data()
     QTest::addColumn<int>("written");
     QTest::addColumn<qint64>("value");
     const QString unset = QStringLiteral("0000-00-00 00:00:00");
-    QTest::newRow("modified-wins") << QByteArray("UTC") << "2001-01-01 00:00:10" << "2001-01-01 00:01:00" << 0
-                                   << qint64(60);
+    QTest::newRow("modified-wins") << QByteArray("UTC") << "2001-01-01 00:00:10"
+                                   << "2001-01-01 00:01:00" << 0 << qint64(60);
     QTest::newRow("created-alone") << QByteArray("UTC") << "2001-01-01 00:00:10" << unset << 0 << qint64(10);
     QTest::newRow("neither-is-1904") << QByteArray("UTC") << unset << unset << 0 << qint64(-3061152000);
-    QTest::newRow("summer-real-seconds") << QByteArray("Europe/Berlin") << "2001-07-01 02:00:00" << unset << 0
-                                         << qint64(181 * 86400);
-    QTest::newRow("third-note-plus-120") << QByteArray("UTC") << "2001-01-01 00:00:00" << unset << 2 << qint64(120);
+    QTest::newRow("summer-real-seconds")
+        << QByteArray("Europe/Berlin") << "2001-07-01 02:00:00" << unset << 0 << qint64(181 * 86400);
+    QTest::newRow("third-note-plus-120")
+        << QByteArray("UTC") << "2001-01-01 00:00:00" << unset << 2 << qint64(120);
 }
 
 void tst_iPhone::dateValue()
@@ -164,13 +174,18 @@ void tst_iPhone::syncReplacesEarlierNotes()
     QVERIFY(giPhone::iPhoneCreateNewNote(*note(QStringLiteral("new one\nbody"))));
     QVERIFY(giPhone::iPhoneCreateNewNote(*note(QStringLiteral("new two"))));
     QVERIFY(giPhone::iPhoneCloseDB());
-    QCOMPARE(rows(QStringLiteral("SELECT title, summary FROM Note WHERE summary = 'user'")), QStringList({"mine|user"}));
-    QCOMPARE(rows(QStringLiteral("SELECT data FROM note_bodies WHERE note_id = 1")), QStringList({"my body"}));
-    QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM note_bodies WHERE data LIKE 'old%'")), QStringList({"0"}));
-    QCOMPARE(rows(QStringLiteral("SELECT n.title, b.data FROM Note n JOIN note_bodies b ON b.note_id = n.rowid "
-                                 "WHERE n.summary = 'Quillet3' ORDER BY n.rowid")),
-             QStringList({"new one|new one<br />body", "new two|new two"}));
-    const QStringList dates = rows(QStringLiteral("SELECT date FROM Note WHERE summary = 'Quillet3' ORDER BY rowid"));
+    QCOMPARE(rows(QStringLiteral("SELECT title, summary FROM Note WHERE summary = 'user'")),
+             QStringList({"mine|user"}));
+    QCOMPARE(rows(QStringLiteral("SELECT data FROM note_bodies WHERE note_id = 1")),
+             QStringList({"my body"}));
+    QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM note_bodies WHERE data LIKE 'old%'")),
+             QStringList({"0"}));
+    QCOMPARE(
+        rows(QStringLiteral("SELECT n.title, b.data FROM Note n JOIN note_bodies b ON b.note_id = n.rowid "
+                            "WHERE n.summary = 'Quillet3' ORDER BY n.rowid")),
+        QStringList({"new one|new one<br />body", "new two|new two"}));
+    const QStringList dates =
+        rows(QStringLiteral("SELECT date FROM Note WHERE summary = 'Quillet3' ORDER BY rowid"));
     QCOMPARE(dates.at(1).toLongLong() - dates.at(0).toLongLong(), 60);
     QVERIFY(!QFileInfo::exists(giPhone::iPhoneNoteFile() + QStringLiteral("-journal")));
 }
@@ -198,7 +213,8 @@ void tst_iPhone::unusableCopiesStayUntouched()
         } else if (fault == QLatin1String("constraint")) {
             // The phone's own rule refuses every body.
             q.exec(QStringLiteral("DROP TABLE note_bodies"));
-            q.exec(QStringLiteral("CREATE TABLE note_bodies (note_id INTEGER UNIQUE, data TEXT CHECK (length(data) < 0))"));
+            q.exec(QStringLiteral(
+                "CREATE TABLE note_bodies (note_id INTEGER UNIQUE, data TEXT CHECK (length(data) < 0))"));
         }
         db.close();
     }
@@ -227,11 +243,12 @@ void tst_iPhone::hostileSchemaNeitherRunsNorHolds_data()
 {
     QTest::addColumn<QStringList>("schema"); // run on the fixture
     QTest::addColumn<bool>("synced");        // the sync still goes through
-    const QString endless = QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ");
+    const QString endless =
+        QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ");
     QTest::newRow("note-is-endless-view")
         << QStringList{QStringLiteral("DROP TABLE Note"),
-                       QStringLiteral("CREATE VIEW Note AS ") + endless
-                           + QStringLiteral("SELECT x AS date, '' AS title, 'Quillet3' AS summary FROM r")}
+                       QStringLiteral("CREATE VIEW Note AS ") + endless +
+                           QStringLiteral("SELECT x AS date, '' AS title, 'Quillet3' AS summary FROM r")}
         << false;
     QTest::newRow("growing-trigger")
         << QStringList{QStringLiteral("CREATE TABLE junk (data BLOB)"),
@@ -239,8 +256,9 @@ void tst_iPhone::hostileSchemaNeitherRunsNorHolds_data()
                                       "INSERT INTO junk VALUES (zeroblob(20000000)); END")}
         << true;
     QTest::newRow("endless-trigger")
-        << QStringList{QStringLiteral("CREATE TRIGGER spin BEFORE DELETE ON Note BEGIN SELECT count(*) FROM (")
-                           + endless + QStringLiteral("SELECT x FROM r); END")}
+        << QStringList{QStringLiteral(
+                           "CREATE TRIGGER spin BEFORE DELETE ON Note BEGIN SELECT count(*) FROM (") +
+                       endless + QStringLiteral("SELECT x FROM r); END")}
         << true;
 }
 
@@ -270,9 +288,11 @@ void tst_iPhone::hostileSchemaNeitherRunsNorHolds()
     QCOMPARE(ok, synced);
     QVERIFY(!giPhone::iPhoneDBIsOpen());
     // Four notes add a page or two, never what a trigger would write.
-    QVERIFY2(QFileInfo(file).size() < sizeBefore + 64 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+    QVERIFY2(QFileInfo(file).size() < sizeBefore + 64 * 1024,
+             qPrintable(QString::number(QFileInfo(file).size())));
     if (synced)
-        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")), QStringList{"4"});
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")),
+                 QStringList{"4"});
 }
 
 void tst_iPhone::quitSignalStopsTheDatabaseAtOnce()
@@ -284,8 +304,9 @@ void tst_iPhone::quitSignalStopsTheDatabaseAtOnce()
         QVERIFY(db.open());
         QSqlQuery q(db);
         // Rows enough that the clean-up of an earlier sync takes many steps.
-        QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM r WHERE x < 50000) "
-                                      "INSERT INTO Note SELECT x, 'old', 'Quillet3' FROM r")));
+        QVERIFY(q.exec(
+            QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM r WHERE x < 50000) "
+                           "INSERT INTO Note SELECT x, 'old', 'Quillet3' FROM r")));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("many"));
@@ -346,30 +367,31 @@ void tst_iPhone::session_data()
     QTest::addColumn<int>("refused");
     QTest::addColumn<int>("ended");
     const QString get = QStringLiteral("get /private/var/mobile/Library/Notes/notes.db notes.db");
-    QTest::newRow("password-prompt-split-echo-off") << "root@p's pass|word: " << true << QStringList{"secret"} << 0
-                                                    << 0 << int(ciPhoneShell::Ended::None);
-    QTest::newRow("password-like-banner-echo-on") << "Enter your password: " << false << QStringList() << 0 << 0
-                                                  << int(ciPhoneShell::Ended::None);
+    QTest::newRow("password-prompt-split-echo-off") << "root@p's pass|word: " << true << QStringList{"secret"}
+                                                    << 0 << 0 << int(ciPhoneShell::Ended::None);
+    QTest::newRow("password-like-banner-echo-on")
+        << "Enter your password: " << false << QStringList() << 0 << 0 << int(ciPhoneShell::Ended::None);
     QTest::newRow("password-asked-twice-answered-once")
-        << "password: |\r\nPermission denied, please try again.\r\n|password: " << true << QStringList{"secret"} << 0
-        << 1 << int(ciPhoneShell::Ended::None);
-    QTest::newRow("refusal-split") << "Permission den|ied, please try again." << true << QStringList() << 0 << 1
-                                   << int(ciPhoneShell::Ended::None);
+        << "password: |\r\nPermission denied, please try again.\r\n|password: " << true
+        << QStringList{"secret"} << 0 << 1 << int(ciPhoneShell::Ended::None);
+    QTest::newRow("refusal-split") << "Permission den|ied, please try again." << true << QStringList() << 0
+                                   << 1 << int(ciPhoneShell::Ended::None);
     QTest::newRow("fingerprint-question-answered-no")
-        << "Are you sure you want to continue connecting (yes/no/[fingerprint])? " << true << QStringList{"no"} << 0
-        << 0 << int(ciPhoneShell::Ended::None);
+        << "Are you sure you want to continue connecting (yes/no/[fingerprint])? " << true
+        << QStringList{"no"} << 0 << 0 << int(ciPhoneShell::Ended::None);
     QTest::newRow("host-key-changed") << "@@@ WARNING: REMOTE HOST IDENT|IFICATION HAS CHANGED! @@@" << true
                                       << QStringList() << 0 << 0 << int(ciPhoneShell::Ended::HostKey);
     QTest::newRow("first-prompt-one-get") << "Connected to p.\r\nsftp> " << true << QStringList{get} << 1 << 0
                                           << int(ciPhoneShell::Ended::None);
     QTest::newRow("get-done-on-next-prompt-with-100")
-        << "sftp> |" + get + "\r\nnotes.db   100%  12KB  1.2MB/s   00:00\r\nsftp> " << true << QStringList{get} << 2 << 0
-        << int(ciPhoneShell::Ended::None);
+        << "sftp> |" + get + "\r\nnotes.db   100%  12KB  1.2MB/s   00:00\r\nsftp> " << true
+        << QStringList{get} << 2 << 0 << int(ciPhoneShell::Ended::None);
     QTest::newRow("get-of-missing-database-unusable")
-        << "sftp> |" + get + "\r\nFile \"/private/var/mobile/Library/Notes/notes.db\" not found.\r\nsftp> " << true
-        << QStringList{get} << 1 << 0 << int(ciPhoneShell::Ended::Unusable);
+        << "sftp> |" + get + "\r\nFile \"/private/var/mobile/Library/Notes/notes.db\" not found.\r\nsftp> "
+        << true << QStringList{get} << 1 << 0 << int(ciPhoneShell::Ended::Unusable);
     QTest::newRow("get-without-100-failed")
-        << "sftp> |" + get + "\r\nremote open(\"/private/var/mobile/Library/Notes/notes.db\"): Permission denied\r\nsftp> "
+        << "sftp> |" + get +
+               "\r\nremote open(\"/private/var/mobile/Library/Notes/notes.db\"): Permission denied\r\nsftp> "
         << true << QStringList{get} << 1 << 0 << int(ciPhoneShell::Ended::CopyFailed);
 }
 
@@ -425,10 +447,11 @@ void tst_iPhone::fontLines()
     shell.font2use = font;
     const QStringList lines = shell.fontLines();
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines.first(), switchOff ? QStringLiteral("rename /System/Library/Fonts/MarkerFeltThin.ttf "
-                                                      "/System/Library/Fonts/DisabledMarkerFeltThin.ttf")
-                                      : QStringLiteral("rename /System/Library/Fonts/DisabledMarkerFeltThin.ttf "
-                                                      "/System/Library/Fonts/MarkerFeltThin.ttf"));
+    QCOMPARE(lines.first(), switchOff
+                                ? QStringLiteral("rename /System/Library/Fonts/MarkerFeltThin.ttf "
+                                                 "/System/Library/Fonts/DisabledMarkerFeltThin.ttf")
+                                : QStringLiteral("rename /System/Library/Fonts/DisabledMarkerFeltThin.ttf "
+                                                 "/System/Library/Fonts/MarkerFeltThin.ttf"));
 }
 
 void tst_iPhone::inputs_data()
@@ -437,16 +460,46 @@ void tst_iPhone::inputs_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("destination"); // empty: refused
-    QTest::newRow("plain") << "root" << "10.0.0.5" << "pw" << "root@10.0.0.5";
-    QTest::newRow("ipv6-bracketed") << "root" << "::1" << "pw" << "root@[::1]";
-    QTest::newRow("host-name") << "mobile" << "my-phone.local" << "pw" << "mobile@my-phone.local";
-    QTest::newRow("user-as-option") << "-oProxyCommand=x" << "10.0.0.5" << "pw" << "";
-    QTest::newRow("user-with-colon") << "a:b" << "10.0.0.5" << "pw" << "";
-    QTest::newRow("address-with-path") << "root" << "10.0.0.5:/etc" << "pw" << "";
-    QTest::newRow("any-address") << "root" << "0.0.0.0" << "pw" << "";
-    QTest::newRow("empty-address") << "root" << "" << "pw" << "";
-    QTest::newRow("password-with-line-and-shell") << "root" << "10.0.0.5" << "x\n!rm -rf ~" << "";
-    QTest::newRow("password-with-ctrl-c") << "root" << "10.0.0.5" << "\x03" << "";
+    QTest::newRow("plain") << "root"
+                           << "10.0.0.5"
+                           << "pw"
+                           << "root@10.0.0.5";
+    QTest::newRow("ipv6-bracketed") << "root"
+                                    << "::1"
+                                    << "pw"
+                                    << "root@[::1]";
+    QTest::newRow("host-name") << "mobile"
+                               << "my-phone.local"
+                               << "pw"
+                               << "mobile@my-phone.local";
+    QTest::newRow("user-as-option") << "-oProxyCommand=x"
+                                    << "10.0.0.5"
+                                    << "pw"
+                                    << "";
+    QTest::newRow("user-with-colon") << "a:b"
+                                     << "10.0.0.5"
+                                     << "pw"
+                                     << "";
+    QTest::newRow("address-with-path") << "root"
+                                       << "10.0.0.5:/etc"
+                                       << "pw"
+                                       << "";
+    QTest::newRow("any-address") << "root"
+                                 << "0.0.0.0"
+                                 << "pw"
+                                 << "";
+    QTest::newRow("empty-address") << "root"
+                                   << ""
+                                   << "pw"
+                                   << "";
+    QTest::newRow("password-with-line-and-shell") << "root"
+                                                  << "10.0.0.5"
+                                                  << "x\n!rm -rf ~"
+                                                  << "";
+    QTest::newRow("password-with-ctrl-c") << "root"
+                                          << "10.0.0.5"
+                                          << "\x03"
+                                          << "";
 }
 
 void tst_iPhone::inputs()
@@ -464,8 +517,9 @@ void tst_iPhone::inputs()
     QCOMPARE(arguments.at(arguments.size() - 2), QStringLiteral("--"));
     QVERIFY(arguments.contains(QStringLiteral("StrictHostKeyChecking=accept-new")));
     QVERIFY(arguments.contains(QStringLiteral("PubkeyAuthentication=no")));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFileInfo(giPhone::iPhoneKnownHostsFile()).permissions() & others, QFileDevice::Permissions());
 }
 

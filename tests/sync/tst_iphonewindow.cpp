@@ -111,9 +111,15 @@ void tst_iPhoneWindow::focusFollowsStoredFields_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("focused");
-    QTest::newRow("no-address") << "" << "root" << "efIP";
-    QTest::newRow("no-user") << "10.0.0.5" << "" << "efUser";
-    QTest::newRow("both") << "10.0.0.5" << "root" << "efPassword";
+    QTest::newRow("no-address") << ""
+                                << "root"
+                                << "efIP";
+    QTest::newRow("no-user") << "10.0.0.5"
+                             << ""
+                             << "efUser";
+    QTest::newRow("both") << "10.0.0.5"
+                          << "root"
+                          << "efPassword";
 }
 
 void tst_iPhoneWindow::focusFollowsStoredFields()
@@ -125,15 +131,16 @@ void tst_iPhoneWindow::focusFollowsStoredFields()
     gPreferences::gPref().iPhoneSSHuser = user;
     wiPhoneSync *w = wiPhoneSync::accessor();
     w->activateWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
-                              focused, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focused, 20000);
 }
 
 void tst_iPhoneWindow::settingsAndMarksKeptAtClose()
 {
     gPreferences::gPref().iPhoneDisableMarkerFelt = true;
     CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Work")},
-                                            {QStringLiteral("Default"), QStringLiteral("Default")}, {false, false});
+                                            {QStringLiteral("Default"), QStringLiteral("Default")},
+                                            {false, false});
     CategoriesGlobals::CategoriesSave();
     wiPhoneSync *w = wiPhoneSync::accessor();
     QVERIFY(w->rbMarkerFelt->isChecked());

@@ -177,7 +177,9 @@ void tst_iPodSync::loadListsOnlyPlainNoteFiles()
     wiPodSync *window = wiPodSync::accessor();
     QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
     QCOMPARE(names(window), QStringList({"A", "b", "bad", "CR"}));
-    auto text = [window](int row) { return window->model()->index(row, 0).data(wiPodSync::TextRole).toString(); };
+    auto text = [window](int row) {
+        return window->model()->index(row, 0).data(wiPodSync::TextRole).toString();
+    };
     QCOMPARE(text(0), QStringLiteral("first"));
     QCOMPARE(text(2), QStringLiteral("ok \uFFFD end"));
     QCOMPARE(text(3), QStringLiteral("one\ntwo\nthree"));
@@ -371,7 +373,8 @@ void tst_iPodSync::wholeReadIsCapped()
     QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 20000);
     QCOMPARE(window->model()->rowCount(), 32);
     QCOMPARE(alerts.count(), 1);
-    QVERIFY2(alerts.alerts().first().explanation.contains(QStringLiteral("8 note files were left out")), qPrintable(alerts.shown()));
+    QVERIFY2(alerts.alerts().first().explanation.contains(QStringLiteral("8 note files were left out")),
+             qPrintable(alerts.shown()));
 }
 
 void tst_iPodSync::unplugDuringReadLogsOneLine()
@@ -390,8 +393,8 @@ void tst_iPodSync::unplugDuringReadLogsOneLine()
     const QStringList lines = log.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qsizetype told = 0;
     for (const QString &line : lines)
-        told += line.contains(QStringLiteral("quillet.sync")) || line.contains(QStringLiteral("left out"))
-                || line.contains(QStringLiteral("went away"));
+        told += line.contains(QStringLiteral("quillet.sync")) || line.contains(QStringLiteral("left out")) ||
+                line.contains(QStringLiteral("went away"));
     QVERIFY2(told == 1, qPrintable(log.text()));
 }
 

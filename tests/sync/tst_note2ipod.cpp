@@ -79,8 +79,10 @@ void tst_Note2iPod::typedName_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "shopping" << "shopping";
-    QTest::newRow("separators-refused") << "a/b\\c:d.e" << "abcde";
+    QTest::newRow("plain") << "shopping"
+                           << "shopping";
+    QTest::newRow("separators-refused") << "a/b\\c:d.e"
+                                        << "abcde";
 }
 
 void tst_Note2iPod::typedName()
@@ -136,7 +138,7 @@ void tst_Note2iPod::refusedSaves()
     wNote2iPod sheet;
     sheet.notetext = QStringLiteral("text");
     sheet.efFilename->setText(fault == QLatin1String("longname") ? QString(300, QLatin1Char('n'))
-                                                                  : QStringLiteral("name"));
+                                                                 : QStringLiteral("name"));
     if (fault == QLatin1String("unmounted"))
         giPod::iPodSetVolumeRootsForTest({system});
     QSignalSpy closed(&sheet, &QDialog::finished);

@@ -45,7 +45,8 @@ bool run(const QString &program, const QStringList &arguments, const QByteArray 
         return false;
     process.write(input);
     process.closeWriteChannel();
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 // Every process below the given one, read from /proc.
@@ -80,7 +81,11 @@ QList<qint64> descendants(qint64 root)
 class PhonePeer
 {
 public:
-    ~PhonePeer() { stop(); cleanUp(); }
+    ~PhonePeer()
+    {
+        stop();
+        cleanUp();
+    }
 
     QString why;
     QString password;
@@ -95,21 +100,24 @@ public:
         if (!::mkdtemp(tmpl))
             return fail("no folder under /run");
         m_dir = QString::fromLatin1(tmpl);
-        QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                         | QFileDevice::ExeOther);
+        QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther);
         if (!QFileInfo::exists(QStringLiteral("/run/sshd"))) {
             QDir().mkpath(QStringLiteral("/run/sshd"));
             m_madeRunSshd = true;
         }
         if (!run(QStringLiteral("id"), {kUser})) {
-            if (!run(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/"),
-                                                 QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), kUser}))
+            if (!run(QStringLiteral("useradd"),
+                     {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/"), QStringLiteral("-s"),
+                      QStringLiteral("/usr/sbin/nologin"), kUser}))
                 return fail("useradd failed");
             m_madeUser = true;
         }
         password = QString::number(QRandomGenerator::global()->generate64(), 36);
-        if (!run(QStringLiteral("chpasswd"), {}, (kUser + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()))
+        if (!run(QStringLiteral("chpasswd"), {},
+                 (kUser + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()))
             return fail("chpasswd failed");
 
         const QString chroot = m_dir + QStringLiteral("/chroot");
@@ -118,9 +126,10 @@ public:
                                       QStringLiteral("/System/Library/Fonts/Cache")}) {
             QDir().mkpath(chroot + folder);
         }
-        for (const QString &font : {QStringLiteral("MarkerFeltThin.ttf"), QStringLiteral("MarkerFeltWide.ttf")}) {
-            for (const QString &folder : {QStringLiteral("/System/Library/Fonts/"),
-                                          QStringLiteral("/System/Library/Fonts/Cache/")}) {
+        for (const QString &font :
+             {QStringLiteral("MarkerFeltThin.ttf"), QStringLiteral("MarkerFeltWide.ttf")}) {
+            for (const QString &folder :
+                 {QStringLiteral("/System/Library/Fonts/"), QStringLiteral("/System/Library/Fonts/Cache/")}) {
                 QFile file(chroot + folder + font);
                 file.open(QIODevice::WriteOnly);
                 file.write("font");
@@ -131,18 +140,19 @@ public:
         run(QStringLiteral("chown"), {QStringLiteral("-R"), kUser, chroot + QStringLiteral("/private"),
                                       chroot + QStringLiteral("/System")});
 
-        if (!run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"),
-                                                m_dir + QStringLiteral("/hostkey")}))
+        if (!run(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+                  QString(), QStringLiteral("-f"), m_dir + QStringLiteral("/hostkey")}))
             return fail("ssh-keygen failed");
         QFile config(m_dir + QStringLiteral("/sshd_config"));
         config.open(QIODevice::WriteOnly);
-        config.write(QStringLiteral("Port 22\nListenAddress 127.0.0.1\nHostKey %1/hostkey\nPidFile %1/sshd.pid\n"
-                                    "UsePAM no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
-                                    "PubkeyAuthentication no\nAllowUsers %2\nSubsystem sftp internal-sftp\n"
-                                    "Match User %2\n  ChrootDirectory %1/chroot\n  ForceCommand internal-sftp\n")
-                         .arg(m_dir, kUser)
-                         .toUtf8());
+        config.write(
+            QStringLiteral("Port 22\nListenAddress 127.0.0.1\nHostKey %1/hostkey\nPidFile %1/sshd.pid\n"
+                           "UsePAM no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
+                           "PubkeyAuthentication no\nAllowUsers %2\nSubsystem sftp internal-sftp\n"
+                           "Match User %2\n  ChrootDirectory %1/chroot\n  ForceCommand internal-sftp\n")
+                .arg(m_dir, kUser)
+                .toUtf8());
         config.close();
         return startSshd();
     }
@@ -152,7 +162,8 @@ public:
         m_sshd = new QProcess;
         m_sshd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
-                      {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), m_dir + QStringLiteral("/sshd_config")});
+                      {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"),
+                       m_dir + QStringLiteral("/sshd_config")});
         if (!m_sshd->waitForStarted())
             return fail("sshd did not start");
         const bool listening = waitFor([] {
@@ -169,9 +180,9 @@ public:
         stop();
         QFile::remove(m_dir + QStringLiteral("/hostkey"));
         QFile::remove(m_dir + QStringLiteral("/hostkey.pub"));
-        if (!run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"),
-                                                m_dir + QStringLiteral("/hostkey")}))
+        if (!run(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+                  QString(), QStringLiteral("-f"), m_dir + QStringLiteral("/hostkey")}))
             return fail("ssh-keygen failed");
         return startSshd();
     }
@@ -190,8 +201,9 @@ public:
     void writeNotesFixture()
     {
         const QString file = remoteDb();
-        PhoneNotes::write(file, {{1, QStringLiteral("mine"), QStringLiteral("user"), QStringLiteral("my body")},
-                                 {2, QStringLiteral("old"), QStringLiteral("Quillet3"), QStringLiteral("old body")}});
+        PhoneNotes::write(
+            file, {{1, QStringLiteral("mine"), QStringLiteral("user"), QStringLiteral("my body")},
+                   {2, QStringLiteral("old"), QStringLiteral("Quillet3"), QStringLiteral("old body")}});
         run(QStringLiteral("chown"), {kUser, file});
     }
 
@@ -204,7 +216,10 @@ public:
         }
     }
 
-    QString remoteDb() const { return m_dir + QStringLiteral("/chroot/private/var/mobile/Library/Notes/notes.db"); }
+    QString remoteDb() const
+    {
+        return m_dir + QStringLiteral("/chroot/private/var/mobile/Library/Notes/notes.db");
+    }
     QString fonts() const { return m_dir + QStringLiteral("/chroot/System/Library/Fonts/"); }
 
     QStringList rows(const QString &sql) const { return PhoneNotes::rows(remoteDb(), sql); }
@@ -281,11 +296,13 @@ void tst_PhonePeer::endToEnd()
     }
     gPreferences::gPref().LocalPath = notesFile;
     CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Work")},
-                                            {QStringLiteral("Default"), QStringLiteral("Default")}, {false, true});
+                                            {QStringLiteral("Default"), QStringLiteral("Default")},
+                                            {false, true});
     CategoriesGlobals::CategoriesSave();
     zOrovGlobals::zOrovSetWindowFactory([] { return new StubNoteWindow; });
     zOrovGlobals::zOrovInit();
-    zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("work one\nline"), QStringLiteral("Work"), QString());
+    zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("work one\nline"), QStringLiteral("Work"),
+                                         QString());
     zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("work two"), QStringLiteral("Work"), QString());
     zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("private"), QStringLiteral("Default"), QString());
     zOrovGlobals::zOrovWindows().at(1)->hide();
@@ -301,7 +318,8 @@ void tst_PhonePeer::endToEnd()
     QCOMPARE(w->stStatus->text(), QString());
     QCOMPARE(peer.rows(QStringLiteral("SELECT title FROM Note ORDER BY rowid")),
              QStringList({"mine", "work one", "work two"}));
-    QCOMPARE(peer.rows(QStringLiteral("SELECT data FROM note_bodies ORDER BY note_id")).first(), QStringLiteral("my body"));
+    QCOMPARE(peer.rows(QStringLiteral("SELECT data FROM note_bodies ORDER BY note_id")).first(),
+             QStringLiteral("my body"));
     QVERIFY(QFileInfo::exists(peer.fonts() + QStringLiteral("DisabledMarkerFeltThin.ttf")));
     QVERIFY(QFileInfo::exists(peer.fonts() + QStringLiteral("Cache/DisabledMarkerFeltWide.ttf")));
     const QString knownHosts = readText(giPhone::iPhoneKnownHostsFile());
@@ -312,7 +330,8 @@ void tst_PhonePeer::endToEnd()
     QVERIFY(copy(w, peer.password));
     QCOMPARE(w->stStatus->text(), QString());
     QVERIFY(QFileInfo::exists(peer.fonts() + QStringLiteral("MarkerFeltThin.ttf")));
-    QCOMPARE(peer.rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")), QStringList({"2"}));
+    QCOMPARE(peer.rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")),
+             QStringList({"2"}));
 
     // A wrong password: refused, the phone's file untouched.
     const QByteArray before = peer.digest();
@@ -330,13 +349,13 @@ void tst_PhonePeer::endToEnd()
     QVERIFY(QFile::rename(away, peer.remoteDb()));
 
     // A database the phone will not let us replace: the put fails, the file stays as it was.
-    QVERIFY(QFile::setPermissions(peer.remoteDb(), QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                                       | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(peer.remoteDb(),
+                                  QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     QVERIFY(copy(w, peer.password));
     QCOMPARE(w->stStatus->text(), QStringLiteral("Copy failed!"));
     QCOMPARE(peer.digest(), before);
-    QVERIFY(QFile::setPermissions(peer.remoteDb(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                       | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(peer.remoteDb(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     // The password is in no log or settings file.
     const QString prefs = readText(gPreferences::gPrefDataFolder() + QStringLiteral("/QuilletPrefs"));
@@ -364,7 +383,8 @@ void tst_PhonePeer::endToEnd()
         peer.signal(SIGCONT);
         QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 60000);
         QCOMPARE(peer.rows(QStringLiteral("PRAGMA integrity_check")), QStringList({"ok"}));
-        QCOMPARE(peer.rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")), QStringList({"2"}));
+        QCOMPARE(peer.rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")),
+                 QStringList({"2"}));
         w = wiPhoneSync::accessor();
     }
 
@@ -384,8 +404,8 @@ void tst_PhonePeer::endToEnd()
         w->bbCopy_Action();
         QVERIFY(ended.wait(60000));
         QVERIFY(dropped);
-        QVERIFY2(w->stStatus->text() == QStringLiteral("Phone not reachable!")
-                     || w->stStatus->text() == QStringLiteral("Copy failed!"),
+        QVERIFY2(w->stStatus->text() == QStringLiteral("Phone not reachable!") ||
+                     w->stStatus->text() == QStringLiteral("Copy failed!"),
                  qPrintable(w->stStatus->text()));
         QCOMPARE(peer.digest(), kept);
     }

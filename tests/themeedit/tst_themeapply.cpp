@@ -56,9 +56,14 @@ void tst_ThemeApply::initTestCase()
     gApp::gAppLocalize();
     wNoteServices &hooks = wNoteHooks();
     hooks.buildFace = fixtureFace;
-    hooks.compositorRunning = [] { return true; };
-    hooks.now = [this] { return m_now; };
-    hooks.beep = [] {};
+    hooks.compositorRunning = [] {
+        return true;
+    };
+    hooks.now = [this] {
+        return m_now;
+    };
+    hooks.beep = [] {
+    };
     zOrovGlobals::zOrovSetClock([this] { return m_now; });
     zOrovGlobals::zOrovSetWindowFactory([] { return new wNote; });
     wThemeMod::setScreenGrab([](const QRect &) { return QPixmap(); });
@@ -72,7 +77,8 @@ void tst_ThemeApply::init()
     gPreferences::gPref() = cPreferences();
     gPreferences::gPref().NoteShow = QStringLiteral("##1##");
     App::instance()->ProgramStarted = true;
-    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default")}, {QStringLiteral("Default")}, {false});
+    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default")}, {QStringLiteral("Default")},
+                                            {false});
     m_host = std::make_unique<ThemeListHost>();
     m_host->window.show();
     m_host->doThemesLoad();
@@ -119,8 +125,8 @@ QString note(const char *id, const char *theme, const char *extra = "")
 {
     return QStringLiteral("<note id=\"%1\" message=\"%2\" theme=\"%3\" category=\"Default\" from=\"Anna\" "
                           "coordinates=\"100,120,180,0\" %4/>")
-        .arg(QString::fromLatin1(id), QString::fromLatin1(QByteArray("text").toBase64()), QString::fromLatin1(theme),
-             QString::fromLatin1(extra));
+        .arg(QString::fromLatin1(id), QString::fromLatin1(QByteArray("text").toBase64()),
+             QString::fromLatin1(theme), QString::fromLatin1(extra));
 }
 
 } // namespace
@@ -140,7 +146,8 @@ void tst_ThemeApply::applyRedrawsTheThemesNotes()
     QVERIFY(!m_editor->pbApply->isEnabled());
     QVERIFY(!barShown.isEmpty() && barShown.constFirst());
     QVERIFY(!m_editor->pgbReset->isVisible());
-    QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("stickycolor")), QStringLiteral("255,76,96"));
+    QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("stickycolor")),
+             QStringLiteral("255,76,96"));
     const QList<wNote *> notes = windows();
     QCOMPARE(notes.at(0)->Theme.stickycolor, QColor(255, 76, 96));
     QCOMPARE(notes.at(1)->Theme.stickycolor, QColor(255, 76, 96));
@@ -156,7 +163,8 @@ void tst_ThemeApply::applyWithoutNotesLeavesTheNotesFile()
     m_editor = openTheme(*m_host, QStringLiteral("Blue"));
     QTest::mouseClick(m_editor->cvPresetColor1, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
     QTest::mouseClick(m_editor->pbApply, Qt::LeftButton);
-    QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("stickycolor")), QStringLiteral("255,76,96"));
+    QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("stickycolor")),
+             QStringLiteral("255,76,96"));
     QCOMPARE(fileBytes(notesPath()), before);
 }
 
@@ -168,7 +176,8 @@ void tst_ThemeApply::typedNameWaitsForSave()
     QTest::mouseClick(m_editor->cvPresetColor1, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
     QTest::mouseClick(m_editor->pbApply, Qt::LeftButton);
     // Apply stored Blue under its name; its notes keep it.
-    QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("stickycolor")), QStringLiteral("255,76,96"));
+    QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("stickycolor")),
+             QStringLiteral("255,76,96"));
     QVERIFY(storedAttribute(QStringLiteral("Navy"), QStringLiteral("stickytype")).isEmpty());
     QCOMPARE(windows().at(0)->Note->Theme, QStringLiteral("Blue"));
     QTest::mouseClick(m_editor->pbSave, Qt::LeftButton);

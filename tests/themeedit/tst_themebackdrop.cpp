@@ -143,9 +143,10 @@ void tst_ThemeBackdrop::look()
             continue;
         m_editor->repaint(); // drawn before the picture is taken
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(m_editor->winId());
-        QVERIFY(shot.save(folder + QStringLiteral("/theme-%1-%2.png")
-                                       .arg(theme.isEmpty() ? QStringLiteral("new") : theme.section(u' ', 0, 0).toLower())
-                                       .arg(page)));
+        QVERIFY(shot.save(
+            folder + QStringLiteral("/theme-%1-%2.png")
+                         .arg(theme.isEmpty() ? QStringLiteral("new") : theme.section(u' ', 0, 0).toLower())
+                         .arg(page)));
     }
 }
 

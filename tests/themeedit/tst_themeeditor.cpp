@@ -213,8 +213,8 @@ void tst_ThemeEditor::makeUp_data()
     QTest::addColumn<QString>("state"); // e, d (disabled), h (hidden), c (checked)
 
     const auto row = [](const char *name, const char *cls, const char *page, QRect r, const char *state) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << QString::fromLatin1(page)
-                            << r << QString::fromLatin1(state);
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls)
+                            << QString::fromLatin1(page) << r << QString::fromLatin1(state);
     };
     row("tpPrefs", "QTabWidget", "", QRect(-12, 3, 524, 392), "e");
     row("efName", "QLineEdit", "General", QRect(176, 44, 112, 20), "e");
@@ -311,10 +311,10 @@ void tst_ThemeEditor::tabOrder()
         walked << QApplication::focusWidget()->objectName();
     }
     // A new theme is "Glass": its colour, border and light controls are disabled and skipped.
-    const QStringList expected = {"efName",         "pmStickyType",    "cbStickyResizable", "efStickyDefWidth",
-                                  "pmBodyFont",     "efBodyFontSize",  "bbBodyFontBold",    "bbBodyFontItalic",
-                                  "cvBodyFontColor", "cbStickyPlaySound", "pmStickySound",  "cbStickyShadow",
-                                  "pbCancel",       "pbSave",          "qt_tabwidget_tabbar"};
+    const QStringList expected = {
+        "efName",         "pmStickyType",   "cbStickyResizable", "efStickyDefWidth", "pmBodyFont",
+        "efBodyFontSize", "bbBodyFontBold", "bbBodyFontItalic",  "cvBodyFontColor",  "cbStickyPlaySound",
+        "pmStickySound",  "cbStickyShadow", "pbCancel",          "pbSave",           "qt_tabwidget_tabbar"};
     QCOMPARE(walked, expected);
 }
 
@@ -348,14 +348,21 @@ void tst_ThemeEditor::opening_data()
     QTest::addColumn<int>("rowAfterInit");
     QTest::addColumn<QStringList>("storedAfterSave");
 
-    QTest::newRow("add") << "add" << "" << "Glass" << -1
-                         << QStringList{"Blue", "Default", "Green", "Theme " + QString::number(TotalSeconds::fromDateTime(
-                                                                                  QDateTime(QDate(2025, 3, 4), QTime(10, 0, 17))))};
-    QTest::newRow("double-click-blue") << "edit" << "Blue" << "Paper" << 0 << QStringList{"Blue", "Default", "Green"};
-    QTest::newRow("duplicate-blue") << "duplicate" << "" << "Paper" << -1
-                                    << QStringList{"Blue", "Blue 1", "Default", "Green"};
-    QTest::newRow("row-whose-theme-is-gone") << "gone" << "Blue" << "Aqua" << 0
-                                             << QStringList{"Blue", "Default", "Green"};
+    QTest::newRow("add") << "add"
+                         << ""
+                         << "Glass" << -1
+                         << QStringList{"Blue", "Default", "Green",
+                                        "Theme " + QString::number(TotalSeconds::fromDateTime(
+                                                       QDateTime(QDate(2025, 3, 4), QTime(10, 0, 17))))};
+    QTest::newRow("double-click-blue") << "edit"
+                                       << "Blue"
+                                       << "Paper" << 0 << QStringList{"Blue", "Default", "Green"};
+    QTest::newRow("duplicate-blue") << "duplicate"
+                                    << ""
+                                    << "Paper" << -1 << QStringList{"Blue", "Blue 1", "Default", "Green"};
+    QTest::newRow("row-whose-theme-is-gone") << "gone"
+                                             << "Blue"
+                                             << "Aqua" << 0 << QStringList{"Blue", "Default", "Green"};
 }
 
 void tst_ThemeEditor::opening()
@@ -366,9 +373,10 @@ void tst_ThemeEditor::opening()
     QFETCH(int, rowAfterInit);
     QFETCH(QStringList, storedAfterSave);
 
-    startWithThemes({{QStringLiteral("Default"), themeAttributes(QStringLiteral("Aqua"))},
-                     {QStringLiteral("Green"), themeAttributes(QStringLiteral("Color"))},
-                     {QStringLiteral("Blue"), themeAttributes(QStringLiteral("Paper"), "bodyfontsize=\"17\"")}});
+    startWithThemes(
+        {{QStringLiteral("Default"), themeAttributes(QStringLiteral("Aqua"))},
+         {QStringLiteral("Green"), themeAttributes(QStringLiteral("Color"))},
+         {QStringLiteral("Blue"), themeAttributes(QStringLiteral("Paper"), "bodyfontsize=\"17\"")}});
     m_host->doThemesLoad();
     m_host->themesListSort();
     if (how == QLatin1String("gone")) {
@@ -387,8 +395,8 @@ void tst_ThemeEditor::opening()
     QVERIFY(!m_editor->pbApply->isEnabled());
     const QString font = m_editor->pmBodyFont->currentText();
     if (how == QLatin1String("add") || how == QLatin1String("gone")) {
-        const int lucida = m_editor->pmBodyFont->findText(QFontInfo(QFont(QStringLiteral("Lucida Grande"))).family(),
-                                                         Qt::MatchFixedString);
+        const int lucida = m_editor->pmBodyFont->findText(
+            QFontInfo(QFont(QStringLiteral("Lucida Grande"))).family(), Qt::MatchFixedString);
         QCOMPARE(m_editor->pmBodyFont->currentIndex(), how == QLatin1String("add") ? std::max(lucida, 0) : 0);
     } else {
         QCOMPARE(m_editor->efBodyFontSize->text(), QStringLiteral("17"));
@@ -398,7 +406,8 @@ void tst_ThemeEditor::opening()
     QTRY_VERIFY_WITH_TIMEOUT(!m_editor, 20000);
     QCOMPARE(storedNames(), storedAfterSave);
     if (how == QLatin1String("duplicate")) {
-        QCOMPARE(storedAttribute(QStringLiteral("Blue 1"), QStringLiteral("bodyfontsize")), QStringLiteral("17"));
+        QCOMPARE(storedAttribute(QStringLiteral("Blue 1"), QStringLiteral("bodyfontsize")),
+                 QStringLiteral("17"));
         QCOMPARE(gTheme::Themes()->GetThemeAsString(QStringLiteral("Blue")).toUtf8(), blueBefore);
     }
     if (how == QLatin1String("edit") || how == QLatin1String("gone"))
@@ -418,25 +427,62 @@ void tst_ThemeEditor::fillAndWrite_data()
     QTest::addColumn<QString>("attribute"); // read back after Save
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("true-in-capitals") << "Aqua" << "stickyshadow=\"TRUE\"" << "stickyshadow" << "True";
-    QTest::newRow("one-is-not-true") << "Aqua" << "stickyresizable=\"1\"" << "stickyresizable" << "False";
-    QTest::newRow("colour-of-one-field") << "Aqua" << "stickycolor=\"255\"" << "stickycolor" << "255,0,0";
-    QTest::newRow("colour-out-of-range") << "Aqua" << "stickycolor=\"300,-4,20\"" << "stickycolor" << "255,0,20";
-    QTest::newRow("width-with-unit") << "Aqua" << "stickydefwidth=\"200px\"" << "stickydefwidth" << "200";
-    QTest::newRow("unlisted-sound") << "Aqua" << "stickyplaysound=\"True\" stickysound=\"NoSuchSound\""
-                                    << "stickysound" << "Built-in";
-    QTest::newRow("light-type-3") << "Aqua" << "stickylighteffecttype=\"3\"" << "stickylighteffecttype" << "3";
-    QTest::newRow("light-type-outside") << "Aqua" << "stickylighteffecttype=\"7\"" << "stickylighteffecttype"
+    QTest::newRow("true-in-capitals") << "Aqua"
+                                      << "stickyshadow=\"TRUE\""
+                                      << "stickyshadow"
+                                      << "True";
+    QTest::newRow("one-is-not-true") << "Aqua"
+                                     << "stickyresizable=\"1\""
+                                     << "stickyresizable"
+                                     << "False";
+    QTest::newRow("colour-of-one-field") << "Aqua"
+                                         << "stickycolor=\"255\""
+                                         << "stickycolor"
+                                         << "255,0,0";
+    QTest::newRow("colour-out-of-range") << "Aqua"
+                                         << "stickycolor=\"300,-4,20\""
+                                         << "stickycolor"
+                                         << "255,0,20";
+    QTest::newRow("width-with-unit") << "Aqua"
+                                     << "stickydefwidth=\"200px\""
+                                     << "stickydefwidth"
+                                     << "200";
+    QTest::newRow("unlisted-sound") << "Aqua"
+                                    << "stickyplaysound=\"True\" stickysound=\"NoSuchSound\""
+                                    << "stickysound"
+                                    << "Built-in";
+    QTest::newRow("light-type-3") << "Aqua"
+                                  << "stickylighteffecttype=\"3\""
+                                  << "stickylighteffecttype"
+                                  << "3";
+    QTest::newRow("light-type-outside") << "Aqua"
+                                        << "stickylighteffecttype=\"7\""
+                                        << "stickylighteffecttype"
                                         << "0";
-    QTest::newRow("separator-lower-case") << "Aqua" << "headerseparatortype=\"dots\"" << "headerseparatortype"
+    QTest::newRow("separator-lower-case") << "Aqua"
+                                          << "headerseparatortype=\"dots\""
+                                          << "headerseparatortype"
                                           << "Dots";
-    QTest::newRow("border-transparency-below-range") << "Border" << "stickytransparancy=\"-40\""
-                                                     << "stickytransparancy" << "0";
-    QTest::newRow("top-colour-follows") << "Aqua" << "stickycolor=\"1,2,3\" stickycolortop=\"9,9,9\""
-                                        << "stickycolortop" << "1,2,3";
-    QTest::newRow("unrelated-attribute-kept") << "Aqua" << "custom=\"keep me\"" << "custom" << "keep me";
-    QTest::newRow("disabled-colour-black") << "Glass" << "stickycolor=\"1,2,3\"" << "stickycolor" << "0,0,0";
-    QTest::newRow("brightness-always-100") << "Aqua" << "stickybrightness=\"40\"" << "stickybrightness" << "100";
+    QTest::newRow("border-transparency-below-range") << "Border"
+                                                     << "stickytransparancy=\"-40\""
+                                                     << "stickytransparancy"
+                                                     << "0";
+    QTest::newRow("top-colour-follows") << "Aqua"
+                                        << "stickycolor=\"1,2,3\" stickycolortop=\"9,9,9\""
+                                        << "stickycolortop"
+                                        << "1,2,3";
+    QTest::newRow("unrelated-attribute-kept") << "Aqua"
+                                              << "custom=\"keep me\""
+                                              << "custom"
+                                              << "keep me";
+    QTest::newRow("disabled-colour-black") << "Glass"
+                                           << "stickycolor=\"1,2,3\""
+                                           << "stickycolor"
+                                           << "0,0,0";
+    QTest::newRow("brightness-always-100") << "Aqua"
+                                           << "stickybrightness=\"40\""
+                                           << "stickybrightness"
+                                           << "100";
 }
 
 void tst_ThemeEditor::fillAndWrite()
@@ -475,8 +521,8 @@ void tst_ThemeEditor::emptyElementEdges()
     QVERIFY(m_editor->rbStickyLightEffectType(0)->isChecked());
     QCOMPARE(m_editor->pmStickySound->currentText(), QStringLiteral("Built-in"));
     QCOMPARE(m_editor->pmHeaderSeparatorType->currentData().toString(), QStringLiteral("Line"));
-    const int screenFont = m_editor->pmBodyFont->findText(QFontInfo(QFont(gWindow::gPrefScreenFont())).family(),
-                                                         Qt::MatchFixedString);
+    const int screenFont = m_editor->pmBodyFont->findText(
+        QFontInfo(QFont(gWindow::gPrefScreenFont())).family(), Qt::MatchFixedString);
     QCOMPARE(m_editor->pmBodyFont->currentIndex(), std::max(screenFont, 0));
     // Saved from the keyboard: Return leaves the fields by their rules first.
     QTest::keyClick(m_editor->efBodyFontSize, Qt::Key_Return);
@@ -497,17 +543,43 @@ void tst_ThemeEditor::everyAttributeWritten()
     QStringList names;
     for (pugi::xml_attribute a = blue.first_attribute(); a; a = a.next_attribute())
         names << QString::fromUtf8(a.name());
-    const QStringList expected = {
-        "name",          "stickytype",         "stickyresizable",       "stickydefwidth",
-        "stickycolor",   "stickycolortop",     "stickycolorbottom",     "stickybrightness",
-        "stickyplaysound", "stickysound",      "stickyshadow",          "stickytornedges",
-        "stickytransparancy", "stickyborder",  "stickybordercolor",     "stickylighteffect",
-        "stickylighteffecttype", "stickypicturepath", "stickyscalewidth", "stickyscaleheight",
-        "stickypuzzleeffect", "bodyfont",      "bodyfontsize",          "bodyfontbold",
-        "bodyfontitalic", "bodyfontcolor",     "headershow",            "headericonshow",
-        "headerrecipientshow", "headerrecipientcolor", "headerdatecreatedshow", "headerdatecreatedcolor",
-        "headerdatemodifiedshow", "headerdatemodifiedcolor", "headeralarmshow", "headerseparatorshow",
-        "headerseparatortype"};
+    const QStringList expected = {"name",
+                                  "stickytype",
+                                  "stickyresizable",
+                                  "stickydefwidth",
+                                  "stickycolor",
+                                  "stickycolortop",
+                                  "stickycolorbottom",
+                                  "stickybrightness",
+                                  "stickyplaysound",
+                                  "stickysound",
+                                  "stickyshadow",
+                                  "stickytornedges",
+                                  "stickytransparancy",
+                                  "stickyborder",
+                                  "stickybordercolor",
+                                  "stickylighteffect",
+                                  "stickylighteffecttype",
+                                  "stickypicturepath",
+                                  "stickyscalewidth",
+                                  "stickyscaleheight",
+                                  "stickypuzzleeffect",
+                                  "bodyfont",
+                                  "bodyfontsize",
+                                  "bodyfontbold",
+                                  "bodyfontitalic",
+                                  "bodyfontcolor",
+                                  "headershow",
+                                  "headericonshow",
+                                  "headerrecipientshow",
+                                  "headerrecipientcolor",
+                                  "headerdatecreatedshow",
+                                  "headerdatecreatedcolor",
+                                  "headerdatemodifiedshow",
+                                  "headerdatemodifiedcolor",
+                                  "headeralarmshow",
+                                  "headerseparatorshow",
+                                  "headerseparatortype"};
     QStringList sortedNames = names;
     QStringList sortedExpected = expected;
     sortedNames.sort();
@@ -526,12 +598,14 @@ void tst_ThemeEditor::translatedSeparator()
     openBlue(QStringLiteral("headerseparatortype=\"Punkte\" bodyfont=\"Helvetica\""));
     QCOMPARE(m_editor->pmHeaderSeparatorType->currentText(), QStringLiteral("Punkte"));
     const QString resolved = QFontInfo(QFont(QStringLiteral("Helvetica"))).family();
-    const QString shownFont = QFontDatabase::families().contains(resolved) ? resolved : QFontDatabase::families().value(0);
+    const QString shownFont =
+        QFontDatabase::families().contains(resolved) ? resolved : QFontDatabase::families().value(0);
     QCOMPARE(m_editor->pmBodyFont->currentText(), shownFont);
     save();
     QCoreApplication::removeTranslator(&translator);
     QTRY_VERIFY_WITH_TIMEOUT(!m_editor, 20000);
-    QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("headerseparatortype")), QStringLiteral("Dots"));
+    QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("headerseparatortype")),
+             QStringLiteral("Dots"));
     QCOMPARE(storedAttribute(QStringLiteral("Blue"), QStringLiteral("bodyfont")), shownFont);
 }
 
@@ -542,11 +616,25 @@ namespace {
 // The controls the sticky type governs, in this order; a row of the table is the enabled set.
 QList<QWidget *> governed(wThemeMod *e)
 {
-    return {e->cbStickyResizable, e->efStickyDefWidth, e->cvStickyColor,      e->cvPresetColor1,
-            e->cvPresetColor2,    e->cvStickyColorBottom, e->cbStickyTornEdges, e->cbStickyBorder,
-            e->cvStickyBorderColor, e->cbStickyLightEffect, e->cbStickyShadow, e->slStickyTransparency,
-            e->bbStickyPictureSelect, e->cbStickyPuzzleEffect, e->cbStickyScaleWidth, e->cbStickyScaleHeight,
-            e->rbStickyLightEffectType(0), e->rbStickyLightEffectType(4), e->slBrightness};
+    return {e->cbStickyResizable,
+            e->efStickyDefWidth,
+            e->cvStickyColor,
+            e->cvPresetColor1,
+            e->cvPresetColor2,
+            e->cvStickyColorBottom,
+            e->cbStickyTornEdges,
+            e->cbStickyBorder,
+            e->cvStickyBorderColor,
+            e->cbStickyLightEffect,
+            e->cbStickyShadow,
+            e->slStickyTransparency,
+            e->bbStickyPictureSelect,
+            e->cbStickyPuzzleEffect,
+            e->cbStickyScaleWidth,
+            e->cbStickyScaleHeight,
+            e->rbStickyLightEffectType(0),
+            e->rbStickyLightEffectType(4),
+            e->slBrightness};
 }
 
 QStringList enabledOf(wThemeMod *e)
@@ -589,23 +677,40 @@ void tst_ThemeEditor::enabling_data()
     QTest::addColumn<QString>("enabled"); // letters: s size, c colour, b bottom, t torn, r border, R border
                                           // colour, l light, w shadow, x transparency, p picture
     QTest::addColumn<int>("minimum");
-    QTest::newRow("Aqua") << "Aqua" << "scbtrRlwx" << 0;
-    QTest::newRow("Bevel") << "Bevel" << "scwx" << 0;
-    QTest::newRow("Border") << "Border" << "scrwx" << 0;
-    QTest::newRow("Button") << "Button" << "scwx" << 0;
-    QTest::newRow("Candy") << "Candy" << "scwx" << 0;
-    QTest::newRow("Color") << "Color" << "sclwx" << 0;
-    QTest::newRow("Emboss") << "Emboss" << "scwx" << 0;
-    QTest::newRow("Empty") << "Empty" << "s" << 0;
-    QTest::newRow("Glass") << "Glass" << "sw" << -90;
-    QTest::newRow("Imprint") << "Imprint" << "sw" << 0;
-    QTest::newRow("Leopard") << "Leopard" << "swx" << 0;
-    QTest::newRow("List") << "List" << "scbwx" << 0;
-    QTest::newRow("Note") << "Note" << "stwx" << 0;
-    QTest::newRow("Paper") << "Paper" << "scwx" << 0;
-    QTest::newRow("Picture") << "Picture" << "lwxp" << 0;
-    QTest::newRow("Socks") << "Socks" << "sclwx" << 0;
-    QTest::newRow("Stripes") << "Stripes" << "swx" << 0;
+    QTest::newRow("Aqua") << "Aqua"
+                          << "scbtrRlwx" << 0;
+    QTest::newRow("Bevel") << "Bevel"
+                           << "scwx" << 0;
+    QTest::newRow("Border") << "Border"
+                            << "scrwx" << 0;
+    QTest::newRow("Button") << "Button"
+                            << "scwx" << 0;
+    QTest::newRow("Candy") << "Candy"
+                           << "scwx" << 0;
+    QTest::newRow("Color") << "Color"
+                           << "sclwx" << 0;
+    QTest::newRow("Emboss") << "Emboss"
+                            << "scwx" << 0;
+    QTest::newRow("Empty") << "Empty"
+                           << "s" << 0;
+    QTest::newRow("Glass") << "Glass"
+                           << "sw" << -90;
+    QTest::newRow("Imprint") << "Imprint"
+                             << "sw" << 0;
+    QTest::newRow("Leopard") << "Leopard"
+                             << "swx" << 0;
+    QTest::newRow("List") << "List"
+                          << "scbwx" << 0;
+    QTest::newRow("Note") << "Note"
+                          << "stwx" << 0;
+    QTest::newRow("Paper") << "Paper"
+                           << "scwx" << 0;
+    QTest::newRow("Picture") << "Picture"
+                             << "lwxp" << 0;
+    QTest::newRow("Socks") << "Socks"
+                           << "sclwx" << 0;
+    QTest::newRow("Stripes") << "Stripes"
+                             << "swx" << 0;
 }
 
 void tst_ThemeEditor::enabling()
@@ -682,9 +787,10 @@ void tst_ThemeEditor::enablingRules()
     QVERIFY(e->cvHeaderRecipientColor->isEnabled()); // follows the box's enabled state
     QTest::mouseClick(e->cbHeaderShow, Qt::LeftButton);
     for (QWidget *w : std::initializer_list<QWidget *>{
-             e->cbHeaderIconShow, e->cbHeaderRecipientShow, e->cbHeaderDateCreatedShow, e->cbHeaderDateModifiedShow,
-             e->cbHeaderAlarmShow, e->cbHeaderSeparatorShow, e->cvHeaderRecipientColor, e->cvHeaderDateCreatedColor,
-             e->cvHeaderDateModifiedColor, e->pmHeaderSeparatorType})
+             e->cbHeaderIconShow, e->cbHeaderRecipientShow, e->cbHeaderDateCreatedShow,
+             e->cbHeaderDateModifiedShow, e->cbHeaderAlarmShow, e->cbHeaderSeparatorShow,
+             e->cvHeaderRecipientColor, e->cvHeaderDateCreatedColor, e->cvHeaderDateModifiedColor,
+             e->pmHeaderSeparatorType})
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QTest::mouseClick(e->cbHeaderShow, Qt::LeftButton);
     QVERIFY(e->pmHeaderSeparatorType->isEnabled());
@@ -702,24 +808,29 @@ void tst_ThemeEditor::enablingRules()
 
 void tst_ThemeEditor::names_data()
 {
-    QTest::addColumn<QStringList>("store");   // besides Default
-    QTest::addColumn<QString>("opened");      // "" = Add
+    QTest::addColumn<QStringList>("store"); // besides Default
+    QTest::addColumn<QString>("opened");    // "" = Add
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("expected"); // besides Default
     QTest::addColumn<QString>("savedAs");
 
-    const QString stamp = QStringLiteral("Theme ") +
-                          QString::number(TotalSeconds::fromDateTime(QDateTime(QDate(2025, 3, 4), QTime(10, 0, 17))));
-    QTest::newRow("taken-twice") << QStringList{"Blue", "Blue 1"} << "" << "Blue"
-                                 << QStringList{"Blue", "Blue 1", "Blue 2"} << "Blue 2";
-    QTest::newRow("taken-other-case") << QStringList{"BLUE"} << "" << "Blue" << QStringList{"BLUE", "Blue 1"} << "Blue 1";
-    QTest::newRow("empty-gets-stamp") << QStringList{} << "" << "" << QStringList{stamp} << stamp;
+    const QString stamp =
+        QStringLiteral("Theme ") +
+        QString::number(TotalSeconds::fromDateTime(QDateTime(QDate(2025, 3, 4), QTime(10, 0, 17))));
+    QTest::newRow("taken-twice") << QStringList{"Blue", "Blue 1"} << ""
+                                 << "Blue" << QStringList{"Blue", "Blue 1", "Blue 2"} << "Blue 2";
+    QTest::newRow("taken-other-case") << QStringList{"BLUE"} << ""
+                                      << "Blue" << QStringList{"BLUE", "Blue 1"} << "Blue 1";
+    QTest::newRow("empty-gets-stamp") << QStringList{} << ""
+                                      << "" << QStringList{stamp} << stamp;
     QTest::newRow("control-character") << QStringList{"Blue"} << "" << QStringLiteral("\x01") + "Blue"
                                        << QStringList{"Blue", "Blue 1"} << "Blue 1";
-    QTest::newRow("case-only-no-rename") << QStringList{"Blue"} << "Blue" << "blue" << QStringList{"Blue"} << "Blue";
-    QTest::newRow("rename") << QStringList{"Blue"} << "Blue" << "Green" << QStringList{"Green"} << "Green";
-    QTest::newRow("rename-taken") << QStringList{"Blue", "Green"} << "Blue" << "Green"
-                                  << QStringList{"Green", "Green 1"} << "Green 1";
+    QTest::newRow("case-only-no-rename") << QStringList{"Blue"} << "Blue"
+                                         << "blue" << QStringList{"Blue"} << "Blue";
+    QTest::newRow("rename") << QStringList{"Blue"} << "Blue"
+                            << "Green" << QStringList{"Green"} << "Green";
+    QTest::newRow("rename-taken") << QStringList{"Blue", "Green"} << "Blue"
+                                  << "Green" << QStringList{"Green", "Green 1"} << "Green 1";
 }
 
 void tst_ThemeEditor::names()
@@ -729,7 +840,8 @@ void tst_ThemeEditor::names()
     QFETCH(QString, typed);
     QFETCH(QStringList, expected);
     QFETCH(QString, savedAs);
-    QList<std::pair<QString, QString>> themes = {{QStringLiteral("Default"), themeAttributes(QStringLiteral("Aqua"))}};
+    QList<std::pair<QString, QString>> themes = {
+        {QStringLiteral("Default"), themeAttributes(QStringLiteral("Aqua"))}};
     for (const QString &name : store)
         themes.append({name, themeAttributes(QStringLiteral("Paper"))});
     startWithThemes(themes);
@@ -754,8 +866,9 @@ void tst_ThemeEditor::unwritableThemesFile()
     const QString folder = home().dataFolder();
     if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), folder, folder}) != 0)
         QSKIP("bind mounts need root");
-    const bool readOnly = QProcess::execute(QStringLiteral("mount"),
-                                            {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}) == 0;
+    const bool readOnly =
+        QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}) == 0;
     if (readOnly) {
         m_editor->efName->setText(QStringLiteral("Navy"));
         save();
@@ -778,14 +891,30 @@ void tst_ThemeEditor::widthAndSizeFields_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("left");
-    QTest::newRow("width-letters") << "efStickyDefWidth" << "abc" << "60";
-    QTest::newRow("width-fraction-below") << "efStickyDefWidth" << "59.5" << "60";
-    QTest::newRow("width-large-kept") << "efStickyDefWidth" << "1000" << "1000";
-    QTest::newRow("size-two") << "efBodyFontSize" << "2" << "13";
-    QTest::newRow("size-zero") << "efBodyFontSize" << "0" << "13";
-    QTest::newRow("size-empty") << "efBodyFontSize" << "" << "13";
-    QTest::newRow("size-above") << "efBodyFontSize" << "256" << "255";
-    QTest::newRow("size-three-kept") << "efBodyFontSize" << "3" << "3";
+    QTest::newRow("width-letters") << "efStickyDefWidth"
+                                   << "abc"
+                                   << "60";
+    QTest::newRow("width-fraction-below") << "efStickyDefWidth"
+                                          << "59.5"
+                                          << "60";
+    QTest::newRow("width-large-kept") << "efStickyDefWidth"
+                                      << "1000"
+                                      << "1000";
+    QTest::newRow("size-two") << "efBodyFontSize"
+                              << "2"
+                              << "13";
+    QTest::newRow("size-zero") << "efBodyFontSize"
+                               << "0"
+                               << "13";
+    QTest::newRow("size-empty") << "efBodyFontSize"
+                                << ""
+                                << "13";
+    QTest::newRow("size-above") << "efBodyFontSize"
+                                << "256"
+                                << "255";
+    QTest::newRow("size-three-kept") << "efBodyFontSize"
+                                     << "3"
+                                     << "3";
 }
 
 void tst_ThemeEditor::widthAndSizeFields()
@@ -838,7 +967,8 @@ void tst_ThemeEditor::presetStrips_data()
     QTest::addColumn<QColor>("top");
     QTest::addColumn<QColor>("bottom");
     const QColor none; // unchanged
-    QTest::newRow("strip-1-first-cell-corner") << 1 << QPoint(2, 2) << QColor(255, 76, 96) << QColor(255, 24, 59);
+    QTest::newRow("strip-1-first-cell-corner")
+        << 1 << QPoint(2, 2) << QColor(255, 76, 96) << QColor(255, 24, 59);
     QTest::newRow("strip-1-between-cells") << 1 << QPoint(13, 5) << none << none;
     QTest::newRow("strip-1-below-cells") << 1 << QPoint(5, 12) << none << none;
     QTest::newRow("strip-1-right-of-cells") << 1 << QPoint(121, 5) << none << none;
@@ -923,10 +1053,11 @@ void tst_ThemeEditor::pictureChoice()
     const QString jpeg = jpegFile(QStringLiteral("wood.jpg"));
     QString answer;
     QString startedIn = QStringLiteral("unset");
-    wThemeMod::setPictureChooser([&](QWidget *, const QString &start, std::function<void(const QString &)> done) {
-        startedIn = start;
-        done(answer);
-    });
+    wThemeMod::setPictureChooser(
+        [&](QWidget *, const QString &start, std::function<void(const QString &)> done) {
+            startedIn = start;
+            done(answer);
+        });
     openBlue(QStringLiteral("stickypicturepath=\"") + jpeg + "\"", QStringLiteral("Picture"));
     m_editor->tpPrefs->setCurrentIndex(2);
     QCOMPARE(m_editor->stStickyPicturePath->text(), jpeg);
@@ -1034,9 +1165,15 @@ void tst_ThemeEditor::optionsWindowOpensTheEditor_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("selectedAfter"); // "" = no row
-    QTest::newRow("add") << "add" << "Navy" << "";
-    QTest::newRow("double-click") << "double-click" << "Teal" << "Teal";
-    QTest::newRow("duplicate") << "duplicate" << "Green" << "";
+    QTest::newRow("add") << "add"
+                         << "Navy"
+                         << "";
+    QTest::newRow("double-click") << "double-click"
+                                  << "Teal"
+                                  << "Teal";
+    QTest::newRow("duplicate") << "duplicate"
+                               << "Green"
+                               << "";
 }
 
 void tst_ThemeEditor::optionsWindowOpensTheEditor()

@@ -73,7 +73,8 @@ wThemeMod *tst_ThemePreview::open(const QString &type, const QString &extra)
     startWithThemes(
         {{QStringLiteral("Default"), themeAttributes(QStringLiteral("Aqua"))},
          {QStringLiteral("Blue"),
-          themeAttributes(type, QStringLiteral("bodyfont=\"%1\" stickytransparancy=\"0\" ").arg(font) + extra)}});
+          themeAttributes(type,
+                          QStringLiteral("bodyfont=\"%1\" stickytransparancy=\"0\" ").arg(font) + extra)}});
     m_host = std::make_unique<ThemeListHost>();
     m_host->window.show();
     m_host->doThemesLoad();
@@ -85,8 +86,8 @@ wThemeMod *tst_ThemePreview::open(const QString &type, const QString &extra)
 void tst_ThemePreview::previewIsTheNoteFace_data()
 {
     QTest::addColumn<QString>("type");
-    for (const char *type : {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass",
-                             "Imprint", "Leopard", "List", "Note", "Paper", "Socks", "Stripes"})
+    for (const char *type : {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty",
+                             "Glass", "Imprint", "Leopard", "List", "Note", "Paper", "Socks", "Stripes"})
         QTest::newRow(type) << QString::fromLatin1(type);
 }
 
@@ -131,9 +132,12 @@ void tst_ThemePreview::leopardTextBelowHeaderLine_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("chosenType"); // chosen in the editor after opening; empty for none
-    QTest::newRow("leopard-as-shipped") << "stickytype=\"Leopard\" headerseparatorshow=\"False\"" << "";
-    QTest::newRow("leopard-separator-ticked") << "stickytype=\"Leopard\" headerseparatorshow=\"True\"" << "";
-    QTest::newRow("switched-to-leopard") << "headerseparatorshow=\"True\"" << "Leopard";
+    QTest::newRow("leopard-as-shipped") << "stickytype=\"Leopard\" headerseparatorshow=\"False\""
+                                        << "";
+    QTest::newRow("leopard-separator-ticked") << "stickytype=\"Leopard\" headerseparatorshow=\"True\""
+                                              << "";
+    QTest::newRow("switched-to-leopard") << "headerseparatorshow=\"True\""
+                                         << "Leopard";
 }
 
 void tst_ThemePreview::leopardTextBelowHeaderLine()
@@ -147,7 +151,8 @@ void tst_ThemePreview::leopardTextBelowHeaderLine()
         editor->pmStickyType->setCurrentIndex(editor->pmStickyType->findText(chosenType));
     }
     QVERIFY(built.wait(20000));
-    QVERIFY(lookShot(editor, QStringLiteral("theme-preview-") + QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY(
+        lookShot(editor, QStringLiteral("theme-preview-") + QString::fromLatin1(QTest::currentDataTag())));
     const QSize size = editor->cvExample->size();
     QImage shown(size, QImage::Format_ARGB32_Premultiplied);
     shown.fill(Qt::transparent);

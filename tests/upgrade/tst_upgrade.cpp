@@ -28,11 +28,12 @@ using namespace QuilletTest;
 
 namespace {
 
-const char *const kOlderNames[] = {"QuilletInfo",       "QuilletWindowCoord",   "QuilletThemes",
-                                   "QuilletAbbreviations", "QuilletCategories", "QuilletContactGroups",
-                                   "QuilletContacts",   "QuilletLayers",        "QuilletPrefs"};
+const char *const kOlderNames[] = {"QuilletInfo",          "QuilletWindowCoord", "QuilletThemes",
+                                   "QuilletAbbreviations", "QuilletCategories",  "QuilletContactGroups",
+                                   "QuilletContacts",      "QuilletLayers",      "QuilletPrefs"};
 
-const QByteArray kCurrentThemes = "<?xml version=\"1.0\"?>\n<root><themes><theme name=\"Mine\"/></themes></root>\n";
+const QByteArray kCurrentThemes =
+    "<?xml version=\"1.0\"?>\n<root><themes><theme name=\"Mine\"/></themes></root>\n";
 
 QString fixture(const QString &name)
 {
@@ -254,10 +255,10 @@ void tst_Upgrade::runMatrix_data()
 {
     QTest::addColumn<QByteArray>("marker"); // null: no marker
     QTest::addColumn<QString>("notes");
-    QTest::addColumn<int>("copied");        // how many older files: 0, 6 or 9
-    QTest::addColumn<int>("shown");         // times the notice appeared
+    QTest::addColumn<int>("copied"); // how many older files: 0, 6 or 9
+    QTest::addColumn<int>("shown");  // times the notice appeared
     QTest::addColumn<bool>("converted");
-    QTest::addColumn<QString>("values");    // "default", "older" or "set"
+    QTest::addColumn<QString>("values"); // "default", "older" or "set"
     QTest::addColumn<bool>("done");
 
     const QString n24 = QStringLiteral("notes24");
@@ -350,22 +351,33 @@ void tst_Upgrade::conversion_data()
 
     QTest::newRow("line-breaks-tab-code7-accents")
         << QByteArray("0000000000001")
-        << QStringLiteral("line one\nline\ttwo\nthree\nfour\nfivesix Grüße — naïve ✓ &<") << "2" << "True"
-        << "2007-05-06 07:08:09" << "alarmsound=Glass";
-    QTest::newRow("empty-message-priority-abc-onserver-1")
-        << QByteArray("0000000000002") << QString() << "0" << "True" << "0000-00-00 00:00:00"
-        << "manualfont=Helvetica";
+        << QStringLiteral("line one\nline\ttwo\nthree\nfour\nfivesix Grüße — naïve ✓ &<") << "2"
+        << "True"
+        << "2007-05-06 07:08:09"
+        << "alarmsound=Glass";
+    QTest::newRow("empty-message-priority-abc-onserver-1") << QByteArray("0000000000002") << QString() << "0"
+                                                           << "True"
+                                                           << "0000-00-00 00:00:00"
+                                                           << "manualfont=Helvetica";
     QTest::newRow("stale-manual-font-priority-missing-onserver-yes")
-        << QByteArray("0000000000003") << QStringLiteral("stale font") << "0" << "False"
-        << "0000-00-00 00:00:00" << "manualfontsize=9";
+        << QByteArray("0000000000003") << QStringLiteral("stale font") << "0"
+        << "False"
+        << "0000-00-00 00:00:00"
+        << "manualfontsize=9";
     QTest::newRow("unknown-attribute-and-hand-put-lock")
-        << QByteArray("0000000000004") << QStringLiteral("hand-put lock") << "0" << "False"
-        << "0000-00-00 00:00:00" << "mystery=keep me";
-    QTest::newRow("no-id") << QByteArray("") << QStringLiteral("no id") << "0" << "False"
-                           << "0000-00-00 00:00:00" << "id=";
+        << QByteArray("0000000000004") << QStringLiteral("hand-put lock") << "0"
+        << "False"
+        << "0000-00-00 00:00:00"
+        << "mystery=keep me";
+    QTest::newRow("no-id") << QByteArray("") << QStringLiteral("no id") << "0"
+                           << "False"
+                           << "0000-00-00 00:00:00"
+                           << "id=";
     QTest::newRow("current-note-untouched")
-        << QByteArray("0000000000006") << QStringLiteral("a current note\nstays") << "1" << "False"
-        << "0000-00-00 00:00:00" << "origin=H";
+        << QByteArray("0000000000006") << QStringLiteral("a current note\nstays") << "1"
+        << "False"
+        << "0000-00-00 00:00:00"
+        << "origin=H";
 }
 
 void tst_Upgrade::conversion()
@@ -428,10 +440,14 @@ void tst_Upgrade::conversionIsOnce()
     QStringList names;
     for (const pugi::xml_attribute attribute : noteById(parsed.notes, "0000000000001").attributes())
         names << QString::fromUtf8(attribute.name());
-    QCOMPARE(names, QStringList({"id", "from", "message", "datecreated", "datemodified", "priority", "category",
-                                 "origin", "type", "coordinates", "onserver", "isnew", "theme", "files",
-                                 "manual", "collapsed", "alarmactive", "alarmsendapptofront", "alarmdate",
-                                 "alarmcategory", "alarmtheme", "alarmsound", "alarmanimation", "locked"}));
+    QCOMPARE(names, QStringList({"id",          "from",           "message",
+                                 "datecreated", "datemodified",   "priority",
+                                 "category",    "origin",         "type",
+                                 "coordinates", "onserver",       "isnew",
+                                 "theme",       "files",          "manual",
+                                 "collapsed",   "alarmactive",    "alarmsendapptofront",
+                                 "alarmdate",   "alarmcategory",  "alarmtheme",
+                                 "alarmsound",  "alarmanimation", "locked"}));
 
     // A wrong or repeated marker converts nothing a second time.
     writeBytes(markerPath(), "2400");
@@ -519,7 +535,8 @@ void tst_Upgrade::crashAndRerun()
     cNotes store;
     store.Load();
     QVERIFY(store.Root);
-    QCOMPARE(store.NoteArray.at(0)->Message, QStringLiteral("line one\nline\ttwo\nthree\nfour\nfivesix Grüße — naïve ✓ &<"));
+    QCOMPARE(store.NoteArray.at(0)->Message,
+             QStringLiteral("line one\nline\ttwo\nthree\nfour\nfivesix Grüße — naïve ✓ &<"));
     gPreferences::gPrefInit();
     QVERIFY(currentValues() == (Values{true, 13, QString(), QString()}));
 }
@@ -630,7 +647,8 @@ void tst_Upgrade::startupWiring()
     writeBytes(markerPath(), "3040");
     QDir().mkpath(olderFolder());
     for (const QString &name : {QStringLiteral("QuilletContacts"), QStringLiteral("QuilletPrefs")})
-        QVERIFY(QFile::copy(fixture(QStringLiteral("older-subset/") + name), olderFolder() + QLatin1Char('/') + name));
+        QVERIFY(QFile::copy(fixture(QStringLiteral("older-subset/") + name),
+                            olderFolder() + QLatin1Char('/') + name));
     m_alerts->clear();
     App::instance()->Event_Open();
     QVERIFY(App::instance()->stepsRun().contains(QStringLiteral("gConvert.Convert")));

@@ -726,10 +726,7 @@ void drawKeys(ArtContext &ctx)
     {
         const char *name;
         void (*symbol)(QPainter &, const QPointF &, const QColor &);
-    } keys[] = {{"shift", wordShift},
-                {"control", wordSuper},
-                {"option", wordAlt},
-                {"command", wordCtrl}};
+    } keys[] = {{"shift", wordShift}, {"control", wordSuper}, {"option", wordAlt}, {"command", wordCtrl}};
     for (const auto &k : keys) {
         for (const bool pressed : {false, true}) {
             const QString name =

@@ -89,7 +89,8 @@ void drawThemes(ArtContext &context)
         p.setPen(QPen(kOutline, 1.0));
         p.setBrush(shade(palette.boundingRect(), QColor(236, 206, 160), QColor(196, 150, 96)));
         p.drawPath(palette.subtracted(thumb));
-        const QColor dabs[] = {QColor(220, 40, 40), QColor(40, 120, 230), QColor(250, 210, 40), QColor(60, 170, 70)};
+        const QColor dabs[] = {QColor(220, 40, 40), QColor(40, 120, 230), QColor(250, 210, 40),
+                               QColor(60, 170, 70)};
         const QPointF at[] = {QPointF(9, 12), QPointF(15, 9.5), QPointF(21.5, 11), QPointF(8.5, 19)};
         p.setPen(QPen(kOutline, 0.7));
         for (int i = 0; i < 4; ++i) {
@@ -160,7 +161,8 @@ void drawGroups(ArtContext &context)
             p.drawEllipse(QPointF(x, y), 4 * scale, 4 * scale);
             QPainterPath body;
             body.moveTo(x - 7 * scale, y + 13 * scale);
-            body.cubicTo(x - 7 * scale, y + 4 * scale, x + 7 * scale, y + 4 * scale, x + 7 * scale, y + 13 * scale);
+            body.cubicTo(x - 7 * scale, y + 4 * scale, x + 7 * scale, y + 4 * scale, x + 7 * scale,
+                         y + 13 * scale);
             body.closeSubpath();
             p.drawPath(body);
         };

@@ -30,7 +30,8 @@ int main(int argc, char **argv)
     QByteArray qrc = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/Resources\">\n";
     context.written.sort();
     for (const QString &name : std::as_const(context.written))
-        qrc += "  <file>" + name.toHtmlEscaped().toUtf8() + "</file>\n"; // "newnotebadge1&2.png" holds an ampersand
+        qrc += "  <file>" + name.toHtmlEscaped().toUtf8() +
+               "</file>\n"; // "newnotebadge1&2.png" holds an ampersand
     qrc += "</qresource>\n</RCC>\n";
     QSaveFile file(context.outDir + QStringLiteral("/art.qrc"));
     if (!file.open(QIODevice::WriteOnly) || file.write(qrc) != qrc.size() || !file.commit()) {

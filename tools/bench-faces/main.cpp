@@ -70,8 +70,8 @@ int repeatsFor(const std::function<void()> &work)
 
 struct Result
 {
-    double floor = 0; // median microseconds of the floor
-    double work = 0;  // median microseconds of the work
+    double floor = 0;                    // median microseconds of the floor
+    double work = 0;                     // median microseconds of the work
     double min = 0, median = 0, max = 0; // the ratio over the rounds
 };
 
@@ -225,7 +225,8 @@ int main(int argc, char **argv)
     }
 
     // Text: every header row and 2,000 characters at 300 px, against one drawText of that body.
-    if (!options.type.isEmpty() && options.type.compare(QLatin1String("DrawText"), Qt::CaseInsensitive) != 0) {
+    if (!options.type.isEmpty() &&
+        options.type.compare(QLatin1String("DrawText"), Qt::CaseInsensitive) != 0) {
         std::printf(missed == 0 ? "all targets met\n" : "%d over target\n", missed);
         return 0;
     }

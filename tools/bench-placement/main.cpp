@@ -256,8 +256,8 @@ int main(int argc, char **argv)
         });
     // As a user sees it: the slides played out by the main loop, against bare timers moving the same
     // windows from the same places in the same steps.
-    BenchReport::Comparison played(QStringLiteral("forced pass with its slides played out, against a bare slide"),
-                                   1.2);
+    BenchReport::Comparison played(
+        QStringLiteral("forced pass with its slides played out, against a bare slide"), 1.2);
     const int steps = std::clamp(kSlideMoves / kNotes, 1, kSlideSteps);
     played.alternate(
         rounds,
@@ -285,9 +285,12 @@ int main(int argc, char **argv)
                         const double t = 1.0 - std::pow(1.0 - double(step) / steps, 3);
                         for (int i = 0; i < kNotes; ++i) {
                             const QRect to(targets.at(i), from.at(i).size());
-                            const auto mix = [t](int a, int b) { return a + int(std::lround((b - a) * t)); };
-                            windows.at(i)->setGeometry(QRect(mix(from.at(i).x(), to.x()), mix(from.at(i).y(), to.y()),
-                                                             to.width(), to.height()));
+                            const auto mix = [t](int a, int b) {
+                                return a + int(std::lround((b - a) * t));
+                            };
+                            windows.at(i)->setGeometry(QRect(mix(from.at(i).x(), to.x()),
+                                                             mix(from.at(i).y(), to.y()), to.width(),
+                                                             to.height()));
                             if (step == steps)
                                 windows.at(i)->DoSavePos();
                         }
@@ -307,7 +310,8 @@ int main(int argc, char **argv)
     unforcedPass.print();
     batch.print();
     played.print();
-    std::printf("  (one zOrovReposition, pass and save: %.2f ms; the save alone %.2f ms)\n", reposition, save);
+    std::printf("  (one zOrovReposition, pass and save: %.2f ms; the save alone %.2f ms)\n", reposition,
+                save);
     zOrovGlobals::zOrovCloseAll();
     return forcedPass.met() && unforcedPass.met() && batch.met() && played.met() ? 0 : 1;
 }

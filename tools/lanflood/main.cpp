@@ -50,7 +50,8 @@ int main(int argc, char **argv)
         auto *socket = new QTcpSocket(&app);
         sockets << socket;
         const int source = i % 101;
-        const QHostAddress from(source == 0 ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.1.%1").arg(source));
+        const QHostAddress from(source == 0 ? QStringLiteral("127.0.0.1")
+                                            : QStringLiteral("127.0.1.%1").arg(source));
         socket->bind(from);
         const int mode = i % 7;
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [&closedByPeer] { ++closedByPeer; });
@@ -79,7 +80,9 @@ int main(int argc, char **argv)
                 socket->disconnectFromHost();
                 break;
             case 5: socket->write(kHalf); break;
-            case 6: socket->write("<?xml version=\"1.0\"?><root><name>flood</name><note>aGk=</note></root>"); break;
+            case 6:
+                socket->write("<?xml version=\"1.0\"?><root><name>flood</name><note>aGk=</note></root>");
+                break;
             }
         });
         socket->connectToHost(QHostAddress::LocalHost, port);

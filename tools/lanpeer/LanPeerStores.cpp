@@ -43,12 +43,12 @@ void start(const QString &ownName, int notes, Preferences preferences)
     // A journal an earlier run left beside the file would add its notes to the fresh ones.
     QFile::remove(NotesJournal::pathFor(notesFile()));
     QFile file(notesFile());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QByteArray elements;
         for (int i = 0; i < notes; ++i)
             elements += noteElement(QStringLiteral("1%1").arg(i + 1, 12, 10, QLatin1Char('0')));
-        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes>" + elements + "</notes></root>\n");
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><notes>" + elements +
+                   "</notes></root>\n");
     }
     file.close();
     if (preferences == Preferences::Bundled) {

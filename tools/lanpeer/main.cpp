@@ -62,9 +62,9 @@ void command(const QString &line)
         // The alarm's blank travels as "_" on the command line.
         QString alarm = words.at(5) == QLatin1String("-") ? QString() : words.at(5);
         alarm.replace(QLatin1Char('_'), QLatin1Char(' '));
-        const quint32 number = gBonjour::gBonjourSend(words.at(1), words.at(2).toInt(),
-                                                      gPreferences::gPref().BonjourName, words.at(3), QString(),
-                                                      text, words.at(4), QString(), alarm);
+        const quint32 number =
+            gBonjour::gBonjourSend(words.at(1), words.at(2).toInt(), gPreferences::gPref().BonjourName,
+                                   words.at(3), QString(), text, words.at(4), QString(), alarm);
         say(QStringLiteral("handed %1").arg(number));
     } else if (verb == QLatin1String("register")) {
         gBonjour::gBonjourRegister(words.value(1) == QLatin1String("user") ? gBonjour::Cause::User
@@ -82,8 +82,8 @@ void command(const QString &line)
             }
         }
         if (!known)
-            gContacts::ContactsAdd(words.value(1), true, words.value(1), QString(), QString(), QString(), QString(),
-                                   QString(), false, 1, false, false, QString());
+            gContacts::ContactsAdd(words.value(1), true, words.value(1), QString(), QString(), QString(),
+                                   QString(), QString(), false, 1, false, false, QString());
         gContacts::ContactsSave();
         say(QStringLiteral("blacklisted %1").arg(words.value(1)));
     } else if (verb == QLatin1String("listen")) {
@@ -91,7 +91,8 @@ void command(const QString &line)
         static cBonjourServer *server = nullptr;
         delete server;
         server = new cBonjourServer(qApp);
-        say(QStringLiteral("listening %1").arg(server->listen(QHostAddress::AnyIPv4, gBonjour::limits().port) ? 1 : 0));
+        say(QStringLiteral("listening %1")
+                .arg(server->listen(QHostAddress::AnyIPv4, gBonjour::limits().port) ? 1 : 0));
     } else if (verb == QLatin1String("loadone")) {
         // The note manager's own cost of taking received notes, for the benchmark's ratio.
         const int count = words.value(1).toInt();
@@ -137,17 +138,22 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("name"), QStringLiteral("own name"), QStringLiteral("name")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("port")});
     parser.addOption({QStringLiteral("receiving"), QStringLiteral("on or off"), QStringLiteral("switch")});
-    parser.addOption({QStringLiteral("preferences"),
-                      QStringLiteral("bundled: the preferences a first start loads (default: the tests' own)"),
-                      QStringLiteral("which")});
-    parser.addOption({QStringLiteral("keep-sent"), QStringLiteral("new senders keep their category and theme")});
-    parser.addOption({QStringLiteral("notes"), QStringLiteral("notes stored at the start"), QStringLiteral("count")});
-    parser.addOption({QStringLiteral("deadline-ms"), QStringLiteral("how long a delivery may wait for its answer"),
+    parser.addOption(
+        {QStringLiteral("preferences"),
+         QStringLiteral("bundled: the preferences a first start loads (default: the tests' own)"),
+         QStringLiteral("which")});
+    parser.addOption(
+        {QStringLiteral("keep-sent"), QStringLiteral("new senders keep their category and theme")});
+    parser.addOption(
+        {QStringLiteral("notes"), QStringLiteral("notes stored at the start"), QStringLiteral("count")});
+    parser.addOption({QStringLiteral("deadline-ms"),
+                      QStringLiteral("how long a delivery may wait for its answer"),
                       QStringLiteral("milliseconds")});
     parser.addOption({QStringLiteral("host"), QStringLiteral("the host the service is published on"),
                       QStringLiteral("name")});
-    parser.addOption({QStringLiteral("no-stored"),
-                      QStringLiteral("no \"stored\" line per note received (for the benchmark, which reads none)")});
+    parser.addOption(
+        {QStringLiteral("no-stored"),
+         QStringLiteral("no \"stored\" line per note received (for the benchmark, which reads none)")});
     parser.process(app);
 
     gAlert::setHandler([](const gAlert::Request &request) {
@@ -172,27 +178,29 @@ int main(int argc, char **argv)
         gBonjour::limits().deliveryDeadlineMs = parser.value(QStringLiteral("deadline-ms")).toInt();
 
     cBonjourEvents *events = gBonjour::events();
-    QObject::connect(events, &cBonjourEvents::registrationAnswered, events, [](int error, const QString &name) {
-        say(QStringLiteral("registered %1 %2").arg(error).arg(name));
-    });
+    QObject::connect(
+        events, &cBonjourEvents::registrationAnswered, events,
+        [](int error, const QString &name) { say(QStringLiteral("registered %1 %2").arg(error).arg(name)); });
     QObject::connect(events, &cBonjourEvents::deliveryEnded, events, [](quint32 number, qint32 result) {
         say(QStringLiteral("delivery %1 %2").arg(number).arg(result));
     });
-    QObject::connect(events, &cBonjourEvents::noteStored, events, [quiet = parser.isSet(QStringLiteral("no-stored"))](
-                                                                       const QString &id, const QString &sender) {
-        if (quiet)
-            return;
-        const std::shared_ptr<cNote> note = zOrovGlobals::iNotes() ? zOrovGlobals::iNotes()->GetNote(id) : nullptr;
-        if (!note) {
-            say(QStringLiteral("stored %1 %2").arg(id, sender));
-            return;
-        }
-        say(QStringLiteral("stored %1 %2 %3 %4 %5 %6")
-                .arg(id, sender, note->Category, note->Theme,
-                     note->AlarmActive ? note->AlarmDate.toString(QStringLiteral("yyyy-MM-dd_HH:mm:ss"))
-                                       : QStringLiteral("-"),
-                     QString::fromLatin1(note->Message.toUtf8().toBase64())));
-    });
+    QObject::connect(
+        events, &cBonjourEvents::noteStored, events,
+        [quiet = parser.isSet(QStringLiteral("no-stored"))](const QString &id, const QString &sender) {
+            if (quiet)
+                return;
+            const std::shared_ptr<cNote> note =
+                zOrovGlobals::iNotes() ? zOrovGlobals::iNotes()->GetNote(id) : nullptr;
+            if (!note) {
+                say(QStringLiteral("stored %1 %2").arg(id, sender));
+                return;
+            }
+            say(QStringLiteral("stored %1 %2 %3 %4 %5 %6")
+                    .arg(id, sender, note->Category, note->Theme,
+                         note->AlarmActive ? note->AlarmDate.toString(QStringLiteral("yyyy-MM-dd_HH:mm:ss"))
+                                           : QStringLiteral("-"),
+                         QString::fromLatin1(note->Message.toUtf8().toBase64())));
+        });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;

@@ -57,8 +57,8 @@ bool aes(const QByteArray &key, const QByteArray &in, bool encrypt, QByteArray &
 {
     const QByteArray k = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char *>(k.data()),
-                                nullptr, encrypt) == 1;
+    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_256_ecb(), nullptr,
+                                reinterpret_cast<const unsigned char *>(k.data()), nullptr, encrypt) == 1;
     out.resize(in.size() + 32);
     int n = 0, m = 0;
     ok = ok && EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
@@ -96,7 +96,8 @@ bool decryptText(const QByteArray &key, const QByteArray &wire, QByteArray &text
 
 QByteArray checksum(const QByteArray &base64)
 {
-    const qint32 value = qint32(quint32(crc32(0, reinterpret_cast<const Bytef *>(base64.data()), uInt(base64.size()))));
+    const qint32 value =
+        qint32(quint32(crc32(0, reinterpret_cast<const Bytef *>(base64.data()), uInt(base64.size()))));
     const qint64 magnitude = value < 0 ? -qint64(value) : qint64(value);
     QByteArray digits = QByteArray::number(magnitude).rightJustified(15, '0');
     return value < 0 ? "-" + digits : digits;
@@ -152,14 +153,14 @@ struct Faults
     QSet<QByteArray> closeOn;                 // close when receiving command
     QSet<QByteArray> halfOn;                  // half a frame then close
     bool bigOnLogin = false;
-    QList<QByteArray> unasked; // frames sent after login
-    int intervalMs = 500;      // of drip, and of the dripped frame and chatter below
-    QSet<QByteArray> dripAfter;           // after answering command: an endless frame, a byte each interval
-    QHash<QByteArray, int> chatterAfter;  // after answering command: N greetings, one each interval
-    int flood = 0;                        // greetings written in one write after the login reply
-    QSet<QByteArray> holdOn;              // replies to command kept until the verb "release"
-    QSet<QByteArray> streamOn;            // getnotes/synchronize: a count, then 1 MiB records without end
-    bool babble = false;                  // greetings without end after the login reply
+    QList<QByteArray> unasked;           // frames sent after login
+    int intervalMs = 500;                // of drip, and of the dripped frame and chatter below
+    QSet<QByteArray> dripAfter;          // after answering command: an endless frame, a byte each interval
+    QHash<QByteArray, int> chatterAfter; // after answering command: N greetings, one each interval
+    int flood = 0;                       // greetings written in one write after the login reply
+    QSet<QByteArray> holdOn;             // replies to command kept until the verb "release"
+    QSet<QByteArray> streamOn;           // getnotes/synchronize: a count, then 1 MiB records without end
+    bool babble = false;                 // greetings without end after the login reply
 };
 
 // Sets one connection fault; false for a verb that is not one.
@@ -169,26 +170,46 @@ bool applyFault(Faults &faults, const QByteArray &line)
     const QByteArray v = w.at(0).toLower();
     const QByteArray arg1 = w.value(1);
     const QByteArray rest = QString::fromUtf8(line.trimmed()).section(' ', 2).toUtf8();
-    if (v == "silent") faults.silent = true;
-    else if (v == "nogreeting") faults.noGreeting = true;
-    else if (v == "delay") faults.delayMs = arg1.toInt();
-    else if (v == "junk") faults.junk = true;
-    else if (v == "drip" && arg1.isEmpty()) faults.drip = true;
-    else if (v == "drip") faults.dripAfter.insert(arg1.toLower());
-    else if (v == "chatter") faults.chatterAfter.insert(arg1.toLower(), rest.toInt());
-    else if (v == "interval") faults.intervalMs = qMax(1, arg1.toInt());
-    else if (v == "flood") faults.flood = arg1.toInt();
-    else if (v == "hold") faults.holdOn.insert(arg1.toLower());
-    else if (v == "stream") faults.streamOn.insert(arg1.toLower());
-    else if (v == "babble") faults.babble = true;
-    else if (v == "onebyte") faults.oneByte = true;
-    else if (v == "reply") faults.replyOther.insert(arg1.toLower(), unescape(rest));
-    else if (v == "error") faults.errorOn.insert(arg1.toLower(), rest.toInt());
-    else if (v == "close") faults.closeOn.insert(arg1.toLower());
-    else if (v == "half") faults.halfOn.insert(arg1.toLower());
-    else if (v == "big") faults.bigOnLogin = true;
-    else if (v == "unasked") faults.unasked.append(unescape(QString::fromUtf8(line.trimmed()).section(' ', 1).toUtf8()));
-    else return false;
+    if (v == "silent")
+        faults.silent = true;
+    else if (v == "nogreeting")
+        faults.noGreeting = true;
+    else if (v == "delay")
+        faults.delayMs = arg1.toInt();
+    else if (v == "junk")
+        faults.junk = true;
+    else if (v == "drip" && arg1.isEmpty())
+        faults.drip = true;
+    else if (v == "drip")
+        faults.dripAfter.insert(arg1.toLower());
+    else if (v == "chatter")
+        faults.chatterAfter.insert(arg1.toLower(), rest.toInt());
+    else if (v == "interval")
+        faults.intervalMs = qMax(1, arg1.toInt());
+    else if (v == "flood")
+        faults.flood = arg1.toInt();
+    else if (v == "hold")
+        faults.holdOn.insert(arg1.toLower());
+    else if (v == "stream")
+        faults.streamOn.insert(arg1.toLower());
+    else if (v == "babble")
+        faults.babble = true;
+    else if (v == "onebyte")
+        faults.oneByte = true;
+    else if (v == "reply")
+        faults.replyOther.insert(arg1.toLower(), unescape(rest));
+    else if (v == "error")
+        faults.errorOn.insert(arg1.toLower(), rest.toInt());
+    else if (v == "close")
+        faults.closeOn.insert(arg1.toLower());
+    else if (v == "half")
+        faults.halfOn.insert(arg1.toLower());
+    else if (v == "big")
+        faults.bigOnLogin = true;
+    else if (v == "unasked")
+        faults.unasked.append(unescape(QString::fromUtf8(line.trimmed()).section(' ', 1).toUtf8()));
+    else
+        return false;
     return true;
 }
 
@@ -274,23 +295,33 @@ void Server::save()
     for (const Account &a : std::as_const(accounts)) {
         QJsonArray notes;
         for (const Note &n : a.notes)
-            notes.append(QJsonObject{{"id", QString::fromUtf8(n.id)},        {"from", QString::fromUtf8(n.from)},
-                                     {"created", QString::fromUtf8(n.created)}, {"message", QString::fromUtf8(n.message)},
-                                     {"theme", QString::fromUtf8(n.theme)},  {"category", QString::fromUtf8(n.category)},
-                                     {"packed", QString::fromUtf8(n.packed)}, {"alarm", QString::fromUtf8(n.alarm)},
-                                     {"archive", QString::fromUtf8(n.archive)}, {"modified", QString::fromUtf8(n.modified)},
-                                     {"loaded", n.loaded},                   {"report", n.wantsReport}});
-        list.append(QJsonObject{{"id", QString::fromUtf8(a.id)}, {"user", QString::fromUtf8(a.user)},
-                                {"password", QString::fromUtf8(a.password)}, {"credits", a.credits},
+            notes.append(QJsonObject{{"id", QString::fromUtf8(n.id)},
+                                     {"from", QString::fromUtf8(n.from)},
+                                     {"created", QString::fromUtf8(n.created)},
+                                     {"message", QString::fromUtf8(n.message)},
+                                     {"theme", QString::fromUtf8(n.theme)},
+                                     {"category", QString::fromUtf8(n.category)},
+                                     {"packed", QString::fromUtf8(n.packed)},
+                                     {"alarm", QString::fromUtf8(n.alarm)},
+                                     {"archive", QString::fromUtf8(n.archive)},
+                                     {"modified", QString::fromUtf8(n.modified)},
+                                     {"loaded", n.loaded},
+                                     {"report", n.wantsReport}});
+        list.append(QJsonObject{{"id", QString::fromUtf8(a.id)},
+                                {"user", QString::fromUtf8(a.user)},
+                                {"password", QString::fromUtf8(a.password)},
+                                {"credits", a.credits},
                                 {"notes", notes}});
     }
     QJsonObject v;
     for (auto it = vouchers.cbegin(); it != vouchers.cend(); ++it)
         v.insert(QString::fromUtf8(it.key()), QJsonObject{{"email", QString::fromUtf8(it->email)},
-                                                          {"credits", it->credits}, {"used", it->used}});
+                                                          {"credits", it->credits},
+                                                          {"used", it->used}});
     QSaveFile file(statePath);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(QJsonObject{{"accounts", list}, {"vouchers", v}, {"next", nextId}}).toJson());
+        file.write(
+            QJsonDocument(QJsonObject{{"accounts", list}, {"vouchers", v}, {"next", nextId}}).toJson());
         file.commit();
     }
 }
@@ -335,8 +366,8 @@ void Server::load()
     const QJsonObject v = root.value("vouchers").toObject();
     for (auto it = v.begin(); it != v.end(); ++it) {
         const QJsonObject o = it.value().toObject();
-        vouchers.insert(it.key().toUtf8(),
-                        {o.value("email").toString().toUtf8(), o.value("credits").toDouble(), o.value("used").toBool()});
+        vouchers.insert(it.key().toUtf8(), {o.value("email").toString().toUtf8(),
+                                            o.value("credits").toDouble(), o.value("used").toBool()});
     }
 }
 
@@ -372,15 +403,20 @@ void Server::verb(const QByteArray &line)
     const QByteArray v = w.at(0).toLower();
     const QByteArray arg1 = w.value(1);
     const QByteArray rest = QString::fromUtf8(line.trimmed()).section(' ', 2).toUtf8();
-    if (v == "clear") faults = Faults();
+    if (v == "clear")
+        faults = Faults();
     else if (v == "release") {
         for (const QPointer<Connection> &connection : std::as_const(live))
             if (connection)
                 connection->release();
+    } else if (v == "http")
+        httpMode.insert(QString::fromUtf8(arg1), QString::fromUtf8(w.value(2)));
+    else if (v == "httpfile")
+        httpFiles.insert(QString::fromUtf8(arg1), unescape(rest));
+    else if (!applyFault(faults, line)) {
+        fault(QStringLiteral("unknown verb ") + QString::fromUtf8(v));
+        return;
     }
-    else if (v == "http") httpMode.insert(QString::fromUtf8(arg1), QString::fromUtf8(w.value(2)));
-    else if (v == "httpfile") httpFiles.insert(QString::fromUtf8(arg1), unescape(rest));
-    else if (!applyFault(faults, line)) { fault(QStringLiteral("unknown verb ") + QString::fromUtf8(v)); return; }
     logEvent("verb", {{"text", QString::fromUtf8(line.trimmed())}});
 }
 
@@ -457,7 +493,8 @@ void Connection::sendRaw(const QByteArray &bytes)
     }
     m_out += bytes;
     if (m_faults.delayMs > 0 || m_faults.drip)
-        QTimer::singleShot(m_faults.drip ? m_faults.intervalMs : m_faults.delayMs, this, [this] { flushOut(); });
+        QTimer::singleShot(m_faults.drip ? m_faults.intervalMs : m_faults.delayMs, this,
+                           [this] { flushOut(); });
     else
         QTimer::singleShot(0, this, [this] { flushOut(); });
 }
@@ -481,7 +518,8 @@ void Connection::flushOut()
 
 void Connection::send(const QByteArray &payload)
 {
-    logEvent("out", {{"conn", m_number}, {"frame", QString::fromUtf8(payload)}, {"bytes", payload.size() + 2}});
+    logEvent("out",
+             {{"conn", m_number}, {"frame", QString::fromUtf8(payload)}, {"bytes", payload.size() + 2}});
     sendRaw("\x02" + payload + "\x03");
 }
 
@@ -573,7 +611,8 @@ void Connection::endless(const QByteArray &head, const QByteArray &repeated)
     auto written = std::make_shared<qint64>(0);
     const auto more = [this, repeated, written] {
         // A few writes in flight at most: this side's memory stays small however fast it goes.
-        while (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < 4 * repeated.size() + 65536) {
+        while (m_socket->state() == QAbstractSocket::ConnectedState &&
+               m_socket->bytesToWrite() < 4 * repeated.size() + 65536) {
             m_socket->write(repeated);
             const qint64 before = *written;
             *written += repeated.size();
@@ -587,7 +626,8 @@ void Connection::endless(const QByteArray &head, const QByteArray &repeated)
 
 void Connection::handleRequest(const QByteArray &payload)
 {
-    logEvent("in", {{"conn", m_number}, {"frame", QString::fromUtf8(payload)}, {"bytes", payload.size() + 2}});
+    logEvent("in",
+             {{"conn", m_number}, {"frame", QString::fromUtf8(payload)}, {"bytes", payload.size() + 2}});
     const qsizetype eq = payload.indexOf('=');
     const QByteArray key = (eq < 0 ? payload : payload.left(eq)).toLower();
     const QByteArray value = eq < 0 ? QByteArray() : payload.mid(eq + 1);
@@ -616,7 +656,10 @@ void Connection::handleRequest(const QByteArray &payload)
     QList<QByteArray> f = value.split(kSep);
     const auto fieldsAre = [&](int n) {
         if (f.size() != n)
-            fault(QStringLiteral("%1 has %2 fields, not %3").arg(QString::fromUtf8(command)).arg(f.size()).arg(n));
+            fault(QStringLiteral("%1 has %2 fields, not %3")
+                      .arg(QString::fromUtf8(command))
+                      .arg(f.size())
+                      .arg(n));
     };
     if (command == "login" && m_server->sub) {
         if (key != "login:3.1")
@@ -625,8 +668,11 @@ void Connection::handleRequest(const QByteArray &payload)
         fieldsAre(6);
         if (f.value(4) != "3500")
             fault(QStringLiteral("login field 5 is not 3500"));
-        logEvent("login", {{"conn", m_number}, {"fields", f.size()}, {"offset", QString::fromUtf8(f.value(3))},
-                           {"user", QString::fromUtf8(f.value(0))}, {"password", QString::fromUtf8(f.value(1))}});
+        logEvent("login", {{"conn", m_number},
+                           {"fields", f.size()},
+                           {"offset", QString::fromUtf8(f.value(3))},
+                           {"user", QString::fromUtf8(f.value(0))},
+                           {"password", QString::fromUtf8(f.value(1))}});
         Account *a = m_server->byUser(f.value(0));
         if (!a) {
             send("error=1112");
@@ -647,8 +693,11 @@ void Connection::handleRequest(const QByteArray &payload)
         fieldsAre(8);
         if (!f.value(5).endsWith("3500"))
             fault(QStringLiteral("login field 6 does not end in 3500"));
-        logEvent("login", {{"conn", m_number}, {"fields", f.size()}, {"offset", QString::fromUtf8(f.value(4))},
-                           {"version", QString::fromUtf8(f.value(5))}, {"user", QString::fromUtf8(f.value(1))},
+        logEvent("login", {{"conn", m_number},
+                           {"fields", f.size()},
+                           {"offset", QString::fromUtf8(f.value(4))},
+                           {"version", QString::fromUtf8(f.value(5))},
+                           {"user", QString::fromUtf8(f.value(1))},
                            {"password", QString::fromUtf8(f.value(2))}});
         auto it = m_server->accounts.find(f.value(0).trimmed());
         if (m_server->outdated) {
@@ -712,13 +761,14 @@ void Connection::handleRequest(const QByteArray &payload)
     if (m_faults.streamOn.remove(command)) {
         const bool sync = command == "synchronize";
         const QByteArray count = m_faults.replyOther.take(command);
-        const QByteArray head = (sync ? "syncnotecount:" + m_server->v("3.0") : "notecount:" + m_server->v("1")) + "=" +
-                                (count.isNull() ? QByteArray("2147483647") : count);
+        const QByteArray head =
+            (sync ? "syncnotecount:" + m_server->v("3.0") : "notecount:" + m_server->v("1")) + "=" +
+            (count.isNull() ? QByteArray("2147483647") : count);
         // Records of the right form, each of 1 MiB.
         const QByteArray filler(1024 * 1024, 'A');
         const QByteArray record = sync ? "syncnote:" + m_server->v("3.0") + "=000000000001" + kSep + filler
-                                       : "note:" + m_server->v("3.0") + "=000000000001" + kSep + "bob" + kSep + kSep +
-                                             gmtNow() + kSep + kSep + filler;
+                                       : "note:" + m_server->v("3.0") + "=000000000001" + kSep + "bob" +
+                                             kSep + kSep + gmtNow() + kSep + kSep + filler;
         endless("\x02" + head + "\x03", "\x02" + record + "\x03");
         return;
     }
@@ -730,14 +780,17 @@ void Connection::handleRequest(const QByteArray &payload)
             if (all || !n.loaded)
                 out << &n;
         const QByteArray count = m_faults.replyOther.take(command);
-        send("notecount:" + m_server->v("1") + "=" + (count.isNull() ? QByteArray::number(out.size()) : count));
+        send("notecount:" + m_server->v("1") + "=" +
+             (count.isNull() ? QByteArray::number(out.size()) : count));
         for (Note *n : out) {
             n->loaded = true;
             QByteArray text;
-            if (m_server->keys.contains(me.user) && decryptText(m_server->keys.value(me.user), n->message, text))
+            if (m_server->keys.contains(me.user) &&
+                decryptText(m_server->keys.value(me.user), n->message, text))
                 logEvent("decrypted", {{"id", QString::fromUtf8(n->id)}, {"text", QString::fromUtf8(text)}});
-            send("note:" + m_server->v("3.0") + "=" + n->id + kSep + n->from + kSep + kSep + n->created + kSep + kSep + n->message + kSep + n->theme +
-                 kSep + n->category + kSep + n->packed + kSep + n->alarm);
+            send("note:" + m_server->v("3.0") + "=" + n->id + kSep + n->from + kSep + kSep + n->created +
+                 kSep + kSep + n->message + kSep + n->theme + kSep + n->category + kSep + n->packed + kSep +
+                 n->alarm);
             if (n->wantsReport && me.confirms) {
                 n->wantsReport = false;
                 if (Account *sender = m_server->byUser(n->from)) {
@@ -788,7 +841,8 @@ void Connection::handleRequest(const QByteArray &payload)
         result("ok");
         return;
     }
-    if (m_server->sub && (command == "putsms" || command == "activatesmsvoucher" || command == "smscredits")) {
+    if (m_server->sub &&
+        (command == "putsms" || command == "activatesmsvoucher" || command == "smscredits")) {
         fault(QStringLiteral("a sub-server has no ") + QString::fromUtf8(command));
         send("error=1300");
         return;
@@ -868,8 +922,8 @@ void Connection::handleRequest(const QByteArray &payload)
     } else if (command == "refreshnote") {
         fieldsAre(1);
         if (Note *n = find(f.value(0)))
-            send("refreshnote:" + m_server->v("3.0") + "=" + n->id + kSep + "0" + kSep + n->modified + kSep + n->message + kSep + n->theme +
-                 kSep + n->category + kSep + n->alarm);
+            send("refreshnote:" + m_server->v("3.0") + "=" + n->id + kSep + "0" + kSep + n->modified + kSep +
+                 n->message + kSep + n->theme + kSep + n->category + kSep + n->alarm);
         else
             send("refreshnote:" + m_server->v("3.0") + "=" + f.value(0));
     } else if (command == "newpassword") {
@@ -915,9 +969,11 @@ void serveHttp(Server *server, QTcpSocket *socket)
                           (endless ? QByteArray("1000000000000") : QByteArray::number(200 * 1024 * 1024)) +
                           "\r\nConnection: close\r\n\r\n");
             const QByteArray chunk(256 * 1024, '1');
-            auto left = std::make_shared<qint64>(endless ? std::numeric_limits<qint64>::max() : 200 * 1024 * 1024);
+            auto left =
+                std::make_shared<qint64>(endless ? std::numeric_limits<qint64>::max() : 200 * 1024 * 1024);
             const auto more = [socket, chunk, left] {
-                while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()) {
+                while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState &&
+                       socket->bytesToWrite() < 4 * chunk.size()) {
                     const QByteArray piece = chunk.left(qMin<qint64>(*left, chunk.size()));
                     socket->write(piece);
                     *left -= piece.size();
@@ -964,7 +1020,8 @@ int main(int argc, char **argv)
         "  QUILLET_PROBE_ADDRESSES=127.0.0.1 "
         "QUILLET_INFO_BASES=http://127.0.0.1:P,http://127.0.0.1:P quillet\n"
         "with an account in ~/.config/Quillet3/QuilletPrefs: networkid 1001, username alice and\n"
-        "password alicepw (the password moves to the keyring at the first load). Then File > Check server.\n\n"
+        "password alicepw (the password moves to the keyring at the first load). Then File > Check "
+        "server.\n\n"
         "Verbs on standard input (one per line) set faults for later connections: clear, silent,\n"
         "nogreeting, delay MS, junk, drip (every byte an interval apart), drip CMD (after answering CMD,\n"
         "a frame that never ends, a byte each interval), chatter CMD N (after answering CMD, N greetings\n"
@@ -972,24 +1029,32 @@ int main(int argc, char **argv)
         "hold CMD (the replies from CMD on are kept until the verb release),\n"
         "stream CMD (getnotes or synchronize: the count, 2147483647 unless reply CMD COUNT gives one, then\n"
         "1 MiB records without end), babble (greetings without end after the login),\n"
-        "onebyte, reply CMD VALUE (for getnotes: the count), error CMD CODE, close CMD, half CMD, big, unasked FRAME,\n"
+        "onebyte, reply CMD VALUE (for getnotes: the count), error CMD CODE, close CMD, half CMD, big, "
+        "unasked FRAME,\n"
         "http PREFIX answer|silent|404|endless|huge|trickle (a body without end, of 200 MB, a byte every\n"
         "100 ms), httpfile NAME TEXT.\n\n"
         "--scenario FILE takes them from JSON: {\"faults\": [verbs for every connection],\n"
         "\"connections\": [[verbs of the first connection], [of the second], ...]}; examples are in\n"
         "the scenarios folder beside this program's source."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Frame port (0: a free one)."), QStringLiteral("port"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("http"), QStringLiteral("HTTP port for the information texts."), QStringLiteral("port")});
-    parser.addOption({QStringLiteral("state"), QStringLiteral("JSON file that keeps the state."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("seed"), QStringLiteral("\"demo\": alice and bob with notes."), QStringLiteral("name")});
-    parser.addOption({QStringLiteral("key"), QStringLiteral("user=KEY: decrypt (and log) that user's notes."), QStringLiteral("pair")});
-    parser.addOption({QStringLiteral("fault"), QStringLiteral("A verb, as on standard input."), QStringLiteral("verb")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Frame port (0: a free one)."),
+                      QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("http"), QStringLiteral("HTTP port for the information texts."),
+                      QStringLiteral("port")});
+    parser.addOption(
+        {QStringLiteral("state"), QStringLiteral("JSON file that keeps the state."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("seed"), QStringLiteral("\"demo\": alice and bob with notes."),
+                      QStringLiteral("name")});
+    parser.addOption({QStringLiteral("key"), QStringLiteral("user=KEY: decrypt (and log) that user's notes."),
+                      QStringLiteral("pair")});
+    parser.addOption(
+        {QStringLiteral("fault"), QStringLiteral("A verb, as on standard input."), QStringLiteral("verb")});
     parser.addOption({QStringLiteral("scenario"), QStringLiteral("JSON file of faults per connection."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("outdated"), QStringLiteral("Every login is answered 1110.")});
-    parser.addOption({QStringLiteral("stdin-bound"),
-                      QStringLiteral("Quit when standard input closes (a test that died leaves no server).")});
+    parser.addOption(
+        {QStringLiteral("stdin-bound"),
+         QStringLiteral("Quit when standard input closes (a test that died leaves no server).")});
     parser.addOption({QStringLiteral("subserver"),
                       QStringLiteral("Play a sub-server of this name: version 3.1, user list on port + 1, "
                                      "announced over DNS-SD as NAME;host;Y."),
@@ -997,15 +1062,16 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("txt"), QStringLiteral("TXT text of the announcement (sub-server)."),
                       QStringLiteral("text"), QStringLiteral("f1|f2")});
     parser.addOption({QStringLiteral("userlist"),
-                      QStringLiteral("User list mode: complete, endless, crlf, silent, huge."), QStringLiteral("mode"),
-                      QStringLiteral("complete")});
+                      QStringLiteral("User list mode: complete, endless, crlf, silent, huge."),
+                      QStringLiteral("mode"), QStringLiteral("complete")});
     parser.process(app);
 
     Server server;
     server.sub = parser.isSet(QStringLiteral("subserver"));
     server.outdated = parser.isSet(QStringLiteral("outdated"));
     for (const QString &pair : parser.values(QStringLiteral("key")))
-        server.keys.insert(pair.section(QLatin1Char('='), 0, 0).toUtf8(), pair.section(QLatin1Char('='), 1).toUtf8());
+        server.keys.insert(pair.section(QLatin1Char('='), 0, 0).toUtf8(),
+                           pair.section(QLatin1Char('='), 1).toUtf8());
     server.statePath = parser.value(QStringLiteral("state"));
     if (!server.statePath.isEmpty())
         server.load();
@@ -1013,7 +1079,8 @@ int main(int argc, char **argv)
         server.seedDemo();
     for (const QString &verb : parser.values(QStringLiteral("fault")))
         server.verb(verb.toUtf8());
-    if (parser.isSet(QStringLiteral("scenario")) && !server.loadScenario(parser.value(QStringLiteral("scenario"))))
+    if (parser.isSet(QStringLiteral("scenario")) &&
+        !server.loadScenario(parser.value(QStringLiteral("scenario"))))
         return 1;
 
     QTcpServer frames;
@@ -1034,7 +1101,8 @@ int main(int argc, char **argv)
         framesOnNetwork.listen(network, server.framePort);
         const QString mode = parser.value(QStringLiteral("userlist"));
         for (QTcpServer *list : {&users, &usersOnNetwork}) {
-            if (!list->listen(list == &users ? QHostAddress(QHostAddress::LocalHost) : network, quint16(server.framePort + 1)))
+            if (!list->listen(list == &users ? QHostAddress(QHostAddress::LocalHost) : network,
+                              quint16(server.framePort + 1)))
                 continue;
             QObject::connect(list, &QTcpServer::newConnection, list, [&server, list, mode] {
                 while (QTcpSocket *socket = list->nextPendingConnection()) {
@@ -1066,18 +1134,19 @@ int main(int argc, char **argv)
         const QByteArray txt = parser.value(QStringLiteral("txt")).toUtf8();
         // One TXT string; the program joins several with "|" anyway.
         const QByteArray record = char(qMin<qsizetype>(txt.size(), 255)) + txt.left(255);
-        const DNSServiceErrorType error =
-            DNSServiceRegister(&announcement, 0, 0, instance.constData(), "_quilletsubs._tcp", nullptr, nullptr,
-                               htons(server.framePort), uint16_t(record.size()), record.constData(),
-                               [](DNSServiceRef, DNSServiceFlags, DNSServiceErrorType code, const char *name,
-                                  const char *, const char *, void *) {
-                                   logEvent("announced", {{"error", int(code)}, {"name", QString::fromUtf8(name)}});
-                               },
-                               nullptr);
+        const DNSServiceErrorType error = DNSServiceRegister(
+            &announcement, 0, 0, instance.constData(), "_quilletsubs._tcp", nullptr, nullptr,
+            htons(server.framePort), uint16_t(record.size()), record.constData(),
+            [](DNSServiceRef, DNSServiceFlags, DNSServiceErrorType code, const char *name, const char *,
+               const char *, void *) {
+                logEvent("announced", {{"error", int(code)}, {"name", QString::fromUtf8(name)}});
+            },
+            nullptr);
         if (error == kDNSServiceErr_NoError) {
-            announcementNotifier = std::make_unique<QSocketNotifier>(DNSServiceRefSockFD(announcement),
-                                                                     QSocketNotifier::Read);
-            QObject::connect(announcementNotifier.get(), &QSocketNotifier::activated, announcementNotifier.get(),
+            announcementNotifier =
+                std::make_unique<QSocketNotifier>(DNSServiceRefSockFD(announcement), QSocketNotifier::Read);
+            QObject::connect(announcementNotifier.get(), &QSocketNotifier::activated,
+                             announcementNotifier.get(),
                              [announcement] { DNSServiceProcessResult(announcement); });
         } else {
             logEvent("announced", {{"error", int(error)}});

@@ -84,7 +84,8 @@ int readVersion(QSqlDatabase &db)
 QString foreignTables(QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                   "'sqlite\\_%' ESCAPE '\\'")))
         return gArchiveErrorText(query.lastError());
     QStringList foreign;
     while (query.next()) {
@@ -99,8 +100,8 @@ QString foreignTables(QSqlDatabase &db)
         return {};
     if (foreign.size() > 5)
         foreign = foreign.mid(0, 5) << QStringLiteral("...");
-    return gApp::gAppLocalizeGet(
-               QStringLiteral("The file holds tables that are not the note archive's (%1): it is another program's database and is left as it is."))
+    return gApp::gAppLocalizeGet(QStringLiteral("The file holds tables that are not the note archive's (%1): "
+                                                "it is another program's database and is left as it is."))
         .arg(foreign.join(QStringLiteral(", ")));
 }
 
@@ -125,8 +126,8 @@ bool migrateTo1(QSqlDatabase &db, QString *error)
 bool migrateTo2(QSqlDatabase &db, QString *error)
 {
     for (const char *table : {kTableLocal, kTableReceived, kTableSent}) {
-        const QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS %1_xname ON %1 (xname)")
-                                      .arg(QLatin1String(table));
+        const QString statement =
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_xname ON %1 (xname)").arg(QLatin1String(table));
         if (!exec(db, statement, error))
             return false;
     }
@@ -223,9 +224,10 @@ bool openConnection(QString *error)
 // until an open succeeds again, so the user hears of it once.
 StoreResult openFailure(const QString &error)
 {
-    StoreResult result = StoreResult::of(StoreResult::Status::Unreadable, gArchivePath(), QStringLiteral("gArchiveOpen"))
-                             .withDone("Notes you delete stay on the desktop instead of going to the archive. "
-                                       "Quillet tries to open it again when you open the archive window.");
+    StoreResult result =
+        StoreResult::of(StoreResult::Status::Unreadable, gArchivePath(), QStringLiteral("gArchiveOpen"))
+            .withDone("Notes you delete stay on the desktop instead of going to the archive. "
+                      "Quillet tries to open it again when you open the archive window.");
     result.error = error;
     result.toldBefore = std::exchange(state().openFailureTold, true);
     return result;
@@ -417,9 +419,10 @@ std::optional<Entry> gArchiveEntry(const QString &table, qint64 rowid)
     if (target.isEmpty() || !state().open)
         return std::nullopt;
     QSqlQuery query(ArchiveDB());
-    if (!query.prepare(QStringLiteral("SELECT xuserfrom, xuserto, xcategory, xdatecreated, xdatemodified, xorigin, "
-                                      "xmessage FROM ") +
-                       target + QStringLiteral(" WHERE rowid = ?")))
+    if (!query.prepare(
+            QStringLiteral("SELECT xuserfrom, xuserto, xcategory, xdatecreated, xdatemodified, xorigin, "
+                           "xmessage FROM ") +
+            target + QStringLiteral(" WHERE rowid = ?")))
         return std::nullopt;
     query.addBindValue(rowid);
     if (!query.exec() || !query.next())
@@ -465,7 +468,8 @@ QString gArchiveMarkPutBack(const QString &table, qint64 rowid)
     if (!state().open)
         return gApp::gAppLocalizeGet(QStringLiteral("The note archive is not open."));
     QSqlQuery query(ArchiveDB());
-    if (!query.prepare(QStringLiteral("UPDATE ") + target + QStringLiteral(" SET xtolocalagain = '1' WHERE rowid = ?")))
+    if (!query.prepare(QStringLiteral("UPDATE ") + target +
+                       QStringLiteral(" SET xtolocalagain = '1' WHERE rowid = ?")))
         return gArchiveErrorText(query.lastError());
     query.addBindValue(rowid);
     if (!query.exec())

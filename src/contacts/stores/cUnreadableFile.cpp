@@ -1,7 +1,6 @@
 // Keeps a copy of a data file that could not be read before it is overwritten.
 #include "contacts/stores/cUnreadableFile.h"
 
-
 #include <QFileInfo>
 
 StoreResult cUnreadableFile::keepCopyBeforeSave(const QString &path, const QString &tag)

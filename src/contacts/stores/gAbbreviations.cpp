@@ -108,7 +108,8 @@ StoreResult gAbbrSave()
                 gXml::gXmlSetAttribute(node, QStringLiteral("abbreviation"), gXml::gXmlCleanup(entry.Abbr));
             }
         },
-        "The abbreviations file was left as it was before; your changes are kept until Quillet quits, and the "
+        "The abbreviations file was left as it was before; your changes are kept until Quillet quits, and "
+        "the "
         "next save tries again.");
     return written.ok() ? result : written;
 }

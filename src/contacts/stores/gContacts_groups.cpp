@@ -132,7 +132,8 @@ StoreResult UserGroupsSave()
                 gXml::gXmlSetAttribute(node, QStringLiteral("name"), gXml::gXmlCleanup(name));
             }
         },
-        "The contact groups file was left as it was before; your changes are kept until Quillet quits, and the "
+        "The contact groups file was left as it was before; your changes are kept until Quillet quits, and "
+        "the "
         "next save tries again.");
     return written.ok() ? result : written;
 }

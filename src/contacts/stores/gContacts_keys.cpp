@@ -94,9 +94,9 @@ void noteOutcome(const SecretStore::Result &result)
     s.notices.append(
         {gApp::gAppLocalizeGet(QStringLiteral("The keyring failed to keep your contacts' encryption keys.")),
          gApp::gAppLocalizeGet(
-             QStringLiteral(
-                 "Keys it did not store are kept only until Quillet quits, and notes to contacts whose key it "
-                 "did not give are sent without encryption until it does. The keyring said: ^0"))
+             QStringLiteral("Keys it did not store are kept only until Quillet quits, and notes to contacts "
+                            "whose key it "
+                            "did not give are sent without encryption until it does. The keyring said: ^0"))
              .replace(QStringLiteral("^0"), result.errorText)});
 }
 

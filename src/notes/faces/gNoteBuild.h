@@ -48,7 +48,8 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
 // depends only on the theme, the size, the header's height, whether the note is collapsed and (for
 // "Empty") the pointer, so notes that agree on all of these share one build (a thousand notes of
 // one theme at start-up build a few faces). Faces that draw a picture file are built every time.
-bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
+bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
+                          bool mouseIsEntered);
 
 // White face and mask pictures of a size, as the builders expect them (implicitly shared copies of
 // one white picture per size: write through QPainter, scanLine() or bits(), which detach).

@@ -38,8 +38,8 @@ inline QRgb composed(QRgb c, QRgb g)
 // face's alpha taken as 255 comes out as the opacity itself.
 // Also built for processors with AVX2, picked at load time: the same steps in their three-operand
 // form need fewer register copies.
-__attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *face, const QRgb *mask, QRgb *out,
-                                                                    int masked)
+__attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *face, const QRgb *mask,
+                                                                   QRgb *out, int masked)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i white = _mm_set1_epi32(-1);
@@ -53,11 +53,13 @@ __attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *f
     const __m128i by255 = _mm_set1_epi16(short(0x8081));
     // Blue, green and red weigh 5, 16 and 11 of 32 in the lightness.
     const __m128i weights = _mm_setr_epi16(5, 16, 11, 0, 5, 16, 11, 0);
-    const auto times = [&](__m128i channels, __m128i alpha) __attribute__((always_inline)) {
+    const auto times = [&](__m128i channels, __m128i alpha) __attribute__((always_inline))
+    {
         return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(channels, alpha), by255), 7);
     };
     // Four face pixels times one opacity in every channel (a in each 16-bit lane).
-    const auto timesOne = [&](__m128i f, __m128i a) __attribute__((always_inline)) {
+    const auto timesOne = [&](__m128i f, __m128i a) __attribute__((always_inline))
+    {
         const __m128i c = _mm_or_si128(f, opaque);
         return _mm_packus_epi16(times(_mm_unpacklo_epi8(c, zero), a), times(_mm_unpackhi_epi8(c, zero), a));
     };
@@ -71,19 +73,21 @@ __attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *f
     // A see-through face is mostly one grey over one colour: four pixels like the four before
     // them give the same four (the last ones are never clear, so clear stands for none yet).
     __m128i lastMask = white, lastFace = zero, lastMade = zero;
-    const auto general = [&](__m128i m, __m128i f) __attribute__((always_inline)) {
+    const auto general = [&](__m128i m, __m128i f) __attribute__((always_inline))
+    {
         const __m128i c = _mm_or_si128(f, opaque);
         // Four greys (red, green and blue alike, most masks): the opacity is 255 - the blue.
         const bool greys =
-            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(m, _mm_srli_epi32(m, 8)), twoLow), zero))
-            == 0xffff;
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(m, _mm_srli_epi32(m, 8)), twoLow),
+                                              zero)) == 0xffff;
         const __m128i a = _mm_sub_epi32(full, _mm_and_si128(m, lowByte));
         if (greys && _mm_movemask_epi8(_mm_cmpeq_epi32(c, white)) == 0xffff) {
             // Over white every channel is the opacity itself.
             const __m128i two = _mm_or_si128(a, _mm_slli_epi32(a, 8));
             return _mm_or_si128(two, _mm_slli_epi32(two, 16));
         }
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m, lastMask), _mm_cmpeq_epi32(f, lastFace))) == 0xffff)
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(m, lastMask), _mm_cmpeq_epi32(f, lastFace))) ==
+            0xffff)
             return lastMade;
         __m128i low, high;
         if (greys) {
@@ -99,8 +103,12 @@ __attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *f
         lastMade = _mm_packus_epi16(low, high);
         return lastMade;
     };
-    const auto load = [](const QRgb *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    const auto store = [](QRgb *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); };
+    const auto load = [](const QRgb *p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    };
+    const auto store = [](QRgb *p, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+    };
     // Sixteen pixels are looked at together: whether a block is all clear or all opaque is then
     // foreseeable where a mask's grain mixes opaque and grey pixels at random.
     constexpr int kBlock = 16;
@@ -123,15 +131,16 @@ __attribute__((target_clones("avx2", "default"))) int composeSteps(const QRgb *f
             // Sixteen like the four worked out last (a see-through sheet of one colour) are those.
             __m128i same = _mm_set1_epi32(-1);
             for (int i = 0; i < 4; ++i)
-                same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi32(m[i], lastMask), _mm_cmpeq_epi32(f[i], lastFace)));
+                same = _mm_and_si128(
+                    same, _mm_and_si128(_mm_cmpeq_epi32(m[i], lastMask), _mm_cmpeq_epi32(f[i], lastFace)));
             // Sixteen of one grey (a see-through sheet under a light or a picture): one opacity.
             const __m128i first = _mm_shuffle_epi32(m[0], 0);
             const __m128i uniform =
                 _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(m[0], first), _mm_cmpeq_epi32(m[1], first)),
                               _mm_and_si128(_mm_cmpeq_epi32(m[2], first), _mm_cmpeq_epi32(m[3], first)));
             const bool oneGrey =
-                _mm_movemask_epi8(uniform) == 0xffff
-                && _mm_cvtsi128_si32(_mm_and_si128(_mm_xor_si128(first, _mm_srli_epi32(first, 8)), twoLow)) == 0;
+                _mm_movemask_epi8(uniform) == 0xffff &&
+                _mm_cvtsi128_si32(_mm_and_si128(_mm_xor_si128(first, _mm_srli_epi32(first, 8)), twoLow)) == 0;
             if (_mm_movemask_epi8(same) == 0xffff) {
                 for (int i = 0; i < 4; ++i)
                     store(out + x + 4 * i, lastMade);
@@ -169,14 +178,16 @@ __attribute__((target("avx2"))) int composeWide(const QRgb *face, const QRgb *ma
     const __m256i weights = _mm256_set1_epi32(0x000b1005);
     // The opacity in byte 0 of each pixel spread over the four 16-bit channels of the first two
     // and of the last two pixels of each half (the halves of a 256-bit register go apart).
-    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0,
-                                               -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
-    const __m256i spreadHigh = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8,
-                                                -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
-    const auto times = [&](__m256i channels, __m256i alpha) __attribute__((always_inline, target("avx2"))) {
+    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1,
+                                               0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8,
+                                                -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const auto times = [&](__m256i channels, __m256i alpha) __attribute__((always_inline, target("avx2")))
+    {
         return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(channels, alpha), by255), 7);
     };
-    const auto general = [&](__m256i m, __m256i f) __attribute__((always_inline, target("avx2"))) {
+    const auto general = [&](__m256i m, __m256i f) __attribute__((always_inline, target("avx2")))
+    {
         const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(m, weights), ones);
         const __m256i a = _mm256_sub_epi32(full, _mm256_srli_epi32(sums, 5));
         const __m256i c = _mm256_or_si256(f, opaque);
@@ -184,9 +195,18 @@ __attribute__((target("avx2"))) int composeWide(const QRgb *face, const QRgb *ma
         const __m256i high = times(_mm256_unpackhi_epi8(c, zero), _mm256_shuffle_epi8(a, spreadHigh));
         return _mm256_packus_epi16(low, high);
     };
-    const auto load = [&](const QRgb *p) __attribute__((always_inline, target("avx2"))) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); };
-    const auto store = [&](QRgb *p, __m256i v) __attribute__((always_inline, target("avx2"))) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v); };
-    const auto all = [&](__m256i v) __attribute__((always_inline, target("avx2"))) { return _mm256_movemask_epi8(v) == -1; };
+    const auto load = [&](const QRgb *p) __attribute__((always_inline, target("avx2")))
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    };
+    const auto store = [&](QRgb * p, __m256i v) __attribute__((always_inline, target("avx2")))
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+    };
+    const auto all = [&](__m256i v) __attribute__((always_inline, target("avx2")))
+    {
+        return _mm256_movemask_epi8(v) == -1;
+    };
     // Sixteen like the sixteen before them (a see-through sheet of one colour) give those again;
     // the last ones are never all clear, so clear stands for none yet.
     __m256i lastMask[2] = {white, white}, lastFace[2] = {zero, zero}, lastMade[2] = {zero, zero};
@@ -202,9 +222,9 @@ __attribute__((target("avx2"))) int composeWide(const QRgb *face, const QRgb *ma
             store(out + x, _mm256_or_si256(f0, opaque));
             store(out + x + 8, _mm256_or_si256(f1, opaque));
         } else {
-            const __m256i same =
-                _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(m0, lastMask[0]), _mm256_cmpeq_epi32(m1, lastMask[1])),
-                                 _mm256_and_si256(_mm256_cmpeq_epi32(f0, lastFace[0]), _mm256_cmpeq_epi32(f1, lastFace[1])));
+            const __m256i same = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi32(m0, lastMask[0]), _mm256_cmpeq_epi32(m1, lastMask[1])),
+                _mm256_and_si256(_mm256_cmpeq_epi32(f0, lastFace[0]), _mm256_cmpeq_epi32(f1, lastFace[1])));
             if (!all(same)) {
                 lastMask[0] = m0;
                 lastMask[1] = m1;
@@ -247,7 +267,8 @@ void composeRow(const QRgb *face, const QRgb *mask, QRgb *out, int masked, int w
 // Composes into out from face, or from out's own pixels (still the face's) when face is null.
 void composeInto(QImage &out, const QImage *face, const QImage &mask)
 {
-    const QImage m = mask.format() == QImage::Format_RGB32 ? mask : mask.convertToFormat(QImage::Format_RGB32);
+    const QImage m =
+        mask.format() == QImage::Format_RGB32 ? mask : mask.convertToFormat(QImage::Format_RGB32);
     const int width = out.width();
     const int masked = std::min(width, m.width());
     for (int y = 0; y < out.height(); ++y) {
@@ -264,7 +285,8 @@ void composeInto(QImage &out, const QImage *face, const QImage &mask)
 
 QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
 {
-    const QImage f = face.format() == QImage::Format_RGB32 ? face : face.convertToFormat(QImage::Format_RGB32);
+    const QImage f =
+        face.format() == QImage::Format_RGB32 ? face : face.convertToFormat(QImage::Format_RGB32);
     QImage out = detail::newPicture(f.size(), QImage::Format_ARGB32_Premultiplied);
     composeInto(out, &f, mask);
     return out;

@@ -60,7 +60,7 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
     if (!reported.contains(type)) {
         reported.insert(type);
         gApp::gAppLogInfo(lcNotes(), QStringLiteral("Note faces: the sticky type \"") + theme.stickytype +
-                       QStringLiteral("\" is unknown; its notes are drawn as \"Aqua\""));
+                                         QStringLiteral("\" is unknown; its notes are drawn as \"Aqua\""));
     }
     gNoteBuildAqua(face, mask, theme, note);
     return false;
@@ -77,9 +77,15 @@ QString themeSignature(const cTheme &t)
         key += text;
         key += QChar(0x1f);
     };
-    const auto flag = [&add](bool on) { add(on ? QStringLiteral("1") : QStringLiteral("0")); };
-    const auto number = [&add](qint64 n) { add(QString::number(n)); };
-    const auto colour = [&number](const QColor &c) { number(qint64(c.rgba64())); };
+    const auto flag = [&add](bool on) {
+        add(on ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    const auto number = [&add](qint64 n) {
+        add(QString::number(n));
+    };
+    const auto colour = [&number](const QColor &c) {
+        number(qint64(c.rgba64()));
+    };
     add(t.stickytype);
     flag(t.stickyresizable);
     number(t.stickydefwidth);
@@ -121,7 +127,8 @@ QString themeSignature(const cTheme &t)
 
 } // namespace
 
-bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered)
+bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
+                          bool mouseIsEntered)
 {
     if (isType(theme, "Picture") || face.size() != mask.size())
         return gNoteBuildFace(face, mask, theme, note, mouseIsEntered);

@@ -138,8 +138,9 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
             const int row = shadingRow(y + 1), above = shadingRow(y);
             const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(row)) + 1;
             auto *out = reinterpret_cast<QRgb *>(face.scanLine(y));
-            if (white && y > 0
-                && (row == above || std::memcmp(in, shading.constScanLine(above) + sizeof(QRgb), rowBytes) == 0)) {
+            if (white && y > 0 &&
+                (row == above ||
+                 std::memcmp(in, shading.constScanLine(above) + sizeof(QRgb), rowBytes) == 0)) {
                 std::memcpy(out, face.constScanLine(y - 1), rowBytes);
                 continue;
             }

@@ -185,7 +185,8 @@ QImage gNoteBuild_CreateReflectionCurve(int w, int h, int c)
             row[x] = level[size_t(i + 2)];
         }
     }
-    detail::fillEllipseSource(light, QRectF(-w - 6, -6, 2.0 * w + 12, 2.0 * h + 12), QColor::fromRgba(sheen(119)));
+    detail::fillEllipseSource(light, QRectF(-w - 6, -6, 2.0 * w + 12, 2.0 * h + 12),
+                              QColor::fromRgba(sheen(119)));
     detail::fillEllipseSource(light, QRectF(-w - 5, -5, 2.0 * w + 10, 2.0 * h + 10), Qt::transparent);
     detail::clearOutsideRoundRect(light, QRect(0, 0, w, h), c);
     return light;
@@ -260,11 +261,11 @@ const KeptLight &keptLight(int type, const QSize &size, int corner)
 {
     constexpr size_t kKept = 6;
     constexpr qsizetype kKeptBytes = 24 * 1024 * 1024;
-    thread_local std::vector<KeptLight> kept; // the latest last
+    thread_local std::vector<KeptLight> kept;           // the latest last
     const int generation = detail::pictureGeneration(); // the top light is made from pictures
     const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptLight &k) {
-        return k.type == type && k.width == size.width() && k.height == size.height() && k.corner == corner
-               && k.generation == generation;
+        return k.type == type && k.width == size.width() && k.height == size.height() && k.corner == corner &&
+               k.generation == generation;
     });
     if (found != kept.end()) {
         std::rotate(found, found + 1, kept.end());
@@ -272,7 +273,9 @@ const KeptLight &keptLight(int type, const QSize &size, int corner)
         QImage light = gNoteBuild_CreateReflection(type, size.width(), size.height(), corner);
         detail::Spans spans = detail::spansOf(light);
         std::vector<uchar> alpha = whiteAlphas(light);
-        const auto bytesOf = [](const KeptLight &k) { return k.light.sizeInBytes() + qsizetype(k.alpha.size()); };
+        const auto bytesOf = [](const KeptLight &k) {
+            return k.light.sizeInBytes() + qsizetype(k.alpha.size());
+        };
         qsizetype bytes = light.sizeInBytes() + qsizetype(alpha.size());
         for (const KeptLight &k : kept)
             bytes += bytesOf(k);
@@ -280,14 +283,13 @@ const KeptLight &keptLight(int type, const QSize &size, int corner)
             bytes -= bytesOf(kept.front());
             kept.erase(kept.begin());
         }
-        kept.push_back({type, size.width(), size.height(), corner, generation, std::move(light), std::move(spans),
-                        std::move(alpha)});
+        kept.push_back({type, size.width(), size.height(), corner, generation, std::move(light),
+                        std::move(spans), std::move(alpha)});
     }
     return kept.back();
 }
 
 } // namespace
-
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLET_LIT_WIDE 1
@@ -296,19 +298,21 @@ namespace {
 // A light pixel c laid over one colour (its channels at 16 bits, the first two and the last two
 // pixels of each half): c plus the colour times 255 - its alpha, rounded as over() rounds.
 __attribute__((target("avx2"), always_inline)) inline __m256i litOver(__m256i c, __m256i colourLow,
-                                                                     __m256i colourHigh)
+                                                                      __m256i colourHigh)
 {
     const __m256i half = _mm256_set1_epi16(0x80);
     // 255 - the alpha in byte 3 of each pixel, spread over the 16-bit channels of the first two
     // and of the last two pixels of each half.
-    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
-                                               -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-    const __m256i spreadHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
-                                                11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1,
+                                               3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i spreadHigh =
+        _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11, -1, 11,
+                         -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
     const __m256i rest = _mm256_xor_si256(c, _mm256_set1_epi32(-1)); // 255 - each byte
     const __m256i tLow = _mm256_mullo_epi16(colourLow, _mm256_shuffle_epi8(rest, spreadLow));
     const __m256i tHigh = _mm256_mullo_epi16(colourHigh, _mm256_shuffle_epi8(rest, spreadHigh));
-    const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tLow, half), _mm256_srli_epi16(tLow, 8)), 8);
+    const __m256i low =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tLow, half), _mm256_srli_epi16(tLow, 8)), 8);
     const __m256i high =
         _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tHigh, half), _mm256_srli_epi16(tHigh, 8)), 8);
     return _mm256_add_epi32(c, _mm256_packus_epi16(low, high));
@@ -320,7 +324,8 @@ __attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0,
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colour = _mm256_set1_epi32(int(under));
-    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero), colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero),
+                  colourHigh = _mm256_unpackhi_epi8(colour, zero);
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + x));
@@ -336,13 +341,15 @@ __attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, 
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colour = _mm256_set1_epi32(int(under));
-    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero), colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero),
+                  colourHigh = _mm256_unpackhi_epi8(colour, zero);
     // Each pixel's alpha in all four of its bytes: premultiplied white.
-    const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
-                                           8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4,
+                                           4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
-        const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift))));
+        const __m256i a =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift))));
         const __m256i c = _mm256_shuffle_epi8(a, white);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
     }
@@ -356,14 +363,14 @@ __attribute__((target("avx2"))) int blendWhiteWide(QRgb *to, const uchar *alpha,
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i half = _mm256_set1_epi16(0x80);
-    const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
-                                           8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4,
+                                           4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     // 255 - the alpha in byte 0 of each pixel, over the 16-bit channels of the first two and of the
     // last two pixels of each half.
-    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0,
-                                               -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
-    const __m256i spreadHigh = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8,
-                                                -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1,
+                                               0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8,
+                                                -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
     const __m256i full = _mm256_set1_epi32(255);
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
@@ -373,11 +380,14 @@ __attribute__((target("avx2"))) int blendWhiteWide(QRgb *to, const uchar *alpha,
         const __m256i a = _mm256_cvtepu8_epi32(eight);
         const __m256i rest = _mm256_sub_epi32(full, a);
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(to + x));
-        const __m256i tLow = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(rest, spreadLow));
-        const __m256i tHigh = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(rest, spreadHigh));
-        const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tLow, half), _mm256_srli_epi16(tLow, 8)), 8);
-        const __m256i high =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tHigh, half), _mm256_srli_epi16(tHigh, 8)), 8);
+        const __m256i tLow =
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(rest, spreadLow));
+        const __m256i tHigh =
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(rest, spreadHigh));
+        const __m256i low =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(tLow, half), _mm256_srli_epi16(tLow, 8)), 8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(tHigh, half), _mm256_srli_epi16(tHigh, 8)), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + x),
                             _mm256_add_epi32(_mm256_shuffle_epi8(a, white), _mm256_packus_epi16(low, high)));
     }
@@ -398,8 +408,8 @@ void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
     const KeptLight &k = keptLight(type, area.size(), corner);
 #if defined(QUILLET_LIT_WIDE)
     const QRect drawn = QRect(area.topLeft(), k.light.size()) & face.rect();
-    if (!k.alpha.empty() && litWideHere() && !drawn.isEmpty()
-        && (face.format() == QImage::Format_RGB32 || face.format() == QImage::Format_ARGB32_Premultiplied)) {
+    if (!k.alpha.empty() && litWideHere() && !drawn.isEmpty() &&
+        (face.format() == QImage::Format_RGB32 || face.format() == QImage::Format_ARGB32_Premultiplied)) {
         // A white light: only its alphas are read.
         ownPixels(face);
         const QPoint at = area.topLeft();
@@ -424,8 +434,8 @@ void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &
 {
     ownBlank(face);
     const KeptLight &k = keptLight(type, area.size(), corner);
-    if (face.format() != QImage::Format_RGB32 || face.isNull()
-        || k.light.format() != QImage::Format_ARGB32_Premultiplied) {
+    if (face.format() != QImage::Format_RGB32 || face.isNull() ||
+        k.light.format() != QImage::Format_ARGB32_Premultiplied) {
         face.fill(colour);
         drawOver(face, area.topLeft(), k.light, &k.spans);
         return;
@@ -459,8 +469,8 @@ void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &
         int x = x0;
 #if defined(QUILLET_LIT_WIDE)
         if (litWideHere() && !k.alpha.empty())
-            x = litWideWhite(row, k.alpha.data() + size_t(y - at.y()) * size_t(k.light.width()), at.x(), x0, x1,
-                             under);
+            x = litWideWhite(row, k.alpha.data() + size_t(y - at.y()) * size_t(k.light.width()), at.x(), x0,
+                             x1, under);
         else if (litWideHere())
             x = litWide(row, from, x0, x1, under);
 #endif

@@ -128,6 +128,7 @@ struct TextLook
 TextLook textLook(const cTheme &theme, const cNote &note, bool alarming);
 // Header and body as gNoteBuild_DrawText draws them, on any thread: the body is laid out here and
 // kept nowhere; nothing shared is touched but what look holds.
-void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int width, int bodyHeight, const TextLook &look);
+void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int width, int bodyHeight,
+                   const TextLook &look);
 
 } // namespace gNoteBuild::detail

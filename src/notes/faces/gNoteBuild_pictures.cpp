@@ -75,7 +75,7 @@ void reportMissing(const QString &name)
         return;
     reported.insert(name);
     gApp::gAppLogInfo(lcNotes(), QStringLiteral("Note faces: the picture ") + name +
-                   QStringLiteral(" is missing; the face is drawn without it"));
+                                     QStringLiteral(" is missing; the face is drawn without it"));
 }
 
 } // namespace detail

@@ -48,8 +48,8 @@ void letGo(void *info)
     {
         const QMutexLocker lock(&p.mutex);
         if (block->bytes <= kKeptBytes) {
-            while (!p.free.empty()
-                   && (p.free.size() >= kKeptBlocks || p.freeBytes + block->bytes > kKeptBytes)) {
+            while (!p.free.empty() &&
+                   (p.free.size() >= kKeptBlocks || p.freeBytes + block->bytes > kKeptBytes)) {
                 Block *oldest = p.free.front();
                 p.free.erase(p.free.begin());
                 p.freeBytes -= oldest->bytes;

@@ -20,7 +20,14 @@ struct TextJob
 {
     // Waiting for its turn, Ready (its inputs gathered, its picture made) for a worker, being
     // drawn, drawn; Dropped once taken or let go.
-    enum class State { Waiting, Ready, Drawing, Done, Dropped };
+    enum class State
+    {
+        Waiting,
+        Ready,
+        Drawing,
+        Done,
+        Dropped
+    };
     State state = State::Waiting;
     std::function<TextInputs()> gather; // GUI thread, while Waiting
     bool gathered = false;
@@ -50,12 +57,12 @@ constexpr size_t kBatch = 16;
 struct Queue
 {
     QMutex mutex;
-    QWaitCondition changed; // a job drawn, a worker ended
+    QWaitCondition changed;                       // a job drawn, a worker ended
     std::deque<std::shared_ptr<TextJob>> waiting; // for their turn
     std::deque<std::shared_ptr<TextJob>> ready;   // for a worker
-    qsizetype held = 0; // bytes of the pictures made for jobs and not taken
-    int workers = 0;    // started, or queued in the pool
-    int drawing = 0;    // jobs a worker draws right now
+    qsizetype held = 0;                           // bytes of the pictures made for jobs and not taken
+    int workers = 0;                              // started, or queued in the pool
+    int drawing = 0;                              // jobs a worker draws right now
     bool stopped = false;
     bool paused = false; // jobs queue up, none is gathered or drawn
     bool hooked = false;
@@ -126,9 +133,9 @@ void copyShownFields(cNote &to, const cNote &from)
 
 bool sameShownFields(const cNote &a, const cNote &b)
 {
-    return a.From == b.From && a.FromHost == b.FromHost && a.DateCreated == b.DateCreated && a.DateModified == b.DateModified
-           && a.Origin == b.Origin && a.Message == b.Message && a.AlarmActive == b.AlarmActive
-           && a.Locked == b.Locked && a.IsNew == b.IsNew;
+    return a.From == b.From && a.FromHost == b.FromHost && a.DateCreated == b.DateCreated &&
+           a.DateModified == b.DateModified && a.Origin == b.Origin && a.Message == b.Message &&
+           a.AlarmActive == b.AlarmActive && a.Locked == b.Locked && a.IsNew == b.IsNew;
 }
 
 // The window's inputs copied into the job; false when there is nothing to draw here.
@@ -257,9 +264,9 @@ QImage PreparedText::take(const QImage &picture, const cNote &note, bool alarmin
     const bool begun = job->state == TextJob::State::Drawing || job->state == TextJob::State::Done;
     // Drawn by the caller when not begun yet (sooner than waited for), or when anything it shows
     // changed since its inputs were gathered.
-    const bool same = begun && job->pictureKey == picture.cacheKey() && job->alarming == alarming
-                      && job->width == width && job->bodyHeight == bodyHeight && !note.Collapsed
-                      && sameShownFields(job->note, note);
+    const bool same = begun && job->pictureKey == picture.cacheKey() && job->alarming == alarming &&
+                      job->width == width && job->bodyHeight == bodyHeight && !note.Collapsed &&
+                      sameShownFields(job->note, note);
     QImage drawn;
     if (same) {
         while (job->state == TextJob::State::Drawing)

@@ -44,7 +44,14 @@ struct Run
 
 struct Shape
 {
-    enum Kind { RoundRect, Ring, Outside, OutsideDouble, Ellipse };
+    enum Kind
+    {
+        RoundRect,
+        Ring,
+        Outside,
+        OutsideDouble,
+        Ellipse
+    };
     Kind kind = RoundRect;
     QRectF rect;
     double arc = 0;
@@ -56,8 +63,7 @@ struct Shape
 QPainterPath pathOf(const Shape &shape)
 {
     switch (shape.kind) {
-    case Shape::RoundRect:
-        return roundRect(shape.rect, shape.arc, shape.arc);
+    case Shape::RoundRect: return roundRect(shape.rect, shape.arc, shape.arc);
     case Shape::Ring: {
         QPainterPath ring = roundRect(shape.rect, shape.arc, shape.arc);
         const double inner = std::max(0.0, shape.arc - 2.0 * shape.pen);
@@ -251,7 +257,8 @@ void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills)
     }
     // Where the last one covers a row fully it replaces whatever lay there: the ones before it
     // are painted only outside that stretch of the row.
-    const std::vector<Run> &last = runsOf({Shape::RoundRect, fills.back().rect, fills.back().arc, 0, image.size()});
+    const std::vector<Run> &last =
+        runsOf({Shape::RoundRect, fills.back().rect, fills.back().arc, 0, image.size()});
     std::vector<int> coverFrom(size_t(image.height()), 0), coverTo(size_t(image.height()), 0);
     for (const Run &run : last) {
         if (run.cover == 255 && coverFrom[size_t(run.y)] == coverTo[size_t(run.y)]) {
@@ -260,7 +267,8 @@ void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills)
         }
     }
     for (size_t i = 0; i + 1 < fills.size(); ++i) {
-        const std::vector<Run> &runs = runsOf({Shape::RoundRect, fills[i].rect, fills[i].arc, 0, image.size()});
+        const std::vector<Run> &runs =
+            runsOf({Shape::RoundRect, fills[i].rect, fills[i].arc, 0, image.size()});
         if (i == 0)
             ownPixelsUnder(image, runs);
         const QRgb colour = premultiplied(fills[i].colour);
@@ -538,11 +546,11 @@ void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRec
     // Straight into the pixels when each side is copied as it is or stretched from one pixel (a
     // painter stretching a piece costs more than the face). A premultiplied piece is taken as
     // opaque, as the bundled pieces are.
-    const bool plain = image.format() == QImage::Format_RGB32
-                       && (picture.format() == QImage::Format_RGB32
-                           || picture.format() == QImage::Format_ARGB32_Premultiplied)
-                       && picture.rect().contains(from) && (from.width() == 1 || from.width() == to.width())
-                       && (from.height() == 1 || from.height() == to.height());
+    const bool plain = image.format() == QImage::Format_RGB32 &&
+                       (picture.format() == QImage::Format_RGB32 ||
+                        picture.format() == QImage::Format_ARGB32_Premultiplied) &&
+                       picture.rect().contains(from) && (from.width() == 1 || from.width() == to.width()) &&
+                       (from.height() == 1 || from.height() == to.height());
     if (!plain) {
         QPainter p(&image);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -570,12 +578,13 @@ void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
 {
     // A level line of an opaque colour straight into the pixels of a plain picture: the painter
     // draws it pixel by pixel the long way, slower than a whole face.
-    if (y1 == y2 && colour.alpha() == 255 && p.device() && p.device()->devType() == QInternal::Image
-        && p.transform().isIdentity() && !p.hasClipping() && p.opacity() == 1.0
-        && p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+    if (y1 == y2 && colour.alpha() == 255 && p.device() && p.device()->devType() == QInternal::Image &&
+        p.transform().isIdentity() && !p.hasClipping() && p.opacity() == 1.0 &&
+        p.compositionMode() == QPainter::CompositionMode_SourceOver) {
         auto *image = static_cast<QImage *>(p.device());
         if (writable(*image) && image->isDetached() && y1 >= 0 && y1 < image->height()) {
-            const int from = std::max(0, std::min(x1, x2)), to = std::min(image->width() - 1, std::max(x1, x2));
+            const int from = std::max(0, std::min(x1, x2)),
+                      to = std::min(image->width() - 1, std::max(x1, x2));
             auto *row = reinterpret_cast<QRgb *>(image->scanLine(y1));
             if (from <= to)
                 fillPixels(row + from, row + to + 1, colour.rgb());

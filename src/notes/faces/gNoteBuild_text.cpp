@@ -43,8 +43,8 @@ struct BodyLayout
 {
     BodyKey key; // what it was laid out for
     QTextLayout layout;
-    QString text;   // what the layout holds: the text's beginning, ready for wrapping
-    int shown = 0;  // lines that fit the height
+    QString text;  // what the layout holds: the text's beginning, ready for wrapping
+    int shown = 0; // lines that fit the height
     bool cut = false;
     int height = 0;
 };
@@ -146,9 +146,8 @@ bool serves(const BodyLayout &laid, const BodyKey &key)
     // is worked out within the screen's height, then the text drawn within the note's.
     const BodyKey &known = laid.key;
     const bool fitsAsWell = !laid.cut && laid.height <= key.maxHeight;
-    return known == key
-           || (fitsAsWell && known.wrapWidth == key.wrapWidth && known.font == key.font
-               && known.message == key.message);
+    return known == key || (fitsAsWell && known.wrapWidth == key.wrapWidth && known.font == key.font &&
+                            known.message == key.message);
 }
 
 std::shared_ptr<const BodyLayout> keptLayout(const BodyKey &key)
@@ -170,9 +169,10 @@ QString bodyFontKey(const cTheme &theme)
         QString key;
     };
     thread_local Last last;
-    if (last.key.isEmpty() || last.family != theme.bodyfont || last.size != theme.bodyfontsize
-        || last.bold != theme.bodyfontbold || last.italic != theme.bodyfontitalic)
-        last = {theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic, bodyFont(theme).key()};
+    if (last.key.isEmpty() || last.family != theme.bodyfont || last.size != theme.bodyfontsize ||
+        last.bold != theme.bodyfontbold || last.italic != theme.bodyfontitalic)
+        last = {theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic,
+                bodyFont(theme).key()};
     return last.key;
 }
 
@@ -203,8 +203,8 @@ std::shared_ptr<const BodyLayout> bodyLayoutFor(const BodyKey &key, const QFont 
     return body;
 }
 
-std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth, int maxHeight,
-                                             const BodyHold &held = {})
+std::shared_ptr<const BodyLayout> bodyLayout(const cTheme &theme, const cNote &note, int wrapWidth,
+                                             int maxHeight, const BodyHold &held = {})
 {
     const BodyKey key{note.Message, bodyFontKey(theme), wrapWidth, std::max(maxHeight, 1)};
     if (held && serves(*held, key))
@@ -315,8 +315,9 @@ void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString
     const int y = headerHeight - 10;
     const bool line = type.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0;
     const bool dots = type.compare(QLatin1String("Dots"), Qt::CaseInsensitive) == 0;
-    if ((picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied)
-        && y >= 0 && y < picture.height()) {
+    if ((picture.format() == QImage::Format_RGB32 ||
+         picture.format() == QImage::Format_ARGB32_Premultiplied) &&
+        y >= 0 && y < picture.height()) {
         // White pixels of one row, set straight into the picture: the line's pixels from m to
         // W - 2m, both ends included, or every second one from m + 2 to W - 2 - 2m.
         const int w = picture.width();
@@ -376,7 +377,8 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
             y += 14;
             layout.senderBaseline = y;
             if (senderFont)
-                layout.senderChars = detail::maxCharInWidth(width - x0 + 10, note.senderLine().left(200), *senderFont);
+                layout.senderChars =
+                    detail::maxCharInWidth(width - x0 + 10, note.senderLine().left(200), *senderFont);
             y += 2;
         }
         if (createdShown(theme, note)) {
@@ -484,8 +486,10 @@ TextLook textLook(const cTheme &theme, const cNote &note, bool alarming)
     look.body = bodyFont(theme);
     // Only the pictures this note shows.
     if (headerShows(theme, note) && alarmShown(theme, note)) {
-        look.alarmBlack = picture(alarming ? QStringLiteral("alarmblack.png") : QStringLiteral("alarmblackset.png"), 0);
-        look.alarmWhite = picture(alarming ? QStringLiteral("alarmwhite.png") : QStringLiteral("alarmwhiteset.png"), 0);
+        look.alarmBlack =
+            picture(alarming ? QStringLiteral("alarmblack.png") : QStringLiteral("alarmblackset.png"), 0);
+        look.alarmWhite =
+            picture(alarming ? QStringLiteral("alarmwhite.png") : QStringLiteral("alarmwhiteset.png"), 0);
     }
     if (headerShows(theme, note) && theme.headericonshow) {
         const QString icon = originIcon(note);
@@ -499,7 +503,8 @@ TextLook textLook(const cTheme &theme, const cNote &note, bool alarming)
     return look;
 }
 
-void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int width, int bodyHeight, const TextLook &look)
+void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int width, int bodyHeight,
+                   const TextLook &look)
 {
     BodyLayout body;
     body.key = {note.Message, QString(), width - 20, std::max(bodyHeight, 1)};
@@ -579,11 +584,14 @@ QList<BodyExtent> gNoteBuild_MeasureBodies(const QList<BodyMeasure> &bodies)
     }
     // Each chunk writes its own slots; the workers read the measures, which nobody changes meanwhile.
     std::vector<BodyExtent> measured(size_t(unknown.size()));
-    WorkerChunks::run(WorkerChunks::chunksOf(unknown.size(), kChunk), [&](qsizetype chunk) {
-        const qsizetype end = std::min(unknown.size(), (chunk + 1) * kChunk);
-        for (qsizetype j = chunk * kChunk; j < end; ++j)
-            measured[size_t(j)] = gNoteBuild_MeasureAlone(bodies.at(unknown.at(j)));
-    }, kHelpers);
+    WorkerChunks::run(
+        WorkerChunks::chunksOf(unknown.size(), kChunk),
+        [&](qsizetype chunk) {
+            const qsizetype end = std::min(unknown.size(), (chunk + 1) * kChunk);
+            for (qsizetype j = chunk * kChunk; j < end; ++j)
+                measured[size_t(j)] = gNoteBuild_MeasureAlone(bodies.at(unknown.at(j)));
+        },
+        kHelpers);
     for (qsizetype j = 0; j < unknown.size(); ++j) {
         const qsizetype i = unknown.at(j);
         extents[i] = measured[size_t(j)];

@@ -90,7 +90,11 @@ StoreResult zOrovSaveStore(cNotes &notes);
 void zOrovSaveAll();
 // How the note windows leave the screen: hidden one by one, or, at quit, left mapped for the window
 // system to drop with the process (each unmap makes the X server revisit every overlapping window).
-enum class WindowsGo { Hidden, WithTheProcess };
+enum class WindowsGo
+{
+    Hidden,
+    WithTheProcess
+};
 void zOrovCloseAll(WindowsGo how = WindowsGo::Hidden);
 // Set on a note window that zOrovCloseAll left to go with the process.
 inline constexpr char kLeftToTheProcess[] = "quilletLeftToTheProcess";
@@ -120,8 +124,8 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
 struct Received
 {
     gContacts::Transport transport;
-    QString origin;      // "R" local network, "S" online server, "L" sub-server
-    QString id;          // the server's identifier; empty: a new one ("2" and now)
+    QString origin; // "R" local network, "S" online server, "L" sub-server
+    QString id;     // the server's identifier; empty: a new one ("2" and now)
     QString sender;
     QString text;        // the plain text
     QString category;    // as sent
@@ -145,7 +149,7 @@ struct ReceiveResult
     };
     Status status = Status::Failed;
     QString id;
-    QString category;      // what the receive rules gave the note
+    QString category; // what the receive rules gave the note
     QString theme;
     bool replaced = false; // a held note of this origin and identifier went
 };
@@ -178,8 +182,8 @@ void zOrovSetReceiveHook(std::function<void()> hook);
 // Makes a note on the desktop and saves the notes file. With tell a failed save is told to the user
 // at once, as every save is; a caller that must answer someone first passes false, gets the save's
 // result back and, once it has answered, hands a failure to zOrovTellSaveFailure.
-StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme,
-                                   bool tell = true);
+StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category,
+                                   const QString &theme, bool tell = true);
 void zOrovTellSaveFailure(const StoreResult &saved);
 // With an origin, only the note of that identifier that came from there.
 void zOrovDeleteOne(const QString &id, bool animate, const QString &origin = QString());

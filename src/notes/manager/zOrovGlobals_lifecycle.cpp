@@ -34,8 +34,8 @@ QString localizedDefault()
 
 } // namespace
 
-StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category, const QString &theme,
-                                   bool tell)
+StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category,
+                                   const QString &theme, bool tell)
 {
     cNotes *notes = iNotes();
     if (!notes || !notes->Notes)
@@ -74,7 +74,9 @@ void zOrovDeleteOne(const QString &id, bool animate, const QString &origin)
 {
     zOrovDimOverlayOff(false);
     // Deletions under way are known by origin and identifier: two servers number alike.
-    const auto keyOf = [&id](const QString &from) -> QString { return from.toLower() + QLatin1Char(':') + id.toLower(); };
+    const auto keyOf = [&id](const QString &from) -> QString {
+        return from.toLower() + QLatin1Char(':') + id.toLower();
+    };
     if (origin.isEmpty()) {
         const QString tail = QLatin1Char(':') + id.toLower();
         for (auto it = detail::pendingDeletes().cbegin(); it != detail::pendingDeletes().cend(); ++it) {

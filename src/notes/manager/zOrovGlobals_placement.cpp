@@ -64,9 +64,9 @@ struct Group
 // is placed alone, as a pass would place it, instead of by a pass over every note.
 struct LayerEnd
 {
-    QString row; // the layer's row the pass placed by
+    QString row;             // the layer's row the pass placed by
     cLayerPlacer::Area area; // that row's area
-    cLayerPlacer placer; // as it stood after the layer's last note
+    cLayerPlacer placer;     // as it stood after the layer's last note
     cLayerPlacer::SortKey last;
     int count = 0;
 };
@@ -75,7 +75,7 @@ struct KnownPass
 {
     bool valid = false;
     const cNotes *store = nullptr;
-    quint64 changes = 0; // cNote::changeCount() when the ends were taken
+    quint64 changes = 0;                // cNote::changeCount() when the ends were taken
     std::map<QString, LayerEnd> layers; // by folded name with its comma: the pass's layer order
 };
 
@@ -149,7 +149,9 @@ void slideDone(const QPointer<NoteWindowBase> &window)
 
 QRect between(const QRect &from, const QRect &to, double t)
 {
-    auto mix = [t](int a, int b) { return a + int(std::lround((b - a) * t)); };
+    auto mix = [t](int a, int b) {
+        return a + int(std::lround((b - a) * t));
+    };
     return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
             mix(from.height(), to.height())};
 }
@@ -296,8 +298,8 @@ void setStoredPos(cNote &note, const std::array<int, 4> &stored, const QRect &pl
         return;
     const qsizetype first = note.Coordinates.indexOf(QLatin1Char(','));
     const qsizetype second = first < 0 ? -1 : note.Coordinates.indexOf(QLatin1Char(','), first + 1);
-    const QString rest = second >= 0 ? note.Coordinates.mid(second)
-                                     : QStringLiteral(",%1,%2").arg(stored[2]).arg(stored[3]);
+    const QString rest =
+        second >= 0 ? note.Coordinates.mid(second) : QStringLiteral(",%1,%2").arg(stored[2]).arg(stored[3]);
     note.Coordinates = QStringLiteral("%1,%2").arg(at.x()).arg(at.y()) + rest;
     note.Save();
 }
@@ -356,7 +358,8 @@ void runPass(bool force, bool recordsOnly = false)
             const detail::LayerOf of = detail::layerOf(note.Category);
             auto layer = byLayer.value(of.folded);
             if (!layer) {
-                layer = std::make_shared<const Layer>(Layer{of.name, of.folded, cLayerPlacer::Area::fromRow(of.row)});
+                layer = std::make_shared<const Layer>(
+                    Layer{of.name, of.folded, cLayerPlacer::Area::fromRow(of.row)});
                 byLayer.insert(of.folded, layer);
             }
             found = byCategory.insert(note.Category, layer);
@@ -565,7 +568,8 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
         seeded.emplace(*placement().seed);
     const int drawnBefore = layer.placer.drawn();
     layer.placer.setRandom(seeded ? &*seeded : QRandomGenerator::global());
-    const std::optional<QPoint> at = layer.placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
+    const std::optional<QPoint> at =
+        layer.placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
     layer.placer.setRandom(nullptr);
     layer.last = key;
     ++layer.count;

@@ -103,7 +103,8 @@ ReceiveResult zOrovReceive(const Received &arrived, std::function<void(bool writ
         zOrovLoadReceived(element, id, std::move(written));
     } catch (...) {
         // Nothing half made stays behind: a record made from the element goes with it, else the element.
-        if (const std::shared_ptr<cNote> record = notes->GetNote(id, arrived.origin); record && record->Note == element)
+        if (const std::shared_ptr<cNote> record = notes->GetNote(id, arrived.origin);
+            record && record->Note == element)
             notes->DeleteRecord(record);
         else if (notes->Notes)
             notes->Notes.remove_child(element);

@@ -143,7 +143,8 @@ QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
         const QString error = FileIO::writeFileAtomically(path, bytes);
         if (error.isEmpty())
             return path;
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: no recovery copy at ") + path + QStringLiteral(": ") + error);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: no recovery copy at ") + path +
+                                         QStringLiteral(": ") + error);
     }
     return {};
 }
@@ -193,9 +194,10 @@ StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
     if (!tell || result.status != StoreResult::Status::NotWritten || saveFailureShown())
         return result;
     saveFailureShown() = true;
-    gStoreAlert(result.withDone("The notes file was left as it was before. Your notes stay on the desktop, and "
-                                "Quillet tries again at the next change; you are told again only after a save "
-                                "has worked."));
+    gStoreAlert(
+        result.withDone("The notes file was left as it was before. Your notes stay on the desktop, and "
+                        "Quillet tries again at the next change; you are told again only after a save "
+                        "has worked."));
     return result;
 }
 
@@ -203,19 +205,21 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
 {
     const QByteArray bytes = notes.documentBytes();
     if (fileHolds(notes.File, bytes)) {
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: not saved, but the notes file holds every change"));
+        gApp::gAppLogInfo(lcNotes(),
+                          QStringLiteral("zOrovSaveAll: not saved, but the notes file holds every change"));
         return;
     }
     const QString base = notes.File.isEmpty() ? QStringLiteral("Quillets") : QFileInfo(notes.File).fileName();
-    const QString name =
-        base + QStringLiteral(" (recovered ") + zOrovNow().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")) + QLatin1Char(')');
+    const QString name = base + QStringLiteral(" (recovered ") +
+                         zOrovNow().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")) + QLatin1Char(')');
     const QString kept = writeRecoveryCopy(name, bytes);
     const QString file = notes.File.isEmpty() ? gApp::gAppLocalizeGet("(none)") : notes.File;
     const QString reason = saved.status == StoreResult::Status::NoFile
                                ? gApp::gAppLocalizeGet("No place was chosen for it.")
                                : saved.error;
-    gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: ") + file + QStringLiteral(" not saved (") + reason +
-                   QStringLiteral("); recovery copy: ") + (kept.isEmpty() ? QStringLiteral("none") : kept));
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovSaveAll: ") + file + QStringLiteral(" not saved (") +
+                                     reason + QStringLiteral("); recovery copy: ") +
+                                     (kept.isEmpty() ? QStringLiteral("none") : kept));
     StoreResult told = saved;
     told.file = file;
     told.error = reason;

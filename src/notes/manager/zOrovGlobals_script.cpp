@@ -46,8 +46,8 @@ StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, 
     } else if (network.compare(QStringLiteral("qlss"), Qt::CaseInsensitive) == 0) {
         const QString wire = NoteServers::gQLSServerCryptEncode(text, recipient);
         delivered = NoteServers::gQLSServerCommandPut(
-                        QStringLiteral("putnote"), putnoteValue(recipient, wire, themeName, categoryName, checksum))
-                    != 0;
+                        QStringLiteral("putnote"),
+                        putnoteValue(recipient, wire, themeName, categoryName, checksum)) != 0;
     } else if (network.compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
         // The note is made even when its save fails (it stays on the desktop and in memory).
         saved = zOrovCreateDesktopNote(0, text, categoryName, themeName, false);
@@ -56,8 +56,8 @@ StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, 
         // A note to oneself is encoded for oneself, whoever the user argument names.
         const QString self = gText::gTextWithoutSeparators(pref.UserName);
         const QString wire = NoteServers::iServerCryptEncode(text, self);
-        delivered = NoteServers::iServerCommandPut(QStringLiteral("putnote"),
-                                               putnoteValue(self, wire, themeName, categoryName, checksum));
+        delivered = NoteServers::iServerCommandPut(
+            QStringLiteral("putnote"), putnoteValue(self, wire, themeName, categoryName, checksum));
     }
 
     // A sent copy only for a note that really left or was made.

@@ -64,13 +64,14 @@ QString copyNumbered(const QString &file, const QString &folder, qint32 counter)
     const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(" (") +
                            QString::number(counter) + QLatin1Char(')');
     if (QFileInfo::exists(target)) {
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: ") + target + QStringLiteral(" exists; no copy made"));
+        gApp::gAppLogInfo(lcNotes(),
+                          QStringLiteral("zOrovBackup: ") + target + QStringLiteral(" exists; no copy made"));
         return {};
     }
     QDir().mkpath(folder);
     if (!QFile::copy(file, target)) {
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + file + QStringLiteral(" to ") +
-                       target);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + file +
+                                         QStringLiteral(" to ") + target);
         return {};
     }
     return target;
@@ -114,8 +115,8 @@ bool setAside(const StoreResult &loaded, int recovered)
                          QString::number(TotalSeconds::fromDateTime(zOrovNow()));
     const QString error = FileIO::keepUnreadableCopy(file, copy);
     if (!error.isEmpty()) {
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovInit: could not copy ") + file + QStringLiteral(" to ") + copy +
-                       QStringLiteral(": ") + error);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovInit: could not copy ") + file +
+                                         QStringLiteral(" to ") + copy + QStringLiteral(": ") + error);
         tellUnreadable(loaded, gAlert::Icon::Critical,
                        "The notes file ^0 could not be copied to your desktop, so it was left in place. "
                        "Quillet will now quit.",
@@ -126,8 +127,8 @@ bool setAside(const StoreResult &loaded, int recovered)
     if (!original.remove()) {
         // A folder that cannot be written (read-only Documents) keeps the damaged file: a new one
         // cannot take its place, and the copy is all the user needs.
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovInit: could not remove ") + file + QStringLiteral(": ") +
-                       original.errorString());
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovInit: could not remove ") + file +
+                                         QStringLiteral(": ") + original.errorString());
         tellUnreadable(loaded, gAlert::Icon::Critical,
                        "The notes file ^0 is damaged. A copy of it was put at ^1. Quillet cannot start a new "
                        "notes file in its place (^2), so it will now quit. Make that folder writable, or "
@@ -136,17 +137,19 @@ bool setAside(const StoreResult &loaded, int recovered)
         return false;
     }
     if (recovered > 0) {
-        tellUnreadable(loaded, gAlert::Icon::Warning,
-                       "The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it. "
-                       "Quillet has started a new notes file in its place; the notes that could be read from it "
-                       "are in it and on your desktop: ^2.",
-                       copy, QString::number(recovered));
+        tellUnreadable(
+            loaded, gAlert::Icon::Warning,
+            "The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it. "
+            "Quillet has started a new notes file in its place; the notes that could be read from it "
+            "are in it and on your desktop: ^2.",
+            copy, QString::number(recovered));
     } else {
-        tellUnreadable(loaded, gAlert::Icon::Warning,
-                       "The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it or "
-                       "open it with Open file... in the File menu. No note could be read from it, so Quillet "
-                       "has started a new notes file without notes in its place.",
-                       copy);
+        tellUnreadable(
+            loaded, gAlert::Icon::Warning,
+            "The notes file ^0 is damaged. It was moved, unchanged, to ^1, where you can repair it or "
+            "open it with Open file... in the File menu. No note could be read from it, so Quillet "
+            "has started a new notes file without notes in its place.",
+            copy);
     }
     return true;
 }
@@ -402,10 +405,10 @@ void openPart(quint64 generation)
             gNoteBuild::PreparedText::pause(false);
             return;
         }
-        if (opening.inParts && opened > 0
-            && (opened >= kWindowsPerPart || part.elapsed() >= kPartMs)) {
+        if (opening.inParts && opened > 0 && (opened >= kWindowsPerPart || part.elapsed() >= kPartMs)) {
             QTimer::singleShot(0, QCoreApplication::instance(), [generation] {
-                gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Load"), [generation] { openPart(generation); });
+                gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Load"),
+                                [generation] { openPart(generation); });
             });
             return;
         }
@@ -431,7 +434,8 @@ void openPart(quint64 generation)
         }
         if (opened > 0 && (opened >= kWindowsPerPart || part.elapsed() >= kPartMs)) {
             QTimer::singleShot(0, QCoreApplication::instance(), [generation] {
-                gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Load"), [generation] { openPart(generation); });
+                gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Load"),
+                                [generation] { openPart(generation); });
             });
             return;
         }
@@ -494,7 +498,8 @@ void zOrovBackup()
         // Notes received just before a crash are still in the journal beside the file (the load
         // takes them in): the copy gets its own, so opening the copy shows them too.
         const QString journal = NotesJournal::pathFor(pref.LocalPath);
-        if (!copy.isEmpty() && QFileInfo(journal).isFile() && !QFile::copy(journal, NotesJournal::pathFor(copy)))
+        if (!copy.isEmpty() && QFileInfo(journal).isFile() &&
+            !QFile::copy(journal, NotesJournal::pathFor(copy)))
             gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + journal);
     }
     const QString archive = gArchive::gArchivePath();
@@ -537,15 +542,16 @@ void zOrovInit()
         if (recovered.count > 0) {
             const QString error = FileIO::writeFileAtomically(pref.LocalPath, recovered.document);
             if (!error.isEmpty())
-                qCWarning(lcNotes) << "zOrovInit: the recovered notes could not be written to" << pref.LocalPath
-                                   << error;
+                qCWarning(lcNotes) << "zOrovInit: the recovered notes could not be written to"
+                                   << pref.LocalPath << error;
         }
         // No welcome notes over a damaged file: the new file starts without notes.
         const StoreResult fresh = makeStore(false);
         if (!iNotes()->Root) {
             detail::notesSlot().reset();
             tellUnreadable(fresh, gAlert::Icon::Critical,
-                           "A new notes file could not be started at ^0 either, so Quillet will now quit.", {});
+                           "A new notes file could not be started at ^0 either, so Quillet will now quit.",
+                           {});
             Shell::instance()->doQuit();
             return;
         }

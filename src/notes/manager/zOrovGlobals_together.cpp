@@ -84,7 +84,8 @@ void openRecords(const QList<std::shared_ptr<cNote>> &records, bool placed)
 void openTogether(QList<std::shared_ptr<cNote>> records, bool known)
 {
     cNotes *notes = iNotes();
-    records.removeIf([](const std::shared_ptr<cNote> &record) { return !record->Note; }); // replaced meanwhile
+    records.removeIf(
+        [](const std::shared_ptr<cNote> &record) { return !record->Note; }); // replaced meanwhile
     if (records.isEmpty())
         return;
     QList<QSize> sizes;
@@ -102,7 +103,8 @@ void openTogether(QList<std::shared_ptr<cNote>> records, bool known)
         NoteLock::Walk busy(notes->BusyArray);
         const qsizetype first = notes->NoteArray.size() - records.size();
         for (qsizetype i = 0; placed && i < records.size(); ++i) {
-            const std::optional<QSize> size = i < sizes.size() ? std::optional<QSize>(sizes.at(i)) : std::nullopt;
+            const std::optional<QSize> size =
+                i < sizes.size() ? std::optional<QSize>(sizes.at(i)) : std::nullopt;
             placed = first >= 0 && detail::placeNew(*records.at(i), int(first + i), size, false);
         }
     }
@@ -206,7 +208,8 @@ void streamSchedule()
             streamSchedule();
         });
     }
-    const qint64 wait = std::min(kStreamPauseMs - s.lastNote.elapsed(), kStreamPartEveryMs - s.lastPart.elapsed());
+    const qint64 wait =
+        std::min(kStreamPauseMs - s.lastNote.elapsed(), kStreamPartEveryMs - s.lastPart.elapsed());
     s.tick->start(int(std::clamp<qint64>(wait, 0, kStreamPauseMs)));
 }
 
@@ -228,7 +231,8 @@ bool ReceivedTogether::open()
     return together().depth > 0;
 }
 
-void detail::receiveTogether(pugi::xml_node element, const QString &id, std::function<void(bool written)> written)
+void detail::receiveTogether(pugi::xml_node element, const QString &id,
+                             std::function<void(bool written)> written)
 {
     Together &t = together();
     cNotes *notes = iNotes();

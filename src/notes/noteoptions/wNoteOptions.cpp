@@ -496,7 +496,8 @@ void wNoteOptions::showEvent(QShowEvent *event)
         return;
     const QWidget *content = findChild<QWidget *>(QStringLiteral("content"), Qt::FindDirectChildrenOnly);
     const int above = content ? content->y() : 0;
-    QRect frame(QPoint(parentNote->x() + (parentNote->width() - width()) / 2, parentNote->y() - above), size());
+    QRect frame(QPoint(parentNote->x() + (parentNote->width() - width()) / 2, parentNote->y() - above),
+                size());
     const QScreen *screen = parentNote->screen();
     if (screen) {
         const QRect area = screen->availableGeometry();
@@ -562,17 +563,18 @@ bool wNoteOptions::hasChanges() const
     const auto minute = [](const QDateTime &at) {
         return QDateTime(at.date(), QTime(at.time().hour(), at.time().minute()));
     };
-    const bool fontChanged = updated.Manual &&
-                             (updated.ManualFont != record.ManualFont || updated.ManualFontSize != record.ManualFontSize ||
-                              updated.ManualFontBold != record.ManualFontBold ||
-                              updated.ManualFontItalic != record.ManualFontItalic ||
-                              updated.ManualFontColor != record.ManualFontColor);
-    return textChanged || fontChanged || updated.Theme != record.Theme || updated.Category != record.Category ||
-           updated.Manual != record.Manual || updated.AlarmActive != record.AlarmActive ||
+    const bool fontChanged = updated.Manual && (updated.ManualFont != record.ManualFont ||
+                                                updated.ManualFontSize != record.ManualFontSize ||
+                                                updated.ManualFontBold != record.ManualFontBold ||
+                                                updated.ManualFontItalic != record.ManualFontItalic ||
+                                                updated.ManualFontColor != record.ManualFontColor);
+    return textChanged || fontChanged || updated.Theme != record.Theme ||
+           updated.Category != record.Category || updated.Manual != record.Manual ||
+           updated.AlarmActive != record.AlarmActive ||
            minute(updated.AlarmDate) != minute(record.AlarmDate) ||
-           updated.AlarmSendAppToFront != record.AlarmSendAppToFront || updated.AlarmCategory != record.AlarmCategory ||
-           updated.AlarmTheme != record.AlarmTheme || updated.AlarmSound != record.AlarmSound ||
-           updated.AlarmAnimation != record.AlarmAnimation;
+           updated.AlarmSendAppToFront != record.AlarmSendAppToFront ||
+           updated.AlarmCategory != record.AlarmCategory || updated.AlarmTheme != record.AlarmTheme ||
+           updated.AlarmSound != record.AlarmSound || updated.AlarmAnimation != record.AlarmAnimation;
 }
 
 void wNoteOptions::saveOpenAtQuit()
@@ -668,7 +670,8 @@ void wNoteOptions::reject()
         request.icon = gAlert::Icon::Question;
         request.message = loc(QStringLiteral("Save this note before closing it?"));
         request.explanation = loc(QStringLiteral("If you discard it, the text you typed is lost."));
-        request.buttons = {loc(QStringLiteral("Save")), loc(QStringLiteral("Discard")), loc(QStringLiteral("Cancel"))};
+        request.buttons = {loc(QStringLiteral("Save")), loc(QStringLiteral("Discard")),
+                           loc(QStringLiteral("Cancel"))};
         request.cancelButton = 2;
         request.parent = this;
         const QPointer<wNoteOptions> self(this);

@@ -229,10 +229,10 @@ private:
     QString newTheme;
 
     std::array<QLabel *, 11> m_st{};
-    bool m_keepingLimit = false;     // efNote_KeepLimit is taking back an insertion's excess
+    bool m_keepingLimit = false;      // efNote_KeepLimit is taking back an insertion's excess
     bool m_translucentGround = false; // the ground lets the desktop through; the controls do not
-    bool m_ended = false;            // Save or the cancel steps ran, or the note window took the dialog away
-    QPoint m_noteLastPos;            // where the note window stood at its last move
-    QPointer<QObject> m_noteWatched; // parentNote as a plain object, for events during its destruction
+    bool m_ended = false;             // Save or the cancel steps ran, or the note window took the dialog away
+    QPoint m_noteLastPos;             // where the note window stood at its last move
+    QPointer<QObject> m_noteWatched;  // parentNote as a plain object, for events during its destruction
     QColor m_background = QColor(255, 255, 255);
 };

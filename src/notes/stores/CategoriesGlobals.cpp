@@ -63,7 +63,8 @@ void saveAdded()
     s.lastAddedSave.start();
     // A failed write is logged, and the next save of the categories, which the user makes, tells of it.
     if (const StoreResult saved = CategoriesSave(); !saved.ok())
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("CategoriesCheckAdd: ") + saved.file + QStringLiteral(": ") + saved.error);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("CategoriesCheckAdd: ") + saved.file +
+                                         QStringLiteral(": ") + saved.error);
 }
 
 // Many notes bringing new categories would otherwise write the whole categories file, and build
@@ -181,16 +182,18 @@ StoreResult CategoriesLoad()
         }
     } catch (const gXml::XmlFailure &failure) {
         return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
-            .withDone("The categories you had before stay in use; the next save of the categories tries again.");
+            .withDone(
+                "The categories you had before stay in use; the next save of the categories tries again.");
     }
     try {
         gXml::gXmlLoadFile(doc, path);
     } catch (const gXml::XmlFailure &failure) {
         s.unreadable = QFileInfo::exists(path);
         return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
-            .withDone("The categories you had before stay in use. The file stays as it is until the categories "
-                      "are saved; a copy of it is then kept as ^0.",
-                      path + QStringLiteral(".unreadable"));
+            .withDone(
+                "The categories you had before stay in use. The file stays as it is until the categories "
+                "are saved; a copy of it is then kept as ^0.",
+                path + QStringLiteral(".unreadable"));
     }
     s.unreadable = false;
     const pugi::xml_node root = doc.document_element();
@@ -238,10 +241,10 @@ StoreResult CategoriesSave()
             gXml::gXmlSetAttribute(row, QStringLiteral("sync"), gXml::gXmlFromBoolean(s.sync.value(i)));
         }
     };
-    const StoreResult written =
-        gStoreWriteXml(path, tag, build,
-                       "The categories file was left as it was before; your changes are kept until Quillet quits, "
-                       "and the next save tries again.");
+    const StoreResult written = gStoreWriteXml(
+        path, tag, build,
+        "The categories file was left as it was before; your changes are kept until Quillet quits, "
+        "and the next save tries again.");
     if (written.ok())
         rebuildMenu();
     return written;

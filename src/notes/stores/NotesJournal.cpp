@@ -39,7 +39,8 @@ quint32 checksum(const char *data, qsizetype size)
 
 QString systemError(const char *what, const QString &path)
 {
-    return QStringLiteral("%1 \"%2\": %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1 \"%2\": %3")
+        .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace
@@ -53,7 +54,8 @@ QByteArray entry(const QByteArray &elements)
 {
     QByteArray framed(kMagic);
     framed += QByteArray::number(elements.size()) + ' ' +
-              QByteArray::number(checksum(elements.constData(), elements.size()), 16).rightJustified(8, '0') + '\n';
+              QByteArray::number(checksum(elements.constData(), elements.size()), 16).rightJustified(8, '0') +
+              '\n';
     framed += elements;
     return framed;
 }
@@ -88,7 +90,8 @@ QString Appender::open(const QString &path)
         const QString folderPath = QFileInfo(path).absolutePath();
         const int dir = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const bool synced = dir >= 0 && ::fsync(dir) == 0;
-        const QString error = synced ? QString() : systemError(dir < 0 ? "cannot open" : "cannot sync", folderPath);
+        const QString error =
+            synced ? QString() : systemError(dir < 0 ? "cannot open" : "cannot sync", folderPath);
         if (dir >= 0)
             ::close(dir);
         if (!synced) {
@@ -148,16 +151,19 @@ Contents read(const QString &path, qint64 maxBytes)
     qsizetype at = 0;
     while (at < bytes.size()) {
         const qsizetype lineEnd = bytes.indexOf('\n', at);
-        if (lineEnd < 0 || lineEnd - at > kMaxHeader || !QByteArrayView(bytes).sliced(at).startsWith(kMagic)) {
+        if (lineEnd < 0 || lineEnd - at > kMaxHeader ||
+            !QByteArrayView(bytes).sliced(at).startsWith(kMagic)) {
             contents.damaged = true;
             break;
         }
         const QList<QByteArray> fields =
-            bytes.mid(at + qsizetype(sizeof(kMagic)) - 1, lineEnd - at - qsizetype(sizeof(kMagic)) + 1).split(' ');
+            bytes.mid(at + qsizetype(sizeof(kMagic)) - 1, lineEnd - at - qsizetype(sizeof(kMagic)) + 1)
+                .split(' ');
         bool lengthOk = false;
         bool crcOk = false;
         const qint64 length = fields.size() == 2 ? fields.at(0).toLongLong(&lengthOk) : -1;
-        const quint32 crc = fields.size() == 2 && fields.at(1).size() == 8 ? fields.at(1).toUInt(&crcOk, 16) : 0;
+        const quint32 crc =
+            fields.size() == 2 && fields.at(1).size() == 8 ? fields.at(1).toUInt(&crcOk, 16) : 0;
         const qsizetype begin = lineEnd + 1;
         if (!lengthOk || !crcOk || length < 0 || length > bytes.size() - begin ||
             checksum(bytes.constData() + begin, qsizetype(length)) != crc) {

@@ -46,7 +46,7 @@ private:
 struct Contents
 {
     bool readable = false;
-    QString error; // when not readable
+    QString error;                   // when not readable
     std::vector<QByteArray> entries; // the whole entries, in order, up to the first damaged one
     bool damaged = false;            // something after them was cut or failed its check
 };

@@ -150,7 +150,8 @@ bool asciiSameCase(const char *a, const char *b)
 // "true" or "y".
 bool flagOf(const char *value)
 {
-    return value && (std::strcmp(value, "1") == 0 || asciiSameCase(value, "y") || asciiSameCase(value, "true"));
+    return value &&
+           (std::strcmp(value, "1") == 0 || asciiSameCase(value, "y") || asciiSameCase(value, "true"));
 }
 
 // A plain whole number of up to nine digits, perhaps signed, then the end of the text or stop: its
@@ -246,7 +247,10 @@ public:
     }
 
 private:
-    pugi::xml_attribute following() const { return m_last ? m_last.next_attribute() : m_element.first_attribute(); }
+    pugi::xml_attribute following() const
+    {
+        return m_last ? m_last.next_attribute() : m_element.first_attribute();
+    }
 
     pugi::xml_node m_element;
     pugi::xml_attribute m_last;

@@ -76,7 +76,8 @@ qsizetype elementEnd(const QByteArray &bytes, qsizetype from, qsizetype to)
 {
     const auto skipPast = [&bytes, to](qsizetype at, const char *end) {
         const qsizetype found = bytes.indexOf(end, at);
-        return found < 0 || found + qsizetype(qstrlen(end)) > to ? qsizetype(-1) : found + qsizetype(qstrlen(end));
+        return found < 0 || found + qsizetype(qstrlen(end)) > to ? qsizetype(-1)
+                                                                 : found + qsizetype(qstrlen(end));
     };
     int depth = 0;
     qsizetype at = from;
@@ -342,7 +343,8 @@ StoreResult cNotes::Load(bool welcomeNotes)
     // A save that was killed half-way leaves its temporary file beside the notes file.
     if (!File.isEmpty()) {
         if (const int removed = FileIO::removeStaleSaveFiles(File))
-            gApp::gAppLogInfo(lcNotes(), 
+            gApp::gAppLogInfo(
+                lcNotes(),
                 QStringLiteral("cNotes/Load: %1 stale temporary files of %2 removed").arg(removed).arg(File));
     }
     try {
@@ -375,8 +377,10 @@ StoreResult cNotes::Load(bool welcomeNotes)
         Notes = pugi::xml_node();
         Doc.reset();
         m_readFailed = true;
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
-        return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cNotes/Load"), File);
+        gApp::gAppLogInfo(lcNotes(),
+                          QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cNotes/Load"),
+                                   File);
     }
 }
 
@@ -438,11 +442,12 @@ void cNotes::takeJournal()
             ++added;
         }
     }
-    gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Load: journal %1: %2 notes added, %3 already in the file%4")
-                                     .arg(path)
-                                     .arg(added)
-                                     .arg(known)
-                                     .arg(damaged ? QStringLiteral(", a cut or damaged end left out") : QString()));
+    gApp::gAppLogInfo(lcNotes(),
+                      QStringLiteral("cNotes/Load: journal %1: %2 notes added, %3 already in the file%4")
+                          .arg(path)
+                          .arg(added)
+                          .arg(known)
+                          .arg(damaged ? QStringLiteral(", a cut or damaged end left out") : QString()));
     m_journalPending = true;
     const StoreResult folded = Save();
     if (!folded.ok())
@@ -460,7 +465,8 @@ bool cNotes::appendToJournal(const QString &tag)
         return true;
     }
     const QByteArray framed = NotesJournal::entry(elements);
-    if (m_journalBytes + framed.size() > std::max(kMinJournalBytes, qint64(m_saveBuffer.size()) / kJournalShare))
+    if (m_journalBytes + framed.size() >
+        std::max(kMinJournalBytes, qint64(m_saveBuffer.size()) / kJournalShare))
         return false;
     const QString journal = NotesJournal::pathFor(File);
     m_journalPending = true;
@@ -470,7 +476,8 @@ bool cNotes::appendToJournal(const QString &tag)
         // the file whole.
         forgetSavedText();
         m_lastSave = StoreResult::notWritten(error, tag, File);
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + journal + QStringLiteral(": ") + error);
+        gApp::gAppLogInfo(lcNotes(),
+                          QStringLiteral("cNotes/Save: ") + journal + QStringLiteral(": ") + error);
         return true;
     }
     m_journalBytes += framed.size();
@@ -570,7 +577,8 @@ std::shared_ptr<cNote> cNotes::GetNote(const QString &id, const QString &origin)
     NoteLock::Walk walk(BusyArray);
     for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
         const cNote &note = *NoteArray.at(i);
-        if (note.ID.compare(id, Qt::CaseInsensitive) == 0 && note.Origin.compare(origin, Qt::CaseInsensitive) == 0)
+        if (note.ID.compare(id, Qt::CaseInsensitive) == 0 &&
+            note.Origin.compare(origin, Qt::CaseInsensitive) == 0)
             return NoteArray.at(i);
     }
     return {};

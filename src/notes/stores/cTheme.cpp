@@ -24,7 +24,14 @@ using gXml::gXmlToInteger;
 // for another computer, and its place among the attributes a new theme is written with. Loading,
 // packing and the starting values are all made from this one table, so an attribute is never
 // known to one of them and missed by another.
-enum class Kind { Text, Boolean, Integer, Colour, Path };
+enum class Kind
+{
+    Text,
+    Boolean,
+    Integer,
+    Colour,
+    Path
+};
 
 struct Field
 {
@@ -69,7 +76,8 @@ const Field kFields[] = {
     {"headerdatecreatedshow", Kind::Boolean, &cTheme::headerdatecreatedshow, "True", nullptr, 29, 29},
     {"headerdatecreatedcolor", Kind::Colour, &cTheme::headerdatecreatedcolor, "195,195,195", nullptr, 30, 30},
     {"headerdatemodifiedshow", Kind::Boolean, &cTheme::headerdatemodifiedshow, "True", nullptr, 31, 31},
-    {"headerdatemodifiedcolor", Kind::Colour, &cTheme::headerdatemodifiedcolor, "195,195,195", nullptr, 32, 32},
+    {"headerdatemodifiedcolor", Kind::Colour, &cTheme::headerdatemodifiedcolor, "195,195,195", nullptr, 32,
+     32},
     {"headericonshow", Kind::Boolean, &cTheme::headericonshow, "True", nullptr, 26, 26},
     {"headeralarmshow", Kind::Boolean, &cTheme::headeralarmshow, nullptr, nullptr, 33, -1},
     {"headerseparatorshow", Kind::Boolean, &cTheme::headerseparatorshow, nullptr, nullptr, 34, -1},
@@ -79,8 +87,7 @@ const Field kFields[] = {
 constexpr int kPacked = 36;
 constexpr int kWritten = 33;
 
-template<typename T>
-T cTheme::*memberOf(const Field &field)
+template <typename T> T cTheme::*memberOf(const Field &field)
 {
     return std::get<T cTheme::*>(field.member);
 }

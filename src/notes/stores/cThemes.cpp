@@ -55,7 +55,8 @@ bool parseInto(pugi::xml_document &document, const QByteArray &bytes, const QStr
     } catch (const gXml::XmlFailure &failure) {
         gApp::gAppLogInfo(lcNotes(), tag + QStringLiteral(": ") + failure.Message());
         if (result.ok())
-            result = StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, cThemes::themesFilePath());
+            result =
+                StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, cThemes::themesFilePath());
         document.reset();
         return false;
     }
@@ -150,9 +151,10 @@ StoreResult cThemes::Save()
         return m_lastSave;
     }
     gApp::gAppLogInfo(lcNotes(), QStringLiteral("cTheme/S: ") + error);
-    m_lastSave = StoreResult::notWritten(error, QStringLiteral("cTheme/S"), path)
-                     .withDone("The themes file on disk was left as it was; your themes are kept until Quillet "
-                               "quits, and the next save tries again.");
+    m_lastSave =
+        StoreResult::notWritten(error, QStringLiteral("cTheme/S"), path)
+            .withDone("The themes file on disk was left as it was; your themes are kept until Quillet "
+                      "quits, and the next save tries again.");
     return m_lastSave;
 }
 
@@ -301,12 +303,14 @@ StoreResult cThemes::Load(const QString &setName)
             const QString kept = FileIO::keepUnreadableCopy(path, aside);
             const bool movedAside = kept.isEmpty();
             if (!movedAside)
-                gApp::gAppLogInfo(lcNotes(), QStringLiteral("cTheme/L: no copy at ") + aside + QStringLiteral(": ") + kept);
-            result = StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cTheme/L"), path);
+                gApp::gAppLogInfo(lcNotes(), QStringLiteral("cTheme/L: no copy at ") + aside +
+                                                 QStringLiteral(": ") + kept);
+            result = StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cTheme/L"),
+                                         path);
             if (movedAside)
-                result = result.withDone(
-                    "A copy of it was kept as ^0, and Quillet started a new themes file with the built-in themes.",
-                    aside);
+                result = result.withDone("A copy of it was kept as ^0, and Quillet started a new themes file "
+                                         "with the built-in themes.",
+                                         aside);
             else
                 result = result.withDone(
                     "No copy of it could be kept, so it was left as it is; the built-in themes serve until "

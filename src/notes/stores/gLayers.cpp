@@ -162,8 +162,9 @@ StoreResult gLayersLoad()
         try {
             gXml::gXmlSaveFile(fresh, path);
         } catch (const gXml::XmlFailure &failure) {
-            result = StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
-                         .withDone("The built-in layers serve for now; the next save of the layers tries again.");
+            result =
+                StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
+                    .withDone("The built-in layers serve for now; the next save of the layers tries again.");
         }
     }
     if (QFileInfo::exists(path)) {
@@ -173,9 +174,10 @@ StoreResult gLayersLoad()
         } catch (const gXml::XmlFailure &failure) {
             s.unreadable = true;
             return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
-                .withDone("The layers you had before stay in use. The file stays as it is until the layers are "
-                          "saved; a copy of it is then kept as ^0.",
-                          path + QStringLiteral(".unreadable"));
+                .withDone(
+                    "The layers you had before stay in use. The file stays as it is until the layers are "
+                    "saved; a copy of it is then kept as ^0.",
+                    path + QStringLiteral(".unreadable"));
         }
         s.unreadable = false;
         const pugi::xml_node root = doc.document_element();
@@ -218,9 +220,10 @@ StoreResult gLayersSave()
             }
         }
     };
-    return gStoreWriteXml(path, tag, build,
-                          "The layers file was left as it was before; your changes are kept until Quillet quits, "
-                          "and the next save tries again.");
+    return gStoreWriteXml(
+        path, tag, build,
+        "The layers file was left as it was before; your changes are kept until Quillet quits, "
+        "and the next save tries again.");
 }
 
 void gLayersCheckDefault()

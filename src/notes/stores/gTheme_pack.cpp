@@ -105,8 +105,9 @@ QString ThemePack(const QString &themeName)
         texts[i] = node.attribute(keys[i].constData()).value();
     const QString name = QString::fromUtf8(node.attribute("name").value());
     if (const auto known = kept.constFind(name);
-        known != kept.cend() && std::equal(texts.begin(), texts.end(), known->texts.begin(), known->texts.end(),
-                                           [](const char *now, const std::string &then) { return then == now; }))
+        known != kept.cend() &&
+        std::equal(texts.begin(), texts.end(), known->texts.begin(), known->texts.end(),
+                   [](const char *now, const std::string &then) { return then == now; }))
         return known->packed;
 
     QString plain = QStringLiteral("3500");
@@ -125,7 +126,9 @@ void ThemeUnpack(const QString &name, const QString &packed)
     if (!store)
         return;
     if (packed.size() > kMaxPackedChars) {
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("ThemeUnpack: a sent theme of %1 characters was not stored.").arg(packed.size()));
+        gApp::gAppLogInfo(
+            lcNotes(),
+            QStringLiteral("ThemeUnpack: a sent theme of %1 characters was not stored.").arg(packed.size()));
         return;
     }
     if (ThemePack(name) == packed)
@@ -170,13 +173,15 @@ void ThemeUnpack(const QString &name, const QString &packed)
 
     if (!existing) {
         const QStringList names = store->themeNamesInOrder();
-        const auto fromPeers = std::count_if(names.cbegin(), names.cend(),
-                                             [](const QString &kept) { return kept.contains(QLatin1Char('.')); });
+        const auto fromPeers = std::count_if(names.cbegin(), names.cend(), [](const QString &kept) {
+            return kept.contains(QLatin1Char('.'));
+        });
         if (fromPeers >= kMaxPeerThemes) {
-            gApp::gAppLogInfo(lcNotes(), QStringLiteral("ThemeUnpack: %1 themes from other computers are kept "
-                                                        "already; \"%2\" was not stored.")
-                                             .arg(fromPeers)
-                                             .arg(name));
+            gApp::gAppLogInfo(lcNotes(),
+                              QStringLiteral("ThemeUnpack: %1 themes from other computers are kept "
+                                             "already; \"%2\" was not stored.")
+                                  .arg(fromPeers)
+                                  .arg(name));
             return;
         }
     }

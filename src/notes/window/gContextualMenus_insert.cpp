@@ -26,7 +26,8 @@ void addItems(QMenu *menu, const char *tag, std::initializer_list<const char *> 
             separator->setData(QLatin1String(tag));
             continue;
         }
-        menu->addAction(gApp::gAppNewMenuItem(gApp::gAppLocalizeGet(QLatin1String(caption)), QLatin1String(tag), menu));
+        menu->addAction(
+            gApp::gAppNewMenuItem(gApp::gAppLocalizeGet(QLatin1String(caption)), QLatin1String(tag), menu));
     }
 }
 
@@ -54,8 +55,9 @@ QMenu *gCMBuildDateTime(QWidget *parent)
 QMenu *gCMBuildMy(QWidget *parent)
 {
     QMenu *menu = submenu("My", parent);
-    addItems(menu, "CMMy",
-             {"Name", "Emailaddress", "Username", "-", "Mac Serialnumber", "Mac Name", "Mac OS", "Mac Logon"});
+    addItems(
+        menu, "CMMy",
+        {"Name", "Emailaddress", "Username", "-", "Mac Serialnumber", "Mac Name", "Mac OS", "Mac Logon"});
     return menu;
 }
 

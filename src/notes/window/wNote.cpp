@@ -56,14 +56,30 @@ wNoteServices &wNoteHooks()
 {
     static wNoteServices services = [] {
         wNoteServices s;
-        s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-        s.beep = [] { QApplication::beep(); };
-        s.now = [] { return QDateTime::currentDateTime(); };
-        s.compositorRunning = [] { return compositorState(); };
-        s.gCMBuildCategories = [](const QString &current) { return gContextualMenus::gCMBuildCategories(current); };
-        s.gCMBuildThemes = [](const QString &current) { return gContextualMenus::gCMBuildThemes(current); };
-        s.gPrintNote = [](const std::shared_ptr<cNote> &note) { gPrint::gPrintNote(note); };
-        s.newEvents = [](wNote *window) -> NoteEventsBase * { return new cCarbonNoteEvents(window); };
+        s.openUrl = [](const QUrl &url) {
+            return QDesktopServices::openUrl(url);
+        };
+        s.beep = [] {
+            QApplication::beep();
+        };
+        s.now = [] {
+            return QDateTime::currentDateTime();
+        };
+        s.compositorRunning = [] {
+            return compositorState();
+        };
+        s.gCMBuildCategories = [](const QString &current) {
+            return gContextualMenus::gCMBuildCategories(current);
+        };
+        s.gCMBuildThemes = [](const QString &current) {
+            return gContextualMenus::gCMBuildThemes(current);
+        };
+        s.gPrintNote = [](const std::shared_ptr<cNote> &note) {
+            gPrint::gPrintNote(note);
+        };
+        s.newEvents = [](wNote *window) -> NoteEventsBase * {
+            return new cCarbonNoteEvents(window);
+        };
         s.buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool entered) {
             gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, entered);
         };
@@ -163,8 +179,9 @@ void wNote::AddMenuHandlers()
     if (app->hasClassHandlers(staticMetaObject))
         return;
     auto bind = [app](const QString &name, bool (wNote::*action)()) {
-        app->bindClassHandler(staticMetaObject, name,
-                              [action](QWidget *window) { return (static_cast<wNote *>(window)->*action)(); });
+        app->bindClassHandler(staticMetaObject, name, [action](QWidget *window) {
+            return (static_cast<wNote *>(window)->*action)();
+        });
     };
     bind(QStringLiteral("EditCopy"), &wNote::_EditCopy_Action);
     bind(QStringLiteral("EditPaste"), &wNote::_EditPaste_Action);
@@ -202,7 +219,8 @@ void wNote::wNoteInit()
                 compositorSeen() = NoteWindowSystem::compositorRunning() ? 1 : 0;
                 const bool running = wNoteHooks().compositorRunning ? wNoteHooks().compositorRunning() : true;
                 for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
-                    if (auto *note = qobject_cast<wNote *>(window.data()); note && note->composited() != running)
+                    if (auto *note = qobject_cast<wNote *>(window.data());
+                        note && note->composited() != running)
                         note->setComposited(running);
                 }
             });

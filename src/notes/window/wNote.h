@@ -93,7 +93,8 @@ struct wNoteServices
     // ---- music player: the save-to-player sheet ----
     std::function<QDialog *(wNote *)> newNote2iPod;
     // ---- the face builder of the sticky type (tests draw a fixture face) ----
-    std::function<void(QImage &face, QImage &mask, const cTheme &, const cNote &, bool mouseEntered)> buildFace;
+    std::function<void(QImage &face, QImage &mask, const cTheme &, const cNote &, bool mouseEntered)>
+        buildFace;
     // ---- outside effects ----
     std::function<bool(const QUrl &)> openUrl; // opens a file or address with the desktop's handler
     std::function<void()> beep;
@@ -168,7 +169,7 @@ public:
     QTimer *tmAlarmShake = nullptr;
     QTimer *tmFlip = nullptr;
     std::array<wNoteFileBlock *, 8> cvFileBlock{}; // made for the files a note shows, null before
-    cAnimationCanvas *AnimationCanvas = nullptr; // made at the first animation, null before
+    cAnimationCanvas *AnimationCanvas = nullptr;   // made at the first animation, null before
     wNoteCanvas *cvNote = nullptr;
 
     QString stickytype() const override { return Theme.stickytype; }
@@ -359,11 +360,11 @@ private:
     QPoint m_placedAt;         // where the program last put the window
     bool m_eventsTookPress = false;
     QRegion m_maskRegion;
-    quint32 m_textKey = 0;         // the note state the image's text was drawn for
-    bool m_textPending = false;    // the picture waits for its text until the first paint
+    quint32 m_textKey = 0;      // the note state the image's text was drawn for
+    bool m_textPending = false; // the picture waits for its text until the first paint
     std::shared_ptr<const gNoteBuild::BodyLayout> m_body; // the body laid out for the height, until drawn
     gNoteBuild::PreparedText m_preparedText; // the text being drawn on a worker for the first paint
-    bool m_textDrawnAhead = false;            // the picture's text came from a worker
+    bool m_textDrawnAhead = false;           // the picture's text came from a worker
     bool m_textRefreshQueued = false;
     bool m_pictureLetGo = false; // painted, and the picture let go until the next paint
     QElapsedTimer m_clickClock;

@@ -72,12 +72,15 @@ wNoteConfirm::wNoteConfirm(wNote *note) : QDialog(note), parentNote(note)
 
 void wNoteConfirm::wireControls()
 {
-    connect(pbDELETE, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbDELETE"), [this] { pbDELETE_Action(); }); });
-    connect(pbCancel, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbCancel"), [this] { pbCancel_Action(); }); });
-    connect(pbARCHIVE, &QPushButton::clicked, this,
-            [this] { gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbARCHIVE"), [this] { pbARCHIVE_Action(); }); });
+    connect(pbDELETE, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbDELETE"), [this] { pbDELETE_Action(); });
+    });
+    connect(pbCancel, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbCancel"), [this] { pbCancel_Action(); });
+    });
+    connect(pbARCHIVE, &QPushButton::clicked, this, [this] {
+        gApp::gAppGuard(QStringLiteral("wNoteConfirm/E/pbARCHIVE"), [this] { pbARCHIVE_Action(); });
+    });
 }
 
 void wNoteConfirm::pbCancel_Action()

@@ -42,7 +42,8 @@ bool iPodConnected()
 void wNote::keyPressEvent(QKeyEvent *event)
 {
     bool taken = false;
-    gApp::gAppGuard(QStringLiteral("wNote/E/KeyDown"), [&] { taken = Event_KeyDown(event->key(), event->modifiers()); });
+    gApp::gAppGuard(QStringLiteral("wNote/E/KeyDown"),
+                    [&] { taken = Event_KeyDown(event->key(), event->modifiers()); });
     if (taken)
         event->accept();
     else
@@ -66,32 +67,19 @@ bool wNote::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
             return false;
         }
         switch (key) {
-        case Qt::Key_Left:
-            zOrovGlobals::zOrovShowPreviousLayer(Layer);
-            return true;
-        case Qt::Key_Right:
-            zOrovGlobals::zOrovShowNextLayer(Layer);
-            return true;
-        case Qt::Key_Up:
-            zOrovGlobals::zOrovShowPrevious(Note->ID);
-            return true;
+        case Qt::Key_Left: zOrovGlobals::zOrovShowPreviousLayer(Layer); return true;
+        case Qt::Key_Right: zOrovGlobals::zOrovShowNextLayer(Layer); return true;
+        case Qt::Key_Up: zOrovGlobals::zOrovShowPrevious(Note->ID); return true;
         case Qt::Key_Down:
-        case Qt::Key_Tab:
-            zOrovGlobals::zOrovShowNext(Note->ID);
-            return true;
-        default:
-            return false;
+        case Qt::Key_Tab: zOrovGlobals::zOrovShowNext(Note->ID); return true;
+        default: return false;
         }
     }
 
     if (command && !option && !shift) {
         switch (key) {
-        case Qt::Key_Up:
-            DoNoteCollapse();
-            return true;
-        case Qt::Key_Down:
-            DoNoteExpand();
-            return true;
+        case Qt::Key_Up: DoNoteCollapse(); return true;
+        case Qt::Key_Down: DoNoteExpand(); return true;
         case Qt::Key_Backspace:
             // Pressed by habit (it deletes a word elsewhere): asked as the menu's Delete... asks.
             if (!Note->Locked)
@@ -105,17 +93,13 @@ bool wNote::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
             DoReset();
             DoRepos();
             return true;
-        case Qt::Key_BracketRight:
-            DoResetAlarm();
-            return true;
+        case Qt::Key_BracketRight: DoResetAlarm(); return true;
         case Qt::Key_Period:
             Note->IsNew = !Note->IsNew;
             DoRedraw();
             zOrovGlobals::zOrovUnreadChanged();
             return true;
-        case Qt::Key_I:
-            DoSend2iPod();
-            return true;
+        case Qt::Key_I: DoSend2iPod(); return true;
         case Qt::Key_J:
             Note->Locked = !Note->Locked;
             DoRedraw();
@@ -125,17 +109,10 @@ bool wNote::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
             if (!Note->Locked)
                 deleteByOrigin(true);
             return true;
-        case Qt::Key_F:
-            forward();
-            return true;
-        case Qt::Key_E:
-            DoShowNoteOptions(0);
-            return true;
-        case Qt::Key_R:
-            reply(false);
-            return true;
-        default:
-            return false;
+        case Qt::Key_F: forward(); return true;
+        case Qt::Key_E: DoShowNoteOptions(0); return true;
+        case Qt::Key_R: reply(false); return true;
+        default: return false;
         }
     }
 
@@ -154,20 +131,11 @@ bool wNote::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (option && !command) {
         const int step = shift ? 10 : 1;
         switch (key) {
-        case Qt::Key_Left:
-            nudge(-step, 0);
-            return true;
-        case Qt::Key_Right:
-            nudge(step, 0);
-            return true;
-        case Qt::Key_Up:
-            nudge(0, -step);
-            return true;
-        case Qt::Key_Down:
-            nudge(0, step);
-            return true;
-        default:
-            return false;
+        case Qt::Key_Left: nudge(-step, 0); return true;
+        case Qt::Key_Right: nudge(step, 0); return true;
+        case Qt::Key_Up: nudge(0, -step); return true;
+        case Qt::Key_Down: nudge(0, step); return true;
+        default: return false;
         }
     }
     return false;
@@ -464,8 +432,9 @@ bool wNote::isOpenableLink(const QString &word)
     const QUrl url(word, QUrl::StrictMode);
     if (!url.isValid())
         return false;
-    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                        QStringLiteral("smb"),  QStringLiteral("afp"),   QStringLiteral("mailto")};
+    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                        QStringLiteral("ftp"),  QStringLiteral("smb"),
+                                        QStringLiteral("afp"),  QStringLiteral("mailto")};
     return schemes.contains(url.scheme().toLower()) && linksIn(word).size() == 1;
 }
 

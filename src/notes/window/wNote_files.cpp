@@ -88,10 +88,10 @@ bool wNote::isApplication(const QString &path)
     if (!info.isFile())
         return false;
     // The desktop's opener would run these rather than show them.
-    static const char *const programs[] = {"application/x-executable",  "application/x-sharedlib",
-                                           "application/x-pie-executable", "application/x-desktop",
-                                           "application/vnd.appimage",  "application/x-iso9660-appimage",
-                                           "application/x-elf"};
+    static const char *const programs[] = {
+        "application/x-executable", "application/x-sharedlib",  "application/x-pie-executable",
+        "application/x-desktop",    "application/vnd.appimage", "application/x-iso9660-appimage",
+        "application/x-elf"};
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
     for (const char *program : programs) {
         if (type.inherits(QString::fromLatin1(program)))
@@ -101,7 +101,8 @@ bool wNote::isApplication(const QString &path)
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.read(2) == "#!")
             return true;
-        if (type.inherits(QStringLiteral("application/x-shellscript")) || type.inherits(QStringLiteral("text/plain")))
+        if (type.inherits(QStringLiteral("application/x-shellscript")) ||
+            type.inherits(QStringLiteral("text/plain")))
             return true;
     }
     return false;
@@ -204,7 +205,8 @@ void wNote::DoOpenFileBlock(int index)
 
 QMenu *wNote::DoBuildMenuFB(QWidget *parent)
 {
-    auto *menu = new QMenu(gApp::gAppLocalizeGet(QStringLiteral("Files"), QStringLiteral("localizable")), parent);
+    auto *menu =
+        new QMenu(gApp::gAppLocalizeGet(QStringLiteral("Files"), QStringLiteral("localizable")), parent);
     for (const QString &field : Note->Files.split(QLatin1Char(','))) {
         const QString path = resolveReference(field);
         if (!path.isEmpty())
@@ -230,13 +232,15 @@ void wNote::cvFileBlock_Paint(wNoteFileBlock *block, QPainter &g)
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         g.drawPixmap(13, 3, QFileIconProvider().icon(QFileInfo(path)).pixmap(32, 32));
     } else {
-        g.drawImage(QRect(13, 3, 32, 32), gGraph::gGraphBundlePNG2Picture(QStringLiteral("notfound128.png"), 0));
+        g.drawImage(QRect(13, 3, 32, 32),
+                    gGraph::gGraphBundlePNG2Picture(QStringLiteral("notfound128.png"), 0));
     }
     const QString name = shortenPath(path.isEmpty() ? QStringLiteral("?") : path, font, w - 56);
     g.setFont(font);
     g.setPen(Theme.bodyfontcolor);
     const int ascent = QFontMetrics(font).ascent();
-    g.drawText(QRect(51, Theme.bodyfontsize + 3 - ascent, std::max(w - 56, 1), 40), Qt::TextWrapAnywhere, name);
+    g.drawText(QRect(51, Theme.bodyfontsize + 3 - ascent, std::max(w - 56, 1), 40), Qt::TextWrapAnywhere,
+               name);
     g.drawImage(QPoint(-2, -2), gGraph::gGraphBundlePNG2Picture(QStringLiteral("dotwhite.png"), 0));
 }
 

@@ -222,8 +222,8 @@ QString wNote::menuTitle(const QString &from, const QString &message)
     static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
     const QStringList lines = message.left(40).split(lineBreaks, Qt::SkipEmptyParts);
     const QString text = lines.join(QStringLiteral(" - "));
-    return gApp::gAppLocalizeGet(QStringLiteral("Note")) + QStringLiteral(", ") + from + QStringLiteral(", ") + text
-           + QStringLiteral("...");
+    return gApp::gAppLocalizeGet(QStringLiteral("Note")) + QStringLiteral(", ") + from +
+           QStringLiteral(", ") + text + QStringLiteral("...");
 }
 
 void wNote::DoMenuTitle()

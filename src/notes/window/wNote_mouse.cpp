@@ -153,8 +153,8 @@ void wNote::Event_MouseUp(int x, int y, Qt::KeyboardModifiers modifiers)
 {
     if ((modifiers & kAnyModifier) == Qt::NoModifier) {
         currentClickTicks = ticksNow();
-        if (currentClickTicks - lastClickTicks <= doubleClickTicks() && std::abs(x - lastClickX) <= 5
-            && std::abs(y - lastClickY) <= 5) {
+        if (currentClickTicks - lastClickTicks <= doubleClickTicks() && std::abs(x - lastClickX) <= 5 &&
+            std::abs(y - lastClickY) <= 5) {
             DoShowNoteOptions(0);
             return;
         }
@@ -162,6 +162,7 @@ void wNote::Event_MouseUp(int x, int y, Qt::KeyboardModifiers modifiers)
         lastClickX = x;
         lastClickY = y;
     }
-    Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(this->x()).arg(this->y()).arg(width()).arg(height());
+    Note->Coordinates =
+        QStringLiteral("%1,%2,%3,%4").arg(this->x()).arg(this->y()).arg(width()).arg(height());
     Note->Save();
 }

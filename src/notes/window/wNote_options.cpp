@@ -79,7 +79,8 @@ static void showSheet(wNote *note, QDialog *sheet)
         sheet->setWindowOpacity(kSheetOpacity);
     sheet->adjustSize();
     // Centred on the note's top edge, kept inside the screen's available area.
-    const QRect frame(note->x() + (note->width() - sheet->width()) / 2, note->y(), sheet->width(), sheet->height());
+    const QRect frame(note->x() + (note->width() - sheet->width()) / 2, note->y(), sheet->width(),
+                      sheet->height());
     sheet->move(Screens::keptInside(frame));
     sheet->open();
 }
@@ -199,9 +200,11 @@ void wNote::DoSend2iPod()
 void wNote::DoAsk2Delete()
 {
     auto *sheet = new wNoteConfirm(this);
-    sheet->stQuestion->setText(gApp::gAppLocalizeGet(QStringLiteral("Delete note"), QStringLiteral("localizable")));
+    sheet->stQuestion->setText(
+        gApp::gAppLocalizeGet(QStringLiteral("Delete note"), QStringLiteral("localizable")));
     sheet->stExplain->setText(gApp::gAppLocalizeGet(
-        QStringLiteral("You are going to delete this note. Only when you choose to archive, it's recoverable."),
+        QStringLiteral(
+            "You are going to delete this note. Only when you choose to archive, it's recoverable."),
         QStringLiteral("localizable")));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     showSheet(this, sheet);

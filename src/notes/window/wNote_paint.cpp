@@ -186,7 +186,8 @@ void wNote::DoLoadTheme()
         const cPreferences &pref = gPreferences::gPref();
         const bool server = gText::gTextSame(Note->Origin, "S") || gText::gTextSame(Note->Origin, "L");
         const bool local = gText::gTextSame(Note->Origin, "R");
-        if ((server && pref.NotifyNewServerSound == notInUse) || (local && pref.NotifyNewBonjourSound == notInUse)) {
+        if ((server && pref.NotifyNewServerSound == notInUse) ||
+            (local && pref.NotifyNewBonjourSound == notInUse)) {
             if (firstSoundOfTurn(Note->Theme))
                 gTheme::ThemePlaySound(Note->Theme);
         }
@@ -253,7 +254,8 @@ QList<QSize> wNote::openingSizes(const QList<cNote *> &records)
         }
         const Extent extent = extentBesideBody(*theme, *note);
         if (!note->Collapsed) {
-            bodies << gNoteBuild::gNoteBuild_BodyMeasure(*theme, *note, extent.width, screenHeight - extent.total);
+            bodies << gNoteBuild::gNoteBuild_BodyMeasure(*theme, *note, extent.width,
+                                                         screenHeight - extent.total);
             bodyOf << extents.size();
         }
         extents << extent;
@@ -281,13 +283,16 @@ void wNote::DoCalcHeight()
     // A layout just made for the height is the one the text is drawn from, also when the first
     // paint comes after many other notes were laid out (a height measured before the window
     // opened took none: the first paint lays the body out).
-    m_body = Note->Collapsed ? nullptr
-                             : gNoteBuild::gNoteBuild_KeptBody(Theme, *Note, extent.width,
-                                                               availableScreen().height() - (extent.total - extent.body));
+    m_body = Note->Collapsed
+                 ? nullptr
+                 : gNoteBuild::gNoteBuild_KeptBody(Theme, *Note, extent.width,
+                                                   availableScreen().height() - (extent.total - extent.body));
     // Left and top stay as written: a "0" there marks a note still waiting to be placed.
     const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
-    Note->Coordinates =
-        QStringLiteral("%1,%2,%3,%4").arg(fields.value(0), fields.value(1)).arg(extent.width).arg(extent.total);
+    Note->Coordinates = QStringLiteral("%1,%2,%3,%4")
+                            .arg(fields.value(0), fields.value(1))
+                            .arg(extent.width)
+                            .arg(extent.total);
 }
 
 // ---- face ----
@@ -328,7 +333,9 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     // stays hidden and showing a note shows no child with it.
 
     const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
-    auto field = [&](int i) { return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0; };
+    auto field = [&](int i) {
+        return i < fields.size() ? gXml::gXmlToInteger(fields.at(i)) : 0;
+    };
     int width = field(2);
     int height = field(3);
     if (Note->Collapsed) {
@@ -358,8 +365,12 @@ void wNote::DoDrawFrontSide(int dx, int dy)
         m_preparedText = gNoteBuild::PreparedText::start([this] {
             if (Note->Locked)
                 Note->IsNew = false; // as cvNote_Paint has it
-            return gNoteBuild::TextInputs{m_composited ? overlaypic : winpic, &Theme, Note.get(), Alarming,
-                                          cvNote->width(), textBodyHeight()};
+            return gNoteBuild::TextInputs{m_composited ? overlaypic : winpic,
+                                          &Theme,
+                                          Note.get(),
+                                          Alarming,
+                                          cvNote->width(),
+                                          textBodyHeight()};
         });
     }
     refresh();
@@ -428,7 +439,8 @@ void wNote::makeOverlay(bool shape)
     const QRgb backdrop = maskedBackdrop(Theme.bodyfontcolor).rgb();
     // Notes that look alike share one face build, and so one finished picture: looked up by the
     // face and mask pictures themselves (a picture drawn on since has another key).
-    const FinishedKey key{winpic.cacheKey(), winpicmask.cacheKey(), m_composited ? 0 : backdrop, m_composited};
+    const FinishedKey key{winpic.cacheKey(), winpicmask.cacheKey(), m_composited ? 0 : backdrop,
+                          m_composited};
     const Finished *done = puzzle ? nullptr : finishedFor(key);
     if (m_composited) {
         // The face with the mask's darkness as its opacity: black opaque, white clear.
@@ -483,7 +495,9 @@ void wNote::makeOverlay(bool shape)
                 }
                 if (clear > 0) {
                     const int a = 255 - clear;
-                    auto mix = [&](int f, int b) { return (f * a + b * clear + 127) / 255; };
+                    auto mix = [&](int f, int b) {
+                        return (f * a + b * clear + 127) / 255;
+                    };
                     face[x] = qRgb(mix(qRed(face[x]), qRed(backdrop)), mix(qGreen(face[x]), qGreen(backdrop)),
                                    mix(qBlue(face[x]), qBlue(backdrop)));
                 }
@@ -592,8 +606,8 @@ quint32 wNote::textKey() const
 {
     if (!Note)
         return 0;
-    return quint32(Alarming) | quint32(Note->IsNew) << 1 | quint32(Note->Locked) << 2 | quint32(Note->Collapsed) << 3
-           | quint32(Note->AlarmActive) << 4 | 1u << 5;
+    return quint32(Alarming) | quint32(Note->IsNew) << 1 | quint32(Note->Locked) << 2 |
+           quint32(Note->Collapsed) << 3 | quint32(Note->AlarmActive) << 4 | 1u << 5;
 }
 
 void wNote::renderText()
@@ -679,8 +693,8 @@ bool wNote::gripShown() const
 {
     if (!Note || Note->Collapsed || Note->Locked || !Theme.stickyresizable || !drawresizer)
         return false;
-    return !gPreferences::gPref().WindowCommandDrag
-           || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    return !gPreferences::gPref().WindowCommandDrag ||
+           QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
 }
 
 void wNote::paintEvent(QPaintEvent *)
@@ -745,13 +759,9 @@ void wNote::paintEvent(QPaintEvent *)
 // A note looks the same with and without the keyboard focus. Qt repaints a widget that takes focus
 // when it gains or loses it; a note would build its picture again for that, at every note a window
 // manager activates as it is shown and at every click from one note to another.
-void wNote::focusInEvent(QFocusEvent *)
-{
-}
+void wNote::focusInEvent(QFocusEvent *) {}
 
-void wNote::focusOutEvent(QFocusEvent *)
-{
-}
+void wNote::focusOutEvent(QFocusEvent *) {}
 
 void wNote::cvNote_Paint(QPainter &g)
 {
@@ -768,14 +778,15 @@ void wNote::cvNote_Paint(QPainter &g)
         const qsizetype lineEnd = part.indexOf(QLatin1Char('\n'));
         if (lineEnd >= 0)
             part = part.left(lineEnd);
-        const int n = part.isEmpty()
-                          ? 0
-                          : gGraph::gGraphMaxCharInWidth(cvNote->width() - 40, part, font.family(), 11);
+        const int n =
+            part.isEmpty() ? 0 : gGraph::gGraphMaxCharInWidth(cvNote->width() - 40, part, font.family(), 11);
         g.drawText(QPoint(20, 11 + 5), Note->Message.left(n));
         if (Note->IsNew)
-            g.drawImage(QPoint(cvNote->width() - 20, 4), gGraph::gGraphBundlePNG2Picture(QStringLiteral("dotblue.png"), 0));
+            g.drawImage(QPoint(cvNote->width() - 20, 4),
+                        gGraph::gGraphBundlePNG2Picture(QStringLiteral("dotblue.png"), 0));
         if (Note->Locked)
-            g.drawImage(QPoint(cvNote->width() - 20, 4), gGraph::gGraphBundlePNG2Picture(QStringLiteral("lock.png"), 0));
+            g.drawImage(QPoint(cvNote->width() - 20, 4),
+                        gGraph::gGraphBundlePNG2Picture(QStringLiteral("lock.png"), 0));
         return;
     }
     gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(), textBodyHeight(), m_body);
