@@ -1,5 +1,6 @@
 #include "common/gText.h"
 
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace gText {

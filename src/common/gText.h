@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QRegularExpression>
 #include <QString>
+
+class QRegularExpression;
 
 // Lengths and cuts of user texts counted in characters as the user sees them: Unicode code points,
 // so a character outside the Basic Multilingual Plane (an emoji) counts once and is never split.

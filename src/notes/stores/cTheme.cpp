@@ -19,26 +19,22 @@ using gXml::gXmlToBoolean;
 using gXml::gXmlToColor;
 using gXml::gXmlToInteger;
 
+// A text field that holds a path: read as a folder item.
+struct Path
+{
+    QString cTheme::*member;
+};
+
 // Every attribute of a theme, in the record's declared order: its name in the themes file, the field
 // it fills, the values a new theme and the default theme start with, its place in a theme packed
 // for another computer, and its place among the attributes a new theme is written with. Loading,
 // packing and the starting values are all made from this one table, so an attribute is never
 // known to one of them and missed by another.
-enum class Kind
-{
-    Text,
-    Boolean,
-    Integer,
-    Colour,
-    Path
-};
-
 struct Field
 {
     const char *name;
-    Kind kind;
-    // The field (of the type its kind says).
-    std::variant<QString cTheme::*, bool cTheme::*, int cTheme::*, QColor cTheme::*> member;
+    // The field, by its type.
+    std::variant<QString cTheme::*, bool cTheme::*, int cTheme::*, QColor cTheme::*, Path> member;
     const char *newValue;     // a new theme's value; null: the screen font (the body font) or none
     const char *defaultValue; // the default theme's where it differs; null: as a new theme
     int packedAt;             // its place among a packed theme's values
@@ -46,67 +42,65 @@ struct Field
 };
 
 const Field kFields[] = {
-    {"stickytype", Kind::Text, &cTheme::stickytype, "Aqua", nullptr, 0, 0},
-    {"stickyresizable", Kind::Boolean, &cTheme::stickyresizable, "True", nullptr, 6, 1},
-    {"stickydefwidth", Kind::Integer, &cTheme::stickydefwidth, "160", nullptr, 11, 2},
-    {"stickycolor", Kind::Colour, &cTheme::stickycolor, "255,0,0", "0,128,255", 1, 3},
-    {"stickycolortop", Kind::Colour, &cTheme::stickycolortop, "255,0,0", "0,128,255", 9, 4},
-    {"stickycolorbottom", Kind::Colour, &cTheme::stickycolorbottom, "255,0,0", "0,96,192", 10, 5},
-    {"stickybrightness", Kind::Integer, &cTheme::stickybrightness, "0", "100", 19, 6},
-    {"stickypuzzleeffect", Kind::Boolean, &cTheme::stickypuzzleeffect, "False", nullptr, 5, 7},
-    {"stickyscalewidth", Kind::Boolean, &cTheme::stickyscalewidth, "False", nullptr, 7, 8},
-    {"stickyscaleheight", Kind::Boolean, &cTheme::stickyscaleheight, "False", nullptr, 8, 9},
-    {"stickypicturepath", Kind::Path, &cTheme::stickypicturepath, "", nullptr, 2, 10},
-    {"stickyshadow", Kind::Boolean, &cTheme::stickyshadow, "True", "False", 3, 11},
-    {"stickytransparancy", Kind::Integer, &cTheme::stickytransparancy, "-40", nullptr, 4, 12},
-    {"stickyplaysound", Kind::Boolean, &cTheme::stickyplaysound, "False", nullptr, 15, 13},
-    {"stickysound", Kind::Text, &cTheme::stickysound, "Built-in", nullptr, 16, 14},
-    {"stickytornedges", Kind::Boolean, &cTheme::stickytornedges, "False", nullptr, 12, 15},
-    {"stickyborder", Kind::Boolean, &cTheme::stickyborder, "True", nullptr, 13, 16},
-    {"stickybordercolor", Kind::Colour, &cTheme::stickybordercolor, "255,0,0", nullptr, 14, 17},
-    {"stickylighteffect", Kind::Boolean, &cTheme::stickylighteffect, "True", nullptr, 17, 18},
-    {"bodyfont", Kind::Text, &cTheme::bodyfont, nullptr, nullptr, 20, 20},
-    {"bodyfontsize", Kind::Integer, &cTheme::bodyfontsize, "9", "11", 21, 21},
-    {"bodyfontbold", Kind::Boolean, &cTheme::bodyfontbold, "False", nullptr, 22, 22},
-    {"bodyfontitalic", Kind::Boolean, &cTheme::bodyfontitalic, "False", nullptr, 23, 23},
-    {"bodyfontcolor", Kind::Colour, &cTheme::bodyfontcolor, "255,255,255", nullptr, 24, 24},
-    {"headershow", Kind::Boolean, &cTheme::headershow, "True", nullptr, 25, 25},
-    {"headerrecipientshow", Kind::Boolean, &cTheme::headerrecipientshow, "True", nullptr, 27, 27},
-    {"headerrecipientcolor", Kind::Colour, &cTheme::headerrecipientcolor, "0,0,0", nullptr, 28, 28},
-    {"headerdatecreatedshow", Kind::Boolean, &cTheme::headerdatecreatedshow, "True", nullptr, 29, 29},
-    {"headerdatecreatedcolor", Kind::Colour, &cTheme::headerdatecreatedcolor, "195,195,195", nullptr, 30, 30},
-    {"headerdatemodifiedshow", Kind::Boolean, &cTheme::headerdatemodifiedshow, "True", nullptr, 31, 31},
-    {"headerdatemodifiedcolor", Kind::Colour, &cTheme::headerdatemodifiedcolor, "195,195,195", nullptr, 32,
-     32},
-    {"headericonshow", Kind::Boolean, &cTheme::headericonshow, "True", nullptr, 26, 26},
-    {"headeralarmshow", Kind::Boolean, &cTheme::headeralarmshow, nullptr, nullptr, 33, -1},
-    {"headerseparatorshow", Kind::Boolean, &cTheme::headerseparatorshow, nullptr, nullptr, 34, -1},
-    {"headerseparatortype", Kind::Text, &cTheme::headerseparatortype, nullptr, nullptr, 35, -1},
-    {"stickylighteffecttype", Kind::Integer, &cTheme::stickylighteffecttype, "0", "1", 18, 19},
+    {"stickytype", &cTheme::stickytype, "Aqua", nullptr, 0, 0},
+    {"stickyresizable", &cTheme::stickyresizable, "True", nullptr, 6, 1},
+    {"stickydefwidth", &cTheme::stickydefwidth, "160", nullptr, 11, 2},
+    {"stickycolor", &cTheme::stickycolor, "255,0,0", "0,128,255", 1, 3},
+    {"stickycolortop", &cTheme::stickycolortop, "255,0,0", "0,128,255", 9, 4},
+    {"stickycolorbottom", &cTheme::stickycolorbottom, "255,0,0", "0,96,192", 10, 5},
+    {"stickybrightness", &cTheme::stickybrightness, "0", "100", 19, 6},
+    {"stickypuzzleeffect", &cTheme::stickypuzzleeffect, "False", nullptr, 5, 7},
+    {"stickyscalewidth", &cTheme::stickyscalewidth, "False", nullptr, 7, 8},
+    {"stickyscaleheight", &cTheme::stickyscaleheight, "False", nullptr, 8, 9},
+    {"stickypicturepath", Path{&cTheme::stickypicturepath}, "", nullptr, 2, 10},
+    {"stickyshadow", &cTheme::stickyshadow, "True", "False", 3, 11},
+    {"stickytransparancy", &cTheme::stickytransparancy, "-40", nullptr, 4, 12},
+    {"stickyplaysound", &cTheme::stickyplaysound, "False", nullptr, 15, 13},
+    {"stickysound", &cTheme::stickysound, "Built-in", nullptr, 16, 14},
+    {"stickytornedges", &cTheme::stickytornedges, "False", nullptr, 12, 15},
+    {"stickyborder", &cTheme::stickyborder, "True", nullptr, 13, 16},
+    {"stickybordercolor", &cTheme::stickybordercolor, "255,0,0", nullptr, 14, 17},
+    {"stickylighteffect", &cTheme::stickylighteffect, "True", nullptr, 17, 18},
+    {"bodyfont", &cTheme::bodyfont, nullptr, nullptr, 20, 20},
+    {"bodyfontsize", &cTheme::bodyfontsize, "9", "11", 21, 21},
+    {"bodyfontbold", &cTheme::bodyfontbold, "False", nullptr, 22, 22},
+    {"bodyfontitalic", &cTheme::bodyfontitalic, "False", nullptr, 23, 23},
+    {"bodyfontcolor", &cTheme::bodyfontcolor, "255,255,255", nullptr, 24, 24},
+    {"headershow", &cTheme::headershow, "True", nullptr, 25, 25},
+    {"headerrecipientshow", &cTheme::headerrecipientshow, "True", nullptr, 27, 27},
+    {"headerrecipientcolor", &cTheme::headerrecipientcolor, "0,0,0", nullptr, 28, 28},
+    {"headerdatecreatedshow", &cTheme::headerdatecreatedshow, "True", nullptr, 29, 29},
+    {"headerdatecreatedcolor", &cTheme::headerdatecreatedcolor, "195,195,195", nullptr, 30, 30},
+    {"headerdatemodifiedshow", &cTheme::headerdatemodifiedshow, "True", nullptr, 31, 31},
+    {"headerdatemodifiedcolor", &cTheme::headerdatemodifiedcolor, "195,195,195", nullptr, 32, 32},
+    {"headericonshow", &cTheme::headericonshow, "True", nullptr, 26, 26},
+    {"headeralarmshow", &cTheme::headeralarmshow, nullptr, nullptr, 33, -1},
+    {"headerseparatorshow", &cTheme::headerseparatorshow, nullptr, nullptr, 34, -1},
+    {"headerseparatortype", &cTheme::headerseparatortype, nullptr, nullptr, 35, -1},
+    {"stickylighteffecttype", &cTheme::stickylighteffecttype, "0", "1", 18, 19},
 };
 constexpr int kPacked = 36;
 constexpr int kWritten = 33;
-
-template <typename T> T cTheme::*memberOf(const Field &field)
-{
-    return std::get<T cTheme::*>(field.member);
-}
 
 // One field from its text. Sizes are brought into range once, here, so no drawing or layout
 // overflows on them.
 void applyField(cTheme &theme, const Field &field, const QString &text)
 {
-    switch (field.kind) {
-    case Kind::Text: theme.*memberOf<QString>(field) = text; break;
-    case Kind::Boolean: theme.*memberOf<bool>(field) = gXmlToBoolean(text); break;
-    case Kind::Integer: theme.*memberOf<int>(field) = gXmlToInteger(text); break;
-    case Kind::Colour: theme.*memberOf<QColor>(field) = gXmlToColor(text); break;
-    case Kind::Path: theme.*memberOf<QString>(field) = gXml::gXmlToFolderItem(text); break;
+    if (const auto *member = std::get_if<QString cTheme::*>(&field.member)) {
+        theme.**member = text;
+    } else if (const auto *flag = std::get_if<bool cTheme::*>(&field.member)) {
+        theme.**flag = gXmlToBoolean(text);
+    } else if (const auto *number = std::get_if<int cTheme::*>(&field.member)) {
+        theme.**number = gXmlToInteger(text);
+        if (*number == &cTheme::bodyfontsize)
+            theme.bodyfontsize = cTheme::clampFontSize(theme.bodyfontsize);
+        else if (*number == &cTheme::stickydefwidth)
+            theme.stickydefwidth = std::min(theme.stickydefwidth, cTheme::kMaxDefWidth);
+    } else if (const auto *colour = std::get_if<QColor cTheme::*>(&field.member)) {
+        theme.**colour = gXmlToColor(text);
+    } else if (const auto *path = std::get_if<Path>(&field.member)) {
+        theme.*path->member = gXml::gXmlToFolderItem(text);
     }
-    if (field.kind == Kind::Integer && memberOf<int>(field) == &cTheme::bodyfontsize)
-        theme.bodyfontsize = cTheme::clampFontSize(theme.bodyfontsize);
-    else if (field.kind == Kind::Integer && memberOf<int>(field) == &cTheme::stickydefwidth)
-        theme.stickydefwidth = std::min(theme.stickydefwidth, cTheme::kMaxDefWidth);
 }
 
 } // namespace
