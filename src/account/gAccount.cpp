@@ -10,29 +10,29 @@ namespace gAccount {
 
 void gAccountConnectPoints()
 {
-    ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.showServerConfig = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.showServerConfig = [] {
         wServerConfig::wServerConfigAccessor();
     };
-    p.showServerConfigPage = [](const QString &page) {
+    points.showServerConfigPage = [](const QString &page) {
         if (wServerConfig *window = wServerConfig::wServerConfigAccessor())
             window->doToolbarAction(page);
     };
-    p.serverConfigNotesFileChanged = [] {
+    points.serverConfigNotesFileChanged = [] {
         if (wServerConfig *window = wServerConfig::openWindow())
             window->doNotesFileChanged();
     };
-    p.serverConfigSignupFollowUp = [] {
+    points.serverConfigSignupFollowUp = [] {
         if (wServerConfig *window = wServerConfig::openWindow())
             window->doShowCheckSettings();
     };
-    p.showServerAccount = [](QWidget *opener) {
+    points.showServerAccount = [](QWidget *opener) {
         wServerAccount::showOn(opener);
     };
-    p.closeServerAccount = [] {
+    points.closeServerAccount = [] {
         wServerAccount::closeForm();
     };
-    p.showApplyValid = [](QWidget *parent) {
+    points.showApplyValid = [](QWidget *parent) {
         wApplyValid::showOn(parent, nullptr);
     };
     // "Signup...": the settings window on its account page, then the form over it.

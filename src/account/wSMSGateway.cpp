@@ -61,9 +61,10 @@ int digitCount(QStringView text)
 
 } // namespace
 
-void wSMSGateway::wSMSGatewayInit()
+void wSMSGateway::wSMSGatewayConnectPoints()
 {
-    ConnectionPoints::points().showSMSGateway = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.showSMSGateway = [] {
         showWindow();
     };
 }

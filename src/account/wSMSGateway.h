@@ -30,7 +30,7 @@ public:
     // Shows the window (the accessor, then to the front).
     static void showWindow();
     // Fills the program's connection point of the SMS settings window.
-    static void wSMSGatewayInit();
+    static void wSMSGatewayConnectPoints();
 
     // ---- controls (names as designed) ----
     QStackedWidget *pp = nullptr;

@@ -194,9 +194,7 @@ std::vector<App::StartUpStep> App::startUpSteps()
                      }});
     steps.push_back({QStringLiteral("gPrintInit"), [] {
                          gPrint::gPrintInit();
-                         ConnectionPoints::points().pageSetup = [] {
-                             gPrint::gPrintPageSetup();
-                         };
+                         gPrint::gPrintConnectPoints();
                      }});
     steps.push_back({QStringLiteral("gWinInit"), [] {
                          gWindow::gWinInit();
@@ -221,9 +219,7 @@ std::vector<App::StartUpStep> App::startUpSteps()
                      }});
     steps.push_back({QStringLiteral("CategoriesLoad"), [this] {
                          CategoriesGlobals::CategoriesInit();
-                         ConnectionPoints::points().CategoriesName = [] {
-                             return CategoriesGlobals::CategoriesName();
-                         };
+                         CategoriesGlobals::CategoriesConnectPoints();
                          CategoriesGlobals::CategoriesSetMenuRebuild([this] { doBuildCategoriesMenu(); });
                          gStoreAlert(CategoriesGlobals::CategoriesLoad());
                      }});
@@ -246,8 +242,8 @@ std::vector<App::StartUpStep> App::startUpSteps()
     steps.push_back({QStringLiteral("wNoteOptionsInit"), [] {
                          wNoteOptions::wNoteOptionsInit();
                      }});
-    steps.push_back({QStringLiteral("wSMSGatewayInit"), [] {
-                         wSMSGateway::wSMSGatewayInit();
+    steps.push_back({QStringLiteral("wSMSGatewayConnectPoints"), [] {
+                         wSMSGateway::wSMSGatewayConnectPoints();
                      }});
     steps.push_back({QStringLiteral("lock notes file"), [this] {
                          if (lockNotesFile(gPreferences::gPref().LocalPath))
@@ -267,9 +263,7 @@ std::vector<App::StartUpStep> App::startUpSteps()
                      }});
     steps.push_back({QStringLiteral("gArchiveOpen"), [] {
                          gStoreAlert(gArchive::gArchiveOpen());
-                         ConnectionPoints::points().showArchive = [] {
-                             wNoteArchive::showWindow();
-                         };
+                         wNoteArchive::wNoteArchiveConnectPoints();
                      }});
     steps.push_back({QStringLiteral("wOptionsInit"), [] {
                          wOptions::wOptionsInit();
@@ -313,14 +307,14 @@ std::vector<App::StartUpStep> App::startUpSteps()
                          gBonjour::gBonjourRegister(gBonjour::Cause::Automatic);
                      }});
     steps.push_back({QStringLiteral("QLSInfoLoaderInit"), [] {
-                         gServer::iServerInstallPoints();
+                         gServer::iServerConnectPoints();
                          gBackgroundJob::QLSInfoLoaderInit();
                      }});
     steps.push_back({QStringLiteral("iServerInit"), [] {
                          gServer::iServerInit();
                      }});
     steps.push_back({QStringLiteral("gQLSServerInit"), [] {
-                         gQLSSServer::gQLSServerInstallPoints();
+                         gQLSSServer::gQLSServerConnectPoints();
                          gQLSSServer::gQLSServerInit();
                      }});
     steps.push_back({QStringLiteral("gQLSSInit"), [] {

@@ -1,5 +1,6 @@
 #include "archive/wNoteArchive.h"
 
+#include "shell/ConnectionPoints.h"
 #include "shell/Shell.h"
 #include "shell/MenuEN.h"
 #include "shell/gApp.h"
@@ -88,6 +89,14 @@ void wNoteArchive::showWindow()
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void wNoteArchive::wNoteArchiveConnectPoints()
+{
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.showArchive = [] {
+        showWindow();
+    };
 }
 
 bool wNoteArchive::isOpen()

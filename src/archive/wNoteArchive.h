@@ -41,6 +41,8 @@ public:
     static bool isOpen();
     // The menu command and the status menu: the window, brought to the front.
     static void showWindow();
+    // Offers the window to the menus and the status menu.
+    static void wNoteArchiveConnectPoints();
     ~wNoteArchive() override;
 
     // ---- controls, in the order they are built ----

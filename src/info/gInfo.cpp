@@ -60,19 +60,19 @@ bool downloadLinkAcceptable(const QString &link)
 
 void gInfoConnectPoints()
 {
-    ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.showAbout = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.showAbout = [] {
         wAboutWindow *about = wAboutWindow::wAboutWindowAccessor();
         about->show();
         about->raise();
         about->activateWindow();
     };
-    p.showNewVersion = [] {
+    points.showNewVersion = [] {
         wNewVersion *notice = wNewVersion::wNewVersionAccessor();
         notice->show();
         notice->raise();
     };
-    p.showLicAgreement = [] {
+    points.showLicAgreement = [] {
         wLicAgreement *viewer = wLicAgreement::wLicAgreementAccessor();
         viewer->show();
         viewer->raise();

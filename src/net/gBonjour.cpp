@@ -390,23 +390,23 @@ void gBonjourListen()
 
 void gBonjourConnectPoints()
 {
-    ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.gBonjourInit = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.gBonjourInit = [] {
         gBonjourInit();
     };
-    p.gBonjourRegister = [] {
+    points.gBonjourRegister = [] {
         gBonjourRegister(Cause::Automatic);
     };
-    p.gBonjourRegisterRetry = [] {
+    points.gBonjourRegisterRetry = [] {
         gBonjourRegister(Cause::Automatic);
     };
-    p.gBonjourUnregister = [] {
+    points.gBonjourUnregister = [] {
         gBonjourUnregister();
     };
-    p.gBonjourBrowse = [] {
+    points.gBonjourBrowse = [] {
         gBonjourBrowse();
     };
-    p.gBonjourRegistered = [] {
+    points.gBonjourRegistered = [] {
         return BonjourRegistered();
     };
 }

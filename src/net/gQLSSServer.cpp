@@ -141,34 +141,34 @@ cServerEngine *gQLSServerEngine()
     return state().engine;
 }
 
-void gQLSServerInstallPoints()
+void gQLSServerConnectPoints()
 {
-    ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.gQLSServerInit = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.gQLSServerInit = [] {
         gQLSServerInit();
     };
-    p.gQLSServerQuit = [] {
+    points.gQLSServerQuit = [] {
         gQLSServerQuit();
     };
-    p.gQLSServerCheck = [] {
+    points.gQLSServerCheck = [] {
         gQLSServerCheck(false);
     };
-    p.gQLSServerUserCheck = [] {
+    points.gQLSServerUserCheck = [] {
         gQLSServerCheck(true);
     };
-    p.gQLSServerCommunicatorRunning = [] {
+    points.gQLSServerCommunicatorRunning = [] {
         return gQLSServerCommunicatorRunning();
     };
-    p.gQLSServerStopRun = [](std::function<void()> ended) {
+    points.gQLSServerStopRun = [](std::function<void()> ended) {
         gQLSServerEngine()->stopRun(std::move(ended));
     };
-    p.gQLSSInit = [] {
+    points.gQLSSInit = [] {
         gQLSS::gQLSSInit();
     };
-    p.gQLSSBrowse = [] {
+    points.gQLSSBrowse = [] {
         gQLSS::gQLSSBrowse();
     };
-    p.gQLSSGetAddress = [] {
+    points.gQLSSGetAddress = [] {
         return gQLSS::gQLSSGetAddress();
     };
 }

@@ -13,7 +13,7 @@ namespace gQLSSServer {
 
 cServerEngine *gQLSServerEngine();
 // Fills the program's connection points of the sub-server client and its discovery.
-void gQLSServerInstallPoints();
+void gQLSServerConnectPoints();
 
 // ---- start, stop and prompts ----
 void gQLSServerInit();

@@ -198,31 +198,31 @@ cServerEngine *iServerEngine()
     return state().engine;
 }
 
-void iServerInstallPoints()
+void iServerConnectPoints()
 {
-    ConnectionPoints::Points &p = ConnectionPoints::points();
-    p.makeInfoLoader = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.makeInfoLoader = [] {
         return std::make_unique<cQLSInfoLoader>();
     };
-    p.iServerInit = [] {
+    points.iServerInit = [] {
         iServerInit();
     };
-    p.iServerQuit = [] {
+    points.iServerQuit = [] {
         iServerQuit();
     };
-    p.iServerCheck = [] {
+    points.iServerCheck = [] {
         iServerCheck(false);
     };
-    p.iServerUserCheck = [] {
+    points.iServerUserCheck = [] {
         iServerCheck(true);
     };
-    p.iServerSynchronize = [] {
+    points.iServerSynchronize = [] {
         iServerSynchronize();
     };
-    p.iServerCommunicatorRunning = [] {
+    points.iServerCommunicatorRunning = [] {
         return iServerCommunicatorRunning();
     };
-    p.iServerStopRun = [](std::function<void()> ended) {
+    points.iServerStopRun = [](std::function<void()> ended) {
         iServerStopRun(std::move(ended));
     };
 }

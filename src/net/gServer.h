@@ -15,7 +15,7 @@ namespace gServer {
 // The engine of this client (its signals: commandFinished, runFinished).
 cServerEngine *iServerEngine();
 // Fills the program's connection points of the online server client and the information loader.
-void iServerInstallPoints();
+void iServerConnectPoints();
 
 // ---- start, stop and prompts ----
 void iServerInit();

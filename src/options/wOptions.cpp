@@ -111,11 +111,17 @@ void wOptions::showWindow()
     window->activateWindow();
 }
 
-void wOptions::wOptionsInit()
+void wOptions::wOptionsConnectPoints()
 {
-    ConnectionPoints::points().showOptions = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.showOptions = [] {
         wOptions::showWindow();
     };
+}
+
+void wOptions::wOptionsInit()
+{
+    wOptionsConnectPoints();
     CategoriesGlobals::CategoriesSetOptionsRefresh([] {
         if (!isOpen())
             return;

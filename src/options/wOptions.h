@@ -49,7 +49,9 @@ public:
     static bool isOpen();
     // The menu and tray command: the window, brought to the front.
     static void showWindow();
-    // Start-up: fills the "options" connection point and the categories store's hook.
+    // Fills the "options" connection point.
+    static void wOptionsConnectPoints();
+    // Start-up: fills the connection point and the categories store's hook.
     static void wOptionsInit();
 
     // The theme editor opens through this while it is set: it shows the editor as a sheet of the

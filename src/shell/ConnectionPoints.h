@@ -13,6 +13,11 @@ class QWidget;
 // its menu item, tray item and launcher action stay disabled, its D-Bus call answers "not
 // available", and its scheduler or sleep step is skipped. Nothing claims to work while its point
 // is empty.
+//
+// A part fills its points in one function of its own, named for the part's prefix with
+// "ConnectPoints" (`gInfoConnectPoints`, `wOptions::wOptionsConnectPoints`), that takes
+// `Points &points = points()` and assigns to it, nothing else; start-up calls it in the part's step,
+// or the part's own Init calls it first.
 namespace ConnectionPoints {
 
 // What the background scheduler and the online server client use of the server information

@@ -51,7 +51,9 @@ QStringList iPhoneSftpArguments(const QString &user, const QString &address);
 // The file that remembers the phone's host key (made 0600 when missing).
 QString iPhoneKnownHostsFile();
 
-// Start-up: offers the phone sync window to the menu.
+// Offers the phone sync window to the menu.
+void iPhoneConnectPoints();
+// Start-up: the connection point, and a word in the log when this system cannot copy to a phone.
 void iPhoneInit();
 
 } // namespace giPhone

@@ -206,9 +206,9 @@ QString iPodNoteText(const QByteArray &bytes)
     return gText::gTextLineFeeds(QString::fromUtf8(bytes));
 }
 
-void iPodInit()
+void iPodConnectPoints()
 {
-    auto &points = ConnectionPoints::points();
+    ConnectionPoints::Points &points = ConnectionPoints::points();
     points.iPodVolumes = [] {
         return iPodVolumes();
     };
@@ -218,6 +218,11 @@ void iPodInit()
     points.showiPodSync = [] {
         wiPodSync::showWindow();
     };
+}
+
+void iPodInit()
+{
+    iPodConnectPoints();
     state().volumes = iPodCountVolumes();
 }
 

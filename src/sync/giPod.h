@@ -46,8 +46,10 @@ void iPodSetVolumeRootsForTest(const QStringList &roots);
 // Tests: volumes that count as read-only.
 void iPodSetReadOnlyRootsForTest(const QStringList &roots);
 
-// Start-up: offers the player count, the volume watch and the window to the menus, the status item
-// and the archive window.
+// Offers the player count, the volume watch and the window to the menus, the status item and the
+// archive window.
+void iPodConnectPoints();
+// Start-up: the connection points and the first count of players.
 void iPodInit();
 
 } // namespace giPod

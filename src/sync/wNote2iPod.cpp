@@ -72,7 +72,13 @@ wNote2iPod::wNote2iPod(QWidget *parent) : QDialog(parent)
 void wNote2iPod::wNote2iPodInit()
 {
     giPod::iPodInit();
-    ConnectionPoints::points().showNote2iPod = [](QWidget *opener, const QString &text) {
+    wNote2iPodConnectPoints();
+}
+
+void wNote2iPod::wNote2iPodConnectPoints()
+{
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.showNote2iPod = [](QWidget *opener, const QString &text) {
         auto *sheet = new wNote2iPod(opener);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->notetext = text;

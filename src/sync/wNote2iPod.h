@@ -24,6 +24,8 @@ public:
 
     // Offers the sheet to the windows that open it (start-up; the note window's hook is filled on top).
     static void wNote2iPodInit();
+    // Offers the sheet to the archive window.
+    static void wNote2iPodConnectPoints();
 
     QPointer<QObject> parentNote; // the note window that opened the sheet, or none
     QString notetext;

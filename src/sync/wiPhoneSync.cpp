@@ -110,11 +110,17 @@ bool passwordText(const QString &text)
 
 // ---- module giPhone: the one session and the one ping ----
 
-void giPhone::iPhoneInit()
+void giPhone::iPhoneConnectPoints()
 {
-    ConnectionPoints::points().showiPhoneSync = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.showiPhoneSync = [] {
         wiPhoneSync::showWindow();
     };
+}
+
+void giPhone::iPhoneInit()
+{
+    iPhoneConnectPoints();
     if (!PtyProcess::available())
         gApp::gAppLogInfo(
             lcSync(),

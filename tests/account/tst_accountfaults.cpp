@@ -34,7 +34,7 @@ void tst_AccountFaults::initTestCase()
     gApp::gAppInitResources();
     gApp::gAppLocalize();
     gAccount::gAccountConnectPoints();
-    gServer::iServerInstallPoints();
+    gServer::iServerConnectPoints();
 }
 
 void tst_AccountFaults::init()

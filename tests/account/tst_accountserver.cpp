@@ -96,7 +96,7 @@ void tst_AccountServer::initTestCase()
     gApp::gAppInitResources();
     gApp::gAppLocalize();
     gAccount::gAccountConnectPoints();
-    gServer::iServerInstallPoints();
+    gServer::iServerConnectPoints();
 }
 
 void tst_AccountServer::init()

@@ -89,7 +89,7 @@ void tst_SMSGateway::initTestCase()
     gApp::gAppLocalize();
     gPreferences::gPrefCheckFolder();
     zOrovGlobals::zOrovGSMSetCountryTable(QString::fromLatin1(kCountries));
-    wSMSGateway::wSMSGatewayInit();
+    wSMSGateway::wSMSGatewayConnectPoints();
 }
 
 void tst_SMSGateway::init()

@@ -749,7 +749,7 @@ void tst_Info::endToEnd()
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
     qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
-    gServer::iServerInstallPoints();
+    gServer::iServerConnectPoints();
     gInfo::gInfoConnectPoints();
     gPreferences::gPref().CheckUpdates = true;
     gApp::gAppSetNewVersionShowing(false);

@@ -101,6 +101,8 @@ inline constexpr char kLeftToTheProcess[] = "quilletLeftToTheProcess";
 
 // ---- start-up and windows ----
 void zOrovBackup();
+// Offers the find window to the menus.
+void zOrovConnectPoints();
 void zOrovInit();
 // Opens a window for every note of the store, then runs `then` (not when a quit during the
 // start-up stopped it). inParts: a few dozen windows at a time with the event loop running between

@@ -507,11 +507,17 @@ void zOrovBackup()
         copyNumbered(archive, pref.BackupFolder, pref.BackupNoteFileCounter);
 }
 
-void zOrovInit()
+void zOrovConnectPoints()
 {
-    ConnectionPoints::points().showSearch = [] {
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.showSearch = [] {
         wSearch::open();
     };
+}
+
+void zOrovInit()
+{
+    zOrovConnectPoints();
     zOrovMagneticInit();
     gOverlayWindow::gDragOverlayInit();
 

@@ -1,6 +1,7 @@
 // Printing a note, and the page setup.
 #include "notes/printing/gPrint.h"
 
+#include "shell/ConnectionPoints.h"
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gGraph.h"
@@ -72,6 +73,14 @@ Dialogs &gPrintDialogs()
 void gPrintSetDialogs(Dialogs dialogs)
 {
     state().dialogs = std::move(dialogs);
+}
+
+void gPrintConnectPoints()
+{
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.pageSetup = [] {
+        gPrintPageSetup();
+    };
 }
 
 void gPrintInit()

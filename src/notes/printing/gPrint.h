@@ -13,6 +13,8 @@ class cPrint;
 // is kept, Base64-encoded, in the preference PrinterSetupString.
 namespace gPrint {
 
+// Offers the page set-up to the menus.
+void gPrintConnectPoints();
 void gPrintInit();
 void gPrintPageSetup();
 void gPrintNote(const std::shared_ptr<cNote> &note);

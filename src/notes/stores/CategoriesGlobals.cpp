@@ -4,6 +4,7 @@
 #include "common/gText.h"
 
 #include "common/BundleResources.h"
+#include "shell/ConnectionPoints.h"
 #include "shell/gApp.h"
 #include "common/StoreResult.h"
 #include "common/FileIO.h"
@@ -114,6 +115,14 @@ void rebuildMenu()
 const QStringList &CategoriesName()
 {
     return state().names;
+}
+
+void CategoriesConnectPoints()
+{
+    ConnectionPoints::Points &points = ConnectionPoints::points();
+    points.CategoriesName = [] {
+        return CategoriesName();
+    };
 }
 
 const QStringList &CategoriesLayer()

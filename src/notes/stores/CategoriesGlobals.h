@@ -26,6 +26,8 @@ void CategoriesReplaceAll(const QStringList &names, const QStringList &layers, c
 // Flips the sync flag of one row (the phone sync window); an index outside the store does nothing.
 void CategoriesSetSync(int row, bool on);
 
+// Offers the category names to the windows that cannot include this store.
+void CategoriesConnectPoints();
 void CategoriesInit();
 // Load and save say what they came to and show nothing; the caller tells the user (gStoreAlert).
 // A file that could not be read is copied to "QuilletCategories.unreadable" before a save
