@@ -5,13 +5,6 @@
 
 namespace NoteWindowSystem {
 
-void choosePlatform()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
 bool compositorRunning()
 {
     return true;

@@ -291,13 +291,6 @@ public:
 
 namespace NoteWindowSystem {
 
-void choosePlatform()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
 bool compositorRunning()
 {
     xcb_connection_t *c = connection();

@@ -250,6 +250,8 @@ public:
     void tbfontbigger_MouseDown();
     void bbCancel_Action();
     void efNote_GotFocus();
+    // The selection the note field had when it lost the focus, clamped to its present text.
+    void restoreNoteSelection();
     void efNote_LostFocus();
     bool efNote_KeyDown(const QKeyEvent *event);
     void tmRefresh_Action();

@@ -426,12 +426,7 @@ void wSendNote::ppOptions_Change()
     if (ppOptions->currentIndex() != 0)
         return;
     efNote->setFocus();
-    QTextCursor cursor = efNote->textCursor();
-    const int length = efNote->document()->characterCount() - 1;
-    cursor.setPosition(std::clamp(NoteEditPosition, 0, length));
-    cursor.setPosition(std::clamp(NoteEditPosition + NoteEditPositionLenght, 0, length),
-                       QTextCursor::KeepAnchor);
-    efNote->setTextCursor(cursor);
+    restoreNoteSelection();
 }
 
 void wSendNote::cbCopySelf_Action()

@@ -63,7 +63,7 @@ void wSendNote::doRefreshBug()
     tbfontsmaller->update();
 }
 
-void wSendNote::efNote_GotFocus()
+void wSendNote::restoreNoteSelection()
 {
     QTextCursor cursor = efNote->textCursor();
     const int length = efNote->document()->characterCount() - 1;
@@ -71,6 +71,11 @@ void wSendNote::efNote_GotFocus()
     cursor.setPosition(std::clamp(NoteEditPosition + NoteEditPositionLenght, 0, length),
                        QTextCursor::KeepAnchor);
     efNote->setTextCursor(cursor);
+}
+
+void wSendNote::efNote_GotFocus()
+{
+    restoreNoteSelection();
     tmCursorInNote->stop();
 }
 

@@ -56,6 +56,21 @@ inline int ceilInt(double v)
     return t + (double(t) < v ? 1 : 0);
 }
 
+// Each column's half height of the unit oval 80 pixels wider than the note on either side,
+// worked out once; 0 where no oval reaches.
+std::vector<double> ovalColumnRoots(int w)
+{
+    const double cx = w / 2.0;
+    const double rx = (w + 160) / 2.0;
+    std::vector<double> root(size_t(std::max(0, w)));
+    for (int x = 0; x < w; ++x) {
+        const double u = (x + 0.5 - cx) / rx;
+        const double room = 1.0 - u * u;
+        root[size_t(x)] = room > 0 ? std::sqrt(room) : 0.0;
+    }
+    return root;
+}
+
 } // namespace
 
 QImage gNoteBuild_CreateReflection(int type, int width, int height, int corner)
@@ -129,15 +144,7 @@ QImage gNoteBuild_CreateReflectionTopBig(int w, int h, int c)
     // Ovals (-80, -n, W + 160, 2n), n from A down to 0: the smallest oval holding a pixel decides.
     QImage light = whiteLight(w, h);
     const int a = h / 3;
-    const double cx = w / 2.0;
-    const double rx = (w + 160) / 2.0;
-    // Each column's half height of the unit oval, worked out once; 0 where no oval reaches.
-    std::vector<double> root(size_t(std::max(0, w)));
-    for (int x = 0; x < w; ++x) {
-        const double u = (x + 0.5 - cx) / rx;
-        const double room = 1.0 - u * u;
-        root[size_t(x)] = room > 0 ? std::sqrt(room) : 0.0;
-    }
+    const std::vector<double> root = ovalColumnRoots(w);
     const std::vector<QRgb> level = sheens(204, 136, a);
     for (int y = 0; y <= std::min(a, h - 1); ++y) {
         auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
@@ -196,14 +203,7 @@ QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
 {
     // Ovals 30 deep hanging from the top edge and rising from the bottom edge.
     QImage light = whiteLight(w, h);
-    const double cx = w / 2.0;
-    const double rx = (w + 160) / 2.0;
-    std::vector<double> root(size_t(std::max(0, w)));
-    for (int x = 0; x < w; ++x) {
-        const double u = (x + 0.5 - cx) / rx;
-        const double room = 1.0 - u * u;
-        root[size_t(x)] = room > 0 ? std::sqrt(room) : 0.0;
-    }
+    const std::vector<double> root = ovalColumnRoots(w);
     const std::vector<QRgb> level = sheens(221, 170, 30);
     for (int y = 0; y < h; ++y) {
         const double fromTop = y + 0.5;

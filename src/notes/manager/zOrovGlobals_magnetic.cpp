@@ -116,6 +116,51 @@ void zOrovMagneticFieldDraw(const QString &id)
     m.zOrovMagneticFieldsOK = true;
 }
 
+namespace {
+
+// One pass of the snap along one axis (x for the horizontal pass, y for the vertical): `at(a, c)`
+// reads the field at `a` on this axis and `c` across it; the window spans start .. start+size on
+// this axis, the field 0 .. limit, and each line is tested across crossFrom .. crossTo (the field
+// 0 .. crossLimit). Four scans, the first that finds an outline decides: from the near side
+// outwards and inwards, then from the far side outwards and inwards.
+template <typename At>
+int snapAlong(const At &at, int start, int size, int limit, int crossFrom, int crossTo, int crossLimit, int P,
+              int extra)
+{
+    const auto line = [&](int a, int lowerCross, QRgb before, QRgb after) {
+        if (a < 1 || a > limit - 2)
+            return false;
+        for (int c = crossFrom; c <= crossTo; ++c) {
+            if (c < lowerCross || c > crossLimit - 2)
+                return false; // the cross range ends at its first value outside the field
+            if (at(a, c) == kOutline && at(a - 1, c) == before && at(a + 1, c) == after)
+                return true;
+        }
+        return false;
+    };
+    const auto scan = [&](int from, int step, int lowerCross, QRgb before, QRgb after) -> std::optional<int> {
+        for (int i = 0; i <= P; ++i) {
+            const int a = from + step * i;
+            if (a < 1 || a > limit - 2)
+                return std::nullopt; // a scan ends at its first position outside the field
+            if (line(a, lowerCross, before, after))
+                return a;
+        }
+        return std::nullopt;
+    };
+    if (auto a = scan(start, -1, 1, kInside, kBackground))
+        return *a - extra;
+    if (auto a2 = scan(start, +1, 2, kInside, kBackground))
+        return *a2 - extra;
+    if (auto a3 = scan(start + size, -1, 1, kBackground, kInside))
+        return *a3 - size + 1 + extra;
+    if (auto a4 = scan(start + size, +1, 2, kBackground, kInside))
+        return *a4 - size + 1 + extra;
+    return start;
+}
+
+} // namespace
+
 QPoint zOrovMagneticSnap(const QImage &field, const QRect &window, int P, bool paperFace)
 {
     int L = window.left();
@@ -129,70 +174,9 @@ QPoint zOrovMagneticSnap(const QImage &field, const QRect &window, int P, bool p
     const int extra = paperFace ? 1 : 0;
 
     // Horizontal pass: scans 1 to 4 over columns, each column tested along rows T-P .. T+H+P.
-    const auto column = [&](int x, int lowerRow, QRgb left, QRgb right) {
-        if (x < 1 || x > SW - 2)
-            return false;
-        for (int y = T - P; y <= T + H + P; ++y) {
-            if (y < lowerRow || y > SH - 2)
-                return false; // the cross range ends at its first value outside the field
-            if (pixel(field, x, y) == kOutline && pixel(field, x - 1, y) == left &&
-                pixel(field, x + 1, y) == right)
-                return true;
-        }
-        return false;
-    };
-    const auto scanColumns = [&](int from, int step, int lowerRow, QRgb left,
-                                 QRgb right) -> std::optional<int> {
-        for (int i = 0; i <= P; ++i) {
-            const int x = from + step * i;
-            if (x < 1 || x > SW - 2)
-                return std::nullopt; // a scan ends at its first position outside the field
-            if (column(x, lowerRow, left, right))
-                return x;
-        }
-        return std::nullopt;
-    };
-    if (auto x = scanColumns(L, -1, 1, kInside, kBackground))
-        L = *x - extra;
-    else if (auto x2 = scanColumns(L, +1, 2, kInside, kBackground))
-        L = *x2 - extra;
-    else if (auto x3 = scanColumns(L + W, -1, 1, kBackground, kInside))
-        L = *x3 - W + 1 + extra;
-    else if (auto x4 = scanColumns(L + W, +1, 2, kBackground, kInside))
-        L = *x4 - W + 1 + extra;
-
+    L = snapAlong([&](int x, int y) { return pixel(field, x, y); }, L, W, SW, T - P, T + H + P, SH, P, extra);
     // Vertical pass: scans 5 to 8 over rows, along columns L-P .. L+W+P, with L as moved above.
-    const auto row = [&](int y, int lowerColumn, QRgb above, QRgb below) {
-        if (y < 1 || y > SH - 2)
-            return false;
-        for (int x = L - P; x <= L + W + P; ++x) {
-            if (x < lowerColumn || x > SW - 2)
-                return false;
-            if (pixel(field, x, y) == kOutline && pixel(field, x, y - 1) == above &&
-                pixel(field, x, y + 1) == below)
-                return true;
-        }
-        return false;
-    };
-    const auto scanRows = [&](int from, int step, int lowerColumn, QRgb above,
-                              QRgb below) -> std::optional<int> {
-        for (int i = 0; i <= P; ++i) {
-            const int y = from + step * i;
-            if (y < 1 || y > SH - 2)
-                return std::nullopt;
-            if (row(y, lowerColumn, above, below))
-                return y;
-        }
-        return std::nullopt;
-    };
-    if (auto y = scanRows(T, -1, 1, kInside, kBackground))
-        T = *y - extra;
-    else if (auto y2 = scanRows(T, +1, 2, kInside, kBackground))
-        T = *y2 - extra;
-    else if (auto y3 = scanRows(T + H, -1, 1, kBackground, kInside))
-        T = *y3 - H + 1 + extra;
-    else if (auto y4 = scanRows(T + H, +1, 2, kBackground, kInside))
-        T = *y4 - H + 1 + extra;
+    T = snapAlong([&](int y, int x) { return pixel(field, x, y); }, T, H, SH, L - P, L + W + P, SW, P, extra);
     return QPoint(L, T);
 }
 
