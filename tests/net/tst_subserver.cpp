@@ -799,6 +799,9 @@ void tst_SubServer::twoServersNumberAlike()
     prefs.NetworkID = QStringLiteral("1001");
     prefs.UserName = QStringLiteral("alice");
     prefs.Password = QStringLiteral("pässwört=");
+    // Two servers and two clients at once: the answers get the time a loaded machine needs.
+    engine()->setTickMilliseconds(10);
+    engine()->setIdleTickMilliseconds(2);
     startStore();
     QSignalSpy onlineDone(gServer::iServerEngine(), &cServerEngine::runFinished);
     QSignalSpy subDone(engine(), &cServerEngine::runFinished);
