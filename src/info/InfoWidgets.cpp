@@ -1,6 +1,7 @@
 #include "info/InfoWidgets.h"
 
 #include "common/gGraph.h"
+#include "common/gWindow.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -10,10 +11,7 @@ namespace gInfo {
 
 QFont pixelFont(int pixelSize, bool bold)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+    return gWindow::pixelFont(QApplication::font(), pixelSize, bold);
 }
 
 } // namespace gInfo

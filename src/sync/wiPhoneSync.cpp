@@ -1,6 +1,5 @@
 #include "sync/wiPhoneSync.h"
 #include "common/LogCategories.h"
-#include "sync/gSyncLook.h"
 
 #include "shell/Shell.h"
 #include "shell/ConnectionPoints.h"
@@ -36,7 +35,7 @@
 
 namespace {
 
-using gSyncLook::pixelFont;
+using gWindow::pixelFont;
 
 constexpr int kContentWidth = 450;
 constexpr int kContentHeight = 400;
