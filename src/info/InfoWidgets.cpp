@@ -43,9 +43,8 @@ void cInfoLabel::mousePressEvent(QMouseEvent *event)
 cInfoCanvas::cInfoCanvas(QWidget *parent, const QString &name, const QString &picture, const QRect &rect)
     : QWidget(parent), m_picture(picture)
 {
-    setObjectName(name);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(rect);
+    gWindow::placeControl(this, name, rect);
 }
 
 void cInfoCanvas::paintEvent(QPaintEvent *)

@@ -192,9 +192,7 @@ QTreeWidget *wOptions::makeList(QWidget *page, const char *name, int columns, in
     list->setDragDropMode(QAbstractItemView::NoDragDrop);
     list->setAllColumnsShowFocus(true);
     list->setItemDelegate(new gLBoxDelegate(list));
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(11);
-    list->setFont(font);
+    list->setFont(gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 11));
     list->setProperty("rowHeight", rowHeight);
     for (int c = 1; c < columns; ++c)
         list->setColumnHidden(c, true);

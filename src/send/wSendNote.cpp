@@ -185,8 +185,7 @@ void wSendNote::_CreateControls0()
     const QSize pageSize(340, 247);
     const auto onPage = [&](QWidget *w, const char *name, int page, QRect rect) {
         w->setParent(m_page[page]);
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(rect.translated(0, -192));
+        gWindow::placeControl(w, QLatin1String(name), rect.translated(0, -192));
         w->setFont(gWindow::pixelFont(11));
         Q_UNUSED(pageSize);
     };

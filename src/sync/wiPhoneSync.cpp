@@ -198,8 +198,7 @@ void wiPhoneSync::CreateControls()
     layout->addWidget(content);
 
     auto named = [](QWidget *w, const char *name, const QRect &r) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(r);
+        gWindow::placeControl(w, QString::fromLatin1(name), r);
     };
     auto timer = [this](const char *name, int period, bool singleShot) {
         auto *t = new QTimer(this);

@@ -146,8 +146,7 @@ void wiPodSync::CreateControls()
 
     auto place = [this](QWidget *widget, const char *name, const QRect &r, bool left, bool top, bool right,
                         bool bottom) {
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(r);
+        gWindow::placeControl(widget, QString::fromLatin1(name), r);
         m_anchors.append({widget, r, left, top, right, bottom});
     };
 
