@@ -111,8 +111,7 @@ void setUpGroupList(QListWidget *list, const QString &heading)
     title->setFrameShape(QFrame::StyledPanel);
     list->setGeometry(area.x(), area.y() + headingHeight - 1, area.width(),
                       area.height() - headingHeight + 1);
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(11);
+    const QFont font = gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 11);
     list->setFont(font);
     title->setFont(font);
     list->setItemDelegate(new gLBoxDelegate(list));
