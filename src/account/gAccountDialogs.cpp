@@ -6,6 +6,7 @@
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "info/InfoWidgets.h"
 #include "net/ServerErrors.h"
 #include "net/gServer.h"
@@ -76,9 +77,8 @@ QString loc(const char *key)
 QLineEdit *field(QWidget *parent, const char *name, int x, int y, int width, bool password)
 {
     auto *f = new QLineEdit(parent);
-    f->setObjectName(QLatin1String(name));
     f->setFont(gInfo::pixelFont(11));
-    f->setGeometry(x, y, width, 20);
+    gWindow::placeControl(f, QLatin1String(name), QRect(x, y, width, 20));
     if (password)
         f->setEchoMode(QLineEdit::Password);
     cFieldFilter::install(f);
@@ -96,9 +96,8 @@ QLabel *label(QWidget *parent, int index, const char *key, int y)
 QPushButton *button(QWidget *parent, const char *name, const char *key, int x)
 {
     auto *b = new QPushButton(loc(key), parent);
-    b->setObjectName(QLatin1String(name));
     b->setFont(gInfo::pixelFont(13));
-    b->setGeometry(x, 123, 100, 20);
+    gWindow::placeControl(b, QLatin1String(name), QRect(x, 123, 100, 20));
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;

@@ -6,6 +6,7 @@
 #include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "net/cServerEngine.h"
 #include "net/gQLSSServer.h"
 #include "send/cPictureCanvas.h"
@@ -71,12 +72,9 @@ wNewSubServerAccount::wNewSubServerAccount(wServerConfig *config)
     efEmailaddress = field(this, "efEmailaddress", 191, 217, 200, false);
     const auto plain = [this](int index, const char *text, int x, int y, int width, bool grey) {
         auto *l = new QLabel(QString::fromLatin1(text), this);
-        l->setObjectName(QStringLiteral("st(%1)").arg(index));
         l->setTextFormat(Qt::PlainText);
-        l->setGeometry(x, y, width, 20);
-        QFont f = l->font();
-        f.setPixelSize(11);
-        l->setFont(f);
+        gWindow::placeControl(l, QStringLiteral("st(%1)").arg(index), QRect(x, y, width, 20));
+        l->setFont(gWindow::pixelFont(l->font(), 11));
         if (grey) {
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, QColor(127, 127, 127));

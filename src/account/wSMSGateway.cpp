@@ -115,9 +115,8 @@ void wSMSGateway::CreateControls()
         pp->addWidget(page[i]);
     }
 
-    auto place = [this](QWidget *w, const QString &name, int left, int top, int width, int height) {
-        w->setObjectName(name);
-        w->setGeometry(left, top, width, height);
+    auto place = [](QWidget *w, const QString &name, int left, int top, int width, int height) {
+        gWindow::placeControl(w, name, QRect(left, top, width, height));
         w->setFont(gInfo::pixelFont(11));
     };
     auto label = [&](QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h) {

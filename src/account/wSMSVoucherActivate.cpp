@@ -76,10 +76,8 @@ wSMSVoucherActivate::wSMSVoucherActivate()
 
 void wSMSVoucherActivate::CreateControls()
 {
-    auto place = [this](QWidget *w, const QString &name, int l, int t, int width, int height,
-                        int pixels = 11) {
-        w->setObjectName(name);
-        w->setGeometry(l, t, width, height);
+    auto place = [](QWidget *w, const QString &name, int l, int t, int width, int height, int pixels = 11) {
+        gWindow::placeControl(w, name, QRect(l, t, width, height));
         w->setFont(gInfo::pixelFont(pixels));
     };
     efEmailaddress = new QLineEdit(this);

@@ -6,6 +6,7 @@
 #include "account/cTicketWait.h"
 #include "account/wServerConfig.h"
 #include "common/gAlert.h"
+#include "common/gWindow.h"
 #include "shell/ConnectionPoints.h"
 #include "shell/gInternet.h"
 #include "common/cPreferences.h"
@@ -102,9 +103,8 @@ void wServerAccount::CreateControls()
     };
     const auto field = [&](const char *name, int x, int y, int w, bool password) {
         auto *f = new QLineEdit(Rectangle1);
-        f->setObjectName(QLatin1String(name));
         f->setFont(gInfo::pixelFont(11));
-        f->setGeometry(QRect(QPoint(x, y) - band, QSize(w, 20)));
+        gWindow::placeControl(f, QLatin1String(name), QRect(QPoint(x, y) - band, QSize(w, 20)));
         if (password)
             f->setEchoMode(QLineEdit::Password);
         cFieldFilter::install(f);

@@ -5,6 +5,7 @@
 #include "account/cFieldFilter.h"
 #include "account/cLockCanvas.h"
 #include "common/gAppBase.h"
+#include "common/gWindow.h"
 #include "controls/WindowToolbar.h"
 #include "info/InfoWidgets.h"
 
@@ -31,19 +32,19 @@ const QColor kGrey(76, 76, 76);
 // The content widget every position is measured from.
 QWidget *s_content = nullptr;
 
-void place(QWidget *w, int x, int y, int width, int height)
+void place(QWidget *w, const QString &name, int x, int y, int width, int height)
 {
     QWidget *parent = w->parentWidget();
     const QPoint origin =
         parent && parent != s_content ? parent->mapTo(s_content, QPoint(0, 0)) : QPoint(0, 0);
-    w->setGeometry(x - origin.x(), y - origin.y(), width, height);
+    gWindow::placeControl(w, name, QRect(x - origin.x(), y - origin.y(), width, height));
 }
 
 QLabel *label(QWidget *parent, const QString &name, const char *key, int x, int y, int w, int h,
               bool right = false, bool multiline = false, const QColor &colour = kBlack, int size = 11)
 {
     auto *l = new cInfoLabel(parent, name, loc(key), size, false, colour, QRect(), multiline);
-    place(l, x, y, w, h);
+    place(l, name, x, y, w, h);
     l->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | (multiline ? Qt::AlignTop : Qt::AlignVCenter));
     return l;
 }
@@ -52,9 +53,8 @@ QLineEdit *field(QWidget *parent, const char *name, int x, int y, int w, int h, 
                  bool password = false)
 {
     auto *f = new QLineEdit(parent);
-    f->setObjectName(QLatin1String(name));
     f->setFont(gInfo::pixelFont(11));
-    place(f, x, y, w, h);
+    place(f, QLatin1String(name), x, y, w, h);
     if (limit > 0)
         f->setMaxLength(limit);
     if (password)
@@ -66,28 +66,25 @@ QLineEdit *field(QWidget *parent, const char *name, int x, int y, int w, int h, 
 QPushButton *bevel(QWidget *parent, const char *name, const char *key, int x, int y, int w, int h)
 {
     auto *b = new QPushButton(loc(key), parent);
-    b->setObjectName(QLatin1String(name));
     b->setFont(gInfo::pixelFont(11));
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
-    place(b, x, y, w, h);
+    place(b, QLatin1String(name), x, y, w, h);
     return b;
 }
 
 template <typename T> T *check(QWidget *parent, const char *name, const char *key, int x, int y, int w, int h)
 {
     auto *c = new T(loc(key), parent);
-    c->setObjectName(QLatin1String(name));
     c->setFont(gInfo::pixelFont(11));
-    place(c, x, y, w, h);
+    place(c, QLatin1String(name), x, y, w, h);
     return c;
 }
 
 QGroupBox *group(QWidget *parent, const char *name, const char *key, int x, int y, int w, int h)
 {
     auto *g = new QGroupBox(loc(key), parent);
-    g->setObjectName(QLatin1String(name));
-    place(g, x, y, w, h);
+    place(g, QLatin1String(name), x, y, w, h);
     return g;
 }
 
@@ -155,9 +152,8 @@ void wServerConfig::createOptionsPage(QWidget *page)
         check<QCheckBox>(gb1, "cbNotifyNewServer", "Notify when new note arrives", 31, 279, 230, 30);
     cbNotifyNewServer->setChecked(true);
     pmNotifySound = new QComboBox(gb1);
-    pmNotifySound->setObjectName(QStringLiteral("pmNotifySound"));
     pmNotifySound->setFont(gInfo::pixelFont(11));
-    place(pmNotifySound, 48, 312, 140, 20);
+    place(pmNotifySound, QStringLiteral("pmNotifySound"), 48, 312, 140, 20);
     cbAllowReceiveConfirmation = check<QCheckBox>(gb1, "cbAllowReceiveConfirmation",
                                                   "Allow requesting receive confirmation", 31, 334, 230, 30);
     cbAllowReceiveConfirmation->setChecked(true);
@@ -173,9 +169,7 @@ void wServerConfig::createOptionsPage(QWidget *page)
     st[10] = label(gb2, stName(10), "Key", 330, 268, 80, 20);
     // No masked multi-line edit exists: a masked field in the key area's place and font.
     efEncryptkey = field(gb2, "efEncryptkey", 330, 289, 211, 74, 30, true);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(13);
-    efEncryptkey->setFont(mono);
+    efEncryptkey->setFont(gWindow::pixelFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13));
     efEncryptkey->setValidator(new cFieldFilter(cFieldFilter::Key, efEncryptkey));
     efEncryptkey->setEnabled(false);
 
@@ -216,8 +210,7 @@ void wServerConfig::createAccountPage(QWidget *page)
     st[4] = label(page, stName(4), "Click the padlock to modify accountinfo.", 65, 23, 318, 27, false, true);
     st[5] = label(page, stName(5), "Name", 20, 227, 120, 20, true);
     cvLock = new cLockCanvas(page);
-    cvLock->setObjectName(QStringLiteral("cvLock"));
-    place(cvLock, 20, 14, 32, 32);
+    place(cvLock, QStringLiteral("cvLock"), 20, 14, 32, 32);
     st[6] =
         label(page, stName(6),
               "This id number is created by QuilletServer and sent to you by email short after your signup.",
@@ -247,9 +240,8 @@ void wServerConfig::createSubServerPage(QWidget *page)
     bbQLSSNewPassword = bevel(page, "bbQLSSNewPassword", "Change password", 148, 223, 128, 20);
     bbQLSSNewContact = bevel(page, "bbQLSSNewContact", "Change contactinformation", 148, 322, 220, 20);
     pmQLSS = new QComboBox(page);
-    pmQLSS->setObjectName(QStringLiteral("pmQLSS"));
     pmQLSS->setFont(gInfo::pixelFont(11));
-    place(pmQLSS, 148, 104, 220, 20);
+    place(pmQLSS, QStringLiteral("pmQLSS"), 148, 104, 220, 20);
     st[15] = label(page, stName(15), "Server", 20, 104, 120, 20, true);
     bbQLSSCreateNewAccount = bevel(page, "bbQLSSCreateNewAccount", "Create new account", 148, 128, 220, 20);
     setTabOrder(efQLSSUserName, efQLSSPassword);
@@ -265,10 +257,9 @@ void wServerConfig::createOutside(QWidget *content)
                                                    "Synchronize deleted notes at startup", 784, 116, 347, 26);
     cbSynchronizeDeletedStartup->setEnabled(false);
     pmServerPort = new QComboBox(content);
-    pmServerPort->setObjectName(QStringLiteral("pmServerPort"));
     pmServerPort->addItems({QStringLiteral("123"), QStringLiteral("1230"), QStringLiteral("12300")});
     pmServerPort->setCurrentIndex(2);
-    place(pmServerPort, 784, 15, 71, 20);
+    place(pmServerPort, QStringLiteral("pmServerPort"), 784, 15, 71, 20);
     pmServerPort->hide();
     st[12] = label(
         content, stName(12),

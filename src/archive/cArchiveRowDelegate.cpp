@@ -29,13 +29,6 @@ void cArchiveRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect cell = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool deleted = !index.data(cArchiveListModel::DeletedRole).toString().isEmpty();
-    const QString family = gWindow::gPrefScreenFont();
-    const auto font = [&](int pixels, bool bold) {
-        QFont f(family);
-        f.setPixelSize(pixels);
-        f.setBold(bold);
-        return f;
-    };
     // Positions are from the cell's top-left corner; y is the text's baseline.
     const auto text = [&](int x, int y, const QString &s) {
         painter->drawText(cell.left() + x, cell.top() + y, s);
@@ -45,7 +38,7 @@ void cArchiveRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     // large letters fill that gap on a deleted row.
     QPoint snapbackAt(10, 20);
     if (deleted) {
-        const QFont trashedFont = font(28, false);
+        const QFont trashedFont = gWindow::pixelFont(28, false);
         painter->setFont(trashedFont);
         painter->setPen(option.palette.color(QPalette::Highlight));
         const int h = cell.height();
@@ -54,11 +47,11 @@ void cArchiveRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         snapbackAt.setX(5 + QFontMetrics(trashedFont).horizontalAdvance(trashed) + 6);
     }
 
-    painter->setFont(font(11, true));
+    painter->setFont(gWindow::pixelFont(11, true));
     painter->setPen(selected ? Qt::white : Qt::black);
     text(5, 15, index.data(cArchiveListModel::KeyRole).toString().left(40));
 
-    painter->setFont(font(9, true));
+    painter->setFont(gWindow::pixelFont(9, true));
     painter->setPen(selected ? QColor(Qt::white) : QColor(63, 63, 63));
     if (!deleted) {
         if (!m_personLabel.isEmpty())

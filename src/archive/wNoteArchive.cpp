@@ -57,15 +57,6 @@ const Folder kFolders[] = {{"Local notes", "tbicondesktopx.png", "Local"},
                            {"Received notes", "tbiconreceivednotesx.png", "Received"},
                            {"Sent notes", "tbiconsentnotesx.png", "Sent"}};
 
-QFont pixelFont(const QString &family, int pixels, bool bold = false)
-{
-    QFont font(family);
-    if (pixels > 0)
-        font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 cPreferences &prefs()
 {
     return gPreferences::gPref();
@@ -124,12 +115,9 @@ void wNoteArchive::CreateControls()
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setMinimumSize(680, kContentHeight);
     m_content->installEventFilter(this);
-    const QString screenFont = gWindow::gPrefScreenFont();
-
     const auto place = [this](QWidget *widget, const char *name, QRect rect, bool left, bool top, bool right,
                               bool bottom) {
-        widget->setObjectName(QLatin1String(name));
-        widget->setGeometry(rect);
+        gWindow::placeControl(widget, QLatin1String(name), rect);
         m_anchors.append({widget, rect, left, top, right, bottom});
     };
 
@@ -143,7 +131,7 @@ void wNoteArchive::CreateControls()
     lbList = new QListView(m_content);
     lbList->setModel(m_model);
     lbList->setItemDelegate(m_delegate);
-    lbList->setFont(pixelFont(screenFont, 11));
+    lbList->setFont(gWindow::pixelFont(11));
     lbList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbList->setUniformItemSizes(true);
     // Laid out in batches between passes of the event loop: a whole relayout after each slice of a
@@ -158,7 +146,7 @@ void wNoteArchive::CreateControls()
     place(lbList, "lbList", QRect(19, 68, 200, 361), true, true, false, true);
     // The heading row of the list: the folder's name.
     m_heading = new QLabel(m_content);
-    m_heading->setFont(pixelFont(screenFont, 11, true));
+    m_heading->setFont(gWindow::pixelFont(11, true));
     m_heading->setIndent(5);
     m_heading->setFrameShape(QFrame::StyledPanel);
     place(m_heading, "lbListHeading", QRect(19, 48, 200, 21), true, true, false, false);
@@ -183,7 +171,7 @@ void wNoteArchive::CreateControls()
 
     stItems = new cItems(m_content);
     stItems->ConnectedWith = lbList;
-    stItems->setFont(pixelFont(screenFont, 9));
+    stItems->setFont(gWindow::pixelFont(9));
     stItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(stItems, "stItems", QRect(131, 432, 86, 11), true, false, false, true);
 
@@ -203,7 +191,7 @@ void wNoteArchive::CreateControls()
     const auto label = [&](const char *name, const char *text, QRect rect, bool bold,
                            Qt::Alignment alignment) {
         auto *l = new QLabel(QLatin1String(text), m_content);
-        l->setFont(pixelFont(screenFont, 11, bold));
+        l->setFont(gWindow::pixelFont(11, bold));
         l->setAlignment(alignment | Qt::AlignVCenter);
         place(l, name, rect, true, true, false, false);
         return l;
@@ -223,7 +211,7 @@ void wNoteArchive::CreateControls()
 
     efNote = new QPlainTextEdit(m_content);
     efNote->setReadOnly(true);
-    efNote->setFont(pixelFont(screenFont, 11));
+    efNote->setFont(gWindow::pixelFont(11));
     efNote->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     efNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     efNote->setTabChangesFocus(true);
@@ -241,7 +229,7 @@ void wNoteArchive::CreateControls()
 
     const auto sendButton = [&](const char *name, const char *caption, QRect rect) {
         auto *button = new QPushButton(gApp::gAppLocalizeGet(QLatin1String(caption)), m_content);
-        button->setFont(pixelFont(screenFont, 11));
+        button->setFont(gWindow::pixelFont(11));
         button->setEnabled(false);
         place(button, name, rect, false, false, true, true);
         return button;

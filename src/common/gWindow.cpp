@@ -326,4 +326,23 @@ QStringList gWinCoord()
     return state().coord;
 }
 
+void placeControl(QWidget *control, const QString &name, const QRect &frame)
+{
+    control->setObjectName(name);
+    control->setGeometry(frame);
+}
+
+QFont pixelFont(QFont base, int pixels, std::optional<bool> bold)
+{
+    base.setPixelSize(pixels);
+    if (bold)
+        base.setBold(*bold);
+    return base;
+}
+
+QFont pixelFont(int pixels, bool bold)
+{
+    return pixelFont(QFont(gPrefScreenFont()), pixels, bold);
+}
+
 } // namespace gWindow

@@ -3,7 +3,9 @@
 #include "common/StoreResult.h"
 
 #include <functional>
+#include <optional>
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,7 +20,8 @@ class QTextEdit;
 class QWidget;
 
 // Shared window services: the registry of open single-instance windows, the screen font, the
-// remembered window frames, Command-key editing in text fields, animated moves and date texts.
+// remembered window frames, designed layouts, Command-key editing in text fields, animated moves
+// and date texts.
 namespace gWindow {
 
 // ---- open-window registry ----
@@ -84,6 +87,23 @@ StoreResult gWinCoordSave();
 // The keys and frame texts in memory, in order.
 QStringList gWinCoordName();
 QStringList gWinCoord();
+
+// ---- designed layouts ----
+// Windows are built to a design that gives each control a rectangle and its texts a size in pixels
+// (the old platform drew 72 dots per inch).
+
+// Names the control and puts it at the frame, given in its parent's coordinates (a design in window
+// coordinates is translated by the caller).
+void placeControl(QWidget *control, const QString &name, const QRect &frame);
+template <typename T> T *place(T *control, const QString &name, const QRect &frame)
+{
+    placeControl(control, name, frame);
+    return control;
+}
+// The base font at the pixel size, bold or not; without `bold` the base's weight stays untouched.
+QFont pixelFont(QFont base, int pixels, std::optional<bool> bold = std::nullopt);
+// The screen font (gPrefScreenFont) at the pixel size, bold or not.
+QFont pixelFont(int pixels, bool bold = false);
 
 // ---- Command-key editing ----
 // Command (Ctrl; Cmd on macOS) with A, C, V or X selects all, copies, pastes or cuts, and answers

@@ -1,5 +1,6 @@
 #include "contacts/gContactsDialogs.h"
 #include "common/gAppBase.h"
+#include "common/gWindow.h"
 
 #include "shell/Shell.h"
 #include "shell/MenuEN.h"
@@ -13,14 +14,10 @@ void placeWidget(QWidget *control, QWidget *container, const QString &name, int 
                  int height, int pixels)
 {
     control->setParent(container);
-    control->setObjectName(name);
     const QPoint origin = container->parentWidget() ? container->pos() : QPoint();
-    control->setGeometry(left - origin.x(), top - origin.y(), width, height);
-    if (pixels > 0) {
-        QFont font = control->font();
-        font.setPixelSize(pixels);
-        control->setFont(font);
-    }
+    gWindow::placeControl(control, name, QRect(left - origin.x(), top - origin.y(), width, height));
+    if (pixels > 0)
+        control->setFont(gWindow::pixelFont(control->font(), pixels));
 }
 
 void showSheet(QDialog *dialog, QWidget *opener)

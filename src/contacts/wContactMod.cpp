@@ -40,14 +40,6 @@ QPointer<wContactMod> &theEditor()
     return editor;
 }
 
-void setPixelFont(QWidget *widget, int pixels, bool bold = false)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    widget->setFont(font);
-}
-
 QLabel *icon(QWidget *container, const QString &name, const QString &picture, int left, int top, int size)
 {
     auto *label = place(new QLabel, container, name, left, top, size, size);
@@ -119,8 +111,7 @@ void setUpGroupList(QListWidget *list, const QString &heading)
     title->setFrameShape(QFrame::StyledPanel);
     list->setGeometry(area.x(), area.y() + headingHeight - 1, area.width(),
                       area.height() - headingHeight + 1);
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(11);
+    const QFont font = gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 11);
     list->setFont(font);
     title->setFont(font);
     list->setItemDelegate(new gLBoxDelegate(list));
@@ -265,7 +256,7 @@ void wContactMod::CreateControls()
     lbListGroupsNo->setDragDropMode(QAbstractItemView::DragOnly);
     bbRemoveGroup = place(new QPushButton(QStringLiteral("-")), gbGroup, QStringLiteral("bbRemoveGroup"), 156,
                           380, 22, 22);
-    setPixelFont(bbRemoveGroup, 14, true);
+    bbRemoveGroup->setFont(gWindow::pixelFont(bbRemoveGroup->font(), 14, true));
     bbRemoveGroup->setFocusPolicy(Qt::NoFocus);
 
     gbSecurity = place(new QGroupBox(gApp::gAppLocalizeGet("Security")), this, QStringLiteral("gbSecurity"),
@@ -311,10 +302,10 @@ void wContactMod::CreateControls()
     for (QWidget *control : std::initializer_list<QWidget *>{
              efName, efUser, efEmailaddress, efGSM, cbInMenubar, cbBlack, efKey, cbAcceptCategory, pmCategory,
              bbApplyCategory, cbAcceptTheme, pmTheme, bbApplyTheme})
-        setPixelFont(control, 11);
+        control->setFont(gWindow::pixelFont(control->font(), 11, false));
     for (QLabel *label : m_st) {
         if (label)
-            setPixelFont(label, 11);
+            label->setFont(gWindow::pixelFont(label->font(), 11, false));
     }
     // Focus order: the fields of each box, box by box, then Cancel and Save.
     const QList<QWidget *> order = {efName,      efUser,           efEmailaddress, efGSM,

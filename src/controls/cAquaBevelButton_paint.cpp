@@ -241,8 +241,7 @@ void cAquaBevelButton::paintThreeSlice(QPainter &g, Face face)
             g.drawImage(QRect(10, 0, w - 20, 23), picture(QStringLiteral("glassbuttonmiddle") + suffix),
                         QRect(0, 0, 10, 23));
         g.drawImage(w - 10, 0, picture(QStringLiteral("glassbuttonright") + suffix));
-        QFont font(QStringLiteral("Helvetica Neue"));
-        font.setPixelSize(12);
+        const QFont font = gWindow::pixelFont(QFont(QStringLiteral("Helvetica Neue")), 12);
         g.setFont(font);
         g.setPen(QColor(255, 255, 255));
         const qreal textWidth = QFontMetricsF(font).horizontalAdvance(Caption);
@@ -259,8 +258,7 @@ void cAquaBevelButton::paintThreeSlice(QPainter &g, Face face)
 
 void cAquaBevelButton::paintSmallCaption(QPainter &g)
 {
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(11);
+    const QFont font = gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 11);
     g.setFont(font);
     g.setPen(QColor(17, 17, 17));
     g.drawText(QPointF(10, 13), CuttedString(QFontMetrics(font), width(), Caption, 30));

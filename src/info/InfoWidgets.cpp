@@ -1,6 +1,7 @@
 #include "info/InfoWidgets.h"
 
 #include "common/gGraph.h"
+#include "common/gWindow.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -10,10 +11,7 @@ namespace gInfo {
 
 QFont pixelFont(int pixelSize, bool bold)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+    return gWindow::pixelFont(QApplication::font(), pixelSize, bold);
 }
 
 } // namespace gInfo
@@ -45,9 +43,8 @@ void cInfoLabel::mousePressEvent(QMouseEvent *event)
 cInfoCanvas::cInfoCanvas(QWidget *parent, const QString &name, const QString &picture, const QRect &rect)
     : QWidget(parent), m_picture(picture)
 {
-    setObjectName(name);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(rect);
+    gWindow::placeControl(this, name, rect);
 }
 
 void cInfoCanvas::paintEvent(QPaintEvent *)

@@ -25,9 +25,8 @@ namespace {
 QCheckBox *checkBox(QWidget *parent, const char *name, const char *caption, int top)
 {
     auto *box = new QCheckBox(gApp::gAppLocalizeGet(caption), parent);
-    box->setObjectName(QString::fromLatin1(name));
     box->setFont(gInfo::pixelFont(10));
-    box->setGeometry(70, top, 480, 22);
+    gWindow::placeControl(box, QString::fromLatin1(name), QRect(70, top, 480, 22));
     box->setChecked(true);
     return box;
 }
@@ -35,10 +34,9 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const char *caption, int 
 QFrame *separator(QWidget *parent, const char *name, int top)
 {
     auto *line = new QFrame(parent);
-    line->setObjectName(QString::fromLatin1(name));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(70, top, 460, 4);
+    gWindow::placeControl(line, QString::fromLatin1(name), QRect(70, top, 460, 4));
     return line;
 }
 

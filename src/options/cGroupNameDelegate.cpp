@@ -44,9 +44,7 @@ namespace {
 
 QFont editorFont()
 {
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(20);
-    return font;
+    return gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 20);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "options/gLayerAreas.h"
 
+#include "common/gWindow.h"
 #include "notes/stores/gLayers.h"
 #include "notes/window/cOverlayWindow.h"
 
@@ -26,9 +27,7 @@ QImage paint(const QRect &screen, const gLayers::LayerTable &table, const QStrin
     p.setRenderHint(QPainter::Antialiasing, mode == Mode::Picture);
     p.setRenderHint(QPainter::TextAntialiasing, mode == Mode::Picture);
     p.translate(-screen.topLeft());
-    QFont font(fontFamily);
-    font.setPixelSize(22);
-    p.setFont(font);
+    p.setFont(gWindow::pixelFont(QFont(fontFamily), 22));
     // Later layers paint over earlier ones.
     for (int i = 0; i < table.size(); ++i) {
         const QRect area(number(table.LayersCoordLeft.value(i)), number(table.LayersCoordTop.value(i)),

@@ -198,9 +198,7 @@ QTreeWidget *wOptions::makeList(QWidget *page, const char *name, int columns, in
     list->setDragDropMode(QAbstractItemView::NoDragDrop);
     list->setAllColumnsShowFocus(true);
     list->setItemDelegate(new gLBoxDelegate(list));
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(11);
-    list->setFont(font);
+    list->setFont(gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 11));
     list->setProperty("rowHeight", rowHeight);
     for (int c = 1; c < columns; ++c)
         list->setColumnHidden(c, true);
@@ -245,16 +243,13 @@ void wOptions::CreateControls()
         m_stItems[i]->setObjectName(QStringLiteral("stItems"));
         m_stItems[i]->setProperty("index", i);
         m_stItems[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QFont small = m_stItems[i]->font();
-        small.setPixelSize(9);
-        m_stItems[i]->setFont(small);
+        m_stItems[i]->setFont(gWindow::pixelFont(m_stItems[i]->font(), 9));
     }
 
     lbListLayers = makeList(m_pages[PageLayers], "lbListLayers", 11, 18);
     cbShowLayerRects = new QCheckBox(gApp::gAppLocalizeGet(QStringLiteral("Show")), m_pages[PageLayers]);
     cbShowLayerRects->setObjectName(QStringLiteral("cbShowLayerRects"));
-    QFont eleven = cbShowLayerRects->font();
-    eleven.setPixelSize(11);
+    const QFont eleven = gWindow::pixelFont(cbShowLayerRects->font(), 11);
     cbShowLayerRects->setFont(eleven);
 
     lbListCategories = makeList(m_pages[PageCategories], "lbListCategories", 3, 18);

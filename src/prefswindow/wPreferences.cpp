@@ -144,9 +144,7 @@ wPreferences::wPreferences() : QMainWindow(nullptr)
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QFont toolbarFont = m_toolbar->font();
-    toolbarFont.setPixelSize(11);
-    m_toolbar->setFont(toolbarFont);
+    m_toolbar->setFont(gWindow::pixelFont(m_toolbar->font(), 11));
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     m_pages = new QActionGroup(this);
     m_pages->setExclusive(true);

@@ -3,6 +3,7 @@
 
 #include "common/BonjourNameValidator.h"
 #include "common/gAppBase.h"
+#include "common/gWindow.h"
 #include "controls/cAquaBevelButton.h"
 #include "controls/cCocoaColorBevel.h"
 
@@ -22,14 +23,6 @@
 #include <QToolButton>
 
 namespace {
-
-QFont pixelFont(const QFont &base, int pixels, bool bold = false)
-{
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // A pop-up or a field drawn 20 pixels high by the design may take up to 4 more below rather than
 // clip its text.
@@ -64,10 +57,11 @@ struct Maker
 
     template <typename W> W *place(W *widget, const char *name, const QRect &frame, int textSize = 0) const
     {
-        widget->setObjectName(QString::fromLatin1(name));
         if (textSize > 0)
-            widget->setFont(pixelFont(widget->font(), textSize));
-        widget->setGeometry(frame.x(), frame.y(), frame.width(), fieldHeight(widget, frame.height()));
+            widget->setFont(gWindow::pixelFont(widget->font(), textSize, false));
+        gWindow::placeControl(
+            widget, QString::fromLatin1(name),
+            QRect(frame.x(), frame.y(), frame.width(), fieldHeight(widget, frame.height())));
         return widget;
     }
 
@@ -151,12 +145,11 @@ QLabel *makeSt(std::array<QLabel *, wPreferences::kLabelSlots> &set, QWidget *pa
                const char *text, const QRect &frame, int textSize, int look)
 {
     auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("st"));
     label->setProperty("Index", index);
     const bool heading = look & Heading;
-    label->setFont(pixelFont(label->font(), heading ? 13 : textSize, heading));
+    label->setFont(gWindow::pixelFont(label->font(), heading ? 13 : textSize, heading));
     label->setText(gApp::gAppLocalizeGet(QString::fromUtf8(text)));
-    label->setGeometry(frame);
+    gWindow::placeControl(label, QStringLiteral("st"), frame);
     if (look & Multi) {
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -352,7 +345,7 @@ void wPreferences::_CreateControls2()
 
     // Shown as it stands: the notice is the same in every language.
     stNotAvailable = on.label(5, "stNotAvailable", "Currently Not Available", QRect(20, 183, 560, 35), 18);
-    stNotAvailable->setFont(pixelFont(stNotAvailable->font(), 18, true));
+    stNotAvailable->setFont(gWindow::pixelFont(stNotAvailable->font(), 18, true));
     stNotAvailable->setAlignment(Qt::AlignCenter);
     QPalette red = stNotAvailable->palette();
     red.setColor(QPalette::WindowText, QColor(255, 85, 86));

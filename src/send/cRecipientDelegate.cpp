@@ -28,14 +28,6 @@ const RowLook kLooks[] = {
     {"LG", "tbicongroup.png", 7, 3, false},
 };
 
-QFont pixelFont(int pixels, bool bold)
-{
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 cRecipientDelegate::cRecipientDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -50,10 +42,10 @@ void cRecipientDelegate::paintRow(QPainter &g, const QRect &cell, const cAddress
         gLBox::LBoxBackgroundPaint(g, cell, rowIndex, selected, active);
     g.translate(cell.topLeft());
     const int h = cell.height();
-    g.setFont(pixelFont(12, true));
+    g.setFont(gWindow::pixelFont(12, true));
     g.setPen(selected ? QColor(255, 255, 255) : QColor(0, 0, 0));
     g.drawText(QPoint(30, 16), row.Name());
-    g.setFont(pixelFont(9, false));
+    g.setFont(gWindow::pixelFont(9, false));
     g.setPen(selected ? QColor(255, 255, 255) : QColor(63, 63, 63));
     for (const RowLook &look : kLooks) {
         if (row.TypeOfConnection().compare(QLatin1String(look.code), Qt::CaseInsensitive) != 0)

@@ -52,14 +52,6 @@ QList<QPointer<wSendNote>> &windows()
     return list;
 }
 
-QFont pixelFont(int pixels, bool bold = false)
-{
-    QFont font(gWindow::gPrefScreenFont());
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 template <typename F> void guarded(const char *tag, F &&f)
 {
     gApp::gAppGuard(QStringLiteral("wSendNote/E/") + QLatin1String(tag), std::forward<F>(f));
@@ -135,7 +127,6 @@ void wSendNote::Layout()
 
 void wSendNote::place(QWidget *widget, const char *name, QRect rect, const char *locks)
 {
-    widget->setObjectName(QLatin1String(name));
     QWidget *parent = widget->parentWidget();
     // Design coordinates are the window's; a child of another control is placed inside it.
     QSize design(kWidth, kHeight);
@@ -154,7 +145,7 @@ void wSendNote::place(QWidget *widget, const char *name, QRect rect, const char 
         }
         rect.translate(-offset);
     }
-    widget->setGeometry(rect);
+    gWindow::placeControl(widget, QLatin1String(name), rect);
     const QByteArray l(locks);
     m_anchors.append(
         {{widget, rect, l.contains('L'), l.contains('T'), l.contains('R'), l.contains('B')}, design});
@@ -194,9 +185,8 @@ void wSendNote::_CreateControls0()
     const QSize pageSize(340, 247);
     const auto onPage = [&](QWidget *w, const char *name, int page, QRect rect) {
         w->setParent(m_page[page]);
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(rect.translated(0, -192));
-        w->setFont(pixelFont(11));
+        gWindow::placeControl(w, QLatin1String(name), rect.translated(0, -192));
+        w->setFont(gWindow::pixelFont(11));
         Q_UNUSED(pageSize);
     };
     const auto label = [&](const char *name, int page, QRect rect, const char *text) {
@@ -296,7 +286,7 @@ void wSendNote::_CreateControls1()
     cvCM->setToolTip(gApp::gAppLocalizeGet(QStringLiteral("Abbreviations")));
     stChar = new QLabel(m_content);
     place(stChar, "stChar", QRect(271, 175, 48, 14), "RB");
-    stChar->setFont(pixelFont(9));
+    stChar->setFont(gWindow::pixelFont(9));
     stChar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stChar->setStyleSheet(QStringLiteral("color: rgb(0,128,255);"));
     tbfontsmaller = new cPictureCanvas(QStringLiteral("tbfontsmaller.png"), m_content);
@@ -305,7 +295,7 @@ void wSendNote::_CreateControls1()
     place(tbfontbigger, "tbfontbigger", QRect(17, 66, 19, 20), "LT");
     stCredits = new QLabel(m_content);
     place(stCredits, "stCredits", QRect(43, 175, 216, 14), "LB");
-    stCredits->setFont(pixelFont(9));
+    stCredits->setFont(gWindow::pixelFont(9));
     stCredits->setStyleSheet(QStringLiteral("color: rgb(0,128,255);"));
     // The archive boxes carry their preferences and are never shown.
     cbArchive = new QCheckBox(m_content);
@@ -343,7 +333,7 @@ void wSendNote::_CreateControls2()
     place(efSearch, "efSearch", QRect(345, 15, 237, 22), "TR");
     lbUserlist = new QListWidget(cvAddressee);
     place(lbUserlist, "lbUserlist", QRect(345, 43, 237, 356), "TRB");
-    lbUserlist->setFont(pixelFont(11));
+    lbUserlist->setFont(gWindow::pixelFont(11));
     lbUserlist->setSelectionMode(QAbstractItemView::MultiSelection);
     lbUserlist->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbUserlist->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -354,7 +344,7 @@ void wSendNote::_CreateControls2()
     lbUserlist->viewport()->installEventFilter(this);
     stUsersSelected = new QLabel(cvAddressee);
     place(stUsersSelected, "stUsersSelected", QRect(434, 406, 145, 20), "RB");
-    stUsersSelected->setFont(pixelFont(11));
+    stUsersSelected->setFont(gWindow::pixelFont(11));
     stUsersSelected->setStyleSheet(QStringLiteral("color: rgb(0,128,255);"));
     const auto pictureButton = [this](const char *name, QRect rect, const char *image) {
         auto *b = new cAquaButton(cvAddressee);
@@ -390,7 +380,7 @@ void wSendNote::_CreateControls2()
     // The status line and Cancel of a send live in the footer, shown while a send runs.
     stStatus = new QLabel(cvBBar);
     stStatus->setObjectName(QStringLiteral("stStatus"));
-    stStatus->setFont(pixelFont(11));
+    stStatus->setFont(gWindow::pixelFont(11));
     stStatus->setGeometry(40, 11, 217, 20);
     stStatus->hide();
     bbCancel = new QPushButton(gApp::gAppLocalizeGet(QStringLiteral("Cancel")), cvBBar);

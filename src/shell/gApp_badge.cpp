@@ -3,6 +3,7 @@
 
 #include "shell/Shell.h"
 #include "common/BundleResources.h"
+#include "common/gWindow.h"
 #include "shell/CocoaStatusGlobals.h"
 #include "platform/LauncherBadge.h"
 
@@ -35,9 +36,7 @@ QImage gAppBadgeImage(int count)
     QPainter painter(&tile);
     painter.drawImage(layout.left, 0, BundleResources::picture(layout.file));
     // "System" 24 pt bold: the system font, bold, 24 pixels.
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(24);
+    const QFont font = gWindow::pixelFont(QFont(), 24, true);
     painter.setFont(font);
     painter.setPen(Qt::white);
     const QString text = QString::number(count);

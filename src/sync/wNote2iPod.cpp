@@ -1,6 +1,5 @@
 #include "sync/wNote2iPod.h"
 #include "common/gAppBase.h"
-#include "sync/gSyncLook.h"
 
 #include "common/gAlert.h"
 #include "shell/ConnectionPoints.h"

@@ -1,6 +1,7 @@
 #include "sync/wiPhoneBeta.h"
 
 #include "common/gAppBase.h"
+#include "common/gWindow.h"
 #include "sync/wiPhoneSync.h"
 
 #include <QKeyEvent>
@@ -39,12 +40,8 @@ QLabel *label(QWidget *parent, const char *name, const QRect &place, const QStri
               bool bold, const QColor &colour)
 {
     auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(place);
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    l->setFont(font);
+    gWindow::placeControl(l, QString::fromLatin1(name), place);
+    l->setFont(gWindow::pixelFont(QFont(QStringLiteral("Helvetica")), pixels, bold));
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette palette = l->palette();
@@ -62,8 +59,7 @@ wiPhoneBeta::wiPhoneBeta(QWidget *parent) : QDialog(parent, Qt::Sheet)
     setFixedSize(360, 379);
     setWindowTitle(QString());
 
-    QFont buttons(QStringLiteral("Helvetica"));
-    buttons.setPixelSize(13);
+    const QFont buttons = gWindow::pixelFont(QFont(QStringLiteral("Helvetica")), 13);
     pbAgree = new QPushButton(QStringLiteral("I agree"), this);
     pbAgree->setObjectName(QStringLiteral("pbAgree"));
     pbAgree->setGeometry(245, 339, 95, 20);
@@ -89,9 +85,7 @@ wiPhoneBeta::wiPhoneBeta(QWidget *parent) : QDialog(parent, Qt::Sheet)
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->viewport()->setAutoFillBackground(false);
     text->setFocusPolicy(Qt::NoFocus);
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(13);
-    text->setFont(font);
+    text->setFont(gWindow::pixelFont(QFont(QStringLiteral("Helvetica")), 13));
     text->document()->setDocumentMargin(2);
     text->setHtml(body);
     setTabOrder(pbCancel, pbAgree);

@@ -1,6 +1,5 @@
 #include "sync/wiPhoneSync.h"
 #include "common/LogCategories.h"
-#include "sync/gSyncLook.h"
 
 #include "shell/Shell.h"
 #include "shell/ConnectionPoints.h"
@@ -36,7 +35,7 @@
 
 namespace {
 
-using gSyncLook::pixelFont;
+using gWindow::pixelFont;
 
 constexpr int kContentWidth = 450;
 constexpr int kContentHeight = 400;
@@ -205,8 +204,7 @@ void wiPhoneSync::CreateControls()
     layout->addWidget(content);
 
     auto named = [](QWidget *w, const char *name, const QRect &r) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(r);
+        gWindow::placeControl(w, QString::fromLatin1(name), r);
     };
     auto timer = [this](const char *name, int period, bool singleShot) {
         auto *t = new QTimer(this);

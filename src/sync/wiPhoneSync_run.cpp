@@ -1,5 +1,4 @@
 // The copy run of the phone sync window: log on, fetch the phone's Notes database, write the notes of
-#include "sync/gSyncLook.h"
 #include "common/LogCategories.h"
 // the marked categories into it, put it back, switch the fonts and log off. The session's progress
 // is polled every 234 ms; each step marks its status as taken before it acts.

@@ -1,7 +1,6 @@
 #include "sync/wiPodSync.h"
 #include "common/gAppBase.h"
 #include "common/gText.h"
-#include "sync/gSyncLook.h"
 
 #include "shell/Shell.h"
 #include "shell/MenuEN.h"
@@ -41,7 +40,7 @@ Q_LOGGING_CATEGORY(lcPlayerSync, "quillet.sync")
 
 namespace {
 
-using gSyncLook::pixelFont;
+using gWindow::pixelFont;
 
 constexpr int kContentWidth = 340;
 constexpr int kContentHeight = 420;
@@ -147,8 +146,7 @@ void wiPodSync::CreateControls()
 
     auto place = [this](QWidget *widget, const char *name, const QRect &r, bool left, bool top, bool right,
                         bool bottom) {
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(r);
+        gWindow::placeControl(widget, QString::fromLatin1(name), r);
         m_anchors.append({widget, r, left, top, right, bottom});
     };
 

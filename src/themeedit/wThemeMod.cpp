@@ -123,9 +123,7 @@ private:
 
 void setPixelFont(QWidget *widget, int pixels, bool bold = false, bool italic = false)
 {
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
+    QFont font = gWindow::pixelFont(widget->font(), pixels, bold);
     font.setItalic(italic);
     widget->setFont(font);
 }
@@ -297,9 +295,8 @@ T *place(T *control, QWidget *container, const char *name, int left, int top, in
          int pixels = 11)
 {
     control->setParent(container);
-    control->setObjectName(QString::fromLatin1(name));
     control->setProperty(kDesignRect, QRect(left, top, width, height));
-    control->setGeometry(left, top, width, height);
+    gWindow::placeControl(control, QString::fromLatin1(name), QRect(left, top, width, height));
     if (pixels > 0)
         setPixelFont(control, pixels);
     return control;

@@ -66,9 +66,7 @@ void wSearch::CreateControls()
     palette.setColor(QPalette::Base, kBackground);
     palette.setColor(QPalette::Text, Qt::black);
     efSearch->setPalette(palette);
-    QFont font = efSearch->font();
-    font.setPixelSize(13);
-    efSearch->setFont(font);
+    efSearch->setFont(gWindow::pixelFont(efSearch->font(), 13));
     efSearch->installEventFilter(this);
     // Every change of the text searches, typed, pasted, cut or deleted.
     connect(efSearch, &QLineEdit::textChanged, this, [this] {

@@ -10,6 +10,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
+#include "common/gWindow.h"
 #include "common/gXml.h"
 #include "contacts/stores/gContacts.h"
 #include "controls/DateFieldYlm.h"
@@ -42,14 +43,6 @@ namespace {
 QString loc(const QString &key)
 {
     return gApp::gAppLocalizeGet(key, QStringLiteral("localizable"));
-}
-
-// Text sizes of the layout are pixel sizes (the old platform drew 72 dots per inch).
-void sized(QWidget *widget, int pixels)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    widget->setFont(font);
 }
 
 const QColor kBackground(209, 215, 226);
@@ -124,15 +117,14 @@ void wNoteOptions::CreateControls()
 
 void wNoteOptions::_CreateControls0()
 {
-    auto place = [this](QWidget *w, const char *name, int left, int top, int width, int height) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(left, top, width, height);
+    auto place = [](QWidget *w, const char *name, int left, int top, int width, int height) {
+        gWindow::placeControl(w, QString::fromLatin1(name), QRect(left, top, width, height));
     };
     auto label = [this, &place](const char *name, int left, int top, int width, int height,
                                 const QString &text, int size, Qt::Alignment align) {
         auto *l = new QLabel(text, this);
         place(l, name, left, top, width, height);
-        sized(l, size);
+        l->setFont(gWindow::pixelFont(l->font(), size));
         l->setAlignment(align | Qt::AlignVCenter);
         return l;
     };
@@ -145,7 +137,7 @@ void wNoteOptions::_CreateControls0()
     auto popup = [this, &place](const char *name, int left, int top) {
         auto *p = new QComboBox(this);
         place(p, name, left, top, 130, 20);
-        sized(p, 11);
+        p->setFont(gWindow::pixelFont(p->font(), 11));
         return p;
     };
     auto fontButton = [this, &place](const char *name, int left, int type) {
@@ -176,7 +168,7 @@ void wNoteOptions::_CreateControls0()
 
     efNote = new QPlainTextEdit(this);
     place(efNote, "efNote", 50, 114, 368, 140);
-    sized(efNote, 11);
+    efNote->setFont(gWindow::pixelFont(efNote->font(), 11));
     efNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     efNote->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     efNote->setTabChangesFocus(true);
@@ -184,17 +176,17 @@ void wNoteOptions::_CreateControls0()
 
     GroupBox1 = new QGroupBox(QStringLiteral("Alarming at"), this);
     place(GroupBox1, "GroupBox1", 70, 389, 348, 63);
-    sized(GroupBox1, 11);
+    GroupBox1->setFont(gWindow::pixelFont(GroupBox1->font(), 11));
     tfAlarmDate = new DateFieldYlm(this);
     place(tfAlarmDate, "tfAlarmDate", 110, 417, 80, 20);
-    sized(tfAlarmDate, 11);
+    tfAlarmDate->setFont(gWindow::pixelFont(tfAlarmDate->font(), 11));
     tfAlarmTime = new TimeFieldYlm(this);
     place(tfAlarmTime, "tfAlarmTime", 199, 417, 40, 20);
-    sized(tfAlarmTime, 11);
+    tfAlarmTime->setFont(gWindow::pixelFont(tfAlarmTime->font(), 11));
 
     gbActions = new QGroupBox(QStringLiteral("Actions"), this);
     place(gbActions, "gbActions", 70, 458, 348, 155);
-    sized(gbActions, 11);
+    gbActions->setFont(gWindow::pixelFont(gbActions->font(), 11));
     pmTheme = popup("pmTheme", 275, 532);
     pmCategory = popup("pmCategory", 275, 509);
     pmAnimation = popup("pmAnimation", 275, 578);
@@ -210,12 +202,12 @@ void wNoteOptions::_CreateControls0()
 
     pbOK = new QPushButton(QStringLiteral("Save"), this);
     place(pbOK, "pbOK", 298, 640, 120, 20);
-    sized(pbOK, 13);
+    pbOK->setFont(gWindow::pixelFont(pbOK->font(), 13));
     pbOK->setDefault(true);
     pbOK->setAutoDefault(true);
     pbCancel = new QPushButton(QStringLiteral("Cancel"), this);
     place(pbCancel, "pbCancel", 166, 640, 120, 20);
-    sized(pbCancel, 13);
+    pbCancel->setFont(gWindow::pixelFont(pbCancel->font(), 13));
     pbCancel->setAutoDefault(false);
 
     aqmFontStyle = fontButton("aqmFontStyle", 280, 3);
@@ -234,7 +226,7 @@ void wNoteOptions::_CreateControls0()
     place(cbManualActive, "cbManualActive", 177, 274, 20, 20);
     cbEditBlackOnWhite = new QCheckBox(QStringLiteral("Ignore colors while editing"), this);
     place(cbEditBlackOnWhite, "cbEditBlackOnWhite", 49, 89, 369, 20);
-    sized(cbEditBlackOnWhite, 11);
+    cbEditBlackOnWhite->setFont(gWindow::pixelFont(cbEditBlackOnWhite->font(), 11));
     cbEditBlackOnWhite->setChecked(true);
     stMember(3, 68, 275, 100, 18, "Manual", 11);
     st(3)->setBuddy(cbManualActive);
@@ -244,17 +236,15 @@ void wNoteOptions::_CreateControls1()
 {
     auto label = [this](const char *name, int left, int top, const QString &text, Qt::Alignment align) {
         auto *l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(left, top, 206, 20);
-        sized(l, 13);
+        gWindow::placeControl(l, QString::fromLatin1(name), QRect(left, top, 206, 20));
+        l->setFont(gWindow::pixelFont(l->font(), 13));
         l->setAlignment(align | Qt::AlignVCenter);
         return l;
     };
     auto stMember = [this](int index, int top, int height, const char *key, int size) {
         auto *l = new QLabel(QString::fromLatin1(key), this);
-        l->setObjectName(QStringLiteral("st"));
-        l->setGeometry(68, top, 100, height);
-        sized(l, size);
+        gWindow::placeControl(l, QStringLiteral("st"), QRect(68, top, 100, height));
+        l->setFont(gWindow::pixelFont(l->font(), size));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setProperty("index", index);
         m_st[size_t(index)] = l;
@@ -269,17 +259,14 @@ void wNoteOptions::_CreateControls1()
     stMember(2, 52, 20, "Modified", 13);
     stMember(0, 14, 20, "From", 13);
     cbAlarmActive = new QCheckBox(QStringLiteral("Active"), this);
-    cbAlarmActive->setObjectName(QStringLiteral("cbAlarmActive"));
-    cbAlarmActive->setGeometry(49, 364, 171, 20);
-    sized(cbAlarmActive, 11);
+    gWindow::placeControl(cbAlarmActive, QStringLiteral("cbAlarmActive"), QRect(49, 364, 171, 20));
+    cbAlarmActive->setFont(gWindow::pixelFont(cbAlarmActive->font(), 11));
     pmCurrentCategory = new QComboBox(this);
-    pmCurrentCategory->setObjectName(QStringLiteral("pmCurrentCategory"));
-    pmCurrentCategory->setGeometry(179, 299, 130, 20);
-    sized(pmCurrentCategory, 11);
+    gWindow::placeControl(pmCurrentCategory, QStringLiteral("pmCurrentCategory"), QRect(179, 299, 130, 20));
+    pmCurrentCategory->setFont(gWindow::pixelFont(pmCurrentCategory->font(), 11));
     pmCurrentTheme = new QComboBox(this);
-    pmCurrentTheme->setObjectName(QStringLiteral("pmCurrentTheme"));
-    pmCurrentTheme->setGeometry(179, 322, 130, 20);
-    sized(pmCurrentTheme, 11);
+    gWindow::placeControl(pmCurrentTheme, QStringLiteral("pmCurrentTheme"), QRect(179, 322, 130, 20));
+    pmCurrentTheme->setFont(gWindow::pixelFont(pmCurrentTheme->font(), 11));
     st(4)->setBuddy(pmCurrentCategory);
     st(5)->setBuddy(pmCurrentTheme);
 }

@@ -3,6 +3,7 @@
 
 #include "shell/MenuEN.h"
 #include "shell/gApp.h"
+#include "common/gWindow.h"
 #include "controls/cBundlePicture.h"
 #include "controls/cSheetStrip.h"
 #include "notes/window/wNote.h"
@@ -15,11 +16,8 @@ namespace {
 QPushButton *button(QWidget *parent, const char *name, const char *caption, int left)
 {
     auto *b = new QPushButton(gApp::gAppLocalizeGet(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(left, 103, 100, 20);
-    QFont font = b->font();
-    font.setPixelSize(11);
-    b->setFont(font);
+    gWindow::placeControl(b, QString::fromLatin1(name), QRect(left, 103, 100, 20));
+    b->setFont(gWindow::pixelFont(b->font(), 11));
     b->setAutoDefault(false);
     return b;
 }
@@ -27,14 +25,10 @@ QPushButton *button(QWidget *parent, const char *name, const char *caption, int 
 QLabel *label(QWidget *parent, const char *name, const QRect &frame, int size, bool bold)
 {
     auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(frame);
+    gWindow::placeControl(l, QString::fromLatin1(name), frame);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont font = l->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    l->setFont(font);
+    l->setFont(gWindow::pixelFont(l->font(), size, bold));
     l->setStyleSheet(QStringLiteral("color: black"));
     return l;
 }

@@ -770,8 +770,7 @@ void wNote::cvNote_Paint(QPainter &g)
     if (Note->Locked)
         Note->IsNew = false;
     if (Note->Collapsed) {
-        QFont font(gWindow::gPrefScreenFont());
-        font.setPixelSize(11);
+        const QFont font = gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 11);
         g.setFont(font);
         g.setPen(Theme.bodyfontcolor);
         QString part = Note->Message.left(200);
