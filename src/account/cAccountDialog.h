@@ -28,16 +28,13 @@ private:
     bool m_finishing = false;
 };
 
-// One dialog of a kind at a time: an open one comes forward, else `make` builds one, which opens
-// with the focus in `first`.
-template <class Dialog, class Make>
-void showSingle(QPointer<Dialog> &slot, Make make, QLineEdit *Dialog::*first)
+// One dialog of a kind at a time (a SingleWindow): an open one comes forward, else `make` builds
+// one, which opens with the focus in `first`.
+template <class Dialog, class Make> void showSingle(Make make, QLineEdit *Dialog::*first)
 {
-    if (slot) {
-        slot->raise();
+    if (Dialog::raiseOpen())
         return;
-    }
-    slot = make();
-    slot->open();
-    (slot->*first)->setFocus();
+    Dialog *dialog = Dialog::openOrMake(make);
+    dialog->open();
+    (dialog->*first)->setFocus();
 }

@@ -19,11 +19,11 @@ void gAccountConnectPoints()
             window->doToolbarAction(page);
     };
     points.serverConfigNotesFileChanged = [] {
-        if (wServerConfig *window = wServerConfig::openWindow())
+        if (wServerConfig *window = wServerConfig::openInstance())
             window->doNotesFileChanged();
     };
     points.serverConfigSignupFollowUp = [] {
-        if (wServerConfig *window = wServerConfig::openWindow())
+        if (wServerConfig *window = wServerConfig::openInstance())
             window->doShowCheckSettings();
     };
     points.showServerAccount = [](QWidget *opener) {

@@ -20,12 +20,6 @@
 
 namespace {
 
-QPointer<wApplyValid> &theSheet()
-{
-    static QPointer<wApplyValid> sheet;
-    return sheet;
-}
-
 QString loc(const char *key)
 {
     return gApp::gAppLocalizeGet(QString::fromUtf8(key));
@@ -33,20 +27,14 @@ QString loc(const char *key)
 
 } // namespace
 
-wApplyValid *wApplyValid::openSheet()
-{
-    return theSheet();
-}
-
 void wApplyValid::showOn(QWidget *parent, QWidget *connectedTo)
 {
-    if (wApplyValid *open = theSheet()) {
+    if (wApplyValid *open = openInstance()) {
         open->ConnectedTo = connectedTo;
         open->raise();
         return;
     }
-    auto *sheet = new wApplyValid(parent);
-    theSheet() = sheet;
+    wApplyValid *sheet = openOrMake([parent] { return new wApplyValid(parent); });
     sheet->open();
     sheet->ConnectedTo = connectedTo;
 }
@@ -89,8 +77,8 @@ void wApplyValid::closeEvent(QCloseEvent *event)
 {
     cAccountDialog::closeEvent(event);
     if (event->isAccepted()) {
-        if (theSheet() == this)
-            theSheet() = nullptr;
+        if (openInstance() == this)
+            forget();
         gWindow::gWinInfoRemove(QStringLiteral("wApplyValid"));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/cAccountDialog.h"
+#include "common/SingleWindow.h"
 
 #include <QPointer>
 
@@ -14,13 +15,12 @@ class cInfoCanvas;
 
 // The sheet that confirms a sign-up and takes the network identifier mailed to the user. OK stores
 // it with automatic checks on; the server settings window, when it opened the sheet, shows it.
-class wApplyValid final : public cAccountDialog
+class wApplyValid final : public cAccountDialog, public SingleWindow<wApplyValid>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wApplyValid)
 
 public:
-    static wApplyValid *openSheet();
     // Shows the sheet on parent; connectedTo (the server settings window, or null) hears of OK.
     static void showOn(QWidget *parent, QWidget *connectedTo);
 

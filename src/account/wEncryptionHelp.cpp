@@ -13,30 +13,11 @@
 
 const char *const wEncryptionHelp::kHelpAddress = "https://www.nist.gov/public_affairs/releases/g00-176.htm";
 
-namespace {
-
-QPointer<wEncryptionHelp> &theSheet()
-{
-    static QPointer<wEncryptionHelp> sheet;
-    return sheet;
-}
-
-} // namespace
-
-wEncryptionHelp *wEncryptionHelp::openSheet()
-{
-    return theSheet();
-}
-
 void wEncryptionHelp::showOn(QWidget *parent)
 {
-    if (wEncryptionHelp *open = theSheet()) {
-        open->raise();
+    if (raiseOpen())
         return;
-    }
-    auto *sheet = new wEncryptionHelp(parent);
-    theSheet() = sheet;
-    sheet->open();
+    openOrMake([parent] { return new wEncryptionHelp(parent); })->open();
 }
 
 wEncryptionHelp::wEncryptionHelp(QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/cAccountDialog.h"
+#include "common/SingleWindow.h"
 
 #include <array>
 
@@ -10,13 +11,12 @@ class cLinkLabel;
 
 // A short help on note encryption, as a sheet of the server settings window, with a link to a
 // public page on the AES standard. OK (or Return) closes it.
-class wEncryptionHelp final : public cAccountDialog
+class wEncryptionHelp final : public cAccountDialog, public SingleWindow<wEncryptionHelp>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wEncryptionHelp)
 
 public:
-    static wEncryptionHelp *openSheet();
     static void showOn(QWidget *parent);
 
     static const char *const kHelpAddress;

@@ -13,25 +13,9 @@
 
 using namespace gAccountDialogs;
 
-namespace {
-
-QPointer<wNewContact> &theDialog()
-{
-    static QPointer<wNewContact> dialog;
-    return dialog;
-}
-
-} // namespace
-
-wNewContact *wNewContact::openDialog()
-{
-    return theDialog();
-}
-
 void wNewContact::showOn(wServerConfig *config)
 {
-    showSingle(
-        theDialog(), [config] { return new wNewContact(config); }, &wNewContact::efPassword);
+    showSingle([config] { return new wNewContact(config); }, &wNewContact::efPassword);
 }
 
 wNewContact::wNewContact(wServerConfig *config)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/cChangeDialog.h"
+#include "common/SingleWindow.h"
 
 class QLineEdit;
 class wServerConfig;
@@ -8,13 +9,12 @@ class wServerConfig;
 // Changes the name and e-mail address the online server keeps for the account, once the stored
 // password has been typed. OK sends "newcontact"; on success both are stored at once and shown in
 // the settings window.
-class wNewContact final : public cChangeDialog
+class wNewContact final : public cChangeDialog, public SingleWindow<wNewContact>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewContact)
 
 public:
-    static wNewContact *openDialog();
     static void showOn(wServerConfig *config);
 
     QLineEdit *efPassword = nullptr;

@@ -11,25 +11,9 @@
 
 using namespace gAccountDialogs;
 
-namespace {
-
-QPointer<wNewPassword> &theDialog()
-{
-    static QPointer<wNewPassword> dialog;
-    return dialog;
-}
-
-} // namespace
-
-wNewPassword *wNewPassword::openDialog()
-{
-    return theDialog();
-}
-
 void wNewPassword::showOn(wServerConfig *config)
 {
-    showSingle(
-        theDialog(), [config] { return new wNewPassword(config); }, &wNewPassword::efOld);
+    showSingle([config] { return new wNewPassword(config); }, &wNewPassword::efOld);
 }
 
 wNewPassword::wNewPassword(wServerConfig *config)

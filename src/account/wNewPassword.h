@@ -1,19 +1,19 @@
 #pragma once
 
 #include "account/cChangeDialog.h"
+#include "common/SingleWindow.h"
 
 class QLineEdit;
 class wServerConfig;
 
 // Changes the online account's password: the current one once, the new one twice. OK sends
 // "newpassword"; on success the new password is stored at once and shown in the settings window.
-class wNewPassword final : public cChangeDialog
+class wNewPassword final : public cChangeDialog, public SingleWindow<wNewPassword>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewPassword)
 
 public:
-    static wNewPassword *openDialog();
     // Opens the dialog over the settings window, which it writes back to.
     static void showOn(wServerConfig *config);
 

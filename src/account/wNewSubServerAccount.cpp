@@ -23,12 +23,6 @@ using namespace gAccountDialogs;
 
 namespace {
 
-QPointer<wNewSubServerAccount> &theDialog()
-{
-    static QPointer<wNewSubServerAccount> dialog;
-    return dialog;
-}
-
 // The sign-up flag is the sub-server module's: it goes off when the register ticket is answered,
 // whether the dialog is still open or not.
 void clearRegisteringWhenAnswered(qint64 ticket)
@@ -46,15 +40,9 @@ void clearRegisteringWhenAnswered(qint64 ticket)
 
 } // namespace
 
-wNewSubServerAccount *wNewSubServerAccount::openDialog()
-{
-    return theDialog();
-}
-
 void wNewSubServerAccount::showOn(wServerConfig *config)
 {
-    showSingle(
-        theDialog(), [config] { return new wNewSubServerAccount(config); }, &wNewSubServerAccount::efName);
+    showSingle([config] { return new wNewSubServerAccount(config); }, &wNewSubServerAccount::efName);
 }
 
 wNewSubServerAccount::wNewSubServerAccount(wServerConfig *config)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/cAccountDialog.h"
+#include "common/SingleWindow.h"
 
 #include <QPointer>
 
@@ -18,13 +19,12 @@ class wServerConfig;
 // Creates an account on the chosen sub-server: contact name, user name, password twice, e-mail.
 // Apply queues "register"; on success the account goes into the preferences and onto the server
 // settings window's sub-server page.
-class wNewSubServerAccount final : public cAccountDialog
+class wNewSubServerAccount final : public cAccountDialog, public SingleWindow<wNewSubServerAccount>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewSubServerAccount)
 
 public:
-    static wNewSubServerAccount *openDialog();
     // Opens the dialog over the settings window, which it writes back to (an open one comes forward).
     static void showOn(wServerConfig *config);
 

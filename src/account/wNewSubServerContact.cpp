@@ -14,26 +14,9 @@
 
 using namespace gAccountDialogs;
 
-namespace {
-
-QPointer<wNewSubServerContact> &theDialog()
-{
-    static QPointer<wNewSubServerContact> dialog;
-    return dialog;
-}
-
-} // namespace
-
-wNewSubServerContact *wNewSubServerContact::openDialog()
-{
-    return theDialog();
-}
-
 void wNewSubServerContact::showOn(wServerConfig *config)
 {
-    showSingle(
-        theDialog(), [config] { return new wNewSubServerContact(config); },
-        &wNewSubServerContact::efPassword);
+    showSingle([config] { return new wNewSubServerContact(config); }, &wNewSubServerContact::efPassword);
 }
 
 wNewSubServerContact::wNewSubServerContact(wServerConfig *config)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/cChangeDialog.h"
+#include "common/SingleWindow.h"
 
 #include <QPointer>
 
@@ -10,13 +11,12 @@ class wServerConfig;
 // Changes the sub-server account's contact name and e-mail address, once the stored sub-server
 // password has been typed again. OK queues "newcontact"; on success the settings window's page and
 // the preferences hold the new values.
-class wNewSubServerContact final : public cChangeDialog
+class wNewSubServerContact final : public cChangeDialog, public SingleWindow<wNewSubServerContact>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewSubServerContact)
 
 public:
-    static wNewSubServerContact *openDialog();
     static void showOn(wServerConfig *config);
 
     QLineEdit *efPassword = nullptr;

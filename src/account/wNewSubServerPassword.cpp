@@ -12,25 +12,9 @@
 
 using namespace gAccountDialogs;
 
-namespace {
-
-QPointer<wNewSubServerPassword> &theDialog()
-{
-    static QPointer<wNewSubServerPassword> dialog;
-    return dialog;
-}
-
-} // namespace
-
-wNewSubServerPassword *wNewSubServerPassword::openDialog()
-{
-    return theDialog();
-}
-
 void wNewSubServerPassword::showOn(wServerConfig *config)
 {
-    showSingle(
-        theDialog(), [config] { return new wNewSubServerPassword(config); }, &wNewSubServerPassword::efOld);
+    showSingle([config] { return new wNewSubServerPassword(config); }, &wNewSubServerPassword::efOld);
 }
 
 wNewSubServerPassword::wNewSubServerPassword(wServerConfig *config)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/cChangeDialog.h"
+#include "common/SingleWindow.h"
 
 #include <QPointer>
 
@@ -9,13 +10,12 @@ class wServerConfig;
 
 // Changes the sub-server account's password: the current one once, the new one twice. OK queues
 // "newpassword"; on success the new password is stored (and saved) and shown on the settings page.
-class wNewSubServerPassword final : public cChangeDialog
+class wNewSubServerPassword final : public cChangeDialog, public SingleWindow<wNewSubServerPassword>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewSubServerPassword)
 
 public:
-    static wNewSubServerPassword *openDialog();
     static void showOn(wServerConfig *config);
 
     QLineEdit *efOld = nullptr;

@@ -45,12 +45,6 @@ const char *const kPageCellphone = "My cellphone number";
 const char *const kPageServer = "QuilletServer";
 const char *const kPageGateway = "Clickatell";
 
-QPointer<wSMSGateway> &theWindow()
-{
-    static QPointer<wSMSGateway> window;
-    return window;
-}
-
 int digitCount(QStringView text)
 {
     int n = 0;
@@ -69,22 +63,14 @@ void wSMSGateway::wSMSGatewayConnectPoints()
     };
 }
 
-wSMSGateway *wSMSGateway::accessor()
+wSMSGateway *wSMSGateway::instance()
 {
-    if (!theWindow()) {
-        auto *window = new wSMSGateway;
-        theWindow() = window;
-        window->Event_Open();
-    }
-    return theWindow();
+    return openOrMake([] { return new wSMSGateway; }, [](wSMSGateway *window) { window->Event_Open(); });
 }
 
 void wSMSGateway::showWindow()
 {
-    wSMSGateway *window = accessor();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    toFront(instance());
 }
 
 wSMSGateway::wSMSGateway()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -19,14 +21,15 @@ class cPictureCanvas;
 // The SMS settings window: the own mobile number and its country, the route SMS take (the online
 // server's credits or an own gateway account over its XML or e-mail interface), the delivery report
 // and the gateway account. Every change goes into the preferences at once; closing saves them.
-class wSMSGateway final : public QMainWindow
+class wSMSGateway final : public QMainWindow, public SingleWindow<wSMSGateway>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wSMSGateway)
 
 public:
     // The one window: the open one, or a new one (filled, on its first page, visible).
-    static wSMSGateway *accessor();
+    static wSMSGateway *instance();
+    static wSMSGateway *accessor() { return instance(); }
     // Shows the window (the accessor, then to the front).
     static void showWindow();
     // Fills the program's connection point of the SMS settings window.

@@ -22,37 +22,17 @@
 
 using gAccountDialogs::loc;
 
-namespace {
+namespace {} // namespace
 
-QPointer<wSMSVoucherActivate> &theDialog()
+wSMSVoucherActivate *wSMSVoucherActivate::instance()
 {
-    static QPointer<wSMSVoucherActivate> dialog;
-    return dialog;
-}
-
-} // namespace
-
-wSMSVoucherActivate *wSMSVoucherActivate::accessor()
-{
-    if (!theDialog()) {
-        auto *dialog = new wSMSVoucherActivate;
-        theDialog() = dialog;
-        dialog->Event_Open();
-    }
-    return theDialog();
+    return openOrMake([] { return new wSMSVoucherActivate; },
+                      [](wSMSVoucherActivate *dialog) { dialog->Event_Open(); });
 }
 
 void wSMSVoucherActivate::showWindow()
 {
-    wSMSVoucherActivate *dialog = accessor();
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-}
-
-bool wSMSVoucherActivate::isOpen()
-{
-    return !theDialog().isNull();
+    toFront(instance());
 }
 
 wSMSVoucherActivate::wSMSVoucherActivate()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -12,16 +14,16 @@ class cProgressWheel;
 // Adds the SMS credits of a voucher to a network identifier through the online server. Stands
 // beside the program's other windows (not modal); while it waits it shows how far the connection
 // has come.
-class wSMSVoucherActivate final : public QDialog
+class wSMSVoucherActivate final : public QDialog, public SingleWindow<wSMSVoucherActivate>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wSMSVoucherActivate)
 
 public:
     // The one dialog: the open one, or a new one with empty fields.
-    static wSMSVoucherActivate *accessor();
+    static wSMSVoucherActivate *instance();
+    static wSMSVoucherActivate *accessor() { return instance(); }
     static void showWindow();
-    static bool isOpen();
 
     QLineEdit *efEmailaddress = nullptr;
     QPlainTextEdit *efVoucher = nullptr;

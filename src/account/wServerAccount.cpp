@@ -32,12 +32,6 @@ namespace {
 constexpr int kStageCode = 3;
 constexpr int kNonReleaseVersion = 0;
 
-QPointer<wServerAccount> &theForm()
-{
-    static QPointer<wServerAccount> form;
-    return form;
-}
-
 QString loc(const char *key)
 {
     return gApp::gAppLocalizeGet(QString::fromUtf8(key));
@@ -50,30 +44,24 @@ void guard(const char *tag, const std::function<void()> &fn)
 
 } // namespace
 
-wServerAccount *wServerAccount::openForm()
-{
-    return theForm();
-}
-
 void wServerAccount::showOn(QWidget *opener)
 {
-    if (wServerAccount *open = theForm()) {
+    if (wServerAccount *open = openInstance()) {
         if (open->ConnectedTo == opener) {
             open->raise();
             return;
         }
         open->pbCancel_Action();
     }
-    auto *form = new wServerAccount(opener);
-    theForm() = form;
+    wServerAccount *form = openOrMake([opener] { return new wServerAccount(opener); });
     form->open();
     form->ConnectedTo = opener;
 }
 
 void wServerAccount::closeForm()
 {
-    if (wServerAccount *form = theForm()) {
-        theForm() = nullptr;
+    if (wServerAccount *form = openInstance()) {
+        forget();
         form->tmRegister->cancel();
         form->finish();
     }
@@ -351,8 +339,8 @@ void wServerAccount::pbCancel_Action()
         tmRegister->cancel();
         gServer::iServerSetRegistering(false);
     }
-    if (theForm() == this)
-        theForm() = nullptr;
+    if (openInstance() == this)
+        forget();
     finish();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/cAccountDialog.h"
+#include "common/SingleWindow.h"
 #include <QPointer>
 
 #include <array>
@@ -16,14 +17,12 @@ class cTicketWait;
 // The sign-up form of the online account: name, e-mail address twice, user name and password twice.
 // Apply sends "register" and waits for its answer; on success the account is stored and the opener
 // (welcome or server settings window) carries on with its doAfterSignUp.
-class wServerAccount final : public cAccountDialog
+class wServerAccount final : public cAccountDialog, public SingleWindow<wServerAccount>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wServerAccount)
 
 public:
-    // The open form, or null.
-    static wServerAccount *openForm();
     // Shows the form as a sheet of the opener. A form open for another opener closes as Cancel
     // closes it (a sheet cannot move).
     static void showOn(QWidget *opener);

@@ -35,12 +35,6 @@
 
 namespace {
 
-QPointer<wServerConfig> &theWindow()
-{
-    static QPointer<wServerConfig> window;
-    return window;
-}
-
 QString loc(const char *key)
 {
     return gApp::gAppLocalizeGet(QString::fromUtf8(key));
@@ -65,23 +59,9 @@ void guard(const char *tag, const std::function<void()> &fn)
 
 } // namespace
 
-wServerConfig *wServerConfig::wServerConfigAccessor()
+wServerConfig *wServerConfig::instance()
 {
-    if (!theWindow()) {
-        auto *window = new wServerConfig;
-        theWindow() = window;
-        window->Event_Open();
-    }
-    wServerConfig *window = theWindow();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
-
-wServerConfig *wServerConfig::openWindow()
-{
-    return theWindow();
+    return openOrMake([] { return new wServerConfig; }, [](wServerConfig *window) { window->Event_Open(); });
 }
 
 wServerConfig::wServerConfig() : QMainWindow(nullptr)

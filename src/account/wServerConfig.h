@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -19,16 +21,16 @@ class cLockCanvas;
 // The "Server" window: the online account behind a padlock (page 0), the sub-server account
 // (page 1) and the connection options (page 2). It shows the preferences when it opens, writes
 // every change straight back into them and saves them when it closes. One at a time.
-class wServerConfig final : public QMainWindow
+class wServerConfig final : public QMainWindow, public SingleWindow<wServerConfig>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wServerConfig)
 
 public:
     // The open window, or a new one, opened and shown.
-    static wServerConfig *wServerConfigAccessor();
-    // The open window, or null.
-    static wServerConfig *openWindow();
+    static wServerConfig *wServerConfigAccessor() { return toFront(instance()); }
+    // The open window, or a new one (opened, not shown).
+    static wServerConfig *instance();
     ~wServerConfig() override;
 
     static constexpr int kWidth = 580;

@@ -35,12 +35,6 @@
 
 namespace {
 
-QPointer<wNoteArchive> &theWindow()
-{
-    static QPointer<wNoteArchive> window;
-    return window;
-}
-
 // The built size of the content area; controls keep their distances to the edges they follow.
 constexpr int kContentWidth = 690;
 constexpr int kContentHeight = 480;
@@ -64,22 +58,14 @@ cPreferences &prefs()
 
 } // namespace
 
-wNoteArchive *wNoteArchive::accessor()
+wNoteArchive *wNoteArchive::instance()
 {
-    if (!theWindow()) {
-        auto *window = new wNoteArchive;
-        theWindow() = window;
-        window->Event_Open();
-    }
-    return theWindow();
+    return openOrMake([] { return new wNoteArchive; }, [](wNoteArchive *window) { window->Event_Open(); });
 }
 
 void wNoteArchive::showWindow()
 {
-    wNoteArchive *window = accessor();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    toFront(instance());
 }
 
 void wNoteArchive::wNoteArchiveConnectPoints()
@@ -88,11 +74,6 @@ void wNoteArchive::wNoteArchiveConnectPoints()
     points.showArchive = [] {
         showWindow();
     };
-}
-
-bool wNoteArchive::isOpen()
-{
-    return !theWindow().isNull();
 }
 
 wNoteArchive::wNoteArchive() : QWidget(nullptr, Qt::Window)

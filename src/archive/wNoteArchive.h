@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "archive/cArchiveFill.h"
+#include "common/SingleWindow.h"
 #include "common/cAnchor.h"
 
 class HISearchField;
@@ -30,15 +31,15 @@ class cItems;
 
 // The note archive window: a toolbar of three folders, the folder's entries in a list with a search
 // field above it, and the chosen entry's fields and text beside it. One window at most.
-class wNoteArchive final : public QWidget
+class wNoteArchive final : public QWidget, public SingleWindow<wNoteArchive>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNoteArchive)
 
 public:
     // The open archive window, or a new one (built, opened and shown). Never a second window.
-    static wNoteArchive *accessor();
-    static bool isOpen();
+    static wNoteArchive *instance();
+    static wNoteArchive *accessor() { return instance(); }
     // The menu command and the status menu: the window, brought to the front.
     static void showWindow();
     // Offers the window to the menus and the status menu.

@@ -15,21 +15,13 @@ namespace {
 
 using gContactsDialogs::place;
 
-QPointer<wAbbreviationMod> &theDialog()
-{
-    static QPointer<wAbbreviationMod> dialog;
-    return dialog;
-}
-
 } // namespace
 
 wAbbreviationMod *wAbbreviationMod::instance()
 {
-    if (!theDialog()) {
-        theDialog() = new wAbbreviationMod;
-        gWindow::gWinInfoAppend(QStringLiteral("wAbbreviationMod"));
-    }
-    return theDialog();
+    return openOrMake(
+        [] { return new wAbbreviationMod; },
+        [](wAbbreviationMod *) { gWindow::gWinInfoAppend(QStringLiteral("wAbbreviationMod")); });
 }
 
 wAbbreviationMod::wAbbreviationMod(QWidget *parent) : QDialog(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -11,7 +13,7 @@ class cContactsOptionsHost;
 
 // Adds one abbreviation or changes one in the options window's abbreviations list; OK has the
 // options window save the list. A sheet on the options window; one at a time.
-class wAbbreviationMod final : public QDialog
+class wAbbreviationMod final : public QDialog, public SingleWindow<wAbbreviationMod>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wAbbreviationMod)

@@ -21,12 +21,6 @@ namespace {
 
 using gContactsDialogs::place;
 
-QPointer<wContactDefaults> &theDialog()
-{
-    static QPointer<wContactDefaults> dialog;
-    return dialog;
-}
-
 // Fills the menu; the last entry equal to current (any case) is selected, none when no entry is.
 void fill(QComboBox *menu, const QStringList &names, const QString &current)
 {
@@ -44,11 +38,8 @@ void fill(QComboBox *menu, const QStringList &names, const QString &current)
 
 wContactDefaults *wContactDefaults::instance()
 {
-    if (!theDialog()) {
-        theDialog() = new wContactDefaults;
-        theDialog()->Event_Open();
-    }
-    return theDialog();
+    return openOrMake([] { return new wContactDefaults; },
+                      [](wContactDefaults *dialog) { dialog->Event_Open(); });
 }
 
 wContactDefaults::wContactDefaults(QWidget *parent) : QDialog(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -10,7 +12,7 @@ class QRadioButton;
 // The new-sender defaults: whether notes from a sender who is not yet a contact keep the sender's
 // category and theme, or get a fixed one. A sheet on the options window; one at a time. The
 // choices stay in the dialog until Save.
-class wContactDefaults final : public QDialog
+class wContactDefaults final : public QDialog, public SingleWindow<wContactDefaults>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wContactDefaults)

@@ -34,12 +34,6 @@ namespace {
 
 using gContactsDialogs::place;
 
-QPointer<wContactMod> &theEditor()
-{
-    static QPointer<wContactMod> editor;
-    return editor;
-}
-
 QLabel *icon(QWidget *container, const QString &name, const QString &picture, int left, int top, int size)
 {
     auto *label = place(new QLabel, container, name, left, top, size, size);
@@ -175,11 +169,7 @@ QString wContactMod::groupMimeType()
 
 wContactMod *wContactMod::instance()
 {
-    if (!theEditor()) {
-        theEditor() = new wContactMod;
-        theEditor()->Event_Open();
-    }
-    return theEditor();
+    return openOrMake([] { return new wContactMod; }, [](wContactMod *editor) { editor->Event_Open(); });
 }
 
 wContactMod::wContactMod(QWidget *parent) : QDialog(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -17,7 +19,7 @@ class cContactsSendHost;
 
 // The contact editor: adds one contact or changes one, for the options window (a row of its
 // contacts list) or for the send window (a new contact). A sheet on its opener; one at a time.
-class wContactMod final : public QDialog
+class wContactMod final : public QDialog, public SingleWindow<wContactMod>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wContactMod)

@@ -39,12 +39,9 @@ QString wAboutWindow::VersionLine()
            QString::number(kQuilletBuildNumber) + QLatin1Char(')');
 }
 
-wAboutWindow *wAboutWindow::wAboutWindowAccessor()
+wAboutWindow *wAboutWindow::instance()
 {
-    static QPointer<wAboutWindow> window;
-    if (!window)
-        window = new wAboutWindow;
-    return window;
+    return openOrMake([] { return new wAboutWindow; });
 }
 
 wAboutWindow::wAboutWindow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QWidget>
 
 #include <array>
@@ -10,14 +12,15 @@ class cInfoLabel;
 
 // The about box: name, version line, the maker's mark, rights and credits, and the way to the
 // agreement text. One at a time; it reads and writes nothing.
-class wAboutWindow final : public QWidget
+class wAboutWindow final : public QWidget, public SingleWindow<wAboutWindow>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wAboutWindow)
 
 public:
     // The open about box, or a new one (hidden until shown).
-    static wAboutWindow *wAboutWindowAccessor();
+    static wAboutWindow *instance();
+    static wAboutWindow *wAboutWindowAccessor() { return instance(); }
     // "Version <short version> (<build number>)", the word localised.
     static QString VersionLine();
 

@@ -18,12 +18,9 @@ const QString kNotice =
 
 } // namespace
 
-wIsOSX *wIsOSX::wIsOSXAccessor()
+wIsOSX *wIsOSX::instance()
 {
-    static QPointer<wIsOSX> window;
-    if (!window)
-        window = new wIsOSX;
-    return window;
+    return openOrMake([] { return new wIsOSX; });
 }
 
 wIsOSX::wIsOSX()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QDialog>
 
 #include <array>
@@ -10,14 +12,15 @@ class cInfoCanvas;
 
 // The notice that the system is too old for the program; start-up shows it modally and quits.
 // Its texts are fixed English.
-class wIsOSX final : public QDialog
+class wIsOSX final : public QDialog, public SingleWindow<wIsOSX>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wIsOSX)
 
 public:
     // The open notice, or a new one.
-    static wIsOSX *wIsOSXAccessor();
+    static wIsOSX *instance();
+    static wIsOSX *wIsOSXAccessor() { return instance(); }
 
     std::array<cInfoLabel *, 3> st{};
     QPushButton *pbOK = nullptr;

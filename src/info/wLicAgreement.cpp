@@ -15,12 +15,6 @@ namespace {
 // The notice of rights under the text; it is also its own key in the string table.
 const QString kRights = QStringLiteral("© 2004-2026 Tolvenark. All rights reserved.");
 
-QPointer<wLicAgreement> &instance()
-{
-    static QPointer<wLicAgreement> window;
-    return window;
-}
-
 } // namespace
 
 QString wLicAgreement::AgreementText()
@@ -31,14 +25,9 @@ QString wLicAgreement::AgreementText()
     return QString::fromUtf8(file.readAll());
 }
 
-wLicAgreement *wLicAgreement::wLicAgreementAccessor()
+wLicAgreement *wLicAgreement::instance()
 {
-    QPointer<wLicAgreement> &window = instance();
-    if (!window) {
-        window = new wLicAgreement;
-        window->show();
-    }
-    return window;
+    return openOrMake([] { return new wLicAgreement; }, [](wLicAgreement *window) { window->show(); });
 }
 
 wLicAgreement::wLicAgreement()

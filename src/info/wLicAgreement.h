@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QWidget>
 
 #include <array>
@@ -9,14 +11,15 @@ class cInfoLabel;
 
 // The read-only viewer of the agreement text, opened by the about box and the sign-up form. One
 // viewer at a time; it has an entry in the Window menu while it is open.
-class wLicAgreement final : public QWidget
+class wLicAgreement final : public QWidget, public SingleWindow<wLicAgreement>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wLicAgreement)
 
 public:
     // The open viewer, or a new one (shown at once, centred).
-    static wLicAgreement *wLicAgreementAccessor();
+    static wLicAgreement *instance();
+    static wLicAgreement *wLicAgreementAccessor() { return instance(); }
     // The agreement text (fixed English, LF line ends).
     static QString AgreementText();
 

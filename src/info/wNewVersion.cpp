@@ -45,14 +45,9 @@ QString wNewVersion::InfoText(const QString &version)
            gApp::gAppLocalizeGet(QStringLiteral("You can use the button to start downloading."));
 }
 
-wNewVersion *wNewVersion::wNewVersionAccessor()
+wNewVersion *wNewVersion::instance()
 {
-    static QPointer<wNewVersion> window;
-    if (!window) {
-        window = new wNewVersion;
-        window->show();
-    }
-    return window;
+    return openOrMake([] { return new wNewVersion; }, [](wNewVersion *window) { window->show(); });
 }
 
 wNewVersion::wNewVersion()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QWidget>
 
 class QPushButton;
@@ -8,14 +10,15 @@ class cInfoLabel;
 
 // The notice that a newer version is published: names it, beeps once, and opens the download
 // address. While it is open gAppNewVersionShowing is true and it has a Window-menu entry.
-class wNewVersion final : public QWidget
+class wNewVersion final : public QWidget, public SingleWindow<wNewVersion>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewVersion)
 
 public:
     // The open notice, or a new one (shown at once).
-    static wNewVersion *wNewVersionAccessor();
+    static wNewVersion *instance();
+    static wNewVersion *wNewVersionAccessor() { return instance(); }
     // The notice's text for a version.
     static QString InfoText(const QString &version);
 

@@ -42,12 +42,9 @@ QFrame *separator(QWidget *parent, const char *name, int top)
 
 } // namespace
 
-wWelcome *wWelcome::wWelcomeAccessor()
+wWelcome *wWelcome::instance()
 {
-    static QPointer<wWelcome> window;
-    if (!window)
-        window = new wWelcome;
-    return window;
+    return openOrMake([] { return new wWelcome; });
 }
 
 wWelcome::wWelcome()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QDialog>
 
 #include <array>
@@ -14,14 +16,15 @@ class cInfoLabel;
 // The welcome window of the first start of a user without an online account: six basic settings,
 // the name on the local network and the online sign-up. Ready stores the choices and saves them;
 // any other way of closing stores nothing.
-class wWelcome final : public QDialog
+class wWelcome final : public QDialog, public SingleWindow<wWelcome>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wWelcome)
 
 public:
     // The open welcome window, or a new one (hidden; the caller shows it).
-    static wWelcome *wWelcomeAccessor();
+    static wWelcome *instance();
+    static wWelcome *wWelcomeAccessor() { return instance(); }
 
     cInfoCanvas *cvLocal = nullptr;
     std::array<cInfoLabel *, 5> st{}; // indexes 1 to 4 as laid out; 0 unused

@@ -19,12 +19,6 @@ namespace {
 
 using gContactsDialogs::place;
 
-QPointer<wCategoryMod> &theSheet()
-{
-    static QPointer<wCategoryMod> sheet;
-    return sheet;
-}
-
 QString tagFor(const char *handler)
 {
     return QStringLiteral("wCategoryMod/E/") + QLatin1String(handler);
@@ -32,19 +26,9 @@ QString tagFor(const char *handler)
 
 } // namespace
 
-wCategoryMod *wCategoryMod::accessor()
+wCategoryMod *wCategoryMod::instance()
 {
-    if (!theSheet()) {
-        auto *sheet = new wCategoryMod;
-        theSheet() = sheet;
-        sheet->Event_Open();
-    }
-    return theSheet();
-}
-
-bool wCategoryMod::isOpen()
-{
-    return !theSheet().isNull();
+    return openOrMake([] { return new wCategoryMod; }, [](wCategoryMod *sheet) { sheet->Event_Open(); });
 }
 
 wCategoryMod::wCategoryMod() : cOptionsSheet(QStringLiteral("wCategoryMod"), QSize(385, 150))
@@ -107,7 +91,7 @@ void wCategoryMod::Event_Open()
 
 void wCategoryMod::Init()
 {
-    wOptions *options = wOptions::isOpen() ? wOptions::accessor() : nullptr;
+    wOptions *options = wOptions::openInstance();
     const QTreeWidgetItem *row =
         options && selectedRow >= 0 ? options->lbListCategories->topLevelItem(selectedRow) : nullptr;
     efDesc->setReadOnly(false);
@@ -137,7 +121,7 @@ void wCategoryMod::doLayerPopup(const QString &name)
 
 void wCategoryMod::pbOK_Action()
 {
-    wOptions *options = wOptions::isOpen() ? wOptions::accessor() : nullptr;
+    wOptions *options = wOptions::openInstance();
     if (options) {
         QTreeWidget *list = options->lbListCategories;
         if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {

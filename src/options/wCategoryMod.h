@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SingleWindow.h"
 #include "options/cOptionsSheet.h"
 
 #include <QPointer>
@@ -13,14 +14,14 @@ class QPushButton;
 // The category editor: a sheet over the options window that adds one category or changes the
 // category of one row of its Categories list. OK writes the row back, has the window save the
 // list and places the notes again.
-class wCategoryMod final : public cOptionsSheet
+class wCategoryMod final : public cOptionsSheet, public SingleWindow<wCategoryMod>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wCategoryMod)
 
 public:
-    static wCategoryMod *accessor();
-    static bool isOpen();
+    static wCategoryMod *instance();
+    static wCategoryMod *accessor() { return instance(); }
 
     // The row of the options window's category list; -1 for a new category.
     int selectedRow = 0;

@@ -32,12 +32,6 @@ namespace {
 
 using gContactsDialogs::place;
 
-QPointer<wLayerMod> &theSheet()
-{
-    static QPointer<wLayerMod> sheet;
-    return sheet;
-}
-
 std::function<bool()> &compositorCheck()
 {
     static std::function<bool()> check;
@@ -58,17 +52,9 @@ int comboIndex(const QString &text)
 
 } // namespace
 
-wLayerMod *wLayerMod::accessor()
+wLayerMod *wLayerMod::instance()
 {
-    if (!theSheet()) {
-        theSheet() = new wLayerMod;
-    }
-    return theSheet();
-}
-
-bool wLayerMod::isOpen()
-{
-    return !theSheet().isNull();
+    return openOrMake([] { return new wLayerMod; });
 }
 
 void wLayerMod::setCompositorCheck(std::function<bool()> check)
@@ -229,7 +215,7 @@ void wLayerMod::sheetClosing()
 
 void wLayerMod::Init()
 {
-    wOptions *options = wOptions::isOpen() ? wOptions::accessor() : nullptr;
+    wOptions *options = wOptions::openInstance();
     const QTreeWidgetItem *row =
         options && selectedRow >= 0 ? options->lbListLayers->topLevelItem(selectedRow) : nullptr;
     if (!row) {
@@ -491,7 +477,7 @@ void wLayerMod::stopTracking()
 
 void wLayerMod::pbOK_Action()
 {
-    wOptions *options = wOptions::isOpen() ? wOptions::accessor() : nullptr;
+    wOptions *options = wOptions::openInstance();
     if (options) {
         QTreeWidget *list = options->lbListLayers;
         if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {

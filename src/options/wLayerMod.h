@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SingleWindow.h"
 #include "options/cOptionsSheet.h"
 
 #include <QPointer>
@@ -17,15 +18,15 @@ class cTrackOverlay;
 
 // The layer editor: a sheet over the options window that adds one layer or changes the layer of
 // one row of its Layers list. OK writes the row back and has the window save the layer table.
-class wLayerMod final : public cOptionsSheet
+class wLayerMod final : public cOptionsSheet, public SingleWindow<wLayerMod>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wLayerMod)
 
 public:
     // The open editor, or a new one.
-    static wLayerMod *accessor();
-    static bool isOpen();
+    static wLayerMod *instance();
+    static wLayerMod *accessor() { return instance(); }
 
     // The row of the options window's layer list; -1 for a new layer.
     int selectedRow = 0;

@@ -61,12 +61,6 @@ constexpr PageInfo kPageInfo[wOptions::PageCount] = {
 
 constexpr const char *kThemeSets[] = {"Aqua", "Bevel", "Border", "Candy", "Color"};
 
-QPointer<wOptions> &theWindow()
-{
-    static QPointer<wOptions> window;
-    return window;
-}
-
 wOptions::ThemeEditorOpener &themeEditorOpener()
 {
     static wOptions::ThemeEditorOpener opener;
@@ -88,27 +82,14 @@ QString tagFor(const char *handler)
 
 // ---- accessor and start-up ----
 
-wOptions *wOptions::accessor()
+wOptions *wOptions::instance()
 {
-    if (!theWindow()) {
-        auto *window = new wOptions;
-        theWindow() = window;
-        window->Event_Open();
-    }
-    return theWindow();
-}
-
-bool wOptions::isOpen()
-{
-    return !theWindow().isNull();
+    return openOrMake([] { return new wOptions; }, [](wOptions *window) { window->Event_Open(); });
 }
 
 void wOptions::showWindow()
 {
-    wOptions *window = accessor();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    toFront(instance());
 }
 
 void wOptions::wOptionsConnectPoints()
@@ -123,18 +104,19 @@ void wOptions::wOptionsInit()
 {
     wOptionsConnectPoints();
     CategoriesGlobals::CategoriesSetOptionsRefresh([] {
-        if (!isOpen())
+        wOptions *window = openInstance();
+        if (!window)
             return;
         const QStringList &names = CategoriesGlobals::CategoriesName();
         // The store appends the category it took; that last name is the new one.
-        theWindow()->categoryArrived(names.isEmpty() ? QString() : names.last());
+        window->categoryArrived(names.isEmpty() ? QString() : names.last());
     });
 }
 
 void wOptions::setThemeEditorOpener(ThemeEditorOpener opener)
 {
     themeEditorOpener() = std::move(opener);
-    if (wOptions *window = theWindow())
+    if (wOptions *window = openInstance())
         window->abbAdd(PageThemes)->setEnabled(bool(themeEditorOpener()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SingleWindow.h"
 #include "contacts/cContactsHosts.h"
 
 #include <QMainWindow>
@@ -26,7 +27,7 @@ class cOverlayWindow;
 // contacts, contact groups), one page each, switched by a toolbar. Every list is a row buffer:
 // the editors read and write its rows, and the page's save hands the whole list to its store.
 // One window at most, reached through accessor().
-class wOptions final : public QMainWindow, public cContactsOptionsHost
+class wOptions final : public QMainWindow, public cContactsOptionsHost, public SingleWindow<wOptions>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wOptions)
@@ -45,8 +46,8 @@ public:
     };
 
     // The open window, or a new one (built, placed on the Layers page and shown).
-    static wOptions *accessor();
-    static bool isOpen();
+    static wOptions *instance();
+    static wOptions *accessor() { return instance(); }
     // The menu and tray command: the window, brought to the front.
     static void showWindow();
     // Fills the "options" connection point.

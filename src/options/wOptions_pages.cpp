@@ -147,7 +147,7 @@ void wOptions::doCategoriesSave()
 
 void wOptions::categoryArrived(const QString &name)
 {
-    if (wCategoryMod::isOpen()) {
+    if (wCategoryMod::openInstance()) {
         // The editor holds a row index and the user's input: append, keep both.
         QTreeWidgetItem *item = appendRow(lbListCategories);
         item->setText(0, name);

@@ -45,12 +45,6 @@ const QString kTag = QStringLiteral("App/E/UnhandledException");
 const QString kRegistryName = QStringLiteral("wPreferences");
 const QString kFrameKey = QStringLiteral("preferences");
 
-QPointer<wPreferences> &theWindow()
-{
-    static QPointer<wPreferences> window;
-    return window;
-}
-
 QIcon bundleIcon(const QString &name)
 {
     return QIcon(QPixmap::fromImage(BundleResources::picture(name)));
@@ -70,32 +64,21 @@ QIcon systemIcon(const QString &themeName, QStyle::StandardPixmap fallback)
 
 } // namespace
 
-wPreferences *wPreferences::openWindow()
+wPreferences *wPreferences::instance()
 {
-    return theWindow().data();
-}
-
-wPreferences *wPreferences::accessor()
-{
-    if (!theWindow()) {
-        auto *window = new wPreferences;
-        theWindow() = window;
-        gApp::gAppGuard(kTag, [window] { window->Event_Open(); });
-    }
-    return theWindow();
+    return openOrMake(
+        [] { return new wPreferences; },
+        [](wPreferences *window) { gApp::gAppGuard(kTag, [window] { window->Event_Open(); }); });
 }
 
 void wPreferences::showWindow()
 {
-    wPreferences *window = accessor();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    toFront(instance());
 }
 
 void wPreferences::noteFileChanged(const QString &path)
 {
-    wPreferences *window = openWindow();
+    wPreferences *window = openInstance();
     if (!window)
         return;
     gApp::gAppGuard(kTag, [window, &path] {
@@ -112,7 +95,7 @@ void wPreferences::wPreferencesConnectPoints()
     };
     points.showPreferencesPage = [](int page) {
         showWindow();
-        if (wPreferences *window = openWindow())
+        if (wPreferences *window = openInstance())
             window->tbi_Action(page);
     };
     points.preferencesNotesFileChanged = [] {

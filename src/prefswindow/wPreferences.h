@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -26,16 +28,15 @@ class cCocoaColorBevel;
 // The preferences window: ten pages of settings chosen from a toolbar. Every change goes into the
 // preferences record at once (DoValue2Global) and takes effect at once; the record is saved when
 // the window closes. One window at most, reached through accessor().
-class wPreferences final : public QMainWindow
+class wPreferences final : public QMainWindow, public SingleWindow<wPreferences>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wPreferences)
 
 public:
     // The open window, or a new one (built, filled and shown).
-    static wPreferences *accessor();
-    // The open window, or nullptr.
-    static wPreferences *openWindow();
+    static wPreferences *instance();
+    static wPreferences *accessor() { return instance(); }
     // The menu command and the status item: the window, in front.
     static void showWindow();
     // The notes file was switched elsewhere: the open window shows its path and writes its values.

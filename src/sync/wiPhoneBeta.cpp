@@ -106,7 +106,7 @@ void wiPhoneBeta::pbAgree_Action()
 void wiPhoneBeta::pbCancel_Action()
 {
     reject();
-    if (wiPhoneSync::isOpen())
+    if (wiPhoneSync::openInstance())
         wiPhoneSync::accessor()->close();
 }
 

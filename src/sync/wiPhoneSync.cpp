@@ -56,7 +56,6 @@ Limits &limits()
 
 struct Module
 {
-    QPointer<wiPhoneSync> window;
     QPointer<ciPhoneShell> iPhoneShell;
     QPointer<ciPhonePingThread> iPhonePingThread;
 };
@@ -159,28 +158,19 @@ void wiPhoneSync::newSession()
 
 // ---- the window ----
 
-wiPhoneSync *wiPhoneSync::accessor()
+wiPhoneSync *wiPhoneSync::instance()
 {
-    if (!module().window) {
-        auto *window = new wiPhoneSync;
-        module().window = window;
-        gApp::gAppGuard(QStringLiteral("wiPhoneSync/E/Open"), [window] { window->Event_Open(); });
-        window->show();
-    }
-    return module().window;
-}
-
-bool wiPhoneSync::isOpen()
-{
-    return !module().window.isNull();
+    return openOrMake([] { return new wiPhoneSync; },
+                      [](wiPhoneSync *window) {
+                          gApp::gAppGuard(QStringLiteral("wiPhoneSync/E/Open"),
+                                          [window] { window->Event_Open(); });
+                          window->show();
+                      });
 }
 
 void wiPhoneSync::showWindow()
 {
-    wiPhoneSync *window = accessor();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    toFront(instance());
 }
 
 wiPhoneSync::wiPhoneSync()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -20,15 +22,15 @@ class ciPhonePingThread;
 // the phone, the font the phone's Notes show, a light that is green while the phone answers, and
 // "To iPhone", which copies the notes of the marked categories into the phone's Notes database.
 // One window at most; the risk agreement comes up half a second after every opening.
-class wiPhoneSync final : public QWidget
+class wiPhoneSync final : public QWidget, public SingleWindow<wiPhoneSync>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wiPhoneSync)
 
 public:
     // The open window, or a new one (built and shown).
-    static wiPhoneSync *accessor();
-    static bool isOpen();
+    static wiPhoneSync *instance();
+    static wiPhoneSync *accessor() { return instance(); }
     static void showWindow();
     ~wiPhoneSync() override;
 

@@ -56,12 +56,6 @@ constexpr int kSliceMs = 20;
 constexpr int kFillRows = 500;
 constexpr int kFadeSteps = 46;
 
-QPointer<wiPodSync> &theWindow()
-{
-    static QPointer<wiPodSync> window;
-    return window;
-}
-
 // Paints a row: the list background, "TRASHED" across a deleted row, the name and the text under it.
 class RowDelegate final : public QStyledItemDelegate
 {
@@ -102,19 +96,13 @@ public:
 
 } // namespace
 
-wiPodSync *wiPodSync::accessor()
+wiPodSync *wiPodSync::instance()
 {
-    if (!theWindow()) {
-        auto *window = new wiPodSync;
-        theWindow() = window;
-        gApp::gAppGuard(QStringLiteral("wiPodSync/E/Open"), [window] { window->Event_Open(); });
-    }
-    return theWindow();
-}
-
-bool wiPodSync::isOpen()
-{
-    return !theWindow().isNull();
+    return openOrMake([] { return new wiPodSync; },
+                      [](wiPodSync *window) {
+                          gApp::gAppGuard(QStringLiteral("wiPodSync/E/Open"),
+                                          [window] { window->Event_Open(); });
+                      });
 }
 
 void wiPodSync::showWindow()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/SingleWindow.h"
 #include "common/cAnchor.h"
 
 class QComboBox;
@@ -25,15 +26,15 @@ class cItems;
 // The music player notes window: the notes kept as text files on a connected iPod, with Add (to
 // the desktop), Delete and Reload, and a pop-up of the connected iPods. One window at most; it
 // fades while another window is active.
-class wiPodSync final : public QWidget
+class wiPodSync final : public QWidget, public SingleWindow<wiPodSync>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wiPodSync)
 
 public:
     // The open window, or a new one (built and opened, not shown).
-    static wiPodSync *accessor();
-    static bool isOpen();
+    static wiPodSync *instance();
+    static wiPodSync *accessor() { return instance(); }
     // The menu command, the status item and the volume watch: the window, brought to the front.
     static void showWindow();
     ~wiPodSync() override;

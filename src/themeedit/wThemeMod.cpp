@@ -50,12 +50,6 @@
 
 namespace {
 
-QPointer<wThemeMod> &theEditor()
-{
-    static QPointer<wThemeMod> editor;
-    return editor;
-}
-
 const char *const kDesignRect = "quilletDesignRect";
 
 // A label that reports presses at a point of its own (the percentage labels, the path label and
@@ -214,14 +208,13 @@ bool wThemeMod::acceptsDroppedFile(const QUrl &url)
     return type.inherits(QStringLiteral("image/jpeg"));
 }
 
-wThemeMod *wThemeMod::accessor()
+wThemeMod *wThemeMod::instance()
 {
-    if (!theEditor()) {
-        auto *editor = new wThemeMod;
-        theEditor() = editor;
-        gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"), [editor] { editor->Event_Open(); });
-    }
-    return theEditor();
+    return openOrMake([] { return new wThemeMod; },
+                      [](wThemeMod *editor) {
+                          gApp::gAppGuard(QStringLiteral("App/E/UnhandledException"),
+                                          [editor] { editor->Event_Open(); });
+                      });
 }
 
 wThemeMod::wThemeMod() : QDialog(nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SingleWindow.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
 #include "notes/stores/cThemes.h"
@@ -36,14 +37,15 @@ class cThemeEditorHost;
 // stored one or copies one, with a live preview of a sample note drawn in the theme as it stands.
 // One at a time; the options window opens it (accessor, showOn, selectedRow, Init) and the editor
 // writes the theme straight into the themes store, then has the options window reload its list.
-class wThemeMod final : public QDialog
+class wThemeMod final : public QDialog, public SingleWindow<wThemeMod>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wThemeMod)
 
 public:
     // The open editor, or a new one.
-    static wThemeMod *accessor();
+    static wThemeMod *instance();
+    static wThemeMod *accessor() { return instance(); }
     ~wThemeMod() override;
     // Shows the editor as a window-modal sheet over the host's window and remembers the host.
     void showOn(cThemeEditorHost *host);

@@ -147,7 +147,7 @@ void ConvertWinShow()
     if (state().winIsShowed)
         return;
     state().winIsShowed = true;
-    wConverting *window = wConvertingWindow();
+    wConverting *window = wConverting::instance();
     // Painted at once into the window; no event loop runs here, so no quit or timer can reach into
     // the conversion while it works.
     window->show();
@@ -158,8 +158,7 @@ void ConvertWinClose()
 {
     if (!state().winIsShowed)
         return;
-    if (wConvertingIsOpen())
-        closeConvertingWindow(wConvertingWindow());
+    closeConvertingWindow(wConverting::openInstance());
     state().winIsShowed = false;
 }
 

@@ -10,12 +10,6 @@
 
 namespace {
 
-QPointer<wConverting> &instance()
-{
-    static QPointer<wConverting> window;
-    return window;
-}
-
 class IconCanvas final : public QWidget
 {
 public:
@@ -77,19 +71,9 @@ void wConverting::closeEvent(QCloseEvent *event)
         QWidget::closeEvent(event);
 }
 
-wConverting *wConvertingWindow()
+wConverting *wConverting::instance()
 {
-    QPointer<wConverting> &window = instance();
-    if (!window) {
-        window = new wConverting;
-        window->show();
-    }
-    return window;
-}
-
-bool wConvertingIsOpen()
-{
-    return !instance().isNull();
+    return openOrMake([] { return new wConverting; }, [](wConverting *window) { window->show(); });
 }
 
 void closeConvertingWindow(wConverting *window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -7,12 +9,14 @@ class QLabel;
 // The small notice shown at start-up while the data of an older version is converted: the program
 // icon and a fixed English message. It has nothing to operate and cannot be closed by the user; the
 // upgrade run closes it.
-class wConverting final : public QWidget
+class wConverting final : public QWidget, public SingleWindow<wConverting>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wConverting)
 
 public:
+    // The open window, or a new one (shown at once).
+    static wConverting *instance();
     wConverting();
 
     QWidget *cvIcon = nullptr;
@@ -28,9 +32,5 @@ private:
     friend void closeConvertingWindow(wConverting *window);
 };
 
-// The open window, or a new one (shown at once).
-wConverting *wConvertingWindow();
-// Whether a window is open, without making one.
-bool wConvertingIsOpen();
 // Closes the window for good (the window manager's close requests are ignored).
 void closeConvertingWindow(wConverting *window);

@@ -94,14 +94,14 @@ inline void fillForm(wServerAccount *form, const QString &user, const QString &p
 inline wServerConfig *openWindow()
 {
     ConnectionPoints::points().showServerConfig();
-    return wServerConfig::openWindow();
+    return wServerConfig::openInstance();
 }
 
 inline wServerAccount *signUp(const QString &user, const QString &password)
 {
-    wServerConfig *w = wServerConfig::openWindow();
+    wServerConfig *w = wServerConfig::openInstance();
     w->bbQLS->click();
-    wServerAccount *form = wServerAccount::openForm();
+    wServerAccount *form = wServerAccount::openInstance();
     if (!form)
         return nullptr;
     fillForm(form, user, password);
@@ -120,7 +120,7 @@ inline QList<QWidget *> startRequest(const QString &command)
     }
     if (command == QLatin1String("newpassword")) {
         wNewPassword::showOn(w);
-        wNewPassword *d = wNewPassword::openDialog();
+        wNewPassword *d = wNewPassword::openInstance();
         d->efOld->setText(QStringLiteral("alicepw"));
         d->efNew1->setText(QStringLiteral("abc"));
         d->efNew2->setText(QStringLiteral("abc"));
@@ -128,7 +128,7 @@ inline QList<QWidget *> startRequest(const QString &command)
         return {d->efOld, d->efNew1, d->pbOK, d->pbCancel};
     }
     wNewContact::showOn(w);
-    wNewContact *d = wNewContact::openDialog();
+    wNewContact *d = wNewContact::openInstance();
     d->efPassword->setText(QStringLiteral("alicepw"));
     d->efName->setText(QStringLiteral("Alice B"));
     d->pbOK->click();
@@ -139,10 +139,10 @@ inline QList<QWidget *> startRequest(const QString &command)
 inline bool requestDone(const QString &command)
 {
     if (command == QLatin1String("register"))
-        return wApplyValid::openSheet() != nullptr;
+        return wApplyValid::openInstance() != nullptr;
     if (command == QLatin1String("newpassword"))
-        return !wNewPassword::openDialog();
-    return !wNewContact::openDialog();
+        return !wNewPassword::openInstance();
+    return !wNewContact::openInstance();
 }
 
 // The client with short periods, stopped; the windows' waits shortened alike.
@@ -160,9 +160,9 @@ inline void endClient()
     // The run ends first: a test that ends with its server gone leaves a run that, given the
     // events of the window's closing, would see the drop and post its alert into the next test.
     gServer::iServerQuit();
-    if (wServerConfig *w = wServerConfig::openWindow())
+    if (wServerConfig *w = wServerConfig::openInstance())
         w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openInstance(), 20000);
     gServer::iServerSetRegistering(false);
     cTicketWait::setPeriodOverride(0);
     gServer::iServerSetLocalNetworkThisRun(false);

@@ -50,9 +50,9 @@ template <typename T> T *child(QWidget *parent, const QString &name)
 
 void closeAll()
 {
-    if (wServerConfig *w = wServerConfig::openWindow())
+    if (wServerConfig *w = wServerConfig::openInstance())
         w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openInstance(), 20000);
 }
 
 // The focus leaves the field as on Tab (sheets are not made active windows on the test platform).
@@ -189,7 +189,7 @@ wNewPassword *tst_Account::openNewPassword()
 {
     gPreferences::gPref().NetworkID = QStringLiteral("5");
     wNewPassword::showOn(open());
-    wNewPassword *d = wNewPassword::openDialog();
+    wNewPassword *d = wNewPassword::openInstance();
     if (d)
         activate(d);
     return d;
@@ -562,7 +562,7 @@ void tst_Account::closeCommitsFocusedField()
     typeInto(w->efUserName, QStringLiteral("ab.c"), false);
     QVERIFY(w->efUserName->hasFocus());
     w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openInstance(), 20000);
     QCOMPARE(gPreferences::gPref().UserName, QStringLiteral("abc"));
     QVERIFY(readText(prefsFile()).contains(QStringLiteral("abc")));
 }
@@ -590,9 +590,9 @@ void tst_Account::toolbarPages()
     gApp::gAppSendApplication();
     QCOMPARE(w->pp->currentIndex(), 0);
     QVERIFY(w->tbOptionsButton->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(wServerAccount::openForm(), 20000);
-    wServerAccount::openForm()->pbCancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wServerAccount::openForm(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(wServerAccount::openInstance(), 20000);
+    wServerAccount::openInstance()->pbCancel->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerAccount::openInstance(), 20000);
     // The menu item brings the same window.
     QCOMPARE(wServerConfig::wServerConfigAccessor(), w);
     QCOMPARE(w->pp->currentIndex(), 0);
@@ -619,8 +619,8 @@ void tst_Account::helpSheet()
     wServerConfig *w = open();
     w->doToolbarAction(QStringLiteral("Options"));
     w->bbAboutEncryption->click();
-    QTRY_VERIFY_WITH_TIMEOUT(wEncryptionHelp::openSheet(), 20000);
-    wEncryptionHelp *sheet = wEncryptionHelp::openSheet();
+    QTRY_VERIFY_WITH_TIMEOUT(wEncryptionHelp::openInstance(), 20000);
+    wEncryptionHelp *sheet = wEncryptionHelp::openInstance();
     QCOMPARE(sheet->parentWidget(), w);
     QEnterEvent enter(QPointF(250, 5), QPointF(250, 5), QPointF(250, 5));
     QApplication::sendEvent(sheet->stURL, &enter);
@@ -634,9 +634,9 @@ void tst_Account::helpSheet()
     QTest::mouseRelease(sheet->stURL, Qt::LeftButton, {}, QPoint(250, 5));
     QCOMPARE(openedUrls().size(), 1);
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(wEncryptionHelp::openSheet());
+    QVERIFY(wEncryptionHelp::openInstance());
     QTest::keyClick(sheet, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!wEncryptionHelp::openSheet(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wEncryptionHelp::openInstance(), 20000);
 }
 
 // ---- sign-up form ----
@@ -670,7 +670,7 @@ void tst_Account::signUpForm()
     QFETCH(QString, stopAt);
     wServerConfig *w = open();
     wServerAccount::showOn(w);
-    wServerAccount *form = wServerAccount::openForm();
+    wServerAccount *form = wServerAccount::openInstance();
     QVERIFY(form);
     QCOMPARE(form->ConnectedTo.data(), w);
     QCOMPARE(form->ciStop->pos(), QPoint(-100, -100));
@@ -691,7 +691,7 @@ void tst_Account::signUpForm()
 void tst_Account::signUpFilters()
 {
     wServerAccount::showOn(open());
-    wServerAccount *form = wServerAccount::openForm();
+    wServerAccount *form = wServerAccount::openInstance();
     activate(form);
     typeInto(form->efUserName, QStringLiteral("a b-c.d"));
     QCOMPARE(form->efUserName->text(), QStringLiteral("abcd"));
@@ -734,7 +734,7 @@ void tst_Account::signUpMismatch()
     QFETCH(QString, stopAt);
     gServer::iServerInit();
     wServerAccount::showOn(open());
-    wServerAccount *form = wServerAccount::openForm();
+    wServerAccount *form = wServerAccount::openInstance();
     form->efName->setText(QStringLiteral("Ann"));
     form->efEmailaddress->setText(QStringLiteral("ann@bb.cd"));
     form->efEmailaddress2->setText(email2);
@@ -767,7 +767,7 @@ void tst_Account::signUpEmailFromEnvironment()
     else
         qputenv("EMAIL", email.toUtf8());
     wServerAccount::showOn(open());
-    wServerAccount *form = wServerAccount::openForm();
+    wServerAccount *form = wServerAccount::openInstance();
     QCOMPARE(form->efEmailaddress->text(), email);
     QVERIFY(form->efEmailaddress2->text().isEmpty());
     QVERIFY(form->efPassword->text().isEmpty());
@@ -851,12 +851,12 @@ void tst_Account::identifierSheet()
     other->setAttribute(Qt::WA_DeleteOnClose);
     other->show();
     wApplyValid::showOn(fromSettings ? static_cast<QWidget *>(w) : other, fromSettings ? w : nullptr);
-    wApplyValid *sheet = wApplyValid::openSheet();
+    wApplyValid *sheet = wApplyValid::openInstance();
     QVERIFY(sheet);
     QVERIFY(gWindow::gWinInfoIsWindowOpen(QStringLiteral("wApplyValid")));
     sheet->efNetworkID->setText(typed);
     QTest::keyClick(sheet->efNetworkID, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openInstance(), 20000);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wApplyValid")));
     QCOMPARE(p.NetworkID, stored);
     // The sheet stores automatic checks; the settings window's transfer keeps them only with an account.
@@ -875,9 +875,9 @@ void tst_Account::identifierSheetKeys()
 {
     wServerConfig *w = open();
     wApplyValid::showOn(w, w);
-    wApplyValid *sheet = wApplyValid::openSheet();
+    wApplyValid *sheet = wApplyValid::openInstance();
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(wApplyValid::openSheet());
+    QVERIFY(wApplyValid::openInstance());
     // Paste works in the field although the Edit menu's items are disabled meanwhile.
     App::instance()->doSetMenus();
     QGuiApplication::clipboard()->setText(QStringLiteral("77"));
@@ -885,7 +885,7 @@ void tst_Account::identifierSheetKeys()
     QTest::keyClick(sheet->efNetworkID, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(sheet->efNetworkID->text(), QStringLiteral("77"));
     sheet->pbOK->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openInstance(), 20000);
     QCOMPARE(gPreferences::gPref().NetworkID, QStringLiteral("77"));
     gApp::gAppSetDidSignup(false);
 }
@@ -895,7 +895,7 @@ void tst_Account::identifierSheetShowsInformationSign()
     // The sheet tells of a sign-up that went through: an information sign (blue), not a warning (yellow).
     wServerConfig *w = open();
     wApplyValid::showOn(w, w);
-    wApplyValid *sheet = wApplyValid::openSheet();
+    wApplyValid *sheet = wApplyValid::openInstance();
     QVERIFY(sheet);
     QImage shown(sheet->ciIcon->size(), QImage::Format_ARGB32_Premultiplied);
     shown.fill(Qt::transparent);
@@ -914,7 +914,7 @@ void tst_Account::identifierSheetShowsInformationSign()
     QVERIFY2(blue > 4000 && yellow == 0,
              qPrintable(QStringLiteral("blue %1, yellow %2").arg(blue).arg(yellow)));
     sheet->pbOK->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openInstance(), 20000);
     gApp::gAppSetDidSignup(false);
 }
 
@@ -964,7 +964,7 @@ void tst_Account::changePasswordFields()
     QVERIFY(d->efNew2->text().isEmpty());
     QCOMPARE(d->focusWidget(), d->efNew1);
     d->pbCancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openDialog(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openInstance(), 20000);
 }
 
 void tst_Account::changePasswordPaste_data()
@@ -999,7 +999,7 @@ void tst_Account::changePasswordPaste()
     QVERIFY(d->pbOK->isEnabled());
     QCOMPARE(m_alerts->count(), 0);
     d->pbCancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openDialog(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openInstance(), 20000);
 }
 
 void tst_Account::changeContactFields()
@@ -1011,7 +1011,7 @@ void tst_Account::changeContactFields()
     p.Emailaddress = QStringLiteral("ann@bb.cd");
     wServerConfig *w = open();
     wNewContact::showOn(w);
-    wNewContact *d = wNewContact::openDialog();
+    wNewContact *d = wNewContact::openInstance();
     QCOMPARE(d->efName->text(), QStringLiteral("Ann"));
     QVERIFY(!d->efName->isEnabled());
     QTest::keyClicks(d->efPassword, QStringLiteral("SECRET"));
@@ -1024,7 +1024,7 @@ void tst_Account::changeContactFields()
     QVERIFY(!d->efEmailaddress->isEnabled());
     QVERIFY(d->pbOK->isEnabled());
     d->pbCancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openDialog(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openInstance(), 20000);
 }
 
 void tst_Account::changeWithoutAccount_data()
@@ -1045,7 +1045,7 @@ void tst_Account::changeWithoutAccount()
     wServerConfig *w = open();
     if (password) {
         wNewPassword::showOn(w);
-        wNewPassword *d = wNewPassword::openDialog();
+        wNewPassword *d = wNewPassword::openInstance();
         d->efNew1->setText(QStringLiteral("abc"));
         d->efNew2->setText(QStringLiteral("abc"));
         d->pbOK->click();
@@ -1053,7 +1053,7 @@ void tst_Account::changeWithoutAccount()
         d->pbCancel->click();
     } else {
         wNewContact::showOn(w);
-        wNewContact *d = wNewContact::openDialog();
+        wNewContact *d = wNewContact::openInstance();
         d->efPassword->setText(QStringLiteral("secret"));
         d->pbOK->click();
         QVERIFY(d->efPassword->isEnabled());
@@ -1116,7 +1116,7 @@ void tst_Account::shots()
         save(w, page);
     }
     wServerAccount::showOn(w);
-    wServerAccount *form = wServerAccount::openForm();
+    wServerAccount *form = wServerAccount::openInstance();
     form->efName->setText(QStringLiteral("Ann Example"));
     form->efEmailaddress->setText(QStringLiteral("ann@example.org"));
     save(form, "signup");
@@ -1129,17 +1129,17 @@ void tst_Account::shots()
     save(form, "signup-stop");
     wServerAccount::closeForm();
     wApplyValid::showOn(w, w);
-    save(wApplyValid::openSheet(), "accepted");
-    wApplyValid::openSheet()->finish();
+    save(wApplyValid::openInstance(), "accepted");
+    wApplyValid::openInstance()->finish();
     wNewPassword::showOn(w);
-    save(wNewPassword::openDialog(), "newpassword");
-    wNewPassword::openDialog()->finish();
+    save(wNewPassword::openInstance(), "newpassword");
+    wNewPassword::openInstance()->finish();
     wNewContact::showOn(w);
-    save(wNewContact::openDialog(), "newcontact");
-    wNewContact::openDialog()->finish();
+    save(wNewContact::openInstance(), "newcontact");
+    wNewContact::openInstance()->finish();
     wEncryptionHelp::showOn(w);
-    save(wEncryptionHelp::openSheet(), "help");
-    wEncryptionHelp::openSheet()->finish();
+    save(wEncryptionHelp::openInstance(), "help");
+    wEncryptionHelp::openInstance()->finish();
 }
 
 QUILLET_TEST_MAIN(tst_Account)

@@ -83,10 +83,10 @@ void tst_AccountFaults::lateAnswerAccepted()
     openWindow();
     wServerAccount *form = signUp(QStringLiteral("late"), QStringLiteral("pw1"));
     QVERIFY(form);
-    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openInstance(), 20000);
     QVERIFY(m_alerts->alerts().isEmpty());
     QCOMPARE(gPreferences::gPref().UserName, QStringLiteral("late"));
-    wApplyValid::openSheet()->pbOK->click();
+    wApplyValid::openInstance()->pbOK->click();
     gApp::gAppSetDidSignup(false);
 }
 
@@ -153,7 +153,7 @@ void tst_AccountFaults::faults()
                             .arg(clock.elapsed())));
     if (requestDone(command)) {
         QCOMPARE(m_alerts->count(), 0);
-        if (wApplyValid *sheet = wApplyValid::openSheet()) {
+        if (wApplyValid *sheet = wApplyValid::openInstance()) {
             sheet->pbOK->click();
             gApp::gAppSetDidSignup(false);
         }

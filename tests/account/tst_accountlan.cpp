@@ -117,9 +117,9 @@ void tst_AccountLan::init()
 
 void tst_AccountLan::cleanup()
 {
-    if (wServerConfig *w = wServerConfig::openWindow())
+    if (wServerConfig *w = wServerConfig::openInstance())
         w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openInstance(), 20000);
 }
 
 void tst_AccountLan::subServerPage_data()
@@ -161,7 +161,7 @@ void tst_AccountLan::subServerPage()
     w->cbSynchronizeStartup->click();
     QCOMPARE(p.SubServerName, storedAfterClick);
     w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openInstance(), 20000);
     if (!storedAfterClick.isEmpty())
         QVERIFY(readText(prefsFile())
                     .contains(QStringLiteral("<subservername>") + storedAfterClick +

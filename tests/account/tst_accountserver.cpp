@@ -154,7 +154,7 @@ void tst_AccountServer::accountLife()
     // Sign-up: one "register" frame of 8 fields, no login before it.
     QPointer<wServerAccount> form = signUp(QStringLiteral("annex"), QStringLiteral("first1"));
     QVERIFY(form);
-    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openInstance(), 20000);
     QVERIFY(!form);
     QCOMPARE(server.receivedWords(), QStringList{QStringLiteral("register")});
     const QStringList registers = framesOf(server, QStringLiteral("register"));
@@ -176,10 +176,10 @@ void tst_AccountServer::accountLife()
     QTRY_VERIFY_WITH_TIMEOUT(!server.events(QStringLiteral("registered")).isEmpty(), 20000);
     const QString id =
         server.events(QStringLiteral("registered")).constLast().value(QStringLiteral("id")).toString();
-    wApplyValid *sheet = wApplyValid::openSheet();
+    wApplyValid *sheet = wApplyValid::openInstance();
     sheet->efNetworkID->setText(id);
     QTest::keyClick(sheet->efNetworkID, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openInstance(), 20000);
     QCOMPARE(p.NetworkID, id);
     QVERIFY(readText(prefsFile()).contains(QStringLiteral("<networkid>") + id));
     QCOMPARE(w->efNetworkID->text(), id);
@@ -203,14 +203,14 @@ void tst_AccountServer::accountLife()
     QVERIFY(w->bbNewPassword->isEnabled());
     w->bbNewPassword->click();
     QVERIFY(w->locked());
-    wNewPassword *change = wNewPassword::openDialog();
+    wNewPassword *change = wNewPassword::openInstance();
     QVERIFY(change);
     change->efOld->setText(QStringLiteral("first1"));
     change->efNew1->setText(QStringLiteral("second2"));
     change->efNew2->setText(QStringLiteral("second2"));
     QVERIFY(change->pbOK->isEnabled());
     change->pbOK->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openDialog(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openInstance(), 20000);
     const QStringList newPasswords = framesOf(server, QStringLiteral("newpassword"));
     QCOMPARE(newPasswords.size(), 1);
     QCOMPARE(fromBase64(valueOf(newPasswords.constFirst())),
@@ -232,14 +232,14 @@ void tst_AccountServer::accountLife()
     // New contact information: sent, saved at once, shown.
     QTest::mouseClick(w->cvLock, Qt::LeftButton);
     w->bbNewContact->click();
-    wNewContact *contact = wNewContact::openDialog();
+    wNewContact *contact = wNewContact::openInstance();
     QVERIFY(contact);
     contact->efPassword->setText(QStringLiteral("second2"));
     contact->efName->setText(QStringLiteral("Ann Other"));
     contact->efEmailaddress->setText(QStringLiteral("other@example.org"));
     QVERIFY(contact->pbOK->isEnabled());
     contact->pbOK->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openDialog(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openInstance(), 20000);
     const QStringList contacts = framesOf(server, QStringLiteral("newcontact"));
     QCOMPARE(contacts.size(), 1);
     QCOMPARE(valueOf(contacts.constFirst()), QStringLiteral("annex") + kSep + QStringLiteral("Ann Other") +
@@ -255,11 +255,11 @@ void tst_AccountServer::accountLife()
     w->bbDestroyID->click();
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(p.NetworkID, id);
-    QVERIFY(wServerConfig::openWindow());
+    QVERIFY(wServerConfig::openInstance());
     m_alerts->setAnswer(0);
     const int notesBefore = int(zOrovGlobals::iNotes()->NoteArray.size());
     w->bbDestroyID->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerConfig::openInstance(), 20000);
     QCOMPARE(int(zOrovGlobals::iNotes()->NoteArray.size()), notesBefore + 1);
     const QString note = zOrovGlobals::iNotes()->NoteArray.constLast()->Message;
     QCOMPARE(note.split(QLatin1Char('\n')).size(), 6);
@@ -284,10 +284,10 @@ void tst_AccountServer::accountLife()
     QVERIFY(form && form->pbApply->isEnabled());
     form->efUserName->setText(QStringLiteral("annex2"));
     form->pbApply->click();
-    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openInstance(), 20000);
     QCOMPARE(p.UserName, QStringLiteral("annex2"));
-    wApplyValid::openSheet()->pbOK->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openSheet(), 20000);
+    wApplyValid::openInstance()->pbOK->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wApplyValid::openInstance(), 20000);
     gApp::gAppSetDidSignup(false);
     // Nothing reached the server out of turn: the follow-up's check right after the sign-up logged in.
     QVERIFY2(server.events(QStringLiteral("fault")).isEmpty(),
@@ -394,7 +394,7 @@ void tst_AccountServer::cancelWhileConnecting()
     QVERIFY(gServer::iServerRegistering());
     QCOMPARE(gServer::iServerCommandCount(), 1);
     form->pbCancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wServerAccount::openForm(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wServerAccount::openInstance(), 20000);
     QCOMPARE(gServer::iServerCommandCount(), 0);
     QVERIFY(!gServer::iServerRegistering());
     gServer::iServerQuit();
@@ -424,11 +424,11 @@ void tst_AccountServer::ownTicketDecides()
     const QString note = QStringLiteral("nobody") + kSep + QStringLiteral("hello");
     gServer::iServerCommandPut(QStringLiteral("putnote"), note);
     wNewContact::showOn(w);
-    wNewContact *d = wNewContact::openDialog();
+    wNewContact *d = wNewContact::openInstance();
     d->efPassword->setText(QStringLiteral("alicepw"));
     d->efName->setText(QStringLiteral("Alice C"));
     d->pbOK->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openDialog(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewContact::openInstance(), 20000);
     QCOMPARE(p.Name, QStringLiteral("Alice C"));
     // The server's log line of its refusal may be read after the client has its answer.
     const auto refused = [&server] {
@@ -450,17 +450,17 @@ void tst_AccountServer::escapeDuringWait()
     p.Password = QStringLiteral("pw");
     wServerConfig *w = openWindow();
     wNewPassword::showOn(w);
-    wNewPassword *d = wNewPassword::openDialog();
+    wNewPassword *d = wNewPassword::openInstance();
     d->efNew1->setText(QStringLiteral("abc"));
     d->efNew2->setText(QStringLiteral("abc"));
     d->pbOK->click();
     QVERIFY(!d->pbCancel->isEnabled());
     QTest::keyClick(d, Qt::Key_Escape);
-    QVERIFY(wNewPassword::openDialog());
+    QVERIFY(wNewPassword::openInstance());
     gServer::iServerQuit();
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() == 1, 20000);
     d->pbCancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openDialog(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openInstance(), 20000);
 }
 
 void tst_AccountServer::localNetworkSwitch_data()
@@ -482,12 +482,12 @@ void tst_AccountServer::localNetworkSwitch()
     gPreferences::gPrefSave();
     MessageLog log;
     openWindow()->bbQLS->click();
-    wServerAccount *form = wServerAccount::openForm();
+    wServerAccount *form = wServerAccount::openInstance();
     QVERIFY(form);
     fillForm(form, QStringLiteral("switch"), QStringLiteral("pw1"));
     QTest::mouseClick(form->pbApply, Qt::LeftButton, control ? Qt::ControlModifier : Qt::NoModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openSheet(), 20000);
-    wApplyValid::openSheet()->pbOK->click();
+    QTRY_VERIFY_WITH_TIMEOUT(wApplyValid::openInstance(), 20000);
+    wApplyValid::openInstance()->pbOK->click();
     gApp::gAppSetDidSignup(false);
     QCOMPARE(gServer::iServerLocalNetworkThisRun(), control);
     QVERIFY(!p.LocalNetwork);

@@ -104,7 +104,7 @@ void tst_SMSGateway::cleanup()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<wSMSGateway *>(w) || qobject_cast<wSMSVoucherActivate *>(w))
             w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wSMSVoucherActivate::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wSMSVoucherActivate::openInstance(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(gWindow::gWinInfoIsWindowOpen(QStringLiteral("wSMSGateway")), false, 20000);
 }
 

@@ -127,9 +127,9 @@ void tst_SMSVoucher::init()
 
 void tst_SMSVoucher::cleanup()
 {
-    if (wSMSVoucherActivate::isOpen())
+    if (wSMSVoucherActivate::openInstance())
         wSMSVoucherActivate::accessor()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wSMSVoucherActivate::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wSMSVoucherActivate::openInstance(), 20000);
     gServer::iServerQuit();
     delete m_alerts;
     m_alerts = nullptr;
@@ -257,7 +257,7 @@ void tst_SMSVoucher::outcomes()
     if (explanation.isEmpty()) {
         QCOMPARE(alert.message, title("SMS Voucher has been activated"));
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000); // gone before the box was read
-        QVERIFY(!wSMSVoucherActivate::isOpen());
+        QVERIFY(!wSMSVoucherActivate::openInstance());
     } else {
         QCOMPARE(alert.message, title("QuilletServer error"));
         QCOMPARE(alert.explanation, explanation);
@@ -324,7 +324,7 @@ void tst_SMSVoucher::waitingState()
     QCoreApplication::instance()->notify(d, &wmClose); // sendEvent would clear the flag
     QVERIFY(!wmClose.isAccepted());
     QVERIFY(d->isVisible());
-    QVERIFY(wSMSVoucherActivate::isOpen());
+    QVERIFY(wSMSVoucherActivate::openInstance());
     QTRY_COMPARE_WITH_TIMEOUT(m_alerts->count(), 1, 30000);
     QCOMPARE(m_alerts->alerts().constFirst().message, title("SMS Voucher has been activated"));
     int activations = 0;
@@ -357,7 +357,7 @@ void tst_SMSVoucher::lateAnswerInRealTime()
     QCOMPARE(m_alerts->alerts().constFirst().message, title("SMS Voucher has been activated"));
     // Longer than the 21 polls (10.5 s) after which the wait used to give up.
     QVERIFY(waited.elapsed() > 10500);
-    QVERIFY(!wSMSVoucherActivate::isOpen());
+    QVERIFY(!wSMSVoucherActivate::openInstance());
 }
 
 void tst_SMSVoucher::closing_data()

@@ -156,11 +156,11 @@ void tst_SubServerAccount::cleanup()
 {
     // The run ends first, so nothing it sees while the windows close reaches the next test.
     gQLSSServer::gQLSServerQuit();
-    if (wServerConfig *w = wServerConfig::openWindow())
+    if (wServerConfig *w = wServerConfig::openInstance())
         w->close();
-    QTRY_VERIFY(!wServerConfig::openWindow());
-    QTRY_VERIFY(!wNewSubServerAccount::openDialog() && !wNewSubServerContact::openDialog() &&
-                !wNewSubServerPassword::openDialog());
+    QTRY_VERIFY(!wServerConfig::openInstance());
+    QTRY_VERIFY(!wNewSubServerAccount::openInstance() && !wNewSubServerContact::openInstance() &&
+                !wNewSubServerPassword::openInstance());
     gQLSSServer::gQLSServerQuit();
     gQLSSServer::gQLSServerSetRegistering(false);
     gQLSSServer::gQLSServerEngine()->setTickMilliseconds(1000.0 / 60.0);
@@ -180,17 +180,17 @@ void tst_SubServerAccount::buttonsOpenDialogs()
     for (QPushButton *b : {w->bbQLSSNewContact, w->bbQLSSNewPassword})
         QVERIFY(b->isEnabled());
     w->bbQLSSNewContact->click();
-    QVERIFY(wNewSubServerContact::openDialog());
-    QCOMPARE(wNewSubServerContact::openDialog()->parentWidget(), w);
-    wNewSubServerContact::openDialog()->pbCancel->click();
-    QTRY_VERIFY(!wNewSubServerContact::openDialog());
+    QVERIFY(wNewSubServerContact::openInstance());
+    QCOMPARE(wNewSubServerContact::openInstance()->parentWidget(), w);
+    wNewSubServerContact::openInstance()->pbCancel->click();
+    QTRY_VERIFY(!wNewSubServerContact::openInstance());
     w->bbQLSSNewPassword->click();
-    QVERIFY(wNewSubServerPassword::openDialog());
-    wNewSubServerPassword::openDialog()->pbCancel->click();
-    QTRY_VERIFY(!wNewSubServerPassword::openDialog());
+    QVERIFY(wNewSubServerPassword::openInstance());
+    wNewSubServerPassword::openInstance()->pbCancel->click();
+    QTRY_VERIFY(!wNewSubServerPassword::openInstance());
     w->bbQLSSCreateNewAccount->setEnabled(true);
     w->bbQLSSCreateNewAccount->click();
-    QVERIFY(wNewSubServerAccount::openDialog());
+    QVERIFY(wNewSubServerAccount::openInstance());
 }
 
 void tst_SubServerAccount::accountButtonsNeedAServer_data()
@@ -223,8 +223,8 @@ void tst_SubServerAccount::accountButtonsNeedAServer()
         QVERIFY2(b->isEnabled() == chosen, qPrintable(b->objectName()));
     w->bbQLSSNewPassword->click();
     w->bbQLSSNewContact->click();
-    QCOMPARE(wNewSubServerPassword::openDialog() != nullptr, chosen);
-    QCOMPARE(wNewSubServerContact::openDialog() != nullptr, chosen);
+    QCOMPARE(wNewSubServerPassword::openInstance() != nullptr, chosen);
+    QCOMPARE(wNewSubServerContact::openInstance() != nullptr, chosen);
     if (found.isEmpty() || chosen)
         return;
     w->pmQLSS->setCurrentIndex(w->pmQLSS->findText(found));
@@ -256,7 +256,7 @@ void tst_SubServerAccount::accountForm()
     QFETCH(QStringList, texts);
     QFETCH(QString, stop);
     wNewSubServerAccount::showOn(config());
-    wNewSubServerAccount *d = wNewSubServerAccount::openDialog();
+    wNewSubServerAccount *d = wNewSubServerAccount::openInstance();
     QVERIFY(!d->pbApply->isEnabled());
     QVERIFY(d->caNetwork->isHidden());
     const QList<QLineEdit *> fields{d->efName, d->efUserName, d->efPassword, d->efPassword2,
@@ -274,7 +274,7 @@ void tst_SubServerAccount::accountForm()
 void tst_SubServerAccount::accountKeys()
 {
     wNewSubServerAccount::showOn(config());
-    wNewSubServerAccount *d = wNewSubServerAccount::openDialog();
+    wNewSubServerAccount *d = wNewSubServerAccount::openInstance();
     type(d->efUserName, QStringLiteral("ab!c"));
     type(d->efPassword, QStringLiteral("ab!c"));
     QCOMPARE(d->efUserName->text(), QStringLiteral("abc"));
@@ -290,7 +290,7 @@ void tst_SubServerAccount::accountKeys()
 void tst_SubServerAccount::accountRefusedAtApply()
 {
     wNewSubServerAccount::showOn(config());
-    wNewSubServerAccount *d = wNewSubServerAccount::openDialog();
+    wNewSubServerAccount *d = wNewSubServerAccount::openInstance();
     d->efName->insert(QStringLiteral("Ann"));
     d->efUserName->insert(QStringLiteral("bob"));
     d->efPassword->insert(QStringLiteral("Secret1"));
@@ -349,7 +349,7 @@ void tst_SubServerAccount::accountOutcomes()
     const auto restore = qScopeGuard([&] { gAlert::setHandler(std::move(sink)); });
     wServerConfig *w = config();
     wNewSubServerAccount::showOn(w);
-    wNewSubServerAccount *d = wNewSubServerAccount::openDialog();
+    wNewSubServerAccount *d = wNewSubServerAccount::openInstance();
     QPointer<wNewSubServerAccount> guard(d);
     d->efName->insert(QStringLiteral("Ann") + QChar(4) + QStringLiteral("x"));
     d->efUserName->insert(user);
@@ -397,7 +397,7 @@ void tst_SubServerAccount::signUpCancelled()
     TestServer server(subServer({QStringLiteral("delay 1500")}));
     foundAt(server.port());
     wNewSubServerAccount::showOn(config());
-    wNewSubServerAccount *d = wNewSubServerAccount::openDialog();
+    wNewSubServerAccount *d = wNewSubServerAccount::openInstance();
     d->efName->insert(QStringLiteral("Ann"));
     d->efUserName->insert(QStringLiteral("bob"));
     d->efPassword->insert(QStringLiteral("pw7"));
@@ -406,7 +406,7 @@ void tst_SubServerAccount::signUpCancelled()
     d->pbApply->click();
     QTRY_VERIFY_WITH_TIMEOUT(!framesOf(server, QStringLiteral("register")).isEmpty(), 20000);
     d->pbCancel->click();
-    QTRY_VERIFY(!wNewSubServerAccount::openDialog());
+    QTRY_VERIFY(!wNewSubServerAccount::openInstance());
     // The written request runs on: the flag stays until its answer.
     QVERIFY(gQLSSServer::gQLSServerRegistering());
     QTRY_VERIFY_WITH_TIMEOUT(!gQLSSServer::gQLSServerRegistering(), 30000);
@@ -460,7 +460,7 @@ void tst_SubServerAccount::contactUnlock()
     w->efQLSSName->setText(QStringLiteral("Ann"));
     w->efQLSSEmailaddress->setText(QStringLiteral("not-an-address"));
     wNewSubServerContact::showOn(w);
-    wNewSubServerContact *d = wNewSubServerContact::openDialog();
+    wNewSubServerContact *d = wNewSubServerContact::openInstance();
     QCOMPARE(d->efName->text(), QStringLiteral("Ann"));
     QCOMPARE(d->efEmailaddress->text(), QStringLiteral("not-an-address"));
     QVERIFY(!d->efName->isEnabled());
@@ -503,7 +503,7 @@ void tst_SubServerAccount::contactOutcomes()
     w->efQLSSName->setText(QStringLiteral("Ann"));
     w->efQLSSEmailaddress->setText(QStringLiteral("ann@example.org"));
     wNewSubServerContact::showOn(w);
-    wNewSubServerContact *d = wNewSubServerContact::openDialog();
+    wNewSubServerContact *d = wNewSubServerContact::openInstance();
     QPointer<wNewSubServerContact> guard(d);
     d->efPassword->insert(QStringLiteral("Secret1"));
     d->efName->setText(QStringLiteral("Ann B"));
@@ -558,7 +558,7 @@ void tst_SubServerAccount::contactOkThenNoInOneConnection()
     const qint64 earlier = gQLSSServer::gQLSServerCommandPut(
         QStringLiteral("newcontact"), QStringLiteral("Ann A") + kSep + QStringLiteral("a@example.org"));
     wNewSubServerContact::showOn(w);
-    wNewSubServerContact *d = wNewSubServerContact::openDialog();
+    wNewSubServerContact *d = wNewSubServerContact::openInstance();
     d->efPassword->insert(QStringLiteral("Secret1"));
     d->efName->setText(QStringLiteral("Ann B"));
     d->pbOK->click();
@@ -576,7 +576,7 @@ void tst_SubServerAccount::contactOkThenNoInOneConnection()
 void tst_SubServerAccount::passwordForm()
 {
     wNewSubServerPassword::showOn(config());
-    wNewSubServerPassword *d = wNewSubServerPassword::openDialog();
+    wNewSubServerPassword *d = wNewSubServerPassword::openInstance();
     QVERIFY(!d->efNew2->isEnabled());
     type(d->efNew1, QStringLiteral("pa$$"));
     QCOMPARE(d->efNew1->text(), QStringLiteral("pa"));
@@ -623,7 +623,7 @@ void tst_SubServerAccount::passwordOutcomes()
     p.SubServerPassword = QStringLiteral("Secret1");
     wServerConfig *w = config();
     wNewSubServerPassword::showOn(w);
-    wNewSubServerPassword *d = wNewSubServerPassword::openDialog();
+    wNewSubServerPassword *d = wNewSubServerPassword::openInstance();
     QPointer<wNewSubServerPassword> guard(d);
     d->efOld->setText(old);
     d->efNew1->setText(QStringLiteral("Fresh9"));

@@ -964,10 +964,10 @@ void tst_MenuBar::sheetsAndToolWindowsCarryTheBar()
         shown = new wNoteConfirm(nullptr);
     else if (window == "wEncryptionHelp") {
         wEncryptionHelp::showOn(&opener);
-        shown = wEncryptionHelp::openSheet();
+        shown = wEncryptionHelp::openInstance();
     } else {
         wApplyValid::showOn(&opener, nullptr);
-        shown = wApplyValid::openSheet();
+        shown = wApplyValid::openInstance();
     }
     QVERIFY(shown);
     QPointer<QWidget> guard(shown);

@@ -117,9 +117,9 @@ QLineEdit *searchEdit(wNoteArchive *w)
 
 void closeWindow()
 {
-    if (wNoteArchive::isOpen()) {
+    if (wNoteArchive::openInstance()) {
         wNoteArchive::accessor()->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::isOpen(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::openInstance(), 20000);
     }
 }
 
@@ -298,7 +298,7 @@ void tst_ArchiveWindow::menuCommandOpensAndCommandWCloses()
     App::instance()->Event_Open();
     QVERIFY(ConnectionPoints::points().showArchive);
     App::instance()->_miArchivedNotes_Action();
-    QVERIFY(wNoteArchive::isOpen());
+    QVERIFY(wNoteArchive::openInstance());
     wNoteArchive *w = wNoteArchive::accessor();
     App::instance()->_miArchivedNotes_Action();
     QCOMPARE(wNoteArchive::accessor(), w);
@@ -312,7 +312,7 @@ void tst_ArchiveWindow::menuCommandOpensAndCommandWCloses()
         QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     else
         QVERIFY(App::instance()->dispatchMenuItem("miCloseWindow")); // Command-W in the menu bar
-    QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::openInstance(), 20000);
 }
 
 void tst_ArchiveWindow::sharedKeyShowDeleteRestore()
@@ -620,7 +620,7 @@ void tst_ArchiveWindow::closingDuringLongSearch()
     w->tmDoSearch_Action();
     QVERIFY(w->fill()->isRunning());
     w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wNoteArchive::openInstance(), 20000);
     // The connection can close now: no statement is left on it.
     gArchive::gArchiveClose();
     QVERIFY(!gArchive::gArchiveIsOpen());

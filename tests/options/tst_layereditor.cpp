@@ -144,11 +144,11 @@ void tst_LayerEditor::init()
 
 void tst_LayerEditor::cleanup()
 {
-    if (wLayerMod::isOpen())
+    if (wLayerMod::openInstance())
         wLayerMod::accessor()->reject();
-    if (wOptions::isOpen())
+    if (wOptions::openInstance())
         wOptions::accessor()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::isOpen() && !wLayerMod::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::openInstance() && !wLayerMod::openInstance(), 20000);
 }
 
 wLayerMod *tst_LayerEditor::openEditor(int r)
@@ -160,7 +160,7 @@ wLayerMod *tst_LayerEditor::openEditor(int r)
     } else {
         w->abbAdd_Pressed(wOptions::PageLayers);
     }
-    return wLayerMod::isOpen() ? wLayerMod::accessor() : nullptr;
+    return wLayerMod::openInstance() ? wLayerMod::accessor() : nullptr;
 }
 
 void tst_LayerEditor::initFromRow_data()
@@ -237,7 +237,7 @@ void tst_LayerEditor::newLayerIsAppendedAndSaved()
     editor->pmSort->setCurrentIndex(3);
     editor->efCoordWidth->setText(QStringLiteral("40"));
     QTest::mouseClick(editor->pbOK, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!wLayerMod::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wLayerMod::openInstance(), 20000);
 
     QCOMPARE(w->lbListLayers->topLevelItemCount(), before + 1);
     QCOMPARE(row(w->lbListLayers, before),
@@ -300,7 +300,7 @@ void tst_LayerEditor::cancelAndCloseWriteNothing()
         QTest::keyClick(editor, Qt::Key_Escape);
     else
         closeByCommand(editor);
-    QTRY_VERIFY_WITH_TIMEOUT(!wLayerMod::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wLayerMod::openInstance(), 20000);
     QCOMPARE(readText(layersFile()), before);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wLayerMod")));
 }
@@ -521,7 +521,7 @@ void tst_LayerEditor::closingMidDragClosesTheOverlay()
     QVERIFY(overlay);
     QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(10, 10));
     closeByCommand(editor);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay && !wLayerMod::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay && !wLayerMod::openInstance(), 20000);
     QCOMPARE(readText(layersFile()), before);
 }
 
@@ -564,7 +564,7 @@ void tst_LayerEditor::descriptionSpellChecked()
     QCOMPARE(under > metrics.horizontalAdvance(QStringLiteral("Atic")) / 2, dictionary);
     QCOMPARE(elsewhere, 0);
     editor->pbCancel_Action();
-    QTRY_VERIFY_WITH_TIMEOUT(!wLayerMod::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wLayerMod::openInstance(), 20000);
 }
 
 QUILLET_TEST_MAIN(tst_LayerEditor)

@@ -103,9 +103,9 @@ void tst_OptionsLan::init()
 
 void tst_OptionsLan::cleanup()
 {
-    if (wOptions::isOpen())
+    if (wOptions::openInstance())
         wOptions::accessor()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::openInstance(), 20000);
     m_listener.reset();
     NetFixture::stopStores();
 }

@@ -85,9 +85,9 @@ void selectRow(QTreeWidget *list, int row)
 
 void closeWindow()
 {
-    if (wOptions::isOpen())
+    if (wOptions::openInstance())
         wOptions::accessor()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::openInstance(), 20000);
 }
 
 // A fresh set of small stores on disk.
@@ -211,7 +211,7 @@ void tst_OptionsWindow::menuCommandOpensOneWindow()
 {
     QVERIFY(ConnectionPoints::points().showOptions);
     ConnectionPoints::points().showOptions();
-    QVERIFY(wOptions::isOpen());
+    QVERIFY(wOptions::openInstance());
     wOptions *w = wOptions::accessor();
     QCOMPARE(w->geometry().topLeft(), QPoint(100, 110));
     QVERIFY(w->width() >= 400);
@@ -468,7 +468,7 @@ void tst_OptionsWindow::categoryEditorWritesTheRow()
     } else {
         w->abbAdd_Pressed(wOptions::PageCategories);
     }
-    QVERIFY(wCategoryMod::isOpen());
+    QVERIFY(wCategoryMod::openInstance());
     wCategoryMod *editor = wCategoryMod::accessor();
     QCOMPARE(editor->windowModality(), Qt::WindowModal);
     QVERIFY(!editor->efDesc->isReadOnly());
@@ -478,7 +478,7 @@ void tst_OptionsWindow::categoryEditorWritesTheRow()
         editor->pmLayer->setCurrentIndex(editor->pmLayer->findText(QStringLiteral("Home")));
     }
     QTest::mouseClick(editor->pbOK, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!wCategoryMod::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wCategoryMod::openInstance(), 20000);
 
     CategoriesGlobals::CategoriesLoad(); // read back from the file
     QStringList names = CategoriesGlobals::CategoriesName();
@@ -503,7 +503,7 @@ void tst_OptionsWindow::arrivingCategoryKeepsTheUsersInput()
     // The built-in category cannot be renamed away.
     QVERIFY(editor->efDesc->isReadOnly());
     editor->reject();
-    QTRY_VERIFY_WITH_TIMEOUT(!wCategoryMod::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wCategoryMod::openInstance(), 20000);
 
     selectRow(w->lbListCategories, 1);
     w->listDoubleClick(wOptions::PageCategories);
@@ -512,7 +512,7 @@ void tst_OptionsWindow::arrivingCategoryKeepsTheUsersInput()
 
     // A received note brings a new category.
     CategoriesGlobals::CategoriesCheckAdd(QStringLiteral("Travel"));
-    QVERIFY(wCategoryMod::isOpen());
+    QVERIFY(wCategoryMod::openInstance());
     QCOMPARE(editor->efDesc->text(), QStringLiteral("Wor"));
     QCOMPARE(column0(w->lbListCategories), (QStringList{"Default", "Work", "Travel"}));
 

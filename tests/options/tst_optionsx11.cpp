@@ -71,9 +71,9 @@ void tst_OptionsX11::initTestCase()
 void tst_OptionsX11::cleanup()
 {
     cOverlayWindow::setCompositorCheck({});
-    if (wOptions::isOpen())
+    if (wOptions::openInstance())
         wOptions::accessor()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wOptions::openInstance(), 20000);
 }
 
 void tst_OptionsX11::clickPassesThroughTheAreas_data()

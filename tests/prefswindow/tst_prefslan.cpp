@@ -103,9 +103,9 @@ void tst_PrefsLan::init()
 
 void tst_PrefsLan::cleanup()
 {
-    if (wPreferences *window = wPreferences::openWindow())
+    if (wPreferences *window = wPreferences::openInstance())
         window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openInstance(), 20000);
     gBonjour::gBonjourUnregister();
     NetFixture::stopStores();
     m_alerts.reset();
@@ -114,7 +114,7 @@ void tst_PrefsLan::cleanup()
 wPreferences *tst_PrefsLan::openOnLan()
 {
     wPreferences::showWindow();
-    wPreferences *window = wPreferences::openWindow();
+    wPreferences *window = wPreferences::openInstance();
     if (window && QTest::qWaitForWindowActive(window)) {
         window->efBonjourName->setFocus(Qt::TabFocusReason);
         waitFor([window] { return window->efBonjourName->hasFocus(); });

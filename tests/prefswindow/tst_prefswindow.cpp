@@ -262,7 +262,7 @@ void tst_PrefsWindow::cleanup()
 wPreferences *tst_PrefsWindow::open()
 {
     wPreferences::showWindow();
-    wPreferences *window = wPreferences::openWindow();
+    wPreferences *window = wPreferences::openInstance();
     if (window)
         (void)QTest::qWaitForWindowActive(window);
     return window;
@@ -270,9 +270,9 @@ wPreferences *tst_PrefsWindow::open()
 
 void tst_PrefsWindow::closeWindow()
 {
-    if (wPreferences *window = wPreferences::openWindow())
+    if (wPreferences *window = wPreferences::openInstance())
         window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openInstance(), 20000);
 }
 
 // ---- make-up ----
@@ -542,7 +542,7 @@ void tst_PrefsWindow::secondRequestRaisesTheOpenWindow()
     window->efSMTPServer->setText(QStringLiteral("typed, not saved"));
     pref().SMTPServer = QStringLiteral("changed elsewhere");
     ConnectionPoints::points().showPreferences();
-    QCOMPARE(wPreferences::openWindow(), window);
+    QCOMPARE(wPreferences::openInstance(), window);
     QCOMPARE(window->findChildren<QLineEdit *>(QStringLiteral("efSMTPServer")).size(), 1);
     QCOMPARE(window->efSMTPServer->text(), QStringLiteral("typed, not saved"));
     // Reached from the menu bar and the status item while the point is filled.
@@ -912,7 +912,7 @@ void tst_PrefsWindow::notesFileSwitchAndCancel()
 
     // No notes file: the Documents folder is shown, the record stays empty.
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openInstance(), 20000);
     pref().LocalPath.clear();
     window = open();
     QCOMPARE(window->stLocalPath->text(), QDir(home().documentsFolder()).absolutePath());
@@ -944,7 +944,7 @@ void tst_PrefsWindow::closingDuringASwitch()
     QTest::mouseClick(window->bbFolder, Qt::LeftButton);
     QCOMPARE(m_chooserAsked, 1);
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openInstance(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!gApp::gAppNoteFileSwitching(), 20000);
     QCOMPARE(pref().LocalPath, other);
     points.iServerCommunicatorRunning = {};
@@ -966,7 +966,7 @@ void tst_PrefsWindow::smtpPasswordStaysSecret()
     QVERIFY(!window->efSMTPPassword->toolTip().contains(secret));
     QVERIFY(!window->efSMTPPassword->accessibleName().contains(secret));
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openInstance(), 20000);
     QCOMPARE(prefsFileElement("smtppassword"), QString());
     QTRY_COMPARE_WITH_TIMEOUT(
         SecretStore::readSecretBlocking(QStringLiteral("Quillet3"), QStringLiteral("smtppassword")).secret,
@@ -1159,7 +1159,7 @@ void tst_PrefsWindow::closeCommitsAndUnregisters()
     QCOMPARE(pref().PrintFontSize, 2);
     // Closed through the menu command of its own menu bar.
     QVERIFY(App::instance()->dispatchMenuItem(QStringLiteral("miCloseWindow")));
-    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openInstance(), 20000);
     QCOMPARE(prefsFileElement("printfontsize"), QStringLiteral("11"));
     QVERIFY(gWindow::gWinCoordName().contains(QStringLiteral("preferences"), Qt::CaseInsensitive));
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wPreferences")));

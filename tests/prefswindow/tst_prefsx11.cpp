@@ -70,9 +70,9 @@ void tst_PrefsX11::init()
 
 void tst_PrefsX11::cleanup()
 {
-    if (wPreferences *window = wPreferences::openWindow())
+    if (wPreferences *window = wPreferences::openInstance())
         window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wPreferences::openInstance(), 20000);
     gApp::gAppHotkeyRemove();
     CocoaStatusGlobals::CocoaStatusMenuDie();
 }
@@ -81,7 +81,7 @@ wPreferences *tst_PrefsX11::open(int page)
 {
     gPreferences::gPref().LastPrefWin = page;
     wPreferences::showWindow();
-    wPreferences *window = wPreferences::openWindow();
+    wPreferences *window = wPreferences::openInstance();
     if (window)
         (void)QTest::qWaitForWindowExposed(window);
     return window;

@@ -56,9 +56,9 @@ void tst_iPhoneWindow::initTestCase()
 
 void tst_iPhoneWindow::cleanup()
 {
-    if (wiPhoneSync::isOpen())
+    if (wiPhoneSync::openInstance())
         wiPhoneSync::accessor()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 20000);
 }
 
 void tst_iPhoneWindow::makeUp()
@@ -95,13 +95,13 @@ void tst_iPhoneWindow::agreementAtEveryOpening()
             QPointer<wiPhoneBeta> s = sheet(w);
             s->pbAgree->click();
             QTRY_VERIFY_WITH_TIMEOUT(!s, 20000);
-            QVERIFY(wiPhoneSync::isOpen());
+            QVERIFY(wiPhoneSync::openInstance());
             w->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 20000);
         } else {
             // Escape closes the sheet and the window.
             QTest::keyClick(sheet(w), Qt::Key_Escape);
-            QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 20000);
         }
     }
 }
@@ -156,7 +156,7 @@ void tst_iPhoneWindow::settingsAndMarksKeptAtClose()
     w->lbListCategories_CellClick(w->lbListCategories->topLevelItem(1), 0);
     QCOMPARE(CategoriesGlobals::CategoriesSync().at(1), !before);
     w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 20000);
 
     const cPreferences &prefs = gPreferences::gPref();
     QCOMPARE(prefs.iPhoneWifiIP, QStringLiteral("192.0.2.7"));

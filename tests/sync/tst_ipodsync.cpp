@@ -94,9 +94,9 @@ void tst_iPodSync::init()
 
 void tst_iPodSync::cleanup()
 {
-    if (wiPodSync::isOpen())
+    if (wiPodSync::openInstance())
         wiPodSync::accessor()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wiPodSync::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPodSync::openInstance(), 20000);
     giPod::iPodSetVolumeRootsForTest({});
     gPreferences::gPref().OpenSyncWiniPod = false;
 }
@@ -114,18 +114,18 @@ void tst_iPodSync::watchFollowsPlayers()
     gPreferences::gPref().OpenSyncWiniPod = true;
     giPod::iPodWindowCheck();
     QCOMPARE(giPod::iPodVolumes(), 0);
-    QVERIFY(!wiPodSync::isOpen());
+    QVERIFY(!wiPodSync::openInstance());
 
     gPreferences::gPref().OpenSyncWiniPod = false;
     giPod::iPodSetVolumeRootsForTest({system, stick, one});
     giPod::iPodWindowCheck();
     QCOMPARE(giPod::iPodVolumes(), 1);
     QCOMPARE(ConnectionPoints::points().iPodVolumes(), 1);
-    QVERIFY(!wiPodSync::isOpen());
+    QVERIFY(!wiPodSync::openInstance());
 
     gPreferences::gPref().OpenSyncWiniPod = true;
     giPod::iPodWindowCheck();
-    QVERIFY(wiPodSync::isOpen());
+    QVERIFY(wiPodSync::openInstance());
     QVERIFY(gWindow::gWinInfoIsWindowOpen(QStringLiteral("wiPodSync")));
     wiPodSync *window = wiPodSync::accessor();
     QCOMPARE(window->pmVolumes->count(), 1);
@@ -139,7 +139,7 @@ void tst_iPodSync::watchFollowsPlayers()
     giPod::iPodSetVolumeRootsForTest({system});
     giPod::iPodWindowCheck();
     QCOMPARE(giPod::iPodVolumes(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!wiPodSync::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPodSync::openInstance(), 20000);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wiPodSync")));
 }
 

@@ -379,9 +379,9 @@ void tst_PhonePeer::endToEnd()
         QTRY_VERIFY_WITH_TIMEOUT(shell->status_putnotefile == 1, 60000);
         QVERIFY(paused);
         w->close();
-        QVERIFY(wiPhoneSync::isOpen());
+        QVERIFY(wiPhoneSync::openInstance());
         peer.signal(SIGCONT);
-        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 60000);
         QCOMPARE(peer.rows(QStringLiteral("PRAGMA integrity_check")), QStringList({"ok"}));
         QCOMPARE(peer.rows(QStringLiteral("SELECT count(*) FROM Note WHERE summary = 'Quillet3'")),
                  QStringList({"2"}));
@@ -433,7 +433,7 @@ void tst_PhonePeer::endToEnd()
     QCOMPARE(peer.digest(), last);
 
     w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 20000);
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
 }
@@ -457,9 +457,9 @@ void tst_PhonePeer::brokenPhones()
     if (::geteuid() != 0 || qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
         QSKIP("needs root inside the private test network");
     gApp::gAppLocalize();
-    if (wiPhoneSync::isOpen()) { // left by a failed row before
+    if (wiPhoneSync::openInstance()) { // left by a failed row before
         wiPhoneSync::accessor()->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 60000);
     }
     QTcpServer port;
     QVERIFY2(port.listen(QHostAddress::LocalHost, 22), qPrintable(port.errorString()));
@@ -497,7 +497,7 @@ void tst_PhonePeer::brokenPhones()
         // Nothing was sent yet: the session goes at once, long before the minute's limit.
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(!sessionLeft(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 20000);
         return;
     }
     QVERIFY(copy(w, QStringLiteral("unused")));
@@ -505,7 +505,7 @@ void tst_PhonePeer::brokenPhones()
     QVERIFY(!held.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!sessionLeft(), 10000);
     w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiPhoneSync::openInstance(), 20000);
 }
 
 QUILLET_TEST_MAIN(tst_PhonePeer)

@@ -302,7 +302,7 @@ void tst_Upgrade::runMatrix()
     QCOMPARE(gConvert::ConvertDone(), done);
     QVERIFY(!gConvert::ConvertQuit());
     QCOMPARE(counter.shown, shown);
-    QVERIFY(!wConvertingIsOpen());
+    QVERIFY(!wConverting::openInstance());
     QCOMPARE(m_alerts->count(), 0);
     QCOMPARE(readBytes(markerPath()), QByteArray("3500\n"));
 
@@ -579,7 +579,7 @@ void tst_Upgrade::notesWriteFails()
     QVERIFY(gConvert::ConvertQuit());
     QCOMPARE(readBytes(notesPath()), notes);
     QCOMPARE(readBytes(markerPath()), QByteArray("2400"));
-    QVERIFY(!wConvertingIsOpen());
+    QVERIFY(!wConverting::openInstance());
     // One alert, in words, with the technical line last.
     QCOMPARE(m_alerts->count(), 1);
     const QString fault = storeAlertFault(m_alerts->alerts().at(0), notesPath(), "cNotes/Save");
@@ -655,16 +655,16 @@ void tst_Upgrade::startupWiring()
     QCOMPARE(gPreferences::gPref().BonjourName, QStringLiteral("Desk A"));
     QCOMPARE(gPreferences::gPref().SendNoteFontSize, 13);
     QVERIFY(gPreferences::gPrefFirstStart());
-    QVERIFY(!wConvertingIsOpen());
+    QVERIFY(!wConverting::openInstance());
     QCOMPARE(readBytes(markerPath()), QByteArray("3500\n"));
     App::instance()->doQuit();
 }
 
 void tst_Upgrade::progressWindow()
 {
-    QVERIFY(!wConvertingIsOpen());
-    wConverting *window = wConvertingWindow();
-    QCOMPARE(wConvertingWindow(), window); // one window while it is open
+    QVERIFY(!wConverting::openInstance());
+    wConverting *window = wConverting::instance();
+    QCOMPARE(wConverting::instance(), window); // one window while it is open
     QVERIFY(window->isVisible());
     QCOMPARE(window->size(), QSize(340, 84));
     QCOMPARE(window->StaticText2->text(), QStringLiteral("Converting all data to newer version."));
@@ -676,7 +676,7 @@ void tst_Upgrade::progressWindow()
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(area.contains(window->geometry()) || window->pos() == area.topLeft());
     closeConvertingWindow(window);
-    QVERIFY(!wConvertingIsOpen());
+    QVERIFY(!wConverting::openInstance());
 }
 
 QUILLET_TEST_MAIN(tst_Upgrade)

@@ -19,26 +19,16 @@ constexpr int kWidth = 200;
 constexpr int kHeight = 30;
 const QColor kBackground(209, 215, 226);
 
-QPointer<wSearch> &theWindow()
-{
-    static QPointer<wSearch> window;
-    return window;
-}
-
 } // namespace
+
+wSearch *wSearch::instance()
+{
+    return openOrMake([] { return new wSearch; }, [](wSearch *window) { window->Event_Open(); });
+}
 
 wSearch *wSearch::open()
 {
-    wSearch *window = theWindow();
-    if (!window) {
-        window = new wSearch;
-        theWindow() = window;
-        window->Event_Open();
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+    return toFront(instance());
 }
 
 wSearch::wSearch() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)

@@ -1,6 +1,8 @@
 // The find window: a search through the notes.
 #pragma once
 
+#include "common/SingleWindow.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,12 +10,14 @@ class QKeyEvent;
 class QLineEdit;
 
 // The find window: one field whose every change searches the open notes for its text.
-class wSearch final : public QWidget
+class wSearch final : public QWidget, public SingleWindow<wSearch>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wSearch)
 
 public:
+    // The open find window, or a new one.
+    static wSearch *instance();
     // Shows the one find window, making it when none is open.
     static wSearch *open();
 
