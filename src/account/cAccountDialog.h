@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <type_traits>
+
 // The base of the account dialogs and sheets: they close only through finish(); Escape (and a
 // close request from the window system) goes to escapePressed, which does nothing unless a dialog
 // says otherwise.
@@ -30,8 +32,9 @@ private:
 
 // One dialog of a kind at a time (a SingleWindow): an open one comes forward, else `make` builds
 // one, which opens with the focus in `first`.
-template <class Dialog, class Make> void showSingle(Make make, QLineEdit *Dialog::*first)
+template <class Make, class Field> void showSingle(Make make, Field first)
 {
+    using Dialog = std::remove_pointer_t<decltype(make())>;
     if (Dialog::raiseOpen())
         return;
     Dialog *dialog = Dialog::openOrMake(make);

@@ -2,6 +2,7 @@
 
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
+#include "account/wServerConfig.h"
 #include "shell/Shell.h"
 #include "common/gAppBase.h"
 #include "net/gServer.h"
@@ -126,4 +127,30 @@ void cChangeDialog::escapePressed()
 {
     if (!tmChange->waiting())
         finish();
+}
+
+cContactChange::cContactChange(wServerConfig *config, const QString &name, cServerEngine *engine)
+    : cChangeDialog(config, name, 430,
+                    {{{"efPassword", "Password", 120, true},
+                      {"efName", "Name", 240, false},
+                      {"efEmailaddress", "Emailaddress", 240, false}}},
+                    engine),
+      m_config(config)
+{
+    efPassword = fieldAt(0);
+    efName = fieldAt(1);
+    efEmailaddress = fieldAt(2);
+}
+
+cPasswordChange::cPasswordChange(wServerConfig *config, const QString &name, cServerEngine *engine)
+    : cChangeDialog(config, name, 315,
+                    {{{"efOld", "Current password", 120, true},
+                      {"efNew1", "New password", 120, true},
+                      {"efNew2", "New password", 120, true}}},
+                    engine),
+      m_config(config)
+{
+    efOld = fieldAt(0);
+    efNew1 = fieldAt(1);
+    efNew2 = fieldAt(2);
 }

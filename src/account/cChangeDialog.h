@@ -2,6 +2,8 @@
 
 #include "account/cAccountDialog.h"
 
+#include <QPointer>
+
 #include <array>
 
 class QLabel;
@@ -10,6 +12,7 @@ class QPushButton;
 class cProgressWheel;
 class cServerEngine;
 class cTicketWait;
+class wServerConfig;
 
 // The frame the account change dialogs share: three labelled fields over Cancel and OK, the busy
 // wheel, and the wait on the request's ticket. While a request runs every control is off and
@@ -66,4 +69,40 @@ private:
     std::array<QLineEdit *, 3> m_fields{};
     Filter m_filter = nullptr;
     bool m_inLostFocus = false;
+};
+
+// The contact change dialogs of the online and the sub-server account: the stored password, then
+// the name and the e-mail address, over the settings window they write back to.
+class cContactChange : public cChangeDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cContactChange)
+
+public:
+    QLineEdit *efPassword = nullptr;
+    QLineEdit *efName = nullptr;
+    QLineEdit *efEmailaddress = nullptr;
+
+protected:
+    cContactChange(wServerConfig *config, const QString &name, cServerEngine *engine);
+
+    QPointer<wServerConfig> m_config;
+};
+
+// The password change dialogs of the online and the sub-server account: the current password
+// once, the new one twice, over the settings window they write back to.
+class cPasswordChange : public cChangeDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(cPasswordChange)
+
+public:
+    QLineEdit *efOld = nullptr;
+    QLineEdit *efNew1 = nullptr;
+    QLineEdit *efNew2 = nullptr;
+
+protected:
+    cPasswordChange(wServerConfig *config, const QString &name, cServerEngine *engine);
+
+    QPointer<wServerConfig> m_config;
 };

@@ -19,16 +19,8 @@ void wNewContact::showOn(wServerConfig *config)
 }
 
 wNewContact::wNewContact(wServerConfig *config)
-    : cChangeDialog(config, QStringLiteral("wNewContact"), 430,
-                    {{{"efPassword", "Password", 120, true},
-                      {"efName", "Name", 240, false},
-                      {"efEmailaddress", "Emailaddress", 240, false}}},
-                    gServer::iServerEngine()),
-      m_config(config)
+    : cContactChange(config, QStringLiteral("wNewContact"), gServer::iServerEngine())
 {
-    efPassword = fieldAt(0);
-    efName = fieldAt(1);
-    efEmailaddress = fieldAt(2);
     if (config) {
         efName->setText(config->efName->text());
         efEmailaddress->setText(config->efEmailaddress->text());

@@ -3,23 +3,18 @@
 #include "account/cChangeDialog.h"
 #include "common/SingleWindow.h"
 
-class QLineEdit;
 class wServerConfig;
 
 // Changes the name and e-mail address the online server keeps for the account, once the stored
 // password has been typed. OK sends "newcontact"; on success both are stored at once and shown in
 // the settings window.
-class wNewContact final : public cChangeDialog, public SingleWindow<wNewContact>
+class wNewContact final : public cContactChange, public SingleWindow<wNewContact>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewContact)
 
 public:
     static void showOn(wServerConfig *config);
-
-    QLineEdit *efPassword = nullptr;
-    QLineEdit *efName = nullptr;
-    QLineEdit *efEmailaddress = nullptr;
 
 protected:
     void okPressed() override;
@@ -29,6 +24,4 @@ protected:
 private:
     explicit wNewContact(wServerConfig *config);
     void efPassword_TextChange();
-
-    wServerConfig *m_config;
 };

@@ -17,16 +17,8 @@ void wNewPassword::showOn(wServerConfig *config)
 }
 
 wNewPassword::wNewPassword(wServerConfig *config)
-    : cChangeDialog(config, QStringLiteral("wNewPassword"), 315,
-                    {{{"efOld", "Current password", 120, true},
-                      {"efNew1", "New password", 120, true},
-                      {"efNew2", "New password", 120, true}}},
-                    gServer::iServerEngine()),
-      m_config(config)
+    : cPasswordChange(config, QStringLiteral("wNewPassword"), gServer::iServerEngine())
 {
-    efOld = fieldAt(0);
-    efNew1 = fieldAt(1);
-    efNew2 = fieldAt(2);
     // New passwords keep to the sign-up alphabet, so every later login can send them.
     keepNewPasswordPair(gServer::iServerNotAllowedInUserName, gServer::iServerNotAllowedInUserNameFilter);
 }

@@ -3,12 +3,11 @@
 #include "account/cChangeDialog.h"
 #include "common/SingleWindow.h"
 
-class QLineEdit;
 class wServerConfig;
 
 // Changes the online account's password: the current one once, the new one twice. OK sends
 // "newpassword"; on success the new password is stored at once and shown in the settings window.
-class wNewPassword final : public cChangeDialog, public SingleWindow<wNewPassword>
+class wNewPassword final : public cPasswordChange, public SingleWindow<wNewPassword>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewPassword)
@@ -17,10 +16,6 @@ public:
     // Opens the dialog over the settings window, which it writes back to.
     static void showOn(wServerConfig *config);
 
-    QLineEdit *efOld = nullptr;
-    QLineEdit *efNew1 = nullptr;
-    QLineEdit *efNew2 = nullptr;
-
 protected:
     void okPressed() override;
     void succeeded() override;
@@ -28,6 +23,4 @@ protected:
 
 private:
     explicit wNewPassword(wServerConfig *config);
-
-    wServerConfig *m_config;
 };

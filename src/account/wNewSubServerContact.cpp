@@ -20,16 +20,8 @@ void wNewSubServerContact::showOn(wServerConfig *config)
 }
 
 wNewSubServerContact::wNewSubServerContact(wServerConfig *config)
-    : cChangeDialog(config, QStringLiteral("wNewSubServerContact"), 430,
-                    {{{"efPassword", "Password", 120, true},
-                      {"efName", "Name", 240, false},
-                      {"efEmailaddress", "Emailaddress", 240, false}}},
-                    gQLSSServer::gQLSServerEngine()),
-      m_config(config)
+    : cContactChange(config, QStringLiteral("wNewSubServerContact"), gQLSSServer::gQLSServerEngine())
 {
-    efPassword = fieldAt(0);
-    efName = fieldAt(1);
-    efEmailaddress = fieldAt(2);
     if (m_config) {
         efName->setText(m_config->efQLSSName->text());
         efEmailaddress->setText(m_config->efQLSSEmailaddress->text());

@@ -3,25 +3,18 @@
 #include "account/cChangeDialog.h"
 #include "common/SingleWindow.h"
 
-#include <QPointer>
-
-class QLineEdit;
 class wServerConfig;
 
 // Changes the sub-server account's contact name and e-mail address, once the stored sub-server
 // password has been typed again. OK queues "newcontact"; on success the settings window's page and
 // the preferences hold the new values.
-class wNewSubServerContact final : public cChangeDialog, public SingleWindow<wNewSubServerContact>
+class wNewSubServerContact final : public cContactChange, public SingleWindow<wNewSubServerContact>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewSubServerContact)
 
 public:
     static void showOn(wServerConfig *config);
-
-    QLineEdit *efPassword = nullptr;
-    QLineEdit *efName = nullptr;
-    QLineEdit *efEmailaddress = nullptr;
 
 protected:
     void okPressed() override;
@@ -31,6 +24,4 @@ protected:
 private:
     explicit wNewSubServerContact(wServerConfig *config);
     void efPassword_TextChange();
-
-    QPointer<wServerConfig> m_config;
 };

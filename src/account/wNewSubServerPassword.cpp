@@ -18,16 +18,8 @@ void wNewSubServerPassword::showOn(wServerConfig *config)
 }
 
 wNewSubServerPassword::wNewSubServerPassword(wServerConfig *config)
-    : cChangeDialog(config, QStringLiteral("wNewSubServerPassword"), 315,
-                    {{{"efOld", "Current password", 120, true},
-                      {"efNew1", "New password", 120, true},
-                      {"efNew2", "New password", 120, true}}},
-                    gQLSSServer::gQLSServerEngine()),
-      m_config(config)
+    : cPasswordChange(config, QStringLiteral("wNewSubServerPassword"), gQLSSServer::gQLSServerEngine())
 {
-    efOld = fieldAt(0);
-    efNew1 = fieldAt(1);
-    efNew2 = fieldAt(2);
     // New passwords keep to the alphabet the settings page keeps, so every later login sends them.
     keepNewPasswordPair(gQLSSServer::gQLSServerNotAllowedInUserName,
                         gQLSSServer::gQLSServerNotAllowedInUserNameFilter);

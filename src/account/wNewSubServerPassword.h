@@ -3,24 +3,17 @@
 #include "account/cChangeDialog.h"
 #include "common/SingleWindow.h"
 
-#include <QPointer>
-
-class QLineEdit;
 class wServerConfig;
 
 // Changes the sub-server account's password: the current one once, the new one twice. OK queues
 // "newpassword"; on success the new password is stored (and saved) and shown on the settings page.
-class wNewSubServerPassword final : public cChangeDialog, public SingleWindow<wNewSubServerPassword>
+class wNewSubServerPassword final : public cPasswordChange, public SingleWindow<wNewSubServerPassword>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wNewSubServerPassword)
 
 public:
     static void showOn(wServerConfig *config);
-
-    QLineEdit *efOld = nullptr;
-    QLineEdit *efNew1 = nullptr;
-    QLineEdit *efNew2 = nullptr;
 
 protected:
     void okPressed() override;
@@ -29,6 +22,4 @@ protected:
 
 private:
     explicit wNewSubServerPassword(wServerConfig *config);
-
-    QPointer<wServerConfig> m_config;
 };
