@@ -5,6 +5,7 @@
 
 #include "common/cWindowMenuItem.h"
 #include "common/gPreferences.h"
+#include "common/SingleWindow.h"
 #include "common/gWindow.h"
 #include "common/gAlert.h"
 #include "platform/Screens.h"
@@ -44,6 +45,20 @@ void writeCoordFile(const QByteArray &xml)
 
 } // namespace
 
+// A window of which one at a time is open; its Open steps look for the open one.
+class OneWindow final : public QWidget, public SingleWindow<OneWindow>
+{
+public:
+    static inline int made = 0;
+    OneWindow() { ++made; }
+    static OneWindow *instance()
+    {
+        return openOrMake([] { return new OneWindow; },
+                          [](OneWindow *window) { window->seenOpen = openInstance(); });
+    }
+    OneWindow *seenOpen = nullptr;
+};
+
 class tst_gwindow : public QObject
 {
     Q_OBJECT
@@ -78,6 +93,7 @@ private slots:
     void smoothMovementDoneFailureReported();
     void windowMenuItem_data();
     void windowMenuItem();
+    void singleWindow();
 
 private:
     AlertSink m_alerts;
@@ -544,6 +560,29 @@ void tst_gwindow::windowMenuItem()
     QVERIFY(window.isVisible());
     QCOMPARE(zOrovGlobals::zOrovActivationViaMenu(), viaMenu);
     zOrovGlobals::setZOrovActivationViaMenu(false);
+}
+
+void tst_gwindow::singleWindow()
+{
+    OneWindow::made = 0;
+    QVERIFY(!OneWindow::openInstance());
+    QVERIFY(!OneWindow::raiseOpen());
+    OneWindow *window = OneWindow::instance();
+    // The Open steps already found it as the open one, and no second was made.
+    QCOMPARE(window->seenOpen, window);
+    QCOMPARE(OneWindow::instance(), window);
+    QCOMPARE(OneWindow::openInstance(), window);
+    QCOMPARE(OneWindow::made, 1);
+    QCOMPARE(OneWindow::raiseOpen(), window);
+    delete window;
+    QVERIFY(!OneWindow::openInstance());
+    std::unique_ptr<OneWindow> next(OneWindow::instance());
+    QCOMPARE(OneWindow::made, 2);
+    // Let go while it closes: a new one can be made beside it.
+    OneWindow::forget();
+    QVERIFY(!OneWindow::openInstance());
+    std::unique_ptr<OneWindow> third(OneWindow::instance());
+    QVERIFY(third.get() != next.get());
 }
 
 QUILLET_TEST_MAIN(tst_gwindow)
