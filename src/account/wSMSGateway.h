@@ -30,7 +30,7 @@ public:
     // The one window: the open one, or a new one (filled, on its first page, visible).
     static wSMSGateway *instance();
     static wSMSGateway *accessor() { return instance(); }
-    // Shows the window (the accessor, then to the front).
+    // Shows the window (instance(), then to the front).
     static void showWindow();
     // Fills the program's connection point of the SMS settings window.
     static void wSMSGatewayConnectPoints();

@@ -26,7 +26,7 @@ class cOverlayWindow;
 // The options window: the program's own lists (layers, categories, themes, abbreviations,
 // contacts, contact groups), one page each, switched by a toolbar. Every list is a row buffer:
 // the editors read and write its rows, and the page's save hands the whole list to its store.
-// One window at most, reached through accessor().
+// One window at most, reached through instance().
 class wOptions final : public QMainWindow, public cContactsOptionsHost, public SingleWindow<wOptions>
 {
     Q_OBJECT

@@ -27,7 +27,7 @@ class cCocoaColorBevel;
 
 // The preferences window: ten pages of settings chosen from a toolbar. Every change goes into the
 // preferences record at once (DoValue2Global) and takes effect at once; the record is saved when
-// the window closes. One window at most, reached through accessor().
+// the window closes. One window at most, reached through instance().
 class wPreferences final : public QMainWindow, public SingleWindow<wPreferences>
 {
     Q_OBJECT
