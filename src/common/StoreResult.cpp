@@ -168,6 +168,20 @@ StoreResult gStoreLoadXml(const StoreXmlFile &file, bool &unreadable,
     return result;
 }
 
+StoreResult gStoreSaveXml(const QString &path, const QString &tag, bool &unreadable, bool tellCopy,
+                          const std::function<void(pugi::xml_document &)> &build, const char *done)
+{
+    gPreferences::gPrefCheckFolder();
+    const StoreResult kept = tellCopy ? gStoreKeepUnreadableTold(unreadable, path, tag)
+                                      : gStoreKeepUnreadable(unreadable, path, tag);
+    if (!kept.ok())
+        return kept;
+    StoreResult written = gStoreWriteXml(path, tag, build, done);
+    if (written.ok())
+        written.keptCopy = kept.keptCopy;
+    return written;
+}
+
 void gStoreAlert(const StoreResult &result, gAlert::Icon icon)
 {
     const auto show = [icon](const QString &message, const QString &explanation) {

@@ -113,6 +113,12 @@ struct StoreXmlFile
 StoreResult gStoreLoadXml(const StoreXmlFile &file, bool &unreadable,
                           const std::function<void(const pugi::xml_document &)> &read);
 
+// A save of a store's XML data file: makes sure the data folder exists, keeps a whole copy of a
+// file the last load could not read first (gStoreKeepUnreadableTold when tellCopy, so the result
+// names it, else gStoreKeepUnreadable), then writes through gStoreWriteXml.
+StoreResult gStoreSaveXml(const QString &path, const QString &tag, bool &unreadable, bool tellCopy,
+                          const std::function<void(pugi::xml_document &)> &build, const char *done);
+
 // The alert in words for a failed result: which file could not be read or written and what was
 // done about it, with the technical line ("XmlException Error 16 cNotes/Load: ...") as the last
 // paragraph. A save that kept an unreadable file aside tells where the copy is. Shows nothing for

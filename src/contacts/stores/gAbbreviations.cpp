@@ -78,13 +78,8 @@ StoreResult gAbbrLoad()
 
 StoreResult gAbbrSave()
 {
-    gPreferences::gPrefCheckFolder();
-    const QString path = filePath();
-    StoreResult result = gStoreKeepUnreadableTold(state().unreadable, path, kTagSave);
-    if (!result.ok())
-        return result;
-    const StoreResult written = gStoreWriteXml(
-        path, kTagSave,
+    return gStoreSaveXml(
+        filePath(), kTagSave, state().unreadable, true,
         [](pugi::xml_document &document) {
             pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("abbreviations"));
             for (const Abbreviation &entry : state().entries) {
@@ -97,7 +92,6 @@ StoreResult gAbbrSave()
         "The abbreviations file was left as it was before; your changes are kept until Quillet quits, and "
         "the "
         "next save tries again.");
-    return written.ok() ? result : written;
 }
 
 } // namespace gAbbreviations

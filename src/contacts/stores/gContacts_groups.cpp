@@ -95,15 +95,10 @@ StoreResult UserGroupsLoad()
 
 StoreResult UserGroupsSave()
 {
-    gPreferences::gPrefCheckFolder();
-    const QString path = groupsPath();
-    StoreResult result = gStoreKeepUnreadableTold(groups().unreadable, path, kTagSave);
-    if (!result.ok())
-        return result;
-    sortNames(groups().names);
-    const StoreResult written = gStoreWriteXml(
-        path, kTagSave,
+    return gStoreSaveXml(
+        groupsPath(), kTagSave, groups().unreadable, true,
         [](pugi::xml_document &document) {
+            sortNames(groups().names);
             pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("root"));
             pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("groups"));
             for (const QString &name : groups().names) {
@@ -114,7 +109,6 @@ StoreResult UserGroupsSave()
         "The contact groups file was left as it was before; your changes are kept until Quillet quits, and "
         "the "
         "next save tries again.");
-    return written.ok() ? result : written;
 }
 
 } // namespace gContacts

@@ -220,12 +220,6 @@ StoreResult CategoriesLoad()
 StoreResult CategoriesSave()
 {
     State &s = state();
-    const QString path = CategoriesPath();
-    const QString tag = QStringLiteral("gCategories/Note/S");
-    gPreferences::gPrefCheckFolder();
-    // A file that could not be read goes only once a whole copy of it exists.
-    if (const StoreResult kept = gStoreKeepUnreadable(s.unreadable, path, tag); !kept.ok())
-        return kept;
     const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("root"));
         pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("categories"));
@@ -236,8 +230,8 @@ StoreResult CategoriesSave()
             gXml::gXmlSetAttribute(row, QStringLiteral("sync"), gXml::gXmlFromBoolean(s.sync.value(i)));
         }
     };
-    const StoreResult written = gStoreWriteXml(
-        path, tag, build,
+    const StoreResult written = gStoreSaveXml(
+        CategoriesPath(), QStringLiteral("gCategories/Note/S"), s.unreadable, false, build,
         "The categories file was left as it was before; your changes are kept until Quillet quits, "
         "and the next save tries again.");
     if (written.ok())

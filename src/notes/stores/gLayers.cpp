@@ -178,14 +178,8 @@ StoreResult gLayersLoad()
 
 StoreResult gLayersSave()
 {
-    gPreferences::gPrefCheckFolder();
     gLayersCheckDefault();
-    const QString path = gLayersPath();
-    const QString tag = QStringLiteral("gLayersSave");
     State &s = state();
-    // A file that could not be read goes only once a whole copy of it exists.
-    if (const StoreResult kept = gStoreKeepUnreadable(s.unreadable, path, tag); !kept.ok())
-        return kept;
     const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("layers"));
         const LayerTable &table = s.table;
@@ -198,8 +192,8 @@ StoreResult gLayersSave()
             }
         }
     };
-    return gStoreWriteXml(
-        path, tag, build,
+    return gStoreSaveXml(
+        gLayersPath(), QStringLiteral("gLayersSave"), s.unreadable, false, build,
         "The layers file was left as it was before; your changes are kept until Quillet quits, "
         "and the next save tries again.");
 }
