@@ -144,7 +144,7 @@ StoreResult gStoreLoadXml(const StoreXmlFile &file, bool &unreadable,
         } catch (const gXml::XmlFailure &failure) {
             result = StoreResult::failed(StoreResult::Status::NotWritten, failure, file.tag, file.path)
                          .withDone(file.notStarted);
-            if (!file.unstartedGoesOn)
+            if (!file.readOnlyIfThere)
                 return result;
         }
         if (file.readStarted) {
@@ -153,7 +153,7 @@ StoreResult gStoreLoadXml(const StoreXmlFile &file, bool &unreadable,
             return result;
         }
     }
-    if (file.unstartedGoesOn && !QFileInfo::exists(file.path))
+    if (file.readOnlyIfThere && !QFileInfo::exists(file.path))
         return result;
     pugi::xml_document doc;
     try {

@@ -96,9 +96,10 @@ struct StoreXmlFile
     const char *notStarted = nullptr;
     // Set: a default text that does not parse is Unreadable with this sentence instead.
     const char *defaultUnparsed = nullptr;
-    // A default that could not be written does not end the load: the result is NotWritten, nothing
-    // is read, and the store goes on with what it holds. Nor is a file read that is gone by then.
-    bool unstartedGoesOn = false;
+    // The file is read only where it is there by then: a default that could not be written leaves
+    // the load NotWritten with nothing read, and a file gone since the first look leaves it Ok;
+    // the store goes on with what it holds. Else both end the load as failures.
+    bool readOnlyIfThere = false;
     // The started document is read as parsed from the default text, not read back from the file.
     bool readStarted = false;
     // What was done when the file could not be read; "^0" is where its copy goes at the next save.

@@ -151,7 +151,7 @@ StoreResult gLayersLoad()
     // An unusable default text writes no file and adds no built-ins.
     file.defaultUnparsed = "The built-in layers could not be read, so no layers file was started.";
     file.notStarted = "The built-in layers serve for now; the next save of the layers tries again.";
-    file.unstartedGoesOn = true;
+    file.readOnlyIfThere = true;
     file.unreadableDone =
         "The layers you had before stay in use. The file stays as it is until the layers are "
         "saved; a copy of it is then kept as ^0.";
