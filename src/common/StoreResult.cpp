@@ -3,6 +3,9 @@
 #include "common/FileIO.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
+#include "common/gPreferences.h"
+
+#include <QFileInfo>
 
 StoreResult StoreResult::of(Status status, const QString &file, const QString &tag)
 {
@@ -95,6 +98,15 @@ StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QS
     return kept;
 }
 
+StoreResult gStoreKeepUnreadableTold(bool &unreadable, const QString &path, const QString &tag)
+{
+    const bool toKeep = unreadable && QFileInfo::exists(path);
+    StoreResult kept = gStoreKeepUnreadable(unreadable, path, tag);
+    if (kept.ok() && toKeep)
+        kept.keptCopy = path + QStringLiteral(".unreadable");
+    return kept;
+}
+
 StoreResult gStoreWriteXml(const QString &path, const QString &tag,
                            const std::function<void(pugi::xml_document &)> &build, const char *done)
 {
@@ -106,6 +118,68 @@ StoreResult gStoreWriteXml(const QString &path, const QString &tag,
         return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path).withDone(done);
     }
     return StoreResult::of(StoreResult::Status::Ok, path, tag);
+}
+
+StoreResult gStoreLoadXml(const StoreXmlFile &file, bool &unreadable,
+                          const std::function<void(const pugi::xml_document &)> &read)
+{
+    gPreferences::gPrefCheckFolder();
+    FileIO::removeStaleSaveFiles(file.path, file.tag);
+    StoreResult result = StoreResult::of(StoreResult::Status::Ok, file.path, file.tag);
+    if (!QFileInfo::exists(file.path)) {
+        if (!file.defaultText)
+            return result;
+        pugi::xml_document started;
+        try {
+            gXml::gXmlLoadText(started, file.defaultText());
+        } catch (const gXml::XmlFailure &failure) {
+            if (file.defaultUnparsed)
+                return StoreResult::failed(StoreResult::Status::Unreadable, failure, file.tag, file.path)
+                    .withDone(file.defaultUnparsed);
+            return StoreResult::failed(StoreResult::Status::NotWritten, failure, file.tag, file.path)
+                .withDone(file.notStarted);
+        }
+        try {
+            gXml::gXmlSaveFile(started, file.path);
+        } catch (const gXml::XmlFailure &failure) {
+            result = StoreResult::failed(StoreResult::Status::NotWritten, failure, file.tag, file.path)
+                         .withDone(file.notStarted);
+            if (!file.readOnlyIfThere)
+                return result;
+        }
+        if (file.readStarted) {
+            unreadable = false;
+            read(started);
+            return result;
+        }
+    }
+    if (file.readOnlyIfThere && !QFileInfo::exists(file.path))
+        return result;
+    pugi::xml_document doc;
+    try {
+        gXml::gXmlLoadFile(doc, file.path);
+    } catch (const gXml::XmlFailure &failure) {
+        unreadable = true;
+        return StoreResult::failed(StoreResult::Status::Unreadable, failure, file.tag, file.path)
+            .withDone(file.unreadableDone, file.path + QStringLiteral(".unreadable"));
+    }
+    unreadable = false;
+    read(doc);
+    return result;
+}
+
+StoreResult gStoreSaveXml(const QString &path, const QString &tag, bool &unreadable, bool tellCopy,
+                          const std::function<void(pugi::xml_document &)> &build, const char *done)
+{
+    gPreferences::gPrefCheckFolder();
+    const StoreResult kept = tellCopy ? gStoreKeepUnreadableTold(unreadable, path, tag)
+                                      : gStoreKeepUnreadable(unreadable, path, tag);
+    if (!kept.ok())
+        return kept;
+    StoreResult written = gStoreWriteXml(path, tag, build, done);
+    if (written.ok())
+        written.keptCopy = kept.keptCopy;
+    return written;
 }
 
 void gStoreAlert(const StoreResult &result, gAlert::Icon icon)

@@ -73,12 +73,52 @@ StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath,
 // is clear.
 StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QString &tag,
                                  const char *done = nullptr);
+// The same, and the result names the copy when one was made now (keptCopy), for the caller to tell
+// the user once.
+StoreResult gStoreKeepUnreadableTold(bool &unreadable, const QString &path, const QString &tag);
 
 // A save of an XML data file: build fills the document, which then goes over path at once (the
 // old file stays whole until then). Ok, or NotWritten for path when building or writing failed,
 // with done (a string-table sentence) saying what became of the changes.
 StoreResult gStoreWriteXml(const QString &path, const QString &tag,
                            const std::function<void(pugi::xml_document &)> &build, const char *done);
+
+// What gStoreLoadXml needs to know of one store's XML data file: where it is and what the store
+// does differently. The sentences are string-table texts for StoreResult::done.
+struct StoreXmlFile
+{
+    QString path;
+    QString tag;
+    // The text a missing file is started from (the store's built-in default, localised); none: a
+    // missing file stays missing, and the load is Ok with nothing read.
+    std::function<QString()> defaultText;
+    // What was done when the default text could not be parsed or written (NotWritten).
+    const char *notStarted = nullptr;
+    // Set: a default text that does not parse is Unreadable with this sentence instead.
+    const char *defaultUnparsed = nullptr;
+    // The file is read only where it is there by then: a default that could not be written leaves
+    // the load NotWritten with nothing read, and a file gone since the first look leaves it Ok;
+    // the store goes on with what it holds. Else both end the load as failures.
+    bool readOnlyIfThere = false;
+    // The started document is read as parsed from the default text, not read back from the file.
+    bool readStarted = false;
+    // What was done when the file could not be read; "^0" is where its copy goes at the next save.
+    const char *unreadableDone = nullptr;
+};
+
+// The load of a store's XML data file: makes sure the data folder exists, removes what interrupted
+// saves left beside the file, starts a missing file from the default text, then reads it. A file
+// that could not be read is Unreadable and sets unreadable (so the next save keeps a copy of it
+// first); a document that was read clears it and goes to read. Ok, or a failure as described in
+// file; the store's own state is touched only by read.
+StoreResult gStoreLoadXml(const StoreXmlFile &file, bool &unreadable,
+                          const std::function<void(const pugi::xml_document &)> &read);
+
+// A save of a store's XML data file: makes sure the data folder exists, keeps a whole copy of a
+// file the last load could not read first (gStoreKeepUnreadableTold when tellCopy, so the result
+// names it, else gStoreKeepUnreadable), then writes through gStoreWriteXml.
+StoreResult gStoreSaveXml(const QString &path, const QString &tag, bool &unreadable, bool tellCopy,
+                          const std::function<void(pugi::xml_document &)> &build, const char *done);
 
 // The alert in words for a failed result: which file could not be read or written and what was
 // done about it, with the technical line ("XmlException Error 16 cNotes/Load: ...") as the last

@@ -104,6 +104,8 @@ private slots:
     void unreadableFileToldInWords();
     void noWholeCopyNoSave_data();
     void noWholeCopyNoSave();
+    void missingFileNotStarted_data();
+    void missingFileNotStarted();
     void staleSaveFilesRemovedAtLoad_data();
     void staleSaveFilesRemovedAtLoad();
     void linkedStoreWrittenOnlyThroughToAFile_data();
@@ -214,6 +216,46 @@ void tst_StoreAlerts::noWholeCopyNoSave()
     QVERIFY2(told.message.contains(path), qPrintable(told.message));
     QVERIFY2(told.explanation.contains(path + QStringLiteral(".unreadable")), qPrintable(told.explanation));
     QVERIFY(told.explanation.endsWith(saved.technicalLine()));
+}
+
+void tst_StoreAlerts::missingFileNotStarted_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("told");          // else a missing file is Ok until the first save
+    QTest::addColumn<bool>("builtInLayers"); // the layer table holds the two built-ins afterwards
+    QTest::newRow("layers") << "layers" << true << true;
+    QTest::newRow("categories") << "categories" << true << false;
+    QTest::newRow("contacts") << "contacts" << true << false;
+    QTest::newRow("contact-groups") << "contact-groups" << true << false;
+    QTest::newRow("abbreviations") << "abbreviations" << false << false;
+}
+
+// A missing file whose built-in text cannot be written: the store says so, and only the layers go
+// on with their built-ins.
+void tst_StoreAlerts::missingFileNotStarted()
+{
+    QFETCH(QString, store);
+    QFETCH(bool, told);
+    QFETCH(bool, builtInLayers);
+    const Store s = storeNamed(store);
+    const QString path = dataFile(s.fileName);
+    AlertSink alerts;
+    StoreResult loaded;
+    {
+        ReadOnlyFolder readOnly(gPreferences::gPrefDataFolder());
+        if (!readOnly.ok())
+            QSKIP("this process may not mount a read-only folder");
+        loaded = s.load();
+    }
+    QCOMPARE(loaded.status, told ? StoreResult::Status::NotWritten : StoreResult::Status::Ok);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(gLayers::Layers().size(), builtInLayers ? 2 : 0);
+    gStoreAlert(loaded);
+    QCOMPARE(alerts.count(), told ? 1 : 0);
+    if (told) {
+        const QString fault = storeAlertFault(alerts.alerts().first(), path, s.tag);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 }
 
 void tst_StoreAlerts::staleSaveFilesRemovedAtLoad_data()

@@ -45,6 +45,8 @@ private slots:
     void categoriesCleanNameSurvivesRestart();
     void unreadableFileStaysWithoutCopy_data();
     void unreadableFileStaysWithoutCopy();
+    void defaultTextNotWellFormed_data();
+    void defaultTextNotWellFormed();
 
 private:
     void writeLayers(const QString &rows);
@@ -477,6 +479,31 @@ void tst_LayersCategories::unreadableFileStaysWithoutCopy()
         storeAlertFault(alerts.alerts().first(), path, layers ? "gLayersSave" : "gCategories/Note/S");
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QDir(path + ".unreadable").removeRecursively();
+}
+
+void tst_LayersCategories::defaultTextNotWellFormed_data()
+{
+    QTest::addColumn<bool>("layers");
+    QTest::addColumn<StoreResult::Status>("status");
+    QTest::newRow("layers-unreadable-no-built-ins") << true << StoreResult::Status::Unreadable;
+    QTest::newRow("categories-not-written") << false << StoreResult::Status::NotWritten;
+}
+
+// A built-in text that does not parse starts no file; the layers then add no built-ins either.
+void tst_LayersCategories::defaultTextNotWellFormed()
+{
+    QFETCH(bool, layers);
+    QFETCH(StoreResult::Status, status);
+    QDir(home().dataFolder()).removeRecursively();
+    gLayers::gLayersInit();
+    const QString broken = "<root><categories><category name=\"half";
+    layers ? gLayers::gLayersSetDefaultText(broken) : CategoriesGlobals::CategoriesSetDefaultText(broken);
+    const StoreResult loaded = layers ? gLayers::gLayersLoad() : CategoriesGlobals::CategoriesLoad();
+    QCOMPARE(loaded.status, status);
+    QVERIFY(!QFileInfo::exists(layers ? gLayers::gLayersPath() : CategoriesGlobals::CategoriesPath()));
+    QCOMPARE(gLayers::Layers().size(), 0);
+    QCOMPARE(CategoriesGlobals::CategoriesName().size(), 0);
+    QCOMPARE(m_rebuilds, 0);
 }
 
 QUILLET_TEST_MAIN(tst_LayersCategories)

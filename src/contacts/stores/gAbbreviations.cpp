@@ -1,13 +1,9 @@
 // The abbreviations store of the send window's insert menu.
 #include "contacts/stores/gAbbreviations.h"
 
-#include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gXml.h"
-#include "contacts/stores/cUnreadableFile.h"
-
-#include <QFileInfo>
 
 namespace gAbbreviations {
 
@@ -16,7 +12,7 @@ namespace {
 struct State
 {
     std::vector<Abbreviation> entries;
-    cUnreadableFile unreadable;
+    bool unreadable = false; // the last load could not read the existing file
 };
 
 State &state()
@@ -57,48 +53,33 @@ void gAbbrSet(const std::vector<Abbreviation> &entries)
 
 StoreResult gAbbrLoad()
 {
-    gPreferences::gPrefCheckFolder();
-    const QString path = filePath();
-    FileIO::removeStaleSaveFiles(path, kTagLoad);
-    const StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, kTagLoad);
-    if (!QFileInfo::exists(path))
-        return result;
-    pugi::xml_document document;
-    try {
-        gXml::gXmlLoadFile(document, path);
-    } catch (const gXml::XmlFailure &failure) {
-        state().unreadable.markFailed();
-        return StoreResult::failed(StoreResult::Status::Unreadable, failure, kTagLoad, path)
-            .withDone("The abbreviations you had before stay in use. The file stays as it is until the "
-                      "abbreviations are saved; a copy of it is then kept as ^0.",
-                      cUnreadableFile::copyPath(path));
-    }
-    state().unreadable.clear();
-    std::vector<Abbreviation> entries;
-    for (pugi::xml_node child = document.document_element().first_child(); child;
-         child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        Abbreviation entry;
-        entry.Active = gXml::gXmlToBoolean(gXml::gXmlAttribute(child, QStringLiteral("active")));
-        // Texts arrive with CR or CRLF from older files and other systems; inside they are LF.
-        entry.Desc = gText::gTextLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("description")));
-        entry.Abbr = gText::gTextLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("abbreviation")));
-        entries.push_back(entry);
-    }
-    state().entries = std::move(entries);
-    return result;
+    // A missing file is started by the first save.
+    StoreXmlFile file;
+    file.path = filePath();
+    file.tag = kTagLoad;
+    file.unreadableDone = "The abbreviations you had before stay in use. The file stays as it is until the "
+                          "abbreviations are saved; a copy of it is then kept as ^0.";
+    return gStoreLoadXml(file, state().unreadable, [](const pugi::xml_document &document) {
+        std::vector<Abbreviation> entries;
+        for (pugi::xml_node child = document.document_element().first_child(); child;
+             child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            Abbreviation entry;
+            entry.Active = gXml::gXmlToBoolean(gXml::gXmlAttribute(child, QStringLiteral("active")));
+            // Texts arrive with CR or CRLF from older files and other systems; inside they are LF.
+            entry.Desc = gText::gTextLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("description")));
+            entry.Abbr = gText::gTextLineFeeds(gXml::gXmlAttribute(child, QStringLiteral("abbreviation")));
+            entries.push_back(entry);
+        }
+        state().entries = std::move(entries);
+    });
 }
 
 StoreResult gAbbrSave()
 {
-    gPreferences::gPrefCheckFolder();
-    const QString path = filePath();
-    StoreResult result = state().unreadable.keepCopyBeforeSave(path, kTagSave);
-    if (!result.ok())
-        return result;
-    const StoreResult written = gStoreWriteXml(
-        path, kTagSave,
+    return gStoreSaveXml(
+        filePath(), kTagSave, state().unreadable, true,
         [](pugi::xml_document &document) {
             pugi::xml_node root = gXml::gXmlAppendElement(document, QStringLiteral("abbreviations"));
             for (const Abbreviation &entry : state().entries) {
@@ -111,7 +92,6 @@ StoreResult gAbbrSave()
         "The abbreviations file was left as it was before; your changes are kept until Quillet quits, and "
         "the "
         "next save tries again.");
-    return written.ok() ? result : written;
 }
 
 } // namespace gAbbreviations

@@ -4,16 +4,13 @@
 
 #include "common/BundleResources.h"
 #include "shell/gApp.h"
-#include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "contacts/stores/cContactsNotifier.h"
-#include "contacts/stores/cUnreadableFile.h"
 #include "contacts/stores/gContacts_p.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -25,7 +22,7 @@ namespace {
 struct State
 {
     std::vector<Contact> contacts;
-    cUnreadableFile unreadable;
+    bool unreadable = false; // the last load could not read the existing file
     // User ids (lower case) that the receive rules added since the last load.
     QSet<QString> autoAdded;
 };
@@ -132,50 +129,40 @@ void ContactsSortOnName()
 
 StoreResult ContactsLoad()
 {
-    gPreferences::gPrefCheckFolder();
-    const QString path = ContactsFilePath();
-    FileIO::removeStaleSaveFiles(path, kTagLoad);
-    pugi::xml_document document;
-    try {
-        if (QFileInfo::exists(path)) {
-            try {
-                gXml::gXmlLoadFile(document, path);
-            } catch (const gXml::XmlFailure &failure) {
-                state().unreadable.markFailed();
-                return StoreResult::failed(StoreResult::Status::Unreadable, failure, kTagLoad, path)
-                    .withDone("The contacts you had before stay in use. The file stays as it is until the "
-                              "contacts are saved; a copy of it is then kept as ^0.",
-                              cUnreadableFile::copyPath(path));
-            }
-        } else {
-            gXml::gXmlLoadText(document, BundleResources::defaultcontacts());
-            gXml::gXmlSaveFile(document, path);
-        }
-    } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, kTagLoad, path)
-            .withDone("The contacts you had before stay in use; the next save of the contacts tries again.");
-    }
-    state().unreadable.clear();
-    StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, kTagLoad);
-
+    StoreXmlFile file;
+    file.path = ContactsFilePath();
+    file.tag = kTagLoad;
+    file.defaultText = [] {
+        return BundleResources::defaultcontacts();
+    };
+    file.notStarted = "The contacts you had before stay in use; the next save of the contacts tries again.";
+    file.readStarted = true;
+    file.unreadableDone = "The contacts you had before stay in use. The file stays as it is until the "
+                          "contacts are saved; a copy of it is then kept as ^0.";
     bool rewrite = false;
-    const pugi::xml_node root = document.document_element();
-    if (root) {
-        ContactsInit();
-        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element)
-                continue;
-            ContactsAdd(attribute(child, "user"), gXml::gXmlToBoolean(attribute(child, "black")),
-                        attribute(child, "name"), attribute(child, "emailaddress"), attribute(child, "gsm"),
-                        attribute(child, "key"), attribute(child, "theme"), attribute(child, "group"),
-                        gXml::gXmlToBoolean(attribute(child, "inmenubar")),
-                        gXml::gXmlToInteger(attribute(child, "type")),
-                        gXml::gXmlToBoolean(attribute(child, "acceptcategory")),
-                        gXml::gXmlToBoolean(attribute(child, "accepttheme")), attribute(child, "category"));
-        }
-        state().autoAdded.clear();
-        rewrite = detail::keysAfterLoad(state().contacts);
-    }
+    StoreResult result =
+        gStoreLoadXml(file, state().unreadable, [&rewrite](const pugi::xml_document &document) {
+            const pugi::xml_node root = document.document_element();
+            if (!root)
+                return;
+            ContactsInit();
+            for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+                if (child.type() != pugi::node_element)
+                    continue;
+                ContactsAdd(attribute(child, "user"), gXml::gXmlToBoolean(attribute(child, "black")),
+                            attribute(child, "name"), attribute(child, "emailaddress"),
+                            attribute(child, "gsm"), attribute(child, "key"), attribute(child, "theme"),
+                            attribute(child, "group"), gXml::gXmlToBoolean(attribute(child, "inmenubar")),
+                            gXml::gXmlToInteger(attribute(child, "type")),
+                            gXml::gXmlToBoolean(attribute(child, "acceptcategory")),
+                            gXml::gXmlToBoolean(attribute(child, "accepttheme")),
+                            attribute(child, "category"));
+            }
+            state().autoAdded.clear();
+            rewrite = detail::keysAfterLoad(state().contacts);
+        });
+    if (!result.ok())
+        return result;
     emit ContactsNotifier()->changed();
     result.notices = detail::takeKeyNotices();
     // A key found in clear leaves the file at once, now that the keyring holds it.
@@ -221,7 +208,7 @@ StoreResult ContactsSave()
 {
     gPreferences::gPrefCheckFolder();
     const QString path = ContactsFilePath();
-    const StoreResult kept = state().unreadable.keepCopyBeforeSave(path, kTagSave);
+    const StoreResult kept = gStoreKeepUnreadableTold(state().unreadable, path, kTagSave);
     if (!kept.ok())
         return kept;
     // The file first, the keyring after it: a file that cannot be written leaves the keyring as the

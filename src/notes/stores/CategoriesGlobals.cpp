@@ -7,7 +7,6 @@
 #include "shell/ConnectionPoints.h"
 #include "shell/gApp.h"
 #include "common/StoreResult.h"
-#include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
@@ -172,74 +171,55 @@ void CategoriesInit()
 
 StoreResult CategoriesLoad()
 {
-    gPreferences::gPrefCheckFolder();
     State &s = state();
     // A category added on the way and not yet written goes to the file before it is read afresh.
     if (s.addedSavePending)
         saveAdded();
-    const QString path = CategoriesPath();
-    const QString tag = QStringLiteral("gCategories/Note/L");
-    FileIO::removeStaleSaveFiles(path, tag);
-    pugi::xml_document doc;
-    try {
-        if (!QFileInfo::exists(path)) {
-            QString text = s.defaultText ? *s.defaultText : BundleResources::defaultcategories();
-            text.replace(QStringLiteral("Default"), localizedDefault(), Qt::CaseInsensitive);
-            pugi::xml_document fresh;
-            gXml::gXmlLoadText(fresh, text);
-            gXml::gXmlSaveFile(fresh, path);
+    StoreXmlFile file;
+    file.path = CategoriesPath();
+    file.tag = QStringLiteral("gCategories/Note/L");
+    file.defaultText = [&s] {
+        QString text = s.defaultText ? *s.defaultText : BundleResources::defaultcategories();
+        return text.replace(QStringLiteral("Default"), localizedDefault(), Qt::CaseInsensitive);
+    };
+    file.notStarted =
+        "The categories you had before stay in use; the next save of the categories tries again.";
+    file.unreadableDone = "The categories you had before stay in use. The file stays as it is until the "
+                          "categories are saved; a copy of it is then kept as ^0.";
+    const StoreResult result = gStoreLoadXml(file, s.unreadable, [&s](const pugi::xml_document &doc) {
+        const pugi::xml_node root = doc.document_element();
+        pugi::xml_node list;
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element &&
+                gText::gTextSame(gXml::fromPugi(child.name()), QStringLiteral("categories")))
+                list = child; // the last one wins
         }
-    } catch (const gXml::XmlFailure &failure) {
-        return StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
-            .withDone(
-                "The categories you had before stay in use; the next save of the categories tries again.");
-    }
-    try {
-        gXml::gXmlLoadFile(doc, path);
-    } catch (const gXml::XmlFailure &failure) {
-        s.unreadable = QFileInfo::exists(path);
-        return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
-            .withDone(
-                "The categories you had before stay in use. The file stays as it is until the categories "
-                "are saved; a copy of it is then kept as ^0.",
-                path + QStringLiteral(".unreadable"));
-    }
-    s.unreadable = false;
-    const pugi::xml_node root = doc.document_element();
-    pugi::xml_node list;
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element &&
-            gText::gTextSame(gXml::fromPugi(child.name()), QStringLiteral("categories")))
-            list = child; // the last one wins
-    }
-    QStringList names;
-    QStringList layers;
-    QList<bool> sync;
-    for (pugi::xml_node row = list.first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element)
-            continue;
-        names << gXml::fromPugi(row.attribute("name").value());
-        layers << gXml::fromPugi(row.attribute("layer").value());
-        sync << gXml::gXmlToBoolean(gXml::fromPugi(row.attribute("sync").value()));
-    }
-    s.names = names;
-    s.layers = layers;
-    s.sync = sync;
-    reindex(s);
-    s.lastAddedSave.invalidate();
-    rebuildMenu();
-    return StoreResult::of(StoreResult::Status::Ok, path, tag);
+        QStringList names;
+        QStringList layers;
+        QList<bool> sync;
+        for (pugi::xml_node row = list.first_child(); row; row = row.next_sibling()) {
+            if (row.type() != pugi::node_element)
+                continue;
+            names << gXml::fromPugi(row.attribute("name").value());
+            layers << gXml::fromPugi(row.attribute("layer").value());
+            sync << gXml::gXmlToBoolean(gXml::fromPugi(row.attribute("sync").value()));
+        }
+        s.names = names;
+        s.layers = layers;
+        s.sync = sync;
+        reindex(s);
+        s.lastAddedSave.invalidate();
+        rebuildMenu();
+    });
+    // A file gone by the time it was read leaves nothing to keep a copy of.
+    if (result.status == StoreResult::Status::Unreadable)
+        s.unreadable = QFileInfo::exists(file.path);
+    return result;
 }
 
 StoreResult CategoriesSave()
 {
     State &s = state();
-    const QString path = CategoriesPath();
-    const QString tag = QStringLiteral("gCategories/Note/S");
-    gPreferences::gPrefCheckFolder();
-    // A file that could not be read goes only once a whole copy of it exists.
-    if (const StoreResult kept = gStoreKeepUnreadable(s.unreadable, path, tag); !kept.ok())
-        return kept;
     const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("root"));
         pugi::xml_node list = gXml::gXmlAppendElement(root, QStringLiteral("categories"));
@@ -250,8 +230,8 @@ StoreResult CategoriesSave()
             gXml::gXmlSetAttribute(row, QStringLiteral("sync"), gXml::gXmlFromBoolean(s.sync.value(i)));
         }
     };
-    const StoreResult written = gStoreWriteXml(
-        path, tag, build,
+    const StoreResult written = gStoreSaveXml(
+        CategoriesPath(), QStringLiteral("gCategories/Note/S"), s.unreadable, false, build,
         "The categories file was left as it was before; your changes are kept until Quillet quits, "
         "and the next save tries again.");
     if (written.ok())

@@ -5,13 +5,11 @@
 #include "common/BundleResources.h"
 #include "shell/gApp.h"
 #include "common/StoreResult.h"
-#include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "platform/Screens.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace gLayers {
 namespace {
@@ -143,71 +141,45 @@ QString gLayersDefaultTextReplaced(const QString &text)
 
 StoreResult gLayersLoad()
 {
-    gPreferences::gPrefCheckFolder();
-    const QString path = gLayersPath();
-    const QString tag = QStringLiteral("gLayersLoad");
-    FileIO::removeStaleSaveFiles(path, tag);
     State &s = state();
-    StoreResult result = StoreResult::of(StoreResult::Status::Ok, path, tag);
-    if (!QFileInfo::exists(path)) {
-        const QString text = s.defaultText ? *s.defaultText : BundleResources::defaultlayers();
-        pugi::xml_document fresh;
-        try {
-            gXml::gXmlLoadText(fresh, gLayersDefaultTextReplaced(text));
-        } catch (const gXml::XmlFailure &failure) {
-            // An unusable default text writes no file and adds no built-ins.
-            return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
-                .withDone("The built-in layers could not be read, so no layers file was started.");
-        }
-        try {
-            gXml::gXmlSaveFile(fresh, path);
-        } catch (const gXml::XmlFailure &failure) {
-            result =
-                StoreResult::failed(StoreResult::Status::NotWritten, failure, tag, path)
-                    .withDone("The built-in layers serve for now; the next save of the layers tries again.");
-        }
-    }
-    if (QFileInfo::exists(path)) {
-        pugi::xml_document doc;
-        try {
-            gXml::gXmlLoadFile(doc, path);
-        } catch (const gXml::XmlFailure &failure) {
-            s.unreadable = true;
-            return StoreResult::failed(StoreResult::Status::Unreadable, failure, tag, path)
-                .withDone(
-                    "The layers you had before stay in use. The file stays as it is until the layers are "
-                    "saved; a copy of it is then kept as ^0.",
-                    path + QStringLiteral(".unreadable"));
-        }
-        s.unreadable = false;
+    StoreXmlFile file;
+    file.path = gLayersPath();
+    file.tag = QStringLiteral("gLayersLoad");
+    file.defaultText = [&s] {
+        return gLayersDefaultTextReplaced(s.defaultText ? *s.defaultText : BundleResources::defaultlayers());
+    };
+    // An unusable default text writes no file and adds no built-ins.
+    file.defaultUnparsed = "The built-in layers could not be read, so no layers file was started.";
+    file.notStarted = "The built-in layers serve for now; the next save of the layers tries again.";
+    file.readOnlyIfThere = true;
+    file.unreadableDone =
+        "The layers you had before stay in use. The file stays as it is until the layers are "
+        "saved; a copy of it is then kept as ^0.";
+    const StoreResult result = gStoreLoadXml(file, s.unreadable, [&s](const pugi::xml_document &doc) {
         const pugi::xml_node root = doc.document_element();
-        if (root) {
-            LayerTable table;
-            for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-                if (child.type() != pugi::node_element)
-                    continue;
-                QStringList row;
-                for (const char *name : kAttributes)
-                    row << gXml::fromPugi(child.attribute(name).value());
-                table.append(row);
-            }
-            s.table = table;
+        if (!root)
+            return;
+        LayerTable table;
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            QStringList row;
+            for (const char *name : kAttributes)
+                row << gXml::fromPugi(child.attribute(name).value());
+            table.append(row);
         }
-    }
-    gLayersCheckDefault();
+        s.table = table;
+    });
+    // The built-ins are not added over a file that could not be read.
+    if (result.status != StoreResult::Status::Unreadable)
+        gLayersCheckDefault();
     return result;
 }
 
 StoreResult gLayersSave()
 {
-    gPreferences::gPrefCheckFolder();
     gLayersCheckDefault();
-    const QString path = gLayersPath();
-    const QString tag = QStringLiteral("gLayersSave");
     State &s = state();
-    // A file that could not be read goes only once a whole copy of it exists.
-    if (const StoreResult kept = gStoreKeepUnreadable(s.unreadable, path, tag); !kept.ok())
-        return kept;
     const auto build = [&s](pugi::xml_document &doc) {
         pugi::xml_node root = gXml::gXmlAppendElement(doc, QStringLiteral("layers"));
         const LayerTable &table = s.table;
@@ -220,8 +192,8 @@ StoreResult gLayersSave()
             }
         }
     };
-    return gStoreWriteXml(
-        path, tag, build,
+    return gStoreSaveXml(
+        gLayersPath(), QStringLiteral("gLayersSave"), s.unreadable, false, build,
         "The layers file was left as it was before; your changes are kept until Quillet quits, "
         "and the next save tries again.");
 }
