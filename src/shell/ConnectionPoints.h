@@ -14,10 +14,10 @@ class QWidget;
 // available", and its scheduler or sleep step is skipped. Nothing claims to work while its point
 // is empty.
 //
-// A part fills its points in one function of its own, named for the part's prefix with
+// A module fills its points in one function of its own, named for the module's prefix with
 // "ConnectPoints" (`gInfoConnectPoints`, `wOptions::wOptionsConnectPoints`), that takes
-// `Points &points = points()` and assigns to it, nothing else; start-up calls it in the part's step,
-// or the part's own Init calls it first.
+// `Points &points = points()` and assigns to it, nothing else; start-up calls it in the module's
+// step, or the module's own Init calls it first.
 namespace ConnectionPoints {
 
 // What the background scheduler and the online server client use of the server information
