@@ -5,6 +5,7 @@
 #include "account/wServerConfig.h"
 #include "shell/Shell.h"
 #include "common/gAppBase.h"
+#include "common/gWindow.h"
 #include "net/gServer.h"
 #include "send/cProgressWheel.h"
 
@@ -14,9 +15,9 @@
 
 using namespace gAccountDialogs;
 
-cChangeDialog::cChangeDialog(QWidget *parent, const QString &name, int width,
+cChangeDialog::cChangeDialog(wServerConfig *config, const QString &name, int width,
                              const std::array<Field, 3> &fields, cServerEngine *engine)
-    : cAccountDialog(parent, name, width, 163)
+    : cAccountDialog(config, name, width, 163), m_config(config)
 {
     for (size_t i = 0; i < fields.size(); ++i)
         m_fields[i] = field(this, fields[i].name, 175, 14 + 30 * int(i), fields[i].width, fields[i].masked);
@@ -24,9 +25,7 @@ cChangeDialog::cChangeDialog(QWidget *parent, const QString &name, int width,
     pbOK = button(this, "pbOK", "OK", width - 120);
     for (size_t i = 0; i < fields.size(); ++i)
         st[i] = label(this, int(i), fields[i].label, 14 + 30 * int(i));
-    caNetwork = new cProgressWheel(this);
-    caNetwork->setObjectName(QStringLiteral("caNetwork"));
-    caNetwork->setGeometry(20, 126, 16, 16);
+    caNetwork = gWindow::place(new cProgressWheel(this), QStringLiteral("caNetwork"), QRect(20, 126, 16, 16));
     caNetwork->hide();
     tmChange = new cTicketWait(engine, kPeriodMs, this);
     tmChange->setObjectName(QStringLiteral("tmChange"));
@@ -134,8 +133,7 @@ cContactChange::cContactChange(wServerConfig *config, const QString &name, cServ
                     {{{"efPassword", "Password", 120, true},
                       {"efName", "Name", 240, false},
                       {"efEmailaddress", "Emailaddress", 240, false}}},
-                    engine),
-      m_config(config)
+                    engine)
 {
     efPassword = fieldAt(0);
     efName = fieldAt(1);
@@ -147,8 +145,7 @@ cPasswordChange::cPasswordChange(wServerConfig *config, const QString &name, cSe
                     {{{"efOld", "Current password", 120, true},
                       {"efNew1", "New password", 120, true},
                       {"efNew2", "New password", 120, true}}},
-                    engine),
-      m_config(config)
+                    engine)
 {
     efOld = fieldAt(0);
     efNew1 = fieldAt(1);

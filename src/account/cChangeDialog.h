@@ -42,8 +42,9 @@ protected:
     using Refuse = bool (*)(const QString &key);
     using Filter = QString (*)(const QString &text);
 
-    // OK starts disabled; the requests go to engine's queue.
-    cChangeDialog(QWidget *parent, const QString &name, int width, const std::array<Field, 3> &fields,
+    // Over the settings window it writes back to; OK starts disabled; the requests go to engine's
+    // queue.
+    cChangeDialog(wServerConfig *config, const QString &name, int width, const std::array<Field, 3> &fields,
                   cServerEngine *engine);
 
     QLineEdit *fieldAt(int index) const { return m_fields.at(size_t(index)); }
@@ -60,6 +61,8 @@ protected:
     virtual void okPressed() = 0;
     virtual void succeeded() = 0;
     virtual void tellFailure(int code) = 0;
+
+    QPointer<wServerConfig> m_config;
 
 private:
     void answered(bool ok, int code);
@@ -85,8 +88,6 @@ public:
 
 protected:
     cContactChange(wServerConfig *config, const QString &name, cServerEngine *engine);
-
-    QPointer<wServerConfig> m_config;
 };
 
 // The password change dialogs of the online and the sub-server account: the current password
@@ -103,6 +104,4 @@ public:
 
 protected:
     cPasswordChange(wServerConfig *config, const QString &name, cServerEngine *engine);
-
-    QPointer<wServerConfig> m_config;
 };

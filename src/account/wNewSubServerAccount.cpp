@@ -62,7 +62,7 @@ wNewSubServerAccount::wNewSubServerAccount(wServerConfig *config)
         auto *l = new QLabel(QString::fromLatin1(text), this);
         l->setTextFormat(Qt::PlainText);
         gWindow::placeControl(l, QStringLiteral("st(%1)").arg(index), QRect(x, y, width, 20));
-        l->setFont(gWindow::pixelFont(l->font(), 11));
+        gWindow::setPixelSize(l, 11);
         if (grey) {
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, QColor(127, 127, 127));

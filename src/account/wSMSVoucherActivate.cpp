@@ -22,8 +22,6 @@
 
 using gAccountDialogs::loc;
 
-namespace {} // namespace
-
 wSMSVoucherActivate *wSMSVoucherActivate::instance()
 {
     return openOrMake([] { return new wSMSVoucherActivate; },

@@ -88,11 +88,16 @@ StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath,
             copyPath);
 }
 
+QString gStoreUnreadableCopyPath(const QString &path)
+{
+    return path + QStringLiteral(".unreadable");
+}
+
 StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QString &tag, const char *done)
 {
     if (!unreadable)
         return StoreResult::of(StoreResult::Status::Ok, path, tag);
-    StoreResult kept = gStoreKeepUnreadable(path, path + QStringLiteral(".unreadable"), tag, {}, done);
+    StoreResult kept = gStoreKeepUnreadable(path, gStoreUnreadableCopyPath(path), tag, {}, done);
     if (kept.ok())
         unreadable = false;
     return kept;
@@ -103,7 +108,7 @@ StoreResult gStoreKeepUnreadableTold(bool &unreadable, const QString &path, cons
     const bool toKeep = unreadable && QFileInfo::exists(path);
     StoreResult kept = gStoreKeepUnreadable(unreadable, path, tag);
     if (kept.ok() && toKeep)
-        kept.keptCopy = path + QStringLiteral(".unreadable");
+        kept.keptCopy = gStoreUnreadableCopyPath(path);
     return kept;
 }
 
@@ -161,7 +166,7 @@ StoreResult gStoreLoadXml(const StoreXmlFile &file, bool &unreadable,
     } catch (const gXml::XmlFailure &failure) {
         unreadable = true;
         return StoreResult::failed(StoreResult::Status::Unreadable, failure, file.tag, file.path)
-            .withDone(file.unreadableDone, file.path + QStringLiteral(".unreadable"));
+            .withDone(file.unreadableDone, gStoreUnreadableCopyPath(file.path));
     }
     unreadable = false;
     read(doc);

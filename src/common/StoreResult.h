@@ -68,8 +68,10 @@ struct StoreResult
 // changes are kept until Quillet quits). The caller writes nothing on a result that is not ok.
 StoreResult gStoreKeepUnreadable(const QString &source, const QString &copyPath, const QString &tag,
                                  const QString &file = {}, const char *done = nullptr);
+// Where the copy of a data file that could not be read is kept: "<path>.unreadable".
+QString gStoreUnreadableCopyPath(const QString &path);
 // The same for a store that remembers in `unreadable` that its last load could not read path: the
-// copy goes to "<path>.unreadable", and the flag clears once it is whole. Ok at once when the flag
+// copy goes to gStoreUnreadableCopyPath(path), and the flag clears once it is whole. Ok at once when the flag
 // is clear.
 StoreResult gStoreKeepUnreadable(bool &unreadable, const QString &path, const QString &tag,
                                  const char *done = nullptr);

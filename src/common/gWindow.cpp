@@ -280,7 +280,7 @@ StoreResult gWinCoordLoad()
                                    file)
             .withDone("Windows open at their first places for now. The file stays as it is until Quillet "
                       "saves the window places; a copy of it is then kept as ^0.",
-                      file + QStringLiteral(".unreadable"));
+                      gStoreUnreadableCopyPath(file));
     }
     return StoreResult::of(StoreResult::Status::Ok, file, QStringLiteral("gWinCoordLoad"));
 }
@@ -343,6 +343,11 @@ QFont pixelFont(QFont base, int pixels, std::optional<bool> bold)
 QFont pixelFont(int pixels, bool bold)
 {
     return pixelFont(QFont(gPrefScreenFont()), pixels, bold);
+}
+
+void setPixelSize(QWidget *widget, int pixels, std::optional<bool> bold)
+{
+    widget->setFont(pixelFont(widget->font(), pixels, bold));
 }
 
 } // namespace gWindow

@@ -104,6 +104,8 @@ template <typename T> T *place(T *control, const QString &name, const QRect &fra
 QFont pixelFont(QFont base, int pixels, std::optional<bool> bold = std::nullopt);
 // The screen font (gPrefScreenFont) at the pixel size, bold or not.
 QFont pixelFont(int pixels, bool bold = false);
+// The widget's own font at the pixel size (pixelFont over widget->font()).
+void setPixelSize(QWidget *widget, int pixels, std::optional<bool> bold = std::nullopt);
 
 // ---- Command-key editing ----
 // Command (Ctrl; Cmd on macOS) with A, C, V or X selects all, copies, pastes or cuts, and answers

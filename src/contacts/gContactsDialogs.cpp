@@ -17,7 +17,7 @@ void placeWidget(QWidget *control, QWidget *container, const QString &name, int 
     const QPoint origin = container->parentWidget() ? container->pos() : QPoint();
     gWindow::placeControl(control, name, QRect(left - origin.x(), top - origin.y(), width, height));
     if (pixels > 0)
-        control->setFont(gWindow::pixelFont(control->font(), pixels));
+        gWindow::setPixelSize(control, pixels);
 }
 
 void showSheet(QDialog *dialog, QWidget *opener)

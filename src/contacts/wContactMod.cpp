@@ -246,7 +246,7 @@ void wContactMod::CreateControls()
     lbListGroupsNo->setDragDropMode(QAbstractItemView::DragOnly);
     bbRemoveGroup = place(new QPushButton(QStringLiteral("-")), gbGroup, QStringLiteral("bbRemoveGroup"), 156,
                           380, 22, 22);
-    bbRemoveGroup->setFont(gWindow::pixelFont(bbRemoveGroup->font(), 14, true));
+    gWindow::setPixelSize(bbRemoveGroup, 14, true);
     bbRemoveGroup->setFocusPolicy(Qt::NoFocus);
 
     gbSecurity = place(new QGroupBox(gApp::gAppLocalizeGet("Security")), this, QStringLiteral("gbSecurity"),
@@ -292,10 +292,10 @@ void wContactMod::CreateControls()
     for (QWidget *control : std::initializer_list<QWidget *>{
              efName, efUser, efEmailaddress, efGSM, cbInMenubar, cbBlack, efKey, cbAcceptCategory, pmCategory,
              bbApplyCategory, cbAcceptTheme, pmTheme, bbApplyTheme})
-        control->setFont(gWindow::pixelFont(control->font(), 11, false));
+        gWindow::setPixelSize(control, 11, false);
     for (QLabel *label : m_st) {
         if (label)
-            label->setFont(gWindow::pixelFont(label->font(), 11, false));
+            gWindow::setPixelSize(label, 11, false);
     }
     // Focus order: the fields of each box, box by box, then Cancel and Save.
     const QList<QWidget *> order = {efName,      efUser,           efEmailaddress, efGSM,

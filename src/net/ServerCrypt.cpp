@@ -9,8 +9,6 @@
 
 namespace ServerCrypt {
 
-namespace {} // namespace
-
 QString warningText()
 {
     return gApp::gAppLocalizeGet(

@@ -127,7 +127,7 @@ wPreferences::wPreferences() : QMainWindow(nullptr)
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setFont(gWindow::pixelFont(m_toolbar->font(), 11));
+    gWindow::setPixelSize(m_toolbar, 11);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     m_pages = new QActionGroup(this);
     m_pages->setExclusive(true);

@@ -58,7 +58,7 @@ struct Maker
     template <typename W> W *place(W *widget, const char *name, const QRect &frame, int textSize = 0) const
     {
         if (textSize > 0)
-            widget->setFont(gWindow::pixelFont(widget->font(), textSize, false));
+            gWindow::setPixelSize(widget, textSize, false);
         gWindow::placeControl(
             widget, QString::fromLatin1(name),
             QRect(frame.x(), frame.y(), frame.width(), fieldHeight(widget, frame.height())));
@@ -147,7 +147,7 @@ QLabel *makeSt(std::array<QLabel *, wPreferences::kLabelSlots> &set, QWidget *pa
     auto *label = new QLabel(parent);
     label->setProperty("Index", index);
     const bool heading = look & Heading;
-    label->setFont(gWindow::pixelFont(label->font(), heading ? 13 : textSize, heading));
+    gWindow::setPixelSize(label, heading ? 13 : textSize, heading);
     label->setText(gApp::gAppLocalizeGet(QString::fromUtf8(text)));
     gWindow::placeControl(label, QStringLiteral("st"), frame);
     if (look & Multi) {
@@ -345,7 +345,7 @@ void wPreferences::_CreateControls2()
 
     // Shown as it stands: the notice is the same in every language.
     stNotAvailable = on.label(5, "stNotAvailable", "Currently Not Available", QRect(20, 183, 560, 35), 18);
-    stNotAvailable->setFont(gWindow::pixelFont(stNotAvailable->font(), 18, true));
+    gWindow::setPixelSize(stNotAvailable, 18, true);
     stNotAvailable->setAlignment(Qt::AlignCenter);
     QPalette red = stNotAvailable->palette();
     red.setColor(QPalette::WindowText, QColor(255, 85, 86));

@@ -20,8 +20,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-namespace {} // namespace
-
 void wiPhoneSync::setFieldsEnabled(bool enabled)
 {
     efIP->setEnabled(enabled);

@@ -28,7 +28,7 @@ QLabel *messageLabel(QWidget *parent, const char *name, const QColor &colour, in
 {
     auto *label = new QLabel(QStringLiteral("Converting all data to newer version."), parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(gWindow::pixelFont(label->font(), 13, true));
+    gWindow::setPixelSize(label, 13, true);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -56,7 +56,7 @@ void wSearch::CreateControls()
     palette.setColor(QPalette::Base, kBackground);
     palette.setColor(QPalette::Text, Qt::black);
     efSearch->setPalette(palette);
-    efSearch->setFont(gWindow::pixelFont(efSearch->font(), 13));
+    gWindow::setPixelSize(efSearch, 13);
     efSearch->installEventFilter(this);
     // Every change of the text searches, typed, pasted, cut or deleted.
     connect(efSearch, &QLineEdit::textChanged, this, [this] {

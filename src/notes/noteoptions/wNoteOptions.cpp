@@ -124,7 +124,7 @@ void wNoteOptions::_CreateControls0()
                                 const QString &text, int size, Qt::Alignment align) {
         auto *l = new QLabel(text, this);
         place(l, name, left, top, width, height);
-        l->setFont(gWindow::pixelFont(l->font(), size));
+        gWindow::setPixelSize(l, size);
         l->setAlignment(align | Qt::AlignVCenter);
         return l;
     };
@@ -137,7 +137,7 @@ void wNoteOptions::_CreateControls0()
     auto popup = [this, &place](const char *name, int left, int top) {
         auto *p = new QComboBox(this);
         place(p, name, left, top, 130, 20);
-        p->setFont(gWindow::pixelFont(p->font(), 11));
+        gWindow::setPixelSize(p, 11);
         return p;
     };
     auto fontButton = [this, &place](const char *name, int left, int type) {
@@ -168,7 +168,7 @@ void wNoteOptions::_CreateControls0()
 
     efNote = new QPlainTextEdit(this);
     place(efNote, "efNote", 50, 114, 368, 140);
-    efNote->setFont(gWindow::pixelFont(efNote->font(), 11));
+    gWindow::setPixelSize(efNote, 11);
     efNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     efNote->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     efNote->setTabChangesFocus(true);
@@ -176,17 +176,17 @@ void wNoteOptions::_CreateControls0()
 
     GroupBox1 = new QGroupBox(QStringLiteral("Alarming at"), this);
     place(GroupBox1, "GroupBox1", 70, 389, 348, 63);
-    GroupBox1->setFont(gWindow::pixelFont(GroupBox1->font(), 11));
+    gWindow::setPixelSize(GroupBox1, 11);
     tfAlarmDate = new DateFieldYlm(this);
     place(tfAlarmDate, "tfAlarmDate", 110, 417, 80, 20);
-    tfAlarmDate->setFont(gWindow::pixelFont(tfAlarmDate->font(), 11));
+    gWindow::setPixelSize(tfAlarmDate, 11);
     tfAlarmTime = new TimeFieldYlm(this);
     place(tfAlarmTime, "tfAlarmTime", 199, 417, 40, 20);
-    tfAlarmTime->setFont(gWindow::pixelFont(tfAlarmTime->font(), 11));
+    gWindow::setPixelSize(tfAlarmTime, 11);
 
     gbActions = new QGroupBox(QStringLiteral("Actions"), this);
     place(gbActions, "gbActions", 70, 458, 348, 155);
-    gbActions->setFont(gWindow::pixelFont(gbActions->font(), 11));
+    gWindow::setPixelSize(gbActions, 11);
     pmTheme = popup("pmTheme", 275, 532);
     pmCategory = popup("pmCategory", 275, 509);
     pmAnimation = popup("pmAnimation", 275, 578);
@@ -202,12 +202,12 @@ void wNoteOptions::_CreateControls0()
 
     pbOK = new QPushButton(QStringLiteral("Save"), this);
     place(pbOK, "pbOK", 298, 640, 120, 20);
-    pbOK->setFont(gWindow::pixelFont(pbOK->font(), 13));
+    gWindow::setPixelSize(pbOK, 13);
     pbOK->setDefault(true);
     pbOK->setAutoDefault(true);
     pbCancel = new QPushButton(QStringLiteral("Cancel"), this);
     place(pbCancel, "pbCancel", 166, 640, 120, 20);
-    pbCancel->setFont(gWindow::pixelFont(pbCancel->font(), 13));
+    gWindow::setPixelSize(pbCancel, 13);
     pbCancel->setAutoDefault(false);
 
     aqmFontStyle = fontButton("aqmFontStyle", 280, 3);
@@ -226,7 +226,7 @@ void wNoteOptions::_CreateControls0()
     place(cbManualActive, "cbManualActive", 177, 274, 20, 20);
     cbEditBlackOnWhite = new QCheckBox(QStringLiteral("Ignore colors while editing"), this);
     place(cbEditBlackOnWhite, "cbEditBlackOnWhite", 49, 89, 369, 20);
-    cbEditBlackOnWhite->setFont(gWindow::pixelFont(cbEditBlackOnWhite->font(), 11));
+    gWindow::setPixelSize(cbEditBlackOnWhite, 11);
     cbEditBlackOnWhite->setChecked(true);
     stMember(3, 68, 275, 100, 18, "Manual", 11);
     st(3)->setBuddy(cbManualActive);
@@ -237,14 +237,14 @@ void wNoteOptions::_CreateControls1()
     auto label = [this](const char *name, int left, int top, const QString &text, Qt::Alignment align) {
         auto *l = new QLabel(text, this);
         gWindow::placeControl(l, QString::fromLatin1(name), QRect(left, top, 206, 20));
-        l->setFont(gWindow::pixelFont(l->font(), 13));
+        gWindow::setPixelSize(l, 13);
         l->setAlignment(align | Qt::AlignVCenter);
         return l;
     };
     auto stMember = [this](int index, int top, int height, const char *key, int size) {
         auto *l = new QLabel(QString::fromLatin1(key), this);
         gWindow::placeControl(l, QStringLiteral("st"), QRect(68, top, 100, height));
-        l->setFont(gWindow::pixelFont(l->font(), size));
+        gWindow::setPixelSize(l, size);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setProperty("index", index);
         m_st[size_t(index)] = l;
@@ -260,13 +260,13 @@ void wNoteOptions::_CreateControls1()
     stMember(0, 14, 20, "From", 13);
     cbAlarmActive = new QCheckBox(QStringLiteral("Active"), this);
     gWindow::placeControl(cbAlarmActive, QStringLiteral("cbAlarmActive"), QRect(49, 364, 171, 20));
-    cbAlarmActive->setFont(gWindow::pixelFont(cbAlarmActive->font(), 11));
+    gWindow::setPixelSize(cbAlarmActive, 11);
     pmCurrentCategory = new QComboBox(this);
     gWindow::placeControl(pmCurrentCategory, QStringLiteral("pmCurrentCategory"), QRect(179, 299, 130, 20));
-    pmCurrentCategory->setFont(gWindow::pixelFont(pmCurrentCategory->font(), 11));
+    gWindow::setPixelSize(pmCurrentCategory, 11);
     pmCurrentTheme = new QComboBox(this);
     gWindow::placeControl(pmCurrentTheme, QStringLiteral("pmCurrentTheme"), QRect(179, 322, 130, 20));
-    pmCurrentTheme->setFont(gWindow::pixelFont(pmCurrentTheme->font(), 11));
+    gWindow::setPixelSize(pmCurrentTheme, 11);
     st(4)->setBuddy(pmCurrentCategory);
     st(5)->setBuddy(pmCurrentTheme);
 }

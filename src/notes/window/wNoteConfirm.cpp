@@ -17,7 +17,7 @@ QPushButton *button(QWidget *parent, const char *name, const char *caption, int 
 {
     auto *b = new QPushButton(gApp::gAppLocalizeGet(caption), parent);
     gWindow::placeControl(b, QString::fromLatin1(name), QRect(left, 103, 100, 20));
-    b->setFont(gWindow::pixelFont(b->font(), 11));
+    gWindow::setPixelSize(b, 11);
     b->setAutoDefault(false);
     return b;
 }
@@ -28,7 +28,7 @@ QLabel *label(QWidget *parent, const char *name, const QRect &frame, int size, b
     gWindow::placeControl(l, QString::fromLatin1(name), frame);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setFont(gWindow::pixelFont(l->font(), size, bold));
+    gWindow::setPixelSize(l, size, bold);
     l->setStyleSheet(QStringLiteral("color: black"));
     return l;
 }
