@@ -182,12 +182,10 @@ void wSendNote::_CreateControls0()
         m_page[i]->setObjectName(QStringLiteral("ppOptionsPage%1").arg(i));
         ppOptions->addWidget(m_page[i]);
     }
-    const QSize pageSize(340, 247);
     const auto onPage = [&](QWidget *w, const char *name, int page, QRect rect) {
         w->setParent(m_page[page]);
         gWindow::placeControl(w, QLatin1String(name), rect.translated(0, -192));
         w->setFont(gWindow::pixelFont(11));
-        Q_UNUSED(pageSize);
     };
     const auto label = [&](const char *name, int page, QRect rect, const char *text) {
         auto *l = new QLabel(gApp::gAppLocalizeGet(QLatin1String(text)));

@@ -16,7 +16,8 @@ class QWidget;
 //
 // A module fills its points in one function of its own, named for the module's prefix with
 // "ConnectPoints" (`gInfoConnectPoints`, `wOptions::wOptionsConnectPoints`), that takes
-// `Points &points = points()` and assigns to it, nothing else; start-up calls it in the module's
+// `Points &points = points()` and assigns to it (and to the shell's own opener hooks the module
+// serves, as gAccount does for "Signup..."), doing no other work; start-up calls it in the module's
 // step, or the module's own Init calls it first.
 namespace ConnectionPoints {
 
