@@ -14,7 +14,7 @@ packages=(
     hunspell-en-us
     # test
     avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssl openssh-server openssh-client
-    clang-14 libclang-rt-14-dev clang-format-14
+    qt6-base-private-dev clang-14 libclang-rt-14-dev clang-format-14
     fonts-dejavu-core sqlite3 desktop-file-utils xdotool trayer
     xcompmgr openbox x11-xserver-utils x11-utils imagemagick ghostscript
 )

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "OffscreenScreens.h"
 #include "TestX11.h"
 #include "TestXcbPixel.h"
 #include "platform/Screens.h"
@@ -193,6 +194,8 @@ private slots:
     void longTextEndsInsideTheScreen();
     void fullNoteStaysOnTheScreen_data();
     void fullNoteStaysOnTheScreen();
+    void screenChanges_data();
+    void screenChanges();
     void frameStoredOnlyOnceStarted();
     void resetTop_data();
     void resetTop();
@@ -583,10 +586,10 @@ void tst_NoteWindow::place_data()
     QTest::newRow("left-0") << "0,350,180,64" << true << QPoint() << QPoint();
     QTest::newRow("top-0") << "120,0,180,64" << true << QPoint() << QPoint();
     // A placed note never stores left 0, which would read as "not placed yet" at the next start.
-    QTest::newRow("left-00-is-not-0") << "00,350,180,64" << false << QPoint(0, 350) << QPoint(1, 350);
-    QTest::newRow("non-numeric") << "x,y,180,64" << false << QPoint(0, 0) << QPoint(1, 22);
-    // Placed inside the available area, then saved below the menu-bar strip.
-    QTest::newRow("off-left-and-high") << "-20,5,180,64" << false << QPoint(0, 5) << QPoint(1, 22);
+    QTest::newRow("left-00-is-not-0") << "00,350,180,64" << false << QPoint(1, 350) << QPoint(1, 350);
+    QTest::newRow("non-numeric") << "x,y,180,64" << false << QPoint(1, 22) << QPoint(1, 22);
+    // Placed inside the available area below the menu-bar strip, and saved there.
+    QTest::newRow("off-left-and-high") << "-20,5,180,64" << false << QPoint(1, 22) << QPoint(1, 22);
 }
 
 void tst_NoteWindow::place()
@@ -616,13 +619,16 @@ void tst_NoteWindow::restartKeepsPlaces_data()
     QTest::addColumn<QPoint>(
         "saved");                     // where the note was left, past the available area's corner for (-1,-1)
     QTest::addColumn<QPoint>("back"); // where it opens at the next start, the area's corner for (-1,-1)
-    QTest::newRow("left-edge") << QPoint(0, 296) << QPoint(1, 296);
-    QTest::newRow("one-in") << QPoint(1, 296) << QPoint(1, 296);
-    QTest::newRow("under-the-strip") << QPoint(300, 22) << QPoint(300, 22);
-    QTest::newRow("past-the-bottom-right") << QPoint(-1, -1) << QPoint(-1, -1);
+    QTest::addColumn<bool>("keepsOwn"); // the record keeps where it was left (else where it opens)
+    QTest::newRow("left-edge") << QPoint(0, 296) << QPoint(1, 296) << false;
+    QTest::newRow("one-in") << QPoint(1, 296) << QPoint(1, 296) << false;
+    QTest::newRow("under-the-strip") << QPoint(300, 22) << QPoint(300, 22) << false;
+    // Shown inside the screen, while the record keeps the place its user gave it: the move that
+    // brought it onto the screen is not the user's.
+    QTest::newRow("past-the-bottom-right") << QPoint(-1, -1) << QPoint(-1, -1) << true;
     // Written by an older version: "not placed yet", and nothing in a free layer places it. It
     // comes down to where the drop-down of new notes brings them, instead of waiting above the screen.
-    QTest::newRow("older-file-left-0") << QPoint(0, 296) << QPoint(-2, 60);
+    QTest::newRow("older-file-left-0") << QPoint(0, 296) << QPoint(-2, 60) << false;
 }
 
 void tst_NoteWindow::restartKeepsPlaces()
@@ -630,6 +636,7 @@ void tst_NoteWindow::restartKeepsPlaces()
     // A free layer: the note opens where it was left, and always on the screen.
     QFETCH(QPoint, saved);
     QFETCH(QPoint, back);
+    QFETCH(bool, keepsOwn);
     const bool older = back.x() == -2;
     wNote *window = open(QStringLiteral("coordinates=\"%1,%2,180,0\"")
                              .arg(older ? saved.x() : 300)
@@ -657,8 +664,10 @@ void tst_NoteWindow::restartKeepsPlaces()
     QCOMPARE(opened.topLeft(), back);
     QVERIFY(area.contains(opened));
     zOrovGlobals::zOrovSaveAll();
-    QVERIFY(windows.constFirst()->Note->Coordinates.startsWith(
-        QStringLiteral("%1,%2,").arg(back.x()).arg(back.y())));
+    const QPoint kept = keepsOwn ? saved : back;
+    QVERIFY2(windows.constFirst()->Note->Coordinates.startsWith(
+                 QStringLiteral("%1,%2,").arg(kept.x()).arg(kept.y())),
+             qPrintable(windows.constFirst()->Note->Coordinates));
 }
 
 void tst_NoteWindow::saveKeepsNoteOnItsScreen()
@@ -842,6 +851,154 @@ void tst_NoteWindow::fullNoteStaysOnTheScreen()
                                                         .arg(avail.height())));
     QVERIFY(gNoteBuild::gNoteBuild_Body(window->Theme, *window->Note, window->width(), window->CalcMainHeight)
                 .cut);
+}
+
+void tst_NoteWindow::screenChanges_data()
+{
+    QTest::addColumn<QList<QSize>>("screens"); // the notes were placed on the first
+    QTest::addColumn<bool>("atStart");         // each later one is met at a start, else while running
+    const QSize large(1600, 1000);
+    const QSize small(1024, 700);
+    // What a 1600 x 1000 screen holds at a scale factor of 2, in the program's pixels.
+    const QSize scaled(800, 500);
+    QTest::newRow("smaller-at-start") << QList<QSize>{large, small, large} << true;
+    QTest::newRow("smaller-while-running") << QList<QSize>{large, small, large} << false;
+    QTest::newRow("scale-2-at-start") << QList<QSize>{large, scaled, large} << true;
+    QTest::newRow("scale-2-while-running") << QList<QSize>{large, scaled, large} << false;
+    QTest::newRow("smaller-twice-while-running") << QList<QSize>{large, small, scaled, large} << false;
+    QTest::newRow("larger-while-running") << QList<QSize>{large, {1920, 1200}, large} << false;
+}
+
+namespace {
+
+// Empty when every note window lies wholly inside the room its screen leaves notes (the
+// available area below the top strip), so its header shows, and no two stand at one place;
+// otherwise what is wrong.
+QString screenFault()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QRect room = screen->availableGeometry();
+    room.setTop(std::max(room.top(), screen->geometry().top() + zOrovGlobals::kMenuStripHeight));
+    QMap<std::pair<int, int>, QString> spots;
+    for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
+        if (!window || !window->isVisible())
+            continue;
+        const QRect frame = window->geometry();
+        const QString id = window->Note->ID;
+        if (!room.contains(frame))
+            return QStringLiteral("%1 at %2,%3 %4x%5 leaves %6x%7")
+                .arg(id)
+                .arg(frame.x())
+                .arg(frame.y())
+                .arg(frame.width())
+                .arg(frame.height())
+                .arg(room.width())
+                .arg(room.bottom() + 1);
+        const std::pair<int, int> spot{frame.x(), frame.y()};
+        if (spots.contains(spot))
+            return QStringLiteral("%1 and %2 at %3,%4")
+                .arg(spots.value(spot), id)
+                .arg(frame.x())
+                .arg(frame.y());
+        spots.insert(spot, id);
+    }
+    return {};
+}
+
+// Each note's coordinates in the notes file, by identifier.
+QMap<QString, QString> placesInFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    static const QRegularExpression note(QStringLiteral("<note\\b[^>]*>"));
+    static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]*)\""));
+    static const QRegularExpression coordinates(QStringLiteral("\\bcoordinates=\"([^\"]*)\""));
+    QMap<QString, QString> places;
+    for (auto it = note.globalMatch(text); it.hasNext();) {
+        const QString element = it.next().captured(0);
+        places.insert(id.match(element).captured(1), coordinates.match(element).captured(1));
+    }
+    return places;
+}
+
+} // namespace
+
+// Notes placed on a large screen met by a smaller, larger or scaled one, at a start or while the
+// program runs, and back: every note shows wholly on the screen, none on another's place, and the
+// notes file keeps the places the notes had.
+void tst_NoteWindow::screenChanges()
+{
+    QFETCH(QList<QSize>, screens);
+    QFETCH(bool, atStart);
+    OffscreenScreens platform;
+    if (!platform.available())
+        QSKIP("the screens can be changed on the offscreen platform only");
+    QVERIFY(platform.set({QRect(QPoint(0, 0), screens.first())}));
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->geometry().size(), screens.first());
+
+    // A full layer as the built-in one stands on 1600 x 1000, one at the right, and a free one.
+    gLayers::LayerTable layers;
+    layers.append({"Default", "0", "1", "0", "20", "40", "1560", "920", "1", "1", "V"});
+    layers.append({"Right", "0", "1", "0", "1150", "40", "430", "900", "1", "1", "H"});
+    layers.append({"Free", "0", "3", "0", "0", "22", "1600", "978", "0", "0", "V"});
+    gLayers::gLayersReplaceAll(layers);
+    CategoriesGlobals::CategoriesReplaceAll({"Default", "Right", "Loose"}, {"Default", "Right", "Free"}, {});
+    QByteArray notes = "<root><notes>";
+    int n = 0;
+    const auto add = [&](const QString &category, const QString &coordinates, const QString &text) {
+        notes +=
+            QStringLiteral("<note id=\"%1\" message=\"%2\" theme=\"Default\" category=\"%3\" from=\"Anna\" "
+                           "coordinates=\"%4\" datecreated=\"2020-01-01 00:00:%5\"/>")
+                .arg(1000000000100LL + n)
+                .arg(QString::fromLatin1(text.toUtf8().toBase64()), category, coordinates)
+                .arg(n % 60, 2, 10, QLatin1Char('0'))
+                .toUtf8();
+        ++n;
+    };
+    // The longest text the edit window takes, as tall as the large screen lets a note be.
+    add("Default", "0,0,180,0", QString(4096, QLatin1Char('w')));
+    for (int i = 0; i < 21; ++i)
+        add("Default", "0,0,180,0", QStringLiteral("Default note %1\nsecond line").arg(i));
+    for (int i = 0; i < 6; ++i)
+        add("Right", "0,0,180,0", QStringLiteral("Right note %1").arg(i));
+    // Left near the bottom right corner by their user, and one in the middle.
+    add("Loose", "1401,879,180,0", QStringLiteral("Free note"));
+    add("Loose", "1420,890,180,0", QStringLiteral("Free note too"));
+    add("Loose", "600,300,180,0", QStringLiteral("Free note in the middle"));
+    writeFile(notesPath(), notes + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), qsizetype(n));
+    QVERIFY2(screenFault().isEmpty(), qPrintable(screenFault()));
+    zOrovGlobals::zOrovSaveAll();
+    const QMap<QString, QString> placed = placesInFile(notesPath());
+    QCOMPARE(placed.size(), n);
+
+    for (qsizetype step = 1; step < screens.size(); ++step) {
+        const QSize size = screens.at(step);
+        if (atStart) {
+            zOrovGlobals::zOrovSaveAll();
+            zOrovGlobals::zOrovCloseAll();
+        }
+        QVERIFY(platform.set({QRect(QPoint(0, 0), size)}));
+        QTRY_COMPARE(QGuiApplication::primaryScreen()->geometry().size(), size);
+        if (atStart) {
+            zOrovGlobals::zOrovInit();
+            QVERIFY2(
+                screenFault().isEmpty(),
+                qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + screenFault()));
+        } else {
+            QTRY_VERIFY2(
+                screenFault().isEmpty(),
+                qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + screenFault()));
+        }
+    }
+    zOrovGlobals::zOrovSaveAll();
+    const QMap<QString, QString> back = placesInFile(notesPath());
+    for (auto it = placed.cbegin(); it != placed.cend(); ++it)
+        QCOMPARE(back.value(it.key()), it.value());
 }
 
 void tst_NoteWindow::frameStoredOnlyOnceStarted()

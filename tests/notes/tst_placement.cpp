@@ -85,7 +85,9 @@ public:
     void DoSavePos() override
     {
         ++saves;
-        Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
+        const QPoint place = placeToStore();
+        Note->Coordinates =
+            QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(width()).arg(height());
         Note->Save();
     }
 };
@@ -620,15 +622,24 @@ void tst_Placement::manySlidesMoveTogether()
 
 void tst_Placement::windowsOffEveryScreenComeBack()
 {
-    startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"0,0,80,60\"/>"});
+    startWith({"<note id=\"1000000000001\" category=\"Side\" coordinates=\"300,200,80,60\"/>"});
     PlaceWindow *w = windows().first();
     const QRect area = Screens::available(0);
-    w->move(area.right() + 5000, area.top() + 30);
+    // Left by its user on a screen that went away: it shows at the near edge of the one there is,
+    // and its record keeps where it was left.
+    const QPoint left(area.right() + 5000, area.top() + 30);
+    w->move(left);
+    w->DoSavePos();
     zOrovScreensChanged();
-    QCOMPARE(w->pos(), area.topLeft() + QPoint(20, 20));
-    QCOMPARE(w->Note->Coordinates, QString("%1,%2,80,60").arg(area.left() + 20).arg(area.top() + 20));
+    // At the near edge of the screen nearest to its place (with two side by side, the other one).
+    const QRect near = Screens::available(Screens::screenAt(left));
+    QVERIFY(near.contains(w->geometry()));
+    QCOMPARE(w->x(), near.right() + 1 - 80);
+    zOrovSaveAll();
+    QCOMPARE(w->Note->Coordinates, QString("%1,%2,80,60").arg(left.x()).arg(left.y()));
     // A window on a screen stays.
     w->move(area.topLeft() + QPoint(100, 100));
+    w->DoSavePos();
     zOrovScreensChanged();
     QCOMPARE(w->pos(), area.topLeft() + QPoint(100, 100));
 }

@@ -32,7 +32,29 @@ bool cLayerPlacer::Area::holds(const QPoint &at, qint64 w, qint64 h) const
     return at.x() >= L && at.y() >= T && at.x() + w <= R && at.y() + h <= B;
 }
 
-cLayerPlacer::cLayerPlacer(const Area &area, QRandomGenerator *random) : m_area(area), m_random(random) {}
+QRect cLayerPlacer::Area::rect() const
+{
+    const auto c = [](qint64 v) {
+        return int(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
+    };
+    return QRect(QPoint(c(L), c(T)), QPoint(c(std::max(L, R)) - 1, c(std::max(T, B)) - 1));
+}
+
+cLayerPlacer::Area cLayerPlacer::Area::within(const QRect &bounds) const
+{
+    Area area = *this;
+    area.L = bounds.left();
+    area.T = bounds.top();
+    area.R = qint64(bounds.left()) + bounds.width();
+    area.B = qint64(bounds.top()) + bounds.height();
+    return area;
+}
+
+cLayerPlacer::cLayerPlacer(const Area &area, QRandomGenerator *random) : cLayerPlacer(area, area, random) {}
+
+cLayerPlacer::cLayerPlacer(const Area &area, const Area &shownIn, QRandomGenerator *random)
+    : m_area(shownIn), m_own(area), m_random(random)
+{}
 
 cLayerPlacer::SortKey cLayerPlacer::makeKey(const QString &layer, int sortCode, const cNote &note, int index,
                                             const QString &layerFolded)
@@ -93,6 +115,7 @@ QPoint cLayerPlacer::clamped(qint64 x, qint64 y)
 std::optional<QPoint> cLayerPlacer::place(qint64 w, qint64 h, const QPoint &current)
 {
     std::optional<QPoint> at;
+    m_keptLast = false;
     switch (m_area.type) {
     case Fill: at = fill(w, h); break;
     case Stagger: at = stagger(w, h); break;
@@ -188,8 +211,10 @@ std::optional<QPoint> cLayerPlacer::stagger(qint64 w, qint64 h)
 std::optional<QPoint> cLayerPlacer::random(qint64 w, qint64 h, const QPoint &current)
 {
     const Area &a = m_area;
-    if (a.holds(current, w, h))
+    if (m_own.holds(current, w, h) || a.holds(current, w, h)) {
+        m_keptLast = true;
         return current; // a note wholly inside the area stays
+    }
     ++m_drawn;
     const qint64 maxX = std::max(a.L, a.R - w);
     const qint64 maxY = std::max(a.T, a.B - h);

@@ -3,6 +3,7 @@
 
 #include <QPoint>
 #include <QRandomGenerator>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -41,12 +42,19 @@ public:
         bool places() const { return type == Random || type == Fill || type == Stagger; }
         // Whether a note of size w x h standing at the point lies wholly inside the area.
         bool holds(const QPoint &at, qint64 w, qint64 h) const;
+        // The area's rectangle (clamped to what a screen coordinate holds), and the same layer with
+        // another rectangle.
+        QRect rect() const;
+        Area within(const QRect &bounds) const;
 
         static Area fromRow(const QString &layerRow);
     };
 
     // random: the pass's generator, drawn from by Random layers (not owned).
     cLayerPlacer(const Area &area, QRandomGenerator *random);
+    // Places in shownIn, the layer's area as the screens leave it room (ScreenFit::area); a note of
+    // a Random layer that stands inside the stored area keeps its place all the same.
+    cLayerPlacer(const Area &area, const Area &shownIn, QRandomGenerator *random);
 
     // A note's place in the pass's order: its layer's name as the layer table spells it, its sort
     // field in the form of the layer's sort code, and its index in the store.
@@ -73,6 +81,9 @@ public:
 
     // Notes placed so far in this layer.
     int placed() const { return m_n; }
+    // Whether the last note placed keeps the place it stands at as its own (a Random layer's note
+    // inside the area): the layer gave it no place.
+    bool keptLast() const { return m_keptLast; }
     // Notes given a random place so far (a Random layer's notes outside the area).
     int drawn() const { return m_drawn; }
     // The generator a copy of this placer draws from from now on (not owned).
@@ -89,8 +100,10 @@ private:
     std::optional<QPoint> random(qint64 w, qint64 h, const QPoint &current);
     static QPoint clamped(qint64 x, qint64 y);
 
-    Area m_area;
+    Area m_area; // where notes are placed
+    Area m_own;  // the stored area, inside which a Random layer's note keeps its place
     QRandomGenerator *m_random;
+    bool m_keptLast = false;
     int m_n = 0;
     int m_drawn = 0;
     qint64 m_x = 0;

@@ -293,7 +293,9 @@ public:
     PlacementBatch(const PlacementBatch &) = delete;
     PlacementBatch &operator=(const PlacementBatch &) = delete;
 };
-// Windows that lie on no screen after a screen went away or moved come back onto the main screen.
+// The screens changed: notes sized for another room are sized again, every layer is lined up in
+// the room the screens leave it, and every note shows on a screen (one whose own place is off them
+// keeps that place in its record and goes back there once the screens allow it).
 void zOrovScreensChanged();
 void zOrovWatchScreens();
 // Seams: the seed of Random layers (nullopt: a fresh one per pass); a call for every window a pass

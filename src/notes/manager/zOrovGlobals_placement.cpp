@@ -12,6 +12,7 @@
 #include "common/gXml.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/window/NoteWindowBase.h"
+#include "notes/manager/ScreenFit.h"
 #include "notes/manager/cLayerPlacer.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
@@ -75,6 +76,7 @@ struct KnownPass
 {
     bool valid = false;
     const cNotes *store = nullptr;
+    QList<ScreenFit::Screen> screens;   // the screens the pass fitted the layers to
     quint64 changes = 0;                // cNote::changeCount() when the ends were taken
     std::map<QString, LayerEnd> layers; // by folded name with its comma: the pass's layer order
 };
@@ -92,8 +94,8 @@ struct Placement
     quint64 slideGeneration = 0;
     std::optional<quint32> seed;
     std::function<void(NoteWindowBase *)> touchHook;
-    QList<QRect> knownScreens;
     bool screensWatched = false;
+    bool screensPending = false;
     KnownPass known;
 };
 
@@ -274,6 +276,8 @@ void queuePassSlides(std::vector<Slide> slides)
 // Moves (or queues the slide of) one window and refreshes what it stores and shows.
 void setWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
 {
+    // The place the layer gives it is the note's own.
+    window->forgetKeptPlace();
     // A note above the menu-bar strip's edge stays where it keeps itself.
     if (!force && window->geometry().topLeft() == zOrovKeptPlace(QRect(at, window->size())))
         return;
@@ -302,6 +306,14 @@ void setStoredPos(cNote &note, const std::array<int, 4> &stored, const QRect &pl
         second >= 0 ? note.Coordinates.mid(second) : QStringLiteral(",%1,%2").arg(stored[2]).arg(stored[3]);
     note.Coordinates = QStringLiteral("%1,%2").arg(at.x()).arg(at.y()) + rest;
     note.Save();
+}
+
+// A note whose record says "not placed yet" (left or top "0") waits above the screen for its
+// drop-down or the next pass.
+bool waitingToBePlaced(const cNote &note)
+{
+    const QStringList fields = note.Coordinates.split(QLatin1Char(','));
+    return fields.value(0) == QLatin1String("0") || fields.value(1) == QLatin1String("0");
 }
 
 // Two servers number their notes alike: a note's window is known by origin and identifier.
@@ -345,7 +357,9 @@ void runPass(bool force, bool recordsOnly = false)
         QString name;
         QString folded; // with its comma, letter case folded (the sort key's first part)
         cLayerPlacer::Area area;
+        cLayerPlacer::Area shownIn; // the area moved into the room the screens leave it
     };
+    ScreenFit fit = ScreenFit::current();
     QHash<QString, std::shared_ptr<const Layer>> byLayer;    // folded layer name -> layer
     QHash<QString, std::shared_ptr<const Layer>> byCategory; // category as written -> layer
     QList<cLayerPlacer::SortKey> keys;
@@ -358,8 +372,9 @@ void runPass(bool force, bool recordsOnly = false)
             const detail::LayerOf of = detail::layerOf(note.Category);
             auto layer = byLayer.value(of.folded);
             if (!layer) {
+                const cLayerPlacer::Area area = cLayerPlacer::Area::fromRow(of.row);
                 layer = std::make_shared<const Layer>(
-                    Layer{of.name, of.folded, cLayerPlacer::Area::fromRow(of.row)});
+                    Layer{of.name, of.folded, area, area.within(fit.area(area.rect()))});
                 byLayer.insert(of.folded, layer);
             }
             found = byCategory.insert(note.Category, layer);
@@ -409,6 +424,20 @@ void runPass(bool force, bool recordsOnly = false)
                                                      keys.at(next - 1), next - layerStart});
         layerStart = next;
     };
+    // What the pass does to each note, worked out first: the spots of the notes that stand where
+    // they are to stand are all known before a note the screens moved looks for a free one.
+    struct Step
+    {
+        cNote *note = nullptr;
+        NoteWindowBase *window = nullptr;
+        std::array<int, 4> stored{};
+        QSize size;
+        QPoint shown;        // where the note stands
+        bool placed = false; // its layer placed it: where it stands is its place
+        bool fitted = false; // the screens moved it from the place it would take
+    };
+    std::vector<Step> steps;
+    steps.reserve(std::size_t(keys.size()));
     for (int j = 0; j < keys.size(); ++j) {
         const cLayerPlacer::SortKey &key = keys.at(j);
         cNote &note = *records.at(key.index);
@@ -416,27 +445,60 @@ void runPass(bool force, bool recordsOnly = false)
         if (!placer || key.layerFolded != currentLayer) {
             endLayer(j);
             currentLayer = key.layerFolded;
-            placer.emplace(byLayer.value(currentLayer)->area, &random);
+            const Layer &layer = *byLayer.value(currentLayer);
+            placer.emplace(layer.area, layer.shownIn, &random);
         }
-        NoteWindowBase *window = windows.value(windowKey(note));
-        const std::array<int, 4> stored = coordinatesOf(note.Coordinates);
-        const QPoint current = window ? window->geometry().topLeft() : QPoint(stored[0], stored[1]);
+        Step step;
+        step.note = &note;
+        step.window = windows.value(windowKey(note));
+        step.stored = coordinatesOf(note.Coordinates);
+        const QPoint current = step.window ? step.window->ownPlace() : QPoint(step.stored[0], step.stored[1]);
         // The stored size, not the window's current one.
-        const QSize size = j < openingOf.size() && openingOf.at(j) >= 0 ? opening.at(openingOf.at(j))
-                                                                        : QSize(stored[2], stored[3]);
-        const std::optional<QPoint> at = placer->place(size.width(), size.height(), current);
-        if (at && window)
-            setWindowPos(window, *at, force);
-        else if (at && recordsOnly)
-            setStoredPos(note, stored, QRect(*at, size));
+        step.size = j < openingOf.size() && openingOf.at(j) >= 0 ? opening.at(openingOf.at(j))
+                                                                 : QSize(step.stored[2], step.stored[3]);
+        const std::optional<QPoint> at = placer->place(step.size.width(), step.size.height(), current);
+        if (at && !placer->keptLast()) {
+            step.placed = true;
+            step.shown = fit.inside(QRect(*at, step.size));
+            step.fitted = step.shown != *at;
+        } else if (step.window && !waitingToBePlaced(note)) {
+            // A note that keeps its own place shows inside the screens all the same.
+            step.shown = fit.inside(QRect(current, step.window->size()));
+            step.fitted = step.shown != current;
+        } else {
+            continue; // nothing of it is moved
+        }
+        if (!step.fitted)
+            fit.take(step.shown);
+        steps.push_back(step);
     }
     endLayer(int(keys.size()));
+    for (Step &step : steps) {
+        if (step.fitted)
+            step.shown =
+                fit.dodge(QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
+    }
+    for (const Step &step : steps) {
+        if (step.placed && step.window) {
+            setWindowPos(step.window, step.shown, force);
+        } else if (step.placed && recordsOnly) {
+            setStoredPos(*step.note, step.stored, QRect(step.shown, step.size));
+        } else if (step.window && step.window->pos() != step.shown) {
+            // Not the user's move: the record keeps the note's own place.
+            step.window->showFitted(step.shown, step.window->ownPlace());
+            if (placement().touchHook)
+                placement().touchHook(step.window);
+        } else if (step.window && !step.fitted) {
+            step.window->forgetKeptPlace(); // back at its own place
+        }
+    }
     // A pass that gave random places may give others next time (a note larger than its area); and
     // before the windows open, their opening stores what they take.
     if (recordsOnly || drawn > 0)
         return;
     known.valid = true;
     known.store = notes;
+    known.screens = fit.screens();
     known.changes = cNote::changeCount();
     known.layers = std::move(ends);
 }
@@ -512,6 +574,12 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     if (!known.valid || !notes || index < 0 || index >= notes->NoteArray.size() ||
         notes->NoteArray.at(index).get() != &note)
         return false;
+    // The screens changed since the pass: its layers' areas were fitted to others.
+    const ScreenFit fit = ScreenFit::current();
+    if (fit.screens() != known.screens) {
+        known.valid = false;
+        return false;
+    }
     const detail::LayerOf of = detail::layerOf(note.Category);
     const QString &name = of.name;
     const QString &folded = of.folded;
@@ -523,7 +591,8 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     const cLayerPlacer::SortKey key = cLayerPlacer::makeKey(name, area.sort, note, index, folded);
 
     if (end == known.layers.end()) {
-        end = known.layers.emplace(folded, LayerEnd{row, area, cLayerPlacer(area, nullptr), key, 0}).first;
+        const cLayerPlacer placer(area, area.within(fit.area(area.rect())), nullptr);
+        end = known.layers.emplace(folded, LayerEnd{row, area, placer, key, 0}).first;
     } else if (!sameRow || !cLayerPlacer::keyLess(end->second.last, key)) {
         known.valid = false; // the layer changed, or the note goes between others: they move on
         return false;
@@ -567,10 +636,16 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     if (placement().seed)
         seeded.emplace(*placement().seed);
     const int drawnBefore = layer.placer.drawn();
-    layer.placer.setRandom(seeded ? &*seeded : QRandomGenerator::global());
-    const std::optional<QPoint> at =
-        layer.placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
-    layer.placer.setRandom(nullptr);
+    cLayerPlacer placer = layer.placer;
+    placer.setRandom(seeded ? &*seeded : QRandomGenerator::global());
+    const std::optional<QPoint> at = placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
+    placer.setRandom(nullptr);
+    // A place the screen has no room for is moved: a pass moves it off the spots the others take.
+    if (at && !placer.keptLast() && fit.inside(QRect(*at, size)) != *at) {
+        known.valid = false;
+        return false;
+    }
+    layer.placer = placer;
     layer.last = key;
     ++layer.count;
     if (at)
@@ -689,47 +764,37 @@ void zOrovSetPlacementHook(std::function<void(NoteWindowBase *)> hook)
 
 void zOrovScreensChanged()
 {
-    Placement &p = placement();
-    const QList<QRect> before = p.knownScreens;
-    p.knownScreens.clear();
-    for (int i = 0; i < Screens::count(); ++i)
-        p.knownScreens << Screens::geometry(i);
-    const QRect area = Screens::available(0);
-    bool moved = false;
+    if (ScreenFit::current().none())
+        return; // between a screen going and the next one coming: nothing to fit to
+    // A note sized for a room of another height is sized again: a shorter screen would cut it off,
+    // a taller one shows more of a long text.
+    const int room = ScreenFit::current().room(0).height();
     const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
     for (const QPointer<NoteWindowBase> &window : list) {
-        if (!window || Screens::meetsAnyScreen(window->geometry()))
-            continue;
-        // Keep the note's place on its screen where that fits on the main one, else its corner.
-        QPoint offset(20, 20);
-        for (const QRect &screen : before) {
-            if (screen.contains(window->geometry().center())) {
-                offset = window->geometry().topLeft() - screen.topLeft();
-                break;
-            }
-        }
-        QRect target(area.topLeft() + offset, window->size());
-        if (!area.contains(target))
-            target.moveTopLeft(area.topLeft() + QPoint(20, 20));
-        window->setGeometry(target);
-        window->DoSavePos();
-        moved = true;
+        if (window && window->Note && !window->sizedForRoom(room))
+            window->DoRedraw();
     }
-    if (moved)
-        zOrovPosition(false);
+    // Every layer lined up again in the room the screens leave it, and every note kept on them.
+    zOrovPosition(false);
 }
 
 void zOrovWatchScreens()
 {
     Placement &p = placement();
-    p.knownScreens.clear();
-    for (int i = 0; i < Screens::count(); ++i)
-        p.knownScreens << Screens::geometry(i);
     if (p.screensWatched)
         return;
     p.screensWatched = true;
+    // A change of the screens comes as several signals (geometry, available area, a screen gone
+    // and another come): one pass once they are in.
     QObject::connect(Screens::Watcher::instance(), &Screens::Watcher::changed, qApp, [] {
-        gApp::gAppGuard(QStringLiteral("zOrovGlobals/E/ScreensChanged"), [] { zOrovScreensChanged(); });
+        Placement &state = placement();
+        if (state.screensPending)
+            return;
+        state.screensPending = true;
+        QTimer::singleShot(0, qApp, [] {
+            placement().screensPending = false;
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/E/ScreensChanged"), [] { zOrovScreensChanged(); });
+        });
     });
 }
 

@@ -650,6 +650,7 @@ NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
     } else if (mode == 1) {
         // Made where the pointer is: the whole note stays on the screen, and its record says so.
         window->move(Screens::keptInside(window->geometry()));
+        window->forgetKeptPlace();
         window->DoSavePos();
         window->NewUnsaved = note->Message.isEmpty();
         window->DoShowNoteOptions(0);

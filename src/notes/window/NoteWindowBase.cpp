@@ -6,3 +6,23 @@
 NoteWindowBase::NoteWindowBase(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
 
 NoteWindowBase::~NoteWindowBase() = default;
+
+void NoteWindowBase::showFitted(const QPoint &shown, const QPoint &own)
+{
+    if (shown == own) {
+        m_keptPlace.reset();
+    } else {
+        m_keptPlace = own;
+        m_fittedAt = shown;
+    }
+    if (pos() != shown)
+        move(shown);
+}
+
+QPoint NoteWindowBase::placeToStore()
+{
+    if (m_keptPlace && pos() == m_fittedAt)
+        return *m_keptPlace;
+    m_keptPlace.reset();
+    return pos();
+}

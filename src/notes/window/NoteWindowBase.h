@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class cNote;
 
@@ -28,6 +29,27 @@ public:
     // cancelling those options takes the note away again.
     bool NewUnsaved = false;
 
+    // The note's own place while its window stands elsewhere so that it shows on the screens there
+    // are (a place off them, or one on a larger screen than now): the record keeps it, and the
+    // window goes back there once the screens allow. None while the window stands at its own place.
+    std::optional<QPoint> keptPlace() const { return m_keptPlace; }
+    // The own place: the kept one, else where the window stands.
+    QPoint ownPlace() const { return m_keptPlace ? *m_keptPlace : pos(); }
+    // Shows the window at shown, its own place being own (kept while they differ).
+    void showFitted(const QPoint &shown, const QPoint &own);
+    // The window's place is its own again (the user or a placement gave it one).
+    void forgetKeptPlace() { m_keptPlace.reset(); }
+    // The left and top a save of the window's frame writes into its record: the kept place while
+    // the window stands where it was fitted; any other place it was moved to becomes its own.
+    QPoint placeToStore();
+    // Whether the window's size was worked out for a screen room of this height (a note of a
+    // longer text than the room takes was cut to it, and may show more in a larger one).
+    virtual bool sizedForRoom(int roomHeight) const
+    {
+        Q_UNUSED(roomHeight);
+        return true;
+    }
+
     // The sticky type of the window's theme ("Empty" windows are never collapsed).
     virtual QString stickytype() const = 0;
     // Whether the note's options dialog is open (placement leaves such a window where it is).
@@ -45,4 +67,8 @@ public:
     virtual void DoNoteCollapse() = 0;
     virtual void DoNoteExpand() = 0;
     virtual void DoReset() = 0;
+
+private:
+    std::optional<QPoint> m_keptPlace;
+    QPoint m_fittedAt;
 };

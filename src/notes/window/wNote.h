@@ -131,6 +131,7 @@ public:
         int header = 0;
         int body = 0;
         int total = 0;
+        bool cut = false; // the text goes on below what the height shows
     };
     static Extent extentOf(const cTheme &theme, const cNote &note, int screenHeight);
     // The same without the body: its width, header, and in total what the body leaves room for.
@@ -175,6 +176,7 @@ public:
     QString stickytype() const override { return Theme.stickytype; }
     QColor fillColour() const override { return Theme.stickycolor; }
     bool optionsOpened() const override { return NoteOptionsOpened; }
+    bool sizedForRoom(int roomHeight) const override;
 
     // ---- workers ----
     void DoFirstShow() override;
@@ -358,6 +360,8 @@ private:
     bool m_pressTaken = false; // the window took the last press
     bool m_savingPos = false;  // a move of our own, not the user's
     QPoint m_placedAt;         // where the program last put the window
+    int m_measuredRoom = 0;    // the room height the last height was worked out for
+    bool m_heightCut = false;  // and the text was cut to it
     bool m_eventsTookPress = false;
     QRegion m_maskRegion;
     quint32 m_textKey = 0;      // the note state the image's text was drawn for

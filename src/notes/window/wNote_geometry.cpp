@@ -9,8 +9,8 @@
 #include "common/gXml.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/gLayers.h"
+#include "notes/manager/ScreenFit.h"
 #include "notes/manager/zOrovGlobals.h"
-#include "platform/Screens.h"
 
 #include <QMoveEvent>
 #include <QPointer>
@@ -52,24 +52,37 @@ void wNote::DoPosition()
         move(avail.x() + avail.width() - width() - 50, -height());
         return;
     }
-    // A place from another screen layout (or written by hand) never leaves the note off the screen.
+    // A place from another screen layout (or written by hand) never leaves the note off the screen;
+    // the record keeps it for when the screens allow it again.
     const QRect frame(gXml::gXmlToInteger(left), gXml::gXmlToInteger(top), width(), height());
-    move(Screens::keptInside(frame));
+    const ScreenFit fit = ScreenFit::current();
+    // On a screen, the place is the one a save keeps (below the strip, right of the screen's left
+    // edge); a place off every screen (one that was taken away) stays as it is.
+    QPoint own = frame.topLeft();
+    if (!fit.none() && fit.screens().at(fit.screenAt(frame.center())).geometry.contains(frame.center()))
+        own = zOrovGlobals::zOrovKeptPlace(frame);
+    showFitted(fit.inside(QRect(own, frame.size())), own);
 }
 
 void wNote::DoSavePos()
 {
     if (!Note)
         return;
-    // Kept below the menu-bar strip of the screen that holds the note, not of the primary screen's
-    // origin: a screen left of or above the primary one has negative coordinates.
-    const QPoint kept = zOrovGlobals::zOrovKeptPlace(geometry());
-    if (kept != pos()) {
-        m_savingPos = true;
-        move(kept);
-        m_savingPos = false;
+    // A window shown elsewhere to fit on the screen stores its own place, not where it stands.
+    const QPoint own = placeToStore();
+    if (!keptPlace()) {
+        // Kept below the menu-bar strip of the screen that holds the note, not of the primary
+        // screen's origin: a screen left of or above the primary one has negative coordinates.
+        const QPoint kept = zOrovGlobals::zOrovKeptPlace(geometry());
+        if (kept != pos()) {
+            m_savingPos = true;
+            move(kept);
+            m_savingPos = false;
+        }
     }
-    Note->Coordinates = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
+    const QPoint stored = keptPlace() ? own : pos();
+    Note->Coordinates =
+        QStringLiteral("%1,%2,%3,%4").arg(stored.x()).arg(stored.y()).arg(width()).arg(height());
     Note->Save();
     if (gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect)
         DoPuzzlePlace();
@@ -106,15 +119,16 @@ void wNote::resizeEvent(QResizeEvent *event)
 
 void wNote::DoRestorePos()
 {
-    if (Note && Note->Locked)
+    // A locked note shown elsewhere to fit on the screen stays where it shows.
+    if (Note && Note->Locked && keptPlace() != QPoint(lockingx, lockingy))
         move(lockingx, lockingy);
 }
 
 void wNote::DoLockUnlock()
 {
     if (Note->Locked) {
-        lockingx = x();
-        lockingy = y();
+        lockingx = ownPlace().x();
+        lockingy = ownPlace().y();
         if (Events)
             Events->deleteLater();
         Events = nullptr;

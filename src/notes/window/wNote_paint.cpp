@@ -20,8 +20,8 @@
 #include "notes/stores/cThemes.h"
 #include "notes/faces/gNoteBuild.h"
 #include "notes/stores/gTheme.h"
+#include "notes/manager/ScreenFit.h"
 #include "notes/manager/zOrovGlobals.h"
-#include "platform/Screens.h"
 
 #include <QBitmap>
 #include <QFileInfo>
@@ -223,7 +223,10 @@ wNote::Extent wNote::extentOf(const cTheme &theme, const cNote &note, int screen
         return extent;
     // The body gets what the screen leaves it; a longer text is laid out only that far and shows
     // that it goes on.
-    extent.body = gNoteBuild::gNoteBuild_BodyHeight(theme, note, extent.width, screenHeight - extent.total);
+    const gNoteBuild::BodyExtent body =
+        gNoteBuild::gNoteBuild_Body(theme, note, extent.width, screenHeight - extent.total);
+    extent.body = body.height;
+    extent.cut = body.cut;
     extent.total += extent.body;
     return extent;
 }
@@ -276,7 +279,9 @@ QList<QSize> wNote::openingSizes(const QList<cNote *> &records)
 void wNote::DoCalcHeight()
 {
     FileBlocks = Note->Files.isEmpty() ? 0 : int(Note->Files.split(QLatin1Char(',')).size());
-    const Extent extent = extentOf(Theme, *Note, availableScreen().height());
+    m_measuredRoom = availableScreen().height();
+    const Extent extent = extentOf(Theme, *Note, m_measuredRoom);
+    m_heightCut = extent.cut;
     CalcHeaderHeight = extent.header;
     CalcMainHeight = extent.body;
     CalcTotalHeight = extent.total;
@@ -300,6 +305,13 @@ void wNote::DoCalcHeight()
 QRect wNote::availableScreen() const
 {
     return primaryAvailable();
+}
+
+bool wNote::sizedForRoom(int roomHeight) const
+{
+    // A note that was shorter than its room and still fits was not cut: it stays as it is.
+    return !Note || Note->Collapsed || m_measuredRoom == roomHeight ||
+           (height() <= roomHeight && !m_heightCut);
 }
 
 void wNote::buildFace()
@@ -572,11 +584,12 @@ void wNote::DoRedraw()
         DoCalcHeight();
     const int before = height();
     DoDrawFrontSide(0, 0);
-    // Grown by a longer text: moved up as far as its bottom must to stay on the screen.
+    // Grown by a longer text: shown as far up as its bottom must to stay on the screen; the note
+    // keeps its own place, which a taller screen gives back.
     if (height() > before) {
-        const QPoint kept = Screens::keptInside(geometry());
-        if (kept.y() < y())
-            move(x(), kept.y());
+        const QPoint inside = ScreenFit::current().inside(geometry());
+        if (inside.y() < y())
+            showFitted(QPoint(x(), inside.y()), ownPlace());
     }
     DoSavePos();
     applyShadow(false);
