@@ -1,6 +1,7 @@
 #pragma once
 
 class QColor;
+class QImage;
 class QWidget;
 
 // What the note windows need of the window system beyond Qt: whether per-pixel transparency
@@ -25,6 +26,12 @@ void keepOffTaskbar(QWidget *window);
 // fills nothing, as before. Call before the window is shown. Nothing where the window system has
 // no such fill.
 void fillUntilPainted(QWidget *window, const QColor &colour);
+
+// Until the window's first paint the window system shows the picture in it (the window's own look,
+// drawn beforehand), so that a window whose paint comes late never shows empty or black under a
+// compositor; from the first paint on it fills nothing. For a window drawn with per-pixel alpha (not
+// cut to a shape); call before the window is shown. Nothing where the window system has no such fill.
+void showUntilPainted(QWidget *window, const QImage &picture);
 
 // True where the program itself decides where a new window stands in the stack: an X11 display
 // without a window manager. A window manager places each window it maps as it sees fit.

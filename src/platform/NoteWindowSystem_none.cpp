@@ -20,6 +20,8 @@ void keepOffTaskbar(QWidget *)
 
 void fillUntilPainted(QWidget *, const QColor &) {}
 
+void showUntilPainted(QWidget *, const QImage &) {}
+
 bool stackingIsOwn()
 {
     return false;

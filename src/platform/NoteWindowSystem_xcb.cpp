@@ -11,11 +11,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QWindow>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -217,6 +219,51 @@ const char *const kFill = "quilletFillUntilPainted";
 // paints). A window given a fill gets it as its background pixel when its native window exists and
 // is not mapped yet, and no background again at its first paint, so later exposes do not flash the
 // colour before Qt's picture; two requests, no round trip.
+const char *const kPicture = "quilletPictureUntilPainted";
+
+// The picture as the window's background: the X server draws it as it maps the window (a
+// compositor shows it from then on), before the program paints. A picture of another size than the
+// window's pixels is scaled to them.
+void putPicture(xcb_connection_t *c, QWidget *window, const QImage &picture)
+{
+    const QWindow *handle = window->windowHandle();
+    if (!handle || picture.isNull())
+        return;
+    const qreal ratio = handle->devicePixelRatio();
+    const int w = qRound(handle->width() * ratio);
+    const int h = qRound(handle->height() * ratio);
+    if (w < 1 || h < 1 || w > 8192 || h > 8192)
+        return;
+    // The window's depth as Qt chose its visual: 32 bits with alpha, else the screen's own.
+    const bool alpha = handle->format().alphaBufferSize() > 0;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = defaultScreen(); i > 0 && screens.rem > 1; --i)
+        xcb_screen_next(&screens);
+    const uint8_t depth = alpha ? 32 : (screens.data ? screens.data->root_depth : 24);
+    if (depth != 32 && depth != 24)
+        return; // the image below is 32 bits a pixel
+    QImage image = picture.size() == QSize(w, h) ? picture : picture.scaled(w, h);
+    image = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, depth, pixmap, id, uint16_t(w), uint16_t(h));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    // In as many requests as the server's request size asks.
+    const qsizetype line = image.bytesPerLine();
+    const qsizetype room = qsizetype(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const int rows = int(std::max<qsizetype>(1, room / line));
+    for (int y = 0; y < h; y += rows) {
+        const int n = std::min(rows, h - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(w), uint16_t(n), 0, int16_t(y), 0,
+                      depth, uint32_t(line * n), image.constScanLine(y));
+    }
+    xcb_free_gc(c, gc);
+    const uint32_t background = pixmap;
+    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXMAP, &background);
+    xcb_free_pixmap(c, pixmap); // the window keeps it as long as it is its background
+}
+
 class FillUntilPainted final : public QObject
 {
 public:
@@ -233,9 +280,13 @@ public:
             return false;
         auto *window = static_cast<QWidget *>(watched);
         xcb_connection_t *c = connection();
+        const QVariant picture = window->property(kPicture);
         // A window no longer cut to a shape when it shows (a compositor started meanwhile) is
         // drawn with per-pixel alpha: a fill would show its whole rectangle.
-        if (type == QEvent::Show && c && !window->mask().isEmpty()) {
+        if (type == QEvent::Show && c && picture.isValid() && window->mask().isEmpty()) {
+            putPicture(c, window, picture.value<QImage>());
+        } else if (type == QEvent::Show && c && !window->mask().isEmpty() &&
+                   window->property(kFill).isValid()) {
             const QColor colour = window->property(kFill).value<QColor>();
             const QWindow *handle = window->windowHandle();
             const bool alpha = handle && handle->format().alphaBufferSize() > 0;
@@ -244,6 +295,7 @@ public:
         } else if (type == QEvent::Paint) {
             window->removeEventFilter(this);
             window->setProperty(kFill, QVariant());
+            window->setProperty(kPicture, QVariant());
             if (c) {
                 const uint32_t none = XCB_BACK_PIXMAP_NONE;
                 xcb_change_window_attributes(c, xcb_window_t(window->winId()), XCB_CW_BACK_PIXMAP, &none);
@@ -252,6 +304,14 @@ public:
         return false;
     }
 };
+
+FillUntilPainted *fillFilter()
+{
+    static QPointer<FillUntilPainted> fill;
+    if (!fill)
+        fill = new FillUntilPainted(qApp);
+    return fill;
+}
 
 const char *const kUnder = "quilletMapUnder";
 
@@ -337,13 +397,21 @@ void fillUntilPainted(QWidget *window, const QColor &colour)
 {
     if (!connection() || !window || !colour.isValid())
         return;
-    static QPointer<FillUntilPainted> fill;
-    if (!fill)
-        fill = new FillUntilPainted(qApp);
-    const bool filled = window->property(kFill).isValid();
+    FillUntilPainted *fill = fillFilter();
+    const bool filled = window->property(kFill).isValid() || window->property(kPicture).isValid();
     window->setProperty(kFill, colour);
     if (!filled)
         window->installEventFilter(fill);
+}
+
+void showUntilPainted(QWidget *window, const QImage &picture)
+{
+    if (!connection() || !window || picture.isNull())
+        return;
+    FillUntilPainted *fill = fillFilter();
+    window->setProperty(kPicture, picture);
+    window->removeEventFilter(fill);
+    window->installEventFilter(fill);
 }
 
 bool stackingIsOwn()

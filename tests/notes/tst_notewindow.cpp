@@ -258,6 +258,7 @@ private slots:
     void openingKeepsTheStackWhenTheLastShownGoes_data();
     void openingKeepsTheStackWhenTheLastShownGoes();
     void openingHiddenNoteShowsItsColourUntilPainted();
+    void openingCompositedNotesShowTheirPictureBeforeTheirPaint();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -2530,6 +2531,44 @@ void tst_NoteWindow::openingHiddenNoteShowsItsColourUntilPainted()
     QTRY_VERIFY_WITH_TIMEOUT(window->windowHandle()->isExposed(), 20000);
     QCOMPARE(pixelOnX11(*window, 60, 40), window->fillColour().rgb() & 0xffffffu);
     window->windowHandle()->removeEventFilter(&hold);
+}
+
+void tst_NoteWindow::openingCompositedNotesShowTheirPictureBeforeTheirPaint()
+{
+    if (!onX11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test environment's X server");
+    // Drawn with per-pixel alpha, as under a compositor: a window mapped before its paint showed
+    // black there until the program came to paint it, for seconds when hundreds opened.
+    wNoteHooks().compositorRunning = [] {
+        return true;
+    };
+    struct HoldExposes : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            return event->type() == QEvent::Expose && qobject_cast<QWindow *>(watched);
+        }
+    } hold;
+    qApp->installEventFilter(&hold);
+    const auto released = qScopeGuard([&hold] { qApp->removeEventFilter(&hold); });
+    startWithGrid(3, 120, 3, 150, 0);
+    bool opened = false;
+    zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 30000);
+    const auto windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), qsizetype(3));
+    for (const QPointer<NoteWindowBase> &shown : windows) {
+        auto *window = qobject_cast<wNote *>(shown.data());
+        QVERIFY(window && window->isVisible());
+        // Exposed means mapped, and the X server has drawn the window's background before it told so.
+        QTRY_VERIFY_WITH_TIMEOUT(window->windowHandle()->isExposed(), 20000);
+        const QImage &picture = window->shownPicture();
+        QVERIFY(!picture.isNull());
+        const QPoint at(window->width() - 6, window->height() - 6);
+        const quint32 drawn =
+            reinterpret_cast<const QRgb *>(picture.constScanLine(at.y()))[at.x()] & 0xffffffu;
+        QCOMPARE(pixelOnX11(*window, at.x(), at.y()), drawn);
+    }
 }
 
 void tst_NoteWindow::faceBuiltOnceAndDueOnlyWithADate_data()

@@ -7,6 +7,7 @@
 #include "common/gWindow.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/window/cDragOverlay.h"
+#include "notes/manager/ScreenFit.h"
 #include "notes/manager/cLayerPlacer.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
@@ -124,6 +125,7 @@ QImage fieldWith(const QRect &neighbour, bool onBorder = false)
 
 Q_DECLARE_METATYPE(QList<QPoint>)
 Q_DECLARE_METATYPE(QList<QSize>)
+Q_DECLARE_METATYPE(QList<QRect>)
 
 class tst_Placement : public QObject
 {
@@ -139,6 +141,8 @@ private slots:
     void randomKeepsInsideAndPlacesOutside();
     void keyOrder_data();
     void keyOrder();
+    void screenRoom_data();
+    void screenRoom();
 
     void forcedAndUnforcedPasses();
     void windowsOpenInTheirPlaces_data();
@@ -352,6 +356,66 @@ void tst_Placement::keyOrder()
     for (const auto &key : keys)
         got << key.index;
     QCOMPARE(got, order);
+}
+
+// ---- the room the screens leave ----
+
+void tst_Placement::screenRoom_data()
+{
+    QTest::addColumn<QList<QRect>>("screens"); // geometry and available area, screen by screen
+    QTest::addColumn<QRect>("area");           // a layer's stored area
+    QTest::addColumn<QRect>("fitted");
+    QTest::addColumn<QList<QRect>>("frames"); // notes moved onto the screens, in turn
+    QTest::addColumn<QList<QPoint>>("spots");
+    const QRect large(0, 0, 1600, 1000);
+    const QRect small(0, 0, 1024, 700);
+    const QRect right(1150, 40, 430, 900);
+    // The layer at the right of a larger screen comes to the right edge of this one, cut to its
+    // height; notes beyond the edge come in without standing on one another.
+    QTest::newRow("smaller-screen") << QList<QRect>{small, small} << right << QRect(594, 40, 430, 660)
+                                    << QList<QRect>{{1401, 879, 180, 60},
+                                                    {1420, 890, 180, 60},
+                                                    {100, 100, 180, 60}}
+                                    << QList<QPoint>{{844, 640}, {832, 628}, {100, 100}};
+    // A full-screen layer is cut to what is left of it.
+    QTest::newRow("full-layer-on-a-smaller-screen")
+        << QList<QRect>{small, small} << QRect(20, 40, 1560, 920) << QRect(20, 40, 1004, 660)
+        << QList<QRect>{{20, 40, 180, 968}} << QList<QPoint>{{20, 22}};
+    // A panel along the bottom: nothing goes under it, and a note as tall as the screen allows
+    // stands below the top strip.
+    QTest::newRow("bottom-panel") << QList<QRect>{large, {0, 0, 1600, 960}} << QRect(20, 40, 1560, 940)
+                                  << QRect(20, 40, 1560, 920)
+                                  << QList<QRect>{{20, 40, 180, 938}, {20, 900, 180, 100}}
+                                  << QList<QPoint>{{20, 22}, {20, 860}};
+    QTest::newRow("top-panel-lower-than-the-strip")
+        << QList<QRect>{large, {0, 30, 1600, 970}} << QRect(20, 10, 400, 300) << QRect(20, 30, 400, 300)
+        << QList<QRect>{{20, 10, 180, 100}} << QList<QPoint>{{20, 30}};
+    // A layer and notes of a second screen that went away come onto the one left.
+    QTest::newRow("second-screen-gone")
+        << QList<QRect>{large, large} << QRect(1700, 100, 500, 500) << QRect(1100, 100, 500, 500)
+        << QList<QRect>{{2000, 300, 180, 60}} << QList<QPoint>{{1420, 300}};
+    QTest::newRow("on-the-second-screen")
+        << QList<QRect>{large, large, {1600, 0, 1280, 800}, {1600, 0, 1280, 760}}
+        << QRect(1700, 100, 500, 500) << QRect(1700, 100, 500, 500) << QList<QRect>{{2000, 700, 180, 100}}
+        << QList<QPoint>{{2000, 660}};
+}
+
+void tst_Placement::screenRoom()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, area);
+    QFETCH(QRect, fitted);
+    QFETCH(QList<QRect>, frames);
+    QFETCH(QList<QPoint>, spots);
+    QList<ScreenFit::Screen> list;
+    for (qsizetype i = 0; i + 1 < screens.size(); i += 2)
+        list << ScreenFit::Screen{screens.at(i), screens.at(i + 1)};
+    ScreenFit fit(list);
+    QCOMPARE(fit.area(area), fitted);
+    QList<QPoint> got;
+    for (const QRect &frame : frames)
+        got << fit.dodge(frame);
+    QCOMPARE(got, spots);
 }
 
 // ---- passes over real windows ----

@@ -360,11 +360,14 @@ NoteWindowBase *makeNoteWindow(const std::shared_ptr<cNote> &note)
 }
 
 // A window cut to its shape shows its colour from its map until its first paint, not what lies
-// beneath it.
+// beneath it; one drawn with per-pixel alpha shows its picture, drawn before it is shown (a
+// compositor showed it black until its paint, which comes late when many open).
 void fillUntilFirstPaint(NoteWindowBase *window)
 {
     if (!window->mask().isEmpty())
         NoteWindowSystem::fillUntilPainted(window, window->fillColour());
+    else
+        NoteWindowSystem::showUntilPainted(window, window->firstLook());
 }
 
 // Shows a window of an opening in parts: its first paint waits for the last window.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -57,6 +58,9 @@ public:
     // The colour the window shows until its first paint where that paint waits (none: what lay
     // beneath stays).
     virtual QColor fillColour() const { return {}; }
+    // What the window will show at its first paint, drawn now, for a window drawn with per-pixel
+    // alpha (none: it is drawn at that paint).
+    virtual QImage firstLook() { return {}; }
 
     virtual void DoFirstShow() = 0;
     virtual void DoRedraw() = 0;

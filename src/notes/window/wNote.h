@@ -175,6 +175,7 @@ public:
 
     QString stickytype() const override { return Theme.stickytype; }
     QColor fillColour() const override { return Theme.stickycolor; }
+    QImage firstLook() override;
     bool optionsOpened() const override { return NoteOptionsOpened; }
     bool sizedForRoom(int roomHeight) const override;
 

@@ -710,6 +710,17 @@ bool wNote::gripShown() const
            QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
 }
 
+QImage wNote::firstLook()
+{
+    if (!m_composited || !Note)
+        return {};
+    // Its text as the first paint would draw it, and the theme's opacity before it shows.
+    takePictureBack();
+    finishText();
+    setWindowOpacity(themeOpacity());
+    return overlaypic;
+}
+
 void wNote::paintEvent(QPaintEvent *)
 {
     gApp::gAppGuard(QStringLiteral("wNote/E/Paint"), [this] {
