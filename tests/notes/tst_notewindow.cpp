@@ -936,8 +936,13 @@ void tst_NoteWindow::screenChanges()
     OffscreenScreens platform;
     if (!platform.available())
         QSKIP("the screens can be changed on the offscreen platform only");
+    // In the platform's pixels: at a scale factor (QT_SCALE_FACTOR) the program's are larger.
+    const auto screenIs = [](const QSize &size) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen->geometry().size() * screen->devicePixelRatio() == size;
+    };
     QVERIFY(platform.set({QRect(QPoint(0, 0), screens.first())}));
-    QTRY_COMPARE(QGuiApplication::primaryScreen()->geometry().size(), screens.first());
+    QTRY_VERIFY(screenIs(screens.first()));
 
     // A full layer as the built-in one stands on 1600 x 1000, one at the right, and a free one.
     gLayers::LayerTable layers;
@@ -984,7 +989,7 @@ void tst_NoteWindow::screenChanges()
             zOrovGlobals::zOrovCloseAll();
         }
         QVERIFY(platform.set({QRect(QPoint(0, 0), size)}));
-        QTRY_COMPARE(QGuiApplication::primaryScreen()->geometry().size(), size);
+        QTRY_VERIFY(screenIs(size));
         if (atStart) {
             zOrovGlobals::zOrovInit();
             QVERIFY2(

@@ -76,8 +76,8 @@ struct KnownPass
 {
     bool valid = false;
     const cNotes *store = nullptr;
-    QList<ScreenFit::Screen> screens;   // the screens the pass fitted the layers to
-    quint64 changes = 0;                // cNote::changeCount() when the ends were taken
+    ScreenFit fit{{}};   // the screens the pass fitted the layers to, and the spots its notes took
+    quint64 changes = 0; // cNote::changeCount() when the ends were taken
     std::map<QString, LayerEnd> layers; // by folded name with its comma: the pass's layer order
 };
 
@@ -460,7 +460,9 @@ void runPass(bool force, bool recordsOnly = false)
         if (at && !placer->keptLast()) {
             step.placed = true;
             step.shown = fit.inside(QRect(*at, step.size));
-            step.fitted = step.shown != *at;
+            // A layer that filled its area over and over again comes back to where its first notes
+            // stand: those that would stand on another note's spot look for a free one too.
+            step.fitted = step.shown != *at || fit.taken(step.shown);
         } else if (step.window && !waitingToBePlaced(note)) {
             // A note that keeps its own place shows inside the screens all the same.
             step.shown = fit.inside(QRect(current, step.window->size()));
@@ -498,7 +500,7 @@ void runPass(bool force, bool recordsOnly = false)
         return;
     known.valid = true;
     known.store = notes;
-    known.screens = fit.screens();
+    known.fit = std::move(fit);
     known.changes = cNote::changeCount();
     known.layers = std::move(ends);
 }
@@ -575,8 +577,8 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
         notes->NoteArray.at(index).get() != &note)
         return false;
     // The screens changed since the pass: its layers' areas were fitted to others.
-    const ScreenFit fit = ScreenFit::current();
-    if (fit.screens() != known.screens) {
+    ScreenFit &fit = known.fit;
+    if (ScreenFit::current().screens() != fit.screens()) {
         known.valid = false;
         return false;
     }
@@ -640,11 +642,14 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     placer.setRandom(seeded ? &*seeded : QRandomGenerator::global());
     const std::optional<QPoint> at = placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
     placer.setRandom(nullptr);
-    // A place the screen has no room for is moved: a pass moves it off the spots the others take.
-    if (at && !placer.keptLast() && fit.inside(QRect(*at, size)) != *at) {
+    // A place the screen has no room for, or one another note stands on, is moved: a pass moves it
+    // off the spots the others take.
+    if (at && !placer.keptLast() && (fit.inside(QRect(*at, size)) != *at || fit.taken(*at))) {
         known.valid = false;
         return false;
     }
+    if (at && !placer.keptLast())
+        fit.take(*at);
     layer.placer = placer;
     layer.last = key;
     ++layer.count;
