@@ -981,6 +981,9 @@ void tst_NoteWindow::screenChanges()
     zOrovGlobals::zOrovSaveAll();
     const QMap<QString, QString> placed = placesInFile(notesPath());
     QCOMPARE(placed.size(), n);
+    QMap<QString, QPoint> shownFirst;
+    for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows())
+        shownFirst.insert(window->Note->ID, window->pos());
 
     for (qsizetype step = 1; step < screens.size(); ++step) {
         const QSize size = screens.at(step);
@@ -1005,6 +1008,9 @@ void tst_NoteWindow::screenChanges()
     const QMap<QString, QString> back = placesInFile(notesPath());
     for (auto it = placed.cbegin(); it != placed.cend(); ++it)
         QCOMPARE(back.value(it.key()), it.value());
+    // And every note stands where it stood before.
+    for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows())
+        QCOMPARE(window->pos(), shownFirst.value(window->Note->ID));
 }
 
 void tst_NoteWindow::frameStoredOnlyOnceStarted()

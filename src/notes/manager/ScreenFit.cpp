@@ -45,7 +45,15 @@ int keepSpan(int start, int length, int low, int high)
 
 } // namespace
 
-ScreenFit::ScreenFit(QList<Screen> screens) : m_screens(std::move(screens)) {}
+ScreenFit::ScreenFit(QList<Screen> screens) : m_screens(std::move(screens))
+{
+    m_rooms.reserve(m_screens.size());
+    for (const Screen &s : std::as_const(m_screens)) {
+        QRect room = s.available.isEmpty() ? s.geometry : s.available;
+        room.setTop(std::max(room.top(), s.geometry.top() + zOrovGlobals::kMenuStripHeight));
+        m_rooms << room;
+    }
+}
 
 ScreenFit ScreenFit::current()
 {
@@ -63,16 +71,13 @@ ScreenFit ScreenFit::current()
 
 QRect ScreenFit::room(int screen) const
 {
-    if (screen < 0 || screen >= m_screens.size())
-        return {};
-    const Screen &s = m_screens.at(screen);
-    QRect room = s.available.isEmpty() ? s.geometry : s.available;
-    room.setTop(std::max(room.top(), s.geometry.top() + zOrovGlobals::kMenuStripHeight));
-    return room;
+    return screen >= 0 && screen < m_rooms.size() ? m_rooms.at(screen) : QRect();
 }
 
 int ScreenFit::screenAt(const QPoint &point) const
 {
+    if (m_screens.size() == 1)
+        return 0;
     int best = 0;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
     for (int i = 0; i < m_screens.size(); ++i) {

@@ -38,7 +38,8 @@ public:
     // top-left corner inside.
     QPoint inside(const QRect &frame) const;
 
-    // Spots (top-left corners) that notes stand on.
+    // Spots (top-left corners) that notes stand on; room made for n of them at once.
+    void reserveSpots(qsizetype n) { m_taken.reserve(n); }
     void take(const QPoint &spot) { m_taken.insert(key(spot)); }
     bool taken(const QPoint &spot) const { return m_taken.contains(key(spot)); }
     // The frame, inside its room, moved in steps towards the room's middle until its spot is free,
@@ -53,5 +54,6 @@ private:
     static quint64 key(const QPoint &spot) { return quint64(quint32(spot.x())) << 32 | quint32(spot.y()); }
 
     QList<Screen> m_screens;
+    QList<QRect> m_rooms; // room(i), worked out once
     QSet<quint64> m_taken;
 };

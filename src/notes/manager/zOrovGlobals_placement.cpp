@@ -438,6 +438,7 @@ void runPass(bool force, bool recordsOnly = false)
     };
     std::vector<Step> steps;
     steps.reserve(std::size_t(keys.size()));
+    fit.reserveSpots(keys.size());
     for (int j = 0; j < keys.size(); ++j) {
         const cLayerPlacer::SortKey &key = keys.at(j);
         cNote &note = *records.at(key.index);
