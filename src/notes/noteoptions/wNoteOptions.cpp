@@ -7,6 +7,7 @@
 #include "shell/MenuEN.h"
 #include "shell/gApp.h"
 #include "common/NoteCrypt.h"
+#include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
@@ -309,6 +310,12 @@ void wNoteOptions::wireControls()
             [this, guard] { guard("cbEditBlackOnWhite_Action", [this] { cbEditBlackOnWhite_Action(); }); });
     connect(cbAlarmActive, &QCheckBox::toggled, this,
             [this, guard] { guard("cbAlarmActive_Action", [this] { cbAlarmActive_Action(); }); });
+    // The alarm fields show when the alarm rings once the time has been typed or the day changed;
+    // not at each key typed into the time, whose first digit may name an hour the clock skips.
+    connect(tfAlarmDate, &DateFieldYlm::DateChanged, this,
+            [this, guard] { guard("tfAlarmDate_DateChanged", [this] { showAlarmMoment(); }); });
+    connect(tfAlarmTime, &cPartField::LostFocus, this,
+            [this, guard] { guard("tfAlarmTime_LostFocus", [this] { showAlarmMoment(); }); });
     connect(pmCurrentCategory, &QComboBox::activated, this, [this, guard](int row) {
         guard("pmCurrentCategory_Change", [this, row] { pmCurrentCategory_Change(row); });
     });
@@ -466,6 +473,26 @@ void wNoteOptions::doInit()
     doAlarm();
 }
 
+QDateTime wNoteOptions::alarmMoment() const
+{
+    const QTime time = tfAlarmTime->GetCurrentTime().time();
+    return TotalSeconds::localMoment(tfAlarmDate->GetCurrentDate().date(), QTime(time.hour(), time.minute()));
+}
+
+void wNoteOptions::showAlarmMoment()
+{
+    if (startup)
+        return; // the note window is still filling the fields
+    const QDateTime rings = alarmMoment();
+    if (!rings.isValid())
+        return;
+    const QTime shown = tfAlarmTime->GetCurrentTime().time();
+    if (rings.time().hour() != shown.hour() || rings.time().minute() != shown.minute())
+        tfAlarmTime->SetCurrentTime(rings);
+    if (rings.date() != tfAlarmDate->GetCurrentDate().date())
+        tfAlarmDate->SetCurrentDate(rings);
+}
+
 void wNoteOptions::doAlarm()
 {
     const bool on = cbAlarmActive->isChecked();
@@ -529,9 +556,7 @@ cNote wNoteOptions::pendingRecord(const cNote &record, bool *textChanged) const
         updated.ManualFontColor = newFontColor;
     }
     updated.AlarmActive = cbAlarmActive->isChecked();
-    const QDate day = tfAlarmDate->GetCurrentDate().date();
-    const QTime time = tfAlarmTime->GetCurrentTime().time();
-    updated.AlarmDate = QDateTime(day, QTime(time.hour(), time.minute(), 0));
+    updated.AlarmDate = alarmMoment();
     updated.AlarmSendAppToFront = cbSendToFront->isChecked();
     updated.AlarmCategory = alarmChoice(pmCategory);
     updated.AlarmTheme = alarmChoice(pmTheme);
@@ -548,7 +573,7 @@ bool wNoteOptions::hasChanges() const
     bool textChanged = false;
     const cNote updated = pendingRecord(record, &textChanged);
     const auto minute = [](const QDateTime &at) {
-        return QDateTime(at.date(), QTime(at.time().hour(), at.time().minute()));
+        return TotalSeconds::localMoment(at.date(), QTime(at.time().hour(), at.time().minute()));
     };
     const bool fontChanged = updated.Manual && (updated.ManualFont != record.ManualFont ||
                                                 updated.ManualFontSize != record.ManualFontSize ||
@@ -817,9 +842,9 @@ QString wNoteOptions::changeNoteValue(const cNote &note, const QString &key, boo
     fields << gText::gTextWithoutSeparators(note.ID) << wire << gText::gTextWithoutSeparators(note.Theme)
            << gText::gTextWithoutSeparators(note.Category) << zOrovGlobals::zOrovCRCCalculate(note.Message);
     if (withAlarm) {
-        QDateTime alarm = note.AlarmDate;
-        alarm.setTime(QTime(alarm.time().hour(), alarm.time().minute(), 0));
-        fields << gXml::gXmlFromDate(alarm);
+        const QTime time = note.AlarmDate.time();
+        fields << gXml::gXmlFromDate(
+            TotalSeconds::localMoment(note.AlarmDate.date(), QTime(time.hour(), time.minute())));
     }
     return fields.join(QChar(4));
 }

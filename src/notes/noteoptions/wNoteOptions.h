@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -207,6 +208,11 @@ private:
     void cbManualActive_Action();
     void cbEditBlackOnWhite_Action();
     void cbAlarmActive_Action();
+    // The moment the alarm fields name: the date field's day at the time field's hour and minute,
+    // second 0; a time the clock skips on that day is moved forward by the gap.
+    QDateTime alarmMoment() const;
+    // The alarm fields show the moment the alarm rings.
+    void showAlarmMoment();
     void pmCurrentCategory_Change(int row);
     void pmCurrentTheme_Change(int row);
 
