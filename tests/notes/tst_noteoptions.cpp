@@ -1066,6 +1066,9 @@ void tst_NoteOptions::alarmAcrossClockChanges()
     QCOMPARE(dialog->tfAlarmTime->GetCurrentTime().time(), typed);
     dialog->tfAlarmDate->SetCurrentDate(QDateTime(day, QTime(12, 0)));
     QCOMPARE(shown(), rings);
+    // On the day after, the time is the one typed again.
+    dialog->tfAlarmDate->SetCurrentDate(QDateTime(day.addDays(1), QTime(12, 0)));
+    QCOMPARE(dialog->tfAlarmTime->GetCurrentTime().time(), typed);
     dialog->pbCancel->click();
 }
 

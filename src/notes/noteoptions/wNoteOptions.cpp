@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 namespace {
@@ -312,6 +313,12 @@ void wNoteOptions::wireControls()
             [this, guard] { guard("cbAlarmActive_Action", [this] { cbAlarmActive_Action(); }); });
     // The alarm fields show when the alarm rings once the time has been typed or the day changed;
     // not at each key typed into the time, whose first digit may name an hour the clock skips.
+    connect(tfAlarmTime, &TimeFieldYlm::TimeChanged, this, [this, guard] {
+        guard("tfAlarmTime_TimeChanged", [this] {
+            if (!m_showingAlarm)
+                m_alarmTyped = tfAlarmTime->GetCurrentTime().time();
+        });
+    });
     connect(tfAlarmDate, &DateFieldYlm::DateChanged, this,
             [this, guard] { guard("tfAlarmDate_DateChanged", [this] { showAlarmMoment(); }); });
     connect(tfAlarmTime, &cPartField::LostFocus, this,
@@ -481,11 +488,15 @@ QDateTime wNoteOptions::alarmMoment() const
 
 void wNoteOptions::showAlarmMoment()
 {
-    if (startup)
-        return; // the note window is still filling the fields
-    const QDateTime rings = alarmMoment();
+    if (startup || m_showingAlarm)
+        return; // the note window is still filling the fields, or this is the fields' own change
+    // From the time as typed, so a day chosen past the one the clock skips on gets it back.
+    const QTime typed = m_alarmTyped.isValid() ? m_alarmTyped : tfAlarmTime->GetCurrentTime().time();
+    const QDateTime rings =
+        TotalSeconds::localMoment(tfAlarmDate->GetCurrentDate().date(), QTime(typed.hour(), typed.minute()));
     if (!rings.isValid())
         return;
+    const QScopedValueRollback<bool> showing(m_showingAlarm, true);
     const QTime shown = tfAlarmTime->GetCurrentTime().time();
     if (rings.time().hour() != shown.hour() || rings.time().minute() != shown.minute())
         tfAlarmTime->SetCurrentTime(rings);

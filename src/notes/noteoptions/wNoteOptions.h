@@ -241,4 +241,6 @@ private:
     QPoint m_noteLastPos;             // where the note window stood at its last move
     QPointer<QObject> m_noteWatched;  // parentNote as a plain object, for events during its destruction
     QColor m_background = QColor(255, 255, 255);
+    QTime m_alarmTyped;          // the alarm's time as set; the field may show the later one it rings at
+    bool m_showingAlarm = false; // showAlarmMoment is setting the alarm fields
 };
