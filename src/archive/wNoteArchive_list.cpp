@@ -9,6 +9,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "common/gXml.h"
 #include "controls/HISearchField.h"
 #include "controls/MacMenu.h"
 #include "controls/cAquaBevelButton.h"
@@ -48,7 +49,7 @@ int musicPlayers()
 
 QString localDate(const QString &stored)
 {
-    if (stored.isEmpty() || stored == QLatin1String("0000-00-00 00:00:00"))
+    if (stored.isEmpty() || stored == gXml::kZeroDate)
         return {};
     return gWindow::gDate2Local(stored, 13);
 }

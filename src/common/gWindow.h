@@ -137,8 +137,9 @@ bool SmoothMovementEnabled();
 // 12 abbreviated date, 13 abbreviated date + " " + long time, 14 abbreviated date + " " + short time,
 // 20 long time, 21 short time, 30-35 year, month, day, hour, minute, second, 40 ISO week,
 // 41 day of the year, 42 day of the week (Monday 1); any other code the date's total seconds.
-// The zero date "0000-00-00 00:00:00" and a text that names no valid date give "-". Formats follow
-// the default QLocale.
+// The text is read as gXml::gXmlToDate reads it: the zero date, and a text that names no valid
+// date after the date origin, give "-"; a time the clock skips shows as the time it stands for.
+// Formats follow the default QLocale.
 QString gDate2Local(const QString &dateTime, int code);
 
 } // namespace gWindow

@@ -22,15 +22,12 @@ QString abbreviatedFormat(const QLocale &locale)
 
 QString gDate2Local(const QString &dateTime, int code)
 {
-    if (dateTime == QLatin1String("0000-00-00 00:00:00"))
+    // The zero date, and any text that reads as it, is a date that is not set.
+    const QDateTime moment = gXml::gXmlToDate(dateTime);
+    if (TotalSeconds::fromDateTime(moment) <= 0)
         return QStringLiteral("-");
-    const auto field = [&dateTime](int position, int length) {
-        return gXml::gXmlToInteger(dateTime.mid(position - 1, length));
-    };
-    const QDate date(field(1, 4), field(6, 2), field(9, 2));
-    const QTime time(field(12, 2), field(15, 2), field(18, 2));
-    if (!date.isValid() || !time.isValid())
-        return QStringLiteral("-");
+    const QDate date = moment.date();
+    const QTime time = moment.time();
     const QLocale locale;
     switch (code) {
     case 10: return locale.toString(date, QLocale::LongFormat);
@@ -53,7 +50,7 @@ QString gDate2Local(const QString &dateTime, int code)
     case 40: return QString::number(date.weekNumber());
     case 41: return QString::number(date.dayOfYear());
     case 42: return QString::number(date.dayOfWeek());
-    default: return QString::number(TotalSeconds::fromDateTime(QDateTime(date, time, Qt::LocalTime)));
+    default: return QString::number(TotalSeconds::fromDateTime(moment));
     }
 }
 

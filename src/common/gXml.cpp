@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimeZone>
 
 namespace gXml {
 
@@ -118,6 +119,26 @@ void stripTree(pugi::xml_node node)
         stripTree(child);
 }
 
+// The six numbers of a date text, read by character positions.
+struct DateFields
+{
+    int year = 0;
+    QDate date;
+    QTime time;
+};
+
+DateFields dateFieldsOf(const QString &text)
+{
+    const auto field = [&text](int position, int length) {
+        return gXmlToInteger(text.mid(position - 1, length));
+    };
+    DateFields fields;
+    fields.year = field(1, 4);
+    fields.date = QDate(fields.year, field(6, 2), field(9, 2));
+    fields.time = QTime(field(12, 2), field(15, 2), field(18, 2));
+    return fields;
+}
+
 } // namespace
 
 // ---- value texts ----
@@ -176,27 +197,47 @@ QColor gXmlToColor(const QString &text)
     return QColor(components[0], components[1], components[2]);
 }
 
-QString gXmlFromDate(const QDateTime &value)
+QString gXmlFromDate(const QDateTime &value, Qt::TimeSpec spec)
 {
     if (!value.isValid() || TotalSeconds::fromDateTime(value) <= 0)
-        return QStringLiteral("0000-00-00 00:00:00");
-    return value.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return kZeroDate;
+    const QDateTime shown = spec == Qt::UTC ? value.toUTC() : value.toLocalTime();
+    return shown.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QDateTime gXmlToDate(const QString &text)
 {
-    const auto field = [&text](int position, int length) {
-        return gXmlToInteger(text.mid(position - 1, length));
-    };
-    const int year = field(1, 4);
-    if (year < 1904)
-        return TotalSeconds::origin();
-    const QDate date(year, field(6, 2), field(9, 2));
-    const QTime time(field(12, 2), field(15, 2), field(18, 2));
-    if (!date.isValid() || !time.isValid())
-        return TotalSeconds::origin();
-    const QDateTime result(date, time, Qt::LocalTime);
-    return result.isValid() ? result : TotalSeconds::origin();
+    return gXmlToDate(text, QTimeZone());
+}
+
+QDateTime gXmlToDate(const QString &text, const QTimeZone &zone)
+{
+    const DateFields fields = dateFieldsOf(text);
+    const QDateTime result =
+        fields.year < 1904 ? QDateTime() : TotalSeconds::localMoment(fields.date, fields.time, zone);
+    if (result.isValid())
+        return result;
+    return zone.isValid() ? TotalSeconds::localMoment(QDate(1904, 1, 1), QTime(0, 0), zone)
+                          : TotalSeconds::origin();
+}
+
+QDateTime gXmlToMoment(const QString &text, Qt::TimeSpec spec)
+{
+    if (text.size() != kZeroDate.size())
+        return {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar layout = kZeroDate.at(i);
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (layout == QLatin1Char('0') ? !digit : c != layout)
+            return {};
+    }
+    const DateFields fields = dateFieldsOf(text);
+    if (fields.year < 1904 || !fields.date.isValid() || !fields.time.isValid())
+        return {};
+    if (spec == Qt::UTC)
+        return QDateTime(fields.date, fields.time, QTimeZone::utc());
+    return TotalSeconds::localMoment(fields.date, fields.time);
 }
 
 QString gXmlFromFolderItem(const QString &absolutePath)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QLatin1String>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -42,12 +43,28 @@ QString gXmlFromColor(const QColor &value);
 // to 0..255; the empty text is black.
 QColor gXmlToColor(const QString &text);
 
-// The stored date text, "yyyy-MM-dd hh:mm:ss" in local time; "0000-00-00 00:00:00" for the zero
-// date (a date at or before 1 January 1904 00:00:00, or an invalid one).
-QString gXmlFromDate(const QDateTime &value);
-// Reads the text by character positions; a year below 1904, or fields that name no valid local
-// date and time, give the zero date (the date origin, TotalSeconds 0).
+// ---- dates ----
+
+// The stored date text is "yyyy-MM-dd HH:mm:ss" on the local wall clock. The zero date stands for a
+// date that is not set; it is written for a date at or before 1 January 1904 00:00:00 (the date
+// origin, TotalSeconds 0) and for an invalid one. Every part of the program that writes, reads or
+// compares date texts goes through these.
+inline constexpr QLatin1String kZeroDate("0000-00-00 00:00:00");
+
+// The text of a date; with spec Qt::UTC the text of its UTC clock (the servers' moments).
+QString gXmlFromDate(const QDateTime &value, Qt::TimeSpec spec = Qt::LocalTime);
+// Reads the text by character positions (year 1-4, month 6-7, day 9-10, hour 12-13, minute
+// 15-16, second 18-19; the separators are not looked at, a missing field reads 0). A year below
+// 1904, or fields that name no valid date and time, give the zero date (the date origin). The
+// moment is the one TotalSeconds::localMoment makes of the date and time: a time that the clock
+// skips moves forward by the gap, a time it shows twice is its first occurrence.
 QDateTime gXmlToDate(const QString &text);
+// The same on the wall clock of a zone (the local one when the zone is invalid).
+QDateTime gXmlToDate(const QString &text, const QTimeZone &zone);
+// A moment from outside (a peer's alarm, a server's time): exactly the stored layout, digits and
+// separators; with spec Qt::UTC read on the UTC clock. Invalid for the zero date, a year below
+// 1904 and any other text.
+QDateTime gXmlToMoment(const QString &text, Qt::TimeSpec spec = Qt::LocalTime);
 
 // A file or folder is kept as its absolute path; the empty text means none.
 QString gXmlFromFolderItem(const QString &absolutePath);

@@ -48,19 +48,17 @@ QString fieldsOf(const QStringList &fields, int first, int last)
     return out.join(kSep);
 }
 
-// The record with its third field, a moment in UTC ("yyyy-MM-dd HH:mm:ss"), replaced by what
+// The record with its third field, a moment in UTC ("yyyy-MM-dd HH:mm:ss"), replaced by the text
 // convert makes of it. The zero date and a damaged text stay as they came.
 template <class Convert> QString withMomentField(const QString &record, Convert convert)
 {
     QStringList fields = record.split(kSep);
     if (fields.size() < 3)
         return record;
-    const QDateTime utc =
-        QDateTime::fromString(fields.at(2).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime utc = gXml::gXmlToMoment(fields.at(2).trimmed(), Qt::UTC);
     if (!utc.isValid())
         return record;
-    fields[2] =
-        convert(QDateTime(utc.date(), utc.time(), Qt::UTC)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    fields[2] = convert(utc);
     return fields.join(kSep);
 }
 
@@ -574,13 +572,15 @@ void cServerEngine::iServerSyncNote(const QString &entry)
 
 QString cServerEngine::completeRefreshNoteAtMoment(const QString &record)
 {
-    return withMomentField(record, [](const QDateTime &utc) { return utc.toLocalTime(); });
+    return withMomentField(record, [](const QDateTime &utc) { return gXml::gXmlFromDate(utc); });
 }
 
 QString cServerEngine::iServerCompleteRefreshNote(const QString &record, int secondsFromGMT)
 {
     if (record.isEmpty())
         return QString();
-    return withMomentField(
-        record, [secondsFromGMT](const QDateTime &utc) { return utc.addSecs(secondsFromGMT).toUTC(); });
+    // The shifted UTC clock reads as the local one.
+    return withMomentField(record, [secondsFromGMT](const QDateTime &utc) {
+        return gXml::gXmlFromDate(utc.addSecs(secondsFromGMT), Qt::UTC);
+    });
 }

@@ -5,6 +5,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
+#include "common/gXml.h"
 #include "contacts/stores/gContacts.h"
 #include "net/cBonjourEvents.h"
 #include "net/cServerEngine.h"
@@ -33,8 +34,6 @@ QString loc(const QString &key)
 {
     return gApp::gAppLocalizeGet(key);
 }
-
-const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
 
 QString serverName(bool subServer)
 {
@@ -68,14 +67,14 @@ void cDesktopDelivery::fillElement(pugi::xml_node element, const SendPayload &p,
     form.ID = id;
     form.From = copy ? pref.UserName : fromOrName;
     form.Message = text;
-    form.DateCreated = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    form.DateCreated = gXml::gXmlFromDate(now);
     form.Priority = QStringLiteral("0");
     form.Origin = QStringLiteral("H");
     form.OnServer = QStringLiteral("N");
     form.IsNew = QStringLiteral("1");
     form.Category = p.options.category;
     form.Theme = p.options.theme;
-    if (p.alarm != kNoMoment)
+    if (p.alarm != gXml::kZeroDate)
         form.AlarmDate = p.alarm;
     cNote::WriteReceivedForm(element, form);
 }

@@ -4,10 +4,12 @@
 #include "shell/gApp.h"
 #include "shell/gInternet.h"
 #include "archive/stores/gArchive.h"
+#include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
+#include "common/gXml.h"
 #include "contacts/stores/gContacts.h"
 #include "net/cServerEngine.h"
 #include "net/gQLSSServer.h"
@@ -25,7 +27,6 @@
 
 namespace {
 
-const QString kNoMoment = QStringLiteral("0000-00-00 00:00:00");
 // The preferences window's page of the mail server.
 constexpr int kSmtpPreferencesPage = 6;
 const QChar kField(4);
@@ -143,8 +144,10 @@ cSendRun::~cSendRun() = default;
 QString cSendRun::momentText(bool on, const QDateTime &at)
 {
     if (!on || !at.isValid())
-        return kNoMoment;
-    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:00"));
+        return gXml::kZeroDate;
+    const QDateTime local = at.toLocalTime();
+    return gXml::gXmlFromDate(
+        TotalSeconds::localMoment(local.date(), QTime(local.time().hour(), local.time().minute())));
 }
 
 QString cSendRun::noteText(const QString &text)

@@ -28,7 +28,7 @@ struct SendPayload
     int channel = 0;
     QString text; // the note text as it stands
     wSendNote::Options options;
-    QString alarm; // moment texts, "0000-00-00 00:00:00" when off
+    QString alarm; // moment texts, gXml::kZeroDate when off
     QString delivery;
     QString deliverySMS;
     QList<cAddressee> userlist; // the channel's rows (group members are found among them)

@@ -3,6 +3,7 @@
 #include "send/wSendNote.h"
 
 #include "shell/gApp.h"
+#include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gGraph.h"
 #include "common/gPreferences.h"
@@ -521,8 +522,9 @@ wSendNote::Options wSendNote::sendOptions() const
         return box->isEnabled() && box->isChecked();
     };
     const auto moment = [](const DateFieldYlm *date, const TimeFieldYlm *time) {
-        return QDateTime(date->GetCurrentDate().date(),
-                         QTime(time->GetCurrentTime().time().hour(), time->GetCurrentTime().time().minute()));
+        return TotalSeconds::localMoment(
+            date->GetCurrentDate().date(),
+            QTime(time->GetCurrentTime().time().hour(), time->GetCurrentTime().time().minute()));
     };
     Options o;
     if (pmCategory->isEnabled())

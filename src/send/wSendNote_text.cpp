@@ -8,6 +8,7 @@
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
+#include "common/gXml.h"
 #include "contacts/stores/gAbbreviations.h"
 #include "controls/HISearchField.h"
 #include "controls/cAquaButton.h"
@@ -152,11 +153,11 @@ QString wSendNote::insertValue(const QString &tag, const QString &caption, const
         if (sameCaption(caption, "Current date, long"))
             return locale.toString(now.date(), QLocale::LongFormat);
         if (sameCaption(caption, "Current date, abbreviated"))
-            return gWindow::gDate2Local(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), 12);
+            return gWindow::gDate2Local(gXml::gXmlFromDate(now), 12);
         if (sameCaption(caption, "Current time"))
             return locale.toString(now.time(), QLocale::LongFormat);
         if (sameCaption(caption, "Current date and time"))
-            return now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            return gXml::gXmlFromDate(now);
         return {};
     }
     if (tag == QLatin1String("CMMy")) {

@@ -1,6 +1,7 @@
 #include "sync/giPhone.h"
 
 #include "common/gPreferences.h"
+#include "common/gXml.h"
 #include "notes/stores/cNote.h"
 #include "platform/QuitSignals.h"
 
@@ -341,23 +342,13 @@ qint64 iPhoneDateValue(const QString &dateCreated, const QString &dateModified, 
 qint64 iPhoneDateValue(const QString &dateCreated, const QString &dateModified, int writtenBefore,
                        const QTimeZone &zone)
 {
-    const QString unset = QStringLiteral("0000-00-00 00:00:00");
     QString text;
-    if (dateCreated != unset)
+    if (dateCreated != gXml::kZeroDate)
         text = dateCreated;
-    if (dateModified != unset)
+    if (dateModified != gXml::kZeroDate)
         text = dateModified;
     // Without time zone data the C library's local time still answers.
-    const auto local = [&zone](const QDate &day, const QTime &time) {
-        return zone.isValid() ? QDateTime(day, time, zone) : QDateTime(day, time, Qt::LocalTime);
-    };
-    QDateTime date;
-    if (text.size() >= 19 && text.left(4).toInt() >= 1904) {
-        date = local(QDate(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()),
-                     QTime(text.mid(11, 2).toInt(), text.mid(14, 2).toInt(), text.mid(17, 2).toInt()));
-    }
-    if (!date.isValid())
-        date = local(QDate(1904, 1, 1), QTime(0, 0));
+    const QDateTime date = gXml::gXmlToDate(text, zone);
     return date.toSecsSinceEpoch() - kReferenceEpoch + 60 * qint64(writtenBefore);
 }
 

@@ -1,6 +1,7 @@
 #include "QuilletTest.h"
 
 #include "common/TotalSeconds.h"
+#include "common/gWindow.h"
 #include "common/gXml.h"
 
 #include <QTimeZone>
@@ -29,6 +30,10 @@ private slots:
     void zeroDate_data();
     void zeroDate();
     void totalSeconds();
+    void clockChanges_data();
+    void clockChanges();
+    void moments_data();
+    void moments();
     void folderItems();
     void cleanup();
     void writerDropsInvalidCharacters();
@@ -174,6 +179,87 @@ void tst_gxml::totalSeconds()
     QCOMPARE(TotalSeconds::toDateTime(count), before);
     // Separators are not looked at.
     QCOMPARE(gXmlToDate("2009/03/28x12.00.00"), before);
+}
+
+// A stored time the clock skips (spring forward) reads as the moment it rings, moved forward by the
+// gap; a time it shows twice (fall back) as its first occurrence. The text written back is the
+// moment's own.
+void tst_gxml::clockChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("readBack");
+    QTest::addColumn<int>("offset"); // seconds ahead of UTC at that moment
+    QTest::newRow("berlin-gap") << QByteArray("Europe/Berlin") << "2024-03-31 02:30:00"
+                                << "2024-03-31 03:30:00" << 7200;
+    QTest::newRow("berlin-gap-start") << QByteArray("Europe/Berlin") << "2024-03-31 02:00:00"
+                                      << "2024-03-31 03:00:00" << 7200;
+    QTest::newRow("berlin-before-gap") << QByteArray("Europe/Berlin") << "2024-03-31 01:59:59"
+                                       << "2024-03-31 01:59:59" << 3600;
+    QTest::newRow("berlin-overlap-first") << QByteArray("Europe/Berlin") << "2024-10-27 02:30:00"
+                                          << "2024-10-27 02:30:00" << 7200;
+    QTest::newRow("berlin-after-overlap") << QByteArray("Europe/Berlin") << "2024-10-27 03:00:00"
+                                          << "2024-10-27 03:00:00" << 3600;
+    QTest::newRow("new-york-gap") << QByteArray("America/New_York") << "2024-03-10 02:30:00"
+                                  << "2024-03-10 03:30:00" << -14400;
+    QTest::newRow("new-york-overlap-first") << QByteArray("America/New_York") << "2024-11-03 01:30:00"
+                                            << "2024-11-03 01:30:00" << -14400;
+    QTest::newRow("utc") << QByteArray("UTC") << "2024-03-31 02:30:00"
+                         << "2024-03-31 02:30:00" << 0;
+}
+
+void tst_gxml::clockChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, stored);
+    QFETCH(QString, readBack);
+    QFETCH(int, offset);
+    const PinnedZone pinned(zone);
+    const QDateTime read = gXmlToDate(stored);
+    QVERIFY(read.isValid());
+    QCOMPARE(read.offsetFromUtc(), offset);
+    QCOMPARE(gXmlFromDate(read), readBack);
+    QCOMPARE(gXmlToDate(readBack), read);
+    // A moment from outside reads the same; so does the same clock in a named zone.
+    QCOMPARE(gXmlToMoment(stored), read);
+    const QDateTime inZone = gXmlToDate(stored, QTimeZone(zone));
+    QCOMPARE(inZone.toSecsSinceEpoch(), read.toSecsSinceEpoch());
+    // The count and the text for the user stand for the same moment.
+    const qint64 count = TotalSeconds::fromDateTime(read);
+    QCOMPARE(TotalSeconds::toDateTime(count), read);
+    QCOMPARE(gWindow::gDate2Local(stored, 99), QString::number(count));
+    QCOMPARE(gWindow::gDate2Local(stored, 33), QString::number(read.time().hour()));
+}
+
+void tst_gxml::moments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("utc");
+    QTest::addColumn<QString>("expected"); // the moment's text in the spec asked for; empty: none
+    QTest::newRow("moment") << "2011-05-04 17:30:00" << false << "2011-05-04 17:30:00";
+    QTest::newRow("gap-moves-on") << "2024-03-31 02:30:00" << false << "2024-03-31 03:30:00";
+    QTest::newRow("utc-clock-in-local-gap") << "2024-03-31 02:30:00" << true << "2024-03-31 02:30:00";
+    QTest::newRow("zero-date") << "0000-00-00 00:00:00" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("1903") << "1903-12-31 23:59:59" << false << "";
+    QTest::newRow("no-seconds") << "2011-05-04 17:30" << false << "";
+    QTest::newRow("slashes") << "2011/05/04 17:30:00" << false << "";
+    QTest::newRow("one-digit-month") << "2011-5-04 17:30:00 " << false << "";
+    QTest::newRow("month-13") << "2011-13-04 17:30:00" << false << "";
+    QTest::newRow("hour-24") << "2011-05-04 24:00:00" << false << "";
+    QTest::newRow("tomorrow") << "tomorrow" << false << "";
+}
+
+void tst_gxml::moments()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, utc);
+    QFETCH(QString, expected);
+    const PinnedZone pinned("Europe/Berlin");
+    const QDateTime moment = gXmlToMoment(text, utc ? Qt::UTC : Qt::LocalTime);
+    QCOMPARE(moment.isValid(), !expected.isEmpty());
+    if (moment.isValid())
+        QCOMPARE(gXmlFromDate(moment, utc ? Qt::UTC : Qt::LocalTime), expected);
 }
 
 void tst_gxml::folderItems()

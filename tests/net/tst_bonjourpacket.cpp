@@ -188,12 +188,15 @@ void tst_BonjourPacket::alarmMoments_data()
     QTest::newRow("tomorrow") << "tomorrow" << false;
     QTest::newRow("no-seconds") << "2011-05-04 17:30" << false;
     QTest::newRow("month-13") << "2011-13-04 17:30:00" << false;
+    // Berlin's clock skips the hour: the alarm rings when it has moved on by the gap.
+    QTest::newRow("hour-the-clock-skips") << "2024-03-31 02:30:00" << true;
 }
 
 void tst_BonjourPacket::alarmMoments()
 {
     QFETCH(QString, alarm);
     QFETCH(bool, moment);
+    const PinnedZone pinned("Europe/Berlin");
     QCOMPARE(cBonjourPacket::isAlarmMoment(alarm), moment);
 }
 

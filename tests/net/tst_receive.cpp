@@ -6,6 +6,7 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gXml.h"
 #include "contacts/stores/gContacts.h"
 #include "net/cBonjourPacket.h"
 #include "net/cServerEngine.h"
@@ -78,6 +79,8 @@ private slots:
     void cleanup();
     void receive_data();
     void receive();
+    void alarmAcrossClockChanges_data();
+    void alarmAcrossClockChanges();
 };
 
 void tst_Receive::initTestCase()
@@ -257,6 +260,76 @@ void tst_Receive::receive()
     QCOMPARE(before, after);
     if (held)
         QVERIFY(before.first() != before.last());
+}
+
+// A note's alarm in the hour the clock skips here is kept as the time it rings, moved on by the
+// gap; one in the hour the clock shows twice rings at the first. The notes file holds that time.
+void tst_Receive::alarmAcrossClockChanges_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<QString>("rings");
+    QTest::addColumn<int>("offset");
+    struct Zone
+    {
+        const char *name;
+        QByteArray zone;
+        QString alarm;
+        QString rings;
+        int offset;
+    };
+    const QList<Zone> zones{
+        {"berlin-gap", "Europe/Berlin", "2024-03-31 02:30:00", "2024-03-31 03:30:00", 7200},
+        {"berlin-overlap-first", "Europe/Berlin", "2024-10-27 02:30:00", "2024-10-27 02:30:00", 7200},
+        {"new-york-gap", "America/New_York", "2024-03-10 02:30:00", "2024-03-10 03:30:00", -14400},
+        {"utc", "UTC", "2024-03-31 02:30:00", "2024-03-31 02:30:00", 0}};
+    const QList<std::pair<const char *, QString>> transports{
+        {"lan", QStringLiteral("R")}, {"server", QStringLiteral("S")}, {"subserver", QStringLiteral("L")}};
+    for (const auto &[transport, origin] : transports) {
+        for (const Zone &z : zones)
+            QTest::addRow("%s-%s", transport, z.name) << origin << z.zone << z.alarm << z.rings << z.offset;
+    }
+}
+
+void tst_Receive::alarmAcrossClockChanges()
+{
+    QFETCH(QString, origin);
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, alarm);
+    QFETCH(QString, rings);
+    QFETCH(int, offset);
+    const PinnedZone pinned(zone);
+    ServerFixture::loadNotesFile(QByteArray());
+    gServer::iServerInit();
+    gServer::iServerQuit();
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerQuit();
+    const QString sender = QStringLiteral("carol");
+    const QString text = QStringLiteral("wake up");
+    if (origin == QLatin1String("R")) {
+        cBonjourPacket packet;
+        packet.Load(sender, QStringLiteral("Work"), QString(), text, QStringLiteral("Ocean"), QString(),
+                    alarm);
+        QVERIFY(packet.Packet2Xml(packet.Xml2Packet()));
+        QCOMPARE(packet.Save(), cBonjourPacket::SaveResult::Stored);
+    } else {
+        cServerEngine *engine =
+            origin == QLatin1String("S") ? gServer::iServerEngine() : gQLSSServer::gQLSServerEngine();
+        QVERIFY(engine);
+        QVERIFY(engine->iServerOpenWindow(QStringList{
+            kServerId, sender, QString(), QStringLiteral("2024-01-31 10:00:00"), QString(),
+            ServerFixture::b64(text), QStringLiteral("Ocean"), QStringLiteral("Work"), QString(), alarm}
+                                              .join(kSep)));
+    }
+    cNotes *notes = zOrovGlobals::iNotes();
+    QCOMPARE(notes->NoteArray.size(), 1);
+    const std::shared_ptr<cNote> note = notes->NoteArray.constFirst();
+    QVERIFY(note->AlarmActive);
+    QCOMPARE(gXml::gXmlFromDate(note->AlarmDate), rings);
+    QCOMPARE(note->AlarmDate.offsetFromUtc(), offset);
+    QTRY_VERIFY(
+        readText(ServerFixture::notesFilePath()).contains(QStringLiteral("alarmdate=\"%1\"").arg(rings)));
 }
 
 QUILLET_TEST_MAIN(tst_Receive)

@@ -21,6 +21,8 @@
 #include "notes/stores/gLayers.h"
 #include "notes/manager/zOrovGlobals.h"
 
+#include <optional>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -513,28 +515,37 @@ void tst_Server::fieldChecks()
 
 void tst_Server::refreshTime_data()
 {
+    QTest::addColumn<QByteArray>("zone"); // the local clock's; empty: as the test runs
     QTest::addColumn<int>("offset");
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("expected");
     const QString id = QStringLiteral("012") + kSep + QStringLiteral("0") + kSep;
-    QTest::newRow("plus-hour") << 3600
+    QTest::newRow("plus-hour") << QByteArray() << 3600
                                << id + QStringLiteral("2024-05-01 01:30:00") + kSep + QStringLiteral("x")
                                << id + QStringLiteral("2024-05-01 02:30:00") + kSep + QStringLiteral("x");
-    QTest::newRow("west") << -18000 << id + QStringLiteral("2024-05-01 12:00:00")
+    QTest::newRow("west") << QByteArray() << -18000 << id + QStringLiteral("2024-05-01 12:00:00")
                           << id + QStringLiteral("2024-05-01 07:00:00");
-    QTest::newRow("new-year") << 3600 << id + QStringLiteral("2024-12-31 23:30:00")
+    QTest::newRow("new-year") << QByteArray() << 3600 << id + QStringLiteral("2024-12-31 23:30:00")
                               << id + QStringLiteral("2025-01-01 00:30:00");
-    QTest::newRow("two-fields") << 3600 << QStringLiteral("012") + kSep + QStringLiteral("0")
+    QTest::newRow("two-fields") << QByteArray() << 3600 << QStringLiteral("012") + kSep + QStringLiteral("0")
                                 << QStringLiteral("012") + kSep + QStringLiteral("0");
-    QTest::newRow("zero-date") << 3600 << id + QStringLiteral("0000-00-00 00:00:00")
+    QTest::newRow("zero-date") << QByteArray() << 3600 << id + QStringLiteral("0000-00-00 00:00:00")
                                << id + QStringLiteral("0000-00-00 00:00:00");
+    // The GMT clock shows a time that the local clock skips.
+    QTest::newRow("gmt-in-local-gap")
+        << QByteArray("Europe/Berlin") << 3600 << id + QStringLiteral("2024-03-31 02:30:00")
+        << id + QStringLiteral("2024-03-31 03:30:00");
 }
 
 void tst_Server::refreshTime()
 {
+    QFETCH(QByteArray, zone);
     QFETCH(int, offset);
     QFETCH(QString, record);
     QFETCH(QString, expected);
+    std::optional<PinnedZone> pinned;
+    if (!zone.isEmpty())
+        pinned.emplace(zone);
     QCOMPARE(cServerEngine::iServerCompleteRefreshNote(record, offset), expected);
 }
 

@@ -600,6 +600,11 @@ void tst_SubServer::refreshTime_data()
                                    << "2009-01-15 11:00:00";
     QTest::newRow("zero-date-unchanged") << QByteArray("Europe/Berlin") << "0000-00-00 00:00:00"
                                          << "0000-00-00 00:00:00";
+    // The GMT clock shows a time that Berlin's clock skips.
+    QTest::newRow("berlin-gmt-in-local-gap") << QByteArray("Europe/Berlin") << "2009-03-29 02:30:00"
+                                             << "2009-03-29 04:30:00";
+    QTest::newRow("berlin-overlap-second") << QByteArray("Europe/Berlin") << "2009-10-25 01:30:00"
+                                           << "2009-10-25 02:30:00";
 }
 
 void tst_SubServer::refreshTime()
@@ -607,14 +612,10 @@ void tst_SubServer::refreshTime()
     QFETCH(QByteArray, zone);
     QFETCH(QString, gmt);
     QFETCH(QString, local);
-    const QByteArray old = qgetenv("TZ");
-    qputenv("TZ", zone);
-    tzset();
+    const PinnedZone pinned(zone);
     const QString record = QStringList{"0001", "0", gmt, "dGV4dA=="}.join(kSep);
-    const QString got = cServerEngine::completeRefreshNoteAtMoment(record);
-    qputenv("TZ", old);
-    tzset();
-    QCOMPARE(got, QStringList({"0001", "0", local, "dGV4dA=="}).join(kSep));
+    QCOMPARE(cServerEngine::completeRefreshNoteAtMoment(record),
+             QStringList({"0001", "0", local, "dGV4dA=="}).join(kSep));
 }
 
 QUILLET_TEST_MAIN(tst_SubServer)

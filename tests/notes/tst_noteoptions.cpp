@@ -134,6 +134,8 @@ private slots:
     void alarmMenus();
     void staleAlarm_data();
     void staleAlarm();
+    void alarmAcrossClockChanges_data();
+    void alarmAcrossClockChanges();
     void preview();
     void fontMenus();
     void countLabel();
@@ -986,6 +988,88 @@ void tst_NoteOptions::staleAlarm()
     QCOMPARE(dialog->pmSound->isEnabled(), window->Note->AlarmActive);
     dialog->pbCancel->click();
     QCOMPARE(window->Note->AlarmDate, shown); // the moved date survives Cancel
+}
+
+// An alarm set in the hour the clock skips rings when the clock has moved on by the gap, and the
+// fields show that time once the time is typed; in the hour the clock shows twice it rings at the
+// first. The notes file keeps the time it rings, and a note read back from it shows that time.
+void tst_NoteOptions::alarmAcrossClockChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("typed");
+    QTest::addColumn<QString>("rings");
+    QTest::addColumn<int>("offset"); // seconds ahead of UTC when it rings
+    QTest::newRow("berlin-gap") << QByteArray("Europe/Berlin") << QDate(2030, 3, 31) << QTime(2, 30)
+                                << "2030-03-31 03:30:00" << 7200;
+    QTest::newRow("berlin-overlap-first") << QByteArray("Europe/Berlin") << QDate(2030, 10, 27)
+                                          << QTime(2, 30) << "2030-10-27 02:30:00" << 7200;
+    QTest::newRow("new-york-gap") << QByteArray("America/New_York") << QDate(2030, 3, 10) << QTime(2, 30)
+                                  << "2030-03-10 03:30:00" << -14400;
+    QTest::newRow("utc") << QByteArray("UTC") << QDate(2030, 3, 31) << QTime(2, 30) << "2030-03-31 02:30:00"
+                         << 0;
+}
+
+void tst_NoteOptions::alarmAcrossClockChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    QFETCH(QTime, typed);
+    QFETCH(QString, rings);
+    QFETCH(int, offset);
+    const PinnedZone pinned(zone);
+    wNote *window = open(QStringLiteral("alarmactive=\"True\" alarmdate=\"2030-01-02 10:00:00\""));
+    QVERIFY(window);
+    wNoteOptions *dialog = options(window);
+    QVERIFY(dialog);
+    QPointer<wNoteOptions> guard(dialog);
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    const auto shown = [&dialog]() -> QString {
+        return dialog->tfAlarmDate->GetCurrentDate().date().toString(QStringLiteral("yyyy-MM-dd ")) +
+               dialog->tfAlarmTime->GetCurrentTime().time().toString(QStringLiteral("HH:mm:00"));
+    };
+    dialog->tfAlarmDate->SetCurrentDate(QDateTime(day, QTime(12, 0)));
+    dialog->tfAlarmTime->setFocus();
+    dialog->tfAlarmTime->SetCurrentTime(typed.hour(), typed.minute(), 0);
+    // While the time is being typed it stays as typed.
+    QCOMPARE(dialog->tfAlarmTime->GetCurrentTime().time(), typed);
+    dialog->efNote->setFocus();
+    QCOMPARE(shown(), rings);
+
+    dialog->pbOK->click();
+    QTRY_VERIFY(!guard);
+    QVERIFY(window->Note->AlarmActive);
+    QCOMPARE(gXml::gXmlFromDate(window->Note->AlarmDate), rings);
+    QCOMPARE(window->Note->AlarmDate.offsetFromUtc(), offset);
+    const qint64 ringsAt = window->Note->AlarmDate.toSecsSinceEpoch();
+    QVERIFY(readText(notesPath()).contains(QStringLiteral("alarmdate=\"%1\"").arg(rings)));
+
+    // Read back from the notes file.
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    zOrovGlobals::zOrovInit();
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), 1);
+    auto *again = qobject_cast<wNote *>(zOrovGlobals::zOrovWindows().constFirst().data());
+    QVERIFY(again);
+    QCOMPARE(again->Note->AlarmDate.toSecsSinceEpoch(), ringsAt);
+    dialog = options(again);
+    QVERIFY(dialog);
+    QCOMPARE(shown(), rings);
+    // The time typed on another day, then the day chosen: the fields show when it rings.
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    dialog->tfAlarmDate->SetCurrentDate(QDateTime(day.addDays(-1), QTime(12, 0)));
+    dialog->tfAlarmTime->setFocus();
+    dialog->tfAlarmTime->SetCurrentTime(typed.hour(), typed.minute(), 0);
+    dialog->efNote->setFocus();
+    QCOMPARE(dialog->tfAlarmTime->GetCurrentTime().time(), typed);
+    dialog->tfAlarmDate->SetCurrentDate(QDateTime(day, QTime(12, 0)));
+    QCOMPARE(shown(), rings);
+    // On the day after, the time is the one typed again.
+    dialog->tfAlarmDate->SetCurrentDate(QDateTime(day.addDays(1), QTime(12, 0)));
+    QCOMPARE(dialog->tfAlarmTime->GetCurrentTime().time(), typed);
+    dialog->pbCancel->click();
 }
 
 // ---- preview ----

@@ -246,6 +246,8 @@ private slots:
     void linkOpening_data();
     void linkOpening();
     void alarmDue();
+    void alarmAcrossClockChanges_data();
+    void alarmAcrossClockChanges();
     void onePictureKept_data();
     void onePictureKept();
     void activationRepaintsNoNote();
@@ -2039,6 +2041,45 @@ void tst_NoteWindow::alarmDue()
     QVERIFY(!window->Alarming);
     window->update();
     QTRY_COMPARE(window->m_textKey, window->textKey());
+}
+
+// A stored alarm in the hour the clock skips rings when the clock has moved on by the gap; one in
+// the hour the clock shows twice rings at the first and is still due in the second.
+void tst_NoteWindow::alarmAcrossClockChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<qint64>("rings"); // seconds since 1970 UTC
+    QTest::newRow("berlin-gap") << QByteArray("Europe/Berlin") << "2025-03-30 02:30:00"
+                                << QDateTime(QDate(2025, 3, 30), QTime(1, 30), Qt::UTC).toSecsSinceEpoch();
+    QTest::newRow("berlin-overlap-first")
+        << QByteArray("Europe/Berlin") << "2025-10-26 02:30:00"
+        << QDateTime(QDate(2025, 10, 26), QTime(0, 30), Qt::UTC).toSecsSinceEpoch();
+    QTest::newRow("new-york-gap") << QByteArray("America/New_York") << "2025-03-09 02:30:00"
+                                  << QDateTime(QDate(2025, 3, 9), QTime(7, 30), Qt::UTC).toSecsSinceEpoch();
+    QTest::newRow("utc") << QByteArray("UTC") << "2025-03-30 02:30:00"
+                         << QDateTime(QDate(2025, 3, 30), QTime(2, 30), Qt::UTC).toSecsSinceEpoch();
+}
+
+void tst_NoteWindow::alarmAcrossClockChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, stored);
+    QFETCH(qint64, rings);
+    const PinnedZone pinned(zone);
+    const auto restoreClock = qScopeGuard([this, before = m_now] { m_now = before; });
+    wNote *window = open(
+        QStringLiteral("coordinates=\"300,200,180,0\" alarmactive=\"True\" alarmdate=\"%1\"").arg(stored));
+    QVERIFY(window);
+    const auto dueAt = [this, window](qint64 second) {
+        m_now = QDateTime::fromSecsSinceEpoch(second);
+        window->DoSetAlarm(false);
+        return window->Alarming;
+    };
+    QVERIFY(!dueAt(rings - 1));
+    QVERIFY(dueAt(rings));
+    // Forty minutes on, the overlap's second pass shows a wall time before the alarm's: still due.
+    QVERIFY(dueAt(rings + 40 * 60));
 }
 
 void tst_NoteWindow::alarmRepeatsAndBlocks()

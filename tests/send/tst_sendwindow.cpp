@@ -20,6 +20,7 @@
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
 #include "send/cRecipientDelegate.h"
+#include "send/cSendRun.h"
 #include "send/cVCardBook.h"
 #include "send/wSendNote.h"
 
@@ -138,6 +139,8 @@ private slots:
     void doEnable();
     void onlyTheUserWritesPreferences();
     void disabledOptionCountsOff();
+    void alarmAcrossClockChanges_data();
+    void alarmAcrossClockChanges();
 
     void selection_data();
     void selection();
@@ -650,6 +653,46 @@ void tst_SendWindow::disabledOptionCountsOff()
     w->doToolbarAction("Desktop");
     QVERIFY(w->cbDelivery->isChecked());
     QVERIFY(!w->sendOptions().delivery);
+}
+
+// An alarm or delivery time in the hour the clock skips travels as the time it comes, moved on by
+// the gap; one in the hour the clock shows twice as its first occurrence.
+void tst_SendWindow::alarmAcrossClockChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("berlin-gap") << QByteArray("Europe/Berlin") << QDate(2030, 3, 31) << "2030-03-31 03:30:00"
+                                << 7200;
+    QTest::newRow("berlin-overlap-first")
+        << QByteArray("Europe/Berlin") << QDate(2030, 10, 27) << "2030-10-27 02:30:00" << 7200;
+    QTest::newRow("new-york-gap") << QByteArray("America/New_York") << QDate(2030, 3, 10)
+                                  << "2030-03-10 03:30:00" << -14400;
+    QTest::newRow("utc") << QByteArray("UTC") << QDate(2030, 3, 31) << "2030-03-31 02:30:00" << 0;
+}
+
+void tst_SendWindow::alarmAcrossClockChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    QFETCH(QString, sent);
+    QFETCH(int, offset);
+    const PinnedZone pinned(zone);
+    allChannels();
+    wSendNote *w = wSendNote::open({}, "S", {}, {}, 3);
+    w->cbActivateAlarm->click();
+    w->cbDelivery->click();
+    for (auto [date, time] :
+         {std::pair{w->tfAlarmDate, w->tfAlarmTime}, {w->tfDeliveryDate, w->tfDeliveryTime}}) {
+        date->SetCurrentDate(QDateTime(day, QTime(12, 0)));
+        time->SetCurrentTime(2, 30, 0);
+    }
+    const wSendNote::Options o = w->sendOptions();
+    QVERIFY(o.alarm && o.delivery);
+    QCOMPARE(o.alarmAt.offsetFromUtc(), offset);
+    QCOMPARE(cSendRun::momentText(o.alarm, o.alarmAt), sent);
+    QCOMPARE(cSendRun::momentText(o.delivery, o.deliveryAt), sent);
 }
 
 void tst_SendWindow::selection_data()

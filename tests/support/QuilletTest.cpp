@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -176,6 +177,22 @@ double contrast(const QColor &a, const QColor &b)
     };
     const double la = lum(a), lb = lum(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+PinnedZone::PinnedZone(const QByteArray &zone)
+    : m_before(qgetenv("TZ")), m_wasSet(qEnvironmentVariableIsSet("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+PinnedZone::~PinnedZone()
+{
+    if (m_wasSet)
+        qputenv("TZ", m_before);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 bool waitFor(const std::function<bool()> &predicate, int timeoutMs)

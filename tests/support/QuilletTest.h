@@ -67,6 +67,21 @@ public:
     QString text() const;
 };
 
+// Runs the local clock in a zone (TZ, "Europe/Berlin") for as long as it lives, then puts back the
+// zone that was set before (or none).
+class PinnedZone
+{
+public:
+    explicit PinnedZone(const QByteArray &zone);
+    ~PinnedZone();
+    PinnedZone(const PinnedZone &) = delete;
+    PinnedZone &operator=(const PinnedZone &) = delete;
+
+private:
+    QByteArray m_before;
+    bool m_wasSet;
+};
+
 // Waits until predicate() holds, running the event loop, at most timeoutMs. No fixed sleeps.
 bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 10000);
 

@@ -145,6 +145,11 @@ void tst_iPhone::dateValue_data()
     QTest::newRow("neither-is-1904") << QByteArray("UTC") << unset << unset << 0 << qint64(-3061152000);
     QTest::newRow("summer-real-seconds")
         << QByteArray("Europe/Berlin") << "2001-07-01 02:00:00" << unset << 0 << qint64(181 * 86400);
+    // A time the clock skips counts as the moment it stands for, moved on by the gap.
+    QTest::newRow("berlin-gap-moves-on")
+        << QByteArray("Europe/Berlin") << "2001-03-25 02:30:00" << unset << 0 << qint64(83 * 86400 + 5400);
+    QTest::newRow("berlin-overlap-first")
+        << QByteArray("Europe/Berlin") << "2001-10-28 02:30:00" << unset << 0 << qint64(300 * 86400 + 1800);
     QTest::newRow("third-note-plus-120")
         << QByteArray("UTC") << "2001-01-01 00:00:00" << unset << 2 << qint64(120);
 }
@@ -156,13 +161,8 @@ void tst_iPhone::dateValue()
     QFETCH(QString, modified);
     QFETCH(int, written);
     QFETCH(qint64, value);
-    const QByteArray old = qgetenv("TZ");
-    qputenv("TZ", zone);
-    tzset();
-    const qint64 got = giPhone::iPhoneDateValue(created, modified, written);
-    qputenv("TZ", old);
-    tzset();
-    QCOMPARE(got, value);
+    const PinnedZone pinned(zone);
+    QCOMPARE(giPhone::iPhoneDateValue(created, modified, written), value);
 }
 
 // The user's own note and body stay; the earlier sync's rows and bodies go; new bodies carry

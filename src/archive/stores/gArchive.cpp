@@ -7,6 +7,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
+#include "common/gXml.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -383,7 +384,7 @@ Stored gArchiveCCopy(const QString &folder, const QString &to, const QString &me
                      const QString &category)
 {
     Q_UNUSED(folder)
-    const QString created = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString created = gXml::gXmlFromDate(QDateTime::currentDateTime());
     return gArchiveNewRecord(QLatin1String(kTableSent), gPreferences::gPref().UserName, to, message, created,
                              QString(), theme, category, QString(), QString(), QStringLiteral("0"));
 }

@@ -2,6 +2,7 @@
 #include "notes/faces/cThemeExample.h"
 
 #include "notes/faces/gNoteBuild.h"
+#include "common/gXml.h"
 
 #include <QPainter>
 
@@ -38,7 +39,7 @@ void cThemeExample::DoDraw(QPainter &g)
     if (note) {
         sample = *note;
     } else {
-        sample.DateCreated = QStringLiteral("0000-00-00 00:00:00");
+        sample.DateCreated = gXml::kZeroDate;
         sample.DateModified = sample.DateCreated;
     }
     gNoteBuild::gNoteBuildFace(winpic, winpicmask, *theme, sample, false);

@@ -8,6 +8,7 @@
 #include "common/gGraph.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
+#include "common/gXml.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
 #include "notes/faces/gNoteBuild_p.h"
@@ -51,8 +52,6 @@ struct BodyLayout
 
 namespace {
 
-const QString kZeroDate = QStringLiteral("0000-00-00 00:00:00");
-
 // Header visibility conditions 2 to 5.
 bool senderShown(const cTheme &t, const cNote &n)
 {
@@ -60,11 +59,11 @@ bool senderShown(const cTheme &t, const cNote &n)
 }
 bool createdShown(const cTheme &t, const cNote &n)
 {
-    return t.headerdatecreatedshow && n.DateCreated.compare(kZeroDate, Qt::CaseInsensitive) != 0;
+    return t.headerdatecreatedshow && n.DateCreated.compare(gXml::kZeroDate, Qt::CaseInsensitive) != 0;
 }
 bool modifiedShown(const cTheme &t, const cNote &n)
 {
-    return t.headerdatemodifiedshow && n.DateModified.compare(kZeroDate, Qt::CaseInsensitive) != 0;
+    return t.headerdatemodifiedshow && n.DateModified.compare(gXml::kZeroDate, Qt::CaseInsensitive) != 0;
 }
 bool alarmShown(const cTheme &t, const cNote &n)
 {

@@ -136,7 +136,7 @@ struct Received
     QString priority;    // empty: "0"
     bool onServer = false;
     QString dateCreated; // empty: now
-    QString alarm;       // "yyyy-MM-dd HH:mm:ss"; anything else: no alarm
+    QString alarm;       // "yyyy-MM-dd HH:mm:ss" on this clock (gXml::gXmlToMoment); else no alarm
     QString fromAddress; // local network: the peer's address
     QString fromHost;    // local network: the peer's computer, where the peer list knows it
 };
@@ -175,7 +175,7 @@ public:
     Q_DISABLE_COPY_MOVE(ReceivedTogether)
     static bool open();
 };
-// A valid alarm moment ("yyyy-MM-dd HH:mm:ss", not the zero date).
+// A valid alarm moment ("yyyy-MM-dd HH:mm:ss", not the zero date: gXml::gXmlToMoment).
 bool zOrovIsAlarmMoment(const QString &text);
 // Tests: runs after the note element was made, before its record is.
 void zOrovSetReceiveHook(std::function<void()> hook);

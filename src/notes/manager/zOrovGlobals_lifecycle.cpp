@@ -49,7 +49,7 @@ StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QStri
     fresh.From = gApp::gAppLocalizeGet(QStringLiteral("Desktop"), QStringLiteral("localizable"));
     fresh.Message = cNote::cleanMessage(message);
     fresh.DateCreated = gXml::gXmlFromDate(now);
-    fresh.DateModified = QStringLiteral("0000-00-00 00:00:00");
+    fresh.DateModified = gXml::kZeroDate;
     fresh.Category = category.isEmpty() ? localizedDefault() : category;
     fresh.Origin = QStringLiteral("H");
     fresh.Coordinates =

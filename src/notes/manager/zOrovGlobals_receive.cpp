@@ -25,18 +25,11 @@ std::function<void()> &afterCreateHook()
     return hook;
 }
 
-// A valid moment ("yyyy-MM-dd HH:mm:ss"), not the zero date.
-bool alarmMoment(const QString &text)
-{
-    return !text.isEmpty() && text != QLatin1String("0000-00-00 00:00:00") &&
-           QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
-}
-
 } // namespace
 
 bool zOrovIsAlarmMoment(const QString &text)
 {
-    return alarmMoment(text);
+    return gXml::gXmlToMoment(text).isValid();
 }
 
 void zOrovSetReceiveHook(std::function<void()> hook)
@@ -90,8 +83,9 @@ ReceiveResult zOrovReceive(const Received &arrived, std::function<void(bool writ
     form.Collapsed = gPreferences::gPref().NewNotesCollapsed;
     form.FromAddress = arrived.fromAddress;
     form.FromHost = arrived.fromHost;
-    if (alarmMoment(arrived.alarm))
-        form.AlarmDate = arrived.alarm;
+    // Kept as the moment it rings: a time the clock skips here has moved forward by the gap.
+    if (const QDateTime alarm = gXml::gXmlToMoment(arrived.alarm); alarm.isValid())
+        form.AlarmDate = gXml::gXmlFromDate(alarm);
     // The cheap road for one new note: placed on its own where the last pass still holds, written
     // together with the notes received within the write-behind window.
     const bool waits = bool(written);

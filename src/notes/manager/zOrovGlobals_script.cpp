@@ -5,6 +5,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
+#include "common/gXml.h"
 #include "shell/NoteServers.h"
 #include "notes/stores/gTheme.h"
 
@@ -19,7 +20,7 @@ const QChar kFieldSeparator(4);
 QString putnoteValue(const QString &recipient, const QString &wire, const QString &theme,
                      const QString &category, const QString &checksum)
 {
-    const QString zero = QStringLiteral("0000-00-00 00:00:00");
+    const QString zero = gXml::kZeroDate;
     return QStringList{recipient, wire, theme,    category, checksum, gTheme::ThemePack(theme),
                        zero,      zero, QString()}
         .join(kFieldSeparator);

@@ -7,6 +7,7 @@
 #include "shell/MenuEN.h"
 #include "shell/gApp.h"
 #include "common/NoteCrypt.h"
+#include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
@@ -36,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 namespace {
@@ -309,6 +311,18 @@ void wNoteOptions::wireControls()
             [this, guard] { guard("cbEditBlackOnWhite_Action", [this] { cbEditBlackOnWhite_Action(); }); });
     connect(cbAlarmActive, &QCheckBox::toggled, this,
             [this, guard] { guard("cbAlarmActive_Action", [this] { cbAlarmActive_Action(); }); });
+    // The alarm fields show when the alarm rings once the time has been typed or the day changed;
+    // not at each key typed into the time, whose first digit may name an hour the clock skips.
+    connect(tfAlarmTime, &TimeFieldYlm::TimeChanged, this, [this, guard] {
+        guard("tfAlarmTime_TimeChanged", [this] {
+            if (!m_showingAlarm)
+                m_alarmTyped = tfAlarmTime->GetCurrentTime().time();
+        });
+    });
+    connect(tfAlarmDate, &DateFieldYlm::DateChanged, this,
+            [this, guard] { guard("tfAlarmDate_DateChanged", [this] { showAlarmMoment(); }); });
+    connect(tfAlarmTime, &cPartField::LostFocus, this,
+            [this, guard] { guard("tfAlarmTime_LostFocus", [this] { showAlarmMoment(); }); });
     connect(pmCurrentCategory, &QComboBox::activated, this, [this, guard](int row) {
         guard("pmCurrentCategory_Change", [this, row] { pmCurrentCategory_Change(row); });
     });
@@ -466,6 +480,30 @@ void wNoteOptions::doInit()
     doAlarm();
 }
 
+QDateTime wNoteOptions::alarmMoment() const
+{
+    const QTime time = tfAlarmTime->GetCurrentTime().time();
+    return TotalSeconds::localMoment(tfAlarmDate->GetCurrentDate().date(), QTime(time.hour(), time.minute()));
+}
+
+void wNoteOptions::showAlarmMoment()
+{
+    if (startup || m_showingAlarm)
+        return; // the note window is still filling the fields, or this is the fields' own change
+    // From the time as typed, so a day chosen past the one the clock skips on gets it back.
+    const QTime typed = m_alarmTyped.isValid() ? m_alarmTyped : tfAlarmTime->GetCurrentTime().time();
+    const QDateTime rings =
+        TotalSeconds::localMoment(tfAlarmDate->GetCurrentDate().date(), QTime(typed.hour(), typed.minute()));
+    if (!rings.isValid())
+        return;
+    const QScopedValueRollback<bool> showing(m_showingAlarm, true);
+    const QTime shown = tfAlarmTime->GetCurrentTime().time();
+    if (rings.time().hour() != shown.hour() || rings.time().minute() != shown.minute())
+        tfAlarmTime->SetCurrentTime(rings);
+    if (rings.date() != tfAlarmDate->GetCurrentDate().date())
+        tfAlarmDate->SetCurrentDate(rings);
+}
+
 void wNoteOptions::doAlarm()
 {
     const bool on = cbAlarmActive->isChecked();
@@ -529,9 +567,7 @@ cNote wNoteOptions::pendingRecord(const cNote &record, bool *textChanged) const
         updated.ManualFontColor = newFontColor;
     }
     updated.AlarmActive = cbAlarmActive->isChecked();
-    const QDate day = tfAlarmDate->GetCurrentDate().date();
-    const QTime time = tfAlarmTime->GetCurrentTime().time();
-    updated.AlarmDate = QDateTime(day, QTime(time.hour(), time.minute(), 0));
+    updated.AlarmDate = alarmMoment();
     updated.AlarmSendAppToFront = cbSendToFront->isChecked();
     updated.AlarmCategory = alarmChoice(pmCategory);
     updated.AlarmTheme = alarmChoice(pmTheme);
@@ -548,7 +584,7 @@ bool wNoteOptions::hasChanges() const
     bool textChanged = false;
     const cNote updated = pendingRecord(record, &textChanged);
     const auto minute = [](const QDateTime &at) {
-        return QDateTime(at.date(), QTime(at.time().hour(), at.time().minute()));
+        return TotalSeconds::localMoment(at.date(), QTime(at.time().hour(), at.time().minute()));
     };
     const bool fontChanged = updated.Manual && (updated.ManualFont != record.ManualFont ||
                                                 updated.ManualFontSize != record.ManualFontSize ||
@@ -817,9 +853,9 @@ QString wNoteOptions::changeNoteValue(const cNote &note, const QString &key, boo
     fields << gText::gTextWithoutSeparators(note.ID) << wire << gText::gTextWithoutSeparators(note.Theme)
            << gText::gTextWithoutSeparators(note.Category) << zOrovGlobals::zOrovCRCCalculate(note.Message);
     if (withAlarm) {
-        QDateTime alarm = note.AlarmDate;
-        alarm.setTime(QTime(alarm.time().hour(), alarm.time().minute(), 0));
-        fields << gXml::gXmlFromDate(alarm);
+        const QTime time = note.AlarmDate.time();
+        fields << gXml::gXmlFromDate(
+            TotalSeconds::localMoment(note.AlarmDate.date(), QTime(time.hour(), time.minute())));
     }
     return fields.join(QChar(4));
 }

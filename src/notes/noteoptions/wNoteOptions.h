@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -207,6 +208,11 @@ private:
     void cbManualActive_Action();
     void cbEditBlackOnWhite_Action();
     void cbAlarmActive_Action();
+    // The moment the alarm fields name: the date field's day at the time field's hour and minute,
+    // second 0; a time the clock skips on that day is moved forward by the gap.
+    QDateTime alarmMoment() const;
+    // The alarm fields show the moment the alarm rings.
+    void showAlarmMoment();
     void pmCurrentCategory_Change(int row);
     void pmCurrentTheme_Change(int row);
 
@@ -235,4 +241,6 @@ private:
     QPoint m_noteLastPos;             // where the note window stood at its last move
     QPointer<QObject> m_noteWatched;  // parentNote as a plain object, for events during its destruction
     QColor m_background = QColor(255, 255, 255);
+    QTime m_alarmTyped;          // the alarm's time as set; the field may show the later one it rings at
+    bool m_showingAlarm = false; // showAlarmMoment is setting the alarm fields
 };

@@ -8,6 +8,7 @@
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
+#include "common/gXml.h"
 #include "notes/stores/cNote.h"
 #include "notes/printing/cPrint.h"
 
@@ -20,8 +21,6 @@
 
 namespace gPrint {
 namespace {
-
-const QString kZeroDate = QStringLiteral("0000-00-00 00:00:00");
 
 struct State
 {
@@ -142,9 +141,9 @@ void gPrintNoteHeader(const cNote &note)
     line("From", note.From);
     if (!note.Category.isEmpty())
         line("Category", note.Category);
-    if (note.DateCreated != kZeroDate)
+    if (note.DateCreated != gXml::kZeroDate)
         line("Date created", gWindow::gDate2Local(note.DateCreated, 13));
-    if (note.DateModified != kZeroDate)
+    if (note.DateModified != gXml::kZeroDate)
         line("Date modified", gWindow::gDate2Local(note.DateModified, 13));
 }
 

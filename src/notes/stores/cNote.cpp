@@ -476,7 +476,7 @@ void cNote::WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form)
     writer.set("from", form.From);
     writer.set("message", QString::fromLatin1(form.Message.toUtf8().toBase64()));
     writer.set("datecreated", form.DateCreated);
-    writer.set("datemodified", QStringLiteral("0000-00-00 00:00:00"));
+    writer.set("datemodified", gXml::kZeroDate);
     writer.set("priority", form.Priority);
     writer.set("origin", form.Origin);
     writer.set("type", form.Type);

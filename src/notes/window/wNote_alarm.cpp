@@ -6,8 +6,8 @@
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/TotalSeconds.h"
 #include "common/gSND.h"
-#include "common/gXml.h"
 #include "controls/cAnimationCanvas.h"
 #include "notes/stores/cNote.h"
 #include "notes/manager/zOrovGlobals.h"
@@ -21,14 +21,13 @@ QDateTime now()
     return wNoteHooks().now ? wNoteHooks().now() : QDateTime::currentDateTime();
 }
 
-// Due from the start of its second on: the stored date texts compare to the second. A note without
-// an alarm date ("0000-00-00 00:00:00") is never due: it would ring at once and be built twice.
-// The clock is read only for a note that has an alarm date (a thousand notes open at start-up).
+// Due from the start of its second on. A note without an alarm date (the zero date) is never due:
+// it would ring at once and be built twice. Moments compare, not their wall-clock texts, so an
+// alarm in the hour the clock shows twice is due from its first occurrence on. The clock is read
+// only for a note that has an alarm date (a thousand notes open at start-up).
 bool isDue(const QDateTime &alarm, QDateTime (*moment)())
 {
-    static const QString none = gXml::gXmlFromDate(QDateTime());
-    const QString text = gXml::gXmlFromDate(alarm);
-    return text != none && text <= gXml::gXmlFromDate(moment());
+    return TotalSeconds::fromDateTime(alarm) > 0 && alarm.toSecsSinceEpoch() <= moment().toSecsSinceEpoch();
 }
 
 QString notInUse()

@@ -5,7 +5,6 @@
 #include "shell/gApp.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
-#include "common/gXml.h"
 #include "controls/DateFieldYlm.h"
 #include "controls/TimeFieldYlm.h"
 #include "controls/cAnimationCanvas.h"
@@ -114,8 +113,8 @@ void wNote::DoShowNoteOptions(int)
     }
     dialog->setProperty("originalText", shownText);
 
-    // An alarm that is off and lies in the past would ring at once when switched on.
-    if (!Note->AlarmActive && gXml::gXmlFromDate(Note->AlarmDate) < gXml::gXmlFromDate(moment))
+    // An alarm that is off and lies in the past (to the second) would ring at once when switched on.
+    if (!Note->AlarmActive && Note->AlarmDate.toSecsSinceEpoch() < moment.toSecsSinceEpoch())
         Note->AlarmDate = moment.addSecs(60);
 
     setCheck(dialog, "cbAlarmActive", Note->AlarmActive);
