@@ -58,6 +58,8 @@ private slots:
     void commandLineExitStatus_data();
     void commandLineExitStatus();
     void sendStickyFromStandardInput();
+    void makeStickyFromStandardInputEndsWithItsLine_data();
+    void makeStickyFromStandardInputEndsWithItsLine();
     void helpRequested_data();
     void helpRequested();
     void helpPrintsUsageAndExits_data();
@@ -394,6 +396,32 @@ void tst_Scripting::sendStickyFromStandardInput()
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     QCOMPARE(m_sent.size(), 1);
     QCOMPARE(m_sent.first().text, QStringLiteral("from a pipe\nsecond line"));
+}
+
+void tst_Scripting::makeStickyFromStandardInputEndsWithItsLine_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("echo-line-end-dropped") << QByteArray("from echo\n") << "from echo";
+    QTest::newRow("crlf-line-end-dropped") << QByteArray("from echo\r\n") << "from echo";
+    QTest::newRow("only-one-line-end-dropped") << QByteArray("two\nlines\n\n") << "two\nlines\n";
+    QTest::newRow("without-line-end-kept") << QByteArray("printf text") << "printf text";
+}
+
+void tst_Scripting::makeStickyFromStandardInputEndsWithItsLine()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, message);
+    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
+    if (!QFileInfo::exists(program))
+        QSKIP("the program is not built");
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    QProcess process;
+    QVERIFY(runCommandLine(process, {"--make-sticky", "-"}, input));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, message);
 }
 
 void tst_Scripting::helpRequested_data()
