@@ -121,6 +121,8 @@ private slots:
     void save();
     void waysOut_data();
     void waysOut();
+    void changesAskedBeforeTheyGo_data();
+    void changesAskedBeforeTheyGo();
     void noteWindowCloses();
     void newNoteCancelled_data();
     void newNoteCancelled();
@@ -575,6 +577,8 @@ void tst_NoteOptions::waysOut()
     choose(dialog->pmCurrentTheme, rowOf(dialog->pmCurrentTheme, QStringLiteral("Sky")));
     dialog->cbAlarmActive->click();
     QFile::remove(notesPath());
+    m_alerts.clear();
+    m_alerts.setAnswer(1); // the changes are asked about first: Discard
     if (way == QLatin1String("cancel")) {
         dialog->pbCancel->click();
     } else if (way == QLatin1String("escape")) {
@@ -589,6 +593,8 @@ void tst_NoteOptions::waysOut()
     } else {
         dialog->close();
     }
+    m_alerts.setAnswer(0);
+    QCOMPARE(m_alerts.count(), 1);
     QTRY_VERIFY(!guard);
     QVERIFY(QFile::exists(notesPath())); // the notes file was written
     QCOMPARE(record->Message, before.Message);
@@ -599,6 +605,89 @@ void tst_NoteOptions::waysOut()
     QVERIFY(gQLSSServer::gQLSServerStackCommand().isEmpty());
     QVERIFY(!window->NoteOptionsOpened);
     QVERIFY(window->tmAlarm->isActive()); // the alarm check runs again
+}
+
+// Esc, Cancel, Close Window or the window manager's close on a note whose text or settings
+// changed: Save, Discard or Cancel is asked first, as for a new note.
+void tst_NoteOptions::changesAskedBeforeTheyGo_data()
+{
+    QTest::addColumn<QString>("change"); // "", "typed", "paste-then-typed", "theme"
+    QTest::addColumn<QString>("way");    // "escape", "cancel", "close"
+    QTest::addColumn<int>("answer");     // Save, Discard, Cancel; -1 no question
+    QTest::addColumn<QString>("result"); // "saved", "unchanged" or "open"
+    QTest::newRow("unchanged-escape-no-question") << ""
+                                                  << "escape" << -1 << "unchanged";
+    QTest::newRow("typed-escape-save") << "typed"
+                                       << "escape" << 0 << "saved";
+    QTest::newRow("typed-escape-discard") << "typed"
+                                          << "escape" << 1 << "unchanged";
+    QTest::newRow("typed-escape-cancel") << "typed"
+                                         << "escape" << 2 << "open";
+    QTest::newRow("paste-then-typed-escape-save") << "paste-then-typed"
+                                                  << "escape" << 0 << "saved";
+    QTest::newRow("paste-then-typed-escape-cancel") << "paste-then-typed"
+                                                    << "escape" << 2 << "open";
+    QTest::newRow("theme-cancel-button-save") << "theme"
+                                              << "cancel" << 0 << "saved";
+    QTest::newRow("theme-window-manager-close-cancel") << "theme"
+                                                       << "close" << 2 << "open";
+}
+
+void tst_NoteOptions::changesAskedBeforeTheyGo()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    QFETCH(QString, result);
+    wNote *window = open(QString(), QStringLiteral("first"));
+    QVERIFY(window);
+    const std::shared_ptr<cNote> record = window->Note;
+    wNoteOptions *dialog = nullptr;
+    if (change == QLatin1String("paste-then-typed")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        window->_EditPaste_Action();
+        dialog = qobject_cast<wNoteOptions *>(window->NoteOptions.data());
+    } else {
+        dialog = options(window);
+    }
+    QVERIFY(dialog);
+    QPointer<wNoteOptions> guard(dialog);
+    QString expected = QStringLiteral("first");
+    if (change.endsWith(QLatin1String("typed"))) {
+        dialog->efNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(dialog->efNote, QStringLiteral(" and more"));
+        expected = dialog->editedText();
+        QVERIFY(expected.endsWith(QLatin1String(" and more")));
+    } else if (change == QLatin1String("theme")) {
+        choose(dialog->pmCurrentTheme, rowOf(dialog->pmCurrentTheme, QStringLiteral("Sky")));
+    }
+    m_alerts.clear();
+    m_alerts.setAnswer(answer);
+    if (way == QLatin1String("escape"))
+        QTest::keyClick(dialog->efNote, Qt::Key_Escape);
+    else if (way == QLatin1String("cancel"))
+        dialog->pbCancel->click();
+    else
+        dialog->close();
+    m_alerts.setAnswer(0);
+    QCOMPARE(m_alerts.count(), answer < 0 ? 0 : 1);
+    if (answer >= 0)
+        QCOMPARE(m_alerts.alerts().first().buttons, (QStringList{"Save", "Discard", "Cancel"}));
+    if (result == QLatin1String("open")) {
+        QVERIFY(guard && guard->isVisible());
+        QCOMPARE(guard->editedText(), change == QLatin1String("theme") ? QStringLiteral("first") : expected);
+        QVERIFY(window->NoteOptionsOpened);
+        QCOMPARE(record->Message, QStringLiteral("first"));
+        QCOMPARE(record->Theme, QStringLiteral("Default"));
+        return;
+    }
+    QTRY_VERIFY(!guard);
+    QVERIFY(!window->NoteOptionsOpened);
+    const bool saved = result == QLatin1String("saved");
+    QCOMPARE(record->Message, saved ? expected : QStringLiteral("first"));
+    QCOMPARE(record->Theme,
+             saved && change == QLatin1String("theme") ? QStringLiteral("Sky") : QStringLiteral("Default"));
+    QVERIFY(readText(notesPath()).contains(QString::fromLatin1(record->Message.toUtf8().toBase64())));
 }
 
 void tst_NoteOptions::noteWindowCloses()
@@ -640,8 +729,15 @@ void tst_NoteOptions::newNoteCancelled_data()
     QTest::newRow("only-spaces-escape") << ""
                                         << " \n "
                                         << "escape" << false << -1 << "gone";
-    QTest::newRow("empty-saved-then-cancelled") << "" << typed << "cancel" << true << -1 << "kept";
-    QTest::newRow("with-text-cancelled") << "from the archive" << typed << "cancel" << false << -1 << "kept";
+    QTest::newRow("empty-saved-then-cancelled") << ""
+                                                << ""
+                                                << "cancel" << true << -1 << "kept";
+    QTest::newRow("empty-saved-typed-cancel-discard") << "" << typed << "cancel" << true << 1 << "kept";
+    QTest::newRow("with-text-cancelled") << "from the archive"
+                                         << ""
+                                         << "cancel" << false << -1 << "kept";
+    QTest::newRow("with-text-typed-escape-discard")
+        << "from the archive" << typed << "escape" << false << 1 << "kept";
     QTest::newRow("typed-escape-save") << "" << typed << "escape" << false << 0 << "kept";
     QTest::newRow("typed-escape-discard") << "" << typed << "escape" << false << 1 << "gone";
     QTest::newRow("typed-escape-cancel") << "" << typed << "escape" << false << 2 << "open";
@@ -673,7 +769,8 @@ void tst_NoteOptions::newNoteCancelled()
         QVERIFY(dialog);
     }
     QPointer<wNoteOptions> guard(dialog);
-    dialog->efNote->setPlainText(typed);
+    if (!typed.isEmpty())
+        dialog->efNote->setPlainText(typed);
     m_alerts.clear();
     m_alerts.setAnswer(answer);
     if (way == QLatin1String("cancel"))

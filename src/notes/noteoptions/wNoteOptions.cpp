@@ -651,12 +651,16 @@ void wNoteOptions::reject()
         QDialog::reject();
         return;
     }
-    if (typedIntoNewNote()) {
-        // Cancel takes a new note away: what was typed into it is not lost without a question.
+    // Cancel takes a new note away, and leaves any other note as it was: what was typed or chosen
+    // is not lost without a question.
+    const bool newNote = isUnsavedNewNote();
+    if (newNote ? typedIntoNewNote() : hasChanges()) {
         gAlert::Request request;
         request.icon = gAlert::Icon::Question;
-        request.message = loc(QStringLiteral("Save this note before closing it?"));
-        request.explanation = loc(QStringLiteral("If you discard it, the text you typed is lost."));
+        request.message = newNote ? loc(QStringLiteral("Save this note before closing it?"))
+                                  : loc(QStringLiteral("Save your changes to this note before closing it?"));
+        request.explanation = newNote ? loc(QStringLiteral("If you discard it, the text you typed is lost."))
+                                      : loc(QStringLiteral("If you discard them, what you changed is lost."));
         request.buttons = {loc(QStringLiteral("Save")), loc(QStringLiteral("Discard")),
                            loc(QStringLiteral("Cancel"))};
         request.cancelButton = 2;
@@ -676,10 +680,14 @@ void wNoteOptions::reject()
     gApp::gAppGuard(QStringLiteral("wNoteOptions/E/pbCancel_Action"), [this] { cancelSteps(); });
 }
 
+bool wNoteOptions::isUnsavedNewNote() const
+{
+    return parentNote && parentNote->NewUnsaved && parentNote->Note && parentNote->Note->Message.isEmpty();
+}
+
 bool wNoteOptions::typedIntoNewNote() const
 {
-    return parentNote && parentNote->NewUnsaved && parentNote->Note && parentNote->Note->Message.isEmpty() &&
-           !editedText().trimmed().isEmpty();
+    return isUnsavedNewNote() && !editedText().trimmed().isEmpty();
 }
 
 void wNoteOptions::cancelSteps()

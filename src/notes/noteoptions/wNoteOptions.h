@@ -215,7 +215,9 @@ private:
     void cancelSteps();
     // The note's record as Save would store it; textChanged tells whether the text was edited.
     cNote pendingRecord(const cNote &record, bool *textChanged) const;
-    // A new note that was never saved holds typed text only in the text area.
+    // A new note that was never saved: it holds no text, and Cancel takes it away.
+    bool isUnsavedNewNote() const;
+    // Such a note holds typed text only in the text area.
     bool typedIntoNewNote() const;
     void setParentNoteObject(QObject *note);
     QObject *parentNoteObject() const;
