@@ -519,7 +519,7 @@ void App::shutDown()
     runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
     saveIfLoaded(QStringLiteral("wNoteOptionsSaveOpen"), QStringLiteral("zOrovInit"),
-                 [] { wNoteOptions::saveOpenAtQuit(); });
+                 [] { wNoteOptions::applyOpen(); });
     saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"),
                  [] { zOrovGlobals::zOrovSaveAll(); });
     // The process ends next: the note windows go with it rather than being hidden one by one.

@@ -25,6 +25,7 @@
 #include "notes/noteoptions/wNoteOptions.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/Screens.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +44,7 @@
 #include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace QuilletTest;
@@ -127,6 +129,8 @@ private slots:
     void newNoteCancelled_data();
     void newNoteCancelled();
     void newNoteWholeOnScreen();
+    void otherFileOpenedWhileEditing_data();
+    void otherFileOpenedWhileEditing();
     void valueBuilder_data();
     void valueBuilder();
     void encryptedValue();
@@ -834,6 +838,58 @@ void tst_NoteOptions::newNoteWholeOnScreen()
     QVERIFY(whole(dialog->geometry()));
     dialog->pbOK->click();
     gLayers::gLayersInit();
+}
+
+// File > Open file... while a note's dialog is open: the dialog is applied as at quit before the
+// notes of the old file close, and a new note that holds nothing is not left behind.
+void tst_NoteOptions::otherFileOpenedWhileEditing_data()
+{
+    QTest::addColumn<bool>("newNote");
+    QTest::addColumn<QString>("typed"); // typed into the dialog; empty: nothing
+    QTest::addColumn<bool>("kept");     // the dialog's note is in the old file afterwards
+    QTest::newRow("typed-into-note-kept") << false << "typed before the switch" << true;
+    QTest::newRow("typed-into-new-note-kept") << true << "a new note's text" << true;
+    QTest::newRow("untouched-new-note-not-left-behind") << true << "" << false;
+    QTest::newRow("untouched-note-stays-as-it-was") << false << "" << true;
+}
+
+void tst_NoteOptions::otherFileOpenedWhileEditing()
+{
+    QFETCH(bool, newNote);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    wNote *window = open(QString(), QStringLiteral("first"));
+    QVERIFY(window);
+    if (newNote) {
+        zOrovGlobals::zOrovCreateDesktopNote(1, QString(), QString(), QString());
+        window = qobject_cast<wNote *>(zOrovGlobals::zOrovWindows().constLast().data());
+        QVERIFY(window && window->NewUnsaved);
+    } else {
+        QVERIFY(options(window));
+    }
+    const QString id = window->Note->ID;
+    auto *dialog = qobject_cast<wNoteOptions *>(window->NoteOptions.data());
+    QVERIFY(dialog);
+    QPointer<wNoteOptions> guard(dialog);
+    if (!typed.isEmpty()) {
+        dialog->efNote->setFocus();
+        dialog->efNote->selectAll();
+        QTest::keyClicks(dialog->efNote, typed);
+    }
+    const QString other = home().documentsFolder() + QStringLiteral("/Other Notes");
+    writeBytes(other, "<root><notes/></root>");
+    gApp::gAppSetNoteFileChooser([other](bool, const QString &) { return other; });
+    const auto restore = qScopeGuard([] { gApp::gAppSetNoteFileChooser({}); });
+    m_alerts.clear();
+    gApp::gAppOpenNoteFile();
+    QCOMPARE(m_alerts.count(), 0); // nothing was asked: there may be nobody to answer
+    QTRY_VERIFY(!guard);
+    QCOMPARE(gPreferences::gPref().LocalPath, other);
+    const QByteArray old = readBytes(notesPath());
+    QCOMPARE(old.contains(id.toLatin1()), kept);
+    const QString text = typed.isEmpty() ? (newNote ? QString() : QStringLiteral("first")) : typed;
+    if (kept)
+        QVERIFY2(old.contains(text.toUtf8().toBase64()), old.constData());
 }
 
 // ---- the change command's value ----

@@ -564,15 +564,23 @@ bool wNoteOptions::hasChanges() const
            updated.AlarmSound != record.AlarmSound || updated.AlarmAnimation != record.AlarmAnimation;
 }
 
-void wNoteOptions::saveOpenAtQuit()
+void wNoteOptions::applyOpen()
 {
-    // At quit nobody may be there to answer (log-out): what was typed or chosen is saved as Save
-    // saves it. A dialog with nothing changed goes as before.
+    // At quit nobody may be there to answer (log-out), and before a switch the note windows close
+    // with the dialogs: what was typed or chosen is saved as Save saves it. A new note that was
+    // never saved and holds nothing typed goes, as Cancel takes it away, so no empty note stays
+    // behind in the notes file. A dialog with nothing changed goes as before.
     for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
         auto *note = qobject_cast<wNote *>(window.data());
         auto *dialog = note ? qobject_cast<wNoteOptions *>(note->NoteOptions.data()) : nullptr;
-        if (dialog && dialog->hasChanges())
-            gApp::gAppGuard(QStringLiteral("wNoteOptions/M/SaveAtQuit"), [dialog] { dialog->pbOK_Action(); });
+        if (!dialog || dialog->m_ended)
+            continue;
+        if (dialog->isUnsavedNewNote() && !dialog->typedIntoNewNote()) {
+            dialog->m_ended = true;
+            gApp::gAppGuard(QStringLiteral("wNoteOptions/M/ApplyOpen"), [dialog] { dialog->cancelSteps(); });
+        } else if (dialog->hasChanges()) {
+            gApp::gAppGuard(QStringLiteral("wNoteOptions/M/ApplyOpen"), [dialog] { dialog->pbOK_Action(); });
+        }
     }
 }
 

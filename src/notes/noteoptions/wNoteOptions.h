@@ -140,8 +140,10 @@ public:
     void pbOK_Action();
     // Whether Save would change the note: its text or any of its settings.
     bool hasChanges() const;
-    // At quit: every open dialog with changes is saved as Save would save it.
-    static void saveOpenAtQuit();
+    // At quit and before another notes file is opened: every open dialog with changes is saved as
+    // Save would save it, and a new note never saved with nothing typed into it goes as Cancel
+    // takes it away.
+    static void applyOpen();
     void pbCancel_Action();
     bool _miCloseWindow_Action();
     // The note window closes: the dialog goes without Save or Cancel.
