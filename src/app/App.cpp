@@ -252,7 +252,7 @@ std::vector<App::StartUpStep> App::startUpSteps()
                          doQuit();
                      }});
     steps.push_back({QStringLiteral("zOrovBackup"), [] {
-                         zOrovGlobals::zOrovBackup();
+                         gStoreAlert(zOrovGlobals::zOrovBackup());
                      }});
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
     steps.push_back({QStringLiteral("zOrovInit"), [] {

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "archive/stores/gArchive.h"
+#include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gXml.h"
@@ -270,20 +271,34 @@ void tst_NoteManager::startWithNumbered(const QList<QPair<QString, int>> &layers
 void tst_NoteManager::backup_data()
 {
     QTest::addColumn<bool>("on");
-    QTest::addColumn<QString>("backupFolder"); // "" default, "gone" a removed folder
+    QTest::addColumn<QString>("backupFolder"); // "" default, "gone" a removed folder, "file" a file there
     QTest::addColumn<bool>("localPathGone");
-    QTest::addColumn<bool>("existingCopy");
+    QTest::addColumn<QStringList>("existing"); // items in the backup folder from before
     QTest::addColumn<int>("counterBefore");
     QTest::addColumn<int>("counterAfter");
     QTest::addColumn<bool>("notesCopied");
+    QTest::addColumn<bool>("told"); // the user hears that no backup was made
 
-    QTest::newRow("off") << false << "" << false << false << 6 << 6 << false;
-    QTest::newRow("on-default-folder") << true << "" << false << false << 6 << 7 << true;
-    QTest::newRow("on-missing-folder") << true << "gone" << false << false << 6 << 7 << true;
-    QTest::newRow("on-deleted-localpath") << true << "" << true << false << 6 << 7 << false;
-    QTest::newRow("on-existing-copy-kept") << true << "" << false << true << 6 << 7 << false;
+    const QStringList none;
+    QTest::newRow("off") << false << "" << false << none << 6 << 6 << false << false;
+    QTest::newRow("on-default-folder") << true << "" << false << none << 6 << 7 << true << false;
+    QTest::newRow("on-missing-folder") << true << "gone" << false << none << 6 << 7 << true << false;
+    QTest::newRow("on-deleted-localpath") << true << "" << true << none << 6 << 7 << false << false;
+    QTest::newRow("on-existing-copy-kept-next-number-taken")
+        << true << "" << false << QStringList{"Quillets (7)"} << 6 << 8 << true << false;
+    QTest::newRow("on-existing-archive-copy-moves-both-on")
+        << true << "" << false << QStringList{"Quillet3 Archive (7)"} << 6 << 8 << true << false;
+    QTest::newRow("on-existing-journal-copy-moves-on")
+        << true << "" << false << QStringList{"Quillets (7).journal"} << 6 << 8 << true << false;
+    QTest::newRow("on-run-of-taken-names-after-a-reset")
+        << true << "" << false << QStringList{"Quillets (1)", "Quillets (2)", "Quillet3 Archive (3)"} << 0
+        << 4 << true << false;
     QTest::newRow("on-highest-counter-starts-over")
-        << true << "" << false << false << cPreferences::kMaxBackupNoteFileCounter << 1 << true;
+        << true << "" << false << none << cPreferences::kMaxBackupNoteFileCounter << 1 << true << false;
+    QTest::newRow("on-counter-came-round-to-taken-names")
+        << true << "" << false << QStringList{"Quillets (1)", "Quillets (2)"}
+        << cPreferences::kMaxBackupNoteFileCounter << 3 << true << false;
+    QTest::newRow("on-no-backup-possible-told") << true << "file" << false << none << 6 << 7 << false << true;
 }
 
 void tst_NoteManager::backup()
@@ -291,11 +306,13 @@ void tst_NoteManager::backup()
     QFETCH(bool, on);
     QFETCH(QString, backupFolder);
     QFETCH(bool, localPathGone);
-    QFETCH(bool, existingCopy);
+    QFETCH(QStringList, existing);
     QFETCH(int, counterBefore);
     QFETCH(int, counterAfter);
     QFETCH(bool, notesCopied);
+    QFETCH(bool, told);
 
+    AlertSink alerts;
     cPreferences &pref = gPreferences::gPref();
     pref.BackupNoteFileBeforeUse = on;
     pref.BackupNoteFileCounter = counterBefore;
@@ -305,12 +322,18 @@ void tst_NoteManager::backup()
     writeBytes(gArchive::gArchivePath(), "archive bytes");
     pref.LocalPath = localPathGone ? documents() + "/Deleted notes" : notesPath();
     const QString folder = documents() + "/Quillets Backup";
-    if (existingCopy)
-        writeBytes(folder + "/Quillets (7)", "older copy");
+    for (const QString &name : existing)
+        writeBytes(folder + "/" + name, "older copy");
+    if (backupFolder == "file")
+        writeBytes(folder, "a file where the backups would go");
 
-    zOrovBackup();
+    // As the start-up step tells it.
+    gStoreAlert(zOrovBackup());
 
     QCOMPARE(pref.BackupNoteFileCounter, counterAfter);
+    for (const QString &name : existing)
+        QCOMPARE(readBytes(folder + "/" + name), QByteArray("older copy"));
+    QCOMPARE(alerts.count(), told ? 1 : 0);
     if (!on) {
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(pref.LocalPath, notesPath());
@@ -319,11 +342,16 @@ void tst_NoteManager::backup()
     QCOMPARE(pref.BackupFolder, folder);
     QCOMPARE(pref.LocalPath, notesPath());
     const QString number = " (" + QString::number(counterAfter) + ")";
+    if (told) {
+        const gAlert::Request &alert = alerts.alerts().first();
+        QVERIFY2(alert.message.contains(folder + "/Quillets" + number), qPrintable(alerts.shown()));
+        QVERIFY2(alert.explanation.contains("No backup was made"), qPrintable(alerts.shown()));
+        return;
+    }
     QCOMPARE(readBytes(folder + "/Quillet3 Archive" + number), QByteArray("archive bytes"));
-    if (existingCopy)
-        QCOMPARE(readBytes(folder + "/Quillets" + number), QByteArray("older copy"));
-    else
-        QCOMPARE(QFileInfo::exists(folder + "/Quillets" + number), notesCopied);
+    QCOMPARE(QFileInfo::exists(folder + "/Quillets" + number), notesCopied);
+    if (notesCopied)
+        QCOMPARE(readBytes(folder + "/Quillets" + number), QByteArray("<root><notes/></root>"));
 }
 
 void tst_NoteManager::backupTakesJournal()
