@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "archive/stores/gArchive.h"
+#include "common/FileIO.h"
 #include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QTimer>
 
 using namespace QuilletTest;
 using namespace zOrovGlobals;
@@ -158,6 +160,8 @@ private slots:
     void quitSavesMovedFrames();
     void unsavedNotesKeptAtQuit_data();
     void unsavedNotesKeptAtQuit();
+    void notesFileChangedElsewhere_data();
+    void notesFileChangedElsewhere();
 
 private:
     QString documents() const { return home().documentsFolder(); }
@@ -1229,6 +1233,93 @@ void tst_NoteManager::unsavedNotesKeptAtQuit()
     QVERIFY(reopened.Load().ok());
     QCOMPARE(reopened.NoteArray.size(), 1);
     QFile::remove(home().desktopFolder());
+}
+
+// Another program (a sync client, a second device) puts a version of the notes file in place while
+// the notes are open: the next save or the save at quit takes its new notes in (with a window each
+// while the program runs), keeps it beside the file, and says so once.
+void tst_NoteManager::notesFileChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("change"); // "rename", "in place", "delete", "" none
+    QTest::addColumn<QString>("save");   // "drag" a moved note saved, "quit"
+    QTest::addColumn<QString>("told");   // "changed", "removed", "" nothing
+    QTest::newRow("replaced-by-rename-then-a-save") << "rename"
+                                                    << "drag"
+                                                    << "changed";
+    QTest::newRow("replaced-by-rename-then-quit") << "rename"
+                                                  << "quit"
+                                                  << "changed";
+    QTest::newRow("rewritten-in-place-then-quit") << "in place"
+                                                  << "quit"
+                                                  << "changed";
+    QTest::newRow("deleted-then-a-save") << "delete"
+                                         << "drag"
+                                         << "removed";
+    QTest::newRow("unchanged-no-alert") << ""
+                                        << "drag"
+                                        << "";
+}
+
+void tst_NoteManager::notesFileChangedElsewhere()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, save);
+    QFETCH(QString, told);
+    // What is posted before this runs before it: the event loop has turned past it.
+    const auto loopTurned = [] {
+        auto turned = std::make_shared<bool>(false);
+        QTimer::singleShot(0, QCoreApplication::instance(), [turned] { *turned = true; });
+        return waitFor([turned] { return *turned; });
+    };
+    startWith(noteXml("1000000000001"));
+    zOrovSave();
+    QVERIFY(loopTurned()); // nothing from the start-up waits to be told
+    AlertSink alerts;
+    const QByteArray theirs =
+        "<root><notes>" + noteXml("1000000000001") + noteXml("1000000000077") + "</notes></root>";
+    if (change == "rename") {
+        QVERIFY(FileIO::writeFileAtomically(notesPath(), theirs).isEmpty());
+    } else if (change == "in place") {
+        QFile file(notesPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(theirs), theirs.size());
+    } else if (change == "delete") {
+        QVERIFY(QFile::remove(notesPath()));
+    }
+    if (save == "drag") {
+        fakes().first()->move(321, 222);
+        fakes().first()->DoSavePos();
+        zOrovSave();
+    } else {
+        zOrovSaveAll();
+    }
+    // Said once, from the event loop; nothing more after the next save.
+    QVERIFY(loopTurned());
+    QCOMPARE(alerts.count(), told.isEmpty() ? 0 : 1);
+    zOrovSave();
+    QVERIFY(loopTurned());
+    QCOMPARE(alerts.count(), told.isEmpty() ? 0 : 1);
+    const QByteArray now = readBytes(notesPath());
+    QVERIFY(now.contains("1000000000001"));
+    QCOMPARE(now.contains("1000000000077"), told == "changed");
+    const QStringList copies =
+        QDir(documents()).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    QCOMPARE(copies.size(), told == "changed" ? 1 : 0);
+    if (told.isEmpty())
+        return;
+    const gAlert::Request &alert = alerts.alerts().first();
+    QVERIFY2(alert.message.contains(notesPath()), qPrintable(alerts.shown()));
+    QVERIFY2(alert.message.contains(told == "changed" ? "changed" : "removed"), qPrintable(alerts.shown()));
+    if (told == "changed") {
+        QCOMPARE(readBytes(documents() + "/" + copies.first()), theirs);
+        QVERIFY2(alert.explanation.contains(documents() + "/" + copies.first()), qPrintable(alerts.shown()));
+        // While the program runs, the note taken in shows with the others.
+        if (save == "drag") {
+            QTRY_COMPARE(fakes().size(), 2);
+            QCOMPARE(fakes().last()->Note->ID, QStringLiteral("1000000000077"));
+            QVERIFY(fakes().last()->isVisible());
+        }
+    }
 }
 
 QUILLET_TEST_MAIN(tst_NoteManager)
