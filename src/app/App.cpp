@@ -252,7 +252,7 @@ std::vector<App::StartUpStep> App::startUpSteps()
                          doQuit();
                      }});
     steps.push_back({QStringLiteral("zOrovBackup"), [] {
-                         zOrovGlobals::zOrovBackup();
+                         gStoreAlert(zOrovGlobals::zOrovBackup());
                      }});
     // A notes file that stays unreadable ends the program from here; the rest of the start-up is skipped.
     steps.push_back({QStringLiteral("zOrovInit"), [] {
@@ -519,7 +519,7 @@ void App::shutDown()
     runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
     saveIfLoaded(QStringLiteral("wNoteOptionsSaveOpen"), QStringLiteral("zOrovInit"),
-                 [] { wNoteOptions::saveOpenAtQuit(); });
+                 [] { wNoteOptions::applyOpen(); });
     saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"),
                  [] { zOrovGlobals::zOrovSaveAll(); });
     // The process ends next: the note windows go with it rather than being hidden one by one.

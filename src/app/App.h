@@ -59,6 +59,10 @@ public:
     // finishes in place. A quit meanwhile gives the rest of the start-up up.
     bool suspendStartUp() override;
     void resumeStartUp() override;
+    // With the tray icon off and no note shown, the user has nothing left to reach the program by
+    // but the hot key, a second start or Activate: where no window of it shows, the notes come
+    // back as Show > All shows them, and without notes the preferences window opens.
+    void bringBack() override;
 
     // ---- menu commands (bound by item name; each returns false so nothing else is skipped) ----
     bool _menuAbout_Action();

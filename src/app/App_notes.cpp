@@ -5,6 +5,7 @@
 #include "shell/ConnectionPoints.h"
 #include "shell/MenuEN.h"
 #include "shell/MenuLookup.h"
+#include "shell/cOpenWindows.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "notes/manager/zOrovGlobals.h"
@@ -63,6 +64,18 @@ bool App::showFixed(const QString &token)
 bool App::_miShowNotesAll_Action()
 {
     return showFixed(QStringLiteral("##1##"));
+}
+
+void App::bringBack()
+{
+    if (!openWindows()->front()) {
+        _miShowNotesAll_Action();
+        if (!openWindows()->front()) {
+            if (const auto &show = ConnectionPoints::points().showPreferences)
+                show();
+        }
+    }
+    bringToFront(0);
 }
 
 bool App::_miShowNotesNone_Action()

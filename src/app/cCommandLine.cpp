@@ -27,6 +27,11 @@ QString readStandardInput(bool *tooLong)
     if (bytes.size() > ScriptingService::kMaxTextBytes) {
         *tooLong = true;
         bytes.truncate(ScriptingService::kMaxTextBytes);
+    } else if (bytes.endsWith("\r\n")) {
+        // "echo text |" ends its line: that line end is not a last, empty line of the note.
+        bytes.chop(2);
+    } else if (bytes.endsWith('\n') || bytes.endsWith('\r')) {
+        bytes.chop(1);
     }
     return QString::fromUtf8(bytes);
 }
@@ -197,7 +202,7 @@ QString cCommandLine::usage()
         "  --action ACTION          new-note, new-local-note, new-desktop-note or send-sms\n"
         "  -h, --help               show this text and exit\n"
         "\n"
-        "A TEXT of \"-\" is read from standard input.\n");
+        "A TEXT of \"-\" is read from standard input, without its final line end.\n");
 }
 
 int cCommandLine::callRunning(QTextStream &err) const

@@ -103,7 +103,7 @@ cScriptingEntry::Answer cScriptingEntry::run(const QString &method, const QStrin
         return dockCommand(first);
     if (method == QLatin1String("Activate")) {
         gApp::gAppNotifyKill();
-        App::instance()->bringToFront(0);
+        App::instance()->bringBack();
         return {};
     }
     if (method == QLatin1String("MakeStickyFromText")) {

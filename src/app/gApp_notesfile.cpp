@@ -9,6 +9,7 @@
 #include "common/gPreferences.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/noteoptions/wNoteOptions.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -101,6 +102,8 @@ void finishSwitch(const QString &file, const std::function<void()> &done)
             done();
         return;
     }
+    // The note windows close with their dialogs: what was typed into one is kept as at quit.
+    wNoteOptions::applyOpen();
     zOrovGlobals::zOrovSave();
     zOrovGlobals::zOrovCloseAll();
     cPreferences &pref = gPreferences::gPref();

@@ -2,6 +2,7 @@
 #include "common/LogCategories.h"
 
 #include "common/gAppBase.h"
+#include "platform/FileIdentity.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ QString notRegularFile(const QString &path)
 
 } // namespace
 
-QString writeFileAtomically(const QString &path, const QByteArray &data)
+QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written)
 {
     if (const QString refused = notRegularFile(path); !refused.isEmpty())
         return refused;
@@ -44,20 +45,27 @@ QString writeFileAtomically(const QString &path, const QByteArray &data)
         return file.errorString();
     // A short write sets no error of its own ("Unknown error"); writing on until the system refuses
     // gives its reason, such as "No space left on device".
-    qint64 written = 0;
-    while (written < data.size()) {
-        const qint64 step = file.write(data.constData() + written, data.size() - written);
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 step = file.write(data.constData() + done, data.size() - done);
         if (step <= 0)
             break;
-        written += step;
+        done += step;
     }
-    if (written != data.size()) {
+    if (done != data.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
         return error;
     }
+    // The rename keeps the file's number, size and time.
+    FileIdentity identity = written ? FileIdentity::ofOpen(file.handle()) : FileIdentity();
     if (!file.commit())
         return file.errorString();
+    if (written) {
+        if (!identity.exists)
+            identity = FileIdentity::of(path);
+        *written = identity;
+    }
     return {};
 }
 

@@ -3,12 +3,16 @@
 #include <QByteArray>
 #include <QString>
 
+struct FileIdentity;
+
 // The one way data files are read and written: a write goes through a temporary file and a rename,
 // so a crash or a full disk never leaves a half-written file; a read is bounded in size.
 namespace FileIO {
 
-// Writes data to path atomically. Returns an empty text on success, else what went wrong.
-QString writeFileAtomically(const QString &path, const QByteArray &data);
+// Writes data to path atomically. Returns an empty text on success, else what went wrong. With
+// written, the identity of the file as written (taken before its rename, so another program's
+// version put there right after is never taken for it).
+QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written = nullptr);
 
 enum class ReadStatus
 {

@@ -292,6 +292,11 @@ bool Shell::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void Shell::bringBack()
+{
+    bringToFront(0);
+}
+
 void Shell::bringToFront(int option)
 {
     QWidget *front = m_openWindows->front();

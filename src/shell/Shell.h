@@ -94,6 +94,10 @@ public:
     // Brings the program forward: option 1 the front window only, option 0 every visible window
     // (the front one last).
     void bringToFront(int option);
+    // The user calls for the program (the hot key, a second start, a scripting Activate): every
+    // visible window comes forward, and where nothing of the program shows, the program above
+    // shows something first.
+    virtual void bringBack();
     // The note manager's desktop-note maker; false while it is not available.
     static bool makeDesktopNote(int mode, const QString &text);
     static bool makeDesktopNoteAvailable();

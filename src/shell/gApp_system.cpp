@@ -52,7 +52,7 @@ void gAppHotkeyInstall()
     if (!s.hotKey) {
         s.hotKey = new HotKey(Shell::instance());
         QObject::connect(s.hotKey, &HotKey::pressed, Shell::instance(), [] {
-            gAppGuard(QStringLiteral("App/E/UnhandledException"), [] { Shell::instance()->bringToFront(0); });
+            gAppGuard(QStringLiteral("App/E/UnhandledException"), [] { Shell::instance()->bringBack(); });
         });
     }
     int modifiers = 0;

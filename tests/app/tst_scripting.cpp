@@ -9,7 +9,13 @@
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "notes/window/NoteWindowBase.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "platform/HotKey.h"
 #include "shell/CocoaStatusGlobals.h"
+#include "shell/Shell.h"
+#include "shell/cOpenWindows.h"
+#include "shell/gApp.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
 
@@ -18,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QApplication>
 #include <QUuid>
 
 using namespace QuilletTest;
@@ -58,6 +65,8 @@ private slots:
     void commandLineExitStatus_data();
     void commandLineExitStatus();
     void sendStickyFromStandardInput();
+    void makeStickyFromStandardInputEndsWithItsLine_data();
+    void makeStickyFromStandardInputEndsWithItsLine();
     void helpRequested_data();
     void helpRequested();
     void helpPrintsUsageAndExits_data();
@@ -69,6 +78,8 @@ private slots:
     void oversizedTextRefused();
     void unreadBadgeFollowsTheNotes_data();
     void unreadBadgeFollowsTheNotes();
+    void nothingShownComesBack_data();
+    void nothingShownComesBack();
     // Last: it spends the calls of the next seconds.
     void floodCostsTheCaller();
 
@@ -396,6 +407,32 @@ void tst_Scripting::sendStickyFromStandardInput()
     QCOMPARE(m_sent.first().text, QStringLiteral("from a pipe\nsecond line"));
 }
 
+void tst_Scripting::makeStickyFromStandardInputEndsWithItsLine_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("echo-line-end-dropped") << QByteArray("from echo\n") << "from echo";
+    QTest::newRow("crlf-line-end-dropped") << QByteArray("from echo\r\n") << "from echo";
+    QTest::newRow("only-one-line-end-dropped") << QByteArray("two\nlines\n\n") << "two\nlines\n";
+    QTest::newRow("without-line-end-kept") << QByteArray("printf text") << "printf text";
+}
+
+void tst_Scripting::makeStickyFromStandardInputEndsWithItsLine()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, message);
+    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
+    if (!QFileInfo::exists(program))
+        QSKIP("the program is not built");
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    QProcess process;
+    QVERIFY(runCommandLine(process, {"--make-sticky", "-"}, input));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, message);
+}
+
 void tst_Scripting::helpRequested_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -548,6 +585,75 @@ void tst_Scripting::oversizedTextRefused()
     QVERIFY(reply.isError());
     QCOMPARE(reply.error().name(), QStringLiteral("org.quillet.Quillet.Error.TextTooLong"));
     QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), notesBefore);
+}
+
+void tst_Scripting::nothingShownComesBack_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("notes"); // the notes file holds notes; without, a window shows instead
+    QTest::newRow("scripting-activate") << "activate" << true;
+    QTest::newRow("second-start") << "second-start" << true;
+    QTest::newRow("hot-key") << "hot-key" << true;
+    QTest::newRow("no-notes-preferences-window") << "activate" << false;
+}
+
+// Tray icon off and Show > None leave nothing on the screen: each way of calling the program
+// brings the notes back as Show > All does, or, without notes, shows a window.
+void tst_Scripting::nothingShownComesBack()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, notes);
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    if (!notes)
+        zOrovGlobals::zOrovDeleteAll();
+    else if (zOrovGlobals::zOrovWindows().isEmpty())
+        zOrovGlobals::zOrovCreateDesktopNote(0, QStringLiteral("to be shown again"), QString(), QString());
+    cPreferences &pref = gPreferences::gPref();
+    pref.MenubarIconShow = false;
+    CocoaStatusGlobals::CocoaStatusMenuDie();
+    const auto topLevels = QApplication::topLevelWidgets();
+    for (QWidget *window : topLevels)
+        window->hide();
+    App::instance()->_miShowNotesNone_Action();
+    QVERIFY(!Shell::instance()->openWindows()->front());
+
+    if (way == "activate") {
+        QDBusPendingReply<> reply = client()->Activate();
+        QVERIFY(finished(reply));
+        QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+    } else if (way == "second-start") {
+        const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
+        if (!QFileInfo::exists(program))
+            QSKIP("the program is not built");
+        QProcess process;
+        QVERIFY(runCommandLine(process, {}, QByteArray()));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    } else {
+        pref.HotKeyActive = true;
+        gApp::gAppHotkeyInstall();
+        const auto release = qScopeGuard([] {
+            gApp::gAppHotkeyRemove();
+            gPreferences::gPref().HotKeyActive = false;
+        });
+        auto *key = Shell::instance()->findChild<HotKey *>();
+        QVERIFY(key);
+        emit key->pressed();
+    }
+
+    QTRY_VERIFY(Shell::instance()->openWindows()->front());
+    if (!notes) {
+        QCOMPARE(Shell::instance()->openWindows()->front()->metaObject()->className(), "wPreferences");
+        Shell::instance()->openWindows()->front()->close();
+        return;
+    }
+    QCOMPARE(pref.NoteShow, QStringLiteral("##1##"));
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QVERIFY(!windows.isEmpty());
+    for (const QPointer<NoteWindowBase> &window : windows)
+        QVERIFY(window && window->isVisible());
 }
 
 void tst_Scripting::floodCostsTheCaller()

@@ -4,6 +4,8 @@
 
 #include "app/App.h"
 #include "archive/stores/gArchive.h"
+#include "common/FileIO.h"
+#include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gXml.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QTimer>
 
 using namespace QuilletTest;
 using namespace zOrovGlobals;
@@ -157,6 +160,8 @@ private slots:
     void quitSavesMovedFrames();
     void unsavedNotesKeptAtQuit_data();
     void unsavedNotesKeptAtQuit();
+    void notesFileChangedElsewhere_data();
+    void notesFileChangedElsewhere();
 
 private:
     QString documents() const { return home().documentsFolder(); }
@@ -270,20 +275,34 @@ void tst_NoteManager::startWithNumbered(const QList<QPair<QString, int>> &layers
 void tst_NoteManager::backup_data()
 {
     QTest::addColumn<bool>("on");
-    QTest::addColumn<QString>("backupFolder"); // "" default, "gone" a removed folder
+    QTest::addColumn<QString>("backupFolder"); // "" default, "gone" a removed folder, "file" a file there
     QTest::addColumn<bool>("localPathGone");
-    QTest::addColumn<bool>("existingCopy");
+    QTest::addColumn<QStringList>("existing"); // items in the backup folder from before
     QTest::addColumn<int>("counterBefore");
     QTest::addColumn<int>("counterAfter");
     QTest::addColumn<bool>("notesCopied");
+    QTest::addColumn<bool>("told"); // the user hears that no backup was made
 
-    QTest::newRow("off") << false << "" << false << false << 6 << 6 << false;
-    QTest::newRow("on-default-folder") << true << "" << false << false << 6 << 7 << true;
-    QTest::newRow("on-missing-folder") << true << "gone" << false << false << 6 << 7 << true;
-    QTest::newRow("on-deleted-localpath") << true << "" << true << false << 6 << 7 << false;
-    QTest::newRow("on-existing-copy-kept") << true << "" << false << true << 6 << 7 << false;
+    const QStringList none;
+    QTest::newRow("off") << false << "" << false << none << 6 << 6 << false << false;
+    QTest::newRow("on-default-folder") << true << "" << false << none << 6 << 7 << true << false;
+    QTest::newRow("on-missing-folder") << true << "gone" << false << none << 6 << 7 << true << false;
+    QTest::newRow("on-deleted-localpath") << true << "" << true << none << 6 << 7 << false << false;
+    QTest::newRow("on-existing-copy-kept-next-number-taken")
+        << true << "" << false << QStringList{"Quillets (7)"} << 6 << 8 << true << false;
+    QTest::newRow("on-existing-archive-copy-moves-both-on")
+        << true << "" << false << QStringList{"Quillet3 Archive (7)"} << 6 << 8 << true << false;
+    QTest::newRow("on-existing-journal-copy-moves-on")
+        << true << "" << false << QStringList{"Quillets (7).journal"} << 6 << 8 << true << false;
+    QTest::newRow("on-run-of-taken-names-after-a-reset")
+        << true << "" << false << QStringList{"Quillets (1)", "Quillets (2)", "Quillet3 Archive (3)"} << 0
+        << 4 << true << false;
     QTest::newRow("on-highest-counter-starts-over")
-        << true << "" << false << false << cPreferences::kMaxBackupNoteFileCounter << 1 << true;
+        << true << "" << false << none << cPreferences::kMaxBackupNoteFileCounter << 1 << true << false;
+    QTest::newRow("on-counter-came-round-to-taken-names")
+        << true << "" << false << QStringList{"Quillets (1)", "Quillets (2)"}
+        << cPreferences::kMaxBackupNoteFileCounter << 3 << true << false;
+    QTest::newRow("on-no-backup-possible-told") << true << "file" << false << none << 6 << 7 << false << true;
 }
 
 void tst_NoteManager::backup()
@@ -291,11 +310,13 @@ void tst_NoteManager::backup()
     QFETCH(bool, on);
     QFETCH(QString, backupFolder);
     QFETCH(bool, localPathGone);
-    QFETCH(bool, existingCopy);
+    QFETCH(QStringList, existing);
     QFETCH(int, counterBefore);
     QFETCH(int, counterAfter);
     QFETCH(bool, notesCopied);
+    QFETCH(bool, told);
 
+    AlertSink alerts;
     cPreferences &pref = gPreferences::gPref();
     pref.BackupNoteFileBeforeUse = on;
     pref.BackupNoteFileCounter = counterBefore;
@@ -305,12 +326,18 @@ void tst_NoteManager::backup()
     writeBytes(gArchive::gArchivePath(), "archive bytes");
     pref.LocalPath = localPathGone ? documents() + "/Deleted notes" : notesPath();
     const QString folder = documents() + "/Quillets Backup";
-    if (existingCopy)
-        writeBytes(folder + "/Quillets (7)", "older copy");
+    for (const QString &name : existing)
+        writeBytes(folder + "/" + name, "older copy");
+    if (backupFolder == "file")
+        writeBytes(folder, "a file where the backups would go");
 
-    zOrovBackup();
+    // As the start-up step tells it.
+    gStoreAlert(zOrovBackup());
 
     QCOMPARE(pref.BackupNoteFileCounter, counterAfter);
+    for (const QString &name : existing)
+        QCOMPARE(readBytes(folder + "/" + name), QByteArray("older copy"));
+    QCOMPARE(alerts.count(), told ? 1 : 0);
     if (!on) {
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(pref.LocalPath, notesPath());
@@ -319,11 +346,16 @@ void tst_NoteManager::backup()
     QCOMPARE(pref.BackupFolder, folder);
     QCOMPARE(pref.LocalPath, notesPath());
     const QString number = " (" + QString::number(counterAfter) + ")";
+    if (told) {
+        const gAlert::Request &alert = alerts.alerts().first();
+        QVERIFY2(alert.message.contains(folder + "/Quillets" + number), qPrintable(alerts.shown()));
+        QVERIFY2(alert.explanation.contains("No backup was made"), qPrintable(alerts.shown()));
+        return;
+    }
     QCOMPARE(readBytes(folder + "/Quillet3 Archive" + number), QByteArray("archive bytes"));
-    if (existingCopy)
-        QCOMPARE(readBytes(folder + "/Quillets" + number), QByteArray("older copy"));
-    else
-        QCOMPARE(QFileInfo::exists(folder + "/Quillets" + number), notesCopied);
+    QCOMPARE(QFileInfo::exists(folder + "/Quillets" + number), notesCopied);
+    if (notesCopied)
+        QCOMPARE(readBytes(folder + "/Quillets" + number), QByteArray("<root><notes/></root>"));
 }
 
 void tst_NoteManager::backupTakesJournal()
@@ -1201,6 +1233,93 @@ void tst_NoteManager::unsavedNotesKeptAtQuit()
     QVERIFY(reopened.Load().ok());
     QCOMPARE(reopened.NoteArray.size(), 1);
     QFile::remove(home().desktopFolder());
+}
+
+// Another program (a sync client, a second device) puts a version of the notes file in place while
+// the notes are open: the next save or the save at quit takes its new notes in (with a window each
+// while the program runs), keeps it beside the file, and says so once.
+void tst_NoteManager::notesFileChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("change"); // "rename", "in place", "delete", "" none
+    QTest::addColumn<QString>("save");   // "drag" a moved note saved, "quit"
+    QTest::addColumn<QString>("told");   // "changed", "removed", "" nothing
+    QTest::newRow("replaced-by-rename-then-a-save") << "rename"
+                                                    << "drag"
+                                                    << "changed";
+    QTest::newRow("replaced-by-rename-then-quit") << "rename"
+                                                  << "quit"
+                                                  << "changed";
+    QTest::newRow("rewritten-in-place-then-quit") << "in place"
+                                                  << "quit"
+                                                  << "changed";
+    QTest::newRow("deleted-then-a-save") << "delete"
+                                         << "drag"
+                                         << "removed";
+    QTest::newRow("unchanged-no-alert") << ""
+                                        << "drag"
+                                        << "";
+}
+
+void tst_NoteManager::notesFileChangedElsewhere()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, save);
+    QFETCH(QString, told);
+    // What is posted before this runs before it: the event loop has turned past it.
+    const auto loopTurned = [] {
+        auto turned = std::make_shared<bool>(false);
+        QTimer::singleShot(0, QCoreApplication::instance(), [turned] { *turned = true; });
+        return waitFor([turned] { return *turned; });
+    };
+    startWith(noteXml("1000000000001"));
+    zOrovSave();
+    QVERIFY(loopTurned()); // nothing from the start-up waits to be told
+    AlertSink alerts;
+    const QByteArray theirs =
+        "<root><notes>" + noteXml("1000000000001") + noteXml("1000000000077") + "</notes></root>";
+    if (change == "rename") {
+        QVERIFY(FileIO::writeFileAtomically(notesPath(), theirs).isEmpty());
+    } else if (change == "in place") {
+        QFile file(notesPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(theirs), theirs.size());
+    } else if (change == "delete") {
+        QVERIFY(QFile::remove(notesPath()));
+    }
+    if (save == "drag") {
+        fakes().first()->move(321, 222);
+        fakes().first()->DoSavePos();
+        zOrovSave();
+    } else {
+        zOrovSaveAll();
+    }
+    // Said once, from the event loop; nothing more after the next save.
+    QVERIFY(loopTurned());
+    QCOMPARE(alerts.count(), told.isEmpty() ? 0 : 1);
+    zOrovSave();
+    QVERIFY(loopTurned());
+    QCOMPARE(alerts.count(), told.isEmpty() ? 0 : 1);
+    const QByteArray now = readBytes(notesPath());
+    QVERIFY(now.contains("1000000000001"));
+    QCOMPARE(now.contains("1000000000077"), told == "changed");
+    const QStringList copies =
+        QDir(documents()).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    QCOMPARE(copies.size(), told == "changed" ? 1 : 0);
+    if (told.isEmpty())
+        return;
+    const gAlert::Request &alert = alerts.alerts().first();
+    QVERIFY2(alert.message.contains(notesPath()), qPrintable(alerts.shown()));
+    QVERIFY2(alert.message.contains(told == "changed" ? "changed" : "removed"), qPrintable(alerts.shown()));
+    if (told == "changed") {
+        QCOMPARE(readBytes(documents() + "/" + copies.first()), theirs);
+        QVERIFY2(alert.explanation.contains(documents() + "/" + copies.first()), qPrintable(alerts.shown()));
+        // While the program runs, the note taken in shows with the others.
+        if (save == "drag") {
+            QTRY_COMPARE(fakes().size(), 2);
+            QCOMPARE(fakes().last()->Note->ID, QStringLiteral("1000000000077"));
+            QVERIFY(fakes().last()->isVisible());
+        }
+    }
 }
 
 QUILLET_TEST_MAIN(tst_NoteManager)

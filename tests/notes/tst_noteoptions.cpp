@@ -25,6 +25,7 @@
 #include "notes/noteoptions/wNoteOptions.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/Screens.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +44,7 @@
 #include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace QuilletTest;
@@ -121,10 +123,14 @@ private slots:
     void save();
     void waysOut_data();
     void waysOut();
+    void changesAskedBeforeTheyGo_data();
+    void changesAskedBeforeTheyGo();
     void noteWindowCloses();
     void newNoteCancelled_data();
     void newNoteCancelled();
     void newNoteWholeOnScreen();
+    void otherFileOpenedWhileEditing_data();
+    void otherFileOpenedWhileEditing();
     void valueBuilder_data();
     void valueBuilder();
     void encryptedValue();
@@ -577,6 +583,8 @@ void tst_NoteOptions::waysOut()
     choose(dialog->pmCurrentTheme, rowOf(dialog->pmCurrentTheme, QStringLiteral("Sky")));
     dialog->cbAlarmActive->click();
     QFile::remove(notesPath());
+    m_alerts.clear();
+    m_alerts.setAnswer(1); // the changes are asked about first: Discard
     if (way == QLatin1String("cancel")) {
         dialog->pbCancel->click();
     } else if (way == QLatin1String("escape")) {
@@ -591,6 +599,8 @@ void tst_NoteOptions::waysOut()
     } else {
         dialog->close();
     }
+    m_alerts.setAnswer(0);
+    QCOMPARE(m_alerts.count(), 1);
     QTRY_VERIFY(!guard);
     QVERIFY(QFile::exists(notesPath())); // the notes file was written
     QCOMPARE(record->Message, before.Message);
@@ -601,6 +611,89 @@ void tst_NoteOptions::waysOut()
     QVERIFY(gQLSSServer::gQLSServerStackCommand().isEmpty());
     QVERIFY(!window->NoteOptionsOpened);
     QVERIFY(window->tmAlarm->isActive()); // the alarm check runs again
+}
+
+// Esc, Cancel, Close Window or the window manager's close on a note whose text or settings
+// changed: Save, Discard or Cancel is asked first, as for a new note.
+void tst_NoteOptions::changesAskedBeforeTheyGo_data()
+{
+    QTest::addColumn<QString>("change"); // "", "typed", "paste-then-typed", "theme"
+    QTest::addColumn<QString>("way");    // "escape", "cancel", "close"
+    QTest::addColumn<int>("answer");     // Save, Discard, Cancel; -1 no question
+    QTest::addColumn<QString>("result"); // "saved", "unchanged" or "open"
+    QTest::newRow("unchanged-escape-no-question") << ""
+                                                  << "escape" << -1 << "unchanged";
+    QTest::newRow("typed-escape-save") << "typed"
+                                       << "escape" << 0 << "saved";
+    QTest::newRow("typed-escape-discard") << "typed"
+                                          << "escape" << 1 << "unchanged";
+    QTest::newRow("typed-escape-cancel") << "typed"
+                                         << "escape" << 2 << "open";
+    QTest::newRow("paste-then-typed-escape-save") << "paste-then-typed"
+                                                  << "escape" << 0 << "saved";
+    QTest::newRow("paste-then-typed-escape-cancel") << "paste-then-typed"
+                                                    << "escape" << 2 << "open";
+    QTest::newRow("theme-cancel-button-save") << "theme"
+                                              << "cancel" << 0 << "saved";
+    QTest::newRow("theme-window-manager-close-cancel") << "theme"
+                                                       << "close" << 2 << "open";
+}
+
+void tst_NoteOptions::changesAskedBeforeTheyGo()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    QFETCH(QString, result);
+    wNote *window = open(QString(), QStringLiteral("first"));
+    QVERIFY(window);
+    const std::shared_ptr<cNote> record = window->Note;
+    wNoteOptions *dialog = nullptr;
+    if (change == QLatin1String("paste-then-typed")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        window->_EditPaste_Action();
+        dialog = qobject_cast<wNoteOptions *>(window->NoteOptions.data());
+    } else {
+        dialog = options(window);
+    }
+    QVERIFY(dialog);
+    QPointer<wNoteOptions> guard(dialog);
+    QString expected = QStringLiteral("first");
+    if (change.endsWith(QLatin1String("typed"))) {
+        dialog->efNote->moveCursor(QTextCursor::End);
+        QTest::keyClicks(dialog->efNote, QStringLiteral(" and more"));
+        expected = dialog->editedText();
+        QVERIFY(expected.endsWith(QLatin1String(" and more")));
+    } else if (change == QLatin1String("theme")) {
+        choose(dialog->pmCurrentTheme, rowOf(dialog->pmCurrentTheme, QStringLiteral("Sky")));
+    }
+    m_alerts.clear();
+    m_alerts.setAnswer(answer);
+    if (way == QLatin1String("escape"))
+        QTest::keyClick(dialog->efNote, Qt::Key_Escape);
+    else if (way == QLatin1String("cancel"))
+        dialog->pbCancel->click();
+    else
+        dialog->close();
+    m_alerts.setAnswer(0);
+    QCOMPARE(m_alerts.count(), answer < 0 ? 0 : 1);
+    if (answer >= 0)
+        QCOMPARE(m_alerts.alerts().first().buttons, (QStringList{"Save", "Discard", "Cancel"}));
+    if (result == QLatin1String("open")) {
+        QVERIFY(guard && guard->isVisible());
+        QCOMPARE(guard->editedText(), change == QLatin1String("theme") ? QStringLiteral("first") : expected);
+        QVERIFY(window->NoteOptionsOpened);
+        QCOMPARE(record->Message, QStringLiteral("first"));
+        QCOMPARE(record->Theme, QStringLiteral("Default"));
+        return;
+    }
+    QTRY_VERIFY(!guard);
+    QVERIFY(!window->NoteOptionsOpened);
+    const bool saved = result == QLatin1String("saved");
+    QCOMPARE(record->Message, saved ? expected : QStringLiteral("first"));
+    QCOMPARE(record->Theme,
+             saved && change == QLatin1String("theme") ? QStringLiteral("Sky") : QStringLiteral("Default"));
+    QVERIFY(readText(notesPath()).contains(QString::fromLatin1(record->Message.toUtf8().toBase64())));
 }
 
 void tst_NoteOptions::noteWindowCloses()
@@ -642,8 +735,15 @@ void tst_NoteOptions::newNoteCancelled_data()
     QTest::newRow("only-spaces-escape") << ""
                                         << " \n "
                                         << "escape" << false << -1 << "gone";
-    QTest::newRow("empty-saved-then-cancelled") << "" << typed << "cancel" << true << -1 << "kept";
-    QTest::newRow("with-text-cancelled") << "from the archive" << typed << "cancel" << false << -1 << "kept";
+    QTest::newRow("empty-saved-then-cancelled") << ""
+                                                << ""
+                                                << "cancel" << true << -1 << "kept";
+    QTest::newRow("empty-saved-typed-cancel-discard") << "" << typed << "cancel" << true << 1 << "kept";
+    QTest::newRow("with-text-cancelled") << "from the archive"
+                                         << ""
+                                         << "cancel" << false << -1 << "kept";
+    QTest::newRow("with-text-typed-escape-discard")
+        << "from the archive" << typed << "escape" << false << 1 << "kept";
     QTest::newRow("typed-escape-save") << "" << typed << "escape" << false << 0 << "kept";
     QTest::newRow("typed-escape-discard") << "" << typed << "escape" << false << 1 << "gone";
     QTest::newRow("typed-escape-cancel") << "" << typed << "escape" << false << 2 << "open";
@@ -675,7 +775,8 @@ void tst_NoteOptions::newNoteCancelled()
         QVERIFY(dialog);
     }
     QPointer<wNoteOptions> guard(dialog);
-    dialog->efNote->setPlainText(typed);
+    if (!typed.isEmpty())
+        dialog->efNote->setPlainText(typed);
     m_alerts.clear();
     m_alerts.setAnswer(answer);
     if (way == QLatin1String("cancel"))
@@ -739,6 +840,58 @@ void tst_NoteOptions::newNoteWholeOnScreen()
     QVERIFY(whole(dialog->geometry()));
     dialog->pbOK->click();
     gLayers::gLayersInit();
+}
+
+// File > Open file... while a note's dialog is open: the dialog is applied as at quit before the
+// notes of the old file close, and a new note that holds nothing is not left behind.
+void tst_NoteOptions::otherFileOpenedWhileEditing_data()
+{
+    QTest::addColumn<bool>("newNote");
+    QTest::addColumn<QString>("typed"); // typed into the dialog; empty: nothing
+    QTest::addColumn<bool>("kept");     // the dialog's note is in the old file afterwards
+    QTest::newRow("typed-into-note-kept") << false << "typed before the switch" << true;
+    QTest::newRow("typed-into-new-note-kept") << true << "a new note's text" << true;
+    QTest::newRow("untouched-new-note-not-left-behind") << true << "" << false;
+    QTest::newRow("untouched-note-stays-as-it-was") << false << "" << true;
+}
+
+void tst_NoteOptions::otherFileOpenedWhileEditing()
+{
+    QFETCH(bool, newNote);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    wNote *window = open(QString(), QStringLiteral("first"));
+    QVERIFY(window);
+    if (newNote) {
+        zOrovGlobals::zOrovCreateDesktopNote(1, QString(), QString(), QString());
+        window = qobject_cast<wNote *>(zOrovGlobals::zOrovWindows().constLast().data());
+        QVERIFY(window && window->NewUnsaved);
+    } else {
+        QVERIFY(options(window));
+    }
+    const QString id = window->Note->ID;
+    auto *dialog = qobject_cast<wNoteOptions *>(window->NoteOptions.data());
+    QVERIFY(dialog);
+    QPointer<wNoteOptions> guard(dialog);
+    if (!typed.isEmpty()) {
+        dialog->efNote->setFocus();
+        dialog->efNote->selectAll();
+        QTest::keyClicks(dialog->efNote, typed);
+    }
+    const QString other = home().documentsFolder() + QStringLiteral("/Other Notes");
+    writeBytes(other, "<root><notes/></root>");
+    gApp::gAppSetNoteFileChooser([other](bool, const QString &) { return other; });
+    const auto restore = qScopeGuard([] { gApp::gAppSetNoteFileChooser({}); });
+    m_alerts.clear();
+    gApp::gAppOpenNoteFile();
+    QCOMPARE(m_alerts.count(), 0); // nothing was asked: there may be nobody to answer
+    QTRY_VERIFY(!guard);
+    QCOMPARE(gPreferences::gPref().LocalPath, other);
+    const QByteArray old = readBytes(notesPath());
+    QCOMPARE(old.contains(id.toLatin1()), kept);
+    const QString text = typed.isEmpty() ? (newNote ? QString() : QStringLiteral("first")) : typed;
+    if (kept)
+        QVERIFY2(old.contains(text.toUtf8().toBase64()), old.constData());
 }
 
 // ---- the change command's value ----

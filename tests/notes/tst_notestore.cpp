@@ -10,6 +10,7 @@
 #include "notes/stores/NotesJournal.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "platform/FileIdentity.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -117,6 +118,9 @@ private slots:
     void journal_data();
     void journal();
     void unwritableJournal();
+    void fileChangedByAnotherProgram_data();
+    void fileChangedByAnotherProgram();
+    void writtenFileKnownByItsIdentity();
 
 private:
     QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
@@ -1126,6 +1130,164 @@ void tst_NoteStore::unwritableJournal()
     QCOMPARE(readBytes(notesPath()), saved);
     QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
     QCOMPARE(readBytes(notesPath()), store.documentBytes());
+}
+
+// A sync client or a second device writes the notes file while the store has it (a new file
+// renamed over it, or a write in place, or a removal). The next write keeps that version whole
+// beside the file, takes in its notes the store lacks, and only then writes; said once.
+void tst_NoteStore::fileChangedByAnotherProgram_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("takenIn"); // its notes the store took in
+    QTest::addColumn<bool>("kept");           // that version was kept beside the file
+    QTest::addColumn<bool>("removed");        // the file was gone
+    QTest::addColumn<bool>("written");        // the save wrote the file
+    const QStringList none;
+    const QStringList third{"1000000000003"};
+    QTest::newRow("unchanged-nothing-said") << "unchanged" << none << false << false << true;
+    QTest::newRow("replaced-by-rename") << "rename" << third << true << false << true;
+    QTest::newRow("rewritten-in-place") << "in place" << third << true << false << true;
+    QTest::newRow("deleted") << "delete" << none << false << true << true;
+    QTest::newRow("same-bytes-renamed-over-nothing-said") << "same bytes" << none << false << false << true;
+    QTest::newRow("received-note-journal-after-rename")
+        << "rename, then journal" << third << true << false << true;
+    QTest::newRow("removed-here-not-taken-back")
+        << "removed here, then rename" << third << true << false << true;
+    QTest::newRow("damaged-version-whole-notes-taken") << "cut" << third << true << false << true;
+    QTest::newRow("no-copy-possible-version-left-alone")
+        << "rename, no room" << none << false << false << false;
+}
+
+void tst_NoteStore::fileChangedByAnotherProgram()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, takenIn);
+    QFETCH(bool, kept);
+    QFETCH(bool, removed);
+    QFETCH(bool, written);
+    const QString folder = QFileInfo(notesPath()).absolutePath();
+    const auto copies = [&folder] {
+        return QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    };
+    for (const QString &old : copies())
+        QFile::remove(folder + "/" + old);
+    const QByteArray first = noteElement("1000000000001");
+    const QByteArray second = noteElement("1000000000002");
+    writeBytes(notesPath(), "<root><notes>" + first + second + "</notes></root>");
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok()); // written once here
+
+    if (what.startsWith("removed here"))
+        QVERIFY(store.DeleteNote(QStringLiteral("1000000000002")).ok());
+    // The other device's version: the note removed here still in it, the first note changed there,
+    // and a third note.
+    const QByteArray changedFirst = noteElement("1000000000001", " theme=\"Changed there\"");
+    QByteArray theirs =
+        "<root><notes>" + changedFirst + second + noteElement("1000000000003") + "</notes></root>";
+    if (what == "cut")
+        theirs = "<root><notes>" + changedFirst + noteElement("1000000000003") + "<note id=\"100000000";
+    if (what == "same bytes")
+        theirs = readBytes(notesPath());
+    if (what == "rename, no room")
+        theirs.replace(QByteArray("</notes>"),
+                       QByteArray(noteElement("1000000000009", " files=\"" + QByteArray(4096, 'f') + "\"") +
+                                  "</notes>"));
+    if (what == "in place") {
+        QFile file(notesPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate)); // the same file, written anew
+        QCOMPARE(file.write(theirs), theirs.size());
+    } else if (what == "delete") {
+        QVERIFY(QFile::remove(notesPath()));
+    } else if (what != "unchanged") {
+        QVERIFY(FileIO::writeFileAtomically(notesPath(), theirs).isEmpty()); // a new file renamed over it
+    }
+
+    // A change here, then the write; a received note alone would go to the journal.
+    const bool journaled = what == "rename, then journal";
+    if (!journaled) {
+        store.GetNote(QStringLiteral("1000000000001"))->Message = QStringLiteral("changed here");
+        store.GetNote(QStringLiteral("1000000000001"))->Save();
+    }
+    StoreResult saved;
+    if (journaled) {
+        pugi::xml_node element = store.CreateNote();
+        cNote::ReceivedForm form;
+        form.ID = QStringLiteral("2000000000001");
+        form.From = QStringLiteral("Bob");
+        form.Message = QStringLiteral("received");
+        cNote::WriteReceivedForm(element, form);
+        store.PutNote(element);
+        saved = store.Save(cNotes::Write::MayJournal);
+        // Not beside the other version: the file is written whole with it taken in.
+        QVERIFY(!QFileInfo::exists(NotesJournal::pathFor(notesPath())));
+        QVERIFY(store.ElementExists(QStringLiteral("2000000000001")));
+    } else if (what == "rename, no room") {
+        FileSizeLimit limit(rlim_t(theirs.size() / 2));
+        QVERIFY(limit.ok());
+        saved = store.Save();
+    } else {
+        saved = store.Save();
+    }
+    QCOMPARE(saved.ok(), written);
+
+    const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
+    QCOMPARE(bool(found), kept || removed);
+    QCOMPARE(copies().size(), kept ? 1 : 0);
+    if (!written) {
+        // Nothing of that version was written over.
+        QCOMPARE(readBytes(notesPath()), theirs);
+        QVERIFY(!store.ElementExists(QStringLiteral("1000000000003")));
+        return;
+    }
+    if (found) {
+        QCOMPARE(found->removed, removed);
+        QCOMPARE(found->copies.size(), kept ? 1 : 0);
+        if (kept) {
+            QCOMPARE(found->copies.first(), folder + "/" + copies().first());
+            QCOMPARE(readBytes(found->copies.first()), theirs); // kept whole, as it was
+        }
+        QStringList ids;
+        for (const std::shared_ptr<cNote> &record : found->takenIn)
+            ids << record->ID;
+        QCOMPARE(ids, takenIn);
+    }
+    // The file holds this store's notes with those taken in; a note changed there keeps the change
+    // made here (its other form is in the copy).
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    cNotes reread;
+    QVERIFY(reread.Load().ok());
+    QStringList ids;
+    for (const std::shared_ptr<cNote> &record : std::as_const(reread.NoteArray))
+        ids << record->ID;
+    QStringList expected{"1000000000001"};
+    if (!what.startsWith("removed here"))
+        expected << "1000000000002";
+    if (what == "rename, then journal")
+        expected << "2000000000001";
+    expected += takenIn;
+    QCOMPARE(ids, expected);
+    QCOMPARE(reread.GetNote(QStringLiteral("1000000000001"))->Message,
+             journaled ? QStringLiteral("text of 1000000000001") : QStringLiteral("changed here"));
+    // Said once: the next write finds the version it wrote.
+    QVERIFY(store.Save().ok());
+    QVERIFY(!store.takeOtherVersion());
+    QCOMPARE(copies().size(), kept ? 1 : 0);
+}
+
+// The identity a write takes before its rename is the file's as it stands afterwards, and a version
+// renamed over it has another one.
+void tst_NoteStore::writtenFileKnownByItsIdentity()
+{
+    FileIdentity written;
+    QVERIFY(FileIO::writeFileAtomically(notesPath(), "<root><notes/></root>", &written).isEmpty());
+    QVERIFY(written.exists);
+    QVERIFY(written.node != 0);
+    QCOMPARE(written, FileIdentity::of(notesPath()));
+    QVERIFY(FileIO::writeFileAtomically(notesPath(), "<root><notes/></root>").isEmpty());
+    QVERIFY(FileIdentity::of(notesPath()) != written);
+    QVERIFY(QFile::remove(notesPath()));
+    QVERIFY(!FileIdentity::of(notesPath()).exists);
 }
 
 QUILLET_TEST_MAIN(tst_NoteStore)

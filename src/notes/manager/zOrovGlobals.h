@@ -100,7 +100,10 @@ void zOrovCloseAll(WindowsGo how = WindowsGo::Hidden);
 inline constexpr char kLeftToTheProcess[] = "quilletLeftToTheProcess";
 
 // ---- start-up and windows ----
-void zOrovBackup();
+// The copies made before use, when the preferences ask for them: the notes file and the archive
+// as "<name> (<number>)" in the backup folder, under the first number from the counter on that no
+// earlier backup holds. What could not be copied comes back for the start-up to tell.
+StoreResult zOrovBackup();
 // Offers the find window to the menus.
 void zOrovConnectPoints();
 void zOrovInit();

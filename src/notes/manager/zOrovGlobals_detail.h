@@ -38,6 +38,9 @@ bool &saveFailureShown();
 // A store's own result of a write, settled: a store without a file gets one place asked for, and
 // a failed write is shown once (until a write works again) when tell is on.
 StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell = true);
+// What a write of the store found of another program's version of the notes file: from the event
+// loop, the notes taken in from it get their windows and the user is told once. settleSave calls it.
+void otherVersionTaken(cNotes &notes);
 // While one that is on lives, settleSave neither tells nor asks for a place: a caller that must
 // answer someone first does that itself once it has answered (zOrovTellSaveFailure).
 class QuietSaves

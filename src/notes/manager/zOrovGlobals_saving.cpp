@@ -14,14 +14,17 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/window/NoteWindowBase.h"
+#include "shell/Shell.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -149,9 +152,111 @@ QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
     return {};
 }
 
+// The user hears what became of a notes file that another program changed while it was open.
+void tellOtherVersion(const cNotes::OtherVersion &found)
+{
+    QString message;
+    QString explanation;
+    if (found.copies.isEmpty()) {
+        message =
+            gApp::gAppLocalizeGet("Another program removed the notes file ^0 while Quillet had it open.")
+                .replace(QStringLiteral("^0"), found.file);
+        explanation = gApp::gAppLocalizeGet("Quillet wrote it again with the notes on your desktop.");
+    } else {
+        message =
+            gApp::gAppLocalizeGet("Another program changed the notes file ^0 while Quillet had it open.")
+                .replace(QStringLiteral("^0"), found.file);
+        const QString copies = found.copies.join(QStringLiteral(", "));
+        explanation =
+            found.takenIn.isEmpty()
+                ? gApp::gAppLocalizeGet(
+                      "Its version was kept, unchanged, as ^0. The notes file holds the notes "
+                      "on your desktop again.")
+                      .replace(QStringLiteral("^0"), copies)
+                : gApp::gAppLocalizeGet("The notes it held that were not on your desktop (^1) were added to "
+                                        "your desktop, and the notes file holds them with yours now. Its "
+                                        "version was kept, unchanged, as ^0.")
+                      .replace(QStringLiteral("^0"), copies)
+                      .replace(QStringLiteral("^1"), QString::number(found.takenIn.size()));
+    }
+    gAlert::message(gAlert::Icon::Warning, message, explanation);
+}
+
 } // namespace
 
 namespace detail {
+
+namespace {
+
+// What the writes found of other versions and the user has not heard of yet.
+struct OtherVersions
+{
+    std::optional<cNotes::OtherVersion> pending;
+    bool scheduled = false;
+};
+
+OtherVersions &otherVersions()
+{
+    static OtherVersions o;
+    return o;
+}
+
+void keepToTell(cNotes::OtherVersion found)
+{
+    std::optional<cNotes::OtherVersion> &pending = otherVersions().pending;
+    if (!pending) {
+        pending = std::move(found);
+        return;
+    }
+    pending->removed = pending->removed || found.removed;
+    pending->copies += found.copies;
+    pending->takenIn += found.takenIn;
+}
+
+} // namespace
+
+void otherVersionTaken(cNotes &notes)
+{
+    std::optional<cNotes::OtherVersion> found = notes.takeOtherVersion();
+    if (!found)
+        return;
+    keepToTell(std::move(*found));
+    // From the event loop: a save is asked for from inside walks and windows' handlers, and a caller
+    // that must answer someone first tells nothing before it has answered. At quit the loop has
+    // ended, and the save at quit tells what still waits.
+    OtherVersions &o = otherVersions();
+    if (o.scheduled)
+        return;
+    o.scheduled = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/OtherVersion"), [] {
+            otherVersions().scheduled = false;
+            const std::optional<cNotes::OtherVersion> told =
+                std::exchange(otherVersions().pending, std::nullopt);
+            if (!told)
+                return;
+            // Notes of a store that is gone by now (another file opened) were unbound with it.
+            QSet<const cNote *> shown;
+            for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+                if (window && window->Note)
+                    shown.insert(window->Note.get());
+            }
+            // None open during the shut-down (an alert's loop there runs this too).
+            const bool quitting = Shell::instance()->GoingToQuit;
+            QList<QPointer<NoteWindowBase>> made;
+            for (const std::shared_ptr<cNote> &record : told->takenIn) {
+                if (record->Note && !shown.contains(record.get()) && !quitting)
+                    made << detail::makeHiddenWindow(record);
+            }
+            if (!made.isEmpty()) {
+                detail::showHeld(made);
+                zOrovSortSoon();
+                zOrovUnreadChanged();
+            }
+            tellOtherVersion(*told);
+        });
+    });
+}
 
 namespace {
 int g_quietSaves = 0;
@@ -174,6 +279,7 @@ bool QuietSaves::active()
 
 StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
 {
+    otherVersionTaken(notes);
     StoreResult result = saved;
     tell = tell && !QuietSaves::active();
     if (tell && result.status == StoreResult::Status::NoFile && !notes.askedForFile()) {
@@ -298,6 +404,13 @@ void zOrovSaveAll()
     // At quit a notes file without a place gets one more chance.
     notes->askForFileAgain();
     const StoreResult saved = detail::settleSave(*notes, notes->Save(), false);
+    // A version another program put there was kept and its notes written with the others: said now,
+    // with any that still waits to be told.
+    if (std::optional<cNotes::OtherVersion> found = notes->takeOtherVersion())
+        detail::keepToTell(std::move(*found));
+    if (const std::optional<cNotes::OtherVersion> found =
+            std::exchange(detail::otherVersions().pending, std::nullopt))
+        tellOtherVersion(*found);
     if (!saved.ok() && saved.status != StoreResult::Status::Unreadable)
         detail::keepUnsavedNotes(*notes, saved);
 }

@@ -31,6 +31,8 @@
 #include <QExposeEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
@@ -57,24 +59,55 @@ QString documentsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-// Copies file into folder as "<name> (<counter>)". An item of that name is never overwritten. The
-// copy's path, or empty when none was made.
-QString copyNumbered(const QString &file, const QString &folder, qint32 counter)
+// The numbers that "<name> (<number>)" names in the folder already hold, for any of the names,
+// with the journal beside such a copy: a backup takes none of them. One look at the folder however
+// many backups it holds.
+QSet<qint32> takenBackupNumbers(const QString &folder, const QStringList &names)
 {
-    const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(" (") +
-                           QString::number(counter) + QLatin1Char(')');
-    if (QFileInfo::exists(target)) {
-        gApp::gAppLogInfo(lcNotes(),
-                          QStringLiteral("zOrovBackup: ") + target + QStringLiteral(" exists; no copy made"));
-        return {};
+    QStringList escaped;
+    for (const QString &name : names)
+        escaped << QRegularExpression::escape(name);
+    const QRegularExpression numbered(
+        QStringLiteral("^(?:%1) \\((\\d{1,10})\\)(?:\\.journal)?$").arg(escaped.join(QLatin1Char('|'))));
+    QSet<qint32> taken;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QRegularExpressionMatch match = numbered.match(entry);
+        bool ok = false;
+        const qint64 number = match.hasMatch() ? match.captured(1).toLongLong(&ok) : 0;
+        if (ok && number > 0 && number <= cPreferences::kMaxBackupNoteFileCounter)
+            taken.insert(qint32(number));
     }
+    return taken;
+}
+
+// The first number from `from` on (after the highest, 1 again) that no backup holds; 0 when every
+// number is taken.
+qint32 nextFreeBackupNumber(qint32 from, const QSet<qint32> &taken)
+{
+    qint32 number = from;
+    for (qsizetype tried = 0; tried <= taken.size(); ++tried) {
+        if (!taken.contains(number))
+            return number;
+        number = number >= cPreferences::kMaxBackupNoteFileCounter ? 1 : number + 1;
+    }
+    return 0;
+}
+
+// Copies file into folder as "<name> (<number>)". An item of that name is never overwritten. Empty,
+// or what went wrong.
+QString copyNumbered(const QString &file, const QString &folder, qint32 number, QString *target)
+{
+    *target = folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(" (") +
+              QString::number(number) + QLatin1Char(')');
+    if (QFileInfo::exists(*target))
+        return QStringLiteral("\"%1\" exists already.").arg(*target);
     QDir().mkpath(folder);
-    if (!QFile::copy(file, target)) {
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + file +
-                                         QStringLiteral(" to ") + target);
-        return {};
-    }
-    return target;
+    QFile source(file);
+    if (!source.copy(*target))
+        return source.errorString();
+    return {};
 }
 
 StoreResult makeStore(bool welcomeNotes = true)
@@ -476,11 +509,12 @@ void openPart(quint64 generation)
 
 } // namespace
 
-void zOrovBackup()
+StoreResult zOrovBackup()
 {
+    const QString tag = QStringLiteral("zOrovBackup");
     cPreferences &pref = gPreferences::gPref();
     if (!pref.BackupNoteFileBeforeUse)
-        return;
+        return StoreResult::of(StoreResult::Status::Ok, QString(), tag);
     // The load keeps the counter at most at its highest value; from there numbering starts over.
     pref.BackupNoteFileCounter = pref.BackupNoteFileCounter >= cPreferences::kMaxBackupNoteFileCounter
                                      ? 1
@@ -496,18 +530,52 @@ void zOrovBackup()
         pref.LocalPath.clear();
     if (pref.LocalPath.isEmpty())
         pref.LocalPath = documentsFolder() + QStringLiteral("/Quillets");
-    if (QFileInfo(pref.LocalPath).isFile()) {
-        const QString copy = copyNumbered(pref.LocalPath, pref.BackupFolder, pref.BackupNoteFileCounter);
-        // Notes received just before a crash are still in the journal beside the file (the load
-        // takes them in): the copy gets its own, so opening the copy shows them too.
-        const QString journal = NotesJournal::pathFor(pref.LocalPath);
-        if (!copy.isEmpty() && QFileInfo(journal).isFile() &&
-            !QFile::copy(journal, NotesJournal::pathFor(copy)))
-            gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + journal);
-    }
     const QString archive = gArchive::gArchivePath();
-    if (QFileInfo(archive).isFile())
-        copyNumbered(archive, pref.BackupFolder, pref.BackupNoteFileCounter);
+    const bool notesThere = QFileInfo(pref.LocalPath).isFile();
+    const bool archiveThere = QFileInfo(archive).isFile();
+    if (!notesThere && !archiveThere)
+        return StoreResult::of(StoreResult::Status::Ok, QString(), tag);
+
+    // Names left from before (a reset of the preferences, or numbers that came round) are kept: the
+    // copies take the next number that both names leave free, and the counter goes on from there.
+    const qint32 number =
+        nextFreeBackupNumber(pref.BackupNoteFileCounter,
+                             takenBackupNumbers(pref.BackupFolder, {QFileInfo(pref.LocalPath).fileName(),
+                                                                    QFileInfo(archive).fileName()}));
+    StoreResult result = StoreResult::of(StoreResult::Status::Ok, QString(), tag);
+    const auto failed = [&result, &tag](const QString &target, const QString &error) {
+        gApp::gAppLogInfo(lcNotes(),
+                          QStringLiteral("zOrovBackup: no copy ") + target + QStringLiteral(": ") + error);
+        if (!result.ok())
+            return; // the first failure is told
+        result = StoreResult::notWritten(error, tag, target)
+                     .withDone("No backup was made at this start. Your notes file itself was not touched.");
+        result.errorNumber = 0; // no XML file
+    };
+    if (number == 0) {
+        failed(pref.BackupFolder, QStringLiteral("every backup number is taken; remove old backups"));
+        return result;
+    }
+    pref.BackupNoteFileCounter = number;
+    if (notesThere) {
+        QString copy;
+        if (const QString error = copyNumbered(pref.LocalPath, pref.BackupFolder, number, &copy);
+            !error.isEmpty()) {
+            failed(copy, error);
+        } else {
+            // Notes received just before a crash are still in the journal beside the file (the load
+            // takes them in): the copy gets its own, so opening the copy shows them too.
+            const QString journal = NotesJournal::pathFor(pref.LocalPath);
+            if (QFileInfo(journal).isFile() && !QFile::copy(journal, NotesJournal::pathFor(copy)))
+                gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovBackup: could not copy ") + journal);
+        }
+    }
+    if (archiveThere) {
+        QString copy;
+        if (const QString error = copyNumbered(archive, pref.BackupFolder, number, &copy); !error.isEmpty())
+            failed(copy, error);
+    }
+    return result;
 }
 
 void zOrovConnectPoints()

@@ -600,15 +600,23 @@ bool wNoteOptions::hasChanges() const
            updated.AlarmSound != record.AlarmSound || updated.AlarmAnimation != record.AlarmAnimation;
 }
 
-void wNoteOptions::saveOpenAtQuit()
+void wNoteOptions::applyOpen()
 {
-    // At quit nobody may be there to answer (log-out): what was typed or chosen is saved as Save
-    // saves it. A dialog with nothing changed goes as before.
+    // At quit nobody may be there to answer (log-out), and before a switch the note windows close
+    // with the dialogs: what was typed or chosen is saved as Save saves it. A new note that was
+    // never saved and holds nothing typed goes, as Cancel takes it away, so no empty note stays
+    // behind in the notes file. A dialog with nothing changed goes as before.
     for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
         auto *note = qobject_cast<wNote *>(window.data());
         auto *dialog = note ? qobject_cast<wNoteOptions *>(note->NoteOptions.data()) : nullptr;
-        if (dialog && dialog->hasChanges())
-            gApp::gAppGuard(QStringLiteral("wNoteOptions/M/SaveAtQuit"), [dialog] { dialog->pbOK_Action(); });
+        if (!dialog || dialog->m_ended)
+            continue;
+        if (dialog->isUnsavedNewNote() && !dialog->typedIntoNewNote()) {
+            dialog->m_ended = true;
+            gApp::gAppGuard(QStringLiteral("wNoteOptions/M/ApplyOpen"), [dialog] { dialog->cancelSteps(); });
+        } else if (dialog->hasChanges()) {
+            gApp::gAppGuard(QStringLiteral("wNoteOptions/M/ApplyOpen"), [dialog] { dialog->pbOK_Action(); });
+        }
     }
 }
 
@@ -687,12 +695,16 @@ void wNoteOptions::reject()
         QDialog::reject();
         return;
     }
-    if (typedIntoNewNote()) {
-        // Cancel takes a new note away: what was typed into it is not lost without a question.
+    // Cancel takes a new note away, and leaves any other note as it was: what was typed or chosen
+    // is not lost without a question.
+    const bool newNote = isUnsavedNewNote();
+    if (newNote ? typedIntoNewNote() : hasChanges()) {
         gAlert::Request request;
         request.icon = gAlert::Icon::Question;
-        request.message = loc(QStringLiteral("Save this note before closing it?"));
-        request.explanation = loc(QStringLiteral("If you discard it, the text you typed is lost."));
+        request.message = newNote ? loc(QStringLiteral("Save this note before closing it?"))
+                                  : loc(QStringLiteral("Save your changes to this note before closing it?"));
+        request.explanation = newNote ? loc(QStringLiteral("If you discard it, the text you typed is lost."))
+                                      : loc(QStringLiteral("If you discard them, what you changed is lost."));
         request.buttons = {loc(QStringLiteral("Save")), loc(QStringLiteral("Discard")),
                            loc(QStringLiteral("Cancel"))};
         request.cancelButton = 2;
@@ -712,10 +724,14 @@ void wNoteOptions::reject()
     gApp::gAppGuard(QStringLiteral("wNoteOptions/E/pbCancel_Action"), [this] { cancelSteps(); });
 }
 
+bool wNoteOptions::isUnsavedNewNote() const
+{
+    return parentNote && parentNote->NewUnsaved && parentNote->Note && parentNote->Note->Message.isEmpty();
+}
+
 bool wNoteOptions::typedIntoNewNote() const
 {
-    return parentNote && parentNote->NewUnsaved && parentNote->Note && parentNote->Note->Message.isEmpty() &&
-           !editedText().trimmed().isEmpty();
+    return isUnsavedNewNote() && !editedText().trimmed().isEmpty();
 }
 
 void wNoteOptions::cancelSteps()

@@ -141,8 +141,10 @@ public:
     void pbOK_Action();
     // Whether Save would change the note: its text or any of its settings.
     bool hasChanges() const;
-    // At quit: every open dialog with changes is saved as Save would save it.
-    static void saveOpenAtQuit();
+    // At quit and before another notes file is opened: every open dialog with changes is saved as
+    // Save would save it, and a new note never saved with nothing typed into it goes as Cancel
+    // takes it away.
+    static void applyOpen();
     void pbCancel_Action();
     bool _miCloseWindow_Action();
     // The note window closes: the dialog goes without Save or Cancel.
@@ -221,7 +223,9 @@ private:
     void cancelSteps();
     // The note's record as Save would store it; textChanged tells whether the text was edited.
     cNote pendingRecord(const cNote &record, bool *textChanged) const;
-    // A new note that was never saved holds typed text only in the text area.
+    // A new note that was never saved: it holds no text, and Cancel takes it away.
+    bool isUnsavedNewNote() const;
+    // Such a note holds typed text only in the text area.
     bool typedIntoNewNote() const;
     void setParentNoteObject(QObject *note);
     QObject *parentNoteObject() const;

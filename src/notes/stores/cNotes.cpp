@@ -10,12 +10,14 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/NotesJournal.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Records that left a store, or stores emptied, in this process.
@@ -294,7 +296,9 @@ void cNotes::forgetAllRecords()
 void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
 {
     // The document is parsed in place in the bytes read, which then live as long as it does: a large
-    // notes file is neither copied nor held twice.
+    // notes file is neither copied nor held twice. The file's identity is taken before it is read:
+    // a version put there meanwhile then differs from it at the next write, which reads it again.
+    const FileIdentity before = FileIdentity::of(File);
     FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
     switch (read.status) {
     case FileIO::ReadStatus::Ok: break;
@@ -306,6 +310,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 3, read.error);
     }
     buffer = std::move(read.data);
+    const size_t hash = qHash(QByteArrayView(buffer));
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()),
                                 pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
@@ -316,6 +321,119 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
     if (!doc.document_element())
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(pugi::status_no_document_element),
                                QStringLiteral("No document element found"));
+    m_onDisk = {File, before, hash};
+}
+
+void cNotes::knowOnDisk(const FileIdentity &identity, const QByteArray &bytes)
+{
+    m_onDisk = {File, identity, qHash(QByteArrayView(bytes))};
+}
+
+bool cNotes::onDiskAsKnown() const
+{
+    return !m_onDisk.file.isEmpty() && m_onDisk.file == File && FileIdentity::of(File) == m_onDisk.identity;
+}
+
+std::optional<cNotes::OtherVersion> cNotes::takeOtherVersion()
+{
+    return std::exchange(m_otherVersion, std::nullopt);
+}
+
+QString cNotes::otherVersionCopyPath() const
+{
+    const QString base = File + QStringLiteral(" (other version ") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
+    QString path = base + QLatin1Char(')');
+    for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
+        path = base + QStringLiteral(" %1)").arg(n);
+    return path;
+}
+
+QString cNotes::takeInOtherVersion()
+{
+    const bool known = !m_onDisk.file.isEmpty() && m_onDisk.file == File;
+    const FileIdentity now = FileIdentity::of(File);
+    if (known && now == m_onDisk.identity)
+        return {};
+    const auto found = [this]() -> OtherVersion & {
+        if (!m_otherVersion)
+            m_otherVersion.emplace().file = File;
+        return *m_otherVersion;
+    };
+    FileIO::ReadResult other;
+    if (now.exists)
+        other = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+    if (!now.exists || other.status == FileIO::ReadStatus::Missing) {
+        // Removed (by the user, or a sync client that took it away): written again from the notes here.
+        if (known && m_onDisk.identity.exists) {
+            found().removed = true;
+            gApp::gAppLogInfo(lcNotes(),
+                              QStringLiteral("cNotes/Save: ") + File +
+                                  QStringLiteral(" was removed by another program; written again"));
+        }
+        return {};
+    }
+    if (!other.ok())
+        return QStringLiteral("Another program changed \"%1\", and that version cannot be read (%2).")
+            .arg(File, other.error.isEmpty() ? QStringLiteral("unreadable") : other.error);
+    if (known && qHash(QByteArrayView(other.data)) == m_onDisk.hash) {
+        m_onDisk.identity = now; // the same bytes written again (a sync client's round trip)
+        return {};
+    }
+    const QString copy = otherVersionCopyPath();
+    if (const QString error = FileIO::writeFileAtomically(copy, other.data); !error.isEmpty())
+        return QStringLiteral("Another program changed \"%1\", and no copy of that version could be kept as "
+                              "\"%2\": %3")
+            .arg(File, copy, error);
+
+    // Its notes that this store lacks come in; one it holds, or one removed here, stays as it is here
+    // (the copy keeps that version of it).
+    pugi::xml_document document;
+    bool read =
+        bool(document.load_buffer(other.data.constData(), size_t(other.data.size()),
+                                  pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto)) &&
+        document.document_element();
+    if (!read) {
+        const Recovery whole = recoverWholeNotes(other.data);
+        read = whole.isNotesFile &&
+               bool(document.load_buffer(whole.document.constData(), size_t(whole.document.size()),
+                                         pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                         pugi::encoding_utf8));
+    }
+    pugi::xml_node theirNotes;
+    if (read) {
+        for (pugi::xml_node child = document.document_element().first_child(); child;
+             child = child.next_sibling()) {
+            if (child.type() == pugi::node_element &&
+                gText::gTextSame(QString::fromUtf8(child.name()), QStringLiteral("notes")))
+                theirNotes = child;
+        }
+    }
+    OtherVersion &version = found();
+    version.copies << copy;
+    int taken = 0;
+    if (theirNotes && Notes) {
+        for (pugi::xml_node child = theirNotes.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            const QString id = QString::fromUtf8(child.attribute("id").value());
+            if (id.isEmpty() || ElementExists(id) || m_removedHere.contains(id.toCaseFolded()))
+                continue;
+            const pugi::xml_node element = Notes.append_copy(child);
+            PutNote(element);
+            if (!NoteArray.isEmpty() && NoteArray.constLast()->Note == element) {
+                version.takenIn << NoteArray.constLast();
+                ++taken;
+            }
+        }
+    }
+    forgetSavedText(); // the document gained notes the save buffer does not hold
+    gApp::gAppLogInfo(lcNotes(),
+                      QStringLiteral("cNotes/Save: %1 was changed by another program; that version "
+                                     "is kept as %2, %3 of its notes taken in")
+                          .arg(File, copy)
+                          .arg(taken));
+    return {};
 }
 
 bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
@@ -340,6 +458,7 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 StoreResult cNotes::Load(bool welcomeNotes)
 {
     m_readFailed = false;
+    m_onDisk = OnDisk();
     // A save that was killed half-way leaves its temporary file beside the notes file.
     if (!File.isEmpty()) {
         if (const int removed = FileIO::removeStaleSaveFiles(File))
@@ -377,6 +496,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         Notes = pugi::xml_node();
         Doc.reset();
         m_readFailed = true;
+        m_onDisk = OnDisk();
         gApp::gAppLogInfo(lcNotes(),
                           QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
         return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cNotes/Load"),
@@ -500,8 +620,17 @@ StoreResult cNotes::Save(Write how)
         return m_lastSave;
     }
     NoteLock::Hold busy(BusyArray);
-    if (how == Write::MayJournal && appendToJournal(tag))
+    // An append to the journal is a write beside the file: only beside the version read or written
+    // here, else the whole write below first takes in the other one.
+    if (how == Write::MayJournal && onDiskAsKnown() && appendToJournal(tag))
         return m_lastSave;
+    if (const QString refused = takeInOtherVersion(); !refused.isEmpty()) {
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + refused);
+        m_lastSave = StoreResult::notWritten(refused, tag, File)
+                         .withDone("Another program changed the notes file, and Quillet does not write over "
+                                   "a version it could not keep: that version was left as it is.");
+        return m_lastSave;
+    }
     // The text is made in a buffer kept from save to save: a large notes file is saved at every
     // change, and a fresh buffer would be grown and paged in each time. When only new notes came
     // since the last save, their text alone is made and put in before the closing tags, so a note
@@ -511,10 +640,13 @@ StoreResult cNotes::Save(Write how)
     } else {
         writeDocument(m_saveBuffer);
     }
-    const QString error = FileIO::writeFileAtomically(File, m_saveBuffer);
+    FileIdentity written;
+    const QString error = FileIO::writeFileAtomically(File, m_saveBuffer, &written);
     forgetSavedText();
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+        knowOnDisk(written, m_saveBuffer);
+    }
     // The file holds the journal's notes now. Removed after the write, so a crash between leaves
     // notes twice (the load skips them) and never none.
     if (error.isEmpty() && m_journalPending && !m_journalKept) {
@@ -618,6 +750,7 @@ StoreResult cNotes::DeleteNote(const QString &id)
         BusyArray.assertNoWalk();
         for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
             if (NoteArray.at(i)->ID.compare(id, Qt::CaseInsensitive) == 0) {
+                m_removedHere.insert(NoteArray.at(i)->ID.toCaseFolded());
                 forgetID(NoteArray.at(i)->ID);
                 NoteArray.at(i)->Note = pugi::xml_node();
                 NoteArray.removeAt(i);
@@ -646,6 +779,7 @@ bool cNotes::DeleteRecord(const std::shared_ptr<cNote> &record)
         const qsizetype index = NoteArray.indexOf(record);
         if (index >= 0) {
             found = true;
+            m_removedHere.insert(record->ID.toCaseFolded());
             forgetID(record->ID);
             NoteArray.removeAt(index);
             const pugi::xml_node element = record->Note;
@@ -662,6 +796,8 @@ StoreResult cNotes::DeleteAllNotes()
     {
         NoteLock::Hold busy(BusyArray);
         BusyArray.assertNoWalk();
+        for (const std::shared_ptr<cNote> &record : std::as_const(NoteArray))
+            m_removedHere.insert(record->ID.toCaseFolded());
         forgetAllRecords();
     }
     if (!Root)

@@ -4,15 +4,19 @@
 #include "common/StoreResult.h"
 #include "notes/stores/NoteLock.h"
 #include "notes/stores/NotesJournal.h"
+#include "platform/FileIdentity.h"
 
 #include <pugixml.hpp>
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class cNote;
@@ -50,7 +54,24 @@ public:
     // Without a file it writes nothing and says NoFile (the note manager asks the user for a place);
     // a failed write leaves the old file whole (NotWritten, with the system's reason). A store whose
     // file could not be read writes nothing (Skipped). Shows nothing.
+    // Every write first checks that File is still the version this store last read or wrote (a
+    // sync client or another program may have replaced it): when it is not, see OtherVersion.
     StoreResult Save(Write how = Write::Whole);
+    // What a write found when File was no longer the version this store last read or wrote. Of a
+    // version another program left there, nothing is lost: it is kept whole beside the file, and
+    // the notes it holds that this store lacks (by identifier; not those removed here) were taken
+    // in as records, before the store's own notes went over it. A file that was removed is simply
+    // written again. Where no copy could be kept, nothing is written (NotWritten).
+    struct OtherVersion
+    {
+        QString file;
+        bool removed = false;
+        QStringList copies; // where the other versions were kept
+        QList<std::shared_ptr<cNote>> takenIn;
+    };
+    // The one found since the last call, handed over once (for the note manager to open the notes
+    // taken in and tell the user).
+    std::optional<OtherVersion> takeOtherVersion();
     // Whether notes were written to the journal since the file was last written whole.
     bool journalPending() const { return m_journalPending; }
     // The result of the last write, also of the writes the deletions below make.
@@ -133,6 +154,15 @@ private:
     void takeJournal();
     // Whether the save buffer took the new notes by an append to the journal.
     bool appendToJournal(const QString &tag);
+    // Whether File is the version this store last read or wrote.
+    bool onDiskAsKnown() const;
+    // Before a whole write: another version at File is kept beside it and its notes taken in (see
+    // OtherVersion). Empty when the write may go on, else why it must not.
+    QString takeInOtherVersion();
+    // Where another version of File is kept: "<name> (other version <date>)", a name not in use.
+    QString otherVersionCopyPath() const;
+    // The version of File this store read or wrote last.
+    void knowOnDisk(const FileIdentity &identity, const QByteArray &bytes);
 
     // How many records carry each identifier (case folded): the index ElementExists reads.
     QHash<QString, int> m_ids;
@@ -156,4 +186,14 @@ private:
     bool m_readFailed = false;
     bool m_askedForFile = false;
     StoreResult m_lastSave;
+    // The version of the file last read or written here: its identity and a hash of its bytes (a
+    // rewrite of the very same bytes is no other version).
+    struct OnDisk
+    {
+        QString file; // empty: none known
+        FileIdentity identity;
+        size_t hash = 0;
+    } m_onDisk;
+    QSet<QString> m_removedHere; // identifiers (case folded) of the notes removed from this store
+    std::optional<OtherVersion> m_otherVersion;
 };
