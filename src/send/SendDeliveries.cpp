@@ -106,32 +106,54 @@ void cDesktopDelivery::begin()
 
 // ---------------------------------------------------------------- local network
 
-cLanDelivery::cLanDelivery(const SendPayload &payload, const cAddressee &peer)
-    : cDelivery(Mode::Handover), m_payload(payload), m_peer(peer)
+cLanDelivery::cLanDelivery(const SendPayload &payload, QList<cAddressee> peers)
+    : cDelivery(Mode::Handover), m_payload(payload), m_peers(std::move(peers))
 {
+    if (m_peers.isEmpty())
+        m_peers.append(cAddressee());
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &cLanDelivery::handOver);
 }
 
 void cLanDelivery::begin()
 {
-    const int port = m_peer.IPPort();
-    if (m_peer.IPNumber().isEmpty() || port <= 0 || port >= 65000) {
-        fail(loc(QStringLiteral("Connection error")),
-             loc(QStringLiteral(
-                     "There is no valid network available to connect with Quillet user on ipaddress ^0"))
-                 .replace(QLatin1String("^0"),
-                          m_peer.IPNumber().isEmpty() ? QStringLiteral("0.0.0.0") : m_peer.IPNumber()));
+    m_at = 0;
+    tryPeer();
+}
+
+void cLanDelivery::notReached(const QString &message, const QString &explanation)
+{
+    if (m_at + 1 < m_peers.size()) {
+        ++m_at;
+        m_number = 0;
+        tryPeer();
         return;
     }
-    gInternet::gNetworkCheckDNS(m_peer.IPNumber(), this, [this](bool found) {
-        if (isFinished())
+    fail(message, explanation);
+}
+
+void cLanDelivery::tryPeer()
+{
+    const int port = peer().IPPort();
+    if (peer().IPNumber().isEmpty() || port <= 0 || port >= 65000) {
+        notReached(
+            loc(QStringLiteral("Connection error")),
+            loc(QStringLiteral(
+                    "There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                .replace(QLatin1String("^0"),
+                         peer().IPNumber().isEmpty() ? QStringLiteral("0.0.0.0") : peer().IPNumber()));
+        return;
+    }
+    const qsizetype at = m_at;
+    gInternet::gNetworkCheckDNS(peer().IPNumber(), this, [this, at](bool found) {
+        if (isFinished() || at != m_at)
             return;
         if (!found) {
-            fail(loc(QStringLiteral("Connection error")),
-                 loc(QStringLiteral(
-                         "There is no valid network available to connect with Quillet user on ipaddress ^0"))
-                     .replace(QLatin1String("^0"), m_peer.IPNumber()));
+            notReached(
+                loc(QStringLiteral("Connection error")),
+                loc(QStringLiteral(
+                        "There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                    .replace(QLatin1String("^0"), peer().IPNumber()));
             return;
         }
         m_waited.start();
@@ -156,18 +178,19 @@ void cLanDelivery::handOver()
         return;
     }
     m_timer.stop();
-    connect(gBonjour::events(), &cBonjourEvents::deliveryEnded, this, &cLanDelivery::ended);
+    connect(gBonjour::events(), &cBonjourEvents::deliveryEnded, this, &cLanDelivery::ended,
+            Qt::UniqueConnection);
     const cPreferences &pref = gPreferences::gPref();
     m_number = gBonjour::gBonjourSend(
-        m_peer.IPNumber(), m_peer.IPPort(), pref.BonjourName, m_payload.options.category, QString(),
+        peer().IPNumber(), peer().IPPort(), pref.BonjourName, m_payload.options.category, QString(),
         cSendRun::noteText(m_payload.text), m_payload.options.theme, QString(), m_payload.alarm);
     if (m_number == 0) {
         fail(loc(QStringLiteral("Connecting failed")), notFoundText());
         return;
     }
-    cSendRun::markLastSendMethod(m_peer.User(), 1);
-    QTimer::singleShot(SendConfigs::current().lanAnswerMs, this, [this] {
-        if (!isFinished())
+    cSendRun::markLastSendMethod(peer().User(), 1);
+    QTimer::singleShot(SendConfigs::current().lanAnswerMs, this, [this, number = m_number] {
+        if (!isFinished() && number == m_number)
             fail(loc(QStringLiteral("Connecting failed")), notFoundText());
     });
 }
@@ -182,14 +205,17 @@ void cLanDelivery::ended(quint32 number, qint32 result)
     }
     // The peer took the connection and the note, then gave no answer (paused, or gone mid-answer).
     if (result == gBonjour::kDeliveryNoAnswer) {
-        answeredLate(m_peer.Name().isEmpty() ? m_peer.User() : m_peer.Name());
+        answeredLate(peer().Name().isEmpty() ? peer().User() : peer().Name());
         return;
     }
-    QString explanation = notFoundText();
-    if (result == gBonjour::kDeliveryRefused)
-        explanation = loc(QStringLiteral(
-            "The recipient has put you on the blacklist and won't accepting quillets from you."));
-    fail(loc(QStringLiteral("Connecting failed")), explanation);
+    if (result == gBonjour::kDeliveryRefused) {
+        fail(loc(QStringLiteral("Connecting failed")),
+             loc(QStringLiteral(
+                 "The recipient has put you on the blacklist and won't accepting quillets from you.")));
+        return;
+    }
+    // No connection could be made: nothing went out, so another row of the recipient may be tried.
+    notReached(loc(QStringLiteral("Connecting failed")), notFoundText());
 }
 
 void cLanDelivery::cancel()

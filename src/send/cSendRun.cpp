@@ -19,6 +19,7 @@
 #include "send/zOrovGSMNumber.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLabel>
 
 #include <algorithm>
@@ -196,21 +197,55 @@ bool cSendRun::nothingLeftToSend() const
     return std::all_of(m_deliveries.begin(), m_deliveries.end(), settled);
 }
 
+namespace {
+
+struct Settled
+{
+    bool some = false; // a delivery reached, or may have reached, its recipient
+    bool all = true;   // every delivery did
+    bool any = false;  // the recipient has deliveries
+    bool group = false;
+};
+
+} // namespace
+
 QList<cAddressee> cSendRun::settledRecipients() const
 {
-    // A recipient without deliveries (a group without members on the channel) is not settled.
-    QList<int> state(m_recipients.size(), 0); // 0 none, 1 settled so far, -1 something to send again
+    // A recipient without deliveries (a group without members on the channel) is not settled. A
+    // group that reached some of its members is: sending to it again would give them the note twice.
+    QList<Settled> state(m_recipients.size());
     for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
         if (m_recipientOf.at(i) < 0 || m_recipientOf.at(i) >= state.size())
             continue;
-        int &s = state[m_recipientOf.at(i)];
-        if (s >= 0)
-            s = settled(m_deliveries.at(i)) ? 1 : -1;
+        Settled &s = state[m_recipientOf.at(i)];
+        const bool done = settled(m_deliveries.at(i));
+        s.any = true;
+        s.some = s.some || done;
+        s.all = s.all && done;
+        s.group = s.group || m_memberOf.at(i).has_value();
     }
     QList<cAddressee> out;
     for (qsizetype i = 0; i < m_recipients.size(); ++i) {
-        if (state.at(i) == 1)
+        const Settled &s = state.at(i);
+        if (s.any && (s.all || (s.group && s.some)))
             out.append(m_recipients.at(i));
+    }
+    return out;
+}
+
+QList<cAddressee> cSendRun::membersToSendAgain() const
+{
+    QList<bool> some(m_recipients.size(), false);
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        const int r = m_recipientOf.at(i);
+        if (r >= 0 && r < some.size() && m_memberOf.at(i) && settled(m_deliveries.at(i)))
+            some[r] = true;
+    }
+    QList<cAddressee> out;
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        const int r = m_recipientOf.at(i);
+        if (r >= 0 && r < some.size() && some.at(r) && m_memberOf.at(i) && !settled(m_deliveries.at(i)))
+            out.append(*m_memberOf.at(i));
     }
     return out;
 }
@@ -244,11 +279,13 @@ void cSendRun::start()
     m_stage.start();
 }
 
-void cSendRun::add(cDelivery *delivery, bool lastRecipient, bool forRecipient)
+void cSendRun::add(cDelivery *delivery, bool lastRecipient, bool forRecipient,
+                   const std::optional<cAddressee> &member)
 {
     delivery->setParent(this);
     m_deliveries.append(delivery);
     m_recipientOf.append(forRecipient ? std::max(0, m_dispatching) : -1);
+    m_memberOf.append(member);
     if (lastRecipient)
         m_lastRecipient.append(delivery);
     if (delivery->mode() == cDelivery::Mode::Transfer)
@@ -294,7 +331,7 @@ void cSendRun::dispatch(const cAddressee &recipient)
     case wSendNote::Desktop: add(new cDesktopDelivery(m_payload, recipient.User()), true); break;
     case wSendNote::Bonjour:
         if (is("B")) {
-            auto *d = new cLanDelivery(m_payload, recipient);
+            auto *d = new cLanDelivery(m_payload, {recipient});
             if (m_payload.options.archive)
                 d->onSuccess = [this, user = recipient.User()] {
                     archiveFor(user, m_payload.text, m_payload.options.theme, m_payload.options.category,
@@ -302,18 +339,28 @@ void cSendRun::dispatch(const cAddressee &recipient)
                 };
             add(d, true);
         } else if (is("BG")) {
-            // Members: the peer rows whose contact is in the group, a hand-over every gap.
+            // Members: the peer rows whose contact is in the group, a hand-over every gap. A member
+            // listed more than once (on two computers) is one recipient: one note, counted once.
             const QSet<QString> members = groupMembers(recipient.User());
-            QSet<QString> present;
-            auto archived = std::make_shared<bool>(false);
-            int k = 0;
+            QStringList order;
+            QHash<QString, QList<cAddressee>> rowsOf;
             for (const cAddressee &row : std::as_const(m_payload.userlist)) {
                 const QString user = row.User().toCaseFolded();
                 if (row.TypeOfConnection().compare(QLatin1String("B"), Qt::CaseInsensitive) != 0 ||
                     !members.contains(user))
                     continue;
+                QList<cAddressee> &rows = rowsOf[user];
+                if (rows.isEmpty())
+                    order.append(user);
+                rows.append(row);
+            }
+            QSet<QString> present;
+            auto archived = std::make_shared<bool>(false);
+            int k = 0;
+            for (const QString &user : std::as_const(order)) {
                 present.insert(user);
-                auto *member = new cLanDelivery(m_payload, row);
+                const QList<cAddressee> &rows = rowsOf.value(user);
+                auto *member = new cLanDelivery(m_payload, rows);
                 member->startDelayMs = k++ * SendConfigs::current().lanGroupGapMs;
                 if (m_payload.options.archive) {
                     member->onSuccess = [this, archived, group = recipient.User()] {
@@ -324,7 +371,7 @@ void cSendRun::dispatch(const cAddressee &recipient)
                                    false);
                     };
                 }
-                add(member, true);
+                add(member, true, true, rows.constFirst());
             }
             reportAbsentMembers(recipient.User(), members, present);
         } else {
@@ -438,13 +485,17 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
     }
     const QString memberType = subServer ? QStringLiteral("L") : QStringLiteral("S");
     const QSet<QString> members = groupMembers(recipient.User());
+    // A member listed twice gets one note.
+    QSet<QString> sent;
     for (const cAddressee &row : std::as_const(p.userlist)) {
-        if (row.TypeOfConnection().compare(memberType, Qt::CaseInsensitive) != 0 ||
-            !members.contains(row.User().toCaseFolded()))
+        const QString user = row.User().toCaseFolded();
+        if (row.TypeOfConnection().compare(memberType, Qt::CaseInsensitive) != 0 || !members.contains(user) ||
+            sent.contains(user))
             continue;
+        sent.insert(user);
         add(new cServerDelivery(subServer, QStringLiteral("putnote"),
                                 makeValue(row.User(), recipient.User())),
-            true);
+            true, true, row);
     }
     if (p.options.archive && !archivedOnce)
         archiveFor(recipient.User(), p.text, p.options.theme, p.options.category, false);

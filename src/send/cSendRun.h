@@ -139,23 +139,30 @@ private:
     QString m_from;
 };
 
-// A note to a peer on the local network, followed to the peer's answer.
+// A note to a peer on the local network, followed to the peer's answer. A recipient listed at
+// several addresses (a group member on two computers) is given all its rows: they are tried in
+// turn while no connection can be made, so the note reaches the recipient once at most.
 class cLanDelivery final : public cDelivery
 {
     Q_OBJECT
 
 public:
-    cLanDelivery(const SendPayload &payload, const cAddressee &peer);
+    cLanDelivery(const SendPayload &payload, QList<cAddressee> peers);
     void cancel() override;
 
 protected:
     void begin() override;
 
 private:
+    const cAddressee &peer() const { return m_peers.at(m_at); }
+    void tryPeer();
     void handOver();
     void ended(quint32 number, qint32 result);
+    // The row could not be reached: the next row, or the failure when none is left.
+    void notReached(const QString &message, const QString &explanation);
     SendPayload m_payload;
-    cAddressee m_peer;
+    QList<cAddressee> m_peers;
+    qsizetype m_at = 0;
     quint32 m_number = 0;
     QTimer m_timer;
     QElapsedTimer m_waited;
@@ -271,8 +278,11 @@ public:
     // Nothing is left to send again: every delivery reached or may have reached its recipient.
     bool nothingLeftToSend() const;
     // The recipients (as given, in order) that need no second send: each of their deliveries
-    // reached, or may have reached, its recipient.
+    // reached, or may have reached, its recipient; a group also when some of its members were
+    // reached (those who were not are in membersToSendAgain).
     QList<cAddressee> settledRecipients() const;
+    // The member rows of the groups among settledRecipients whose own delivery needs a second send.
+    QList<cAddressee> membersToSendAgain() const;
     const QList<cDelivery *> &deliveries() const { return m_deliveries; }
 
     // The moment text of a date and time, or the zero text when off.
@@ -292,8 +302,9 @@ signals:
 private:
     void dispatch(const cAddressee &recipient);
     // forRecipient false: the delivery stands for someone the recipient row does not list, so it
-    // never keeps that row for a second send.
-    void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true);
+    // never keeps that row for a second send. member: the row of the group member it goes to.
+    void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true,
+             const std::optional<cAddressee> &member = std::nullopt);
     // Group members who are not on the local network: counted as not reached and named once.
     void reportAbsentMembers(const QString &group, const QSet<QString> &members,
                              const QSet<QString> &present);
@@ -324,7 +335,8 @@ private:
     std::shared_ptr<SendMail::Connection> m_mailConnection = std::make_shared<SendMail::Connection>();
     std::shared_ptr<SendMail::Connection> m_gatewayMailConnection = std::make_shared<SendMail::Connection>();
     QList<cDelivery *> m_deliveries;
-    QList<int> m_recipientOf; // per delivery: its recipient's index in m_recipients
+    QList<int> m_recipientOf;                    // per delivery: its recipient's index in m_recipients
+    QList<std::optional<cAddressee>> m_memberOf; // per delivery: the group member's row, if any
     int m_dispatching = -1;
     QList<cDelivery *> m_transfers; // waiting, in row order
     cDelivery *m_transfer = nullptr;

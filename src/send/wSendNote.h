@@ -313,8 +313,9 @@ private:
     QString rowKey(int row) const;
     // The key a row of this recipient has on the current channel.
     QString keyOf(const cAddressee &recipient) const;
-    // Deselects the rows of recipients that need no second send.
-    void forgetSettledRecipients(const QList<cAddressee> &settled);
+    // Deselects the rows of recipients that need no second send and selects the rows of the group
+    // members (again) that a group reaching only some of them left out.
+    void forgetSettledRecipients(const QList<cAddressee> &settled, const QList<cAddressee> &again);
     void setUserlistRows();
     void updateSendButtonLook();
 

@@ -22,6 +22,7 @@
 #include "net/gServer.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "send/SendConfig.h"
+#include "send/SendSources.h"
 #include "send/cSendRun.h"
 #include "send/wSendNote.h"
 
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -130,6 +132,8 @@ private slots:
     void lan();
     void lanGroupOneRefuses();
     void lanGroupNamesMembersNotRunning();
+    void lanGroupMemberListedTwice();
+    void lanGroupWindowKeepsOnlyTheUnreached();
 
     void windowKeepsTheNoteOnFailure();
     void gatewayMail_data();
@@ -989,6 +993,117 @@ void tst_SendDispatch::lanGroupNamesMembersNotRunning()
              qPrintable(told));
     QVERIFY(!peers.at(0)->waitForLine(QStringLiteral("stored")).isEmpty());
     QVERIFY(!peers.at(1)->waitForLine(QStringLiteral("stored")).isEmpty());
+}
+
+namespace {
+
+// A peer program of the group tests, registered, listening on a port of its own.
+std::unique_ptr<NetFixture::LanPeer> lanGroupPeer(const QString &name, quint16 port)
+{
+    auto peer =
+        std::make_unique<NetFixture::LanPeer>(QStringList{"--name", name, "--port", QString::number(port)});
+    if (!peer->started())
+        return nullptr;
+    peer->send(QStringLiteral("register automatic"));
+    if (peer->waitForLine(QStringLiteral("registered 0")).isEmpty())
+        return nullptr;
+    return peer;
+}
+
+void addTeamMember(const QString &user)
+{
+    gContacts::Contact contact;
+    contact.User = user;
+    contact.Name = user;
+    contact.Group = QStringLiteral("Team");
+    gContacts::ContactsAdd(contact);
+}
+
+} // namespace
+
+void tst_SendDispatch::lanGroupMemberListedTwice()
+{
+    // Bob is listed twice, at an address where nothing answers any more and at his own: the group
+    // of two reaches two, and bob gets the note once.
+    startLanGroupSender();
+    SendPayload p = payload(wSendNote::Bonjour, QStringLiteral("to the team"));
+    const quint16 bobPort = NetFixture::freePort();
+    const quint16 carolPort = NetFixture::freePort();
+    const auto bob = lanGroupPeer(QStringLiteral("dispatch-bob"), bobPort);
+    const auto carol = lanGroupPeer(QStringLiteral("dispatch-carol"), carolPort);
+    QVERIFY(bob && carol);
+    addTeamMember(QStringLiteral("dispatch-bob"));
+    addTeamMember(QStringLiteral("dispatch-carol"));
+    const auto row = [](const char *user, quint16 port) {
+        return cAddressee(QString::fromLatin1(user), QString::fromLatin1(user), QStringLiteral("B"), {}, {},
+                          false, false, QStringLiteral("127.0.0.1"), port);
+    };
+    p.userlist << row("dispatch-bob", NetFixture::freePort()) << row("dispatch-carol", carolPort)
+               << row("dispatch-bob", bobPort);
+    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {},
+                           false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {group}));
+    gBonjour::gBonjourUnregister();
+    QVERIFY(r.ended);
+    QVERIFY2(r.allOk, qPrintable(m_alerts->shown()));
+    QCOMPARE(r.total, 2);
+    QCOMPARE(r.reached, 2);
+    QVERIFY(!bob->waitForLine(QStringLiteral("stored")).isEmpty());
+    QVERIFY(!carol->waitForLine(QStringLiteral("stored")).isEmpty());
+    QCOMPARE(bob->lines(QStringLiteral("stored")).size(), 1);
+    QCOMPARE(m_alerts->count(), 0);
+}
+
+void tst_SendDispatch::lanGroupWindowKeepsOnlyTheUnreached()
+{
+    // The group reaches bob and carol, dave refuses: the group row is no longer chosen, dave's row
+    // is, and Send again goes to dave alone.
+    startLanGroupSender();
+    prefs().BonjourActive = true;
+    prefs().SendStayOpen = true;
+    QStringList entries;
+    std::vector<std::unique_ptr<NetFixture::LanPeer>> peers;
+    for (const char *name : {"dispatch-bob", "dispatch-carol", "dispatch-dave"}) {
+        const quint16 port = NetFixture::freePort();
+        peers.push_back(lanGroupPeer(QString::fromLatin1(name), port));
+        QVERIFY(peers.back());
+        addTeamMember(QString::fromLatin1(name));
+        entries << QStringLiteral("%1|_quillet._tcp.|local.|127.0.0.1|%2|||box|Y").arg(name).arg(port);
+    }
+    gContacts::UserGroupsSet({QStringLiteral("Team")});
+    peers.at(2)->send(QStringLiteral("blacklist dispatch-sender"));
+    QVERIFY(!peers.at(2)->waitForLine(QStringLiteral("blacklisted")).isEmpty());
+    SendSources::hooks().BonjourUsers = [entries] {
+        return entries;
+    };
+    const auto restore = qScopeGuard([] { SendSources::reset(); });
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("Team"), QStringLiteral("R"), QStringLiteral("to the team"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::Bonjour));
+    const auto chosen = [&w] {
+        QStringList names;
+        for (const QListWidgetItem *item : w->lbUserlist->selectedItems())
+            names << item->text();
+        return names;
+    };
+    QCOMPARE(chosen(), QStringList{"Team"});
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 30000);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "2").replace("^1", "3"));
+    QCOMPARE(chosen(), QStringList{"dispatch-dave"});
+    QCOMPARE(w->efNote->toPlainText(), QStringLiteral("to the team"));
+
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 30000);
+    gBonjour::gBonjourUnregister();
+    QCOMPARE(m_alerts->count(), 2);
+    QCOMPARE(peers.at(0)->lines(QStringLiteral("stored")).size(), 1);
+    QCOMPARE(peers.at(1)->lines(QStringLiteral("stored")).size(), 1);
+    QCOMPARE(chosen(), QStringList{"dispatch-dave"});
 }
 
 void tst_SendDispatch::windowKeepsTheNoteOnFailure()
