@@ -123,8 +123,8 @@ void cDelivery::finish(SendOutcome outcome)
     m_started = true;
     m_finished = true;
     m_outcome = std::move(outcome);
-    if (m_outcome.kind == SendOutcome::Ok && onSuccess)
-        onSuccess();
+    if ((m_outcome.kind == SendOutcome::Ok || m_outcome.kind == SendOutcome::Pending) && onSent)
+        onSent();
     emit finished();
 }
 
@@ -333,7 +333,7 @@ void cSendRun::dispatch(const cAddressee &recipient)
         if (is("B")) {
             auto *d = new cLanDelivery(m_payload, {recipient});
             if (m_payload.options.archive)
-                d->onSuccess = [this, user = recipient.User()] {
+                d->onSent = [this, user = recipient.User()] {
                     archiveFor(user, m_payload.text, m_payload.options.theme, m_payload.options.category,
                                false);
                 };
@@ -363,7 +363,7 @@ void cSendRun::dispatch(const cAddressee &recipient)
                 auto *member = new cLanDelivery(m_payload, rows);
                 member->startDelayMs = k++ * SendConfigs::current().lanGroupGapMs;
                 if (m_payload.options.archive) {
-                    member->onSuccess = [this, archived, group = recipient.User()] {
+                    member->onSent = [this, archived, group = recipient.User()] {
                         if (*archived)
                             return;
                         *archived = true;
@@ -477,7 +477,7 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
         auto *d = new cServerDelivery(subServer, QStringLiteral("putnote"),
                                       makeValue(recipient.User(), recipient.User()));
         const QString user = recipient.User();
-        d->onSuccess = [user] {
+        d->onSent = [user] {
             markLastSendMethod(user, 0);
         };
         add(d, true);
@@ -541,7 +541,7 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                                                                     : QStringLiteral("N"),
                                         p.deliverySMS};
             auto *d = new cServerDelivery(false, QStringLiteral("putsms"), fields.join(kField));
-            d->onSuccess = [number] {
+            d->onSent = [number] {
                 markLastSendMethod(number, 2);
             };
             add(d, true);
@@ -578,14 +578,14 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                 message.messageId = SendMail::newMessageId();
                 // The body holds the gateway password: never over an unencrypted session.
                 auto *d = new cSmtpDelivery(smtpTransfer(message, true, m_gatewayMailConnection), false);
-                d->onSuccess = delivered;
+                d->onSent = delivered;
                 add(d, true);
             }
         }
         if (pref.SMSSendHttp) {
             any = true;
             auto *d = new cGatewayHttpDelivery(SendGateway::form(sms));
-            d->onSuccess = delivered;
+            d->onSent = delivered;
             add(d, true);
         }
     }
@@ -662,7 +662,7 @@ void cSendRun::dispatchMail(const cAddressee &recipient)
     // A login never goes over an unencrypted session.
     auto *d = new cSmtpDelivery(smtpTransfer(message, !pref.SMTPUsername.isEmpty(), m_mailConnection), true,
                                 m_mailHostFound);
-    d->onSuccess = [this, to] {
+    d->onSent = [this, to] {
         markLastSendMethod(to, 3);
         if (m_payload.options.archiveMail)
             archiveFor(to, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
@@ -709,10 +709,11 @@ void cSendRun::copyToSelf()
         return;
     if (m_lastRecipient.isEmpty())
         return;
+    // A note possibly still arriving is copied as a delivered one: the recipient may have it.
     for (const cDelivery *d : std::as_const(m_lastRecipient)) {
         if (!d->isFinished())
             return;
-        if (d->outcome().kind != SendOutcome::Ok) {
+        if (!settled(d)) {
             m_copyDone = true;
             return;
         }

@@ -78,8 +78,10 @@ public:
     virtual QString stage() const { return QStringLiteral("Connecting"); }
     // Waits this long before its start (local-network group members are spaced).
     int startDelayMs = 0;
-    // Called once on success, before finished() (archive copies that follow success).
-    std::function<void()> onSuccess;
+    // Called once, before finished(), when the note went out: delivered, or handed over and
+    // possibly still arriving (the recipient may have it, so the sender keeps what a delivered note
+    // leaves: the archive copy, the last send method).
+    std::function<void()> onSent;
 
 signals:
     void finished();

@@ -524,14 +524,23 @@ void tst_SendDispatch::serverSilence()
     engine()->setTickMilliseconds(10);
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
                          false);
-    const RunResult r =
-        runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
+    gContacts::Contact contact;
+    contact.User = QStringLiteral("bob");
+    contact.Type = gContacts::kTypeLocalNetwork;
+    gContacts::ContactsAdd(contact);
+    // What the sender keeps of a delivered note it keeps of this one: the copy to self, the last
+    // send method.
+    SendPayload p = payload(wSendNote::Server, QStringLiteral("hi"));
+    p.options.copySelf = true;
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {bob}));
     QVERIFY(r.ended);
     QVERIFY(!r.allOk);
     QCOMPARE(r.reached, 0);
     QCOMPARE(r.pending, 1);
     QVERIFY(r.nothingLeft);
     QCOMPARE(server.frames(QStringLiteral("putnote")).size(), 1);
+    QCOMPARE(savedNotes().size(), 1);
+    QCOMPARE(gContacts::Contacts().at(0).Type, gContacts::kTypeServer);
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(m_alerts->alerts().first().message, loc("Possibly still arriving"));
     QVERIFY2(m_alerts->alerts().first().explanation.contains(QStringLiteral("QuilletServer")),
@@ -817,7 +826,8 @@ void tst_SendDispatch::lan_data()
     // The delivery's deadline: short where it must run out, long where bob (a program of his own,
     // slow on a loaded machine) stores and answers.
     QTest::addColumn<int>("deadlineMs");
-    // Handed over without an answer: the peer may have stored it (a paused receiver does).
+    // Handed over without an answer: the peer may have stored it (a paused receiver does), so the
+    // sender keeps its copy as for a delivered note.
     QTest::addColumn<bool>("pending");
     QTest::newRow("accepted") << "bob" << true << "" << 30000 << false;
     QTest::newRow("blacklist")
@@ -830,6 +840,17 @@ void tst_SendDispatch::lan_data()
         << "closed" << false
         << loc("The recipient could not be found on your network or a valid ip address was missing.") << 1500
         << false;
+}
+
+// The archive's copies of sent notes: recipient and text.
+static QStringList sentCopies()
+{
+    QSqlQuery query(gArchive::ArchiveDB());
+    QStringList rows;
+    if (query.exec(QStringLiteral("SELECT xuserto, xmessage FROM notesent")))
+        while (query.next())
+            rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+    return rows;
 }
 
 void tst_SendDispatch::lan()
@@ -877,13 +898,20 @@ void tst_SendDispatch::lan()
     }
     const cAddressee to(QStringLiteral("bob"), QStringLiteral("dispatch-bob"), QStringLiteral("B"), {}, {},
                         false, false, QStringLiteral("127.0.0.1"), target);
-    const RunResult r =
-        runToEnd(new cSendRun(nullptr, payload(wSendNote::Bonjour, QStringLiteral(" over the LAN ")), {to}),
-                 deadlineMs + 15000);
+    QDir().mkpath(home().documentsFolder());
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    const qsizetype earlier = sentCopies().size();
+    SendPayload p = payload(wSendNote::Bonjour, QStringLiteral(" over the LAN "));
+    p.options.archive = true;
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}), deadlineMs + 15000);
     gBonjour::gBonjourUnregister();
     gBonjour::limits().deliveryDeadlineMs = 8000;
+    const QStringList copies = sentCopies().mid(earlier);
+    gArchive::gArchiveClose();
     QVERIFY(r.ended);
     QCOMPARE(r.allOk, ok);
+    QCOMPARE(copies, ok || pending ? QStringList{"dispatch-bob| over the LAN "} : QStringList{});
     if (ok) {
         QCOMPARE(m_alerts->count(), 0);
         const QString stored = bob->waitForLine(QStringLiteral("stored"));
