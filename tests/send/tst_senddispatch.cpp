@@ -147,6 +147,7 @@ private slots:
     void mailLogin_data();
     void mailLogin();
     void mailWindowKeepsOnlyTheUnreached();
+    void mailWindowRowAndTypedAddress();
     void failedSendKeepsTypedRecipient_data();
     void failedSendKeepsTypedRecipient();
 
@@ -1418,6 +1419,39 @@ void tst_SendDispatch::mailWindowKeepsOnlyTheUnreached()
         chosen << item->data(Qt::UserRole).value<cAddressee>().User();
     QCOMPARE(chosen, QStringList{"gone@example.org"});
     QCOMPARE(w->efNote->toPlainText(), QStringLiteral("twice?"));
+}
+
+void tst_SendDispatch::mailWindowRowAndTypedAddress()
+{
+    // A chosen row and an address typed into the search field: the send goes to both.
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain"});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    bob.Emailaddress = QStringLiteral("bob@example.org");
+    gContacts::ContactsAdd(bob);
+    QPointer<wSendNote> w = wSendNote::open({}, QStringLiteral("M"), QStringLiteral("to both"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->lbUserlist->count(), 1);
+    w->lbUserlist->item(0)->setSelected(true);
+    w->efSearch_GotFocus();
+    QTest::keyClicks(w->efSearch, QStringLiteral("you@example.org"));
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
+    QStringList reached;
+    for (const QJsonObject &message : smtp.events(QStringLiteral("message")))
+        for (const QJsonValue &rcpt : message.value("rcpt").toArray())
+            reached << rcpt.toString();
+    reached.sort();
+    QCOMPARE(reached, QStringList({"bob@example.org", "you@example.org"}));
 }
 
 void tst_SendDispatch::failedSendKeepsTypedRecipient_data()
