@@ -588,12 +588,22 @@ void cGatewayHttpDelivery::closed()
     const QString failed =
         QStringLiteral("HTTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') + QString::number(status);
     const QString because = loc(QStringLiteral("Errormessage")) + QLatin1Char(' ');
+    const QUrl url(SendConfigs::current().gatewayBaseUrl);
+    const QString gateway = loc(QStringLiteral("^0, port ^1"))
+                                .replace(QLatin1String("^0"), url.host())
+                                .replace(QLatin1String("^1"), QString::number(url.port(443)));
     if (status == 0) {
-        // No HTTP answer: no number to show, the connection's own reason instead.
+        // No HTTP answer: no number to show; who was asked, the connection's own reason, and where
+        // the way SMS are sent is chosen.
+        const QString reason =
+            m_socketError.isEmpty()
+                ? loc(QStringLiteral("The SMS gateway ^0 closed the connection without an answer."))
+                : loc(QStringLiteral("The connection to the SMS gateway ^0 failed: ^1"))
+                      .replace(QLatin1String("^1"), m_socketError);
         fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("Connection error")),
-             because + (m_socketError.isEmpty() ? loc(QStringLiteral("The SMS gateway closed the connection "
-                                                                     "without an answer."))
-                                                : m_socketError));
+             QString(reason).replace(QLatin1String("^0"), gateway) + QLatin1Char(' ') +
+                 loc(QStringLiteral("Check the network connection, or choose another way to send SMS in "
+                                    "Options > SMS Gateway...")));
         return;
     }
     const QByteArray body = m_reply.mid(headerEnd + 4);
@@ -616,6 +626,14 @@ void cGatewayHttpDelivery::closed()
                  (numbered ? QLatin1Char(' ') + code : QString()),
              loc(QStringLiteral("The SMS gateway refused the SMS: ^0"))
                  .replace(QLatin1String("^0"), answer.fault));
+        return;
+    }
+    if (status >= 200 && status < 300) {
+        // An answer that confirms nothing (no message id, no fault): the HTTP status says nothing.
+        fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("SMS not confirmed")),
+             loc(QStringLiteral("The SMS gateway ^0 did not confirm the SMS: its answer held no message id, "
+                                "so the SMS may not have been sent."))
+                 .replace(QLatin1String("^0"), gateway));
         return;
     }
     fail(failed, because + QString::fromLatin1(m_reply.left(m_reply.indexOf("\r\n"))));
