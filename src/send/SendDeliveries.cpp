@@ -41,10 +41,27 @@ QString serverName(bool subServer)
     return subServer ? QStringLiteral("QuilletSubServer") : QStringLiteral("QuilletServer");
 }
 
-QString notFoundText()
+// "host, port n", as every failure names the other side.
+QString whereText(const QString &host, int port)
 {
-    return loc(QStringLiteral(
-        "The recipient could not be found on your network or a valid ip address was missing."));
+    return loc(QStringLiteral("^0, port ^1"))
+        .replace(QLatin1String("^0"), host)
+        .replace(QLatin1String("^1"), QString::number(port));
+}
+
+// The name a recipient row shows.
+QString nameOf(const cAddressee &peer)
+{
+    return peer.Name().isEmpty() ? peer.User() : peer.Name();
+}
+
+// A peer that could not be reached, named with the address tried.
+QString notFoundText(const cAddressee &peer)
+{
+    return loc(QStringLiteral("^0 could not be reached at ^1: Quillet may not be running there, or the "
+                              "computer is no longer on your network."))
+        .replace(QLatin1String("^0"), nameOf(peer))
+        .replace(QLatin1String("^1"), whereText(peer.IPNumber(), peer.IPPort()));
 }
 
 } // namespace
@@ -185,13 +202,13 @@ void cLanDelivery::handOver()
         peer().IPNumber(), peer().IPPort(), pref.BonjourName, m_payload.options.category, QString(),
         cSendRun::noteText(m_payload.text), m_payload.options.theme, QString(), m_payload.alarm);
     if (m_number == 0) {
-        fail(loc(QStringLiteral("Connecting failed")), notFoundText());
+        fail(loc(QStringLiteral("Connecting failed")), notFoundText(peer()));
         return;
     }
     cSendRun::markLastSendMethod(peer().User(), 1);
     QTimer::singleShot(SendConfigs::current().lanAnswerMs, this, [this, number = m_number] {
         if (!isFinished() && number == m_number)
-            fail(loc(QStringLiteral("Connecting failed")), notFoundText());
+            fail(loc(QStringLiteral("Connecting failed")), notFoundText(peer()));
     });
 }
 
@@ -205,17 +222,17 @@ void cLanDelivery::ended(quint32 number, qint32 result)
     }
     // The peer took the connection and the note, then gave no answer (paused, or gone mid-answer).
     if (result == gBonjour::kDeliveryNoAnswer) {
-        answeredLate(peer().Name().isEmpty() ? peer().User() : peer().Name());
+        answeredLate(nameOf(peer()));
         return;
     }
     if (result == gBonjour::kDeliveryRefused) {
         fail(loc(QStringLiteral("Connecting failed")),
-             loc(QStringLiteral(
-                 "The recipient has put you on the blacklist and won't accepting quillets from you.")));
+             loc(QStringLiteral("^0 has put you on the blacklist and does not accept notes from you."))
+                 .replace(QLatin1String("^0"), nameOf(peer())));
         return;
     }
     // No connection could be made: nothing went out, so another row of the recipient may be tried.
-    notReached(loc(QStringLiteral("Connecting failed")), notFoundText());
+    notReached(loc(QStringLiteral("Connecting failed")), notFoundText(peer()));
 }
 
 void cLanDelivery::cancel()
@@ -259,6 +276,8 @@ void cServerDelivery::begin()
         if (ticket == m_ticket)
             m_written = true;
     });
+    if (m_subServer)
+        m_where = whereText(m_engine->profile().address(), m_engine->profile().port());
     m_ticket = m_subServer ? gQLSSServer::gQLSServerCommandPut(m_command, m_value)
                            : gServer::iServerCommandPut(m_command, m_value);
     if (m_ticket == cServerEngine::kNotQueued) {
@@ -290,8 +309,15 @@ void cServerDelivery::answered(qint64 ticket, bool ok, int code)
     const QString text = code == 0     ? QStringLiteral("The server did not accept the request.")
                          : m_subServer ? gQLSSServer::gQLSServerErrorText(code)
                                        : gServer::iServerErrorText(code);
+    QString explanation = loc(text);
+    // The sub-server is one of the local network: which one, and where it was looked for.
+    if (m_subServer && transport)
+        explanation = loc(QStringLiteral("The sub-server ^0 at ^1 could not be reached: ^2"))
+                          .replace(QLatin1String("^0"), gPreferences::gPref().SubServerName)
+                          .replace(QLatin1String("^1"), m_where)
+                          .replace(QLatin1String("^2"), explanation);
     fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
-         loc(text));
+         explanation);
 }
 
 void cServerDelivery::cancel()
@@ -396,9 +422,7 @@ void cSmtpDelivery::done()
         return;
     }
     // Every failure names the server and where it is set; the library's own words come last.
-    const QString server = loc(QStringLiteral("^0, port ^1"))
-                               .replace(QLatin1String("^0"), m_transfer.host)
-                               .replace(QLatin1String("^1"), QString::number(m_transfer.port));
+    const QString server = whereText(m_transfer.host, m_transfer.port);
     const QString said = QString::number(r.replyCode) + QLatin1Char(' ') + r.replyText;
     const QString error = QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
                           QString::number(r.replyCode);
@@ -589,9 +613,7 @@ void cGatewayHttpDelivery::closed()
         QStringLiteral("HTTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') + QString::number(status);
     const QString because = loc(QStringLiteral("Errormessage")) + QLatin1Char(' ');
     const QUrl url(SendConfigs::current().gatewayBaseUrl);
-    const QString gateway = loc(QStringLiteral("^0, port ^1"))
-                                .replace(QLatin1String("^0"), url.host())
-                                .replace(QLatin1String("^1"), QString::number(url.port(443)));
+    const QString gateway = whereText(url.host(), url.port(443));
     if (status == 0) {
         // No HTTP answer: no number to show; who was asked, the connection's own reason, and where
         // the way SMS are sent is chosen.

@@ -63,6 +63,26 @@ bool validPort(int port)
     return port > 0 && port < 65000;
 }
 
+// The chosen sub-server has no usable address: which one, and how it was looked for.
+QString subServerNotFound(const QString &address, int port)
+{
+    const QString name = prefs().SubServerName;
+    const QString settings = loc(QStringLiteral("Check that it runs, and its name in Options > Server..., "
+                                                "page QuilletSubServer."));
+    if (name.isEmpty())
+        return loc(QStringLiteral("No sub-server is chosen. Choose one in Options > Server..., page "
+                                  "QuilletSubServer."));
+    if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
+        return loc(QStringLiteral("The sub-server ^0 was not found on the local network: no sub-server of "
+                                  "that name announces itself there."))
+                   .replace(QLatin1String("^0"), name) +
+               QLatin1Char(' ') + settings;
+    return loc(QStringLiteral("The sub-server ^0 announces an address that cannot be used (^1)."))
+               .replace(QLatin1String("^0"), name)
+               .replace(QLatin1String("^1"), address + QLatin1Char(':') + QString::number(port)) +
+           QLatin1Char(' ') + settings;
+}
+
 // The SMTP session of the preferences that sends the message; a session that must not go
 // unencrypted asks for STARTTLS unless it is encrypted from the start.
 SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncrypt,
@@ -443,7 +463,8 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
         const int port = engine ? engine->profile().port() : 0;
         // An unspecified address reaches this machine on Linux, never the chosen server.
         if (address.isEmpty() || address == QLatin1String("0.0.0.0") || !validPort(port)) {
-            refuse(loc(QStringLiteral("Connection error")), d2, true);
+            refuse(loc(QStringLiteral("Connection error")), subServer ? subServerNotFound(address, port) : d2,
+                   true);
             return;
         }
     }

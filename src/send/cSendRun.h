@@ -191,6 +191,7 @@ private:
     QPointer<cServerEngine> m_engine;
     QString m_command;
     QString m_value;
+    QString m_where; // the sub-server's address and port when the command was queued
     qint64 m_ticket = 0;
     QTimer m_backstop;
 };

@@ -126,6 +126,7 @@ private slots:
     void smsArchiveCopy();
     void copyToSelfAfterSuccess();
     void subServerSend();
+    void subServerGoneFromItsAddress();
     void archiveCopyNamedInTheCommand();
 
     void lan_data();
@@ -308,9 +309,12 @@ void tst_SendDispatch::refusals_data()
     QTest::newRow("self-whatever-type")
         << int(wSendNote::Self) << "" << QStringList{"alice", "", "", "0"} << connection
         << loc("There is no valid network available to connect with QuilletServer.");
-    QTest::newRow("sub-server-unspecified-address")
+    QTest::newRow("sub-server-not-on-the-network")
         << int(wSendNote::SubServer) << "sub-server" << QStringList{"bob", "L", "", "0"} << connection
-        << loc("There is no valid network available to connect with QuilletSubServer.");
+        << loc("The sub-server ^0 was not found on the local network: no sub-server of that name announces "
+               "itself there.")
+                   .replace("^0", "Office") +
+               " " + loc("Check that it runs, and its name in Options > Server..., page QuilletSubServer.");
     QTest::newRow("mail-host-unresolvable")
         << int(wSendNote::Mail) << "smtp x.invalid" << QStringList{"you@example.org", "IE", "", "0"}
         << "SMTP, " + connection
@@ -366,8 +370,10 @@ void tst_SendDispatch::refusals()
     p.Emailaddress = QStringLiteral("me@example.org");
     if (setup == QLatin1String("no-account"))
         p.NetworkID.clear();
-    if (setup == QLatin1String("sub-server"))
+    if (setup == QLatin1String("sub-server")) {
+        p.SubServerName = QStringLiteral("Office");
         p.SubServerUserName = QStringLiteral("me");
+    }
     if (setup.startsWith(QLatin1String("smtp "))) {
         p.SMTPServer = setup.section(QLatin1Char(' '), 1);
         p.SMTPServerPort = 25;
@@ -795,6 +801,35 @@ void tst_SendDispatch::subServerSend()
              gQLSSServer::gQLSServerCryptEncode(QStringLiteral("to bob"), QStringLiteral("bob")));
 }
 
+void tst_SendDispatch::subServerGoneFromItsAddress()
+{
+    // The sub-server was found, then nothing listens at its address: the failure names it and the
+    // address tried.
+    const quint16 port = NetFixture::freePort();
+    cPreferences &p = prefs();
+    p.SubServerName = QStringLiteral("GoneOffice");
+    p.SubServerUserName = QStringLiteral("alice");
+    p.SubServerPassword = QStringLiteral("alicepw");
+    gQLSS::gQLSSInit();
+    gQLSS::gQLSSServiceResolved(QStringLiteral("GoneOffice;testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
+                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), port, QString());
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(2);
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("L"), {}, {}, false,
+                         false);
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::SubServer, QStringLiteral("hi")), {bob}));
+    gQLSSServer::gQLSServerQuit();
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(m_alerts->count(), 1);
+    const QString told = m_alerts->alerts().first().explanation;
+    QVERIFY2(
+        told.contains(QStringLiteral("GoneOffice")) &&
+            told.contains(loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(port))),
+        qPrintable(told));
+}
+
 void tst_SendDispatch::archiveCopyNamedInTheCommand()
 {
     // Archive and delivery report: the copy (the text as typed) is stored before queueing and its
@@ -831,16 +866,17 @@ void tst_SendDispatch::lan_data()
     // sender keeps its copy as for a delivered note.
     QTest::addColumn<bool>("pending");
     QTest::newRow("accepted") << "bob" << true << "" << 30000 << false;
-    QTest::newRow("blacklist")
-        << "blacklist" << false
-        << loc("The recipient has put you on the blacklist and won't accepting quillets from you.") << 30000
-        << false;
+    // Failures name the recipient (^0) and where it was looked for (^1).
+    QTest::newRow("blacklist") << "blacklist" << false
+                               << loc("^0 has put you on the blacklist and does not accept notes from you.")
+                               << 30000 << false;
     QTest::newRow("never-answers") << "silent" << false << "" << 1500 << true;
     QTest::newRow("closes-mid-answer") << "half" << false << "" << 1500 << true;
     QTest::newRow("nobody-listens")
         << "closed" << false
-        << loc("The recipient could not be found on your network or a valid ip address was missing.") << 1500
-        << false;
+        << loc("^0 could not be reached at ^1: Quillet may not be running there, or "
+               "the computer is no longer on your network.")
+        << 1500 << false;
 }
 
 // The archive's copies of sent notes: recipient and text.
@@ -926,7 +962,13 @@ void tst_SendDispatch::lan()
         QCOMPARE(r.pending, 0);
         QCOMPARE(m_alerts->count(), 1);
         QCOMPARE(m_alerts->alerts().first().message, loc("Connecting failed"));
-        QCOMPARE(m_alerts->alerts().first().explanation, explanation);
+        QCOMPARE(
+            m_alerts->alerts().first().explanation,
+            QString(explanation)
+                .replace("^0", "bob")
+                .replace(
+                    "^1",
+                    loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(target))));
     }
 }
 
