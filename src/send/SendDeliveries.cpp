@@ -343,21 +343,37 @@ QString cServerDelivery::stage() const
 
 // ---------------------------------------------------------------- SMTP
 
+std::shared_ptr<cSmtpDelivery::Shared> cSmtpDelivery::share(const SendMail::Transfer &transfer)
+{
+    auto shared = std::make_shared<Shared>();
+    shared->transfer = transfer;
+    const SendConfig &config = SendConfigs::current();
+    shared->transfer.connectMs = config.smtpConnectMs;
+    shared->transfer.sessionMs = config.smtpSessionMs;
+    shared->transfer.caFile = config.caFile;
+    return shared;
+}
+
 cSmtpDelivery::cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost,
                              std::shared_ptr<std::optional<bool>> hostFound)
-    : cDelivery(Mode::Transfer), m_transfer(transfer), m_checkHost(checkHost),
+    : cSmtpDelivery(share(transfer), 0, checkHost, std::move(hostFound))
+{}
+
+cSmtpDelivery::cSmtpDelivery(std::shared_ptr<Shared> shared, qsizetype index, bool checkHost,
+                             std::shared_ptr<std::optional<bool>> hostFound)
+    : cDelivery(Mode::Transfer), m_shared(std::move(shared)), m_index(index), m_checkHost(checkHost),
       m_hostFound(hostFound ? std::move(hostFound) : std::make_shared<std::optional<bool>>())
 {
-    const SendConfig &config = SendConfigs::current();
-    m_transfer.connectMs = config.smtpConnectMs;
-    m_transfer.sessionMs = config.smtpSessionMs;
-    m_transfer.caFile = config.caFile;
+    m_shared->members.append(this);
 }
 
 cSmtpDelivery::~cSmtpDelivery()
 {
-    if (m_control)
-        m_control->abort();
+    // The transfer stops with the last of its recipients.
+    const bool last = std::none_of(m_shared->members.cbegin(), m_shared->members.cend(),
+                                   [this](const QPointer<cSmtpDelivery> &m) { return m && m != this; });
+    if (last && m_shared->control)
+        m_shared->control->abort();
 }
 
 void cSmtpDelivery::begin()
@@ -370,7 +386,7 @@ void cSmtpDelivery::begin()
         hostChecked(**m_hostFound);
         return;
     }
-    gInternet::gNetworkCheckDNS(m_transfer.host, this, [this](bool found) {
+    gInternet::gNetworkCheckDNS(m_shared->transfer.host, this, [this](bool found) {
         *m_hostFound = found;
         hostChecked(found);
     });
@@ -390,19 +406,35 @@ void cSmtpDelivery::hostChecked(bool found)
 
 void cSmtpDelivery::runTransfer()
 {
-    m_control = std::make_shared<SendMail::Control>();
-    m_result = std::make_shared<SendMail::Result>();
+    Shared &shared = *m_shared;
+    if (shared.done) {
+        done();
+        return;
+    }
+    // Under way for another recipient of the message: its end ends this one too.
+    if (shared.running)
+        return;
+    shared.running = true;
+    shared.control = std::make_shared<SendMail::Control>();
+    shared.result = std::make_shared<SendMail::Result>();
     // Pooled threads: a transfer does not pay for a new thread (and its TLS set-up) each time. The
-    // answer comes back on the main thread, where the delivery may be gone by then.
-    QPointer<cSmtpDelivery> guard(this);
+    // answer comes back on the main thread, where the deliveries may be gone by then.
+    const std::weak_ptr<Shared> watch = m_shared;
     QThreadPool::globalInstance()->start(
-        [transfer = m_transfer, control = m_control, result = m_result, guard] {
+        [transfer = shared.transfer, control = shared.control, result = shared.result, watch] {
             *result = SendMail::run(transfer, control);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [guard] {
-                    if (guard)
-                        guard->done();
+                [watch] {
+                    const std::shared_ptr<Shared> ended = watch.lock();
+                    if (!ended)
+                        return;
+                    ended->done = true;
+                    const QList<QPointer<cSmtpDelivery>> members = ended->members;
+                    for (const QPointer<cSmtpDelivery> &member : members) {
+                        if (member)
+                            member->done();
+                    }
                 },
                 Qt::QueuedConnection);
         });
@@ -410,24 +442,42 @@ void cSmtpDelivery::runTransfer()
 
 void cSmtpDelivery::done()
 {
-    if (isFinished())
+    if (isFinished() || !m_shared->result)
         return;
-    const SendMail::Result &r = *m_result;
-    if (r.ok) {
-        succeed();
-        return;
-    }
+    const SendMail::Result &r = *m_shared->result;
     if (r.cancelled) {
         finish({SendOutcome::Cancelled, {}, {}});
         return;
     }
+    const SendMail::Transfer &transfer = m_shared->transfer;
     // Every failure names the server and where it is set; the library's own words come last.
-    const QString server = whereText(m_transfer.host, m_transfer.port);
+    const QString server = whereText(transfer.host, transfer.port);
+    const SendMail::RecipientReply own = r.recipients.value(m_index);
+    if (own.replyCode >= 400) {
+        // Refused alone: the others of the message are not concerned.
+        fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
+                 QString::number(own.replyCode),
+             loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2"))
+                 .replace(QLatin1String("^0"), server)
+                 .replace(QLatin1String("^1"), transfer.to.value(m_index))
+                 .replace(QLatin1String("^2"),
+                          QString::number(own.replyCode) + QLatin1Char(' ') + own.replyText));
+        return;
+    }
+    if (r.ok) {
+        succeed();
+        return;
+    }
+    // The whole session failed: one message for all its recipients.
+    m_loginRefused = r.loginRefused();
+    if (std::exchange(m_shared->told, true)) {
+        finish({SendOutcome::Failed, {}, {}});
+        return;
+    }
     const QString said = QString::number(r.replyCode) + QLatin1Char(' ') + r.replyText;
     const QString error = QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
                           QString::number(r.replyCode);
-    if (r.loginRefused()) {
-        m_loginRefused = true;
+    if (m_loginRefused) {
         fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Login refused")),
              loc(QStringLiteral(
                      "The mail server ^0 refused the login (^1). Check the user name and password in "
@@ -437,12 +487,9 @@ void cSmtpDelivery::done()
         return;
     }
     if (r.replyCode >= 400) {
-        const QString explanation = r.refused == SendMail::Refused::Recipient
-                                        ? loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2"))
-                                              .replace(QLatin1String("^1"), m_transfer.to)
-                                        : loc(QStringLiteral("The mail server ^0 refused the mail: ^2"));
-        fail(error,
-             QString(explanation).replace(QLatin1String("^0"), server).replace(QLatin1String("^2"), said));
+        fail(error, loc(QStringLiteral("The mail server ^0 refused the mail: ^2"))
+                        .replace(QLatin1String("^0"), server)
+                        .replace(QLatin1String("^2"), said));
         return;
     }
     QString reason;
@@ -487,16 +534,17 @@ void cSmtpDelivery::notSent()
 
 void cSmtpDelivery::cancel()
 {
-    if (m_control)
-        m_control->abort();
+    // The session carries the others of the message too: they end as cancelled with it.
+    if (m_shared->control && !m_shared->done)
+        m_shared->control->abort();
     cDelivery::cancel();
 }
 
 QString cSmtpDelivery::stage() const
 {
-    if (!m_control)
+    if (!m_shared->control)
         return QStringLiteral("Connecting");
-    switch (SendMail::Stage(m_control->stage.load())) {
+    switch (SendMail::Stage(m_shared->control->stage.load())) {
     case SendMail::Stage::Connecting: return QStringLiteral("Connecting");
     case SendMail::Stage::Authenticating: return QStringLiteral("Authenticating");
     case SendMail::Stage::Sending: return QStringLiteral("Sending");

@@ -97,7 +97,7 @@ SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncry
     t.user = pref.SMTPUsername;
     t.password = pref.SMTPPassword;
     t.from = message.from;
-    t.to = message.to;
+    t.to = QStringList{message.to};
     t.message = SendMail::build(message);
     t.connection = std::move(connection);
     return t;
@@ -286,6 +286,8 @@ void cSendRun::start()
         m_dispatching = i;
         dispatch(m_recipients.at(i));
     }
+    if (m_mail)
+        m_mail->transfer.message = SendMail::build(mailMessage(m_mail->transfer.to));
     // The copy to self waits for the last recipient's success.
     for (cDelivery *d : m_lastRecipient)
         connect(d, &cDelivery::finished, this, &cSendRun::copyToSelf);
@@ -665,24 +667,38 @@ bool cSendRun::smtpRefused(const QStringList &addresses)
     return false;
 }
 
+SendMail::Message cSendRun::mailMessage(const QStringList &to) const
+{
+    const cPreferences &pref = prefs();
+    SendMail::Message message;
+    message.from = pref.Emailaddress;
+    // The recipients of one message never learn each other's addresses.
+    message.to = to.size() == 1 ? to.constFirst() : QStringLiteral("undisclosed-recipients:;");
+    message.subject = QStringLiteral("Quillet note from: ") + pref.UserName;
+    message.text = noteText(m_payload.text);
+    message.base64 = true;
+    message.date = QDateTime::currentDateTime();
+    message.messageId = SendMail::newMessageId();
+    return message;
+}
+
 void cSendRun::dispatchMail(const cAddressee &recipient)
 {
     const cPreferences &pref = prefs();
     const QString to = recipient.User().trimmed();
     if (smtpRefused({pref.Emailaddress, to}))
         return;
-    const QString text = noteText(m_payload.text);
-    SendMail::Message message;
-    message.from = pref.Emailaddress;
-    message.to = to;
-    message.subject = QStringLiteral("Quillet note from: ") + pref.UserName;
-    message.text = text;
-    message.base64 = true;
-    message.date = QDateTime::currentDateTime();
-    message.messageId = SendMail::newMessageId();
-    // A login never goes over an unencrypted session.
-    auto *d = new cSmtpDelivery(smtpTransfer(message, !pref.SMTPUsername.isEmpty(), m_mailConnection), true,
-                                m_mailHostFound);
+    // One message for every recipient of the run, in one session with one login: its text is made
+    // once they are all known (start).
+    if (!m_mail) {
+        // A login never goes over an unencrypted session.
+        m_mail = cSmtpDelivery::share(
+            smtpTransfer(mailMessage({to}), !pref.SMTPUsername.isEmpty(), m_mailConnection));
+        m_mail->transfer.to.clear();
+    }
+    const qsizetype index = m_mail->transfer.to.size();
+    m_mail->transfer.to.append(to);
+    auto *d = new cSmtpDelivery(m_mail, index, true, m_mailHostFound);
     d->onSent = [this, to] {
         markLastSendMethod(to, 3);
         if (m_payload.options.archiveMail)

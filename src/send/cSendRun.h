@@ -196,22 +196,40 @@ private:
     QTimer m_backstop;
 };
 
-// One e-mail to one recipient over SMTP or SMTPS, on a worker thread.
+// One recipient of an e-mail over SMTP or SMTPS, sent on a worker thread. The recipients of one
+// message share its transfer: one session, one message, and each its own answer, so an address the
+// server refuses leaves the session (and its login) to the others.
 class cSmtpDelivery final : public cDelivery
 {
     Q_OBJECT
 
 public:
+    // The transfer the recipients of one message share.
+    struct Shared
+    {
+        SendMail::Transfer transfer;
+        std::shared_ptr<SendMail::Control> control;
+        std::shared_ptr<SendMail::Result> result;
+        bool running = false;
+        bool done = false;
+        bool told = false; // a failure of the whole session was told, by one recipient
+        QList<QPointer<cSmtpDelivery>> members;
+    };
+    static std::shared_ptr<Shared> share(const SendMail::Transfer &transfer);
+
     // checkHost: the server's name is looked up first (the Mail channel); a failure is D3. The
     // deliveries of one run share hostFound, so the name is looked up once per run.
     cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost,
+                  std::shared_ptr<std::optional<bool>> hostFound = {});
+    // The recipient at index of the shared transfer's recipients.
+    cSmtpDelivery(std::shared_ptr<Shared> shared, qsizetype index, bool checkHost,
                   std::shared_ptr<std::optional<bool>> hostFound = {});
     ~cSmtpDelivery() override;
     void cancel() override;
     QString stage() const override;
     // The server refused the login: the run's other mails over that connection are not tried.
     bool loginRefused() const { return m_loginRefused; }
-    const std::shared_ptr<SendMail::Connection> &connection() const { return m_transfer.connection; }
+    const std::shared_ptr<SendMail::Connection> &connection() const { return m_shared->transfer.connection; }
     // Ends a delivery that never started as not sent, without a message of its own.
     void notSent();
 
@@ -222,11 +240,10 @@ private:
     void runTransfer();
     void done();
     void hostChecked(bool found);
-    SendMail::Transfer m_transfer;
+    std::shared_ptr<Shared> m_shared;
+    qsizetype m_index = 0;
     bool m_checkHost;
     std::shared_ptr<std::optional<bool>> m_hostFound;
-    std::shared_ptr<SendMail::Control> m_control;
-    std::shared_ptr<SendMail::Result> m_result;
     bool m_loginRefused = false;
 };
 
@@ -325,6 +342,8 @@ private:
     void dispatchServer(const cAddressee &recipient, bool subServer, bool group);
     void dispatchSms(const cAddressee &recipient);
     void dispatchMail(const cAddressee &recipient);
+    // The note as the Mail channel's message to these recipients.
+    SendMail::Message mailMessage(const QStringList &to) const;
     // Refuses the recipient, with the reason, when the SMTP preferences name no usable server or
     // one of the addresses is not a valid e-mail address.
     bool smtpRefused(const QStringList &addresses);
@@ -336,6 +355,8 @@ private:
     // A run's mails share one connection to the mail server; the gateway's mails, which must be
     // encrypted, keep one of their own.
     std::shared_ptr<SendMail::Connection> m_mailConnection = std::make_shared<SendMail::Connection>();
+    // The Mail channel's recipients: one message, its text made once they are all known.
+    std::shared_ptr<cSmtpDelivery::Shared> m_mail;
     std::shared_ptr<SendMail::Connection> m_gatewayMailConnection = std::make_shared<SendMail::Connection>();
     QList<cDelivery *> m_deliveries;
     QList<int> m_recipientOf;                    // per delivery: its recipient's index in m_recipients

@@ -22,6 +22,7 @@
 #include "net/gServer.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "send/SendConfig.h"
+#include "send/SendMail.h"
 #include "send/SendSources.h"
 #include "send/cSendRun.h"
 #include "send/wSendNote.h"
@@ -140,7 +141,7 @@ private slots:
     void gatewayMail_data();
     void gatewayMail();
 
-    void mailRecipientsOneAtATime();
+    void mailRecipientsInOneMessage();
     void mailCancelMidSession();
     void mailRunSharesOneConnection_data();
     void mailRunSharesOneConnection();
@@ -1254,8 +1255,10 @@ void tst_SendDispatch::gatewayMail()
 
 // ---- e-mail through the run ----
 
-void tst_SendDispatch::mailRecipientsOneAtATime()
+void tst_SendDispatch::mailRecipientsInOneMessage()
 {
+    // One message for the run's recipients, none of whom sees the others' addresses; the server
+    // refuses one, the others have it.
     Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--reject-rcpt", "gone@example.org"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
@@ -1273,12 +1276,15 @@ void tst_SendDispatch::mailRecipientsOneAtATime()
     QCOMPARE(r.reached, 2);
     QCOMPARE(r.total, 3);
     const QList<QJsonObject> messages = smtp.events(QStringLiteral("message"));
-    QCOMPARE(messages.size(), 2);
-    QCOMPARE(messages.at(0).value("rcpt").toArray(), QJsonArray({"one@example.org"}));
-    QCOMPARE(messages.at(1).value("rcpt").toArray(), QJsonArray({"three@example.org"}));
-    QVERIFY(messages.at(0).value("data").toString().contains("Subject: Quillet note from: alice"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).value("rcpt").toArray(), QJsonArray({"one@example.org", "three@example.org"}));
+    const QString data = messages.at(0).value("data").toString();
+    QVERIFY(data.contains("Subject: Quillet note from: alice"));
+    QVERIFY2(data.contains("\r\nTo: undisclosed-recipients:;\r\n") && !data.contains("one@example.org"),
+             qPrintable(data));
     QCOMPARE(m_alerts->count(), 1);
     QVERIFY(m_alerts->alerts().first().message.contains("550"));
+    QVERIFY(m_alerts->alerts().first().explanation.contains("gone@example.org"));
 }
 
 void tst_SendDispatch::mailCancelMidSession()
@@ -1311,19 +1317,20 @@ void tst_SendDispatch::mailCancelMidSession()
 void tst_SendDispatch::mailRunSharesOneConnection_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("plain") << "plain";
+    QTest::newRow("starttls") << "starttls";
     QTest::newRow("smtps") << "smtps";
 }
 
 void tst_SendDispatch::mailRunSharesOneConnection()
 {
-    // A run's mails go over one connection; a refused recipient ends that connection and is told
-    // by itself, and the next recipient gets a fresh one.
+    // A run's mail goes over one connection with one login; a refused recipient is told by itself
+    // and leaves the session to the others.
     QFETCH(QString, mode);
     SendPeers::Certificate cert;
     QVERIFY(cert.ok());
-    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", mode, "--cert", cert.cert(), "--key", cert.key(),
-                                               "--reject-rcpt", "gone@example.org"});
+    Peer smtp(QStringLiteral("smtp_peer.py"),
+              {"--mode", mode, "--cert", cert.cert(), "--key", cert.key(), "--user", "bob", "--password",
+               "secret", "--reject-rcpt", "gone@example.org"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
     SendConfig c = SendConfigs::current();
@@ -1333,6 +1340,8 @@ void tst_SendDispatch::mailRunSharesOneConnection()
     p.SMTPServer = QStringLiteral("localhost");
     p.SMTPServerPort = port;
     p.SMTPUseSSL = mode == QLatin1String("smtps");
+    p.SMTPUsername = QStringLiteral("bob");
+    p.SMTPPassword = QStringLiteral("secret");
     p.Emailaddress = QStringLiteral("me@example.org");
     QList<cAddressee> to;
     for (const char *address :
@@ -1346,36 +1355,47 @@ void tst_SendDispatch::mailRunSharesOneConnection()
     QCOMPARE(r.total, 5);
     QStringList delivered;
     for (const QJsonObject &message : smtp.events(QStringLiteral("message")))
-        delivered << message.value("rcpt").toArray().first().toString();
+        for (const QJsonValue &rcpt : message.value("rcpt").toArray())
+            delivered << rcpt.toString();
     QCOMPARE(delivered,
              QStringList({"one@example.org", "two@example.org", "four@example.org", "five@example.org"}));
-    QCOMPARE(smtp.events(QStringLiteral("connection")).size(), 2);
+    // The peer counts a session again once STARTTLS has encrypted it.
+    QCOMPARE(smtp.events(QStringLiteral("connection")).size(), mode == QLatin1String("starttls") ? 2 : 1);
+    QCOMPARE(smtp.events(QStringLiteral("auth")).size(), 1);
     QCOMPARE(m_alerts->count(), 1);
     QVERIFY(m_alerts->alerts().first().message.contains("550"));
 }
 
 void tst_SendDispatch::mailCancelOnKeptConnection()
 {
-    // A cancel reaches the connection an earlier mail of the run opened.
+    // A cancel reaches the connection an earlier mail opened (the gateway's mails of a run share
+    // one).
     Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--hold-data-for", "two@example.org"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPServerPort = port;
-    p.Emailaddress = QStringLiteral("me@example.org");
-    QList<cAddressee> to;
-    for (const char *address : {"one@example.org", "two@example.org"})
-        to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
-    auto *run = new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral("x")), to);
-    bool ended = false;
-    connect(run, &cSendRun::ended, this, [&](bool, int, int) { ended = true; });
-    run->start();
+    SendMail::Message message;
+    message.from = QStringLiteral("me@example.org");
+    message.to = QStringLiteral("one@example.org");
+    message.date = QDateTime::currentDateTime();
+    SendMail::Transfer t;
+    t.host = QStringLiteral("127.0.0.1");
+    t.port = port;
+    t.from = message.from;
+    t.message = SendMail::build(message);
+    t.connection = std::make_shared<SendMail::Connection>();
+    t.to = QStringList{QStringLiteral("one@example.org")};
+    cSmtpDelivery first(t, false);
+    t.to = QStringList{QStringLiteral("two@example.org")};
+    cSmtpDelivery second(t, false);
+    first.start();
+    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished(), 20000);
+    QCOMPARE(first.outcome().kind, SendOutcome::Ok);
+    second.start();
     QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("holding")).isEmpty(), 20000);
     QCOMPARE(smtp.events(QStringLiteral("message")).size(), 1);
     QCOMPARE(smtp.events(QStringLiteral("connection")).size(), 1);
-    run->cancel();
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+    second.cancel();
+    QCOMPARE(second.outcome().kind, SendOutcome::Cancelled);
     QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("dropped")).isEmpty(), 5000);
     QCOMPARE(m_alerts->count(), 0);
 }
@@ -1390,8 +1410,8 @@ void tst_SendDispatch::mailLogin_data()
 
 void tst_SendDispatch::mailLogin()
 {
-    // A run logs in once for all its mails; a refused login ends the run: one login, one message,
-    // the rest not sent.
+    // A run logs in once for its mail; a refused login ends the run: one login, one alert, nothing
+    // sent.
     QFETCH(QString, password);
     QFETCH(int, reached);
     SendPeers::Certificate cert;
@@ -1418,7 +1438,10 @@ void tst_SendDispatch::mailLogin()
     QCOMPARE(r.total, 3);
     QVERIFY2(m_alerts->count() == (reached == 3 ? 0 : 1), qPrintable(m_alerts->shown()));
     QCOMPARE(smtp.events(QStringLiteral("auth")).size(), 1);
-    QCOMPARE(smtp.events(QStringLiteral("message")).size(), reached);
+    const QList<QJsonObject> messages = smtp.events(QStringLiteral("message"));
+    QCOMPARE(messages.size(), reached > 0 ? 1 : 0);
+    if (reached > 0)
+        QCOMPARE(messages.first().value("rcpt").toArray().size(), reached);
     if (reached == 0) {
         const QString told = m_alerts->alerts().first().message + m_alerts->alerts().first().explanation;
         QVERIFY2(told.contains(QStringLiteral("localhost, port %1").arg(port)) &&

@@ -67,7 +67,7 @@ SendMail::Transfer loopbackTransfer(int port)
     t.host = QStringLiteral("127.0.0.1");
     t.port = port;
     t.from = QStringLiteral("me@example.org");
-    t.to = QStringLiteral("you@example.org");
+    t.to = QStringList{QStringLiteral("you@example.org")};
     t.message = "x";
     return t;
 }
@@ -400,7 +400,7 @@ void tst_SendTransports::smtp()
     t.user = user;
     t.password = QStringLiteral("secret");
     t.from = QStringLiteral("me@example.org");
-    t.to = to;
+    t.to = QStringList{to};
     t.message = SendMail::build(note(QStringLiteral("Quillet note from: me"), QStringLiteral("hello")));
     cSmtpDelivery delivery(t, true);
     QElapsedTimer clock;
