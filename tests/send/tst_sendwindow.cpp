@@ -810,6 +810,8 @@ void tst_SendWindow::typedAddressBesideChosenRows()
     QCOMPARE(w->efSearch->Text(), typed);
     QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bob", "Carl"}));
     QCOMPARE(w->typedRecipient(), typed);
+    QVERIFY(lookShot(w, QStringLiteral("send-window-typed-beside-rows-") +
+                            QString::fromLatin1(QTest::currentDataTag())));
     AlertSink alerts;
     QVERIFY(w->doCheckMessage());
 
