@@ -1,6 +1,6 @@
 // E-mail at scale: 50 Mail recipients through the real send run, with the settings the program
-// ships, to a loopback SMTPS peer, against the least the job needs: the same 50 messages through one
-// libcurl handle that keeps its connection. Two figures: the transport (from the start of the send
+// ships, to a loopback SMTPS peer, against the least the job needs: one message to the 50 through
+// one libcurl transfer. Two figures: the transport (from the start of the send
 // to the end of its last delivery) against the floor, and the user's wait (to the end of the send,
 // which the run notices on its fixed ready poll) against the same floor.
 // It needs /usr/bin/python3 with aiosmtpd and openssl.
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -35,8 +36,8 @@ constexpr int kRecipients = 50;
 
 const char kUsage[] =
     "usage: sendmail [--rounds N]\n"
-    "Sends a note to 50 e-mail recipients through the send run to a loopback SMTPS peer, against the\n"
-    "same messages through one libcurl handle that keeps its connection (the floor), in alternating\n"
+    "Sends a note to 50 e-mail recipients through the send run to a loopback SMTPS peer, against one\n"
+    "message to the 50 through one libcurl transfer (the floor), in alternating\n"
     "rounds (5). The send run has the shipped settings (src/send/SendConfig.h: the ready poll of\n"
     "246 ms among them); only the mail server (the loopback peer) and a throw-away certificate it\n"
     "trusts are set. Prints two figures against the floor: the transport, from the start of the send\n"
@@ -59,14 +60,17 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *user)
     return size_t(n);
 }
 
-// One transfer through a kept handle: after the first, the least any client must do for one message.
-bool bareTransfer(CURL *curl, int port, const QString &caFile, const QByteArray &to,
+// One transfer of one message to its recipients: the least any client must do.
+bool bareTransfer(CURL *curl, int port, const QString &caFile, const QList<QByteArray> &to,
                   const QByteArray &message)
 {
     const QByteArray url = "smtps://localhost:" + QByteArray::number(port);
     const QByteArray ca = caFile.toLocal8Bit();
-    const QByteArray recipient = "<" + to + ">";
-    curl_slist *rcpt = curl_slist_append(nullptr, recipient.constData());
+    curl_slist *rcpt = nullptr;
+    for (const QByteArray &address : to) {
+        const QByteArray recipient = "<" + address + ">";
+        rcpt = curl_slist_append(rcpt, recipient.constData());
+    }
     Upload upload{message};
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -140,7 +144,7 @@ int main(int argc, char **argv)
 
     SendPayload payload;
     payload.channel = 5;
-    payload.text = QStringLiteral("A note of a few words, sent fifty times.");
+    payload.text = QStringLiteral("A note of a few words, sent to fifty.");
     payload.alarm = payload.delivery = payload.deliverySMS = QStringLiteral("0000-00-00 00:00:00");
     QList<cAddressee> recipients;
     for (int i = 0; i < kRecipients; ++i)
@@ -152,14 +156,18 @@ int main(int argc, char **argv)
     m.subject = QStringLiteral("Quillet note from: me");
     m.text = payload.text;
     m.date = QDateTime::currentDateTime();
-    // Only a run that reached every recipient counts, and only when the peer took every message.
+    // Only a run that reached every recipient counts, and only when the peer took the message for
+    // every one of them.
     const auto delivered = [&peer] {
-        int messages = 0;
+        int reached = 0;
         while (true) {
-            while (peer.canReadLine())
-                messages += peer.readLine().contains("\"message\"") ? 1 : 0;
-            if (messages >= kRecipients || !peer.waitForReadyRead(2000))
-                return messages;
+            while (peer.canReadLine()) {
+                const QJsonObject event = QJsonDocument::fromJson(peer.readLine()).object();
+                if (event.value(QStringLiteral("event")).toString() == QLatin1String("message"))
+                    reached += int(event.value(QStringLiteral("rcpt")).toArray().size());
+            }
+            if (reached >= kRecipients || !peer.waitForReadyRead(2000))
+                return reached;
         }
     };
     peer.setReadChannel(QProcess::StandardOutput);
@@ -210,11 +218,12 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         CURL *curl = curl_easy_init();
-        for (int i = 0; i < kRecipients; ++i) {
-            m.to = QStringLiteral("r%1@example.org").arg(i);
-            m.messageId = SendMail::newMessageId();
-            ok += bareTransfer(curl, port, cert, m.to.toUtf8(), SendMail::build(m)) ? 1 : 0;
-        }
+        QList<QByteArray> to;
+        for (int i = 0; i < kRecipients; ++i)
+            to << QStringLiteral("r%1@example.org").arg(i).toUtf8();
+        m.to = QStringLiteral("undisclosed-recipients:;");
+        m.messageId = SendMail::newMessageId();
+        ok += bareTransfer(curl, port, cert, to, SendMail::build(m)) ? kRecipients : 0;
         curl_easy_cleanup(curl);
         const double ms = clock.nsecsElapsed() / 1e6;
         const int taken = delivered();

@@ -1665,14 +1665,6 @@
         <translation>Connecting failed</translation>
     </message>
     <message>
-        <source>The recipient has put you on the blacklist and won&apos;t accepting quillets from you.</source>
-        <translation>The recipient has put you on the blacklist and does not accept notes from you.</translation>
-    </message>
-    <message>
-        <source>The recipient could not be found on your network or a valid ip address was missing.</source>
-        <translation>The recipient could not be found on your network, or its address was missing.</translation>
-    </message>
-    <message>
         <source>The local network service is not registered, so nothing could be sent.</source>
         <translation>The local network service is not registered, so nothing could be sent.</translation>
     </message>

@@ -97,6 +97,16 @@ QString field(const QString &entry, int number)
     return entry.section(QLatin1Char('|'), number - 1, number - 1);
 }
 
+// Two entries of one service: the same instance name (own name, computer, letter), type and domain.
+bool sameServiceOf(const QString &a, const QString &b)
+{
+    for (const int number : {1, 2, 3, 8, 9}) {
+        if (field(a, number).compare(field(b, number), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
 // A text from the network, fit to stand in a "|"-separated field.
 QString fieldText(const QString &text)
 {
@@ -498,17 +508,29 @@ void addUser(const QString &name, const QString &type, const QString &domain, co
 {
     State &s = state();
     const QString entry = peerEntry(name, type, domain, ip, port, text);
-    // One entry per address: a computer runs one copy of the program.
-    for (QString &existing : s.BonjourUsers) {
+    // One entry per address (a computer runs one copy of the program), and one per service: a
+    // peer whose computer changed its address announces the same service at the new one, and its
+    // old entry would otherwise stay beside it, a second row that no longer reaches anybody.
+    qsizetype sameAddress = -1;
+    qsizetype sameService = -1;
+    for (qsizetype i = 0; i < s.BonjourUsers.size(); ++i) {
+        const QString &existing = s.BonjourUsers.at(i);
         if (existing.compare(entry, Qt::CaseInsensitive) == 0)
             return;
-        if (field(existing, 4).compare(ip, Qt::CaseInsensitive) == 0) {
-            existing = entry;
-            stamp();
-            return;
-        }
+        if (sameAddress < 0 && field(existing, 4).compare(ip, Qt::CaseInsensitive) == 0)
+            sameAddress = i;
+        if (sameService < 0 && sameServiceOf(existing, entry))
+            sameService = i;
     }
-    s.BonjourUsers.append(entry);
+    if (sameService >= 0) {
+        s.BonjourUsers[sameService] = entry;
+        if (sameAddress >= 0 && sameAddress != sameService)
+            s.BonjourUsers.removeAt(sameAddress);
+    } else if (sameAddress >= 0) {
+        s.BonjourUsers[sameAddress] = entry;
+    } else {
+        s.BonjourUsers.append(entry);
+    }
     stamp();
 }
 

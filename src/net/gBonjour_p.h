@@ -9,7 +9,8 @@ namespace gBonjour::detail {
 // control characters, so a peer cannot shift the fields.
 QString peerEntry(const QString &name, const QString &type, const QString &domain, const QString &ip,
                   quint16 port, const QString &text);
-// A resolve answered: adds the peer, or replaces the entry of the same address.
+// A resolve answered: adds the peer, or replaces the entry of the same address or of the same
+// service (a peer that moved to another address).
 void addUser(const QString &name, const QString &type, const QString &domain, const QString &ip, quint16 port,
              const QString &text);
 // An instance went away: every entry with its own name goes.

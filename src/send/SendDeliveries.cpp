@@ -40,10 +40,27 @@ QString serverName(bool subServer)
     return subServer ? QStringLiteral("QuilletSubServer") : QStringLiteral("QuilletServer");
 }
 
-QString notFoundText()
+// "host, port n", as every failure names the other side.
+QString whereText(const QString &host, int port)
 {
-    return loc(QStringLiteral(
-        "The recipient could not be found on your network or a valid ip address was missing."));
+    return loc(QStringLiteral("^0, port ^1"))
+        .replace(QLatin1String("^0"), host)
+        .replace(QLatin1String("^1"), QString::number(port));
+}
+
+// The name a recipient row shows.
+QString nameOf(const cAddressee &peer)
+{
+    return peer.Name().isEmpty() ? peer.User() : peer.Name();
+}
+
+// A peer that could not be reached, named with the address tried.
+QString notFoundText(const cAddressee &peer)
+{
+    return loc(QStringLiteral("^0 could not be reached at ^1: Quillet may not be running there, or the "
+                              "computer is no longer on your network."))
+        .replace(QLatin1String("^0"), nameOf(peer))
+        .replace(QLatin1String("^1"), whereText(peer.IPNumber(), peer.IPPort()));
 }
 
 } // namespace
@@ -105,32 +122,54 @@ void cDesktopDelivery::begin()
 
 // ---------------------------------------------------------------- local network
 
-cLanDelivery::cLanDelivery(const SendPayload &payload, const cAddressee &peer)
-    : cDelivery(Mode::Handover), m_payload(payload), m_peer(peer)
+cLanDelivery::cLanDelivery(const SendPayload &payload, QList<cAddressee> peers)
+    : cDelivery(Mode::Handover), m_payload(payload), m_peers(std::move(peers))
 {
+    if (m_peers.isEmpty())
+        m_peers.append(cAddressee());
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &cLanDelivery::handOver);
 }
 
 void cLanDelivery::begin()
 {
-    const int port = m_peer.IPPort();
-    if (m_peer.IPNumber().isEmpty() || port <= 0 || port >= 65000) {
-        fail(loc(QStringLiteral("Connection error")),
-             loc(QStringLiteral(
-                     "There is no valid network available to connect with Quillet user on ipaddress ^0"))
-                 .replace(QLatin1String("^0"),
-                          m_peer.IPNumber().isEmpty() ? QStringLiteral("0.0.0.0") : m_peer.IPNumber()));
+    m_at = 0;
+    tryPeer();
+}
+
+void cLanDelivery::notReached(const QString &message, const QString &explanation)
+{
+    if (m_at + 1 < m_peers.size()) {
+        ++m_at;
+        m_number = 0;
+        tryPeer();
         return;
     }
-    gInternet::gNetworkCheckDNS(m_peer.IPNumber(), this, [this](bool found) {
-        if (isFinished())
+    fail(message, explanation);
+}
+
+void cLanDelivery::tryPeer()
+{
+    const int port = peer().IPPort();
+    if (peer().IPNumber().isEmpty() || port <= 0 || port >= 65000) {
+        notReached(
+            loc(QStringLiteral("Connection error")),
+            loc(QStringLiteral(
+                    "There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                .replace(QLatin1String("^0"),
+                         peer().IPNumber().isEmpty() ? QStringLiteral("0.0.0.0") : peer().IPNumber()));
+        return;
+    }
+    const qsizetype at = m_at;
+    gInternet::gNetworkCheckDNS(peer().IPNumber(), this, [this, at](bool found) {
+        if (isFinished() || at != m_at)
             return;
         if (!found) {
-            fail(loc(QStringLiteral("Connection error")),
-                 loc(QStringLiteral(
-                         "There is no valid network available to connect with Quillet user on ipaddress ^0"))
-                     .replace(QLatin1String("^0"), m_peer.IPNumber()));
+            notReached(
+                loc(QStringLiteral("Connection error")),
+                loc(QStringLiteral(
+                        "There is no valid network available to connect with Quillet user on ipaddress ^0"))
+                    .replace(QLatin1String("^0"), peer().IPNumber()));
             return;
         }
         m_waited.start();
@@ -155,19 +194,20 @@ void cLanDelivery::handOver()
         return;
     }
     m_timer.stop();
-    connect(gBonjour::events(), &cBonjourEvents::deliveryEnded, this, &cLanDelivery::ended);
+    connect(gBonjour::events(), &cBonjourEvents::deliveryEnded, this, &cLanDelivery::ended,
+            Qt::UniqueConnection);
     const cPreferences &pref = gPreferences::gPref();
     m_number = gBonjour::gBonjourSend(
-        m_peer.IPNumber(), m_peer.IPPort(), pref.BonjourName, m_payload.options.category, QString(),
+        peer().IPNumber(), peer().IPPort(), pref.BonjourName, m_payload.options.category, QString(),
         cSendRun::noteText(m_payload.text), m_payload.options.theme, QString(), m_payload.alarm);
     if (m_number == 0) {
-        fail(loc(QStringLiteral("Connecting failed")), notFoundText());
+        fail(loc(QStringLiteral("Connecting failed")), notFoundText(peer()));
         return;
     }
-    cSendRun::markLastSendMethod(m_peer.User(), 1);
-    QTimer::singleShot(SendConfigs::current().lanAnswerMs, this, [this] {
-        if (!isFinished())
-            fail(loc(QStringLiteral("Connecting failed")), notFoundText());
+    cSendRun::markLastSendMethod(peer().User(), 1);
+    QTimer::singleShot(SendConfigs::current().lanAnswerMs, this, [this, number = m_number] {
+        if (!isFinished() && number == m_number)
+            fail(loc(QStringLiteral("Connecting failed")), notFoundText(peer()));
     });
 }
 
@@ -181,14 +221,17 @@ void cLanDelivery::ended(quint32 number, qint32 result)
     }
     // The peer took the connection and the note, then gave no answer (paused, or gone mid-answer).
     if (result == gBonjour::kDeliveryNoAnswer) {
-        answeredLate(m_peer.Name().isEmpty() ? m_peer.User() : m_peer.Name());
+        answeredLate(nameOf(peer()));
         return;
     }
-    QString explanation = notFoundText();
-    if (result == gBonjour::kDeliveryRefused)
-        explanation = loc(QStringLiteral(
-            "The recipient has put you on the blacklist and won't accepting quillets from you."));
-    fail(loc(QStringLiteral("Connecting failed")), explanation);
+    if (result == gBonjour::kDeliveryRefused) {
+        fail(loc(QStringLiteral("Connecting failed")),
+             loc(QStringLiteral("^0 has put you on the blacklist and does not accept notes from you."))
+                 .replace(QLatin1String("^0"), nameOf(peer())));
+        return;
+    }
+    // No connection could be made: nothing went out, so another row of the recipient may be tried.
+    notReached(loc(QStringLiteral("Connecting failed")), notFoundText(peer()));
 }
 
 void cLanDelivery::cancel()
@@ -232,6 +275,8 @@ void cServerDelivery::begin()
         if (ticket == m_ticket)
             m_written = true;
     });
+    if (m_subServer)
+        m_where = whereText(m_engine->profile().address(), m_engine->profile().port());
     m_ticket = m_subServer ? gQLSSServer::gQLSServerCommandPut(m_command, m_value)
                            : gServer::iServerCommandPut(m_command, m_value);
     if (m_ticket == cServerEngine::kNotQueued) {
@@ -263,8 +308,15 @@ void cServerDelivery::answered(qint64 ticket, bool ok, int code)
     const QString text = code == 0     ? QStringLiteral("The server did not accept the request.")
                          : m_subServer ? gQLSSServer::gQLSServerErrorText(code)
                                        : gServer::iServerErrorText(code);
+    QString explanation = loc(text);
+    // The sub-server is one of the local network: which one, and where it was looked for.
+    if (m_subServer && transport)
+        explanation = loc(QStringLiteral("The sub-server ^0 at ^1 could not be reached: ^2"))
+                          .replace(QLatin1String("^0"), gPreferences::gPref().SubServerName)
+                          .replace(QLatin1String("^1"), m_where)
+                          .replace(QLatin1String("^2"), explanation);
     fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
-         loc(text));
+         explanation);
 }
 
 void cServerDelivery::cancel()
@@ -290,21 +342,37 @@ QString cServerDelivery::stage() const
 
 // ---------------------------------------------------------------- SMTP
 
+std::shared_ptr<cSmtpDelivery::Shared> cSmtpDelivery::share(const SendMail::Transfer &transfer)
+{
+    auto shared = std::make_shared<Shared>();
+    shared->transfer = transfer;
+    const SendConfig &config = SendConfigs::current();
+    shared->transfer.connectMs = config.smtpConnectMs;
+    shared->transfer.sessionMs = config.smtpSessionMs;
+    shared->transfer.caFile = config.caFile;
+    return shared;
+}
+
 cSmtpDelivery::cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost,
                              std::shared_ptr<std::optional<bool>> hostFound)
-    : cDelivery(Mode::Transfer), m_transfer(transfer), m_checkHost(checkHost),
+    : cSmtpDelivery(share(transfer), 0, checkHost, std::move(hostFound))
+{}
+
+cSmtpDelivery::cSmtpDelivery(std::shared_ptr<Shared> shared, qsizetype index, bool checkHost,
+                             std::shared_ptr<std::optional<bool>> hostFound)
+    : cDelivery(Mode::Transfer), m_shared(std::move(shared)), m_index(index), m_checkHost(checkHost),
       m_hostFound(hostFound ? std::move(hostFound) : std::make_shared<std::optional<bool>>())
 {
-    const SendConfig &config = SendConfigs::current();
-    m_transfer.connectMs = config.smtpConnectMs;
-    m_transfer.sessionMs = config.smtpSessionMs;
-    m_transfer.caFile = config.caFile;
+    m_shared->members.append(this);
 }
 
 cSmtpDelivery::~cSmtpDelivery()
 {
-    if (m_control)
-        m_control->abort();
+    // The transfer stops with the last of its recipients.
+    const bool last = std::none_of(m_shared->members.cbegin(), m_shared->members.cend(),
+                                   [this](const QPointer<cSmtpDelivery> &m) { return m && m != this; });
+    if (last && m_shared->control)
+        m_shared->control->abort();
 }
 
 void cSmtpDelivery::begin()
@@ -317,7 +385,7 @@ void cSmtpDelivery::begin()
         hostChecked(**m_hostFound);
         return;
     }
-    gInternet::gNetworkCheckDNS(m_transfer.host, this, [this](bool found) {
+    gInternet::gNetworkCheckDNS(m_shared->transfer.host, this, [this](bool found) {
         *m_hostFound = found;
         hostChecked(found);
     });
@@ -337,19 +405,35 @@ void cSmtpDelivery::hostChecked(bool found)
 
 void cSmtpDelivery::runTransfer()
 {
-    m_control = std::make_shared<SendMail::Control>();
-    m_result = std::make_shared<SendMail::Result>();
+    Shared &shared = *m_shared;
+    if (shared.done) {
+        done();
+        return;
+    }
+    // Under way for another recipient of the message: its end ends this one too.
+    if (shared.running)
+        return;
+    shared.running = true;
+    shared.control = std::make_shared<SendMail::Control>();
+    shared.result = std::make_shared<SendMail::Result>();
     // Pooled threads: a transfer does not pay for a new thread (and its TLS set-up) each time. The
-    // answer comes back on the main thread, where the delivery may be gone by then.
-    QPointer<cSmtpDelivery> guard(this);
+    // answer comes back on the main thread, where the deliveries may be gone by then.
+    const std::weak_ptr<Shared> watch = m_shared;
     QThreadPool::globalInstance()->start(
-        [transfer = m_transfer, control = m_control, result = m_result, guard] {
+        [transfer = shared.transfer, control = shared.control, result = shared.result, watch] {
             *result = SendMail::run(transfer, control);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [guard] {
-                    if (guard)
-                        guard->done();
+                [watch] {
+                    const std::shared_ptr<Shared> ended = watch.lock();
+                    if (!ended)
+                        return;
+                    ended->done = true;
+                    const QList<QPointer<cSmtpDelivery>> members = ended->members;
+                    for (const QPointer<cSmtpDelivery> &member : members) {
+                        if (member)
+                            member->done();
+                    }
                 },
                 Qt::QueuedConnection);
         });
@@ -357,26 +441,42 @@ void cSmtpDelivery::runTransfer()
 
 void cSmtpDelivery::done()
 {
-    if (isFinished())
+    if (isFinished() || !m_shared->result)
         return;
-    const SendMail::Result &r = *m_result;
-    if (r.ok) {
-        succeed();
-        return;
-    }
+    const SendMail::Result &r = *m_shared->result;
     if (r.cancelled) {
         finish({SendOutcome::Cancelled, {}, {}});
         return;
     }
+    const SendMail::Transfer &transfer = m_shared->transfer;
     // Every failure names the server and where it is set; the library's own words come last.
-    const QString server = loc(QStringLiteral("^0, port ^1"))
-                               .replace(QLatin1String("^0"), m_transfer.host)
-                               .replace(QLatin1String("^1"), QString::number(m_transfer.port));
+    const QString server = whereText(transfer.host, transfer.port);
+    const SendMail::RecipientReply own = r.recipients.value(m_index);
+    if (own.replyCode >= 400) {
+        // Refused alone: the others of the message are not concerned.
+        fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
+                 QString::number(own.replyCode),
+             loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2"))
+                 .replace(QLatin1String("^0"), server)
+                 .replace(QLatin1String("^1"), transfer.to.value(m_index))
+                 .replace(QLatin1String("^2"),
+                          QString::number(own.replyCode) + QLatin1Char(' ') + own.replyText));
+        return;
+    }
+    if (r.ok) {
+        succeed();
+        return;
+    }
+    // The whole session failed: one message for all its recipients.
+    m_loginRefused = r.loginRefused();
+    if (std::exchange(m_shared->told, true)) {
+        finish({SendOutcome::Failed, {}, {}});
+        return;
+    }
     const QString said = QString::number(r.replyCode) + QLatin1Char(' ') + r.replyText;
     const QString error = QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
                           QString::number(r.replyCode);
-    if (r.loginRefused()) {
-        m_loginRefused = true;
+    if (m_loginRefused) {
         fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Login refused")),
              loc(QStringLiteral(
                      "The mail server ^0 refused the login (^1). Check the user name and password in "
@@ -386,12 +486,9 @@ void cSmtpDelivery::done()
         return;
     }
     if (r.replyCode >= 400) {
-        const QString explanation = r.refused == SendMail::Refused::Recipient
-                                        ? loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2"))
-                                              .replace(QLatin1String("^1"), m_transfer.to)
-                                        : loc(QStringLiteral("The mail server ^0 refused the mail: ^2"));
-        fail(error,
-             QString(explanation).replace(QLatin1String("^0"), server).replace(QLatin1String("^2"), said));
+        fail(error, loc(QStringLiteral("The mail server ^0 refused the mail: ^2"))
+                        .replace(QLatin1String("^0"), server)
+                        .replace(QLatin1String("^2"), said));
         return;
     }
     QString reason;
@@ -436,16 +533,17 @@ void cSmtpDelivery::notSent()
 
 void cSmtpDelivery::cancel()
 {
-    if (m_control)
-        m_control->abort();
+    // The session carries the others of the message too: they end as cancelled with it.
+    if (m_shared->control && !m_shared->done)
+        m_shared->control->abort();
     cDelivery::cancel();
 }
 
 QString cSmtpDelivery::stage() const
 {
-    if (!m_control)
+    if (!m_shared->control)
         return QStringLiteral("Connecting");
-    switch (SendMail::Stage(m_control->stage.load())) {
+    switch (SendMail::Stage(m_shared->control->stage.load())) {
     case SendMail::Stage::Connecting: return QStringLiteral("Connecting");
     case SendMail::Stage::Authenticating: return QStringLiteral("Authenticating");
     case SendMail::Stage::Sending: return QStringLiteral("Sending");
@@ -561,12 +659,20 @@ void cGatewayHttpDelivery::closed()
     const QString failed =
         QStringLiteral("HTTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') + QString::number(status);
     const QString because = loc(QStringLiteral("Errormessage")) + QLatin1Char(' ');
+    const QUrl url(SendConfigs::current().gatewayBaseUrl);
+    const QString gateway = whereText(url.host(), url.port(443));
     if (status == 0) {
-        // No HTTP answer: no number to show, the connection's own reason instead.
+        // No HTTP answer: no number to show; who was asked, the connection's own reason, and where
+        // the way SMS are sent is chosen.
+        const QString reason =
+            m_socketError.isEmpty()
+                ? loc(QStringLiteral("The SMS gateway ^0 closed the connection without an answer."))
+                : loc(QStringLiteral("The connection to the SMS gateway ^0 failed: ^1"))
+                      .replace(QLatin1String("^1"), m_socketError);
         fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("Connection error")),
-             because + (m_socketError.isEmpty() ? loc(QStringLiteral("The SMS gateway closed the connection "
-                                                                     "without an answer."))
-                                                : m_socketError));
+             QString(reason).replace(QLatin1String("^0"), gateway) + QLatin1Char(' ') +
+                 loc(QStringLiteral("Check the network connection, or choose another way to send SMS in "
+                                    "Options > SMS Gateway...")));
         return;
     }
     const QByteArray body = m_reply.mid(headerEnd + 4);
@@ -589,6 +695,14 @@ void cGatewayHttpDelivery::closed()
                  (numbered ? QLatin1Char(' ') + code : QString()),
              loc(QStringLiteral("The SMS gateway refused the SMS: ^0"))
                  .replace(QLatin1String("^0"), answer.fault));
+        return;
+    }
+    if (status >= 200 && status < 300) {
+        // An answer that confirms nothing (no message id, no fault): the HTTP status says nothing.
+        fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("SMS not confirmed")),
+             loc(QStringLiteral("The SMS gateway ^0 did not confirm the SMS: its answer held no message id, "
+                                "so the SMS may not have been sent."))
+                 .replace(QLatin1String("^0"), gateway));
         return;
     }
     fail(failed, because + QString::fromLatin1(m_reply.left(m_reply.indexOf("\r\n"))));

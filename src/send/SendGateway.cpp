@@ -116,9 +116,12 @@ Reply read(int httpStatus, const QByteArray &body)
         reply.sent = true;
         return reply;
     }
+    // A refusal of the request (xmlErrorResp), or of the message itself (inside sendMsgResp).
     pugi::xml_node fault = root.child("xmlErrorResp").child("fault");
     if (!fault)
         fault = doc.child("xmlErrorResp").child("fault");
+    if (!fault)
+        fault = root.child("sendMsgResp").child("fault");
     if (fault)
         reply.fault = QString::fromUtf8(fault.text().get()).trimmed().left(512);
     return reply;

@@ -35,7 +35,8 @@ struct Reply
     bool sent = false;
     QString fault; // the gateway's own reason when it refused
 };
-// Sent: HTTP 2xx with clickAPI/sendMsgResp/apiMsgId. A fault: xmlErrorResp/fault. Else neither.
+// Sent: HTTP 2xx with clickAPI/sendMsgResp/apiMsgId. A fault: xmlErrorResp/fault, or
+// sendMsgResp/fault. Else neither.
 Reply read(int httpStatus, const QByteArray &body);
 
 } // namespace SendGateway

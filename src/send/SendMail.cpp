@@ -117,6 +117,8 @@ struct Session
     QString replyText;
     Refused command = Refused::None; // the last command sent
     Refused refused = Refused::None; // the command the kept refusal answered
+    QList<RecipientReply> recipients;
+    qsizetype recipient = -1; // the recipient the last RCPT TO named
     QElapsedTimer clock;
 };
 
@@ -179,9 +181,15 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
             session->control->stage = int(Stage::Sending);
             session->command = Refused::Sender;
         } else if (head.startsWith("RCPT TO")) {
+            // libcurl names the recipients one at a time, in their order, each after the answer
+            // to the one before.
             session->command = Refused::Recipient;
+            ++session->recipient;
         } else if (head.startsWith("DATA") && session->command == Refused::Recipient) {
             session->command = Refused::Message;
+        } else if (head.startsWith("QUIT") && session->command == Refused::Recipient) {
+            // The session ends after a refused recipient: its answer is no recipient's.
+            session->command = Refused::None;
         }
         return 0;
     }
@@ -196,8 +204,15 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
         session->partial.remove(0, end + 1);
         if (line.size() >= 3 &&
             std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) {
-            // A refusal is kept over the replies that follow it (the QUIT's among them).
             const int code = line.left(3).toInt();
+            // The answer to a recipient is that recipient's alone.
+            if (session->command == Refused::Recipient) {
+                if (session->recipient >= 0 && session->recipient < session->recipients.size())
+                    session->recipients[session->recipient] = {code,
+                                                               QString::fromUtf8(line.mid(4)).left(512)};
+                continue;
+            }
+            // A refusal is kept over the replies that follow it (the QUIT's among them).
             if (code >= 400 || session->replyCode < 400) {
                 if (code >= 400 && session->replyCode < 400)
                     session->refused = session->command;
@@ -321,6 +336,7 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     session.transfer = &transfer;
     session.control = control.get();
     session.upload = transfer.message;
+    session.recipients.resize(transfer.to.size());
     session.clock.start();
 
     const QString host = transfer.host.contains(QLatin1Char(':'))
@@ -332,8 +348,11 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
             .arg(transfer.port)
             .toUtf8();
     const QByteArray from = '<' + transfer.from.toUtf8() + '>';
-    const QByteArray to = '<' + transfer.to.toUtf8() + '>';
-    curl_slist *recipients = curl_slist_append(nullptr, to.constData());
+    curl_slist *recipients = nullptr;
+    for (const QString &address : transfer.to) {
+        const QByteArray to = '<' + address.toUtf8() + '>';
+        recipients = curl_slist_append(recipients, to.constData());
+    }
     const QByteArray user = transfer.user.toUtf8();
     const QByteArray password = transfer.password.toUtf8();
     const QByteArray caFile = transfer.caFile.toLocal8Bit();
@@ -342,6 +361,13 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    // A refused recipient does not end the transaction for the others (and so neither the session:
+    // libcurl closes the connection of a transfer that fails, and the next one would log in again).
+#if LIBCURL_VERSION_NUM >= 0x080200
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT_ALLOWFAILS, transfer.to.size() > 1 ? 1L : 0L);
+#else
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT_ALLLOWFAILS, transfer.to.size() > 1 ? 1L : 0L);
+#endif
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
     curl_easy_setopt(curl, CURLOPT_READDATA, &session);
@@ -385,6 +411,7 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     result.replyCode = session.replyCode;
     result.replyText = session.replyText;
     result.refused = session.replyCode >= 400 ? session.refused : Refused::None;
+    result.recipients = session.recipients;
     if (code == CURLE_OK) {
         result.ok = true;
         control->stage = int(Stage::Completed);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 // E-mail for the send transports: the message text (headers and body as the mail format wants
-// them) and one SMTP or SMTPS transfer of one message to one recipient, through libcurl.
+// them) and one SMTP or SMTPS transfer of one message to its recipients, through libcurl.
 namespace SendMail {
 
 // libcurl's one-time set-up; main() calls it before any thread starts. Later calls do nothing.
@@ -59,7 +60,9 @@ struct Transfer
     QString user;             // no login when empty
     QString password;
     QString from;
-    QString to;
+    // The envelope's recipients. With more than one, an address the server refuses leaves the
+    // others (and the session) alone; each gets its own answer in Result::recipients.
+    QStringList to;
     QByteArray message;
     int connectMs = 10000; // connection and the server's greeting
     int sessionMs = 60000; // the whole session
@@ -78,17 +81,27 @@ enum class Refused : int
     Message    // DATA and the message
 };
 
+// The server's answer to one recipient of the envelope (0: not asked).
+struct RecipientReply
+{
+    int replyCode = 0;
+    QString replyText;
+};
+
 struct Result
 {
-    bool ok = false;
+    bool ok = false; // the server took the message (for the recipients it accepted)
     bool cancelled = false;
-    Refused refused = Refused::None; // what the server's refusal (replyCode >= 400) answered
+    // What the server's refusal (replyCode >= 400) answered; the answers to the recipients are
+    // in recipients, never here.
+    Refused refused = Refused::None;
     // The server refused the login (or offered none it could use): the password is wrong or missing.
     bool loginRefused() const;
-    int curlCode = 0;  // libcurl's result
-    int replyCode = 0; // the server's last reply code (0: none heard)
-    QString replyText; // and its text
-    QString error;     // libcurl's description of the failure
+    int curlCode = 0;                 // libcurl's result
+    int replyCode = 0;                // the server's last reply code (0: none heard)
+    QString replyText;                // and its text
+    QString error;                    // libcurl's description of the failure
+    QList<RecipientReply> recipients; // one per Transfer::to, in its order
 };
 
 // Shared between a transfer running on a worker thread and its owner.
@@ -129,7 +142,7 @@ private:
 };
 
 // Runs one transfer to its end (blocking: call it off the main thread). Success only when the
-// server accepted the message.
+// server accepted the message; a recipient has it when its own answer was a success too.
 Result run(const Transfer &transfer, const std::shared_ptr<Control> &control);
 
 } // namespace SendMail

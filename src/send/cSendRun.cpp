@@ -21,6 +21,7 @@
 #include "send/zOrovGSMNumber.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLabel>
 
 #include <algorithm>
@@ -63,6 +64,26 @@ bool validPort(int port)
     return port > 0 && port < 65000;
 }
 
+// The chosen sub-server has no usable address: which one, and how it was looked for.
+QString subServerNotFound(const QString &address, int port)
+{
+    const QString name = prefs().SubServerName;
+    const QString settings = loc(QStringLiteral("Check that it runs, and its name in Options > Server..., "
+                                                "page QuilletSubServer."));
+    if (name.isEmpty())
+        return loc(QStringLiteral("No sub-server is chosen. Choose one in Options > Server..., page "
+                                  "QuilletSubServer."));
+    if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
+        return loc(QStringLiteral("The sub-server ^0 was not found on the local network: no sub-server of "
+                                  "that name announces itself there."))
+                   .replace(QLatin1String("^0"), name) +
+               QLatin1Char(' ') + settings;
+    return loc(QStringLiteral("The sub-server ^0 announces an address that cannot be used (^1)."))
+               .replace(QLatin1String("^0"), name)
+               .replace(QLatin1String("^1"), address + QLatin1Char(':') + QString::number(port)) +
+           QLatin1Char(' ') + settings;
+}
+
 // The SMTP session of the preferences that sends the message; a session that must not go
 // unencrypted asks for STARTTLS unless it is encrypted from the start.
 SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncrypt,
@@ -77,7 +98,7 @@ SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncry
     t.user = pref.SMTPUsername;
     t.password = pref.SMTPPassword;
     t.from = message.from;
-    t.to = message.to;
+    t.to = QStringList{message.to};
     t.message = SendMail::build(message);
     t.connection = std::move(connection);
     return t;
@@ -123,8 +144,8 @@ void cDelivery::finish(SendOutcome outcome)
     m_started = true;
     m_finished = true;
     m_outcome = std::move(outcome);
-    if (m_outcome.kind == SendOutcome::Ok && onSuccess)
-        onSuccess();
+    if ((m_outcome.kind == SendOutcome::Ok || m_outcome.kind == SendOutcome::Pending) && onSent)
+        onSent();
     emit finished();
 }
 
@@ -199,21 +220,55 @@ bool cSendRun::nothingLeftToSend() const
     return std::all_of(m_deliveries.begin(), m_deliveries.end(), settled);
 }
 
+namespace {
+
+struct Settled
+{
+    bool some = false; // a delivery reached, or may have reached, its recipient
+    bool all = true;   // every delivery did
+    bool any = false;  // the recipient has deliveries
+    bool group = false;
+};
+
+} // namespace
+
 QList<cAddressee> cSendRun::settledRecipients() const
 {
-    // A recipient without deliveries (a group without members on the channel) is not settled.
-    QList<int> state(m_recipients.size(), 0); // 0 none, 1 settled so far, -1 something to send again
+    // A recipient without deliveries (a group without members on the channel) is not settled. A
+    // group that reached some of its members is: sending to it again would give them the note twice.
+    QList<Settled> state(m_recipients.size());
     for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
         if (m_recipientOf.at(i) < 0 || m_recipientOf.at(i) >= state.size())
             continue;
-        int &s = state[m_recipientOf.at(i)];
-        if (s >= 0)
-            s = settled(m_deliveries.at(i)) ? 1 : -1;
+        Settled &s = state[m_recipientOf.at(i)];
+        const bool done = settled(m_deliveries.at(i));
+        s.any = true;
+        s.some = s.some || done;
+        s.all = s.all && done;
+        s.group = s.group || m_memberOf.at(i).has_value();
     }
     QList<cAddressee> out;
     for (qsizetype i = 0; i < m_recipients.size(); ++i) {
-        if (state.at(i) == 1)
+        const Settled &s = state.at(i);
+        if (s.any && (s.all || (s.group && s.some)))
             out.append(m_recipients.at(i));
+    }
+    return out;
+}
+
+QList<cAddressee> cSendRun::membersToSendAgain() const
+{
+    QList<bool> some(m_recipients.size(), false);
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        const int r = m_recipientOf.at(i);
+        if (r >= 0 && r < some.size() && m_memberOf.at(i) && settled(m_deliveries.at(i)))
+            some[r] = true;
+    }
+    QList<cAddressee> out;
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        const int r = m_recipientOf.at(i);
+        if (r >= 0 && r < some.size() && some.at(r) && m_memberOf.at(i) && !settled(m_deliveries.at(i)))
+            out.append(*m_memberOf.at(i));
     }
     return out;
 }
@@ -234,6 +289,8 @@ void cSendRun::start()
         m_dispatching = i;
         dispatch(m_recipients.at(i));
     }
+    if (m_mail)
+        m_mail->transfer.message = SendMail::build(mailMessage(m_mail->transfer.to));
     // The copy to self waits for the last recipient's success.
     for (cDelivery *d : m_lastRecipient)
         connect(d, &cDelivery::finished, this, &cSendRun::copyToSelf);
@@ -247,11 +304,13 @@ void cSendRun::start()
     m_stage.start();
 }
 
-void cSendRun::add(cDelivery *delivery, bool lastRecipient, bool forRecipient)
+void cSendRun::add(cDelivery *delivery, bool lastRecipient, bool forRecipient,
+                   const std::optional<cAddressee> &member)
 {
     delivery->setParent(this);
     m_deliveries.append(delivery);
     m_recipientOf.append(forRecipient ? std::max(0, m_dispatching) : -1);
+    m_memberOf.append(member);
     if (lastRecipient)
         m_lastRecipient.append(delivery);
     if (delivery->mode() == cDelivery::Mode::Transfer)
@@ -297,29 +356,39 @@ void cSendRun::dispatch(const cAddressee &recipient)
     case wSendNote::Desktop: add(new cDesktopDelivery(m_payload, recipient.User()), true); break;
     case wSendNote::Bonjour:
         if (is("B")) {
-            auto *d = new cLanDelivery(m_payload, recipient);
+            auto *d = new cLanDelivery(m_payload, {recipient});
             if (m_payload.options.archive)
-                d->onSuccess = [this, user = recipient.User()] {
+                d->onSent = [this, user = recipient.User()] {
                     archiveFor(user, m_payload.text, m_payload.options.theme, m_payload.options.category,
                                false);
                 };
             add(d, true);
         } else if (is("BG")) {
-            // Members: the peer rows whose contact is in the group, a hand-over every gap.
+            // Members: the peer rows whose contact is in the group, a hand-over every gap. A member
+            // listed more than once (on two computers) is one recipient: one note, counted once.
             const QSet<QString> members = groupMembers(recipient.User());
-            QSet<QString> present;
-            auto archived = std::make_shared<bool>(false);
-            int k = 0;
+            QStringList order;
+            QHash<QString, QList<cAddressee>> rowsOf;
             for (const cAddressee &row : std::as_const(m_payload.userlist)) {
                 const QString user = row.User().toCaseFolded();
                 if (row.TypeOfConnection().compare(QLatin1String("B"), Qt::CaseInsensitive) != 0 ||
                     !members.contains(user))
                     continue;
+                QList<cAddressee> &rows = rowsOf[user];
+                if (rows.isEmpty())
+                    order.append(user);
+                rows.append(row);
+            }
+            QSet<QString> present;
+            auto archived = std::make_shared<bool>(false);
+            int k = 0;
+            for (const QString &user : std::as_const(order)) {
                 present.insert(user);
-                auto *member = new cLanDelivery(m_payload, row);
+                const QList<cAddressee> &rows = rowsOf.value(user);
+                auto *member = new cLanDelivery(m_payload, rows);
                 member->startDelayMs = k++ * SendConfigs::current().lanGroupGapMs;
                 if (m_payload.options.archive) {
-                    member->onSuccess = [this, archived, group = recipient.User()] {
+                    member->onSent = [this, archived, group = recipient.User()] {
                         if (*archived)
                             return;
                         *archived = true;
@@ -327,7 +396,7 @@ void cSendRun::dispatch(const cAddressee &recipient)
                                    false);
                     };
                 }
-                add(member, true);
+                add(member, true, true, rows.constFirst());
             }
             reportAbsentMembers(recipient.User(), members, present);
         } else {
@@ -399,7 +468,8 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
         const int port = engine ? engine->profile().port() : 0;
         // An unspecified address reaches this machine on Linux, never the chosen server.
         if (address.isEmpty() || address == QLatin1String("0.0.0.0") || !validPort(port)) {
-            refuse(loc(QStringLiteral("Connection error")), d2, true);
+            refuse(loc(QStringLiteral("Connection error")), subServer ? subServerNotFound(address, port) : d2,
+                   true);
             return;
         }
     }
@@ -433,7 +503,7 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
         auto *d = new cServerDelivery(subServer, QStringLiteral("putnote"),
                                       makeValue(recipient.User(), recipient.User()));
         const QString user = recipient.User();
-        d->onSuccess = [user] {
+        d->onSent = [user] {
             markLastSendMethod(user, 0);
         };
         add(d, true);
@@ -441,13 +511,17 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
     }
     const QString memberType = subServer ? QStringLiteral("L") : QStringLiteral("S");
     const QSet<QString> members = groupMembers(recipient.User());
+    // A member listed twice gets one note.
+    QSet<QString> sent;
     for (const cAddressee &row : std::as_const(p.userlist)) {
-        if (row.TypeOfConnection().compare(memberType, Qt::CaseInsensitive) != 0 ||
-            !members.contains(row.User().toCaseFolded()))
+        const QString user = row.User().toCaseFolded();
+        if (row.TypeOfConnection().compare(memberType, Qt::CaseInsensitive) != 0 || !members.contains(user) ||
+            sent.contains(user))
             continue;
+        sent.insert(user);
         add(new cServerDelivery(subServer, QStringLiteral("putnote"),
                                 makeValue(row.User(), recipient.User())),
-            true);
+            true, true, row);
     }
     if (p.options.archive && !archivedOnce)
         archiveFor(recipient.User(), p.text, p.options.theme, p.options.category, false);
@@ -493,7 +567,7 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                                                                     : QStringLiteral("N"),
                                         p.deliverySMS};
             auto *d = new cServerDelivery(false, QStringLiteral("putsms"), fields.join(kField));
-            d->onSuccess = [number] {
+            d->onSent = [number] {
                 markLastSendMethod(number, 2);
             };
             add(d, true);
@@ -530,14 +604,14 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
                 message.messageId = SendMail::newMessageId();
                 // The body holds the gateway password: never over an unencrypted session.
                 auto *d = new cSmtpDelivery(smtpTransfer(message, true, m_gatewayMailConnection), false);
-                d->onSuccess = delivered;
+                d->onSent = delivered;
                 add(d, true);
             }
         }
         if (pref.SMSSendHttp) {
             any = true;
             auto *d = new cGatewayHttpDelivery(SendGateway::form(sms));
-            d->onSuccess = delivered;
+            d->onSent = delivered;
             add(d, true);
         }
     }
@@ -596,25 +670,39 @@ bool cSendRun::smtpRefused(const QStringList &addresses)
     return false;
 }
 
+SendMail::Message cSendRun::mailMessage(const QStringList &to) const
+{
+    const cPreferences &pref = prefs();
+    SendMail::Message message;
+    message.from = pref.Emailaddress;
+    // The recipients of one message never learn each other's addresses.
+    message.to = to.size() == 1 ? to.constFirst() : QStringLiteral("undisclosed-recipients:;");
+    message.subject = QStringLiteral("Quillet note from: ") + pref.UserName;
+    message.text = noteText(m_payload.text);
+    message.base64 = true;
+    message.date = QDateTime::currentDateTime();
+    message.messageId = SendMail::newMessageId();
+    return message;
+}
+
 void cSendRun::dispatchMail(const cAddressee &recipient)
 {
     const cPreferences &pref = prefs();
     const QString to = recipient.User().trimmed();
     if (smtpRefused({pref.Emailaddress, to}))
         return;
-    const QString text = noteText(m_payload.text);
-    SendMail::Message message;
-    message.from = pref.Emailaddress;
-    message.to = to;
-    message.subject = QStringLiteral("Quillet note from: ") + pref.UserName;
-    message.text = text;
-    message.base64 = true;
-    message.date = QDateTime::currentDateTime();
-    message.messageId = SendMail::newMessageId();
-    // A login never goes over an unencrypted session.
-    auto *d = new cSmtpDelivery(smtpTransfer(message, !pref.SMTPUsername.isEmpty(), m_mailConnection), true,
-                                m_mailHostFound);
-    d->onSuccess = [this, to] {
+    // One message for every recipient of the run, in one session with one login: its text is made
+    // once they are all known (start).
+    if (!m_mail) {
+        // A login never goes over an unencrypted session.
+        m_mail = cSmtpDelivery::share(
+            smtpTransfer(mailMessage({to}), !pref.SMTPUsername.isEmpty(), m_mailConnection));
+        m_mail->transfer.to.clear();
+    }
+    const qsizetype index = m_mail->transfer.to.size();
+    m_mail->transfer.to.append(to);
+    auto *d = new cSmtpDelivery(m_mail, index, true, m_mailHostFound);
+    d->onSent = [this, to] {
         markLastSendMethod(to, 3);
         if (m_payload.options.archiveMail)
             archiveFor(to, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
@@ -661,10 +749,11 @@ void cSendRun::copyToSelf()
         return;
     if (m_lastRecipient.isEmpty())
         return;
+    // A note possibly still arriving is copied as a delivered one: the recipient may have it.
     for (const cDelivery *d : std::as_const(m_lastRecipient)) {
         if (!d->isFinished())
             return;
-        if (d->outcome().kind != SendOutcome::Ok) {
+        if (!settled(d)) {
             m_copyDone = true;
             return;
         }

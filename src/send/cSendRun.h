@@ -78,8 +78,10 @@ public:
     virtual QString stage() const { return QStringLiteral("Connecting"); }
     // Waits this long before its start (local-network group members are spaced).
     int startDelayMs = 0;
-    // Called once on success, before finished() (archive copies that follow success).
-    std::function<void()> onSuccess;
+    // Called once, before finished(), when the note went out: delivered, or handed over and
+    // possibly still arriving (the recipient may have it, so the sender keeps what a delivered note
+    // leaves: the archive copy, the last send method).
+    std::function<void()> onSent;
 
 signals:
     void finished();
@@ -139,23 +141,30 @@ private:
     QString m_from;
 };
 
-// A note to a peer on the local network, followed to the peer's answer.
+// A note to a peer on the local network, followed to the peer's answer. A recipient listed at
+// several addresses (a group member on two computers) is given all its rows: they are tried in
+// turn while no connection can be made, so the note reaches the recipient once at most.
 class cLanDelivery final : public cDelivery
 {
     Q_OBJECT
 
 public:
-    cLanDelivery(const SendPayload &payload, const cAddressee &peer);
+    cLanDelivery(const SendPayload &payload, QList<cAddressee> peers);
     void cancel() override;
 
 protected:
     void begin() override;
 
 private:
+    const cAddressee &peer() const { return m_peers.at(m_at); }
+    void tryPeer();
     void handOver();
     void ended(quint32 number, qint32 result);
+    // The row could not be reached: the next row, or the failure when none is left.
+    void notReached(const QString &message, const QString &explanation);
     SendPayload m_payload;
-    cAddressee m_peer;
+    QList<cAddressee> m_peers;
+    qsizetype m_at = 0;
     quint32 m_number = 0;
     QTimer m_timer;
     QElapsedTimer m_waited;
@@ -182,26 +191,45 @@ private:
     QPointer<cServerEngine> m_engine;
     QString m_command;
     QString m_value;
+    QString m_where; // the sub-server's address and port when the command was queued
     qint64 m_ticket = 0;
     QTimer m_backstop;
 };
 
-// One e-mail to one recipient over SMTP or SMTPS, on a worker thread.
+// One recipient of an e-mail over SMTP or SMTPS, sent on a worker thread. The recipients of one
+// message share its transfer: one session, one message, and each its own answer, so an address the
+// server refuses leaves the session (and its login) to the others.
 class cSmtpDelivery final : public cDelivery
 {
     Q_OBJECT
 
 public:
+    // The transfer the recipients of one message share.
+    struct Shared
+    {
+        SendMail::Transfer transfer;
+        std::shared_ptr<SendMail::Control> control;
+        std::shared_ptr<SendMail::Result> result;
+        bool running = false;
+        bool done = false;
+        bool told = false; // a failure of the whole session was told, by one recipient
+        QList<QPointer<cSmtpDelivery>> members;
+    };
+    static std::shared_ptr<Shared> share(const SendMail::Transfer &transfer);
+
     // checkHost: the server's name is looked up first (the Mail channel); a failure is D3. The
     // deliveries of one run share hostFound, so the name is looked up once per run.
     cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost,
+                  std::shared_ptr<std::optional<bool>> hostFound = {});
+    // The recipient at index of the shared transfer's recipients.
+    cSmtpDelivery(std::shared_ptr<Shared> shared, qsizetype index, bool checkHost,
                   std::shared_ptr<std::optional<bool>> hostFound = {});
     ~cSmtpDelivery() override;
     void cancel() override;
     QString stage() const override;
     // The server refused the login: the run's other mails over that connection are not tried.
     bool loginRefused() const { return m_loginRefused; }
-    const std::shared_ptr<SendMail::Connection> &connection() const { return m_transfer.connection; }
+    const std::shared_ptr<SendMail::Connection> &connection() const { return m_shared->transfer.connection; }
     // Ends a delivery that never started as not sent, without a message of its own.
     void notSent();
 
@@ -212,11 +240,10 @@ private:
     void runTransfer();
     void done();
     void hostChecked(bool found);
-    SendMail::Transfer m_transfer;
+    std::shared_ptr<Shared> m_shared;
+    qsizetype m_index = 0;
     bool m_checkHost;
     std::shared_ptr<std::optional<bool>> m_hostFound;
-    std::shared_ptr<SendMail::Control> m_control;
-    std::shared_ptr<SendMail::Result> m_result;
     bool m_loginRefused = false;
 };
 
@@ -271,8 +298,11 @@ public:
     // Nothing is left to send again: every delivery reached or may have reached its recipient.
     bool nothingLeftToSend() const;
     // The recipients (as given, in order) that need no second send: each of their deliveries
-    // reached, or may have reached, its recipient.
+    // reached, or may have reached, its recipient; a group also when some of its members were
+    // reached (those who were not are in membersToSendAgain).
     QList<cAddressee> settledRecipients() const;
+    // The member rows of the groups among settledRecipients whose own delivery needs a second send.
+    QList<cAddressee> membersToSendAgain() const;
     const QList<cDelivery *> &deliveries() const { return m_deliveries; }
 
     // The moment text of a date and time, or the zero text when off.
@@ -292,8 +322,9 @@ signals:
 private:
     void dispatch(const cAddressee &recipient);
     // forRecipient false: the delivery stands for someone the recipient row does not list, so it
-    // never keeps that row for a second send.
-    void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true);
+    // never keeps that row for a second send. member: the row of the group member it goes to.
+    void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true,
+             const std::optional<cAddressee> &member = std::nullopt);
     // Group members who are not on the local network: counted as not reached and named once.
     void reportAbsentMembers(const QString &group, const QSet<QString> &members,
                              const QSet<QString> &present);
@@ -311,6 +342,8 @@ private:
     void dispatchServer(const cAddressee &recipient, bool subServer, bool group);
     void dispatchSms(const cAddressee &recipient);
     void dispatchMail(const cAddressee &recipient);
+    // The note as the Mail channel's message to these recipients.
+    SendMail::Message mailMessage(const QStringList &to) const;
     // Refuses the recipient, with the reason, when the SMTP preferences name no usable server or
     // one of the addresses is not a valid e-mail address.
     bool smtpRefused(const QStringList &addresses);
@@ -322,9 +355,12 @@ private:
     // A run's mails share one connection to the mail server; the gateway's mails, which must be
     // encrypted, keep one of their own.
     std::shared_ptr<SendMail::Connection> m_mailConnection = std::make_shared<SendMail::Connection>();
+    // The Mail channel's recipients: one message, its text made once they are all known.
+    std::shared_ptr<cSmtpDelivery::Shared> m_mail;
     std::shared_ptr<SendMail::Connection> m_gatewayMailConnection = std::make_shared<SendMail::Connection>();
     QList<cDelivery *> m_deliveries;
-    QList<int> m_recipientOf; // per delivery: its recipient's index in m_recipients
+    QList<int> m_recipientOf;                    // per delivery: its recipient's index in m_recipients
+    QList<std::optional<cAddressee>> m_memberOf; // per delivery: the group member's row, if any
     int m_dispatching = -1;
     QList<cDelivery *> m_transfers; // waiting, in row order
     cDelivery *m_transfer = nullptr;

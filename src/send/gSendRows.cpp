@@ -181,7 +181,9 @@ QList<cAddressee> smsRows(const std::vector<Contact> &sortedContacts,
         const QString name = smsName(p);
         for (const cVCardBook::Value &v : p.PhoneNumbers) {
             const QString n = zOrovGlobals::zOrovGSMNumberFormat(v.value);
-            rows.append(cAddressee(name, n, QStringLiteral("AC"), v.label + QLatin1String(": ") + n,
+            // A number without a label is shown alone, as an address is on the mail channel.
+            rows.append(cAddressee(name, n, QStringLiteral("AC"),
+                                   v.label.isEmpty() ? n : v.label + QLatin1String(": ") + n,
                                    zOrovGlobals::zOrovGSMNumberCountry(n), false, false));
         }
     }

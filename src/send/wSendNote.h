@@ -201,7 +201,7 @@ public:
     cSendRun *sendRun() const;
 
     // The recipient typed into the search field, when the channel takes one (SMS and Mail) and the
-    // search selected no row; empty otherwise.
+    // search found no row for the text; empty otherwise. It goes beside the chosen rows.
     QString typedRecipient() const;
 
     // What the send step takes of the options: a box or field counts only while it is enabled.
@@ -310,11 +310,17 @@ private:
     QAction *buttonOf(int channel) const;
     bool onToolbar(int channel) const;
     void deselectAll();
+    // SMS and Mail: a text typed into the search field is a recipient of its own, beside the rows
+    // chosen in the list, so typing, the field's focus and a click in the list leave both alone.
+    bool typedBesideRows() const { return DeliveryMethod == SMS || DeliveryMethod == Mail; }
+    // The row the search chose for the text it was given (its key), while it stands.
+    void forgetSearchPick();
     QString rowKey(int row) const;
     // The key a row of this recipient has on the current channel.
     QString keyOf(const cAddressee &recipient) const;
-    // Deselects the rows of recipients that need no second send.
-    void forgetSettledRecipients(const QList<cAddressee> &settled);
+    // Deselects the rows of recipients that need no second send and selects the rows of the group
+    // members (again) that a group reaching only some of them left out.
+    void forgetSettledRecipients(const QList<cAddressee> &settled, const QList<cAddressee> &again);
     void setUserlistRows();
     void updateSendButtonLook();
 
@@ -340,4 +346,9 @@ private:
     // even while its button is not on the toolbar, and its own checks say what is missing.
     bool m_channelAsked = false;
     QPointer<cSendRun> m_run;
+    // On SMS and Mail: the key of the row the last search chose, whether that search selected it
+    // (it was not chosen before), and the text it searched for.
+    QString m_searchPick;
+    bool m_searchPickAdded = false;
+    QString m_searchPickText;
 };

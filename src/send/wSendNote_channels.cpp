@@ -212,6 +212,7 @@ void wSendNote::doInit(const QString &selection, const QString &channel, const Q
 
 void wSendNote::doToolbarAction(const QString &word)
 {
+    forgetSearchPick();
     efSearch->SetText(QString());
     int channel = channelOfWord(word);
     if (channel < 0) {

@@ -189,25 +189,52 @@ void wSendNote::doUserListSort(const QString &)
     // The rows keep the order their builder gave them.
 }
 
+void wSendNote::forgetSearchPick()
+{
+    m_searchPick.clear();
+    m_searchPickAdded = false;
+    m_searchPickText.clear();
+}
+
 void wSendNote::doSearch(const QString &text)
 {
     m_delegate->setSearching(!text.isEmpty());
     lbUserlist->viewport()->update();
+    if (typedBesideRows()) {
+        // The rows the user chose stay; only the search's own choice moves with the text.
+        if (!m_searchPick.isEmpty() && m_searchPickAdded && !text.isEmpty()) {
+            const QSignalBlocker block(lbUserlist);
+            for (int i = 0; i < lbUserlist->count(); ++i) {
+                if (rowKey(i).compare(m_searchPick, Qt::CaseInsensitive) == 0)
+                    lbUserlist->item(i)->setSelected(false);
+            }
+        }
+        forgetSearchPick();
+        m_searchPickText = text;
+    }
     // An emptied search field picks nobody.
     if (text.isEmpty())
         return;
+    const bool beside = typedBesideRows();
     gApp::gAppGuard(QStringLiteral("wSendNote/M/doSearch"), [&] {
         searchCancelled = false;
-        UserSelection.clear();
         const QSignalBlocker block(lbUserlist);
-        lbUserlist->clearSelection();
+        if (!beside) {
+            UserSelection.clear();
+            lbUserlist->clearSelection();
+        }
         const QRegularExpression expression = gText::gTextSearchPattern(text);
         if (!expression.isValid())
             return;
-        const auto select = [this](int row) {
+        const auto select = [this, beside](int row) {
+            if (beside) {
+                m_searchPick = rowKey(row);
+                m_searchPickAdded = !lbUserlist->item(row)->isSelected();
+            }
             lbUserlist->item(row)->setSelected(true);
             lbUserlist->scrollToItem(lbUserlist->item(row));
-            UserSelection = rowKey(row);
+            if (!beside)
+                UserSelection = rowKey(row);
             searchCancelled = true;
         };
         for (int i = 0; i < Userlist.size() && !searchCancelled; ++i) {
@@ -225,16 +252,20 @@ void wSendNote::doSearch(const QString &text)
                 select(i);
         }
     });
+    if (beside)
+        doUsersGet();
     doUpdateUsersSelected();
 }
 
 QString wSendNote::typedRecipient() const
 {
-    if (DeliveryMethod != SMS && DeliveryMethod != Mail)
+    if (!typedBesideRows())
         return {};
-    if (!lbUserlist->selectedItems().isEmpty())
+    const QString text = efSearch->Text();
+    // A text the search found a row for is that row, not an address of its own.
+    if (!m_searchPick.isEmpty() && text == m_searchPickText)
         return {};
-    return efSearch->Text();
+    return text;
 }
 
 void wSendNote::deselectAll()
@@ -248,6 +279,8 @@ void wSendNote::deselectAll()
 void wSendNote::efSearch_GotFocus()
 {
     tmCursorInNote->stop();
+    if (typedBesideRows())
+        return;
     deselectAll();
     doUpdateUsersSelected();
 }
@@ -255,6 +288,7 @@ void wSendNote::efSearch_GotFocus()
 void wSendNote::efSearch_Cancel()
 {
     searchCancelled = true;
+    forgetSearchPick();
     efSearch->SetText(QString());
     efSearch->SetDescriptiveText(gApp::gAppLocalizeGet(QStringLiteral("Search")));
 }
@@ -271,6 +305,8 @@ void wSendNote::lbUserlist_Change()
 
 void wSendNote::lbUserlist_CellClick()
 {
+    if (typedBesideRows())
+        return;
     efSearch->SetText(QString());
 }
 

@@ -314,6 +314,7 @@ void wSendNote::runEnded(bool allOk, int reached, int total)
     const int pending = m_run ? m_run->pending() : 0;
     const bool nothingLeft = m_run && m_run->nothingLeftToSend();
     const QList<cAddressee> settled = m_run ? m_run->settledRecipients() : QList<cAddressee>();
+    const QList<cAddressee> again = m_run ? m_run->membersToSendAgain() : QList<cAddressee>();
     m_run = nullptr;
     // A note that may still be arriving is never offered for a second send.
     if (allOk || nothingLeft) {
@@ -324,7 +325,7 @@ void wSendNote::runEnded(bool allOk, int reached, int total)
     // (a typed one among them) stay for another try; those reached are no longer chosen.
     const QString typed = typedRecipient();
     giveSendingBack();
-    forgetSettledRecipients(settled);
+    forgetSettledRecipients(settled, again);
     const bool typedSettled = std::any_of(settled.begin(), settled.end(), [&typed](const cAddressee &r) {
         return r.TypeOfConnection().isEmpty() && r.User() == typed;
     });
@@ -344,17 +345,24 @@ void wSendNote::runEnded(bool allOk, int reached, int total)
     stStatus->setVisible(true);
 }
 
-void wSendNote::forgetSettledRecipients(const QList<cAddressee> &settled)
+void wSendNote::forgetSettledRecipients(const QList<cAddressee> &settled, const QList<cAddressee> &again)
 {
     if (settled.isEmpty())
         return;
     QSet<QString> keys;
     for (const cAddressee &r : settled)
         keys.insert(keyOf(r).toCaseFolded());
+    // The members of a group that reached only some of them stand in for it.
+    QSet<QString> chosen;
+    for (const cAddressee &r : again)
+        chosen.insert(keyOf(r).toCaseFolded());
     {
         const QSignalBlocker block(lbUserlist);
         for (int row = 0; row < lbUserlist->count() && row < Userlist.size(); ++row) {
-            if (lbUserlist->item(row)->isSelected() && keys.contains(rowKey(row).toCaseFolded()))
+            const QString key = rowKey(row).toCaseFolded();
+            if (chosen.contains(key))
+                lbUserlist->item(row)->setSelected(true);
+            else if (lbUserlist->item(row)->isSelected() && keys.contains(key))
                 lbUserlist->item(row)->setSelected(false);
         }
     }

@@ -95,6 +95,7 @@ private slots:
     void publishedPeers_data();
     void publishedPeers();
     void sameAddressReplacesAndLostRemoves();
+    void movedPeerKeepsOneEntry();
     void hostWithoutAddressWaitsForIt();
     void registerTwiceAndUnregisterTwice();
     void nameInUse_data();
@@ -262,19 +263,52 @@ void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
     QCOMPARE(gBonjour::BonjourUsers().size(), 3);
     QVERIFY(entryOf("bob").isEmpty());
 
-    // A peer that goes is removed with every entry of its own name.
+    // A peer that goes is removed with every entry of its own name (here one of another computer).
     gBonjour::gBonjourRegister();
     const QString carolHost = ownHost("carol");
     const auto record = publishHost(carolHost, "10.250.0.23");
     QVERIFY(record);
     auto carol =
-        std::make_unique<AvahiPublisher>(QStringList{"-s", "-H", carolHost, "carol;box;Y", kType, "23467"});
+        std::make_unique<AvahiPublisher>(QStringList{"-s", "-H", carolHost, "carol;box2;Y", kType, "23467"});
     QVERIFY(carol->established());
     QVERIFY(waitFor(
         [] { return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|")).size() == 2; }, 20000));
     carol->stop();
     QVERIFY(waitFor([] { return entryOf("carol").isEmpty(); }, 20000));
     QVERIFY(!entryOf("first").isEmpty());
+}
+
+void tst_BonjourLan::movedPeerKeepsOneEntry()
+{
+    // A peer's computer changes its address while both programs run: its service stays, the
+    // address record of its host changes, and the next browse finds the service at the new address.
+    // The list keeps one entry for it, not the old one beside the new.
+    gBonjour::gBonjourRegister();
+    const QString moverHost = ownHost("mover");
+    auto record = publishHost(moverHost, "10.250.0.26");
+    QVERIFY(record);
+    const QString name = "mover" + QString::number(QCoreApplication::applicationPid());
+    AvahiPublisher service({"-s", "-H", moverHost, name + ";box;Y", kType, "23459"});
+    QVERIFY(service.established());
+    const auto entries = [&name] {
+        return gBonjour::BonjourUsers().filter(QRegularExpression("^" + name + "\\|"));
+    };
+    const QString before = name + "|_quillet._tcp.|local.|10.250.0.26|23459|||box|Y";
+    const QString after = name + "|_quillet._tcp.|local.|10.250.0.27|23459|||box|Y";
+    QVERIFY2(waitFor([&] { return entries() == QStringList{before}; }, 30000),
+             qPrintable(gBonjour::BonjourUsers().join('\n')));
+
+    record.reset();
+    record = publishHost(moverHost, "10.250.0.27");
+    QVERIFY(record);
+    // As the scheduler and the send window do.
+    QTimer browse;
+    connect(&browse, &QTimer::timeout, this, [] { gBonjour::gBonjourBrowse(); });
+    browse.start(3000);
+    gBonjour::gBonjourBrowse();
+    QVERIFY2(waitFor([&] { return entries().contains(after); }, 30000),
+             qPrintable(gBonjour::BonjourUsers().join('\n')));
+    QCOMPARE(entries(), QStringList{after});
 }
 
 void tst_BonjourLan::hostWithoutAddressWaitsForIt()

@@ -22,6 +22,8 @@
 #include "net/gServer.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "send/SendConfig.h"
+#include "send/SendMail.h"
+#include "send/SendSources.h"
 #include "send/cSendRun.h"
 #include "send/wSendNote.h"
 
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -124,18 +127,21 @@ private slots:
     void smsArchiveCopy();
     void copyToSelfAfterSuccess();
     void subServerSend();
+    void subServerGoneFromItsAddress();
     void archiveCopyNamedInTheCommand();
 
     void lan_data();
     void lan();
     void lanGroupOneRefuses();
     void lanGroupNamesMembersNotRunning();
+    void lanGroupMemberListedTwice();
+    void lanGroupWindowKeepsOnlyTheUnreached();
 
     void windowKeepsTheNoteOnFailure();
     void gatewayMail_data();
     void gatewayMail();
 
-    void mailRecipientsOneAtATime();
+    void mailRecipientsInOneMessage();
     void mailCancelMidSession();
     void mailRunSharesOneConnection_data();
     void mailRunSharesOneConnection();
@@ -143,6 +149,7 @@ private slots:
     void mailLogin_data();
     void mailLogin();
     void mailWindowKeepsOnlyTheUnreached();
+    void mailWindowRowAndTypedAddress();
     void failedSendKeepsTypedRecipient_data();
     void failedSendKeepsTypedRecipient();
 
@@ -303,9 +310,12 @@ void tst_SendDispatch::refusals_data()
     QTest::newRow("self-whatever-type")
         << int(wSendNote::Self) << "" << QStringList{"alice", "", "", "0"} << connection
         << loc("There is no valid network available to connect with QuilletServer.");
-    QTest::newRow("sub-server-unspecified-address")
+    QTest::newRow("sub-server-not-on-the-network")
         << int(wSendNote::SubServer) << "sub-server" << QStringList{"bob", "L", "", "0"} << connection
-        << loc("There is no valid network available to connect with QuilletSubServer.");
+        << loc("The sub-server ^0 was not found on the local network: no sub-server of that name announces "
+               "itself there.")
+                   .replace("^0", "Office") +
+               " " + loc("Check that it runs, and its name in Options > Server..., page QuilletSubServer.");
     QTest::newRow("mail-host-unresolvable")
         << int(wSendNote::Mail) << "smtp x.invalid" << QStringList{"you@example.org", "IE", "", "0"}
         << "SMTP, " + connection
@@ -361,8 +371,10 @@ void tst_SendDispatch::refusals()
     p.Emailaddress = QStringLiteral("me@example.org");
     if (setup == QLatin1String("no-account"))
         p.NetworkID.clear();
-    if (setup == QLatin1String("sub-server"))
+    if (setup == QLatin1String("sub-server")) {
+        p.SubServerName = QStringLiteral("Office");
         p.SubServerUserName = QStringLiteral("me");
+    }
     if (setup.startsWith(QLatin1String("smtp "))) {
         p.SMTPServer = setup.section(QLatin1Char(' '), 1);
         p.SMTPServerPort = 25;
@@ -520,14 +532,23 @@ void tst_SendDispatch::serverSilence()
     engine()->setTickMilliseconds(10);
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
                          false);
-    const RunResult r =
-        runToEnd(new cSendRun(nullptr, payload(wSendNote::Server, QStringLiteral("hi")), {bob}));
+    gContacts::Contact contact;
+    contact.User = QStringLiteral("bob");
+    contact.Type = gContacts::kTypeLocalNetwork;
+    gContacts::ContactsAdd(contact);
+    // What the sender keeps of a delivered note it keeps of this one: the copy to self, the last
+    // send method.
+    SendPayload p = payload(wSendNote::Server, QStringLiteral("hi"));
+    p.options.copySelf = true;
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {bob}));
     QVERIFY(r.ended);
     QVERIFY(!r.allOk);
     QCOMPARE(r.reached, 0);
     QCOMPARE(r.pending, 1);
     QVERIFY(r.nothingLeft);
     QCOMPARE(server.frames(QStringLiteral("putnote")).size(), 1);
+    QCOMPARE(savedNotes().size(), 1);
+    QCOMPARE(gContacts::Contacts().at(0).Type, gContacts::kTypeServer);
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(m_alerts->alerts().first().message, loc("Possibly still arriving"));
     QVERIFY2(m_alerts->alerts().first().explanation.contains(QStringLiteral("QuilletServer")),
@@ -781,6 +802,35 @@ void tst_SendDispatch::subServerSend()
              gQLSSServer::gQLSServerCryptEncode(QStringLiteral("to bob"), QStringLiteral("bob")));
 }
 
+void tst_SendDispatch::subServerGoneFromItsAddress()
+{
+    // The sub-server was found, then nothing listens at its address: the failure names it and the
+    // address tried.
+    const quint16 port = NetFixture::freePort();
+    cPreferences &p = prefs();
+    p.SubServerName = QStringLiteral("GoneOffice");
+    p.SubServerUserName = QStringLiteral("alice");
+    p.SubServerPassword = QStringLiteral("alicepw");
+    gQLSS::gQLSSInit();
+    gQLSS::gQLSSServiceResolved(QStringLiteral("GoneOffice;testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
+                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), port, QString());
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(2);
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("L"), {}, {}, false,
+                         false);
+    const RunResult r =
+        runToEnd(new cSendRun(nullptr, payload(wSendNote::SubServer, QStringLiteral("hi")), {bob}));
+    gQLSSServer::gQLSServerQuit();
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(m_alerts->count(), 1);
+    const QString told = m_alerts->alerts().first().explanation;
+    QVERIFY2(
+        told.contains(QStringLiteral("GoneOffice")) &&
+            told.contains(loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(port))),
+        qPrintable(told));
+}
+
 void tst_SendDispatch::archiveCopyNamedInTheCommand()
 {
     // Archive and delivery report: the copy (the text as typed) is stored before queueing and its
@@ -813,19 +863,32 @@ void tst_SendDispatch::lan_data()
     // The delivery's deadline: short where it must run out, long where bob (a program of his own,
     // slow on a loaded machine) stores and answers.
     QTest::addColumn<int>("deadlineMs");
-    // Handed over without an answer: the peer may have stored it (a paused receiver does).
+    // Handed over without an answer: the peer may have stored it (a paused receiver does), so the
+    // sender keeps its copy as for a delivered note.
     QTest::addColumn<bool>("pending");
     QTest::newRow("accepted") << "bob" << true << "" << 30000 << false;
-    QTest::newRow("blacklist")
-        << "blacklist" << false
-        << loc("The recipient has put you on the blacklist and won't accepting quillets from you.") << 30000
-        << false;
+    // Failures name the recipient (^0) and where it was looked for (^1).
+    QTest::newRow("blacklist") << "blacklist" << false
+                               << loc("^0 has put you on the blacklist and does not accept notes from you.")
+                               << 30000 << false;
     QTest::newRow("never-answers") << "silent" << false << "" << 1500 << true;
     QTest::newRow("closes-mid-answer") << "half" << false << "" << 1500 << true;
     QTest::newRow("nobody-listens")
         << "closed" << false
-        << loc("The recipient could not be found on your network or a valid ip address was missing.") << 1500
-        << false;
+        << loc("^0 could not be reached at ^1: Quillet may not be running there, or "
+               "the computer is no longer on your network.")
+        << 1500 << false;
+}
+
+// The archive's copies of sent notes: recipient and text.
+static QStringList sentCopies()
+{
+    QSqlQuery query(gArchive::ArchiveDB());
+    QStringList rows;
+    if (query.exec(QStringLiteral("SELECT xuserto, xmessage FROM notesent")))
+        while (query.next())
+            rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+    return rows;
 }
 
 void tst_SendDispatch::lan()
@@ -873,13 +936,20 @@ void tst_SendDispatch::lan()
     }
     const cAddressee to(QStringLiteral("bob"), QStringLiteral("dispatch-bob"), QStringLiteral("B"), {}, {},
                         false, false, QStringLiteral("127.0.0.1"), target);
-    const RunResult r =
-        runToEnd(new cSendRun(nullptr, payload(wSendNote::Bonjour, QStringLiteral(" over the LAN ")), {to}),
-                 deadlineMs + 15000);
+    QDir().mkpath(home().documentsFolder());
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    const qsizetype earlier = sentCopies().size();
+    SendPayload p = payload(wSendNote::Bonjour, QStringLiteral(" over the LAN "));
+    p.options.archive = true;
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}), deadlineMs + 15000);
     gBonjour::gBonjourUnregister();
     gBonjour::limits().deliveryDeadlineMs = 8000;
+    const QStringList copies = sentCopies().mid(earlier);
+    gArchive::gArchiveClose();
     QVERIFY(r.ended);
     QCOMPARE(r.allOk, ok);
+    QCOMPARE(copies, ok || pending ? QStringList{"dispatch-bob| over the LAN "} : QStringList{});
     if (ok) {
         QCOMPARE(m_alerts->count(), 0);
         const QString stored = bob->waitForLine(QStringLiteral("stored"));
@@ -893,7 +963,13 @@ void tst_SendDispatch::lan()
         QCOMPARE(r.pending, 0);
         QCOMPARE(m_alerts->count(), 1);
         QCOMPARE(m_alerts->alerts().first().message, loc("Connecting failed"));
-        QCOMPARE(m_alerts->alerts().first().explanation, explanation);
+        QCOMPARE(
+            m_alerts->alerts().first().explanation,
+            QString(explanation)
+                .replace("^0", "bob")
+                .replace(
+                    "^1",
+                    loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(target))));
     }
 }
 
@@ -991,6 +1067,117 @@ void tst_SendDispatch::lanGroupNamesMembersNotRunning()
     QVERIFY(!peers.at(1)->waitForLine(QStringLiteral("stored")).isEmpty());
 }
 
+namespace {
+
+// A peer program of the group tests, registered, listening on a port of its own.
+std::unique_ptr<NetFixture::LanPeer> lanGroupPeer(const QString &name, quint16 port)
+{
+    auto peer =
+        std::make_unique<NetFixture::LanPeer>(QStringList{"--name", name, "--port", QString::number(port)});
+    if (!peer->started())
+        return nullptr;
+    peer->send(QStringLiteral("register automatic"));
+    if (peer->waitForLine(QStringLiteral("registered 0")).isEmpty())
+        return nullptr;
+    return peer;
+}
+
+void addTeamMember(const QString &user)
+{
+    gContacts::Contact contact;
+    contact.User = user;
+    contact.Name = user;
+    contact.Group = QStringLiteral("Team");
+    gContacts::ContactsAdd(contact);
+}
+
+} // namespace
+
+void tst_SendDispatch::lanGroupMemberListedTwice()
+{
+    // Bob is listed twice, at an address where nothing answers any more and at his own: the group
+    // of two reaches two, and bob gets the note once.
+    startLanGroupSender();
+    SendPayload p = payload(wSendNote::Bonjour, QStringLiteral("to the team"));
+    const quint16 bobPort = NetFixture::freePort();
+    const quint16 carolPort = NetFixture::freePort();
+    const auto bob = lanGroupPeer(QStringLiteral("dispatch-bob"), bobPort);
+    const auto carol = lanGroupPeer(QStringLiteral("dispatch-carol"), carolPort);
+    QVERIFY(bob && carol);
+    addTeamMember(QStringLiteral("dispatch-bob"));
+    addTeamMember(QStringLiteral("dispatch-carol"));
+    const auto row = [](const char *user, quint16 port) {
+        return cAddressee(QString::fromLatin1(user), QString::fromLatin1(user), QStringLiteral("B"), {}, {},
+                          false, false, QStringLiteral("127.0.0.1"), port);
+    };
+    p.userlist << row("dispatch-bob", NetFixture::freePort()) << row("dispatch-carol", carolPort)
+               << row("dispatch-bob", bobPort);
+    const cAddressee group(QStringLiteral("Team"), QStringLiteral("Team"), QStringLiteral("BG"), {}, {},
+                           false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, {group}));
+    gBonjour::gBonjourUnregister();
+    QVERIFY(r.ended);
+    QVERIFY2(r.allOk, qPrintable(m_alerts->shown()));
+    QCOMPARE(r.total, 2);
+    QCOMPARE(r.reached, 2);
+    QVERIFY(!bob->waitForLine(QStringLiteral("stored")).isEmpty());
+    QVERIFY(!carol->waitForLine(QStringLiteral("stored")).isEmpty());
+    QCOMPARE(bob->lines(QStringLiteral("stored")).size(), 1);
+    QCOMPARE(m_alerts->count(), 0);
+}
+
+void tst_SendDispatch::lanGroupWindowKeepsOnlyTheUnreached()
+{
+    // The group reaches bob and carol, dave refuses: the group row is no longer chosen, dave's row
+    // is, and Send again goes to dave alone.
+    startLanGroupSender();
+    prefs().BonjourActive = true;
+    prefs().SendStayOpen = true;
+    QStringList entries;
+    std::vector<std::unique_ptr<NetFixture::LanPeer>> peers;
+    for (const char *name : {"dispatch-bob", "dispatch-carol", "dispatch-dave"}) {
+        const quint16 port = NetFixture::freePort();
+        peers.push_back(lanGroupPeer(QString::fromLatin1(name), port));
+        QVERIFY(peers.back());
+        addTeamMember(QString::fromLatin1(name));
+        entries << QStringLiteral("%1|_quillet._tcp.|local.|127.0.0.1|%2|||box|Y").arg(name).arg(port);
+    }
+    gContacts::UserGroupsSet({QStringLiteral("Team")});
+    peers.at(2)->send(QStringLiteral("blacklist dispatch-sender"));
+    QVERIFY(!peers.at(2)->waitForLine(QStringLiteral("blacklisted")).isEmpty());
+    SendSources::hooks().BonjourUsers = [entries] {
+        return entries;
+    };
+    const auto restore = qScopeGuard([] { SendSources::reset(); });
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("Team"), QStringLiteral("R"), QStringLiteral("to the team"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::Bonjour));
+    const auto chosen = [&w] {
+        QStringList names;
+        for (const QListWidgetItem *item : w->lbUserlist->selectedItems())
+            names << item->text();
+        return names;
+    };
+    QCOMPARE(chosen(), QStringList{"Team"});
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 30000);
+    QCOMPARE(m_alerts->count(), 1);
+    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "2").replace("^1", "3"));
+    QCOMPARE(chosen(), QStringList{"dispatch-dave"});
+    QCOMPARE(w->efNote->toPlainText(), QStringLiteral("to the team"));
+
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 30000);
+    gBonjour::gBonjourUnregister();
+    QCOMPARE(m_alerts->count(), 2);
+    QCOMPARE(peers.at(0)->lines(QStringLiteral("stored")).size(), 1);
+    QCOMPARE(peers.at(1)->lines(QStringLiteral("stored")).size(), 1);
+    QCOMPARE(chosen(), QStringList{"dispatch-dave"});
+}
+
 void tst_SendDispatch::windowKeepsTheNoteOnFailure()
 {
     // Not reached: the text and the answered note stay, the window stays and says how many were reached.
@@ -1068,8 +1255,10 @@ void tst_SendDispatch::gatewayMail()
 
 // ---- e-mail through the run ----
 
-void tst_SendDispatch::mailRecipientsOneAtATime()
+void tst_SendDispatch::mailRecipientsInOneMessage()
 {
+    // One message for the run's recipients, none of whom sees the others' addresses; the server
+    // refuses one, the others have it.
     Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--reject-rcpt", "gone@example.org"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
@@ -1087,12 +1276,15 @@ void tst_SendDispatch::mailRecipientsOneAtATime()
     QCOMPARE(r.reached, 2);
     QCOMPARE(r.total, 3);
     const QList<QJsonObject> messages = smtp.events(QStringLiteral("message"));
-    QCOMPARE(messages.size(), 2);
-    QCOMPARE(messages.at(0).value("rcpt").toArray(), QJsonArray({"one@example.org"}));
-    QCOMPARE(messages.at(1).value("rcpt").toArray(), QJsonArray({"three@example.org"}));
-    QVERIFY(messages.at(0).value("data").toString().contains("Subject: Quillet note from: alice"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).value("rcpt").toArray(), QJsonArray({"one@example.org", "three@example.org"}));
+    const QString data = messages.at(0).value("data").toString();
+    QVERIFY(data.contains("Subject: Quillet note from: alice"));
+    QVERIFY2(data.contains("\r\nTo: undisclosed-recipients:;\r\n") && !data.contains("one@example.org"),
+             qPrintable(data));
     QCOMPARE(m_alerts->count(), 1);
     QVERIFY(m_alerts->alerts().first().message.contains("550"));
+    QVERIFY(m_alerts->alerts().first().explanation.contains("gone@example.org"));
 }
 
 void tst_SendDispatch::mailCancelMidSession()
@@ -1125,19 +1317,20 @@ void tst_SendDispatch::mailCancelMidSession()
 void tst_SendDispatch::mailRunSharesOneConnection_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("plain") << "plain";
+    QTest::newRow("starttls") << "starttls";
     QTest::newRow("smtps") << "smtps";
 }
 
 void tst_SendDispatch::mailRunSharesOneConnection()
 {
-    // A run's mails go over one connection; a refused recipient ends that connection and is told
-    // by itself, and the next recipient gets a fresh one.
+    // A run's mail goes over one connection with one login; a refused recipient is told by itself
+    // and leaves the session to the others.
     QFETCH(QString, mode);
     SendPeers::Certificate cert;
     QVERIFY(cert.ok());
-    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", mode, "--cert", cert.cert(), "--key", cert.key(),
-                                               "--reject-rcpt", "gone@example.org"});
+    Peer smtp(QStringLiteral("smtp_peer.py"),
+              {"--mode", mode, "--cert", cert.cert(), "--key", cert.key(), "--user", "bob", "--password",
+               "secret", "--reject-rcpt", "gone@example.org"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
     SendConfig c = SendConfigs::current();
@@ -1147,6 +1340,8 @@ void tst_SendDispatch::mailRunSharesOneConnection()
     p.SMTPServer = QStringLiteral("localhost");
     p.SMTPServerPort = port;
     p.SMTPUseSSL = mode == QLatin1String("smtps");
+    p.SMTPUsername = QStringLiteral("bob");
+    p.SMTPPassword = QStringLiteral("secret");
     p.Emailaddress = QStringLiteral("me@example.org");
     QList<cAddressee> to;
     for (const char *address :
@@ -1160,36 +1355,47 @@ void tst_SendDispatch::mailRunSharesOneConnection()
     QCOMPARE(r.total, 5);
     QStringList delivered;
     for (const QJsonObject &message : smtp.events(QStringLiteral("message")))
-        delivered << message.value("rcpt").toArray().first().toString();
+        for (const QJsonValue &rcpt : message.value("rcpt").toArray())
+            delivered << rcpt.toString();
     QCOMPARE(delivered,
              QStringList({"one@example.org", "two@example.org", "four@example.org", "five@example.org"}));
-    QCOMPARE(smtp.events(QStringLiteral("connection")).size(), 2);
+    // The peer counts a session again once STARTTLS has encrypted it.
+    QCOMPARE(smtp.events(QStringLiteral("connection")).size(), mode == QLatin1String("starttls") ? 2 : 1);
+    QCOMPARE(smtp.events(QStringLiteral("auth")).size(), 1);
     QCOMPARE(m_alerts->count(), 1);
     QVERIFY(m_alerts->alerts().first().message.contains("550"));
 }
 
 void tst_SendDispatch::mailCancelOnKeptConnection()
 {
-    // A cancel reaches the connection an earlier mail of the run opened.
+    // A cancel reaches the connection an earlier mail opened (the gateway's mails of a run share
+    // one).
     Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--hold-data-for", "two@example.org"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPServerPort = port;
-    p.Emailaddress = QStringLiteral("me@example.org");
-    QList<cAddressee> to;
-    for (const char *address : {"one@example.org", "two@example.org"})
-        to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
-    auto *run = new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral("x")), to);
-    bool ended = false;
-    connect(run, &cSendRun::ended, this, [&](bool, int, int) { ended = true; });
-    run->start();
+    SendMail::Message message;
+    message.from = QStringLiteral("me@example.org");
+    message.to = QStringLiteral("one@example.org");
+    message.date = QDateTime::currentDateTime();
+    SendMail::Transfer t;
+    t.host = QStringLiteral("127.0.0.1");
+    t.port = port;
+    t.from = message.from;
+    t.message = SendMail::build(message);
+    t.connection = std::make_shared<SendMail::Connection>();
+    t.to = QStringList{QStringLiteral("one@example.org")};
+    cSmtpDelivery first(t, false);
+    t.to = QStringList{QStringLiteral("two@example.org")};
+    cSmtpDelivery second(t, false);
+    first.start();
+    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished(), 20000);
+    QCOMPARE(first.outcome().kind, SendOutcome::Ok);
+    second.start();
     QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("holding")).isEmpty(), 20000);
     QCOMPARE(smtp.events(QStringLiteral("message")).size(), 1);
     QCOMPARE(smtp.events(QStringLiteral("connection")).size(), 1);
-    run->cancel();
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+    second.cancel();
+    QCOMPARE(second.outcome().kind, SendOutcome::Cancelled);
     QTRY_VERIFY_WITH_TIMEOUT(!smtp.events(QStringLiteral("dropped")).isEmpty(), 5000);
     QCOMPARE(m_alerts->count(), 0);
 }
@@ -1204,8 +1410,8 @@ void tst_SendDispatch::mailLogin_data()
 
 void tst_SendDispatch::mailLogin()
 {
-    // A run logs in once for all its mails; a refused login ends the run: one login, one message,
-    // the rest not sent.
+    // A run logs in once for its mail; a refused login ends the run: one login, one alert, nothing
+    // sent.
     QFETCH(QString, password);
     QFETCH(int, reached);
     SendPeers::Certificate cert;
@@ -1232,7 +1438,10 @@ void tst_SendDispatch::mailLogin()
     QCOMPARE(r.total, 3);
     QVERIFY2(m_alerts->count() == (reached == 3 ? 0 : 1), qPrintable(m_alerts->shown()));
     QCOMPARE(smtp.events(QStringLiteral("auth")).size(), 1);
-    QCOMPARE(smtp.events(QStringLiteral("message")).size(), reached);
+    const QList<QJsonObject> messages = smtp.events(QStringLiteral("message"));
+    QCOMPARE(messages.size(), reached > 0 ? 1 : 0);
+    if (reached > 0)
+        QCOMPARE(messages.first().value("rcpt").toArray().size(), reached);
     if (reached == 0) {
         const QString told = m_alerts->alerts().first().message + m_alerts->alerts().first().explanation;
         QVERIFY2(told.contains(QStringLiteral("localhost, port %1").arg(port)) &&
@@ -1275,6 +1484,39 @@ void tst_SendDispatch::mailWindowKeepsOnlyTheUnreached()
         chosen << item->data(Qt::UserRole).value<cAddressee>().User();
     QCOMPARE(chosen, QStringList{"gone@example.org"});
     QCOMPARE(w->efNote->toPlainText(), QStringLiteral("twice?"));
+}
+
+void tst_SendDispatch::mailWindowRowAndTypedAddress()
+{
+    // A chosen row and an address typed into the search field: the send goes to both.
+    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain"});
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    gContacts::Contact bob;
+    bob.User = QStringLiteral("bob");
+    bob.Name = QStringLiteral("Bob");
+    bob.Emailaddress = QStringLiteral("bob@example.org");
+    gContacts::ContactsAdd(bob);
+    QPointer<wSendNote> w = wSendNote::open({}, QStringLiteral("M"), QStringLiteral("to both"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->lbUserlist->count(), 1);
+    w->lbUserlist->item(0)->setSelected(true);
+    w->efSearch_GotFocus();
+    QTest::keyClicks(w->efSearch, QStringLiteral("you@example.org"));
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
+    QStringList reached;
+    for (const QJsonObject &message : smtp.events(QStringLiteral("message")))
+        for (const QJsonValue &rcpt : message.value("rcpt").toArray())
+            reached << rcpt.toString();
+    reached.sort();
+    QCOMPARE(reached, QStringList({"bob@example.org", "you@example.org"}));
 }
 
 void tst_SendDispatch::failedSendKeepsTypedRecipient_data()

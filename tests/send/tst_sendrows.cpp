@@ -526,7 +526,7 @@ void tst_SendRows::smsAndMailRows()
     QCOMPARE(describeAll(gSendRows::smsRows(contacts, {p})),
              QStringList({"IC|bo|3161234|3161234|Netherlands|N|N||0",
                           "AC|Jo Ray|4477001|Mobile: 4477001|United Kingdom|N|N||0",
-                          "AC|Jo Ray|4477001|: 4477001|United Kingdom|N|N||0"}));
+                          "AC|Jo Ray|4477001|4477001|United Kingdom|N|N||0"}));
     QCOMPARE(describeAll(gSendRows::mailRows(contacts, {p})),
              QStringList({"IE|bo|bo@example.org|bo@example.org||N|N||0",
                           "AE|Jo Ray|jo@ray.example|Home: jo@ray.example||N|N||0",

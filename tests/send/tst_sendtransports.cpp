@@ -67,7 +67,7 @@ SendMail::Transfer loopbackTransfer(int port)
     t.host = QStringLiteral("127.0.0.1");
     t.port = port;
     t.from = QStringLiteral("me@example.org");
-    t.to = QStringLiteral("you@example.org");
+    t.to = QStringList{QStringLiteral("you@example.org")};
     t.message = "x";
     return t;
 }
@@ -306,6 +306,11 @@ void tst_SendTransports::gatewayReply_data()
         << 200
         << QByteArray("<clickAPI><xmlErrorResp><fault>No credit left</fault></xmlErrorResp></clickAPI>")
         << false << "No credit left";
+    QTest::newRow("fault-in-send-answer")
+        << 200
+        << QByteArray("<clickAPI><sendMsgResp><fault>105, Invalid Destination Address</fault>"
+                      "<sequence_no>1</sequence_no></sendMsgResp></clickAPI>")
+        << false << "105, Invalid Destination Address";
     QTest::newRow("sent-but-500")
         << 500 << QByteArray("<clickAPI><sendMsgResp><apiMsgId>ab12</apiMsgId></sendMsgResp></clickAPI>")
         << false << "";
@@ -395,7 +400,7 @@ void tst_SendTransports::smtp()
     t.user = user;
     t.password = QStringLiteral("secret");
     t.from = QStringLiteral("me@example.org");
-    t.to = to;
+    t.to = QStringList{to};
     t.message = SendMail::build(note(QStringLiteral("Quillet note from: me"), QStringLiteral("hello")));
     cSmtpDelivery delivery(t, true);
     QElapsedTimer clock;
@@ -505,6 +510,10 @@ void tst_SendTransports::gateway_data()
     QTest::newRow("sent") << QStringList{"--mode", "ok"} << true << true << 1 << "";
     QTest::newRow("fault") << QStringList{"--mode", "fault"} << true << false << 1
                            << "001, Authentication failed";
+    QTest::newRow("fault-in-send-answer")
+        << QStringList{"--mode", "send-fault"} << true << false << 1 << "105, Invalid Destination Address";
+    QTest::newRow("empty-answer") << QStringList{"--mode", "empty"} << true << false << 1
+                                  << "did not confirm";
     QTest::newRow("status-500") << QStringList{"--mode", "500"} << true << false << 1 << "500";
     QTest::newRow("redirect-not-followed") << QStringList{"--mode", "307"} << true << false << 1 << "307";
     QTest::newRow("authentication-request") << QStringList{"--mode", "401"} << true << false << 1 << "401";
@@ -576,6 +585,10 @@ void tst_SendTransports::gatewayNobodyListening()
     QCOMPARE(o.kind, SendOutcome::Failed);
     QCOMPARE(o.message, QStringLiteral("HTTP, ") + gApp::gAppLocalizeGet(QStringLiteral("Connection error")));
     QVERIFY2(o.explanation.contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(o.explanation));
+    // Who was asked, and where the way SMS go is chosen.
+    QVERIFY2(o.explanation.contains(QStringLiteral("localhost, port %1").arg(port)) &&
+                 o.explanation.contains(QStringLiteral("Options > SMS Gateway")),
              qPrintable(o.explanation));
 }
 

@@ -148,6 +148,8 @@ private slots:
     void rebuildKeepsSelectionAndScroll();
     void search();
     void typedRecipient();
+    void typedAddressBesideChosenRows_data();
+    void typedAddressBesideChosenRows();
     void checkMessage_data();
     void checkMessage();
 
@@ -810,6 +812,63 @@ void tst_SendWindow::typedRecipient()
     w->doToolbarAction("Server");
     w->efSearch->SetText("nobody");
     QCOMPARE(w->typedRecipient(), QString());
+}
+
+void tst_SendWindow::typedAddressBesideChosenRows_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("findsCarl"); // a text that finds Carl's row
+    QTest::newRow("sms") << "C"
+                         << "+31 6 5555"
+                         << "900456";
+    QTest::newRow("mail") << "M"
+                          << "you@example.org"
+                          << "carl@";
+}
+
+void tst_SendWindow::typedAddressBesideChosenRows()
+{
+    // Bob's row chosen, an address typed that no row has, Carl's row chosen: three recipients.
+    QFETCH(QString, channel);
+    QFETCH(QString, typed);
+    QFETCH(QString, findsCarl);
+    allChannels();
+    addContact("bob", "Bob", "+44 7700 900123", "bob@example.org");
+    addContact("carl", "Carl", "+44 7700 900456", "carl@example.org");
+    wSendNote *w = wSendNote::open({}, channel, "hi", {}, 3);
+    QCOMPARE(w->lbUserlist->count(), 2);
+    const auto click = [w](int row) {
+        const QRect rect = w->lbUserlist->visualItemRect(w->lbUserlist->item(row));
+        QTest::mouseClick(w->lbUserlist->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    click(0);
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bob"}));
+    // The focus goes into the field, the address is typed.
+    w->efSearch_GotFocus();
+    QTest::keyClicks(w->efSearch, typed);
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bob"}));
+    QCOMPARE(w->typedRecipient(), typed);
+    click(1);
+    QCOMPARE(w->efSearch->Text(), typed);
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bob", "Carl"}));
+    QCOMPARE(w->typedRecipient(), typed);
+    QVERIFY(lookShot(w, QStringLiteral("send-window-typed-beside-rows-") +
+                            QString::fromLatin1(QTest::currentDataTag())));
+    AlertSink alerts;
+    QVERIFY(w->doCheckMessage());
+
+    // A text that finds a row is that row, and the search's choice follows the text; the rows
+    // chosen by hand stay.
+    click(1);
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bob"}));
+    w->efSearch->clear();
+    QTest::keyClicks(w->efSearch, findsCarl);
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bob", "Carl"}));
+    QCOMPARE(w->typedRecipient(), QString());
+    QTest::keyClicks(w->efSearch, "zzz");
+    QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Bob"}));
+    QCOMPARE(w->typedRecipient(), findsCarl + "zzz");
 }
 
 void tst_SendWindow::checkMessage_data()

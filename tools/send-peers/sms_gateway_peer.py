@@ -6,7 +6,8 @@ then "request" with the path, headers and the decoded form field "data" of every
 when standard input closes.
 
 Modes: ok, fault, 500, 307, 401, silent, slow (answers after --delay seconds), trickle (a byte a
-second without end), close (closes in the middle of the headers), big (a 1 MiB body).
+second without end), close (closes in the middle of the headers), big (a 1 MiB body), send-fault
+(the fault inside the answer to the message, not the request), empty (200 with an empty body).
 """
 import argparse
 import http.server
@@ -25,6 +26,7 @@ def emit(**event):
 
 OK = b"<?xml version=\"1.0\"?><clickAPI><sendMsgResp><apiMsgId>996411ad91fa211e7d17bc873aa4a41d</apiMsgId></sendMsgResp></clickAPI>"
 FAULT = b"<?xml version=\"1.0\"?><clickAPI><xmlErrorResp><fault>001, Authentication failed</fault></xmlErrorResp></clickAPI>"
+SEND_FAULT = b"<?xml version=\"1.0\"?><clickAPI><sendMsgResp><fault>105, Invalid Destination Address</fault><sequence_no>1</sequence_no></sendMsgResp></clickAPI>"
 
 
 def handler_for(mode, delay):
@@ -63,6 +65,10 @@ def handler_for(mode, delay):
             status, extra, payload = 200, {}, OK
             if mode == "fault":
                 payload = FAULT
+            elif mode == "send-fault":
+                payload = SEND_FAULT
+            elif mode == "empty":
+                payload = b""
             elif mode == "500":
                 status, payload = 500, b"internal error"
             elif mode == "307":
