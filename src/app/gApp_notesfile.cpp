@@ -7,6 +7,7 @@
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "contacts/stores/gContacts.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 
@@ -102,6 +103,8 @@ void finishSwitch(const QString &file, const std::function<void()> &done)
         return;
     }
     zOrovGlobals::zOrovSave();
+    // The senders of the notes just saved are written with them.
+    gStoreAlert(gContacts::ContactsSaveLearnt());
     zOrovGlobals::zOrovCloseAll();
     cPreferences &pref = gPreferences::gPref();
     pref.LocalPath = QFileInfo(file).absoluteFilePath();
