@@ -26,6 +26,10 @@ quillet_require(OPENSSL_FOUND "OpenSSL libcrypto" "libssl-dev")
 find_package(SQLite3 QUIET)
 quillet_require(SQLite3_FOUND "SQLite" "libsqlite3-dev")
 
+# Look-alike names (Unicode's confusable skeletons); Qt's own text handling uses the same library.
+find_package(ICU QUIET COMPONENTS uc i18n)
+quillet_require(ICU_FOUND "ICU (uc, i18n)" "libicu-dev")
+
 find_package(CURL QUIET)
 quillet_require(CURL_FOUND "libcurl" "libcurl4-openssl-dev")
 

@@ -522,6 +522,9 @@ void App::shutDown()
                  [] { wNoteOptions::applyOpen(); });
     saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"),
                  [] { zOrovGlobals::zOrovSaveAll(); });
+    // Senders the notes came from, whose write waits for a pause in their stream.
+    saveIfLoaded(QStringLiteral("ContactsSaveLearnt"), QStringLiteral("gContacts.ContactsLoad"),
+                 [] { gStoreAlert(gContacts::ContactsSaveLearnt()); });
     // The process ends next: the note windows go with it rather than being hidden one by one.
     runStep(QStringLiteral("zOrovCloseAll"),
             [] { zOrovGlobals::zOrovCloseAll(zOrovGlobals::WindowsGo::WithTheProcess); });

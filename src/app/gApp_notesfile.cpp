@@ -7,6 +7,7 @@
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "contacts/stores/gContacts.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "notes/noteoptions/wNoteOptions.h"
@@ -105,6 +106,8 @@ void finishSwitch(const QString &file, const std::function<void()> &done)
     // The note windows close with their dialogs: what was typed into one is kept as at quit.
     wNoteOptions::applyOpen();
     zOrovGlobals::zOrovSave();
+    // The senders of the notes just saved are written with them.
+    gStoreAlert(gContacts::ContactsSaveLearnt());
     zOrovGlobals::zOrovCloseAll();
     cPreferences &pref = gPreferences::gPref();
     pref.LocalPath = QFileInfo(file).absoluteFilePath();

@@ -3,6 +3,10 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <unicode/uspoof.h>
+
+#include <memory>
+
 namespace gText {
 
 int gTextCharCount(const QString &text)
@@ -107,6 +111,78 @@ bool gTextSame(const QString &a, const QString &b)
 bool gTextSame(const QString &a, const char *b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+struct SpoofCheckerClose
+{
+    void operator()(USpoofChecker *checker) const { uspoof_close(checker); }
+};
+
+USpoofChecker *spoofChecker()
+{
+    static const std::unique_ptr<USpoofChecker, SpoofCheckerClose> checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        USpoofChecker *opened = uspoof_open(&status);
+        if (U_FAILURE(status)) {
+            if (opened)
+                uspoof_close(opened);
+            opened = nullptr;
+        }
+        return std::unique_ptr<USpoofChecker, SpoofCheckerClose>(opened);
+    }();
+    return checker.get();
+}
+
+} // namespace
+
+QString gTextSkeleton(const QString &text)
+{
+    const QString folded = text.toCaseFolded();
+    USpoofChecker *checker = spoofChecker();
+    if (!checker || folded.isEmpty())
+        return folded;
+    const auto *source = reinterpret_cast<const UChar *>(folded.utf16());
+    QString skeleton(folded.size(), Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length =
+        uspoof_getSkeleton(checker, 0, source, int32_t(folded.size()),
+                           reinterpret_cast<UChar *>(skeleton.data()), int32_t(skeleton.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        skeleton.resize(length);
+        status = U_ZERO_ERROR;
+        length =
+            uspoof_getSkeleton(checker, 0, source, int32_t(folded.size()),
+                               reinterpret_cast<UChar *>(skeleton.data()), int32_t(skeleton.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return folded;
+    skeleton.resize(length);
+    return skeleton;
+}
+
+bool gTextMixesScripts(const QString &text)
+{
+    QChar::Script first = QChar::Script_Unknown;
+    for (const char32_t c : text.toUcs4()) {
+        QChar::Script script = QChar::script(c);
+        switch (script) {
+        case QChar::Script_Common:
+        case QChar::Script_Inherited:
+        case QChar::Script_Unknown: continue;
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo: script = QChar::Script_Han; break;
+        default: break;
+        }
+        if (first == QChar::Script_Unknown)
+            first = script;
+        else if (script != first)
+            return true;
+    }
+    return false;
 }
 
 QRegularExpression gTextSearchPattern(const QString &typed)

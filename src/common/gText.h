@@ -38,6 +38,15 @@ bool gTextSame(const QString &a, const QString &b);
 // The same for a key written in the source (ASCII).
 bool gTextSame(const QString &a, const char *b);
 
+// The text as Unicode's confusable skeleton (UTS #39) has it, letter case folded first: two texts of
+// one skeleton look alike on the screen ("Sales" with a Cyrillic "a" has the skeleton of "sales").
+// Without the Unicode data the folded text itself.
+QString gTextSkeleton(const QString &text);
+// Whether the letters of the text come from more than one script. Characters of every script
+// (digits, blanks, punctuation, marks) are left out, and the scripts written together in Chinese,
+// Japanese and Korean count as one.
+bool gTextMixesScripts(const QString &text);
+
 // What a search field's text finds, in the archive, the note search and the send window alike: a
 // regular expression, letter case ignored. One that is not valid finds nothing (isValid() is
 // false). The archive's SQL filter (cArchiveFill::sqlFilterFor) must keep every record this matches.

@@ -14,7 +14,10 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -28,6 +31,83 @@ constexpr const char *kWireOrder[] = {"name", "category",        "theme", "prior
 QString cleanValue(const QString &value)
 {
     return gXml::gXmlStripInvalid(value);
+}
+
+// A character reference's code at text (just after "&#"), as the parser reads it: decimal, or hex
+// after a small "x", ended by ";". -1 when it is none (the text then stays as it stands), and past
+// the last code point for a code too large.
+qint64 referenceAt(const char *&text)
+{
+    const char *at = text;
+    const bool hex = *at == 'x';
+    if (hex)
+        ++at;
+    qint64 code = 0;
+    bool digits = false;
+    for (;; ++at) {
+        const char c = *at;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && (c | ' ') >= 'a' && (c | ' ') <= 'f')
+            digit = (c | ' ') - 'a' + 10;
+        if (digit < 0)
+            break;
+        digits = true;
+        code = std::min<qint64>(code * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (!digits || *at != ';')
+        return -1;
+    text = at + 1;
+    return code;
+}
+
+// An element's text with its references resolved, read here rather than by the parser, which ends
+// a text at a reference to the character 0: such a reference (a raw 0 byte is taken as one) sets
+// *nul and is left out.
+QString decodedText(const char *raw, bool *nul)
+{
+    static constexpr std::pair<const char *, char> kEntities[] = {
+        {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}};
+    QByteArray bytes;
+    for (const char *at = raw; *at;) {
+        if (*at != '&') {
+            const char *amp = std::strchr(at, '&');
+            const qsizetype run = amp ? amp - at : qsizetype(std::strlen(at));
+            bytes.append(at, run);
+            at += run;
+            continue;
+        }
+        const char *after = at + 1;
+        if (*after == '#') {
+            ++after;
+            const qint64 code = referenceAt(after);
+            if (code >= 0) {
+                if (code == 0)
+                    *nul = true;
+                else if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    bytes += QString(QChar::ReplacementCharacter).toUtf8();
+                else
+                    bytes += QStringView(QChar::fromUcs4(char32_t(code))).toUtf8();
+                at = after;
+                continue;
+            }
+        } else {
+            bool named = false;
+            for (const auto &[name, character] : kEntities) {
+                if (qstrncmp(after, name, qstrlen(name)) == 0) {
+                    bytes += character;
+                    at = after + qstrlen(name);
+                    named = true;
+                    break;
+                }
+            }
+            if (named)
+                continue;
+        }
+        bytes += *at++;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 // An IPv4 peer as the peer list writes it (a dual-stack socket gives "::ffff:a.b.c.d").
@@ -126,6 +206,7 @@ bool cBonjourPacket::Packet2Xml(const QByteArray &text)
     m_text.clear();
     m_themeattributes.clear();
     m_alarm.clear();
+    m_nameHeldNul = false;
 
     // The request is parsed once, into the packet's own document, which then holds the packet as it
     // arrived; a bad one leaves the empty packet.
@@ -134,9 +215,13 @@ bool cBonjourPacket::Packet2Xml(const QByteArray &text)
         build();
         return false;
     };
+    // A 0 byte would end the parser's text where it stands; as a reference it reaches the values,
+    // which are read with their references below.
+    const QByteArray request = text.contains('\0') ? QByteArray(text).replace('\0', "&#0;") : text;
     const pugi::xml_parse_result result =
-        xml.load_buffer(text.constData(), size_t(text.size()),
-                        pugi::parse_default | pugi::parse_comments | pugi::parse_pi, pugi::encoding_utf8);
+        xml.load_buffer(request.constData(), size_t(request.size()),
+                        (pugi::parse_default | pugi::parse_comments | pugi::parse_pi) & ~pugi::parse_escapes,
+                        pugi::encoding_utf8);
     if (!result)
         return bad();
     // The parser takes several top-level nodes; a request has exactly one.
@@ -148,21 +233,30 @@ bool cBonjourPacket::Packet2Xml(const QByteArray &text)
         return bad();
 
     // The last element of a name that has content wins; names compare without regard to case.
-    const char *values[std::size(kElements)] = {};
+    pugi::xml_node values[std::size(kElements)] = {};
     for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element || !node.first_child())
             continue;
         const QLatin1StringView nodeName(node.name());
         for (size_t i = 0; i < std::size(kElements); ++i) {
             if (nodeName.compare(QLatin1StringView(kElements[i]), Qt::CaseInsensitive) == 0)
-                values[i] = node.first_child().value();
+                values[i] = node.first_child();
         }
     }
-    const auto value = [&values](size_t i) {
-        return QString::fromUtf8(values[i] ? values[i] : "");
+    bool nul = false;
+    const auto value = [&values, &nul](size_t i) {
+        const pugi::xml_node &content = values[i];
+        if (!content)
+            return QString();
+        // A CDATA section holds its text as it stands.
+        if (content.type() != pugi::node_pcdata)
+            return QString::fromUtf8(content.value());
+        return decodedText(content.value(), &nul);
     };
-    m_name = cleanValue(value(0));
-    if (m_name.trimmed().isEmpty())
+    // The sender is named as it looks, and a name with a 0 in it is refused with an answer.
+    m_name = gContacts::ContactsSenderName(cleanValue(value(0)));
+    m_nameHeldNul = nul;
+    if (m_name.isEmpty())
         return bad();
     m_priority = cleanValue(value(1));
     m_category = cleanValue(value(2));
@@ -170,7 +264,7 @@ bool cBonjourPacket::Packet2Xml(const QByteArray &text)
     m_themeattributes = value(5);
     m_alarm = cleanValue(value(6));
 
-    QByteArray base64(values[4] ? values[4] : "");
+    QByteArray base64 = value(4).toUtf8();
     base64.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(std::move(base64), QByteArray::AbortOnBase64DecodingErrors);
@@ -183,8 +277,9 @@ bool cBonjourPacket::Packet2Xml(const QByteArray &text)
 bool cBonjourPacket::SenderOK() const
 {
     bool ok = false;
-    gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/SenderOK"),
-                    [&] { ok = !gContacts::ContactsIsBlacklisted(m_name); });
+    gApp::gAppGuard(QStringLiteral("cBonjourPacket/M/SenderOK"), [&] {
+        ok = !m_nameHeldNul && !gContacts::ContactsIsBlacklisted(gContacts::ContactsSenderContact(m_name));
+    });
     return ok;
 }
 
@@ -213,6 +308,8 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<vo
                 gSND::PlaySystemSound(pref.NotifyNewBonjourSound);
         });
     };
+    if (m_nameHeldNul)
+        return SaveResult::Refused;
     auto made = std::make_shared<bool>(false);
     if (written) {
         written = [written = std::move(written), made, notify](bool ok) {

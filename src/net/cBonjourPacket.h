@@ -33,9 +33,11 @@ public:
     QByteArray Xml2Packet() const;
     // Parses a received request; the packet's document then holds it as it arrived. False for a
     // bad packet (not well-formed, more than one top-level node, no sender name, a note that is not
-    // Base64): such a packet must store nothing, and the packet is the empty one.
+    // Base64): such a packet must store nothing, and the packet is the empty one. The sender's name
+    // is read as gContacts::ContactsSenderName gives it.
     bool Packet2Xml(const QByteArray &text);
-    // The sender is not blacklisted here.
+    // The sender is not blacklisted here (nor is the contact whose name it looks like), and its name
+    // held no character 0: a sender that is not OK is refused with the refusal answer.
     bool SenderOK() const;
     // Stores the received note by the contacts' receive rules. id receives the note's identifier.
     SaveResult Save(QString *id = nullptr);
@@ -79,4 +81,5 @@ private:
     QString m_text;
     QString m_themeattributes;
     QString m_alarm;
+    bool m_nameHeldNul = false; // refused, and never stored
 };

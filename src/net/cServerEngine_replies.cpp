@@ -9,6 +9,7 @@
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
+#include "contacts/stores/gContacts.h"
 #include "net/ServerCrypt.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
@@ -144,9 +145,10 @@ bool cServerEngine::noteRecordForm(const QString &record)
         return false;
     const qsizetype idEnd = record.indexOf(kSep);
     const qsizetype senderEnd = record.indexOf(kSep, idEnd + 1);
+    // A sender with nothing to show is no sender.
     return serverNoteId(record.left(idEnd)) &&
-           !CategoriesGlobals::CategoriesCleanName(record.mid(idEnd + 1, senderEnd - idEnd - 1))
-                .trimmed()
+           !gContacts::ContactsSenderName(
+                CategoriesGlobals::CategoriesCleanName(record.mid(idEnd + 1, senderEnd - idEnd - 1)))
                 .isEmpty();
 }
 
@@ -516,7 +518,7 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
         note.transport = m_profile.transport;
         note.origin = m_profile.origin;
         note.id = field(fields, 0);
-        note.sender = CategoriesGlobals::CategoriesCleanName(field(fields, 1));
+        note.sender = gContacts::ContactsSenderName(CategoriesGlobals::CategoriesCleanName(field(fields, 1)));
         note.dateCreated = CategoriesGlobals::CategoriesCleanName(field(fields, 3));
         note.theme = CategoriesGlobals::CategoriesCleanName(field(fields, 6));
         note.category = CategoriesGlobals::CategoriesCleanName(field(fields, 7));
@@ -544,8 +546,9 @@ bool cServerEngine::iServerOpenWindow(const QString &record)
 
         // Restyled here: the server learns the theme and category the note got.
         const bool own = gText::gTextSame(note.sender, ownName);
-        const bool restyled = !gContacts::ContactsGetAcceptCategory(note.sender) ||
-                              (!own && !gContacts::ContactsGetAcceptTheme(note.sender));
+        const QString contact = gContacts::ContactsSenderContact(note.sender);
+        const bool restyled = !gContacts::ContactsGetAcceptCategory(contact) ||
+                              (!own && !gContacts::ContactsGetAcceptTheme(contact));
         if (restyled)
             putInternal(QStringLiteral("changethemegroup"),
                         received.id + kSep + received.theme + kSep + received.category);

@@ -4,6 +4,17 @@
 #include "common/gAppBase.h"
 #include "net/gQLSS.h"
 
+namespace {
+
+// Whether the log has said that the lists are cut: said once, again after a list came whole.
+bool &cutTold()
+{
+    static bool told = false;
+    return told;
+}
+
+} // namespace
+
 cUserListRequest::cUserListRequest(QObject *parent) : QTcpSocket(parent)
 {
     m_silence.setSingleShot(true);
@@ -60,7 +71,12 @@ void cUserListRequest::DataReceived(const QByteArray &data)
     qsizetype start = 0;
     qsizetype cr;
     while ((cr = BufferReceived.indexOf('\r', start)) >= 0) {
-        gQLSS::gQLSSBuildUserlistAdd(QString::fromUtf8(BufferReceived.constData() + start, cr - start));
+        if (m_kept < kMaxUsers) {
+            gQLSS::gQLSSBuildUserlistAdd(QString::fromUtf8(BufferReceived.constData() + start, cr - start));
+            ++m_kept;
+        } else {
+            ++m_dropped;
+        }
         start = cr + 1;
     }
     BufferReceived.remove(0, start);
@@ -85,5 +101,13 @@ void cUserListRequest::end()
     m_ended = true;
     m_silence.stop();
     abort();
+    if (m_dropped > 0 && !cutTold()) {
+        cutTold() = true;
+        gApp::gAppLogInfo(lcNet(), QStringLiteral("Sub-server user list: cut at %1 users, %2 more left out")
+                                       .arg(kMaxUsers)
+                                       .arg(m_dropped));
+    } else if (m_complete && m_dropped == 0) {
+        cutTold() = false;
+    }
     emit finished(m_complete);
 }

@@ -38,6 +38,7 @@ struct State
     QString error;
     // Prepared once a run: a sync writes a row pair per note.
     std::optional<QSqlQuery> insertNote;
+    std::optional<QSqlQuery> clearBody;
     std::optional<QSqlQuery> insertBody;
     // The local zone of this run: asking the C library for local time looks at /etc/localtime at
     // every call.
@@ -142,6 +143,7 @@ qint64 single(const QString &sql)
 void closeConnection()
 {
     state().insertNote.reset();
+    state().clearBody.reset();
     state().insertBody.reset();
     {
         QSqlDatabase db = database();
@@ -261,12 +263,19 @@ bool iPhoneCreateNewNote(const cNote &note)
     if (!s.insertNote) {
         QSqlDatabase db = database();
         s.insertNote.emplace(db);
+        s.clearBody.emplace(db);
         s.insertBody.emplace(db);
+        const QString bodyId = quoted(columns(QStringLiteral("note_bodies")).value(0));
         if (!s.insertNote->prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)")) ||
+            !s.clearBody->prepare(QStringLiteral("DELETE FROM note_bodies WHERE ") + bodyId +
+                                  QStringLiteral(" = ?")) ||
             !s.insertBody->prepare(QStringLiteral("INSERT INTO note_bodies VALUES (?, ?)"))) {
-            const QSqlError error =
-                s.insertNote->lastError().isValid() ? s.insertNote->lastError() : s.insertBody->lastError();
+            QSqlError error = s.insertNote->lastError();
+            if (!error.isValid())
+                error =
+                    s.clearBody->lastError().isValid() ? s.clearBody->lastError() : s.insertBody->lastError();
             s.insertNote.reset();
+            s.clearBody.reset();
             s.insertBody.reset();
             return fail(QStringLiteral("prepare"), error);
         }
@@ -280,6 +289,12 @@ bool iPhoneCreateNewNote(const cNote &note)
     const QVariant row = insert.lastInsertId();
     if (!row.isValid())
         return fail(QStringLiteral("insert note"), QSqlError());
+    // The id is new to the Note table, so a body row that already bears it lost its note on the
+    // phone: it gives way to this note's body.
+    QSqlQuery &leftover = *s.clearBody;
+    leftover.addBindValue(row.toLongLong());
+    if (!leftover.exec())
+        return fail(QStringLiteral("replace body"), leftover.lastError());
     QSqlQuery &body = *s.insertBody;
     body.addBindValue(row.toLongLong());
     body.addBindValue(iPhoneBody(note.Message));

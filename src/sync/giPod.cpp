@@ -151,6 +151,16 @@ bool iPodIsNoteFile(int index, const QString &path)
            QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath();
 }
 
+NameUse iPodNameUse(int index, const QString &name)
+{
+    const QFileInfo info(QDir(iPodNotesFolder(index)).filePath(name));
+    if (info.isSymLink())
+        return NameUse::Link;
+    if (!info.exists())
+        return NameUse::Free;
+    return info.isFile() ? NameUse::NoteFile : NameUse::Other;
+}
+
 bool iPodCheckVolume(int index)
 {
     return iPodIsIPod(index) && iPodHasAccess(index);

@@ -33,6 +33,17 @@ QString iPodNotesFolder(int index);
 // Whether path is a regular file right inside the volume's own notes folder (no link on the way):
 // only such a file is read or deleted.
 bool iPodIsNoteFile(int index, const QString &path);
+// What already bears a name in the volume's notes folder. A note is written only where nothing or
+// a note file does: never through a link (wherever it leads, or to nothing), which the player
+// window does not list.
+enum class NameUse
+{
+    Free,
+    NoteFile,
+    Link,
+    Other // a folder or anything else that is not a plain file
+};
+NameUse iPodNameUse(int index, const QString &name);
 
 // The text a note file of the notes folder holds: its UTF-8 bytes, line ends made LF.
 QString iPodNoteText(const QByteArray &bytes);

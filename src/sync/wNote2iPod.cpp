@@ -182,6 +182,24 @@ void wNote2iPod::pbSave_Action()
         return;
     }
     const QString name = cleanName(efFilename->text());
+    // A file is written in place of a link's target: the note would land wherever the link leads.
+    switch (giPod::iPodNameUse(index, name)) {
+    case giPod::NameUse::Free:
+    case giPod::NameUse::NoteFile: break;
+    case giPod::NameUse::Link:
+        gAlert::message(gAlert::Icon::Warning,
+                        gApp::gAppLocalizeGet("The name is taken on the iPod by a link, which Quillet does "
+                                              "not write through."),
+                        gApp::gAppLocalizeGet("The iPod window does not list links. Choose another name."),
+                        this);
+        return;
+    case giPod::NameUse::Other:
+        gAlert::message(gAlert::Icon::Warning,
+                        gApp::gAppLocalizeGet("The name is taken on the iPod by a folder or another item "
+                                              "that is not a note."),
+                        gApp::gAppLocalizeGet("Choose another name."), this);
+        return;
+    }
     const QString path = QDir(giPod::iPodNotesFolder(index)).filePath(name);
     const QString error = FileIO::writeFileAtomically(path, notetext.toUtf8());
     if (!error.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "contacts/stores/gContacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@ private slots:
     void notANotesFileRefused_data();
     void notANotesFileRefused();
     void newFileSwitchesToManualChecks();
+    void newSendersWrittenBeforeTheSwitch();
     void damagedNotesFileOpened();
     void runStoppedBeforeTheSwitch();
     void runThatNeverEndsWaitsForTheTimer();
@@ -128,6 +130,22 @@ void tst_NotesFile::newFileSwitchesToManualChecks()
     QVERIFY(!pref.CheckServerAuto);
     QCOMPARE(m_steps, (QStringList{"preferences window", "server window"}));
     QVERIFY(!gApp::gAppNoteFileSwitching());
+}
+
+// The contacts of the senders whose notes the old file holds are written with it, not a moment
+// later.
+void tst_NotesFile::newSendersWrittenBeforeTheSwitch()
+{
+    AlertSink alerts;
+    gContacts::ContactsInit();
+    QVERIFY(gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork,
+                                            {QStringLiteral("zoe"), {}, {}, {}})
+                .senderAdded);
+    m_answer = home().documentsFolder() + "/Third Notes";
+    QFile::remove(m_answer);
+    gApp::gAppNewNoteFile();
+    QCOMPARE(gPreferences::gPref().LocalPath, m_answer);
+    QVERIFY(readText(gContacts::ContactsFilePath()).contains(QStringLiteral("user=\"zoe\"")));
 }
 
 // A damaged notes file opens as one at start-up does: set aside, with the notes that can be read.

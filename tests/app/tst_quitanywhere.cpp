@@ -8,6 +8,7 @@
 #include "shell/cBackgroundJob.h"
 #include "shell/gBackgroundJob.h"
 #include "common/gPreferences.h"
+#include "contacts/stores/gContacts.h"
 #include "notes/stores/cNotes.h"
 #include "notes/printing/gPrint.h"
 #include "notes/noteoptions/wNoteOptions.h"
@@ -62,6 +63,7 @@ private slots:
     void quitDuringTheSchedulersSaveChild();
     void notesFileOpenedAgainWhileWindowsOpen();
     void quitWithManyNotesUp();
+    void quitWritesNewSenders();
     void quitWithNoteOptionsOpen_data();
     void quitWithNoteOptionsOpen();
 };
@@ -400,6 +402,27 @@ void tst_QuitAnywhere::quitWithManyNotesUp()
     const QByteArray written = readBytes(notesPath());
     QCOMPARE(written.count("<note "), kNotes);
     QVERIFY(written.contains(QByteArray("id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
+}
+
+// A note's sender became a contact just before the quit: the contacts file, written a moment after
+// new senders, holds it when the program has ended.
+void tst_QuitAnywhere::quitWritesNewSenders()
+{
+    writeNotes(1);
+    ShowCounter counter;
+    bool asked = false;
+    const int status = runWatched(counter, [&asked] {
+        if (!asked && App::instance()->ProgramStarted) {
+            asked = true;
+            QVERIFY(gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork,
+                                                    {QStringLiteral("zoe"), {}, {}, {}})
+                        .senderAdded);
+            App::instance()->doQuit();
+        }
+    });
+    QCOMPARE(status, 0);
+    QVERIFY(asked);
+    QVERIFY(readText(gContacts::ContactsFilePath()).contains(QStringLiteral("user=\"zoe\"")));
 }
 
 // The windows of a large notes file open with the event loop running between parts, and the steps

@@ -260,12 +260,13 @@ void tst_ContactsRules::receiveRules_data()
                                                          << "Yellow"
                                                          << ""
                                                          << "";
+    // The user is no contact of their own: their notes get what a new sender gets.
     QTest::newRow("own-name-server-is-username") << server << ""
                                                  << "@"
                                                  << "me-online"
                                                  << "Work"
                                                  << "Yellow.alice"
-                                                 << "PACK" << false << 1 << 0 << "Work"
+                                                 << "PACK" << false << 0 << -1 << "Work"
                                                  << "Yellow"
                                                  << "Work"
                                                  << "";
@@ -274,10 +275,19 @@ void tst_ContactsRules::receiveRules_data()
                                         << "me-sub"
                                         << "Work"
                                         << "Yellow"
-                                        << "PACK" << false << 1 << 0 << "Work"
+                                        << "PACK" << false << 0 << -1 << "Work"
                                         << "Yellow"
                                         << "Work"
                                         << "";
+    QTest::newRow("own-name-lan-fixed-defaults") << lan << ""
+                                                 << "Fixed"
+                                                 << "Me"
+                                                 << "Work"
+                                                 << "Yellow.alice"
+                                                 << "PACK" << false << 0 << -1 << "FixedCat"
+                                                 << "Yellow"
+                                                 << ""
+                                                 << "";
 }
 
 void tst_ContactsRules::receiveRules()
@@ -325,7 +335,7 @@ void tst_ContactsRules::receiveRules()
         QCOMPARE(added.User, sender);
         QCOMPARE(added.Name, sender);
         QCOMPARE(int(added.Type), typeAdded);
-        QCOMPARE(contactsInFile(), contactsAfter); // saved before the note is made
+        QTRY_COMPARE(contactsInFile(), contactsAfter); // saved a moment later
         // A second note from the same sender adds nothing.
         gContacts::ContactsReceiveRules(Transport(transport), {sender, sentCategory, sentTheme, packed});
         QCOMPARE(gContacts::ContactsCount(), contactsAfter);

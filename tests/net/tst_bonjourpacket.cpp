@@ -110,6 +110,13 @@ void tst_BonjourPacket::parses_data()
                                                 << QStringList{"alice", "", "", "", "a\nb", "", ""};
     QTest::newRow("entities-restored") << request("<name>a&amp;b &lt;c&gt;</name><note></note>")
                                        << QStringList{"a&b <c>", "", "", "", "", "", ""};
+    // The character 0 of a value ends nothing after it (in the sender's name it refuses the note).
+    QTest::newRow("references-and-character-0")
+        << request(
+               "<name>J&#252;rgen &#x263A;&#xZ; &amp</name><category>Wo&#0;rk</category><note>aGk=</note>")
+        << QStringList{"J\u00fcrgen \u263A&#xZ; &amp", "Work", "", "", "hi", "", ""};
+    QTest::newRow("cdata-as-it-stands") << request("<name><![CDATA[a&amp;b]]></name><note>aGk=</note>")
+                                        << QStringList{"a&amp;b", "", "", "", "hi", "", ""};
 }
 
 void tst_BonjourPacket::parses()

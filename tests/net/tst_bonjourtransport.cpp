@@ -11,6 +11,8 @@
 #include "net/cBonjourPacket.h"
 #include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
+#include "contacts/stores/cContactsNotifier.h"
+#include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/NotesJournal.h"
 #include "notes/stores/cNotes.h"
@@ -102,6 +104,9 @@ private slots:
     void concurrentDeliveries_data();
     void concurrentDeliveries();
 
+    void lookAlikeSenders_data();
+    void lookAlikeSenders();
+    void manyNewSendersShareOneWrite();
     void savedNoteAttributes();
     void sameSecondGivesDistinctIds();
     void alarms_data();
@@ -325,6 +330,98 @@ void tst_BonjourTransport::concurrentDeliveries()
     QCOMPARE(int(NetFixture::notesFileBytes().count("<note ")), inFlight);
     QTRY_COMPARE(m_server->connections(), 0);
     QCOMPARE(m_server->waiting(), 0);
+}
+
+void tst_BonjourTransport::lookAlikeSenders_data()
+{
+    QTest::addColumn<QByteArray>("name"); // as the packet's XML holds it
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("shownAs"); // the stored note's sender
+    QTest::addColumn<bool>("contactAdded");
+    const QByteArray sales = QStringLiteral("Sales").toUtf8();
+    QTest::newRow("blacklisted-name") << sales << true << "" << false;
+    QTest::newRow("zero-width-space") << QStringLiteral("Sales\u200B").toUtf8() << true << "" << false;
+    QTest::newRow("zero-width-joiner") << QStringLiteral("S\u200Dales").toUtf8() << true << "" << false;
+    QTest::newRow("cyrillic-a") << QStringLiteral("S\u0430les").toUtf8() << true << "" << false;
+    QTest::newRow("trailing-blank") << QByteArray("Sales ") << true << "" << false;
+    QTest::newRow("line-break") << QByteArray("Sa\nles") << true << "" << false;
+    QTest::newRow("byte-0") << QByteArray("Sa\0les", 6) << true << "" << false;
+    QTest::newRow("reference-to-0") << QByteArray("Sa&#0;les") << true << "" << false;
+    QTest::newRow("hex-reference-to-0") << QByteArray("Sa&#x000;les") << true << "" << false;
+    // A name of one script that merely resembles another (a capital I for an l) is its own sender.
+    QTest::newRow("same-script-look-alike-kept-apart") << QByteArray("SaIes") << false << "SaIes" << true;
+    QTest::newRow("right-to-left-override")
+        << QStringLiteral("\u202EselaS").toUtf8() << false << "selaS" << true;
+    QTest::newRow("override-in-file-name")
+        << QStringLiteral("Report\u202Etxt.exe").toUtf8() << false << "Reporttxt.exe" << true;
+    QTest::newRow("own-name-no-contact") << QByteArray("Me") << false << "Me" << false;
+    QTest::newRow("million-characters")
+        << QByteArray(1000000, 'x') << false << QString(gContacts::kMaxSenderChars, QLatin1Char('x')) << true;
+}
+
+// Names a peer gives itself that look like another's: what cannot be seen is left out, a name of
+// mixed scripts that looks like a contact's is that contact, and the blacklist holds for all of
+// them; a name with a character 0 is refused at once. The note's text stays as sent.
+void tst_BonjourTransport::lookAlikeSenders()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, refused);
+    QFETCH(QString, shownAs);
+    QFETCH(bool, contactAdded);
+    gContacts::ContactsAdd(QStringLiteral("Sales"), true, QStringLiteral("Sales"), {}, {}, {}, {}, {}, false,
+                           1, false, false, {});
+    const QString text = QStringLiteral("Sales \u200B\u202Eneeds you\nnow");
+    const QByteArray request = "<root><name>" + name + "</name><category>Work</category><note>" +
+                               text.toUtf8().toBase64() + "</note></root>";
+    const NetFixture::Exchange result = NetFixture::exchange(m_port, {request}, 0, 30000);
+    QVERIFY(result.closedByPeer);
+    QVERIFY2(result.closedAfterMs < 2000, qPrintable(QString::number(result.closedAfterMs)));
+    QCOMPARE(result.received, refused ? cBonjourPacket::refuseAnswer() : cBonjourPacket::acceptAnswer());
+    QCOMPARE(NetFixture::contactsInStore(), contactAdded ? 2 : 1);
+    if (refused) {
+        QCOMPARE(NetFixture::notesInStore(), 0);
+        return;
+    }
+    QCOMPARE(NetFixture::notesInStore(), 1);
+    const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->NoteArray.constFirst();
+    QCOMPARE(note->From, shownAs);
+    QCOMPARE(note->Message, text);
+    if (contactAdded)
+        QCOMPARE(gContacts::Contacts().back().User, shownAs);
+}
+
+// A stream of notes from ever new senders: each sender up to the cap becomes a contact and the
+// contacts file is written once for them all, not once a sender; past the cap the notes still
+// arrive, the log says so once, and no more contacts or categories are kept.
+void tst_BonjourTransport::manyNewSendersShareOneWrite()
+{
+    gPreferences::gPref().DefaultCategory = QStringLiteral("@");
+    const int senders = gContacts::kMaxLearntContacts + 50;
+    const int categoriesBefore = int(CategoriesGlobals::CategoriesName().size());
+    QSignalSpy written(gContacts::ContactsNotifier(), &cContactsNotifier::changed);
+    MessageLog log;
+    QMap<QString, int> answers;
+    int ended = 0;
+    cBonjourCommunicator pool;
+    connect(&pool, &cBonjourCommunicator::deliveryEnded, &pool, [&](quint32, qint32 result) {
+        answers[QString::number(result)] += 1;
+        ++ended;
+    });
+    for (int i = 0; i < senders; ++i)
+        pool.Add("127.0.0.1", m_port, QStringLiteral("sender %1").arg(i), QStringLiteral("topic %1").arg(i),
+                 QString(), QStringLiteral("note %1").arg(i), "Yellow", QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(ended, senders, 120000);
+    QCOMPARE(answers, (QMap<QString, int>{{QStringLiteral("0"), senders}}));
+    QCOMPARE(NetFixture::notesInStore(), senders);
+    QCOMPARE(NetFixture::contactsInStore(), gContacts::kMaxLearntContacts);
+    QTRY_COMPARE(int(readText(gContacts::ContactsFilePath()).count(QStringLiteral("<contact "))),
+                 gContacts::kMaxLearntContacts);
+    QVERIFY2(written.size() <= 2, qPrintable(QString::number(written.size())));
+    QCOMPARE(int(log.text().count(QStringLiteral("new senders are not added"))), 1);
+    // Categories the notes brought: as many as the cap of learnt ones allows.
+    QVERIFY(CategoriesGlobals::CategoriesName().size() - categoriesBefore <=
+            CategoriesGlobals::kMaxLearntCategories);
+    QCOMPARE(int(log.text().count(QStringLiteral("categories from notes"))), 1);
 }
 
 void tst_BonjourTransport::savedNoteAttributes()

@@ -35,6 +35,7 @@ enum class Case
 {
     NewSender,
     BlockedSender,
+    LookAlikeOfBlocked,
     HeldElsewhere,
     Alarm,
     ThemeAttached
@@ -123,11 +124,13 @@ void tst_Receive::receive_data()
     QTest::addColumn<Case>("what");
     const QList<std::pair<const char *, QString>> transports{
         {"lan", QStringLiteral("R")}, {"server", QStringLiteral("S")}, {"subserver", QStringLiteral("L")}};
-    const QList<std::pair<const char *, Case>> cases{{"new-sender", Case::NewSender},
-                                                     {"blocked-sender", Case::BlockedSender},
-                                                     {"note-held-elsewhere", Case::HeldElsewhere},
-                                                     {"alarm", Case::Alarm},
-                                                     {"theme-attached", Case::ThemeAttached}};
+    const QList<std::pair<const char *, Case>> cases{
+        {"new-sender", Case::NewSender},
+        {"blocked-sender", Case::BlockedSender},
+        {"look-alike-of-blocked-sender", Case::LookAlikeOfBlocked},
+        {"note-held-elsewhere", Case::HeldElsewhere},
+        {"alarm", Case::Alarm},
+        {"theme-attached", Case::ThemeAttached}};
     for (const auto &[transport, origin] : transports) {
         for (const auto &[name, what] : cases)
             QTest::addRow("%s-%s", transport, name) << origin << what;
@@ -163,9 +166,13 @@ void tst_Receive::receive()
     gServer::iServerQuit(); // puts wait without a run
     gQLSSServer::gQLSServerInit();
     gQLSSServer::gQLSServerQuit();
-    const QString sender = QStringLiteral("carol");
-    if (what == Case::BlockedSender)
-        gContacts::ContactsAdd(sender, true, sender, {}, {}, {}, {}, {}, false, 0, false, false, {});
+    const bool blocked = what == Case::BlockedSender || what == Case::LookAlikeOfBlocked;
+    // A zero-width space and a Cyrillic "o" make a name that looks like the blocked one.
+    const QString sender =
+        what == Case::LookAlikeOfBlocked ? QStringLiteral("car\u043El\u200B") : QStringLiteral("carol");
+    if (blocked)
+        gContacts::ContactsAdd(QStringLiteral("carol"), true, QStringLiteral("carol"), {}, {}, {}, {}, {},
+                               false, 0, false, false, {});
     QString packed;
     const auto releaseThemes = qScopeGuard([what] {
         if (what == Case::ThemeAttached)
@@ -186,8 +193,7 @@ void tst_Receive::receive()
                     packed, alarm);
         QVERIFY(packet.Packet2Xml(packet.Xml2Packet()));
         const cBonjourPacket::SaveResult saved = packet.Save();
-        QCOMPARE(saved, what == Case::BlockedSender ? cBonjourPacket::SaveResult::Refused
-                                                    : cBonjourPacket::SaveResult::Stored);
+        QCOMPARE(saved, blocked ? cBonjourPacket::SaveResult::Refused : cBonjourPacket::SaveResult::Stored);
     } else {
         cServerEngine *engine =
             origin == QLatin1String("S") ? gServer::iServerEngine() : gQLSSServer::gQLSServerEngine();
@@ -208,7 +214,8 @@ void tst_Receive::receive()
 
     cNotes *notes = zOrovGlobals::iNotes();
     const int held = what == Case::HeldElsewhere ? 1 : 0;
-    if (what == Case::BlockedSender) {
+    if (blocked) {
+        QCOMPARE(gContacts::ContactsCount(), 1);
         QCOMPARE(notes->NoteArray.size(), 0);
         QCOMPARE(zOrovGlobals::zOrovWindows().size(), 0);
         return;

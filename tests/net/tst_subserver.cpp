@@ -446,6 +446,13 @@ void tst_SubServer::userList_data()
         << QByteArrayList{"Ann,ann\r"} << false << QStringList{"Ann,ann"} << false;
     QTest::newRow("over-4-MiB-closed")
         << QByteArrayList{QByteArray(5 * 1024 * 1024, 'u')} << false << QStringList() << false;
+    // A million short names in under 4 MiB: the first ones are kept, the list ends as sent.
+    QByteArray million;
+    for (int i = 0; i < 1000000; ++i)
+        million += "a,b\r";
+    QTest::newRow("million-names-cut")
+        << QByteArrayList{million + '\x01'} << false
+        << QStringList(cUserListRequest::kMaxUsers, QStringLiteral("a,b")) << true;
 }
 
 void tst_SubServer::userList()
@@ -475,8 +482,10 @@ void tst_SubServer::userList()
     request.start(QStringLiteral("127.0.0.1"), peer.serverPort());
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().first().toBool(), complete);
+    QCOMPARE(gQLSS::gQLSSUserlist().size(), lines.size());
     QCOMPARE(gQLSS::gQLSSUserlist(), lines);
     QCOMPARE(refresher.interval(), complete ? 200 : 20000);
+    QCOMPARE(request.cut(), lines.size() == cUserListRequest::kMaxUsers);
 }
 
 // Two test servers announce themselves through the test network's avahi-daemon: both are found at

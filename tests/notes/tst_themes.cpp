@@ -649,9 +649,13 @@ void tst_Themes::unpackKeepsAtMostSoManyPeerThemes()
     for (qsizetype i = already; i < gTheme::kMaxPeerThemes; ++i)
         gTheme::ThemeUnpack(QStringLiteral("Theme.sender%1").arg(i), packed);
     QVERIFY(gTheme::Themes()->Exists(QStringLiteral("Theme.sender%1").arg(gTheme::kMaxPeerThemes - 1)));
-    // One more sender: not kept; a theme kept already is still brought up to date.
+    // More senders: not kept, and said once; a theme kept already is still brought up to date.
+    MessageLog log;
     gTheme::ThemeUnpack(QStringLiteral("Theme.onetoomany"), packed);
+    gTheme::ThemeUnpack(QStringLiteral("Theme.twotoomany"), packed);
     QVERIFY(!gTheme::Themes()->Exists(QStringLiteral("Theme.onetoomany")));
+    QVERIFY(!gTheme::Themes()->Exists(QStringLiteral("Theme.twotoomany")));
+    QCOMPARE(int(log.text().count(QStringLiteral("themes from other computers are kept already"))), 1);
     QStringList changed = fullFields();
     changed[int(gTheme::packedAttributeNames().indexOf(QStringLiteral("stickycolor"))) + 1] =
         QStringLiteral("1,2,3");

@@ -214,8 +214,8 @@ void tst_OptionsLan::senderFromAPeer()
     QVERIFY(!receiveFrom(carol, QStringLiteral("Default")).isEmpty());
     QVERIFY(contactUsers().contains(carol));
     if (!sheetOpen) {
-        // The page shows the sender the receive rules added.
-        QCOMPARE(column0(w->lbListContacts), (QStringList{"Bob", carol}));
+        // The page shows the sender the receive rules added, once it is written.
+        QTRY_COMPARE(column0(w->lbListContacts), (QStringList{"Bob", carol}));
         return;
     }
     // Rows stay as the sheet read them until it closes; its save keeps the new sender.

@@ -36,6 +36,7 @@ private slots:
     void dateValue_data();
     void dateValue();
     void syncReplacesEarlierNotes();
+    void leftoverBodyRowIsReplaced();
     void unusableCopiesStayUntouched_data();
     void unusableCopiesStayUntouched();
     void walCopyIsFoldedIntoFile();
@@ -188,6 +189,35 @@ void tst_iPhone::syncReplacesEarlierNotes()
         rows(QStringLiteral("SELECT date FROM Note WHERE summary = 'Quillet3' ORDER BY rowid"));
     QCOMPARE(dates.at(1).toLongLong() - dates.at(0).toLongLong(), 60);
     QVERIFY(!QFileInfo::exists(giPhone::iPhoneNoteFile() + QStringLiteral("-journal")));
+}
+
+// A body row whose note the phone removed stays behind under its old id; the database hands that
+// id to the next note, whose body then takes the row's place instead of failing the copy.
+void tst_iPhone::leftoverBodyRowIsReplaced()
+{
+    const QString file = giPhone::iPhoneNoteFile();
+    PhoneNotes::write(file,
+                      {{1, QStringLiteral("mine"), QStringLiteral("user"), QStringLiteral("my body")},
+                       {2, QStringLiteral("gone"), QStringLiteral("user"), QStringLiteral("left over")}});
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("leftover"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Note WHERE rowid = 2")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("leftover"));
+    QVERIFY(giPhone::iPhoneOpenDB());
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY2(giPhone::iPhoneCreateNewNote(*note(QStringLiteral("note %1").arg(i))),
+                 qPrintable(QStringLiteral("note %1: ").arg(i) + giPhone::iPhoneDBError()));
+    QVERIFY(giPhone::iPhoneCloseDB());
+    QCOMPARE(
+        rows(QStringLiteral("SELECT n.title, b.data FROM Note n JOIN note_bodies b ON b.note_id = n.rowid "
+                            "ORDER BY n.rowid")),
+        QStringList({"mine|my body", "note 1|note 1", "note 2|note 2", "note 3|note 3", "note 4|note 4"}));
+    QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM note_bodies")), QStringList{"5"});
 }
 
 void tst_iPhone::unusableCopiesStayUntouched_data()

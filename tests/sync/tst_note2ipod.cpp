@@ -29,6 +29,8 @@ private slots:
     void saveWritesTheText();
     void refusedSaves_data();
     void refusedSaves();
+    void nameTakenInTheFolder_data();
+    void nameTakenInTheFolder();
     void saveReloadsOpenPlayerWindow();
 
 private:
@@ -147,6 +149,59 @@ void tst_Note2iPod::refusedSaves()
     QCOMPARE(alerts.count(), 1);
     QVERIFY(QDir(pod + QStringLiteral("/Notes/Quillet")).entryList(QDir::Files).isEmpty());
     giPod::iPodSetReadOnlyRootsForTest({});
+}
+
+void tst_Note2iPod::nameTakenInTheFolder_data()
+{
+    QTest::addColumn<QString>("taken"); // what already bears the name in the notes folder
+    QTest::addColumn<bool>("written");
+    QTest::newRow("link-to-a-file-outside") << "outside" << false;
+    QTest::newRow("link-to-a-file-inside") << "inside" << false;
+    QTest::newRow("dangling-link") << "dangling" << false;
+    QTest::newRow("regular-file-replaced") << "file" << true;
+}
+
+// The player window lists no links, so a name a link bears looks free: the note is never written
+// through it, wherever it leads, and the user hears why the name cannot be used.
+void tst_Note2iPod::nameTakenInTheFolder()
+{
+    QFETCH(QString, taken);
+    QFETCH(bool, written);
+    const QString pod = volume("pod", true);
+    giPod::iPodSetVolumeRootsForTest({volume("system", false), pod});
+    QVERIFY(giPod::iPodCheckVolume(1));
+    const QString folder = giPod::iPodNotesFolder(1);
+    const QString outside = home().path() + QStringLiteral("/volumes/system/precious.txt");
+    const QString inside = folder + QStringLiteral("/other");
+    const QString name = folder + QStringLiteral("/shopping");
+    for (const QString &file : {outside, inside}) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("kept");
+    }
+    if (taken == QLatin1String("outside"))
+        QVERIFY(QFile::link(outside, name));
+    else if (taken == QLatin1String("inside"))
+        QVERIFY(QFile::link(inside, name));
+    else if (taken == QLatin1String("dangling"))
+        QVERIFY(QFile::link(home().path() + QStringLiteral("/volumes/system/none"), name));
+    else
+        QVERIFY(QFile::copy(inside, name));
+
+    AlertSink alerts;
+    wNote2iPod sheet;
+    sheet.notetext = QStringLiteral("milk");
+    sheet.efFilename->setText(QStringLiteral("shopping"));
+    QSignalSpy closed(&sheet, &QDialog::finished);
+    sheet.pbSave->click();
+    QCOMPARE(closed.count(), written ? 1 : 0);
+    QCOMPARE(alerts.count(), written ? 0 : 1);
+    QCOMPARE(readText(outside), QStringLiteral("kept"));
+    QCOMPARE(readText(inside), QStringLiteral("kept"));
+    QVERIFY(!QFileInfo::exists(home().path() + QStringLiteral("/volumes/system/none")));
+    QCOMPARE(QFileInfo(name).isSymLink(), !written);
+    if (written)
+        QCOMPARE(readText(name), QStringLiteral("milk"));
 }
 
 void tst_Note2iPod::saveReloadsOpenPlayerWindow()

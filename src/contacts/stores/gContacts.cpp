@@ -11,7 +11,10 @@
 #include "contacts/stores/gContacts_p.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -25,7 +28,28 @@ struct State
     bool unreadable = false; // the last load could not read the existing file
     // User ids (lower case) that the receive rules added since the last load.
     QSet<QString> autoAdded;
+
+    // The look-ups' index: the first contact of each user id (case folded) and, once a sender
+    // needed them, of each confusable skeleton, with the count of contacts in the form the receive
+    // rules make. Kept up by ContactsAdd; rebuilt when the list was emptied or reordered.
+    bool indexed = false;
+    QHash<QString, qsizetype> firstOfUser;
+    bool skeletonsIndexed = false;
+    QHash<QString, qsizetype> firstOfSkeleton;
+    int learnt = 0;
+
+    // Senders added by the receive rules that the file does not hold yet: the timer that writes
+    // them, and since when the oldest of them waits.
+    bool learntUnsaved = false;
+    QTimer *learntTimer = nullptr;
+    QElapsedTimer learntWaiting;
+    bool learntFailureTold = false;
 };
+
+// New senders that follow each other within this time share one write of the contacts file, as
+// long as the first of them has not waited kLearntSaveLongestMs.
+constexpr int kLearntSaveMs = 500;
+constexpr int kLearntSaveLongestMs = 3000;
 
 State &state()
 {
@@ -44,6 +68,53 @@ QString attribute(const pugi::xml_node &node, const char *name)
 void setAttribute(pugi::xml_node node, const char *name, const QString &value)
 {
     gXml::gXmlSetAttribute(node, QString::fromLatin1(name), gXml::gXmlCleanup(value));
+}
+
+// The form the receive rules give a new sender: the sender's name as user id and name, and none of
+// what a person adds (an address, a number, a group, the menu bar).
+bool learntForm(const Contact &contact)
+{
+    return contact.User == contact.Name && contact.Emailaddress.isEmpty() && contact.GSM.isEmpty() &&
+           contact.Group.isEmpty() && !contact.InMenuBar;
+}
+
+// The first contact of a key answers.
+void insertFirst(QHash<QString, qsizetype> &index, const QString &key, qsizetype i)
+{
+    if (!index.contains(key))
+        index.insert(key, i);
+}
+
+void unindex(State &s)
+{
+    s.indexed = false;
+    s.skeletonsIndexed = false;
+    s.firstOfUser.clear();
+    s.firstOfSkeleton.clear();
+    s.learnt = 0;
+}
+
+// Takes contact i (the last one so far) into the index.
+void indexOne(State &s, qsizetype i)
+{
+    const Contact &contact = s.contacts[size_t(i)];
+    insertFirst(s.firstOfUser, contact.User.toCaseFolded(), i);
+    if (s.skeletonsIndexed)
+        insertFirst(s.firstOfSkeleton, gText::gTextSkeleton(contact.User), i);
+    if (learntForm(contact))
+        ++s.learnt;
+}
+
+State &indexed()
+{
+    State &s = state();
+    if (!s.indexed) {
+        s.indexed = true;
+        s.firstOfUser.reserve(qsizetype(s.contacts.size()));
+        for (qsizetype i = 0; i < qsizetype(s.contacts.size()); ++i)
+            indexOne(s, i);
+    }
+    return s;
 }
 
 } // namespace
@@ -66,7 +137,10 @@ cContactsNotifier *ContactsNotifier()
 
 void ContactsInit()
 {
-    state().contacts.clear();
+    State &s = state();
+    s.contacts.clear();
+    s.learntUnsaved = false;
+    unindex(s);
 }
 
 const std::vector<Contact> &Contacts()
@@ -96,7 +170,10 @@ void ContactsAdd(const Contact &given)
         contact.Category.clear();
     else if (contact.Category.isEmpty())
         contact.Category = gPreferences::gPref().DefaultCategory;
-    state().contacts.push_back(std::move(contact));
+    State &s = state();
+    s.contacts.push_back(std::move(contact));
+    if (s.indexed)
+        indexOne(s, qsizetype(s.contacts.size()) - 1);
 }
 
 void ContactsAdd(const QString &user, bool black, const QString &name, const QString &emailaddress,
@@ -125,10 +202,18 @@ void ContactsSortOnName()
     std::stable_sort(
         state().contacts.begin(), state().contacts.end(),
         [](const Contact &a, const Contact &b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
+    unindex(state());
 }
 
 StoreResult ContactsLoad()
 {
+    // Senders added on the way go to the file before it is read afresh.
+    if (state().learntUnsaved) {
+        const StoreResult learnt = ContactsSaveLearnt();
+        if (learnt.toTell())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [learnt] { gStoreAlert(learnt); }, Qt::QueuedConnection);
+    }
     StoreXmlFile file;
     file.path = ContactsFilePath();
     file.tag = kTagLoad;
@@ -218,8 +303,25 @@ StoreResult ContactsSave()
         written = writeContactsFile(path);
     written.keptCopy = kept.keptCopy;
     written.notices = detail::takeKeyNotices();
-    if (written.ok())
+    if (written.ok()) {
+        state().learntUnsaved = false;
         emit ContactsNotifier()->changed();
+    }
+    return written;
+}
+
+StoreResult ContactsSaveLearnt()
+{
+    State &s = state();
+    if (!s.learntUnsaved)
+        return StoreResult::of(StoreResult::Status::Skipped, ContactsFilePath(), kTagSave);
+    StoreResult written = ContactsSave();
+    if (written.ok()) {
+        s.learntFailureTold = false;
+    } else {
+        written.toldBefore = written.toldBefore || s.learntFailureTold;
+        s.learntFailureTold = true;
+    }
     return written;
 }
 
@@ -245,12 +347,56 @@ StoreResult ContactsReplaceAll(const std::vector<Contact> &rows)
         ContactsAdd(row);
     for (const Contact &contact : kept)
         state().contacts.push_back(contact);
+    unindex(state());
     return ContactsSave();
 }
 
 std::vector<Contact> &detail::store()
 {
     return state().contacts;
+}
+
+const Contact *detail::findUser(const QString &user)
+{
+    const State &s = indexed();
+    const auto found = s.firstOfUser.constFind(user.toCaseFolded());
+    return found == s.firstOfUser.cend() ? nullptr : &s.contacts[size_t(*found)];
+}
+
+const Contact *detail::findSkeleton(const QString &skeleton)
+{
+    State &s = indexed();
+    if (!s.skeletonsIndexed) {
+        s.skeletonsIndexed = true;
+        for (qsizetype i = 0; i < qsizetype(s.contacts.size()); ++i)
+            insertFirst(s.firstOfSkeleton, gText::gTextSkeleton(s.contacts[size_t(i)].User), i);
+    }
+    const auto found = s.firstOfSkeleton.constFind(skeleton);
+    return found == s.firstOfSkeleton.cend() ? nullptr : &s.contacts[size_t(*found)];
+}
+
+int detail::learntCount()
+{
+    return indexed().learnt;
+}
+
+void detail::learntAdded()
+{
+    State &s = state();
+    if (!s.learntTimer) {
+        s.learntTimer = new QTimer(QCoreApplication::instance());
+        s.learntTimer->setSingleShot(true);
+        QObject::connect(s.learntTimer, &QTimer::timeout, s.learntTimer, [] {
+            gApp::gAppGuard(QStringLiteral("gContacts/M/ContactsSaveLearnt"),
+                            [] { gStoreAlert(ContactsSaveLearnt()); });
+        });
+    }
+    if (!s.learntUnsaved || !s.learntTimer->isActive())
+        s.learntWaiting.start();
+    s.learntUnsaved = true;
+    // The write waits for a pause in the stream of new senders, but not for ever.
+    const qint64 longest = kLearntSaveLongestMs - s.learntWaiting.elapsed();
+    s.learntTimer->start(int(std::clamp<qint64>(longest, 0, kLearntSaveMs)));
 }
 
 void detail::noteAutoAdded(const QString &user)

@@ -50,6 +50,11 @@ StoreResult ContactsLoad();
 // Writes the whole store; the result says when nothing was written, or where an unreadable
 // file's copy was kept, and carries the keyring's notices.
 StoreResult ContactsSave();
+// The receive rules add new senders without writing the file each time: a short timer after the
+// first writes them all, so a stream of notes from new senders costs one write. This writes them
+// now when some wait (at quit, before a notes-file switch; a load first does it too), else it is
+// Skipped. A failure is told once, until a write works again (toldBefore).
+StoreResult ContactsSaveLearnt();
 // Appends one contact, filling an empty fixed theme/category from the new-sender defaults.
 void ContactsAdd(const QString &user, bool black, const QString &name, const QString &emailaddress,
                  const QString &gsm, const QString &key, const QString &theme, const QString &group,
@@ -81,6 +86,23 @@ StoreResult ContactsSetLastSendMethod(const QString &target, qint32 method);
 bool ContactsGetDefaultCategoryAccept();
 bool ContactsGetDefaultThemeAccept();
 
+// ---- senders of received notes ----
+// The longest sender name kept, in characters.
+inline constexpr int kMaxSenderChars = 256;
+// The name a received note's sender is shown and looked up by: the sent name without what cannot be
+// seen or sets the text's direction (format characters such as zero-width spaces and joiners, the
+// bidirectional controls, control characters and line breaks), without blanks around it, cut to
+// kMaxSenderChars. Peers name themselves; a name that looks like a contact's is that contact.
+QString ContactsSenderName(const QString &sent);
+// The user id whose contact answers for a sender (a name as ContactsSenderName gives it): the
+// contact of that name; else, for a name whose letters come from more than one script, the first
+// contact whose name looks the same on the screen (the same confusable skeleton: "Sales" with a
+// Cyrillic "a" is Sales); else the name itself. Names of one script are never taken for another.
+QString ContactsSenderContact(const QString &sender);
+// The most contacts the receive rules keep of the kind they make for a new sender (nothing but the
+// sender's name as user id and name); past it a new sender is not added, and the log says so once.
+inline constexpr int kMaxLearntContacts = 100;
+
 // ---- receive rules: one function for the three receiving transports ----
 enum class Transport
 {
@@ -100,14 +122,13 @@ struct ReceivedNote
 struct ReceiveDecision
 {
     bool refused = false; // blacklisted sender: make no note
+    QString sender;       // the sender as the note shows it (ContactsSenderName)
     QString category;
     QString theme;
     // The category the sender's note brought that was passed to the categories store (empty: none).
     QString categoryToAdd;
+    // A new sender became a contact; the file is written a moment later (ContactsSaveLearnt).
     bool senderAdded = false;
-    // The save of the contacts file a new sender brought about. The rules are applied where no
-    // window is, so they leave telling of it to the main loop's next turn.
-    StoreResult saved;
 };
 
 ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &note);

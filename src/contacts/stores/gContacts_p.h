@@ -8,8 +8,18 @@
 // Shared between the source files of the gContacts module only.
 namespace gContacts::detail {
 
-// The store itself, for the module's own changes in place.
+// The store itself, for the module's own changes in place (which change no user id, name or
+// order: the look-ups' index follows only ContactsInit, ContactsAdd and ContactsSortOnName).
 std::vector<Contact> &store();
+
+// Look-ups through the index: the first contact of a user id (letter case ignored), the first whose
+// user id has this confusable skeleton (gText::gTextSkeleton), null for none.
+const Contact *findUser(const QString &user);
+const Contact *findSkeleton(const QString &skeleton);
+// How many contacts have the form the receive rules give a new sender.
+int learntCount();
+// A new sender was added: the file is written a moment later.
+void learntAdded();
 
 // Keys of the contacts, kept in the keyring (gContacts_keys.cpp).
 // After a load: fills the keys the file doesn't hold from the keyring and notes the keys found in

@@ -1,5 +1,6 @@
 // The receive rules built on the contacts: default theme, category and sender name.
 #include "contacts/stores/gContacts.h"
+#include "common/LogCategories.h"
 #include "common/gText.h"
 
 #include "shell/gApp.h"
@@ -10,19 +11,33 @@
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
 
-#include <QCoreApplication>
-
 namespace gContacts {
 
 namespace {
 
 const Contact *find(const QString &user)
 {
-    for (const Contact &contact : Contacts()) {
-        if (gText::gTextSame(contact.User, user))
-            return &contact;
+    return detail::findUser(user);
+}
+
+// Characters a sender's name loses: what cannot be seen (format characters, among them the
+// zero-width space and joiners and every bidirectional control), controls and line breaks.
+bool hiddenInName(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
     }
-    return nullptr;
+}
+
+// Whether the log has said that the learnt contacts are at their cap (again once it was below).
+bool &learntCapTold()
+{
+    static bool told = false;
+    return told;
 }
 
 QString localisedDefault()
@@ -50,6 +65,27 @@ QString beforeFirstDot(const QString &text)
 }
 
 } // namespace
+
+QString ContactsSenderName(const QString &sent)
+{
+    QString name;
+    name.reserve(std::min<qsizetype>(sent.size(), 4 * kMaxSenderChars));
+    for (const char32_t c : sent.toUcs4()) {
+        if (!hiddenInName(c))
+            name.append(QChar::fromUcs4(c));
+    }
+    return gText::gTextLeftChars(name.trimmed(), kMaxSenderChars).trimmed();
+}
+
+QString ContactsSenderContact(const QString &sender)
+{
+    if (find(sender) || !gText::gTextMixesScripts(sender))
+        return sender;
+    // A name that mixes scripts and looks like a contact's is that contact: a Cyrillic "a" in "Sales"
+    // does not make a second Sales.
+    const Contact *lookAlike = detail::findSkeleton(gText::gTextSkeleton(sender));
+    return lookAlike ? lookAlike->User : sender;
+}
 
 bool ContactsIsANewUser(const QString &user)
 {
@@ -139,35 +175,14 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
     const QString category = normalisedSentName(note.category);
     const QString theme = normalisedSentName(note.theme);
 
-    // The sender's name is what the peer wrote; nothing here can prove it.
-    if (ContactsIsBlacklisted(note.sender)) {
+    // The sender's name is what the peer wrote; nothing here can prove it. It is shown as it looks,
+    // and the contact it looks like answers for it.
+    const QString sender = ContactsSenderName(note.sender);
+    const QString user = ContactsSenderContact(sender);
+    decision.sender = sender;
+    if (ContactsIsBlacklisted(user)) {
         decision.refused = true;
         return decision;
-    }
-
-    if (ContactsIsANewUser(note.sender)) {
-        const qint32 type = transport == Transport::LocalNetwork ? kTypeLocalNetwork : kTypeServer;
-        ContactsAdd(note.sender, false, note.sender, QString(), QString(), QString(), QString(), QString(),
-                    false, type, ContactsGetDefaultCategoryAccept(), ContactsGetDefaultThemeAccept(),
-                    QString());
-        detail::noteAutoAdded(note.sender);
-        decision.saved = ContactsSave();
-        decision.senderAdded = true;
-        // A receive runs inside a transport's handler: the user hears of the save afterwards.
-        if (decision.saved.toTell())
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [saved = decision.saved] { gStoreAlert(saved); },
-                Qt::QueuedConnection);
-    }
-
-    const bool acceptCategory = ContactsGetAcceptCategory(note.sender);
-    if (acceptCategory) {
-        // A category the store does not know yet is learnt from the note; the note carries the
-        // name as the store keeps it.
-        decision.categoryToAdd = category;
-        decision.category = CategoriesGlobals::CategoriesCheckAdd(category);
-    } else {
-        decision.category = orDefault(ContactsGetSpecialCategory(note.sender));
     }
 
     QString ownName;
@@ -176,18 +191,57 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
     case Transport::Server: ownName = gPreferences::gPref().UserName; break;
     case Transport::SubServer: ownName = gPreferences::gPref().SubServerUserName; break;
     }
+    const bool own = gText::gTextSame(sender, ownName);
 
-    if (gText::gTextSame(note.sender, ownName)) {
+    // The user is no contact of their own.
+    if (!own && ContactsIsANewUser(user)) {
+        if (detail::learntCount() < kMaxLearntContacts) {
+            const qint32 type = transport == Transport::LocalNetwork ? kTypeLocalNetwork : kTypeServer;
+            ContactsAdd(user, false, user, QString(), QString(), QString(), QString(), QString(), false, type,
+                        ContactsGetDefaultCategoryAccept(), ContactsGetDefaultThemeAccept(), QString());
+            detail::noteAutoAdded(user);
+            detail::learntAdded();
+            decision.senderAdded = true;
+            learntCapTold() = false;
+        } else if (!learntCapTold()) {
+            // The note still arrives, with what a new sender gets.
+            learntCapTold() = true;
+            gApp::gAppLogInfo(lcNotes(), QStringLiteral("ContactsReceiveRules: %1 contacts of senders are "
+                                                        "kept already; \"%2\" and other new senders are "
+                                                        "not added.")
+                                             .arg(kMaxLearntContacts)
+                                             .arg(sender));
+        }
+    }
+
+    // A sender that is no contact (the user's own name, a sender past the cap) gets what a new
+    // sender's contact would give it.
+    const Contact *contact = find(user);
+    const bool acceptCategory = contact ? contact->AcceptCategory : ContactsGetDefaultCategoryAccept();
+    const bool acceptTheme = contact ? contact->AcceptTheme : ContactsGetDefaultThemeAccept();
+    const QString fixedCategory =
+        contact ? ContactsGetSpecialCategory(user) : gPreferences::gPref().DefaultCategory;
+    const QString fixedTheme = contact ? ContactsGetSpecialTheme(user) : gPreferences::gPref().DefaultTheme;
+    if (acceptCategory) {
+        // A category the store does not know yet is learnt from the note; the note carries the
+        // name as the store keeps it.
+        decision.categoryToAdd = category;
+        decision.category = CategoriesGlobals::CategoriesCheckAdd(category);
+    } else {
+        decision.category = orDefault(fixedCategory);
+    }
+
+    if (own) {
         decision.theme = beforeFirstDot(theme);
-    } else if (ContactsGetAcceptTheme(note.sender)) {
+    } else if (acceptTheme) {
         if (note.packedTheme.isEmpty()) {
             decision.theme = localisedDefault();
         } else {
-            decision.theme = beforeFirstDot(theme) + QLatin1Char('.') + note.sender;
+            decision.theme = beforeFirstDot(theme) + QLatin1Char('.') + sender;
             gTheme::ThemeUnpack(decision.theme, note.packedTheme);
         }
     } else {
-        decision.theme = orDefault(ContactsGetSpecialTheme(note.sender));
+        decision.theme = orDefault(fixedTheme);
     }
     return decision;
 }

@@ -70,7 +70,7 @@ ReceiveResult zOrovReceive(const Received &arrived, std::function<void(bool writ
 
     cNote::ReceivedForm form;
     form.ID = id;
-    form.From = arrived.sender;
+    form.From = decision.sender;
     form.Message = cNote::cleanMessage(gText::gTextLineFeeds(arrived.text));
     form.DateCreated = arrived.dateCreated.isEmpty() ? gXml::gXmlFromDate(now) : arrived.dateCreated;
     form.Priority = arrived.priority.isEmpty() ? QStringLiteral("0") : arrived.priority;

@@ -38,6 +38,10 @@ struct State
     // together at the gap's end (and at quit).
     QElapsedTimer lastAddedSave;
     bool addedSavePending = false;
+    // Rows of the kind added on the way (on the layer "Default", not synced), and whether the log
+    // has said that no more are added.
+    int learnt = 0;
+    bool learntCapTold = false;
 };
 
 constexpr int kAddedSaveGapMs = 1000;
@@ -48,12 +52,26 @@ State &state()
     return s;
 }
 
+QString localizedDefault()
+{
+    return gApp::gAppLocalizeGet(QStringLiteral("Default"));
+}
+
+// The kind of row a received note's category becomes.
+bool learntRow(const State &s, qsizetype i)
+{
+    return !s.sync.value(i) && s.layers.value(i) == localizedDefault();
+}
+
 void reindex(State &s)
 {
     s.rowOf.clear();
     s.rowOf.reserve(s.names.size());
-    for (int i = 0; i < s.names.size(); ++i)
+    s.learnt = 0;
+    for (int i = 0; i < s.names.size(); ++i) {
         s.rowOf.insert(s.names.at(i).toCaseFolded(), i);
+        s.learnt += learntRow(s, i) ? 1 : 0;
+    }
 }
 
 void saveAdded()
@@ -96,11 +114,6 @@ void saveAddedSoon()
 int rowOf(const QString &name)
 {
     return state().rowOf.value(name.toCaseFolded(), -1);
-}
-
-QString localizedDefault()
-{
-    return gApp::gAppLocalizeGet(QStringLiteral("Default"));
 }
 
 void rebuildMenu()
@@ -149,8 +162,12 @@ void CategoriesReplaceAll(const QStringList &names, const QStringList &layers, c
 
 void CategoriesSetSync(int row, bool on)
 {
-    if (row >= 0 && row < state().sync.size())
-        state().sync[row] = on;
+    State &s = state();
+    if (row >= 0 && row < s.sync.size()) {
+        s.learnt -= learntRow(s, row) ? 1 : 0;
+        s.sync[row] = on;
+        s.learnt += learntRow(s, row) ? 1 : 0;
+    }
 }
 
 QString CategoriesPath()
@@ -165,6 +182,7 @@ void CategoriesInit()
     s.layers.clear();
     s.sync.clear();
     s.rowOf.clear();
+    s.learnt = 0;
     s.lastAddedSave.invalidate();
     s.addedSavePending = false;
 }
@@ -250,10 +268,23 @@ QString CategoriesCheckAdd(const QString &name)
     State &s = state();
     if (rowOf(clean) >= 0)
         return clean;
+    if (s.learnt >= kMaxLearntCategories) {
+        if (!s.learntCapTold) {
+            s.learntCapTold = true;
+            gApp::gAppLogInfo(lcNotes(),
+                              QStringLiteral("CategoriesCheckAdd: %1 categories from notes are kept "
+                                             "already; \"%2\" and other new ones are not added.")
+                                  .arg(kMaxLearntCategories)
+                                  .arg(clean));
+        }
+        return clean;
+    }
+    s.learntCapTold = false;
     s.rowOf.insert(clean.toCaseFolded(), int(s.names.size()));
     s.names << clean;
     s.layers << localizedDefault();
     s.sync << false;
+    ++s.learnt;
     // Added on the way (a received note, a contact rule).
     saveAddedSoon();
     if (gWindow::gWinInfoIsWindowOpen(QStringLiteral("wOptions")) && s.optionsRefresh)

@@ -36,8 +36,11 @@ StoreResult CategoriesLoad();
 StoreResult CategoriesSave();
 // Adds the category when no row has this name (case ignored) and saves. Returns the name the note
 // must carry: the stored row's spelling rules aside, the name as the file keeps it (see
-// CategoriesCleanName), so a restart finds the note's category again.
+// CategoriesCleanName), so a restart finds the note's category again. No more than
+// kMaxLearntCategories rows of the kind it adds (on the layer "Default", not synced) are kept: past
+// that the name is not stored (the note keeps it, on the layer "Default"), and the log says so once.
 QString CategoriesCheckAdd(const QString &name);
+inline constexpr int kMaxLearntCategories = 100;
 QString CategoriesGetLayer(const QString &category);
 bool CategoriesExists(const QString &name);
 bool CategoriesGetSync(const QString &name);

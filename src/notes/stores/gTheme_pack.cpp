@@ -176,14 +176,19 @@ void ThemeUnpack(const QString &name, const QString &packed)
         const auto fromPeers = std::count_if(names.cbegin(), names.cend(), [](const QString &kept) {
             return kept.contains(QLatin1Char('.'));
         });
+        // Said once, again after a theme from another computer was stored in between.
+        static bool capTold = false;
         if (fromPeers >= kMaxPeerThemes) {
-            gApp::gAppLogInfo(lcNotes(),
-                              QStringLiteral("ThemeUnpack: %1 themes from other computers are kept "
-                                             "already; \"%2\" was not stored.")
-                                  .arg(fromPeers)
-                                  .arg(name));
+            if (!capTold)
+                gApp::gAppLogInfo(lcNotes(),
+                                  QStringLiteral("ThemeUnpack: %1 themes from other computers are kept "
+                                                 "already; \"%2\" and other new ones are not stored.")
+                                      .arg(fromPeers)
+                                      .arg(name));
+            capTold = true;
             return;
         }
+        capTold = false;
     }
     ThemeElement theme = existing ? existing : store->CreateTheme(name, false);
     if (!theme)
