@@ -514,7 +514,10 @@ void App::shutDown()
             gApp::gAppLogInfo(lcApp(), QStringLiteral("%1 skipped: \"%2\" did not run.").arg(name, loadStep));
     };
     m_stepsRun.clear();
-    runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
+    runStep(QStringLiteral("GoingToQuit := True"), [this] {
+        GoingToQuit = true;
+        m_scripting->giveUpHeld();
+    });
     runStep(QStringLiteral("iServerQuit"), [] { gServer::iServerQuit(); });
     runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
