@@ -10,6 +10,8 @@
 #include <QLockFile>
 #include <QSysInfo>
 
+#include <utility>
+
 namespace {
 
 // What a lock file says of its holder. The file is the one QLockFile writes: the process id, the
@@ -82,6 +84,7 @@ InstanceLock &InstanceLock::operator=(InstanceLock &&other) noexcept
         m_elsewhere = other.m_elsewhere;
         m_refreshed = std::move(other.m_refreshed);
         m_stale = other.m_stale;
+        m_refreshFailed = other.m_refreshFailed;
     }
     return *this;
 }
@@ -97,6 +100,7 @@ InstanceLock::Take InstanceLock::take(const QString &guarded)
     m_elsewhere = false;
     m_refreshed = QDateTime();
     m_stale = false;
+    m_refreshFailed = false;
     if (m_lock && m_guarded == guarded)
         return Take::Taken;
     release();
@@ -164,16 +168,20 @@ InstanceLock::Refresh InstanceLock::refresh()
         m_holder = holderOf(info);
         qCWarning(lcApp).noquote()
             << QStringLiteral("The lock %1 names %2 now: it was taken over.").arg(path, m_holder);
-        // Released without removing what now is the other program's lock file.
+        // QLockFile removes its file when it goes, which is the other program's now: this one is let
+        // go without being destroyed, on purpose, for the rest of the run.
         static_cast<void>(m_lock.release());
         return Refresh::Lost;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) ||
         !file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime)) {
-        qCWarning(lcApp).noquote() << "The lock" << path << "could not be refreshed:" << file.errorString();
+        if (!std::exchange(m_refreshFailed, true))
+            qCWarning(lcApp).noquote()
+                << "The lock" << path << "could not be refreshed:" << file.errorString();
         return Refresh::Failed;
     }
+    m_refreshFailed = false;
     return Refresh::Refreshed;
 }
 

@@ -66,4 +66,5 @@ private:
     bool m_elsewhere = false;
     QDateTime m_refreshed;
     bool m_stale = false;
+    bool m_refreshFailed = false; // told once until a refresh works again
 };

@@ -267,7 +267,7 @@ void ScriptingService::dispatch(const QString &method, const QStringList &args)
 {
     // Every answer goes out later, through the connection the call came on.
     setDelayedReply(true);
-    const Call call{message(), connection(), method, args};
+    Call call{message(), connection(), method, args};
     const QString sender = call.message.service();
     Caller &caller = callerOf(sender);
     if (!takeCallToken(caller)) {
@@ -278,11 +278,13 @@ void ScriptingService::dispatch(const QString &method, const QStringList &args)
     }
     // Before the caller is looked into: a text refused here is let go at once.
     for (const QString &arg : args) {
-        if (arg.size() > kMaxTextBytes || arg.toUtf8().size() > kMaxTextBytes) {
+        const qint64 bytes = arg.size() > kMaxTextBytes ? arg.size() : arg.toUtf8().size();
+        if (bytes > kMaxTextBytes) {
             refuse(call, kErrorPrefix + QStringLiteral("TextTooLong"),
                    QStringLiteral("A text of more than %1 bytes was refused.").arg(kMaxTextBytes));
             return;
         }
+        call.bytes += bytes;
     }
     if (caller.user) {
         if (*caller.user == ownUser())
@@ -291,12 +293,14 @@ void ScriptingService::dispatch(const QString &method, const QStringList &args)
             refuseStranger(call);
         return;
     }
-    if (m_callsBeingChecked >= kMaxCallsBeingChecked) {
+    if (m_callsBeingChecked >= kMaxCallsBeingChecked ||
+        m_bytesBeingChecked + call.bytes > kMaxBytesBeingChecked) {
         refuse(call, kErrorPrefix + QStringLiteral("Busy"),
                QStringLiteral("Quillet is busy with other callers; try again shortly."));
         return;
     }
     ++m_callsBeingChecked;
+    m_bytesBeingChecked += call.bytes;
     caller.waiting << call;
     if (!caller.asking)
         askUser(sender);
@@ -364,6 +368,8 @@ void ScriptingService::settle(const QString &sender, std::optional<uint> user, c
         found->user = user;
     const QList<Call> waiting = std::exchange(found->waiting, {});
     m_callsBeingChecked -= int(waiting.size());
+    for (const Call &call : waiting)
+        m_bytesBeingChecked -= call.bytes;
     for (const Call &call : waiting) {
         if (!user)
             refuse(call, kErrorPrefix + QStringLiteral("Busy"),

@@ -62,9 +62,10 @@ public:
     // the calls kept here can add up to. (Qt 6.4 never starts reading again once the library has
     // stopped for this reason.)
     static constexpr qint64 kMaxQueuedBytes = qint64(1024) * 1024 * 1024;
-    // Calls waiting while the bus is asked who sent them; past it, and when the bus does not
-    // answer in kCallerCheckMs, a call is refused with Busy.
+    // Calls waiting while the bus is asked who sent them, and their texts together; past either,
+    // and when the bus does not answer in kCallerCheckMs, a call is refused with Busy.
     static constexpr int kMaxCallsBeingChecked = 64;
+    static constexpr qint64 kMaxBytesBeingChecked = 128 * 1024 * 1024;
     static constexpr int kCallerCheckMs = 5000;
 
     explicit ScriptingService(Handler handler, QObject *parent = nullptr);
@@ -97,6 +98,7 @@ private:
         QDBusConnection bus{QString()};
         QString method;
         QStringList args;
+        qint64 bytes = 0; // of its texts, in UTF-8
     };
     struct Caller
     {
@@ -132,6 +134,7 @@ private:
     QTimer m_takeBackTimer;
     QHash<QString, Caller> m_callers;
     int m_callsBeingChecked = 0;
+    qint64 m_bytesBeingChecked = 0;
     std::optional<uint> m_busUser;
     QList<std::function<void()>> m_waitingForBusUser;
     QElapsedTimer m_clock;

@@ -1,6 +1,7 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
+#include "app/cScriptingEntry.h"
 #include "common/InstanceLock.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
@@ -33,6 +34,7 @@ private slots:
     void lockOfAKilledProgramTakenOver();
     void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
+    void commandWaitingForAStartUpWindowAnsweredBusy();
     void lockLeftBehind_data();
     void lockLeftBehind();
     void runningLockRefreshedAndLeftToATakeOver();
@@ -212,6 +214,35 @@ void tst_InstanceLock::quitWithinASecondUnderACallFlood()
     QVERIFY(program->waitForFinished(10000));
     QVERIFY2(took.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
     QCOMPARE(program->exitCode(), 0);
+}
+
+// The real program waits in a window of its start-up (the welcome of a first start): a launcher's
+// command hears within seconds that it runs once the program has started, instead of waiting for
+// the window.
+void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
+{
+    if (!ScriptingService::available())
+        QSKIP("no session bus");
+    QTemporaryDir dir;
+    QProcess *program = start(dir.path(), true);
+    QVERIFY(program->waitForStarted());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
+    QProcess command;
+    command.setProgram(program->program());
+    command.setArguments({"--make-sticky", "held by the welcome"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
+    command.setProcessEnvironment(env);
+    QElapsedTimer took;
+    took.start();
+    command.start();
+    QVERIFY(command.waitForStarted());
+    QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(command.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(command.readAllStandardError()).trimmed(), cScriptingEntry::heldNotice(true));
+    QVERIFY(took.elapsed() < 20000);
+    QVERIFY(program->state() == QProcess::Running);
 }
 
 // A first start names a notes file whose folder is not there yet: the lock beside it is no reason
