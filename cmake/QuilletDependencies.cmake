@@ -43,6 +43,9 @@ quillet_require(DNSSD_FOUND "the dns_sd compatibility library" "libavahi-compat-
 if(UNIX AND NOT APPLE)
     pkg_check_modules(LIBSECRET QUIET IMPORTED_TARGET libsecret-1)
     quillet_require(LIBSECRET_FOUND "libsecret" "libsecret-1-dev")
+    # The scripting entry sets the bus library's own limits on its connection.
+    pkg_check_modules(DBUS1 QUIET IMPORTED_TARGET dbus-1)
+    quillet_require(DBUS1_FOUND "libdbus" "libdbus-1-dev")
 endif()
 
 # Spell checking as the user types: Hunspell and its dictionaries on Linux; elsewhere the text

@@ -45,7 +45,10 @@
 #include "common/gAlert.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
 #include <QWidget>
 
 App *App::instance()
@@ -102,6 +105,12 @@ App::App()
     setObjectName(QStringLiteral("App"));
     // The menu bar exists and its item names are bound before the start-up sequence runs.
     setUpMenus();
+    // While the program runs its locks say so: a lock left unrefreshed is one left behind.
+    m_lockRefresh = new QTimer(this);
+    m_lockRefresh->setInterval(InstanceLock::kRefreshMs);
+    connect(m_lockRefresh, &QTimer::timeout, this,
+            [this] { gApp::gAppGuard(QStringLiteral("App/E/LockRefresh"), [this] { refreshLocks(); }); });
+    m_lockRefresh->start();
 }
 
 void App::runStep(const QString &name, const std::function<void()> &step)
@@ -151,9 +160,8 @@ std::vector<App::StartUpStep> App::startUpSteps()
     // Before any store is read: a second program on the same data (another session bus, another
     // computer sharing the home) would rewrite the same files, and the last to quit would win.
     steps.push_back({QStringLiteral("lock data folder"), [this] {
-                         if (m_dataLock.take(gPreferences::gPrefDataFolder()))
+                         if (takeLock(m_dataLock, gPreferences::gPrefDataFolder()))
                              return;
-                         tellAlreadyRunning(m_dataLock);
                          m_exitStatus = kAlreadyRunningStatus;
                          doQuit();
                      }});
@@ -514,7 +522,10 @@ void App::shutDown()
             gApp::gAppLogInfo(lcApp(), QStringLiteral("%1 skipped: \"%2\" did not run.").arg(name, loadStep));
     };
     m_stepsRun.clear();
-    runStep(QStringLiteral("GoingToQuit := True"), [this] { GoingToQuit = true; });
+    runStep(QStringLiteral("GoingToQuit := True"), [this] {
+        GoingToQuit = true;
+        m_scripting->giveUpHeld();
+    });
     runStep(QStringLiteral("iServerQuit"), [] { gServer::iServerQuit(); });
     runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
@@ -564,26 +575,90 @@ bool App::lockNotesFile(const QString &file)
     if (m_notesLock.held() && m_notesLock.guarded() == guarded)
         return true;
     InstanceLock lock;
-    if (!lock.take(guarded)) {
-        tellAlreadyRunning(lock);
+    if (!takeLock(lock, guarded))
         return false;
-    }
     m_notesLock = std::move(lock);
     return true;
+}
+
+bool App::takeLock(InstanceLock &lock, const QString &guarded)
+{
+    const InstanceLock::Take taken = lock.take(guarded);
+    if (taken == InstanceLock::Take::Taken)
+        return true;
+    if (taken == InstanceLock::Take::Stale) {
+        const QString since = QLocale().toString(lock.refreshed(), QLocale::ShortFormat);
+        gAlert::Request question;
+        question.icon = gAlert::Icon::Warning;
+        question.message =
+            lock.holder().isEmpty()
+                ? gApp::gAppLocalizeGet(QStringLiteral("The lock of these notes names no Quillet."))
+                : gApp::gAppLocalizeGet(
+                      QStringLiteral("A Quillet on another computer seems to have stopped."));
+        question.explanation =
+            (lock.holder().isEmpty()
+                 ? gApp::gAppLocalizeGet(
+                       QStringLiteral("The lock file \"%1\" has not been refreshed since %2."))
+                       .arg(QDir::toNativeSeparators(lock.lockFile()), since)
+                 : gApp::gAppLocalizeGet(QStringLiteral("Its lock file \"%1\" names %2 and has not been "
+                                                        "refreshed since %3."))
+                       .arg(QDir::toNativeSeparators(lock.lockFile()), lock.holder(), since)) +
+            QLatin1Char(' ') +
+            gApp::gAppLocalizeGet(
+                QStringLiteral("Take the lock over only when no other Quillet uses these notes "
+                               "any more: two would overwrite each other's changes."));
+        question.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Cancel")),
+                            gApp::gAppLocalizeGet(QStringLiteral("Take Over"))};
+        question.cancelButton = 0;
+        if (gAlert::show(question) != 1) {
+            qCWarning(lcApp).noquote() << "The lock" << lock.lockFile() << "was left as it is.";
+            return false;
+        }
+        if (lock.takeOver())
+            return true;
+    }
+    tellAlreadyRunning(lock);
+    return false;
 }
 
 void App::tellAlreadyRunning(const InstanceLock &lock)
 {
     const QString where = lock.holder();
-    const QString explanation =
+    const QString lockFile = QDir::toNativeSeparators(lock.lockFile());
+    QString explanation =
         where.isEmpty()
-            ? gApp::gAppLocalizeGet(
-                  QStringLiteral("Quit the other Quillet first. Nothing of this Quillet was saved."))
-            : gApp::gAppLocalizeGet(
-                  QStringLiteral("It runs as %1. Quit it there first. Nothing of this Quillet was saved."))
-                  .arg(where);
+            ? gApp::gAppLocalizeGet(QStringLiteral("Quit the other Quillet first (its lock file is \"%1\"). "
+                                                   "Nothing of this Quillet was saved."))
+                  .arg(lockFile)
+            : gApp::gAppLocalizeGet(QStringLiteral("It runs as %1 (its lock file is \"%2\"). Quit it there "
+                                                   "first. Nothing of this Quillet was saved."))
+                  .arg(where, lockFile);
+    if (lock.holderElsewhere())
+        explanation +=
+            QLatin1Char(' ') +
+            gApp::gAppLocalizeGet(QStringLiteral("When it has stopped there without quitting, the "
+                                                 "lock is offered for taking over once it has gone "
+                                                 "%1 minutes without being refreshed."))
+                .arg(InstanceLock::kStaleAfterMs / 60000);
     qCWarning(lcApp).noquote() << "Quillet already runs for" << lock.guarded() << where;
     gAlert::message(gAlert::Icon::Critical,
                     gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for this notes file.")),
                     explanation);
+}
+
+void App::refreshLocks()
+{
+    for (InstanceLock *lock : {&m_dataLock, &m_notesLock}) {
+        if (lock->refresh() != InstanceLock::Refresh::Lost || m_lockLostTold)
+            continue;
+        m_lockLostTold = true;
+        gAlert::message(
+            gAlert::Icon::Critical,
+            gApp::gAppLocalizeGet(QStringLiteral("Another Quillet has taken over the lock of these "
+                                                 "notes.")),
+            gApp::gAppLocalizeGet(QStringLiteral("The lock file \"%1\" names %2 now. Quit this "
+                                                 "Quillet: two would overwrite each other's "
+                                                 "changes."))
+                .arg(QDir::toNativeSeparators(lock->lockFile()), lock->holder()));
+    }
 }

@@ -12,6 +12,7 @@
 
 class cSleepNotification;
 class cScriptingEntry;
+class QTimer;
 struct StoreResult;
 
 // The single application object: start-up and shut-down order and the menu commands that belong to
@@ -113,8 +114,12 @@ public:
     cScriptingEntry *scriptingEntry() const { return m_scripting; }
 
     // Takes the lock of a notes file this program is to use (the one held before is released);
-    // false, and the user told, when another program holds it.
+    // false, and the user told, when another program holds it. A lock another computer left
+    // behind is taken over when the user agrees.
     bool lockNotesFile(const QString &file);
+    // Sets the time of the locks held to now, as a timer does every InstanceLock::kRefreshMs; a
+    // lock another program took over is told once.
+    void refreshLocks();
     // The exit status of a start that found another program at work on the same data.
     static constexpr int kAlreadyRunningStatus = 3;
 
@@ -150,6 +155,11 @@ private:
     InstanceLock m_dataLock;
     InstanceLock m_notesLock;
     int m_exitStatus = 0;
+    QTimer *m_lockRefresh = nullptr;
+    bool m_lockLostTold = false;
+    // Takes lock for guarded, asking first about a lock left behind on another computer; false,
+    // the user told or asked, when this program must not go on.
+    bool takeLock(InstanceLock &lock, const QString &guarded);
     void tellAlreadyRunning(const InstanceLock &lock);
 
     void setUpMenus();

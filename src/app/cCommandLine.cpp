@@ -209,7 +209,12 @@ int cCommandLine::callRunning(QTextStream &err) const
 {
     const ScriptingClient::Result result = ScriptingClient::call(m_method, m_args);
     if (!result.ok) {
-        err << result.errorName << QStringLiteral(": ") << result.errorMessage << Qt::endl;
+        // Busy says in words where the command stands (held until the program has started, or
+        // refused): it is told as it is.
+        if (result.errorName == QLatin1String("org.quillet.Quillet.Error.Busy"))
+            err << result.errorMessage << Qt::endl;
+        else
+            err << result.errorName << QStringLiteral(": ") << result.errorMessage << Qt::endl;
         return 1;
     }
     if (result.cut)

@@ -27,8 +27,8 @@ public:
     QString method() const { return m_method; }
     QStringList args() const { return m_args; }
 
-    // Calls the running program; returns the exit status (0 success, 1 refused or failed) and
-    // writes a failure to `err`.
+    // Calls the running program; returns the exit status (0 success, 1 refused, failed or held
+    // until the program has started) and writes a failure to `err`.
     int callRunning(QTextStream &err) const;
     // Told on standard error when a note was made from only the beginning of a longer text.
     static QString cutNotice();

@@ -4,10 +4,11 @@
 #include "shell/gApp.h"
 #include "common/StoreResult.h"
 #include "common/gText.h"
+#include "common/LogCategories.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/ScriptingService.h"
 
-#include <QTimer>
+#include <QApplication>
 
 namespace {
 
@@ -33,6 +34,20 @@ cScriptingEntry::Answer notSaved(const StoreResult &saved)
 cScriptingEntry::cScriptingEntry(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("cScriptingEntry"));
+    m_clock.start();
+    m_heldTimer.setSingleShot(true);
+    connect(&m_heldTimer, &QTimer::timeout, this, [this] {
+        gApp::gAppGuard(QStringLiteral("cScriptingEntry/E/HeldTimer"), [this] { answerHeldBusy(); });
+    });
+}
+
+QString cScriptingEntry::heldNotice(bool waitingInAWindow)
+{
+    return waitingInAWindow
+               ? QStringLiteral(
+                     "Quillet is waiting for an answer in one of its windows: the command runs once "
+                     "that is answered and Quillet has started.")
+               : QStringLiteral("Quillet is still starting: the command runs once it has started.");
 }
 
 bool cScriptingEntry::claim()
@@ -49,7 +64,7 @@ bool cScriptingEntry::claim()
     return m_service->claim();
 }
 
-void cScriptingEntry::handle(const QString &method, const QStringList &args, Done done)
+void cScriptingEntry::handle(const QString &method, const QStringList &args, Done done, WhileHeld whileHeld)
 {
     App *app = App::instance();
     if (app->GoingToQuit) {
@@ -58,12 +73,18 @@ void cScriptingEntry::handle(const QString &method, const QStringList &args, Don
     }
     if (!app->ProgramStarted) {
         if (m_held.size() >= kMaxHeldCalls) {
-            done(failure(QStringLiteral("Busy"), QStringLiteral("Quillet is starting; try again shortly.")));
+            done(failure(QStringLiteral("Busy"),
+                         QStringLiteral("Quillet is starting and holds %1 commands already: this one was "
+                                        "refused; try again once it has started.")
+                             .arg(kMaxHeldCalls)));
             return;
         }
-        m_held << [this, method, args, done] {
-            handle(method, args, done);
-        };
+        // The start-up may wait for the user as long as it likes; the caller is not kept waiting
+        // with it.
+        const qint64 answerAt = whileHeld == WhileHeld::AnswerBusy ? m_clock.elapsed() + kHeldAnswerMs : -1;
+        m_held << Held{method, args, std::move(done), answerAt};
+        if (answerAt >= 0 && !m_heldTimer.isActive())
+            m_heldTimer.start(kHeldAnswerMs);
         return;
     }
     Answer answer;
@@ -71,11 +92,47 @@ void cScriptingEntry::handle(const QString &method, const QStringList &args, Don
     done(answer);
 }
 
+void cScriptingEntry::answerHeldBusy()
+{
+    const qint64 now = m_clock.elapsed();
+    const bool inAWindow = QApplication::activeModalWidget() != nullptr;
+    qint64 next = -1;
+    for (Held &held : m_held) {
+        if (held.answerAtMs < 0)
+            continue;
+        if (held.answerAtMs > now) {
+            next = next < 0 ? held.answerAtMs : std::min(next, held.answerAtMs);
+            continue;
+        }
+        held.answerAtMs = -1;
+        const Done answered = std::exchange(held.done, [method = held.method](const Answer &a) {
+            // The caller heard Busy: what came of its call is only logged (a note that was not
+            // saved is told to the user as every other).
+            if (!a.ok)
+                qCWarning(lcApp).noquote() << "A scripting call held during start-up failed:" << method
+                                           << a.errorName << a.errorMessage;
+        });
+        answered(failure(QStringLiteral("Busy"), heldNotice(inAWindow)));
+    }
+    if (next >= 0)
+        m_heldTimer.start(int(next - now));
+}
+
+void cScriptingEntry::giveUpHeld()
+{
+    m_heldTimer.stop();
+    const auto held = std::exchange(m_held, {});
+    for (const Held &call : held)
+        call.done(failure(QStringLiteral("Quitting"),
+                          QStringLiteral("Quillet quit before it had started: the command did not run.")));
+}
+
 void cScriptingEntry::runHeld()
 {
+    m_heldTimer.stop();
     const auto held = std::exchange(m_held, {});
-    for (const auto &call : held)
-        call();
+    for (const Held &call : held)
+        handle(call.method, call.args, call.done);
 }
 
 QString cScriptingEntry::codeForAction(const QString &actionId)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -10,7 +12,9 @@ class ScriptingService;
 
 // The program's side of the scripting interface: the send event, the two text services, the
 // launcher commands and Activate. Calls that arrive before start-up has finished are held and run
-// after its last step; calls after quitting has begun are refused.
+// after its last step; a caller still waiting after kHeldAnswerMs (start-up waits for an answer in
+// one of its windows) hears Busy then, and its call still runs at the end of start-up. Calls after
+// quitting has begun are refused.
 class cScriptingEntry final : public QObject
 {
     Q_OBJECT
@@ -31,13 +35,27 @@ public:
 
     // Claims the session bus name; false when another program owns it or no bus is reachable.
     bool claim();
+    // Whether a call held during start-up is answered Busy after a while (a caller waits for it)
+    // or only when it has run (this process's own command line).
+    enum class WhileHeld
+    {
+        AnswerBusy,
+        Wait
+    };
     // Runs one call now, or holds it until the program has started.
-    void handle(const QString &method, const QStringList &args, Done done);
+    void handle(const QString &method, const QStringList &args, Done done,
+                WhileHeld whileHeld = WhileHeld::AnswerBusy);
     // Start-up has finished: runs the held calls in their order.
     void runHeld();
+    // Quitting before start-up has finished: the held calls are answered that they did not run.
+    void giveUpHeld();
 
     // Calls held during start-up beyond this are refused (Busy), so a flood cannot pile up work.
     static constexpr int kMaxHeldCalls = 16;
+    // A held call's caller hears Busy after this long; the call runs when start-up ends.
+    static constexpr int kHeldAnswerMs = 3000;
+    // The Busy answer's text: start-up waits in one of the program's windows, or is still under way.
+    static QString heldNotice(bool waitingInAWindow);
 
     // The launcher command codes and their desktop-entry action ids.
     static QString codeForAction(const QString &actionId);
@@ -47,6 +65,17 @@ private:
     Answer send(const QStringList &args);
     Answer dockCommand(const QString &code);
 
+    struct Held
+    {
+        QString method;
+        QStringList args;
+        Done done;
+        qint64 answerAtMs = -1; // when its caller hears Busy; -1 once it has, or when nobody waits
+    };
+    void answerHeldBusy();
+
     ScriptingService *m_service = nullptr;
-    QList<std::function<void()>> m_held;
+    QList<Held> m_held;
+    QTimer m_heldTimer;
+    QElapsedTimer m_clock;
 };

@@ -48,12 +48,14 @@ int main(int argc, char **argv)
     if (commandLine.hasCommand()) {
         // This process is the program now: the command runs once start-up has finished.
         app->scriptingEntry()->handle(
-            commandLine.method(), commandLine.args(), [](const cScriptingEntry::Answer &a) {
+            commandLine.method(), commandLine.args(),
+            [](const cScriptingEntry::Answer &a) {
                 if (!a.ok)
                     QTextStream(stderr) << a.errorName << QStringLiteral(": ") << a.errorMessage << Qt::endl;
                 else if (a.cut)
                     QTextStream(stderr) << cCommandLine::cutNotice() << Qt::endl;
-            });
+            },
+            cScriptingEntry::WhileHeld::Wait);
         if (commandLine.inputTooLong())
             err << cCommandLine::inputTooLongNotice() << Qt::endl;
     }

@@ -1,33 +1,116 @@
 #include "common/InstanceLock.h"
 
+#include "common/FileIO.h"
 #include "common/LogCategories.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+
+#include <utility>
+
+namespace {
+
+// What a lock file says of its holder. The file is the one QLockFile writes: the process id, the
+// program's name, the computer's name and its machine id, one a line.
+struct LockInfo
+{
+    qint64 pid = 0;
+    QString host;
+    QByteArray hostId;
+    bool read = false;
+};
+
+LockInfo readLockInfo(const QString &path)
+{
+    LockInfo info;
+    const FileIO::ReadResult file = FileIO::readFileBounded(path, 4096);
+    if (!file.ok())
+        return info;
+    const QList<QByteArray> lines = file.data.split('\n');
+    if (lines.size() < 3)
+        return info;
+    bool number = false;
+    info.pid = lines.at(0).trimmed().toLongLong(&number);
+    info.read = number && info.pid > 0;
+    info.host = QString::fromUtf8(lines.at(2).trimmed());
+    info.hostId = lines.value(3).trimmed();
+    return info;
+}
+
+// As QLockFile decides it: the machine id when both tell one, else the computer's name.
+bool onAnotherComputer(const LockInfo &info)
+{
+    const QByteArray ownId = QSysInfo::machineUniqueId();
+    if (!info.hostId.isEmpty() && !ownId.isEmpty())
+        return info.hostId != ownId;
+    return !info.host.isEmpty() && info.host != QSysInfo::machineHostName();
+}
+
+// "process 123 on computer \"name\"", or empty when the lock file does not tell.
+QString holderOf(const LockInfo &info)
+{
+    if (!info.read)
+        return {};
+    return info.host.isEmpty() ? QStringLiteral("process %1").arg(info.pid)
+                               : QStringLiteral("process %1 on computer \"%2\"").arg(info.pid).arg(info.host);
+}
+
+bool namesThisProgram(const LockInfo &info)
+{
+    return info.read && info.pid == QCoreApplication::applicationPid() && !onAnotherComputer(info);
+}
+
+} // namespace
 
 InstanceLock::InstanceLock() = default;
 
-InstanceLock::~InstanceLock() = default;
+InstanceLock::~InstanceLock()
+{
+    release();
+}
+
 InstanceLock::InstanceLock(InstanceLock &&) noexcept = default;
-InstanceLock &InstanceLock::operator=(InstanceLock &&) noexcept = default;
+InstanceLock &InstanceLock::operator=(InstanceLock &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_lock = std::move(other.m_lock);
+        m_guarded = std::move(other.m_guarded);
+        m_holder = std::move(other.m_holder);
+        m_elsewhere = other.m_elsewhere;
+        m_refreshed = std::move(other.m_refreshed);
+        m_stale = other.m_stale;
+        m_refreshFailed = other.m_refreshFailed;
+    }
+    return *this;
+}
 
 QString InstanceLock::lockPathFor(const QString &guarded)
 {
     return QFileInfo(guarded).absoluteFilePath() + QStringLiteral(".lock");
 }
 
-bool InstanceLock::take(const QString &guarded)
+InstanceLock::Take InstanceLock::take(const QString &guarded)
 {
     m_holder.clear();
+    m_elsewhere = false;
+    m_refreshed = QDateTime();
+    m_stale = false;
+    m_refreshFailed = false;
     if (m_lock && m_guarded == guarded)
-        return true;
-    m_lock.reset();
+        return Take::Taken;
+    release();
     m_guarded = guarded;
     // At a first start the notes file's folder may not be there yet: its store makes it later.
     QDir().mkpath(QFileInfo(lockPathFor(guarded)).absolutePath());
     auto lock = std::make_unique<QLockFile>(lockPathFor(guarded));
-    // A program runs for days: only a holder that no longer runs makes the lock stale, never its age.
+    // A program runs for days: its age alone never makes a lock stale here (QLockFile would take
+    // over any lock that old, also a running one's); a holder that no longer runs on this computer
+    // does, and one elsewhere that stopped refreshing is left to the user.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
         if (lock->error() != QLockFile::LockFailedError) {
@@ -36,23 +119,70 @@ bool InstanceLock::take(const QString &guarded)
             qCWarning(lcApp).noquote()
                 << "The lock" << lockPathFor(guarded) << "could not be written; going on without it, error"
                 << int(lock->error());
-            return true;
+            return Take::Taken;
         }
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (lock->getLockInfo(&pid, &host, &application) && pid > 0) {
-            m_holder = host.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                                      : QStringLiteral("process %1 on computer \"%2\"").arg(pid).arg(host);
-        }
-        qCWarning(lcApp).noquote() << "The lock" << lockPathFor(guarded) << "could not be taken"
-                                   << (m_holder.isEmpty() ? QString()
-                                                          : QStringLiteral("(held by %1)").arg(m_holder))
-                                   << "error" << int(lock->error());
-        return false;
+        const LockInfo info = readLockInfo(lockPathFor(guarded));
+        m_holder = holderOf(info);
+        m_elsewhere = onAnotherComputer(info);
+        m_refreshed = QFileInfo(lockPathFor(guarded)).lastModified();
+        const qint64 age = m_refreshed.isValid() ? m_refreshed.msecsTo(QDateTime::currentDateTime()) : 0;
+        // A lock of this computer that names a program is that running program's (QLockFile took
+        // it over otherwise).
+        m_stale = (m_elsewhere || !info.read) && age > kStaleAfterMs;
+        qCWarning(lcApp).noquote() << QStringLiteral("The lock %1 could not be taken (%2)%3")
+                                          .arg(lockPathFor(guarded), describedHolder(),
+                                               m_stale ? QStringLiteral(", not refreshed since %1")
+                                                             .arg(m_refreshed.toString(Qt::ISODate))
+                                                       : QString());
+        return m_stale ? Take::Stale : Take::Refused;
     }
     m_lock = std::move(lock);
-    return true;
+    return Take::Taken;
+}
+
+bool InstanceLock::takeOver()
+{
+    if (!m_stale || m_lock)
+        return false;
+    m_stale = false;
+    const QString path = lockPathFor(m_guarded);
+    // Only the lock the user was asked about: one refreshed since has a running holder again.
+    if (QFileInfo(path).lastModified() != m_refreshed)
+        return false;
+    QLockFile lock(path);
+    if (!lock.removeStaleLockFile())
+        return false;
+    qCWarning(lcApp).noquote()
+        << QStringLiteral("The lock %1 (%2) was taken over.").arg(path, describedHolder());
+    const QString guarded = m_guarded;
+    return take(guarded) == Take::Taken && m_lock;
+}
+
+InstanceLock::Refresh InstanceLock::refresh()
+{
+    if (!m_lock)
+        return Refresh::NotHeld;
+    const QString path = lockPathFor(m_guarded);
+    const LockInfo info = readLockInfo(path);
+    if (info.read && !namesThisProgram(info)) {
+        m_holder = holderOf(info);
+        qCWarning(lcApp).noquote()
+            << QStringLiteral("The lock %1 names %2 now: it was taken over.").arg(path, m_holder);
+        // QLockFile removes its file when it goes, which is the other program's now: this one is let
+        // go without being destroyed, on purpose, for the rest of the run.
+        static_cast<void>(m_lock.release());
+        return Refresh::Lost;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) ||
+        !file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime)) {
+        if (!std::exchange(m_refreshFailed, true))
+            qCWarning(lcApp).noquote()
+                << "The lock" << path << "could not be refreshed:" << file.errorString();
+        return Refresh::Failed;
+    }
+    m_refreshFailed = false;
+    return Refresh::Refreshed;
 }
 
 void InstanceLock::release()
@@ -70,7 +200,27 @@ QString InstanceLock::guarded() const
     return m_guarded;
 }
 
+QString InstanceLock::lockFile() const
+{
+    return m_guarded.isEmpty() ? QString() : lockPathFor(m_guarded);
+}
+
 QString InstanceLock::holder() const
 {
     return m_holder;
+}
+
+QString InstanceLock::describedHolder() const
+{
+    return m_holder.isEmpty() ? QStringLiteral("it names no program") : QStringLiteral("held by ") + m_holder;
+}
+
+bool InstanceLock::holderElsewhere() const
+{
+    return m_elsewhere;
+}
+
+QDateTime InstanceLock::refreshed() const
+{
+    return m_refreshed;
 }

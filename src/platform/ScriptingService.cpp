@@ -1,14 +1,37 @@
 #include "platform/ScriptingService.h"
 
-#include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
+#include "platform/DBusLimits.h"
 #include "platform/PlatformLog.h"
 
 #include <algorithm>
 
 #include <unistd.h>
+
+namespace {
+
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+const QString kLocalPath = QStringLiteral("/org/freedesktop/DBus/Local");
+const QString kLocalInterface = QStringLiteral("org.freedesktop.DBus.Local");
+const QString kErrorPrefix = QStringLiteral("org.quillet.Quillet.Error.");
+
+QDBusMessage busCall(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, method);
+    call.setArguments(arguments);
+    return call;
+}
+
+uint ownUser()
+{
+    return uint(::getuid());
+}
+
+} // namespace
 
 QString ScriptingService::serviceName()
 {
@@ -37,6 +60,9 @@ ScriptingService::ScriptingService(Handler handler, QObject *parent)
     : QObject(parent), m_handler(std::move(handler))
 {
     newQuilletAdaptor(this);
+    m_clock.start();
+    m_takeBackTimer.setSingleShot(true);
+    connect(&m_takeBackTimer, &QTimer::timeout, this, &ScriptingService::takeBack);
 }
 
 ScriptingService::~ScriptingService()
@@ -44,12 +70,45 @@ ScriptingService::~ScriptingService()
     release();
 }
 
+QDBusConnection ScriptingService::openConnection()
+{
+    // Each connection gets a name of its own: a dropped one cannot be opened again under its name.
+    static int made = 0;
+    const QString name = QStringLiteral("quillet-scripting-%1").arg(++made);
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(name);
+        return bus;
+    }
+    DBusLimits::apply(bus, kMaxMessageBytes, kMaxQueuedBytes);
+    bus.connect(QString(), kLocalPath, kLocalInterface, QStringLiteral("Disconnected"), this,
+                SLOT(busDisconnected()));
+    bus.connect(kBusService, kBusPath, kBusService, QStringLiteral("NameLost"), this,
+                SLOT(busNameLost(QString)));
+    bus.connect(kBusService, kBusPath, kBusService, QStringLiteral("NameAcquired"), this,
+                SLOT(busNameAcquired(QString)));
+    bus.registerObject(objectPath(), this);
+    return bus;
+}
+
+void ScriptingService::closeConnection(QDBusConnection &bus)
+{
+    const QString name = bus.name();
+    if (name.isEmpty())
+        return;
+    if (bus.isConnected())
+        bus.unregisterObject(objectPath());
+    bus = QDBusConnection(QString());
+    // Calls still waiting keep the old connection until they are answered; nothing more arrives on it.
+    QDBusConnection::disconnectFromBus(name);
+}
+
 bool ScriptingService::claim()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (m_claimed)
+        return true;
+    QDBusConnection bus = openConnection();
     if (!bus.isConnected())
-        return false;
-    if (!bus.registerObject(objectPath(), this))
         return false;
     // No queueing and no replacement: the first program keeps the name, a second start learns it
     // is not alone.
@@ -57,9 +116,10 @@ bool ScriptingService::claim()
         bus.interface()->registerService(serviceName(), QDBusConnectionInterface::DontQueueService,
                                          QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        bus.unregisterObject(objectPath());
+        closeConnection(bus);
         return false;
     }
+    m_bus = bus;
     m_claimed = true;
     return true;
 }
@@ -68,87 +128,290 @@ void ScriptingService::release()
 {
     if (!m_claimed)
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(serviceName());
-    bus.unregisterObject(objectPath());
     m_claimed = false;
+    m_takingBack = false;
+    m_takeBackTimer.stop();
+    if (m_bus.isConnected())
+        m_bus.interface()->unregisterService(serviceName());
+    closeConnection(m_bus);
 }
 
-bool ScriptingService::callerIsOwnUser()
+QString ScriptingService::connectionName() const
 {
-    // Any process on the bus may call in: only the user who runs the program is answered.
-    const QString sender = message().service();
-    const auto known = m_callerUid.constFind(sender);
-    if (known != m_callerUid.cend())
-        return *known == uint(::getuid());
-    QDBusConnectionInterface *bus = connection().interface();
-    const auto uid = bus->serviceUid(sender);
-    if (uid.isValid()) {
-        if (m_callerUid.size() >= 1024)
-            m_callerUid.clear();
-        m_callerUid.insert(sender, uid.value());
-        return uid.value() == uint(::getuid());
+    return m_bus.isConnected() ? m_bus.baseService() : QString();
+}
+
+bool ScriptingService::isCurrentConnection() const
+{
+    // A signal of a connection given up already says nothing about the one in use.
+    return !calledFromDBus() || connection().name() == m_bus.name();
+}
+
+void ScriptingService::busDisconnected()
+{
+    if (!m_claimed || m_bus.isConnected() || m_takeBackTimer.isActive())
+        return;
+    qCWarning(lcPlatform).noquote()
+        << "The scripting entry's connection to the session bus was dropped; it is made again.";
+    takeBack();
+}
+
+void ScriptingService::busNameLost(const QString &name)
+{
+    if (!m_claimed || name != serviceName() || !isCurrentConnection() || m_takingBack)
+        return;
+    qCWarning(lcPlatform).noquote() << "The scripting entry lost the bus name" << name
+                                    << "; it takes it back.";
+    takeBack();
+}
+
+void ScriptingService::busNameAcquired(const QString &name)
+{
+    if (!m_takingBack || name != serviceName() || !isCurrentConnection())
+        return;
+    m_takingBack = false;
+    m_takeBackAttempts = 0;
+    platformLogInfo(QStringLiteral("The scripting entry answers on the session bus again."));
+}
+
+void ScriptingService::takeBack()
+{
+    if (!m_claimed)
+        return;
+    m_takeBackTimer.stop();
+    closeConnection(m_bus);
+    m_bus = openConnection();
+    if (!m_bus.isConnected()) {
+        takeBackLater();
+        return;
     }
-    // The caller has left before its call was read (one that waited for no reply), so the bus no
-    // longer names its user. A session bus admits its own user's connections only, unless its
-    // configuration was changed: the call is taken when the bus runs as this user.
-    if (uid.error().name() != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return false;
-    const auto busUid = bus->serviceUid(QStringLiteral("org.freedesktop.DBus"));
-    return busUid.isValid() && busUid.value() == uint(::getuid());
+    m_takingBack = true;
+    // Queued behind whoever holds the name now (a second start that came in between): the name comes
+    // back once that one has gone, and NameAcquired says so.
+    constexpr uint kAllowQueueing = 0;
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(busCall(QStringLiteral("RequestName"), {serviceName(), kAllowQueueing}),
+                        kCallerCheckMs),
+        this);
+    const QString connectionName = m_bus.name();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, connectionName](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                if (!m_takingBack || connectionName != m_bus.name())
+                    return;
+                const QDBusPendingReply<uint> reply = *finished;
+                constexpr uint kPrimaryOwner = 1;
+                constexpr uint kAlreadyOwner = 4;
+                if (!reply.isValid()) {
+                    takeBackLater();
+                } else if (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner) {
+                    m_takingBack = false;
+                    m_takeBackAttempts = 0;
+                    platformLogInfo(QStringLiteral("The scripting entry answers on the session bus again."));
+                }
+            });
 }
 
-bool ScriptingService::takeCallToken()
+void ScriptingService::takeBackLater()
 {
-    if (!m_tokenClock.isValid())
-        m_tokenClock.start();
-    m_tokens = std::min<double>(kCallBurst, m_tokens + m_tokenClock.restart() * kCallsPerSecond / 1000.0);
-    if (m_tokens < 1)
+    if (m_takeBackAttempts == 0)
+        qCWarning(lcPlatform).noquote()
+            << "The session bus cannot be reached for the scripting entry; it is tried again.";
+    const int delayMs = std::min(30000, 500 << std::min(m_takeBackAttempts, 6));
+    ++m_takeBackAttempts;
+    m_takeBackTimer.start(delayMs);
+}
+
+ScriptingService::Caller &ScriptingService::callerOf(const QString &sender)
+{
+    const qint64 now = m_clock.elapsed();
+    auto found = m_callers.find(sender);
+    if (found == m_callers.end()) {
+        if (m_callers.size() >= kMaxCallers) {
+            // One that has its whole burst back loses nothing by being forgotten; else the one
+            // seen longest ago. A caller whose user is being asked stays.
+            auto forget = m_callers.end();
+            for (auto it = m_callers.begin(); it != m_callers.end(); ++it) {
+                if (it->asking)
+                    continue;
+                if (it->tokens + (now - it->refilledMs) * kCallsPerSecond / 1000.0 >= kCallBurst) {
+                    forget = it;
+                    break;
+                }
+                if (forget == m_callers.end() || it->seenMs < forget->seenMs)
+                    forget = it;
+            }
+            if (forget != m_callers.end())
+                m_callers.erase(forget);
+        }
+        found = m_callers.insert(sender, Caller{});
+        found->refilledMs = now;
+    }
+    found->seenMs = now;
+    return *found;
+}
+
+bool ScriptingService::takeCallToken(Caller &caller)
+{
+    const qint64 now = m_clock.elapsed();
+    caller.tokens =
+        std::min<double>(kCallBurst, caller.tokens + (now - caller.refilledMs) * kCallsPerSecond / 1000.0);
+    caller.refilledMs = now;
+    if (caller.tokens < 1)
         return false;
-    m_tokens -= 1;
+    caller.tokens -= 1;
     return true;
 }
 
 void ScriptingService::dispatch(const QString &method, const QStringList &args)
 {
-    if (!callerIsOwnUser()) {
-        // A flood of them is not logged call by call.
-        if (m_refusalsLogged < 5 && ++m_refusalsLogged)
-            qCWarning(lcPlatform).noquote()
-                << "A scripting call from another user, or from a caller of unknown user, was refused:"
-                << method;
-        sendErrorReply(QDBusError::AccessDenied,
-                       QStringLiteral("Only the user running Quillet may call it."));
+    // Every answer goes out later, through the connection the call came on.
+    setDelayedReply(true);
+    Call call{message(), connection(), method, args};
+    const QString sender = call.message.service();
+    Caller &caller = callerOf(sender);
+    if (!takeCallToken(caller)) {
+        refuse(call, kErrorPrefix + QStringLiteral("TooManyCalls"),
+               QStringLiteral("More than %1 calls a second: this call was refused; try again later.")
+                   .arg(kCallsPerSecond));
         return;
     }
-    if (!takeCallToken()) {
-        sendErrorReply(QStringLiteral("org.quillet.Quillet.Error.TooManyCalls"),
-                       QStringLiteral("More than %1 calls a second: this call was refused; try again later.")
-                           .arg(kCallsPerSecond));
-        return;
-    }
+    // Before the caller is looked into: a text refused here is let go at once.
     for (const QString &arg : args) {
-        if (arg.size() > kMaxTextBytes || arg.toUtf8().size() > kMaxTextBytes) {
-            sendErrorReply(QStringLiteral("org.quillet.Quillet.Error.TextTooLong"),
-                           QStringLiteral("A text of more than %1 bytes was refused.").arg(kMaxTextBytes));
+        const qint64 bytes = arg.size() > kMaxTextBytes ? arg.size() : arg.toUtf8().size();
+        if (bytes > kMaxTextBytes) {
+            refuse(call, kErrorPrefix + QStringLiteral("TextTooLong"),
+                   QStringLiteral("A text of more than %1 bytes was refused.").arg(kMaxTextBytes));
             return;
         }
+        call.bytes += bytes;
     }
-    setDelayedReply(true);
-    const QDBusMessage call = message();
-    QDBusConnection bus = connection();
-    const bool hasResult = method != QLatin1String("Send") && method != QLatin1String("Activate");
-    const bool tellsCut = method == QLatin1String("MakeStickyFromText");
-    m_handler(method, args, [call, bus, hasResult, tellsCut](const Reply &reply) mutable {
-        if (!reply.ok)
-            bus.send(call.createErrorReply(reply.errorName, reply.errorMessage));
-        else if (tellsCut)
-            bus.send(call.createReply(QVariantList{reply.value, reply.cut}));
-        else if (hasResult)
-            bus.send(call.createReply(reply.value));
+    if (caller.user) {
+        if (*caller.user == ownUser())
+            run(call);
         else
-            bus.send(call.createReply());
+            refuseStranger(call);
+        return;
+    }
+    if (m_callsBeingChecked >= kMaxCallsBeingChecked ||
+        m_bytesBeingChecked + call.bytes > kMaxBytesBeingChecked) {
+        refuse(call, kErrorPrefix + QStringLiteral("Busy"),
+               QStringLiteral("Quillet is busy with other callers; try again shortly."));
+        return;
+    }
+    ++m_callsBeingChecked;
+    m_bytesBeingChecked += call.bytes;
+    caller.waiting << call;
+    if (!caller.asking)
+        askUser(sender);
+}
+
+void ScriptingService::askUser(const QString &sender)
+{
+    // Any process on the bus may call in: only the user who runs the program is answered. The bus
+    // is asked without waiting for it, and the calls wait meanwhile.
+    m_callers[sender].asking = true;
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(busCall(QStringLiteral("GetConnectionUnixUser"), {sender}), kCallerCheckMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, sender](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> reply = *finished;
+                if (reply.isValid()) {
+                    settle(sender, reply.value(), {});
+                    return;
+                }
+                if (reply.error().name() != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+                    settle(sender, std::nullopt, reply.error().message());
+                    return;
+                }
+                // The caller has left before its call was read (one that waited for no reply), so the bus
+                // no longer names its user. A session bus admits its own user's connections only, unless
+                // its configuration was changed: the call is taken when the bus runs as this user.
+                askBusUser([this, sender] {
+                    settle(sender, m_busUser,
+                           QStringLiteral("the session bus did not say which user it runs as"));
+                });
+            });
+}
+
+void ScriptingService::askBusUser(const std::function<void()> &then)
+{
+    if (m_busUser) {
+        then();
+        return;
+    }
+    m_waitingForBusUser << then;
+    if (m_waitingForBusUser.size() > 1)
+        return;
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(busCall(QStringLiteral("GetConnectionUnixUser"), {kBusService}), kCallerCheckMs),
+        this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<uint> reply = *finished;
+        if (reply.isValid())
+            m_busUser = reply.value();
+        const auto waiting = std::exchange(m_waitingForBusUser, {});
+        for (const auto &next : waiting)
+            next();
     });
+}
+
+void ScriptingService::settle(const QString &sender, std::optional<uint> user, const QString &failure)
+{
+    const auto found = m_callers.find(sender);
+    if (found == m_callers.end())
+        return;
+    found->asking = false;
+    if (user)
+        found->user = user;
+    const QList<Call> waiting = std::exchange(found->waiting, {});
+    m_callsBeingChecked -= int(waiting.size());
+    for (const Call &call : waiting)
+        m_bytesBeingChecked -= call.bytes;
+    for (const Call &call : waiting) {
+        if (!user)
+            refuse(call, kErrorPrefix + QStringLiteral("Busy"),
+                   QStringLiteral("Quillet could not learn who called (%1); try again.").arg(failure));
+        else if (*user == ownUser())
+            run(call);
+        else
+            refuseStranger(call);
+    }
+}
+
+void ScriptingService::refuse(const Call &call, const QString &errorName, const QString &text)
+{
+    call.bus.send(call.message.createErrorReply(errorName, text));
+}
+
+void ScriptingService::refuseStranger(const Call &call)
+{
+    // A flood of them is not logged call by call.
+    if (m_refusalsLogged < 5 && ++m_refusalsLogged)
+        qCWarning(lcPlatform).noquote()
+            << "A scripting call from another user, or from a caller of unknown user, was refused:"
+            << call.method;
+    refuse(call, QDBusError::errorString(QDBusError::AccessDenied),
+           QStringLiteral("Only the user running Quillet may call it."));
+}
+
+void ScriptingService::run(const Call &call)
+{
+    const bool hasResult = call.method != QLatin1String("Send") && call.method != QLatin1String("Activate");
+    const bool tellsCut = call.method == QLatin1String("MakeStickyFromText");
+    m_handler(call.method, call.args,
+              [message = call.message, bus = call.bus, hasResult, tellsCut](const Reply &reply) mutable {
+                  if (!reply.ok)
+                      bus.send(message.createErrorReply(reply.errorName, reply.errorMessage));
+                  else if (tellsCut)
+                      bus.send(message.createReply(QVariantList{reply.value, reply.cut}));
+                  else if (hasResult)
+                      bus.send(message.createReply(reply.value));
+                  else
+                      bus.send(message.createReply());
+              });
 }
 
 void ScriptingService::Send(const QString &netw, const QString &user, const QString &them,

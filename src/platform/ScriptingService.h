@@ -1,17 +1,26 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 // The program's scripting entry on the user's session bus (name and interface
 // "org.quillet.Quillet", path "/org/quillet/Quillet"). Only the user who runs the program may call
 // it. The calls are handed to one handler, which answers each through a callback, so a call can be
 // held until the program has started.
+//
+// The entry keeps a bus connection of its own: when the bus library drops it (a message over its
+// limit, a bus that went away) a new one is made and the name is taken back. Nothing here waits
+// for the bus: who called is asked without blocking and the call is answered once that is known.
 class ScriptingService final : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -36,12 +45,28 @@ public:
     // Whether a session bus can be reached at all.
     static bool available();
 
-    // A flood costs the caller: calls past this rate (a burst of kCallBurst allowed) are refused at
-    // once with TooManyCalls, before any work is done for them.
+    // A flood costs the caller, each caller (a connection to the bus) its own: calls past this rate
+    // (a burst of kCallBurst allowed) are refused at once with TooManyCalls, before any work is done
+    // for them, while the other callers are answered as before.
     static constexpr int kCallsPerSecond = 20;
     static constexpr int kCallBurst = 40;
+    // The callers remembered (their rate and their user); past it, one that has its whole burst back
+    // is forgotten first, which changes nothing for it.
+    static constexpr int kMaxCallers = 256;
     // A text larger than this is refused with TextTooLong; below it a note keeps its beginning.
     static constexpr int kMaxTextBytes = 8 * 1024 * 1024;
+    // A message larger than this is never read: the bus library drops the connection at its header,
+    // and the entry comes back on a new one. Six texts of kMaxTextBytes fit.
+    static constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
+    // What the bus library keeps of calls not yet released before it stops reading: far above what
+    // the calls kept here can add up to. (Qt 6.4 never starts reading again once the library has
+    // stopped for this reason.)
+    static constexpr qint64 kMaxQueuedBytes = qint64(1024) * 1024 * 1024;
+    // Calls waiting while the bus is asked who sent them, and their texts together; past either,
+    // and when the bus does not answer in kCallerCheckMs, a call is refused with Busy.
+    static constexpr int kMaxCallsBeingChecked = 64;
+    static constexpr qint64 kMaxBytesBeingChecked = 128 * 1024 * 1024;
+    static constexpr int kCallerCheckMs = 5000;
 
     explicit ScriptingService(Handler handler, QObject *parent = nullptr);
     ~ScriptingService() override;
@@ -50,6 +75,8 @@ public:
     // program is already running) or no session bus is reachable.
     bool claim();
     void release();
+    // The unique name of the connection the entry answers on (empty while it has none).
+    QString connectionName() const;
 
 public slots:
     void Send(const QString &netw, const QString &user, const QString &them, const QString &cate,
@@ -59,17 +86,57 @@ public slots:
     bool DockCommand(const QString &code);
     void Activate();
 
+private slots:
+    void busDisconnected();
+    void busNameLost(const QString &name);
+    void busNameAcquired(const QString &name);
+
 private:
+    struct Call
+    {
+        QDBusMessage message;
+        QDBusConnection bus{QString()};
+        QString method;
+        QStringList args;
+        qint64 bytes = 0; // of its texts, in UTF-8
+    };
+    struct Caller
+    {
+        double tokens = kCallBurst;
+        qint64 refilledMs = 0;
+        qint64 seenMs = 0;
+        std::optional<uint> user;
+        bool asking = false;
+        QList<Call> waiting; // calls that wait for the bus's answer, in their order
+    };
+
     void dispatch(const QString &method, const QStringList &args);
-    bool callerIsOwnUser();
-    bool takeCallToken();
+    Caller &callerOf(const QString &sender);
+    bool takeCallToken(Caller &caller);
+    void askUser(const QString &sender);
+    void askBusUser(const std::function<void()> &then);
+    void settle(const QString &sender, std::optional<uint> user, const QString &failure);
+    void run(const Call &call);
+    void refuse(const Call &call, const QString &errorName, const QString &text);
+    void refuseStranger(const Call &call);
+
+    QDBusConnection openConnection();
+    void closeConnection(QDBusConnection &bus);
+    void takeBack();
+    void takeBackLater();
+    bool isCurrentConnection() const;
 
     Handler m_handler;
-    bool m_claimed = false;
-    // The user of each caller seen, so a caller that has left by the time its call is read (one
-    // that wanted no reply) is still known, and a flood asks the bus once.
-    QHash<QString, uint> m_callerUid;
-    double m_tokens = kCallBurst;
-    QElapsedTimer m_tokenClock;
+    bool m_claimed = false;     // the name is this program's, or is being taken back
+    bool m_takingBack = false;  // a new connection waits for the name
+    int m_takeBackAttempts = 0; // since the last time the name was held
+    QDBusConnection m_bus{QString()};
+    QTimer m_takeBackTimer;
+    QHash<QString, Caller> m_callers;
+    int m_callsBeingChecked = 0;
+    qint64 m_bytesBeingChecked = 0;
+    std::optional<uint> m_busUser;
+    QList<std::function<void()>> m_waitingForBusUser;
+    QElapsedTimer m_clock;
     int m_refusalsLogged = 0;
 };

@@ -1,6 +1,7 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
+#include "app/cScriptingEntry.h"
 #include "common/InstanceLock.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QUuid>
 
 #include <csignal>
@@ -32,6 +34,10 @@ private slots:
     void lockOfAKilledProgramTakenOver();
     void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
+    void commandWaitingForAStartUpWindowAnsweredBusy();
+    void lockLeftBehind_data();
+    void lockLeftBehind();
+    void runningLockRefreshedAndLeftToATakeOver();
 
 private:
     // Starts the real program with its own bus name; home is its HOME (the XDG folders below it).
@@ -57,6 +63,17 @@ void prepareHome(const QString &home, const QString &notes)
                                                             notes.toUtf8() + "</localpath></preferences>");
     writeBytes(notes, "<root><notes><note id=\"300000000001\" message=\"b25l\" theme=\"Default\" "
                       "category=\"Default\" from=\"Anna\" coordinates=\"40,60,180,120\"/></notes></root>");
+}
+
+// A lock file as QLockFile writes it, last refreshed ageMinutes ago.
+void writeLock(const QString &guarded, const QByteArray &text, int ageMinutes)
+{
+    const QString path = InstanceLock::lockPathFor(guarded);
+    writeBytes(path, text);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60 * ageMinutes),
+                             QFileDevice::FileModificationTime));
 }
 
 } // namespace
@@ -199,6 +216,35 @@ void tst_InstanceLock::quitWithinASecondUnderACallFlood()
     QCOMPARE(program->exitCode(), 0);
 }
 
+// The real program waits in a window of its start-up (the welcome of a first start): a launcher's
+// command hears within seconds that it runs once the program has started, instead of waiting for
+// the window.
+void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
+{
+    if (!ScriptingService::available())
+        QSKIP("no session bus");
+    QTemporaryDir dir;
+    QProcess *program = start(dir.path(), true);
+    QVERIFY(program->waitForStarted());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
+    QProcess command;
+    command.setProgram(program->program());
+    command.setArguments({"--make-sticky", "held by the welcome"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
+    command.setProcessEnvironment(env);
+    QElapsedTimer took;
+    took.start();
+    command.start();
+    QVERIFY(command.waitForStarted());
+    QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(command.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(command.readAllStandardError()).trimmed(), cScriptingEntry::heldNotice(true));
+    QVERIFY(took.elapsed() < 20000);
+    QVERIFY(program->state() == QProcess::Running);
+}
+
 // A first start names a notes file whose folder is not there yet: the lock beside it is no reason
 // to refuse the start.
 void tst_InstanceLock::firstStartMakesTheNotesFolder()
@@ -222,6 +268,90 @@ void tst_InstanceLock::firstStartMakesTheNotesFolder()
     told += one->readAllStandardError();
     QVERIFY2(one->state() == QProcess::Running, told.constData());
     QVERIFY2(!told.contains("already runs"), told.constData());
+}
+
+void tst_InstanceLock::lockLeftBehind_data()
+{
+    QTest::addColumn<QString>("holder"); // the lock file's text; %1 is this computer's name
+    QTest::addColumn<int>("ageMinutes"); // since its last refresh
+    QTest::addColumn<int>("answer");     // to the question, when one comes: 0 Cancel, 1 Take Over
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("another-computer-fresh-refused") << "4242\nquillet\nother-computer\n"
+                                                    << 0 << 1 << false << false;
+    QTest::newRow("another-computer-stale-taken-over-on-yes") << "4242\nquillet\nother-computer\n"
+                                                              << 60 << 1 << true << true;
+    QTest::newRow("another-computer-stale-left-on-no") << "4242\nquillet\nother-computer\n"
+                                                       << 60 << 0 << true << false;
+    QTest::newRow("empty-lock-stale-asks") << "" << 60 << 1 << true << true;
+    QTest::newRow("this-computer-process-gone-taken-at-once") << "%2\nquillet\n%1\n"
+                                                              << 60 << 0 << false << true;
+}
+
+// A Quillet that died on another computer sharing the home leaves its lock behind: the start that
+// finds it may take it over once it has gone unrefreshed, after a question; the message names the
+// lock file.
+void tst_InstanceLock::lockLeftBehind()
+{
+    QFETCH(QString, holder);
+    QFETCH(int, ageMinutes);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, taken);
+    // In the test's home, which outlives the lock the program keeps until the next row.
+    const QString folder = home().path() + "/left-behind/" + QTest::currentDataTag();
+    writeBytes(folder + "/Quillets", "<root><notes/></root>");
+    const QString notes = QFileInfo(folder + "/Quillets").canonicalFilePath();
+    if (holder.contains("%2")) {
+        // A process of this computer that is gone.
+        QProcess gone;
+        gone.start("true", QStringList());
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        holder = holder.arg(QSysInfo::machineHostName()).arg(pid);
+    }
+    writeLock(notes, holder.toUtf8(), ageMinutes);
+    const QByteArray before = readBytes(InstanceLock::lockPathFor(notes));
+    AlertSink alerts(answer);
+    QCOMPARE(App::instance()->lockNotesFile(notes), taken);
+    QCOMPARE(alerts.count(), asked || !taken ? 1 : 0);
+    if (alerts.count() > 0) {
+        const gAlert::Request &alert = alerts.alerts().constFirst();
+        QCOMPARE(alert.buttons.size() > 1, asked);
+        QVERIFY2(alert.explanation.contains(InstanceLock::lockPathFor(notes)), qPrintable(alerts.shown()));
+    }
+    if (taken)
+        QCOMPARE(lockPid(notes), QCoreApplication::applicationPid());
+    else
+        QCOMPARE(readBytes(InstanceLock::lockPathFor(notes)), before);
+}
+
+// The running program keeps its lock's time fresh; a lock another computer took over meanwhile is
+// told once and left to it, also when this program lets its lock go.
+void tst_InstanceLock::runningLockRefreshedAndLeftToATakeOver()
+{
+    const QString folder = home().path() + "/refreshed";
+    writeBytes(folder + "/Quillets", "<root><notes/></root>");
+    const QString notes = QFileInfo(folder + "/Quillets").canonicalFilePath();
+    AlertSink alerts;
+    QVERIFY(App::instance()->lockNotesFile(notes));
+    const QString lockFile = InstanceLock::lockPathFor(notes);
+    const QByteArray own = readBytes(lockFile);
+    writeLock(notes, own, 60);
+    App::instance()->refreshLocks();
+    QVERIFY(QFileInfo(lockFile).lastModified().secsTo(QDateTime::currentDateTime()) < 60);
+    QCOMPARE(alerts.count(), 0);
+
+    const QByteArray other = "4242\nquillet\nother-computer\n";
+    writeLock(notes, other, 0);
+    App::instance()->refreshLocks();
+    App::instance()->refreshLocks();
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY2(alerts.alerts().constFirst().explanation.contains(lockFile), qPrintable(alerts.shown()));
+    writeBytes(folder + "/Next", "<root><notes/></root>");
+    QVERIFY(App::instance()->lockNotesFile(folder + "/Next"));
+    QCOMPARE(readBytes(lockFile), other);
 }
 
 QUILLET_TEST_MAIN(tst_InstanceLock)

@@ -20,7 +20,9 @@
 #include "quillet_interface.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusPendingReply>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -80,6 +82,11 @@ private slots:
     void unreadBadgeFollowsTheNotes();
     void nothingShownComesBack_data();
     void nothingShownComesBack();
+    void heldCallAnsweredBusyRunsAfterStartUp_data();
+    void heldCallAnsweredBusyRunsAfterStartUp();
+    void oversizedMessageLeavesScriptingAnswering_data();
+    void oversizedMessageLeavesScriptingAnswering();
+    void floodOfAnotherCallerLeavesOwnCallsAnswered();
     // Last: it spends the calls of the next seconds.
     void floodCostsTheCaller();
 
@@ -682,9 +689,6 @@ void tst_Scripting::floodCostsTheCaller()
     QVERIFY2(made <= allowed, qPrintable(QStringLiteral("%1 notes made, %2 allowed").arg(made).arg(allowed)));
 }
 
-QUILLET_TEST_MAIN(tst_Scripting)
-#include "tst_scripting.moc"
-
 void tst_Scripting::unreadBadgeFollowsTheNotes_data()
 {
     // Each row starts from every note read and takes its steps in order.
@@ -725,3 +729,127 @@ void tst_Scripting::unreadBadgeFollowsTheNotes()
     }
     QTRY_COMPARE(CocoaStatusGlobals::CocoaStatusBadge(), badge);
 }
+
+void tst_Scripting::heldCallAnsweredBusyRunsAfterStartUp_data()
+{
+    QTest::addColumn<bool>("commandLine"); // else a call on the bus
+    QTest::addColumn<bool>("inAWindow");   // start-up waits for an answer in a window meanwhile
+    QTest::newRow("call-while-starting") << false << false;
+    QTest::newRow("call-while-a-window-waits") << false << true;
+    QTest::newRow("command-line-while-a-window-waits") << true << true;
+}
+
+// A start-up that waits in an alert (a notes file that is no file, say) keeps its callers waiting no
+// longer than a few seconds; what they asked for is done once it has started.
+void tst_Scripting::heldCallAnsweredBusyRunsAfterStartUp()
+{
+    QFETCH(bool, commandLine);
+    QFETCH(bool, inAWindow);
+    if (commandLine && !QFileInfo::exists(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet"))
+        QSKIP("the program is not built");
+    App::instance()->ProgramStarted = false;
+    std::unique_ptr<QDialog> alert;
+    if (inAWindow) {
+        alert = std::make_unique<QDialog>();
+        alert->setModal(true);
+        alert->show();
+    }
+    QElapsedTimer took;
+    took.start();
+    QString told;
+    if (commandLine) {
+        QProcess process;
+        QVERIFY(runCommandLine(process, {"--action", "new-local-note"}, QByteArray()));
+        QCOMPARE(process.exitCode(), 1);
+        told = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    } else {
+        QDBusPendingReply<bool> reply = client()->DockCommand("nln ");
+        QVERIFY(waitFor([&] { return reply.isFinished(); }, 20000));
+        QVERIFY(reply.isError());
+        QCOMPARE(reply.error().name(), QStringLiteral("org.quillet.Quillet.Error.Busy"));
+        told = reply.error().message();
+    }
+    QCOMPARE(told, cScriptingEntry::heldNotice(inAWindow));
+    QVERIFY(took.elapsed() >= cScriptingEntry::kHeldAnswerMs - 100);
+    QVERIFY(m_sent.isEmpty());
+    alert.reset();
+    // The command still runs, once.
+    App::instance()->Event_Open();
+    QTRY_COMPARE(m_sent.size(), 1);
+    QCOMPARE(m_sent.first().channel, QStringLiteral("R"));
+}
+
+void tst_Scripting::oversizedMessageLeavesScriptingAnswering_data()
+{
+    QTest::addColumn<QList<qsizetype>>("texts"); // one call each, sent at once
+    QTest::addColumn<QString>("refusal");        // what each of them hears; empty: any error but a wrong one
+    QTest::newRow("one-message-over-the-library-limit") << QList<qsizetype>{64 * 1024 * 1024 + 1024} << "";
+    QTest::newRow("two-40-MB-calls-at-once")
+        << QList<qsizetype>{40'000'000, 40'000'000} << "org.quillet.Quillet.Error.TextTooLong";
+}
+
+// Calls far over what a call may carry, from a connection of their own as from any other process:
+// scripting answers the next caller as before.
+void tst_Scripting::oversizedMessageLeavesScriptingAnswering()
+{
+    QFETCH(QList<qsizetype>, texts);
+    QFETCH(QString, refusal);
+    const QString name = QStringLiteral("tst_scripting_oversized");
+    QDBusConnection sender = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    const auto disconnect = qScopeGuard([&name] { QDBusConnection::disconnectFromBus(name); });
+    QVERIFY(sender.isConnected());
+    QList<QDBusPendingCall> big;
+    for (const qsizetype size : texts) {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_service, ScriptingService::objectPath(),
+                                                           ScriptingService::interfaceName(),
+                                                           QStringLiteral("MakeStickyFromText"));
+        call << QString(size, QLatin1Char('b'));
+        big << sender.asyncCall(call, 120000);
+    }
+    QVERIFY(waitFor(
+        [&] { return std::all_of(big.begin(), big.end(), [](auto &c) { return c.isFinished(); }); }, 120000));
+    for (const QDBusPendingCall &call : std::as_const(big)) {
+        QVERIFY(call.isError());
+        if (!refusal.isEmpty())
+            QCOMPARE(call.error().name(), refusal);
+        QVERIFY2(call.error().type() != QDBusError::AccessDenied, qPrintable(call.error().message()));
+    }
+    // The next caller is answered within 2 s, on the connection the entry made again if it had to.
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(waitFor([&] { return m_bus.interface()->isServiceRegistered(m_service).value(); }, 2000));
+    QDBusPendingReply<bool> reply = client()->DockCommand("xx  ");
+    QVERIFY(waitFor([&] { return reply.isFinished(); }, 2000));
+    QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+    QCOMPARE(reply.value(), false);
+    QVERIFY2(took.elapsed() < 2000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
+}
+
+// Another connection's flood is refused past its own burst; the user's own launcher calls, on a
+// connection of their own, are answered all the same.
+void tst_Scripting::floodOfAnotherCallerLeavesOwnCallsAnswered()
+{
+    const QString name = QStringLiteral("tst_scripting_flooder");
+    QDBusConnection flooder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    const auto disconnect = qScopeGuard([&name] { QDBusConnection::disconnectFromBus(name); });
+    QVERIFY(flooder.isConnected());
+    OrgQuilletQuilletInterface flood(m_service, ScriptingService::objectPath(), flooder);
+    QList<QDBusPendingReply<bool>> flooded, own;
+    for (int i = 0; i < 10 * ScriptingService::kCallBurst; ++i)
+        flooded << flood.DockCommand("xx  ");
+    for (int i = 0; i < 12; ++i)
+        own << client()->DockCommand("xx  ");
+    const auto allFinished = [](QList<QDBusPendingReply<bool>> &replies) {
+        return std::all_of(replies.begin(), replies.end(), [](auto &r) { return r.isFinished(); });
+    };
+    QVERIFY(waitFor([&] { return allFinished(flooded) && allFinished(own); }, 60000));
+    const auto refused = std::count_if(flooded.begin(), flooded.end(), [](auto &r) {
+        return r.isError() && r.error().name() == QStringLiteral("org.quillet.Quillet.Error.TooManyCalls");
+    });
+    QVERIFY2(refused > 0, "the flood was not refused");
+    for (const auto &reply : std::as_const(own))
+        QVERIFY2(!reply.isError(), qPrintable(reply.error().name()));
+}
+
+QUILLET_TEST_MAIN(tst_Scripting)
+#include "tst_scripting.moc"
