@@ -54,6 +54,7 @@ void cBackgroundJob::Init()
             loader->arm(10);
         TimeAutoNoteCheck = 0;
         PastAutoNoteCheck = Now;
+        m_pastSubServerCheck = Now;
         TimeBonjourBrowse = 22;
         PastBonjourBrowse = Now;
         TimeVersionDownload = 21600;
@@ -113,18 +114,26 @@ void cBackgroundJob::Event_Action()
             PastQLSInfoLoader = Now;
         }
 
-        if (PastAutoNoteCheck + TimeAutoNoteCheck < Now) {
+        // Each server's check is due by its own last run: a fetch after a send to the sub-server
+        // says nothing about new notes at the online server, nor the other way round.
+        const bool subServerDue = m_pastSubServerCheck + TimeAutoNoteCheck < Now;
+        const bool onlineDue = PastAutoNoteCheck + TimeAutoNoteCheck < Now;
+        if (subServerDue) {
             // "0.0.0.0" means no sub-server was found; on Linux it would reach this machine.
             const QString address = p.gQLSSGetAddress ? p.gQLSSGetAddress() : QString();
             if (!address.isEmpty() && address != QLatin1String("0.0.0.0"))
                 job(QStringLiteral("gQLSServerCheck"), p.gQLSServerCheck);
+            m_pastSubServerCheck = Now;
+        }
+        if (onlineDue) {
             // Without a known address the check looks it up again itself (the program may have started
             // offline) and tells the user once when it still cannot connect.
             if (pref.CheckServerAuto && gPreferences::gPrefHasAccount() && !pref.UserName.isEmpty())
                 job(QStringLiteral("iServerCheck"), p.iServerCheck);
-            TimeAutoNoteCheck = pref.CheckServerAutoMinute * 60;
             PastAutoNoteCheck = Now;
         }
+        if (subServerDue || onlineDue)
+            TimeAutoNoteCheck = pref.CheckServerAutoMinute * 60;
 
         if (PastVersionDownload + TimeVersionDownload < Now) {
             const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
@@ -142,7 +151,7 @@ void cBackgroundJob::Event_Action()
                 PastVersionDownload = Now;
         }
 
-        setInterval(23456);
+        setInterval(gBackgroundJob::periodMs(kPeriodMs));
     });
     // A quit signal that came while the pass waited without dispatching (a keyring call inside a
     // save) is taken while the pass is still the step under way, so the trace log names it.

@@ -7,6 +7,9 @@
 #include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "net/cServerEngine.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
 
 #include <QSignalSpy>
 
@@ -43,6 +46,8 @@ private slots:
     void browseDueOnlyAfterItsInterval_data();
     void browseDueOnlyAfterItsInterval();
     void onlineCheckWaitsForTheInternet();
+    void fetchAfterASendHoldsBackOnlyItsServer_data();
+    void fetchAfterASendHoldsBackOnlyItsServer();
     void signupFollowUp_data();
     void signupFollowUp();
     void newVersionNotice_data();
@@ -186,6 +191,53 @@ void tst_Scheduler::onlineCheckWaitsForTheInternet()
     m_now += 299;
     job->Event_Action();
     QVERIFY(!job->jobsRun().contains("iServerCheck"));
+}
+
+void tst_Scheduler::fetchAfterASendHoldsBackOnlyItsServer_data()
+{
+    QTest::addColumn<bool>("subServer");
+    QTest::newRow("online-server-fetch") << false;
+    QTest::newRow("sub-server-fetch") << true;
+}
+
+// The fetch that follows a send (or a deletion) at one server puts that server's automatic check
+// off by a full interval; the other server's check stays due when its interval is up.
+void tst_Scheduler::fetchAfterASendHoldsBackOnlyItsServer()
+{
+    QFETCH(bool, subServer);
+    m_ipok = true;
+    ConnectionPoints::points().gQLSSGetAddress = [] {
+        return QStringLiteral("10.250.0.2");
+    };
+    cBackgroundJob *job = start();
+    m_now += 3;
+    job->Event_Action();
+    QVERIFY(job->jobsRun().contains("iServerCheck"));
+    QVERIFY(job->jobsRun().contains("gQLSServerCheck"));
+    const double checked = m_now;
+    m_now += 200;
+    // The servers' own fetch timers, as a send's end starts them, made to fire at once.
+    gServer::iServerEngine()->setTickMilliseconds(0.01);
+    gQLSSServer::gQLSServerSetGetNotesDelay(1);
+    if (subServer) {
+        gQLSSServer::gQLSServerGetNotesCreate();
+        QTRY_COMPARE(job->pastSubServerCheck(), m_now);
+        QCOMPARE(job->PastAutoNoteCheck, checked);
+    } else {
+        gServer::iServerGetNotesCreate();
+        QTRY_COMPARE(job->PastAutoNoteCheck, m_now);
+        QCOMPARE(job->pastSubServerCheck(), checked);
+    }
+    gQLSSServer::gQLSServerSetGetNotesDelay(5000);
+    gServer::iServerEngine()->setTickMilliseconds(1000.0 / 60.0);
+    m_now += 101; // 301 s after the first checks, 101 s after the fetch
+    job->Event_Action();
+    QCOMPARE(job->jobsRun().contains("iServerCheck"), subServer);
+    QCOMPARE(job->jobsRun().contains("gQLSServerCheck"), !subServer);
+    m_now += 200; // and a full interval after the fetch, the fetched server's turn
+    job->Event_Action();
+    QCOMPARE(job->jobsRun().contains("iServerCheck"), !subServer);
+    QCOMPARE(job->jobsRun().contains("gQLSServerCheck"), subServer);
 }
 
 void tst_Scheduler::signupFollowUp_data()
