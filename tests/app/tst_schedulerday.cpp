@@ -126,7 +126,6 @@ void tst_SchedulerDay::checksKeepComing()
         SendConfigs::replace(config);
     }
     const QByteArray base = "http://127.0.0.1:" + QByteArray::number(online.httpPort());
-    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", base + "," + base);
 
     gPreferences::gPrefNewRun();

@@ -747,7 +747,6 @@ void tst_Info::endToEnd()
                     .arg(server.httpPort()));
     QTRY_COMPARE_WITH_TIMEOUT(server.events(QStringLiteral("verb")).size(), 2, 20000);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
     gServer::iServerConnectPoints();
     gInfo::gInfoConnectPoints();
