@@ -10,9 +10,15 @@
 #include "common/gPreferences.h"
 #include "platform/QuitSignals.h"
 
+#include <QApplication>
 #include <QVersionNumber>
 
 namespace {
+
+bool modalWindowOpen()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget();
+}
 
 bool ipOK()
 {
@@ -137,17 +143,21 @@ void cBackgroundJob::Event_Action()
 
         if (PastVersionDownload + TimeVersionDownload < Now) {
             const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+            bool waits = false;
             if (pref.CheckUpdates && loader) {
                 const QVersionNumber own = QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION));
                 // The third number of a version is not compared.
                 const bool newer = own.majorVersion() < loader->MajorVersion() ||
                                    (own.majorVersion() == loader->MajorVersion() &&
                                     own.minorVersion() < loader->MinorVersion());
-                if (newer && !gApp::gAppNewVersionShowing())
+                // Shown while a modal window waits (the welcome at the first start), the notice would
+                // stand blocked by it, its close button too: it comes at a pass without one.
+                waits = newer && !gApp::gAppNewVersionShowing() && modalWindowOpen();
+                if (newer && !gApp::gAppNewVersionShowing() && !waits)
                     job(QStringLiteral("wNewVersion"), p.showNewVersion);
             }
-            // Until the loader has a version text the check stays due.
-            if (loader && !loader->Version().isEmpty())
+            // Until the loader has a version text (or the notice could be shown) the check stays due.
+            if (loader && !loader->Version().isEmpty() && !waits)
                 PastVersionDownload = Now;
         }
 

@@ -11,6 +11,8 @@
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
 
 using namespace QuilletTest;
@@ -275,15 +277,20 @@ void tst_Scheduler::newVersionNotice_data()
     QTest::addColumn<QString>("published");
     QTest::addColumn<bool>("showing");
     QTest::addColumn<bool>("checkUpdates");
+    QTest::addColumn<bool>("modal");
     QTest::addColumn<bool>("notice");
     QTest::addColumn<bool>("dueAgain");
-    QTest::newRow("major-newer") << "4.0.0" << false << true << true << false;
-    QTest::newRow("minor-newer") << "3.6.0" << false << true << true << false;
-    QTest::newRow("third-only") << "3.5.9" << false << true << false << false;
-    QTest::newRow("older") << "3.4.2" << false << true << false << false;
-    QTest::newRow("notice-open") << "4.0.0" << true << true << false << false;
-    QTest::newRow("updates-off") << "4.0.0" << false << false << false << false;
-    QTest::newRow("no-version-yet") << "" << false << true << false << true;
+    QTest::newRow("major-newer") << "4.0.0" << false << true << false << true << false;
+    QTest::newRow("minor-newer") << "3.6.0" << false << true << false << true << false;
+    QTest::newRow("third-only") << "3.5.9" << false << true << false << false << false;
+    QTest::newRow("older") << "3.4.2" << false << true << false << false << false;
+    QTest::newRow("notice-open") << "4.0.0" << true << true << false << false << false;
+    QTest::newRow("updates-off") << "4.0.0" << false << false << false << false << false;
+    QTest::newRow("no-version-yet") << "" << false << true << false << false << true;
+    // A modal window (the welcome of the first start) would block the notice: it waits for a pass
+    // without one.
+    QTest::newRow("modal-window-open") << "4.0.0" << false << true << true << false << true;
+    QTest::newRow("modal-window-open-nothing-newer") << "3.4.2" << false << true << true << false << false;
 }
 
 void tst_Scheduler::newVersionNotice()
@@ -291,16 +298,32 @@ void tst_Scheduler::newVersionNotice()
     QFETCH(QString, published);
     QFETCH(bool, showing);
     QFETCH(bool, checkUpdates);
+    QFETCH(bool, modal);
     QFETCH(bool, notice);
     QFETCH(bool, dueAgain);
     m_version = published;
     gApp::gAppSetNewVersionShowing(showing);
     gPreferences::gPref().CheckUpdates = checkUpdates;
+    QDialog waiting;
+    waiting.setWindowModality(Qt::ApplicationModal);
+    if (modal) {
+        waiting.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &waiting);
+    }
     cBackgroundJob *job = start();
     m_now += 3;
     job->Event_Action();
     QCOMPARE(job->jobsRun().contains("wNewVersion"), notice);
     QCOMPARE(job->PastVersionDownload == 0, dueAgain);
+    if (!modal)
+        return;
+    // Once it is closed, the next pass shows the notice that waited.
+    waiting.close();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    m_now += 23.456;
+    job->Event_Action();
+    QCOMPARE(job->jobsRun().contains("wNewVersion"), dueAgain);
+    QVERIFY(job->PastVersionDownload != 0);
 }
 
 void tst_Scheduler::subServerCheckNeedsAnAddress_data()
