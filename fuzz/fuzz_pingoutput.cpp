@@ -1,8 +1,6 @@
-// What the system's ping program prints, as the phone's probe and the information loader's probe
-// read it.
+// What the system's ping program prints, as the phone's probe reads it.
 #include "FuzzSupport.h"
 
-#include "net/cQLSInfoLoader.h"
 #include "sync/ciPhonePingThread.h"
 
 void fuzzSetup() {}
@@ -10,5 +8,4 @@ void fuzzSetup() {}
 void fuzzOne(const QByteArray &input)
 {
     ciPhonePingThread::answered(input);
-    cQLSInfoLoader::pingAnswered(input);
 }

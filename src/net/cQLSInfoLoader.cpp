@@ -2,6 +2,7 @@
 #include "common/LogCategories.h"
 
 #include "net/gServer.h"
+#include "platform/Connectivity.h"
 
 #include "shell/gApp.h"
 #include "common/FileIO.h"
@@ -14,7 +15,6 @@
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -67,12 +67,6 @@ void cQLSInfoLoader::stop()
     m_timer.stop();
     m_deadline.stop();
     m_armedAgain = false;
-    if (m_ping) {
-        m_ping->disconnect(this);
-        m_ping->kill();
-        m_ping->waitForFinished(1000);
-        m_ping->deleteLater();
-    }
     if (m_reply) {
         m_reply->disconnect(this); // an aborted fetch must not go on to the next one
         m_reply->abort();
@@ -86,23 +80,6 @@ void cQLSInfoLoader::stop()
         m_running = false;
         m_step.clear();
     }
-}
-
-QStringList cQLSInfoLoader::probeAddresses()
-{
-    QStringList out;
-    const QString custom = qEnvironmentVariable("QUILLET_PROBE_ADDRESSES");
-    const QStringList given = custom.isEmpty()
-                                  ? QStringList{QStringLiteral("9.9.9.9"), QStringLiteral("1.1.1.1"),
-                                                QStringLiteral("8.8.8.8"), QStringLiteral("208.67.222.222")}
-                                  : custom.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    // Only IPv4 literals reach the ping command, as arguments.
-    for (const QString &text : given) {
-        QHostAddress address;
-        if (address.setAddress(text.trimmed()) && address.protocol() == QAbstractSocket::IPv4Protocol)
-            out << address.toString();
-    }
-    return out;
 }
 
 QStringList cQLSInfoLoader::baseAddresses()
@@ -140,47 +117,16 @@ void cQLSInfoLoader::Event_Action()
         return;
     m_running = true;
     m_reloadThisRun += std::exchange(m_reloadNext, {});
-    m_probes = probeAddresses();
     m_bases = baseAddresses();
-    probe(0);
-}
-
-void cQLSInfoLoader::probe(int index)
-{
-    if (index >= m_probes.size()) {
-        finishRun(); // nothing answered: every value stays
+    m_siteAnswered = false;
+    // No packet goes out while the desktop knows there is no internet; every value stays.
+    if (Connectivity::internet() == Connectivity::Internet::Unreachable) {
+        gApp::gAppLogInfo(lcNet(), QStringLiteral("Server information: the desktop reports no internet, so "
+                                                  "the information site was not asked"));
+        finishRun();
         return;
     }
-    setStep(QStringLiteral("probe %1 of %2 (ping %3)")
-                .arg(index + 1)
-                .arg(m_probes.size())
-                .arg(m_probes.at(index)));
-    auto *ping = new QProcess(this);
-    m_ping = ping;
-    ping->setProcessChannelMode(QProcess::MergedChannels);
-    connect(ping, &QProcess::finished, this, [this, ping, index] {
-        const bool answered = pingAnswered(ping->readAll());
-        ping->deleteLater();
-        if (answered)
-            fetch(0);
-        else
-            probe(index + 1);
-    });
-    connect(ping, &QProcess::errorOccurred, this, [this, ping, index](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        ping->deleteLater();
-        probe(index + 1);
-    });
-    ping->start(QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
-                                         QStringLiteral("1"), m_probes.at(index)});
-}
-
-bool cQLSInfoLoader::pingAnswered(const QByteArray &output)
-{
-    const QString text = QString::fromLocal8Bit(output);
-    return text.contains(QLatin1String("ttl="), Qt::CaseInsensitive) &&
-           text.contains(QLatin1String("time="), Qt::CaseInsensitive);
+    fetch(0);
 }
 
 void cQLSInfoLoader::fetch(int index)
@@ -195,6 +141,13 @@ void cQLSInfoLoader::fetch(int index)
 void cQLSInfoLoader::fetchFrom(int index, int site)
 {
     if (site >= m_bases.size()) {
+        // The first text is the test of the internet: when no site gave any answer to it, the run
+        // ends as one without the internet, and every value of the last run that reached it stays.
+        if (index == 0 && !m_siteAnswered) {
+            gApp::gAppLogInfo(lcNet(), QStringLiteral("Server information: no information site answered"));
+            finishRun();
+            return;
+        }
         apply(index, QString());
         fetch(index + 1);
         return;
@@ -227,6 +180,8 @@ void cQLSInfoLoader::fetchFrom(int index, int site)
         reply->deleteLater();
         m_deadline.stop();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status > 0)
+            m_siteAnswered = true;
         if (!m_overLimit && reply->error() == QNetworkReply::NoError)
             m_body += reply->read(kMaxText + 1 - m_body.size());
         const QByteArray body = std::exchange(m_body, {});

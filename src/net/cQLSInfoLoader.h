@@ -12,11 +12,12 @@
 #include <functional>
 
 class QNetworkReply;
-class QProcess;
 
-// Finds out whether the internet can be reached (a ping of the probe addresses) and then loads the
-// online server's address and port, a status text, the current program version and its download
-// link from the product web site, or from the maker's site when the first gives nothing.
+// Loads the online server's address and port, a status text, the current program version and its
+// download link from the product web site, or from the maker's site when the first gives nothing.
+// Whether the internet answers is asked of the desktop (Connectivity), which sends no packet; where
+// the desktop cannot tell, the first fetch is the test: a run in which neither site answered at all
+// changes nothing, as a run without the internet.
 class cQLSInfoLoader final : public QObject, public ConnectionPoints::InfoLoader
 {
     Q_OBJECT
@@ -44,16 +45,14 @@ public:
     // Arms the loader to run 10 ms from now.
     void Rerun() { arm(10); }
     bool isRunning() const { return m_running; }
-    // What the loader is doing now, for a log or a failure message: idle, armed, or the probe or
-    // fetch under way and for how long.
+    // What the loader is doing now, for a log or a failure message: idle, armed, or the fetch under
+    // way and for how long.
     QString stateText() const;
 
-    // The probe addresses (IPv4 literals; $QUILLET_PROBE_ADDRESSES overrides) and the two base
-    // addresses ($QUILLET_INFO_BASES, two URLs, overrides).
-    static QStringList probeAddresses();
+    // The two base addresses ($QUILLET_INFO_BASES, two URLs, overrides).
     static QStringList baseAddresses();
 
-    // Ends a probe or fetch under way at once (the program quits); the values stay as they are.
+    // Ends a fetch under way at once (the program quits); the values stay as they are.
     void stop();
 
     // The most an information text may be; a longer answer is cut off as it arrives and counts as
@@ -72,8 +71,6 @@ public:
     };
     static Address parseAddress(const QString &text);
     static QString checkedLink(const QString &text);
-    // Whether a probe's ping output tells of an answer (a "ttl=" and a "time=", any letter case).
-    static bool pingAnswered(const QByteArray &output);
     // Takes a fetched text (index into ip, status, version, download link) as a fetch would.
     void apply(int index, const QString &body);
 
@@ -82,7 +79,6 @@ signals:
 
 private:
     void Event_Action();
-    void probe(int index);
     void fetch(int index);
     void fetchFrom(int index, int site);
     void CheckIP(const QString &body);
@@ -92,17 +88,16 @@ private:
 
     QTimer m_timer;
     bool m_running = false;
-    QString m_step; // the probe or fetch under way
+    QString m_step; // the fetch under way
     QElapsedTimer m_stepClock;
     bool m_armedAgain = false;
     // Callers of reload(): those for the next run, and those the run under way answers.
     QList<std::function<void()>> m_reloadNext;
     QList<std::function<void()>> m_reloadThisRun;
     double m_tickMs = 1000.0 / 60.0;
-    QStringList m_probes;
     QStringList m_bases;
+    bool m_siteAnswered = false; // a site of this run sent an HTTP answer, whatever it said
     QNetworkAccessManager m_network;
-    QPointer<QProcess> m_ping;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body; // of the fetch under way
     bool m_overLimit = false;

@@ -268,8 +268,10 @@ void gQLSServerGetNotesCreate()
             gApp::gAppGuard(QStringLiteral("cQLSSGetNotes/E/Action"), [] {
                 if (gQLSServerHasAccount())
                     gQLSServerCommandPut(QStringLiteral("getnotes"), QString());
+                // The sub-server's next automatic check waits a full interval; the online server's
+                // does not, for nothing was asked of it.
                 if (cBackgroundJob *job = gBackgroundJob::BackgroundJob())
-                    job->PastAutoNoteCheck = gBackgroundJob::now();
+                    job->setPastSubServerCheck(gBackgroundJob::now());
             });
         });
         state().getNotes = timer;

@@ -347,6 +347,7 @@ void iServerGetNotesCreate()
             gApp::gAppGuard(QStringLiteral("cServerGetNotes/E/Action"), [] {
                 if (iServerHasAccount() && !iServerAutomaticChecksPaused())
                     iServerCommandPut(QStringLiteral("getnotes"), QString());
+                // This server's next automatic check waits a full interval; the sub-server's does not.
                 if (cBackgroundJob *job = gBackgroundJob::BackgroundJob())
                     job->PastAutoNoteCheck = gBackgroundJob::now();
             });

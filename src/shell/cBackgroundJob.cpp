@@ -10,9 +10,15 @@
 #include "common/gPreferences.h"
 #include "platform/QuitSignals.h"
 
+#include <QApplication>
 #include <QVersionNumber>
 
 namespace {
+
+bool modalWindowOpen()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget();
+}
 
 bool ipOK()
 {
@@ -54,6 +60,7 @@ void cBackgroundJob::Init()
             loader->arm(10);
         TimeAutoNoteCheck = 0;
         PastAutoNoteCheck = Now;
+        m_pastSubServerCheck = Now;
         TimeBonjourBrowse = 22;
         PastBonjourBrowse = Now;
         TimeVersionDownload = 21600;
@@ -113,36 +120,48 @@ void cBackgroundJob::Event_Action()
             PastQLSInfoLoader = Now;
         }
 
-        if (PastAutoNoteCheck + TimeAutoNoteCheck < Now) {
+        // Each server's check is due by its own last run: a fetch after a send to the sub-server
+        // says nothing about new notes at the online server, nor the other way round.
+        const bool subServerDue = m_pastSubServerCheck + TimeAutoNoteCheck < Now;
+        const bool onlineDue = PastAutoNoteCheck + TimeAutoNoteCheck < Now;
+        if (subServerDue) {
             // "0.0.0.0" means no sub-server was found; on Linux it would reach this machine.
             const QString address = p.gQLSSGetAddress ? p.gQLSSGetAddress() : QString();
             if (!address.isEmpty() && address != QLatin1String("0.0.0.0"))
                 job(QStringLiteral("gQLSServerCheck"), p.gQLSServerCheck);
+            m_pastSubServerCheck = Now;
+        }
+        if (onlineDue) {
             // Without a known address the check looks it up again itself (the program may have started
             // offline) and tells the user once when it still cannot connect.
             if (pref.CheckServerAuto && gPreferences::gPrefHasAccount() && !pref.UserName.isEmpty())
                 job(QStringLiteral("iServerCheck"), p.iServerCheck);
-            TimeAutoNoteCheck = pref.CheckServerAutoMinute * 60;
             PastAutoNoteCheck = Now;
         }
+        if (subServerDue || onlineDue)
+            TimeAutoNoteCheck = pref.CheckServerAutoMinute * 60;
 
         if (PastVersionDownload + TimeVersionDownload < Now) {
             const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+            bool waits = false;
             if (pref.CheckUpdates && loader) {
                 const QVersionNumber own = QVersionNumber::fromString(QStringLiteral(QUILLET_VERSION));
                 // The third number of a version is not compared.
                 const bool newer = own.majorVersion() < loader->MajorVersion() ||
                                    (own.majorVersion() == loader->MajorVersion() &&
                                     own.minorVersion() < loader->MinorVersion());
-                if (newer && !gApp::gAppNewVersionShowing())
+                // Shown while a modal window waits (the welcome at the first start), the notice would
+                // stand blocked by it, its close button too: it comes at a pass without one.
+                waits = newer && !gApp::gAppNewVersionShowing() && modalWindowOpen();
+                if (newer && !gApp::gAppNewVersionShowing() && !waits)
                     job(QStringLiteral("wNewVersion"), p.showNewVersion);
             }
-            // Until the loader has a version text the check stays due.
-            if (loader && !loader->Version().isEmpty())
+            // Until the loader has a version text (or the notice could be shown) the check stays due.
+            if (loader && !loader->Version().isEmpty() && !waits)
                 PastVersionDownload = Now;
         }
 
-        setInterval(23456);
+        setInterval(gBackgroundJob::periodMs(kPeriodMs));
     });
     // A quit signal that came while the pass waited without dispatching (a keyring call inside a
     // save) is taken while the pass is still the step under way, so the trace log names it.

@@ -14,6 +14,11 @@ class cBackgroundJob final : public QTimer
     Q_DISABLE_COPY_MOVE(cBackgroundJob)
 
 public:
+    // The first pass comes this long after the start, the others this far apart (not an even
+    // figure such as 23000).
+    static constexpr int kFirstPeriodMs = 3000;
+    static constexpr int kPeriodMs = 23456;
+
     explicit cBackgroundJob(QObject *parent = nullptr);
 
     double Now = 0;
@@ -26,6 +31,12 @@ public:
     double PastQLSInfoLoader = 0;
     qint32 TimeQLSInfoLoader = 0;
 
+    // The sub-server's automatic check keeps a last-run time of its own (PastAutoNoteCheck is the
+    // online server's): the fetch that follows a send to one server must not hold back the other's
+    // check. The sub-server's fetch timer writes it.
+    double pastSubServerCheck() const { return m_pastSubServerCheck; }
+    void setPastSubServerCheck(double at) { m_pastSubServerCheck = at; }
+
     void Init();
     // One pass.
     void Event_Action();
@@ -36,4 +47,5 @@ public:
 private:
     void job(const QString &name, const std::function<void()> &f);
     QStringList m_jobs;
+    double m_pastSubServerCheck = 0;
 };

@@ -21,6 +21,7 @@ struct State
     QPointer<cBackgroundJob> job;
     std::unique_ptr<ConnectionPoints::InfoLoader> loader;
     std::function<double()> clock;
+    double scale = 1.0;
 };
 
 State &state()
@@ -37,7 +38,7 @@ double steadyNow()
         t.start();
         return t;
     }();
-    return double(start) + double(elapsed.elapsed()) / 1000.0;
+    return double(start) + double(elapsed.elapsed()) * state().scale / 1000.0;
 }
 
 } // namespace
@@ -67,7 +68,7 @@ void BackgroundInit()
         auto *job = new cBackgroundJob(QCoreApplication::instance());
         state().job = job;
         job->Init();
-        job->setInterval(3000);
+        job->setInterval(periodMs(cBackgroundJob::kFirstPeriodMs));
         job->setSingleShot(false);
         job->start();
     });
@@ -90,6 +91,16 @@ double now()
 void setClock(std::function<double()> clock)
 {
     state().clock = std::move(clock);
+}
+
+void setTimeScale(double factor)
+{
+    state().scale = factor > 0 ? factor : 1.0;
+}
+
+int periodMs(int milliseconds)
+{
+    return qMax(1, qRound(double(milliseconds) / state().scale));
 }
 
 } // namespace gBackgroundJob

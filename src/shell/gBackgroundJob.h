@@ -29,5 +29,10 @@ void BackgroundQuit();
 double now();
 // Replaces the clock (tests); an empty function restores it.
 void setClock(std::function<double()> clock);
+// Runs the scheduler so many times faster (tests of whole days): its own clock and the periods of
+// its passes alike. 1 is real time.
+void setTimeScale(double factor);
+// A period of the scheduler in milliseconds at the time scale in force.
+int periodMs(int milliseconds);
 
 } // namespace gBackgroundJob

@@ -498,14 +498,12 @@ void tst_AccountServer::localNetworkSwitch()
     // The information loader reads another address for the server; only the switch replaces it.
     sendVerb(server, QStringLiteral("httpfile ip.txt 10.250.0.9:%1").arg(server.port()));
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
     cQLSInfoLoader loader;
     loader.setTickMilliseconds(1);
     QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
     loader.Rerun();
     QVERIFY(finished.wait(20000));
-    qunsetenv("QUILLET_PROBE_ADDRESSES");
     qunsetenv("QUILLET_INFO_BASES");
     QCOMPARE(loader.IPAddress(), control ? QStringLiteral("127.0.0.1") : QStringLiteral("10.250.0.9"));
     QCOMPARE(loader.IPPort(), server.port());

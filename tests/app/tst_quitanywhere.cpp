@@ -546,7 +546,6 @@ void tst_QuitAnywhere::quitDuringTheSchedulersSaveChild()
     // The online server on loopback, which the information loader finds at start-up.
     TestServer server;
     const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.httpPort());
-    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", base + "," + base);
     StubKeyring keyring;
     QVERIFY(keyring.install());

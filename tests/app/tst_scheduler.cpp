@@ -7,7 +7,12 @@
 #include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "net/cServerEngine.h"
+#include "net/gQLSSServer.h"
+#include "net/gServer.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
 
 using namespace QuilletTest;
@@ -43,6 +48,8 @@ private slots:
     void browseDueOnlyAfterItsInterval_data();
     void browseDueOnlyAfterItsInterval();
     void onlineCheckWaitsForTheInternet();
+    void fetchAfterASendHoldsBackOnlyItsServer_data();
+    void fetchAfterASendHoldsBackOnlyItsServer();
     void signupFollowUp_data();
     void signupFollowUp();
     void newVersionNotice_data();
@@ -188,6 +195,53 @@ void tst_Scheduler::onlineCheckWaitsForTheInternet()
     QVERIFY(!job->jobsRun().contains("iServerCheck"));
 }
 
+void tst_Scheduler::fetchAfterASendHoldsBackOnlyItsServer_data()
+{
+    QTest::addColumn<bool>("subServer");
+    QTest::newRow("online-server-fetch") << false;
+    QTest::newRow("sub-server-fetch") << true;
+}
+
+// The fetch that follows a send (or a deletion) at one server puts that server's automatic check
+// off by a full interval; the other server's check stays due when its interval is up.
+void tst_Scheduler::fetchAfterASendHoldsBackOnlyItsServer()
+{
+    QFETCH(bool, subServer);
+    m_ipok = true;
+    ConnectionPoints::points().gQLSSGetAddress = [] {
+        return QStringLiteral("10.250.0.2");
+    };
+    cBackgroundJob *job = start();
+    m_now += 3;
+    job->Event_Action();
+    QVERIFY(job->jobsRun().contains("iServerCheck"));
+    QVERIFY(job->jobsRun().contains("gQLSServerCheck"));
+    const double checked = m_now;
+    m_now += 200;
+    // The servers' own fetch timers, as a send's end starts them, made to fire at once.
+    gServer::iServerEngine()->setTickMilliseconds(0.01);
+    gQLSSServer::gQLSServerSetGetNotesDelay(1);
+    if (subServer) {
+        gQLSSServer::gQLSServerGetNotesCreate();
+        QTRY_COMPARE(job->pastSubServerCheck(), m_now);
+        QCOMPARE(job->PastAutoNoteCheck, checked);
+    } else {
+        gServer::iServerGetNotesCreate();
+        QTRY_COMPARE(job->PastAutoNoteCheck, m_now);
+        QCOMPARE(job->pastSubServerCheck(), checked);
+    }
+    gQLSSServer::gQLSServerSetGetNotesDelay(5000);
+    gServer::iServerEngine()->setTickMilliseconds(1000.0 / 60.0);
+    m_now += 101; // 301 s after the first checks, 101 s after the fetch
+    job->Event_Action();
+    QCOMPARE(job->jobsRun().contains("iServerCheck"), subServer);
+    QCOMPARE(job->jobsRun().contains("gQLSServerCheck"), !subServer);
+    m_now += 200; // and a full interval after the fetch, the fetched server's turn
+    job->Event_Action();
+    QCOMPARE(job->jobsRun().contains("iServerCheck"), !subServer);
+    QCOMPARE(job->jobsRun().contains("gQLSServerCheck"), subServer);
+}
+
 void tst_Scheduler::signupFollowUp_data()
 {
     QTest::addColumn<QString>("networkID");
@@ -223,15 +277,20 @@ void tst_Scheduler::newVersionNotice_data()
     QTest::addColumn<QString>("published");
     QTest::addColumn<bool>("showing");
     QTest::addColumn<bool>("checkUpdates");
+    QTest::addColumn<bool>("modal");
     QTest::addColumn<bool>("notice");
     QTest::addColumn<bool>("dueAgain");
-    QTest::newRow("major-newer") << "4.0.0" << false << true << true << false;
-    QTest::newRow("minor-newer") << "3.6.0" << false << true << true << false;
-    QTest::newRow("third-only") << "3.5.9" << false << true << false << false;
-    QTest::newRow("older") << "3.4.2" << false << true << false << false;
-    QTest::newRow("notice-open") << "4.0.0" << true << true << false << false;
-    QTest::newRow("updates-off") << "4.0.0" << false << false << false << false;
-    QTest::newRow("no-version-yet") << "" << false << true << false << true;
+    QTest::newRow("major-newer") << "4.0.0" << false << true << false << true << false;
+    QTest::newRow("minor-newer") << "3.6.0" << false << true << false << true << false;
+    QTest::newRow("third-only") << "3.5.9" << false << true << false << false << false;
+    QTest::newRow("older") << "3.4.2" << false << true << false << false << false;
+    QTest::newRow("notice-open") << "4.0.0" << true << true << false << false << false;
+    QTest::newRow("updates-off") << "4.0.0" << false << false << false << false << false;
+    QTest::newRow("no-version-yet") << "" << false << true << false << false << true;
+    // A modal window (the welcome of the first start) would block the notice: it waits for a pass
+    // without one.
+    QTest::newRow("modal-window-open") << "4.0.0" << false << true << true << false << true;
+    QTest::newRow("modal-window-open-nothing-newer") << "3.4.2" << false << true << true << false << false;
 }
 
 void tst_Scheduler::newVersionNotice()
@@ -239,16 +298,32 @@ void tst_Scheduler::newVersionNotice()
     QFETCH(QString, published);
     QFETCH(bool, showing);
     QFETCH(bool, checkUpdates);
+    QFETCH(bool, modal);
     QFETCH(bool, notice);
     QFETCH(bool, dueAgain);
     m_version = published;
     gApp::gAppSetNewVersionShowing(showing);
     gPreferences::gPref().CheckUpdates = checkUpdates;
+    QDialog waiting;
+    waiting.setWindowModality(Qt::ApplicationModal);
+    if (modal) {
+        waiting.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &waiting);
+    }
     cBackgroundJob *job = start();
     m_now += 3;
     job->Event_Action();
     QCOMPARE(job->jobsRun().contains("wNewVersion"), notice);
     QCOMPARE(job->PastVersionDownload == 0, dueAgain);
+    if (!modal)
+        return;
+    // Once it is closed, the next pass shows the notice that waited.
+    waiting.close();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    m_now += 23.456;
+    job->Event_Action();
+    QCOMPARE(job->jobsRun().contains("wNewVersion"), dueAgain);
+    QVERIFY(job->PastVersionDownload != 0);
 }
 
 void tst_Scheduler::subServerCheckNeedsAnAddress_data()

@@ -23,6 +23,12 @@
 #include "TestServer.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QWindow>
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
@@ -152,6 +158,7 @@ private slots:
     void hostileLoaderTexts();
     void endToEnd_data();
     void endToEnd();
+    void newVersionAfterTheWelcome();
     void systemNotice();
     void looks();
 
@@ -747,7 +754,6 @@ void tst_Info::endToEnd()
                     .arg(server.httpPort()));
     QTRY_COMPARE_WITH_TIMEOUT(server.events(QStringLiteral("verb")).size(), 2, 20000);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
     gServer::iServerConnectPoints();
     gInfo::gInfoConnectPoints();
@@ -781,6 +787,84 @@ void tst_Info::endToEnd()
     QVERIFY(shown->stInfo->text().contains(QStringLiteral("3.6.0")));
     QTest::mouseClick(shown->pbDownload, Qt::LeftButton);
     QCOMPARE(openedUrls(), QList<QUrl>{QUrl(base + QStringLiteral("/quillet-3.6.0.tar.gz"))});
+}
+
+// The first start, as the program starts: the welcome waits, modal, while the scheduler runs and
+// the information site has told of a newer version. The notice stays away while the welcome is up
+// (it would stand blocked behind it, its close button too), comes once the welcome has closed, and
+// closes when asked.
+void tst_Info::newVersionAfterTheWelcome()
+{
+    // The very first start.
+    QDir(home().dataFolder()).removeRecursively();
+    gPreferences::gPrefNewRun();
+    TestServer server; // publishes 3.6.1
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
+    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    gBackgroundJob::setTimeScale(10);
+    const auto restore = qScopeGuard([] { gBackgroundJob::setTimeScale(1); });
+    int passesWhileWelcome = 0;
+    bool noticeWhileWelcome = false;
+    bool welcomeShown = false;
+    gInfo::setModalHandler([&](QDialog *dialog) {
+        auto *welcome = qobject_cast<wWelcome *>(dialog);
+        if (!welcome) {
+            dialog->reject();
+            return int(QDialog::Rejected);
+        }
+        welcomeShown = true;
+        QPointer<cBackgroundJob> counted;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, welcome, [&] {
+            if (wNewVersion::openInstance())
+                noticeWhileWelcome = true;
+            cBackgroundJob *job = gBackgroundJob::BackgroundJob();
+            if (job && job != counted) {
+                counted = job;
+                connect(job, &QTimer::timeout, &watch, [&] {
+                    const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
+                    if (loader && !loader->Version().isEmpty())
+                        ++passesWhileWelcome;
+                });
+            }
+            // Two passes that knew of the newer version, then the user is done with the welcome.
+            if (passesWhileWelcome >= 2 && QApplication::activeModalWidget() == welcome)
+                welcome->pbReady->click();
+        });
+        watch.start(20);
+        return dialog->exec();
+    });
+    QPointer<wNewVersion> notice;
+    bool blocked = true;
+    bool closed = false;
+    QTimer after;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&after, &QTimer::timeout, this, [&] {
+        if (clock.elapsed() > 90000 || closed) {
+            App::instance()->doQuit();
+            return;
+        }
+        if (!App::instance()->ProgramStarted || notice || !wNewVersion::openInstance())
+            return;
+        notice = wNewVersion::openInstance();
+        blocked = QApplication::activeModalWidget() != nullptr;
+        // The title bar's close button.
+        QCloseEvent close;
+        QApplication::sendEvent(notice->windowHandle(), &close);
+        closed = !notice || !notice->isVisible();
+    });
+    after.start(20);
+    const int status = App::instance()->run();
+    after.stop();
+    QCOMPARE(status, 0);
+    QVERIFY(welcomeShown);
+    QVERIFY(passesWhileWelcome >= 2);
+    QVERIFY2(!noticeWhileWelcome, "the new-version notice opened while the welcome waited");
+    QVERIFY2(notice || closed, "no new-version notice after the welcome");
+    QVERIFY(!blocked);
+    QVERIFY(closed);
+    QVERIFY(!gApp::gAppNewVersionShowing());
 }
 
 void tst_Info::systemNotice()

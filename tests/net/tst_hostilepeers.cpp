@@ -143,7 +143,6 @@ void tst_HostilePeers::infoTextsBounded()
         server.verb(verb);
     QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), verbs.size());
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
     const qint64 before = newMemoryPeak();
     cQLSInfoLoader loader;
@@ -405,7 +404,6 @@ void tst_HostilePeers::quitEndsTheInfoFetch()
     server.verb(QStringLiteral("http 350 trickle"));
     QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 1);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
     cQLSInfoLoader loader;
     loader.setTickMilliseconds(100); // 90 s for a text: only the quit ends this one

@@ -20,6 +20,7 @@
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "platform/Connectivity.h"
 
 #include <optional>
 
@@ -33,6 +34,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 
@@ -107,6 +109,11 @@ private slots:
     void fetchAfterDeletes();
     void loader_data();
     void loader();
+    void loaderWithoutTheInternet_data();
+    void loaderWithoutTheInternet();
+    void loaderAsksOnlyTheSite();
+    void loaderAsksTheDesktopFirst();
+    void loaderAsksTheDesktopFirstChild();
 };
 
 void tst_Server::frames_data()
@@ -860,13 +867,8 @@ void tst_Server::siteBackAfterStart()
     const QString refusing = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
     gone.close();
     const QString serving = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    const QByteArray probes = qgetenv("QUILLET_PROBE_ADDRESSES");
     const QByteArray bases = qgetenv("QUILLET_INFO_BASES");
-    const auto restore = qScopeGuard([&] {
-        qputenv("QUILLET_PROBE_ADDRESSES", probes);
-        qputenv("QUILLET_INFO_BASES", bases);
-    });
-    qputenv("QUILLET_PROBE_ADDRESSES", "127.0.0.1");
+    const auto restore = qScopeGuard([&] { qputenv("QUILLET_INFO_BASES", bases); });
     qputenv("QUILLET_INFO_BASES", (refusing + QLatin1Char(',') + refusing).toLatin1());
     ConnectionPoints::points().makeInfoLoader = [] {
         return std::make_unique<cQLSInfoLoader>();
@@ -1122,33 +1124,28 @@ void tst_Server::fetchAfterDeletes()
 
 void tst_Server::loader_data()
 {
-    QTest::addColumn<QString>("probe");
     QTest::addColumn<QStringList>("verbs");
     QTest::addColumn<bool>("ipok");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("link");
-    QTest::newRow("answers") << "127.0.0.1" << QStringList{} << true << "127.0.0.1"
+    QTest::newRow("answers") << QStringList{} << true << "127.0.0.1"
                              << "http://127.0.0.1/quillet.tar.gz";
     QTest::newRow("error-page-falls-back")
-        << "127.0.0.1" << QStringList{"http 350 404", "httpfile ip.txt 127.0.0.1:4000\\n"} << true
-        << "127.0.0.1"
+        << QStringList{"http 350 404", "httpfile ip.txt 127.0.0.1:4000\\n"} << true << "127.0.0.1"
         << "http://127.0.0.1/quillet.tar.gz";
-    QTest::newRow("javascript-link") << "127.0.0.1"
-                                     << QStringList{"httpfile downloadlink.txt javascript:alert(1)"} << true
+    QTest::newRow("javascript-link") << QStringList{"httpfile downloadlink.txt javascript:alert(1)"} << true
                                      << "127.0.0.1"
                                      << "";
-    QTest::newRow("bad-address") << "127.0.0.1" << QStringList{"httpfile ip.txt <html>:80"} << false << ""
+    QTest::newRow("bad-address") << QStringList{"httpfile ip.txt <html>:80"} << false << ""
                                  << "http://127.0.0.1/quillet.tar.gz";
-    QTest::newRow("no-probe-answers") << "10.250.0.9" << QStringList{} << false << ""
-                                      << "";
-    QTest::newRow("silent-product-site")
-        << "127.0.0.1" << QStringList{"http 350 silent"} << true << "127.0.0.1"
-        << "http://127.0.0.1/quillet.tar.gz";
+    QTest::newRow("no-site-answers") << QStringList{"http 350 silent", "http quillet3 silent"} << false << ""
+                                     << "";
+    QTest::newRow("silent-product-site") << QStringList{"http 350 silent"} << true << "127.0.0.1"
+                                         << "http://127.0.0.1/quillet.tar.gz";
 }
 
 void tst_Server::loader()
 {
-    QFETCH(QString, probe);
     QFETCH(QStringList, verbs);
     QFETCH(bool, ipok);
     QFETCH(QString, address);
@@ -1158,7 +1155,6 @@ void tst_Server::loader()
         server.verb(verb);
     QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), verbs.size());
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_PROBE_ADDRESSES", probe.toLatin1());
     qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
     cQLSInfoLoader loader;
     loader.setTickMilliseconds(1); // a silent site is given up after 0.9 s
@@ -1177,6 +1173,147 @@ void tst_Server::loader()
     }
     if (verbs.contains(QStringLiteral("http 350 404")))
         QCOMPARE(loader.IPPort(), 4000);
+}
+
+void tst_Server::loaderWithoutTheInternet_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("kept");
+    // Neither site gives any answer: as a run without the internet, it changes nothing.
+    QTest::newRow("both-sites-silent") << "silent" << true;
+    QTest::newRow("both-sites-refuse-connections") << "refused" << true;
+    // A site answers, without the text: the internet is there and the address is not.
+    QTest::newRow("both-sites-answer-an-error-page") << "404" << false;
+}
+
+// A second run after one that loaded everything. Where the desktop cannot tell whether the
+// internet answers (no NetworkManager here), the first fetch is the test.
+void tst_Server::loaderWithoutTheInternet()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, kept);
+    TestServer server;
+    QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
+    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    cQLSInfoLoader loader;
+    loader.setTickMilliseconds(1);
+    QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
+    loader.Rerun();
+    QVERIFY(finished.wait(15000));
+    QVERIFY(loader.IPOK());
+    if (second == QLatin1String("refused")) {
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        base = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+        gone.close();
+        qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    } else {
+        for (const char *site : {"350", "quillet3"})
+            server.verb(QStringLiteral("http %1 %2").arg(QLatin1String(site), second));
+        QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), 2);
+    }
+    loader.Rerun();
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(loader.IPOK(), kept);
+    QCOMPARE(loader.IPAddress(), kept ? QStringLiteral("127.0.0.1") : QString());
+    QCOMPARE(loader.IPPort(), kept ? server.port() : 0);
+    QCOMPARE(loader.Version(), kept ? QStringLiteral("3.6.1") : QString());
+    QCOMPARE(loader.DownloadLink(), kept ? QStringLiteral("http://127.0.0.1/quillet.tar.gz") : QString());
+}
+
+// Whether the internet answers is never found out by sending to a host the user did not choose:
+// a run, with a site that answers and with one that does not, starts no program (no ping) and
+// connects to the information site only.
+void tst_Server::loaderAsksOnlyTheSite()
+{
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString witness = bin.filePath(QStringLiteral("ran"));
+    for (const char *name : {"ping", "ping4", "fping"}) {
+        const QString path = bin.filePath(QLatin1String(name));
+        writeBytes(path, "#!/bin/sh\necho \"$0 $*\" >> '" + witness.toUtf8() + "'\nexit 1\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    TestServer server;
+    QTcpServer gone;
+    QVERIFY(gone.listen(QHostAddress::LocalHost));
+    const QString refusing = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+    gone.close();
+    for (const QString &base : {QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort()), refusing}) {
+        qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+        cQLSInfoLoader loader;
+        loader.setTickMilliseconds(1);
+        QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
+        loader.Rerun();
+        QVERIFY(finished.wait(15000));
+    }
+    QVERIFY2(!QFile::exists(witness), qPrintable(QString::fromUtf8(readBytes(witness))));
+    // The serving site was asked for the four texts, and only it.
+    QCOMPARE(server.events(QStringLiteral("http")).size(), 4);
+}
+
+// Where the desktop tells whether the internet answers (NetworkManager, a stand-in on a private
+// system bus), its word comes first: while it says there is none, the loader sends nothing, not
+// even to the site, and every value stays; once it says online, the site is asked.
+void tst_Server::loaderAsksTheDesktopFirst()
+{
+    runOnPrivateSystemBus(QStringLiteral("loaderAsksTheDesktopFirstChild"),
+                          QStringLiteral("QUILLET_FAKE_NM_CHILD"));
+}
+
+void tst_Server::loaderAsksTheDesktopFirstChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_FAKE_NM_CHILD"))
+        QSKIP("runs inside loaderAsksTheDesktopFirst");
+    QProcess nm;
+    nm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    nm.start(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") +
+             QStringLiteral("/tools/fakenetworkmanager/fakenetworkmanager"));
+    QVERIFY(nm.waitForStarted());
+    QByteArray said;
+    const auto saidLine = [&nm, &said](const QByteArray &line) {
+        return waitFor(
+            [&] {
+                said += nm.readAllStandardOutput();
+                return said.contains(QByteArray(line).append('\n'));
+            },
+            20000);
+    };
+    QVERIFY(saidLine("ready"));
+    TestServer server;
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
+    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    cQLSInfoLoader loader;
+    loader.setTickMilliseconds(1);
+    QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
+    const auto run = [&] {
+        loader.Rerun();
+        return finished.wait(15000);
+    };
+    // The stand-in starts disconnected.
+    QVERIFY(run());
+    QVERIFY(!loader.IPOK());
+    QCOMPARE(Connectivity::internet(), Connectivity::Internet::Unreachable);
+    nm.write("online\n");
+    QVERIFY(saidLine("set online"));
+    QTRY_COMPARE_WITH_TIMEOUT(Connectivity::internet(), Connectivity::Internet::Reachable, 20000);
+    QVERIFY(run());
+    QVERIFY(loader.IPOK());
+    QCOMPARE(loader.IPPort(), server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(server.events(QStringLiteral("http")).size(), 4, 20000);
+    // Only this machine and its link: the internet does not answer, and the values stay.
+    nm.write("local\n");
+    QVERIFY(saidLine("set local"));
+    QTRY_COMPARE_WITH_TIMEOUT(Connectivity::internet(), Connectivity::Internet::Unreachable, 20000);
+    QVERIFY(run());
+    QVERIFY(loader.IPOK());
+    QCOMPARE(loader.Version(), QStringLiteral("3.6.1"));
+    QCOMPARE(server.events(QStringLiteral("http")).size(), 4);
+    nm.closeWriteChannel();
+    QVERIFY(nm.waitForFinished(10000));
 }
 
 QUILLET_TEST_MAIN(tst_Server)

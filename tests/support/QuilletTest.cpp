@@ -222,7 +222,9 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-void runOnPrivateSessionBus(const QString &testFunction, const QString &childVariable)
+namespace {
+
+void runOnPrivateBus(const QString &testFunction, const QString &childVariable, bool asSystemBus)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
         QSKIP("dbus-run-session is not installed");
@@ -237,9 +239,16 @@ void runOnPrivateSessionBus(const QString &testFunction, const QString &childVar
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(childVariable, QStringLiteral("1"));
     child.setProcessEnvironment(env);
+    QStringList command{QCoreApplication::applicationFilePath(), testFunction};
+    // The private bus stands in for the system bus too.
+    if (asSystemBus)
+        command =
+            QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                        QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=\"$DBUS_SESSION_BUS_ADDRESS\" exec \"$@\""),
+                        QStringLiteral("sh")} +
+            command;
     child.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), testFunction});
+                QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--")} + command);
     QVERIFY(child.waitForFinished(120000));
     const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
@@ -248,6 +257,18 @@ void runOnPrivateSessionBus(const QString &testFunction, const QString &childVar
                                         QRegularExpression::escape(testFunction) + QStringLiteral("\\(\\)$"),
                                     QRegularExpression::MultilineOption);
     QVERIFY2(passed.match(QString::fromUtf8(output)).hasMatch(), output.constData());
+}
+
+} // namespace
+
+void runOnPrivateSessionBus(const QString &testFunction, const QString &childVariable)
+{
+    runOnPrivateBus(testFunction, childVariable, false);
+}
+
+void runOnPrivateSystemBus(const QString &testFunction, const QString &childVariable)
+{
+    runOnPrivateBus(testFunction, childVariable, true);
 }
 
 QString readText(const QString &path)

@@ -97,6 +97,9 @@ void writeBytes(const QString &path, const QByteArray &bytes);
 // environment variable childVariable set so that the function runs there instead of skipping. The
 // child must exit 0 with the function passed.
 void runOnPrivateSessionBus(const QString &testFunction, const QString &childVariable);
+// The same with the private bus as the child's system bus as well (for stand-ins of system
+// services such as NetworkManager).
+void runOnPrivateSystemBus(const QString &testFunction, const QString &childVariable);
 
 // The contrast ratio of two colours by their relative luminance (1 to 21; text wants 3 or more).
 double contrast(const QColor &a, const QColor &b);

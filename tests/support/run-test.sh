@@ -2,9 +2,8 @@
 # Runs one test program on a session bus of its own with a keyring of its own, so test programs
 # that run side by side never see each other's secrets or bus names. A test that points the session
 # bus at nothing on purpose, or a machine without the tools, runs the program as it is.
-# The server information loader of a test pings only an address that never answers and fetches
-# only from loopback, unless the test points it at its own test server.
-export QUILLET_PROBE_ADDRESSES="${QUILLET_PROBE_ADDRESSES:-10.250.0.9}"
+# The server information loader of a test fetches only from loopback, unless the test points it at
+# its own test server.
 export QUILLET_INFO_BASES="${QUILLET_INFO_BASES:-http://127.0.0.1:9,http://127.0.0.1:9}"
 # Test programs side by side publish on one DNS-SD daemon, and the names they publish hold the
 # host name: as root each gets a host name of its own, so their names never clash.
