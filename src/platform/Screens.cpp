@@ -62,7 +62,11 @@ QRect available(int n)
 
 QPoint keptInside(const QRect &frame)
 {
-    const QRect area = available(screenAt(frame.center()));
+    return keptInside(frame, available(screenAt(frame.center())));
+}
+
+QPoint keptInside(const QRect &frame, const QRect &area)
+{
     if (area.isEmpty())
         return frame.topLeft();
     int x = std::min(frame.x(), area.x() + area.width() - frame.width());
@@ -74,11 +78,18 @@ QPoint keptInside(const QRect &frame)
 
 int screenAt(const QPoint &point)
 {
-    const QList<QScreen *> list = ordered();
+    QList<QRect> rects;
+    for (QScreen *screen : ordered())
+        rects << screen->geometry();
+    return nearest(rects, point);
+}
+
+int nearest(const QList<QRect> &rects, const QPoint &point)
+{
     int best = 0;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < list.size(); ++i) {
-        const qint64 d = distanceSquared(list.at(i)->geometry(), point);
+    for (int i = 0; i < rects.size(); ++i) {
+        const qint64 d = distanceSquared(rects.at(i), point);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;

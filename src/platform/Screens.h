@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -23,6 +24,13 @@ bool meetsAnyScreen(const QRect &rect);
 // centre, moved as little as it can be; a window larger than the area keeps its top-left corner
 // inside.
 QPoint keptInside(const QRect &frame);
+
+// The same two rules over rectangles given, for callers that work on a picture of the screens.
+// The index of the rectangle holding the point, else of the one nearest to it; 0 for none.
+int nearest(const QList<QRect> &rects, const QPoint &point);
+// Where a window of that frame lies inside the area, moved as little as it can be; a window larger
+// than the area keeps its top-left corner inside.
+QPoint keptInside(const QRect &frame, const QRect &area);
 
 // Emits changed() when a screen comes, goes or changes its geometry (one object per program).
 class Watcher final : public QObject

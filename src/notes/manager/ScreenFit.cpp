@@ -2,25 +2,11 @@
 #include "notes/manager/ScreenFit.h"
 
 #include "notes/manager/zOrovGlobals.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/Screens.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
-
-qint64 distanceSquared(const QRect &rect, const QPoint &point)
-{
-    const qint64 dx = point.x() < rect.left()    ? rect.left() - point.x()
-                      : point.x() > rect.right() ? point.x() - rect.right()
-                                                 : 0;
-    const qint64 dy = point.y() < rect.top()      ? rect.top() - point.y()
-                      : point.y() > rect.bottom() ? point.y() - rect.bottom()
-                                                  : 0;
-    return dx * dx + dy * dy;
-}
 
 // One axis of an area: [start, end) moved into [low, high) as far as it must, or cut to it.
 std::pair<int, int> fitSpan(int start, int end, int low, int high)
@@ -37,18 +23,14 @@ std::pair<int, int> fitSpan(int start, int end, int low, int high)
     return {start, end};
 }
 
-// One axis of a frame of that length at start, kept inside [low, high).
-int keepSpan(int start, int length, int low, int high)
-{
-    return std::max(std::min(start, high - length), low);
-}
-
 } // namespace
 
 ScreenFit::ScreenFit(QList<Screen> screens) : m_screens(std::move(screens))
 {
     m_rooms.reserve(m_screens.size());
+    m_geometries.reserve(m_screens.size());
     for (const Screen &s : std::as_const(m_screens)) {
+        m_geometries << s.geometry;
         QRect room = s.available.isEmpty() ? s.geometry : s.available;
         room.setTop(std::max(room.top(), s.geometry.top() + zOrovGlobals::kMenuStripHeight));
         m_rooms << room;
@@ -58,14 +40,10 @@ ScreenFit::ScreenFit(QList<Screen> screens) : m_screens(std::move(screens))
 ScreenFit ScreenFit::current()
 {
     QList<Screen> screens;
-    QScreen *primary = QGuiApplication::primaryScreen();
-    if (primary)
-        screens << Screen{primary->geometry(), primary->availableGeometry()};
-    const QList<QScreen *> all = QGuiApplication::screens();
-    for (QScreen *screen : all) {
-        if (screen != primary)
-            screens << Screen{screen->geometry(), screen->availableGeometry()};
-    }
+    const int n = Screens::count();
+    screens.reserve(n);
+    for (int i = 0; i < n; ++i)
+        screens << Screen{Screens::geometry(i), Screens::available(i)};
     return ScreenFit(std::move(screens));
 }
 
@@ -76,18 +54,7 @@ QRect ScreenFit::room(int screen) const
 
 int ScreenFit::screenAt(const QPoint &point) const
 {
-    if (m_screens.size() == 1)
-        return 0;
-    int best = 0;
-    qint64 bestDistance = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < m_screens.size(); ++i) {
-        const qint64 d = distanceSquared(m_screens.at(i).geometry, point);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
+    return m_geometries.size() == 1 ? 0 : Screens::nearest(m_geometries, point);
 }
 
 QRect ScreenFit::area(const QRect &stored) const
@@ -111,8 +78,7 @@ QPoint ScreenFit::inside(const QRect &frame) const
     const QRect r = room(screenAt(frame.center()));
     if (r.isEmpty())
         return frame.topLeft();
-    return {keepSpan(frame.left(), frame.width(), r.left(), r.left() + r.width()),
-            keepSpan(frame.top(), frame.height(), r.top(), r.top() + r.height())};
+    return Screens::keptInside(frame, r);
 }
 
 QPoint ScreenFit::dodge(const QRect &frame)

@@ -54,6 +54,7 @@ private:
     static quint64 key(const QPoint &spot) { return quint64(quint32(spot.x())) << 32 | quint32(spot.y()); }
 
     QList<Screen> m_screens;
-    QList<QRect> m_rooms; // room(i), worked out once
+    QList<QRect> m_rooms;      // room(i), worked out once
+    QList<QRect> m_geometries; // each screen's whole rectangle, for screenAt
     QSet<quint64> m_taken;
 };
