@@ -136,11 +136,6 @@ void ScriptingService::release()
     closeConnection(m_bus);
 }
 
-QString ScriptingService::connectionName() const
-{
-    return m_bus.isConnected() ? m_bus.baseService() : QString();
-}
-
 bool ScriptingService::isCurrentConnection() const
 {
     // A signal of a connection given up already says nothing about the one in use.

@@ -75,8 +75,6 @@ public:
     // program is already running) or no session bus is reachable.
     bool claim();
     void release();
-    // The unique name of the connection the entry answers on (empty while it has none).
-    QString connectionName() const;
 
 public slots:
     void Send(const QString &netw, const QString &user, const QString &them, const QString &cate,
