@@ -120,6 +120,8 @@ private slots:
     void unwritableJournal();
     void fileChangedByAnotherProgram_data();
     void fileChangedByAnotherProgram();
+    void otherVersionKeptOnceWhileWritesFail_data();
+    void otherVersionKeptOnceWhileWritesFail();
     void writtenFileKnownByItsIdentity();
 
 private:
@@ -1273,6 +1275,59 @@ void tst_NoteStore::fileChangedByAnotherProgram()
     QVERIFY(store.Save().ok());
     QVERIFY(!store.takeOtherVersion());
     QCOMPARE(copies().size(), kept ? 1 : 0);
+}
+
+// While the store's own write fails after another program's version was kept (a disk that holds
+// the copy but not the larger file) or found removed, the writes that try again neither keep that
+// version again nor report it again; the write that works holds its notes.
+void tst_NoteStore::otherVersionKeptOnceWhileWritesFail_data()
+{
+    QTest::addColumn<bool>("removed"); // else replaced by a version with one more note
+    QTest::newRow("replaced-kept-once") << false;
+    QTest::newRow("removed-told-once") << true;
+}
+
+void tst_NoteStore::otherVersionKeptOnceWhileWritesFail()
+{
+    QFETCH(bool, removed);
+    const QString folder = QFileInfo(notesPath()).absolutePath();
+    const auto copies = [&folder] {
+        return QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    };
+    for (const QString &old : copies())
+        QFile::remove(folder + "/" + old);
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    const QByteArray theirs =
+        "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000003") + "</notes></root>";
+    if (removed)
+        QVERIFY(QFile::remove(notesPath()));
+    else
+        QVERIFY(FileIO::writeFileAtomically(notesPath(), theirs).isEmpty());
+    // A change here that makes this store's file larger than the room left.
+    store.GetNote(QStringLiteral("1000000000001"))->Message = QString(2 * theirs.size(), QLatin1Char('x'));
+    store.GetNote(QStringLiteral("1000000000001"))->Save();
+    {
+        FileSizeLimit limit(rlim_t(theirs.size() + 64));
+        QVERIFY(limit.ok());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QVERIFY(!store.Save().ok());
+            QCOMPARE(copies().size(), removed ? 0 : 1);
+            QCOMPARE(bool(store.takeOtherVersion()), attempt == 0);
+        }
+    }
+    QCOMPARE(QFileInfo::exists(notesPath()), !removed);
+    if (!removed) {
+        QCOMPARE(readBytes(notesPath()), theirs);
+        QCOMPARE(readBytes(folder + "/" + copies().first()), theirs);
+    }
+    QVERIFY(store.Save().ok());
+    QVERIFY(!store.takeOtherVersion());
+    QCOMPARE(copies().size(), removed ? 0 : 1);
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    QCOMPARE(store.ElementExists(QStringLiteral("1000000000003")), !removed);
 }
 
 // The identity a write takes before its rename is the file's as it stands afterwards, and a version

@@ -327,6 +327,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
 void cNotes::knowOnDisk(const FileIdentity &identity, const QByteArray &bytes)
 {
     m_onDisk = {File, identity, qHash(QByteArrayView(bytes))};
+    m_dealtWith = {};
 }
 
 bool cNotes::onDiskAsKnown() const
@@ -355,6 +356,9 @@ QString cNotes::takeInOtherVersion()
     const FileIdentity now = FileIdentity::of(File);
     if (known && now == m_onDisk.identity)
         return {};
+    // A write that dealt with this version and then failed: it is kept and its notes are in.
+    if (m_dealtWith.file == File && now == m_dealtWith.identity)
+        return {};
     const auto found = [this]() -> OtherVersion & {
         if (!m_otherVersion)
             m_otherVersion.emplace().file = File;
@@ -367,6 +371,7 @@ QString cNotes::takeInOtherVersion()
         // Removed (by the user, or a sync client that took it away): written again from the notes here.
         if (known && m_onDisk.identity.exists) {
             found().removed = true;
+            m_dealtWith = {File, now};
             gApp::gAppLogInfo(lcNotes(),
                               QStringLiteral("cNotes/Save: ") + File +
                                   QStringLiteral(" was removed by another program; written again"));
@@ -428,6 +433,7 @@ QString cNotes::takeInOtherVersion()
         }
     }
     forgetSavedText(); // the document gained notes the save buffer does not hold
+    m_dealtWith = {File, now};
     gApp::gAppLogInfo(lcNotes(),
                       QStringLiteral("cNotes/Save: %1 was changed by another program; that version "
                                      "is kept as %2, %3 of its notes taken in")
@@ -459,6 +465,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
 {
     m_readFailed = false;
     m_onDisk = OnDisk();
+    m_dealtWith = {};
     // A save that was killed half-way leaves its temporary file beside the notes file.
     if (!File.isEmpty()) {
         if (const int removed = FileIO::removeStaleSaveFiles(File))

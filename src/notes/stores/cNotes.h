@@ -194,6 +194,13 @@ private:
         FileIdentity identity;
         size_t hash = 0;
     } m_onDisk;
+    // Another version of the file that a write kept and took in, or found removed, until the store's
+    // own write works: a write that tries again after a failure keeps and reports it only once.
+    struct DealtWith
+    {
+        QString file;
+        FileIdentity identity;
+    } m_dealtWith;
     QSet<QString> m_removedHere; // identifiers (case folded) of the notes removed from this store
     std::optional<OtherVersion> m_otherVersion;
 };

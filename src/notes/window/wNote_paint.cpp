@@ -30,7 +30,6 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
-#include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -52,16 +51,12 @@ int heightBesideBody(int headerHeight, int fileBlocks, const cTheme &theme)
     return headerHeight + 40 * fileBlocks + 16 + (gText::gTextSame(theme.stickytype, "Leopard") ? 18 : 0);
 }
 
-// The room a placed note has: the available area below the strip its top stays under, so a note
-// as tall as this still ends inside the area.
+// The room a placed note has on the primary screen, the one placement fits notes into, so a note
+// as tall as this still ends inside it.
 QRect primaryAvailable()
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return QRect(0, 0, 1280, 800);
-    QRect area = screen->availableGeometry();
-    area.setTop(std::max(area.top(), screen->geometry().top() + zOrovGlobals::kMenuStripHeight));
-    return area;
+    const ScreenFit fit = ScreenFit::current();
+    return fit.none() ? QRect(0, 0, 1280, 800) : fit.room(0);
 }
 
 QImage puzzlePicture(const QString &path)
