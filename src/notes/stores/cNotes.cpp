@@ -360,8 +360,11 @@ QString cNotes::takeInOtherVersion()
     if (m_dealtWith.file == File && now == m_dealtWith.identity)
         return {};
     const auto found = [this]() -> OtherVersion & {
-        if (!m_otherVersion)
-            m_otherVersion.emplace().file = File;
+        if (!m_otherVersion) {
+            OtherVersion fresh;
+            fresh.file = File;
+            m_otherVersion = std::move(fresh);
+        }
         return *m_otherVersion;
     };
     FileIO::ReadResult other;
