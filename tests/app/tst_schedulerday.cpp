@@ -36,8 +36,10 @@ namespace {
 constexpr double kScale = 10;
 // Automatic checks every 2 minutes (the shortest the preferences keep): 12 s here.
 constexpr int kCheckMinutes = 2;
-// A login may follow its check by this much on a loaded machine (a process switch, a connection).
-constexpr qint64 kLatencyMs = 2500;
+// A login may follow its check by this much on a loaded machine (late passes, a process switch, a
+// connection). A check put off by the fetch after a send elsewhere leaves a gap of over 21 s, a
+// skipped one of over 24 s: both stay above the bound.
+constexpr qint64 kLatencyMs = 4000;
 
 qint64 boundMs()
 {
