@@ -197,11 +197,11 @@ QColor gXmlToColor(const QString &text)
     return QColor(components[0], components[1], components[2]);
 }
 
-QString gXmlFromDate(const QDateTime &value, Qt::TimeSpec spec)
+QString gXmlFromDate(const QDateTime &value, Qt::TimeSpec clock)
 {
     if (!value.isValid() || TotalSeconds::fromDateTime(value) <= 0)
         return kZeroDate;
-    const QDateTime shown = spec == Qt::UTC ? value.toUTC() : value.toLocalTime();
+    const QDateTime shown = clock == Qt::UTC ? value.toUTC() : value.toLocalTime();
     return shown.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -221,7 +221,7 @@ QDateTime gXmlToDate(const QString &text, const QTimeZone &zone)
                           : TotalSeconds::origin();
 }
 
-QDateTime gXmlToMoment(const QString &text, Qt::TimeSpec spec)
+QDateTime gXmlToMoment(const QString &text, Qt::TimeSpec clock)
 {
     if (text.size() != kZeroDate.size())
         return {};
@@ -235,7 +235,7 @@ QDateTime gXmlToMoment(const QString &text, Qt::TimeSpec spec)
     const DateFields fields = dateFieldsOf(text);
     if (fields.year < 1904 || !fields.date.isValid() || !fields.time.isValid())
         return {};
-    if (spec == Qt::UTC)
+    if (clock == Qt::UTC)
         return QDateTime(fields.date, fields.time, QTimeZone::utc());
     return TotalSeconds::localMoment(fields.date, fields.time);
 }

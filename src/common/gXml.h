@@ -51,8 +51,8 @@ QColor gXmlToColor(const QString &text);
 // compares date texts goes through these.
 inline constexpr QLatin1String kZeroDate("0000-00-00 00:00:00");
 
-// The text of a date; with spec Qt::UTC the text of its UTC clock (the servers' moments).
-QString gXmlFromDate(const QDateTime &value, Qt::TimeSpec spec = Qt::LocalTime);
+// The text of a date; with clock Qt::UTC the text of its UTC clock (the servers' moments).
+QString gXmlFromDate(const QDateTime &value, Qt::TimeSpec clock = Qt::LocalTime);
 // Reads the text by character positions (year 1-4, month 6-7, day 9-10, hour 12-13, minute
 // 15-16, second 18-19; the separators are not looked at, a missing field reads 0). A year below
 // 1904, or fields that name no valid date and time, give the zero date (the date origin). The
@@ -62,9 +62,9 @@ QDateTime gXmlToDate(const QString &text);
 // The same on the wall clock of a zone (the local one when the zone is invalid).
 QDateTime gXmlToDate(const QString &text, const QTimeZone &zone);
 // A moment from outside (a peer's alarm, a server's time): exactly the stored layout, digits and
-// separators; with spec Qt::UTC read on the UTC clock. Invalid for the zero date, a year below
+// separators; with clock Qt::UTC read on the UTC clock. Invalid for the zero date, a year below
 // 1904 and any other text.
-QDateTime gXmlToMoment(const QString &text, Qt::TimeSpec spec = Qt::LocalTime);
+QDateTime gXmlToMoment(const QString &text, Qt::TimeSpec clock = Qt::LocalTime);
 
 // A file or folder is kept as its absolute path; the empty text means none.
 QString gXmlFromFolderItem(const QString &absolutePath);

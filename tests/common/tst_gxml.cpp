@@ -235,7 +235,7 @@ void tst_gxml::moments_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("utc");
-    QTest::addColumn<QString>("expected"); // the moment's text in the spec asked for; empty: none
+    QTest::addColumn<QString>("expected"); // the moment's text on the clock asked for; empty: none
     QTest::newRow("moment") << "2011-05-04 17:30:00" << false << "2011-05-04 17:30:00";
     QTest::newRow("gap-moves-on") << "2024-03-31 02:30:00" << false << "2024-03-31 03:30:00";
     QTest::newRow("utc-clock-in-local-gap") << "2024-03-31 02:30:00" << true << "2024-03-31 02:30:00";
