@@ -33,6 +33,12 @@ using namespace QuilletTest;
 
 namespace {
 
+// The program the command-line rows run, from the build this test belongs to.
+QString programPath()
+{
+    return qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + QStringLiteral("/src/quillet");
+}
+
 struct SentWindow
 {
     QString selection, channel, text, noteID;
@@ -143,7 +149,7 @@ OrgQuilletQuilletInterface *tst_Scripting::client()
 
 bool tst_Scripting::runCommandLine(QProcess &process, const QStringList &arguments, const QByteArray &input)
 {
-    process.setProgram(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet");
+    process.setProgram(programPath());
     process.setArguments(arguments);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QUILLET_DBUS_SERVICE", m_service);
@@ -289,8 +295,7 @@ void tst_Scripting::makeStickyKeepsWhatANoteHolds()
 
 void tst_Scripting::commandLineTellsOfTheCut()
 {
-    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
-    if (!QFileInfo::exists(program))
+    if (!QFileInfo::exists(programPath()))
         QSKIP("the program is not built");
     AlertSink alerts;
     if (!zOrovGlobals::iNotes())
@@ -375,7 +380,7 @@ void tst_Scripting::commandLineExitStatus()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(int, sent);
-    if (!QFileInfo::exists(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet"))
+    if (!QFileInfo::exists(programPath()))
         QSKIP("the program is not built");
     QProcess process;
     QVERIFY(runCommandLine(process, arguments, QByteArray()));
@@ -403,8 +408,7 @@ void tst_Scripting::commandLineParses()
 
 void tst_Scripting::sendStickyFromStandardInput()
 {
-    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
-    if (!QFileInfo::exists(program))
+    if (!QFileInfo::exists(programPath()))
         QSKIP("the program is not built");
     QProcess process;
     QVERIFY(runCommandLine(process, {"--send-sticky", "-"}, "from a pipe\r\nsecond line"));
@@ -428,8 +432,7 @@ void tst_Scripting::makeStickyFromStandardInputEndsWithItsLine()
 {
     QFETCH(QByteArray, input);
     QFETCH(QString, message);
-    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
-    if (!QFileInfo::exists(program))
+    if (!QFileInfo::exists(programPath()))
         QSKIP("the program is not built");
     AlertSink alerts;
     if (!zOrovGlobals::iNotes())
@@ -469,13 +472,12 @@ void tst_Scripting::helpPrintsUsageAndExits_data()
 void tst_Scripting::helpPrintsUsageAndExits()
 {
     QFETCH(QString, option);
-    const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
-    if (!QFileInfo::exists(program))
+    if (!QFileInfo::exists(programPath()))
         QSKIP("the program is not built");
     // This test program stands in for a running one; and with no display to open, a process that
     // went on to start would fail.
     QProcess process;
-    process.setProgram(program);
+    process.setProgram(programPath());
     process.setArguments({option});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QUILLET_DBUS_SERVICE", m_service);
@@ -632,8 +634,7 @@ void tst_Scripting::nothingShownComesBack()
         QVERIFY(finished(reply));
         QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
     } else if (way == "second-start") {
-        const QString program = qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet";
-        if (!QFileInfo::exists(program))
+        if (!QFileInfo::exists(programPath()))
             QSKIP("the program is not built");
         QProcess process;
         QVERIFY(runCommandLine(process, {}, QByteArray()));
@@ -745,7 +746,7 @@ void tst_Scripting::heldCallAnsweredBusyRunsAfterStartUp()
 {
     QFETCH(bool, commandLine);
     QFETCH(bool, inAWindow);
-    if (commandLine && !QFileInfo::exists(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet"))
+    if (commandLine && !QFileInfo::exists(programPath()))
         QSKIP("the program is not built");
     App::instance()->ProgramStarted = false;
     std::unique_ptr<QDialog> alert;

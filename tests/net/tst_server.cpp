@@ -45,6 +45,21 @@ using namespace ServerFixture;
 
 namespace {
 
+// An information site on loopback where nothing listens: every fetch from it is refused.
+QString refusingSite()
+{
+    QTcpServer gone;
+    if (!gone.listen(QHostAddress::LocalHost))
+        return {};
+    return QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+}
+
+// Both information sites the loader asks pointed at one base.
+void pointInfoSitesAt(const QString &base)
+{
+    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+}
+
 // A string table that has no "Language": looking it up gives the key back.
 class KeyOnlyTable final : public QTranslator
 {
@@ -862,14 +877,12 @@ void tst_Server::siteBackAfterStart()
     QFETCH(bool, served);
     QFETCH(int, alerts);
     TestServer server(withFaults(QStringLiteral("siteback.json"), {}));
-    QTcpServer gone;
-    QVERIFY(gone.listen(QHostAddress::LocalHost));
-    const QString refusing = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
-    gone.close();
+    const QString refusing = refusingSite();
+    QVERIFY(!refusing.isEmpty());
     const QString serving = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
     const QByteArray bases = qgetenv("QUILLET_INFO_BASES");
     const auto restore = qScopeGuard([&] { qputenv("QUILLET_INFO_BASES", bases); });
-    qputenv("QUILLET_INFO_BASES", (refusing + QLatin1Char(',') + refusing).toLatin1());
+    pointInfoSitesAt(refusing);
     ConnectionPoints::points().makeInfoLoader = [] {
         return std::make_unique<cQLSInfoLoader>();
     };
@@ -882,7 +895,7 @@ void tst_Server::siteBackAfterStart()
     QVERIFY(!loader->IPOK());
     gServer::iServerInit();
     if (served)
-        qputenv("QUILLET_INFO_BASES", (serving + QLatin1Char(',') + serving).toLatin1());
+        pointInfoSitesAt(serving);
 
     QSignalSpy answers(engine(), &cServerEngine::commandFinished);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
@@ -1155,7 +1168,7 @@ void tst_Server::loader()
         server.verb(verb);
     QTRY_COMPARE(server.events(QStringLiteral("verb")).size(), verbs.size());
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    pointInfoSitesAt(base);
     cQLSInfoLoader loader;
     loader.setTickMilliseconds(1); // a silent site is given up after 0.9 s
     QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
@@ -1194,7 +1207,7 @@ void tst_Server::loaderWithoutTheInternet()
     QFETCH(bool, kept);
     TestServer server;
     QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    pointInfoSitesAt(base);
     cQLSInfoLoader loader;
     loader.setTickMilliseconds(1);
     QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
@@ -1202,11 +1215,9 @@ void tst_Server::loaderWithoutTheInternet()
     QVERIFY(finished.wait(15000));
     QVERIFY(loader.IPOK());
     if (second == QLatin1String("refused")) {
-        QTcpServer gone;
-        QVERIFY(gone.listen(QHostAddress::LocalHost));
-        base = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
-        gone.close();
-        qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+        base = refusingSite();
+        QVERIFY(!base.isEmpty());
+        pointInfoSitesAt(base);
     } else {
         for (const char *site : {"350", "quillet3"})
             server.verb(QStringLiteral("http %1 %2").arg(QLatin1String(site), second));
@@ -1238,12 +1249,10 @@ void tst_Server::loaderAsksOnlyTheSite()
     const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
     qputenv("PATH", bin.path().toUtf8() + ':' + path);
     TestServer server;
-    QTcpServer gone;
-    QVERIFY(gone.listen(QHostAddress::LocalHost));
-    const QString refusing = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
-    gone.close();
+    const QString refusing = refusingSite();
+    QVERIFY(!refusing.isEmpty());
     for (const QString &base : {QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort()), refusing}) {
-        qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+        pointInfoSitesAt(base);
         cQLSInfoLoader loader;
         loader.setTickMilliseconds(1);
         QSignalSpy finished(&loader, &cQLSInfoLoader::finished);
@@ -1285,7 +1294,7 @@ void tst_Server::loaderAsksTheDesktopFirstChild()
     QVERIFY(saidLine("ready"));
     TestServer server;
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
-    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    pointInfoSitesAt(base);
     cQLSInfoLoader loader;
     loader.setTickMilliseconds(1);
     QSignalSpy finished(&loader, &cQLSInfoLoader::finished);

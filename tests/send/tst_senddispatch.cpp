@@ -770,21 +770,31 @@ void tst_SendDispatch::copyToSelfAfterSuccess()
              QStringLiteral("Copy of message to: Bob\n\u2014\n  for Bob  "));
 }
 
+namespace {
+
+// Alice's sub-server account, and the sub-server of that name found on the local network at the
+// port given (on loopback).
+void useSubServerAt(const QString &name, quint16 port, const QString &txt)
+{
+    cPreferences &p = prefs();
+    p.SubServerName = name;
+    p.SubServerUserName = QStringLiteral("alice");
+    p.SubServerPassword = QStringLiteral("alicepw");
+    gQLSS::gQLSSInit();
+    gQLSS::gQLSSServiceResolved(name + QStringLiteral(";testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
+                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), port, txt);
+    gQLSSServer::gQLSServerInit();
+    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(2);
+}
+
+} // namespace
+
 void tst_SendDispatch::subServerSend()
 {
     // The sub-server found on the local network takes a "putnote" of version 3.1 from the own account.
     TestServer server({QStringLiteral("--subserver"), QStringLiteral("DispatchOffice"),
                        QStringLiteral("--seed"), QStringLiteral("demo")});
-    cPreferences &p = prefs();
-    p.SubServerName = QStringLiteral("DispatchOffice");
-    p.SubServerUserName = QStringLiteral("alice");
-    p.SubServerPassword = QStringLiteral("alicepw");
-    gQLSS::gQLSSInit();
-    gQLSS::gQLSSServiceResolved(QStringLiteral("DispatchOffice;testhost;Y"),
-                                QStringLiteral("_quilletsubs._tcp."), QStringLiteral("local."),
-                                QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("f1|f2"));
-    gQLSSServer::gQLSServerInit();
-    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(2);
+    useSubServerAt(QStringLiteral("DispatchOffice"), server.port(), QStringLiteral("f1|f2"));
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("L"), {}, {}, false,
                          false);
     const RunResult r =
@@ -807,15 +817,7 @@ void tst_SendDispatch::subServerGoneFromItsAddress()
     // The sub-server was found, then nothing listens at its address: the failure names it and the
     // address tried.
     const quint16 port = NetFixture::freePort();
-    cPreferences &p = prefs();
-    p.SubServerName = QStringLiteral("GoneOffice");
-    p.SubServerUserName = QStringLiteral("alice");
-    p.SubServerPassword = QStringLiteral("alicepw");
-    gQLSS::gQLSSInit();
-    gQLSS::gQLSSServiceResolved(QStringLiteral("GoneOffice;testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
-                                QStringLiteral("local."), QStringLiteral("127.0.0.1"), port, QString());
-    gQLSSServer::gQLSServerInit();
-    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(2);
+    useSubServerAt(QStringLiteral("GoneOffice"), port, QString());
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("L"), {}, {}, false,
                          false);
     const RunResult r =
