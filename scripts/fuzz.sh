@@ -25,11 +25,12 @@ case "${1:-}" in
 esac
 
 build() {
+    # The fuzz preset names the compiler and the options; extra cache options may follow it.
     if [ ! -f build/fuzz/build.ninja ]; then
-        CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-            -DQUILLET_FUZZ=ON ${QUILLET_FUZZ_CMAKE_ARGS:-} >/dev/null
+        # shellcheck disable=SC2086 # the extra options are words on purpose
+        cmake --preset fuzz ${QUILLET_FUZZ_CMAKE_ARGS:-} >/dev/null
     fi
-    cmake --build build/fuzz -j "${QUILLET_FUZZ_JOBS:-$(nproc)}" --target "$@"
+    cmake --build --preset fuzz -j "${QUILLET_FUZZ_JOBS:-$(nproc)}" --target "$@"
 }
 
 # Leaks are left to the sanitizer build's tests: the program keeps caches for the whole run.

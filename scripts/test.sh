@@ -8,25 +8,34 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# Configure, build and test through the presets of CMakePresets.json, so a change to a preset is
+# what CI runs; the sanitizers' options come from the asan test preset.
 jobs=$(nproc)
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLET_WERROR=ON >/dev/null
-cmake --build build/ci -j "$jobs"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLET_WERROR=ON -DQUILLET_SANITIZE=ON >/dev/null
-cmake --build build/asan -j "$jobs"
+for preset in ci asan; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+done
 
 here=$(pwd)
-# strict string checks trip over X11 keyboard libraries reading unterminated buffers with strndup.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-scripts/test-env.sh bash -c "
+# The arguments reach ctest as they were given (a pattern such as 'tst_a|tst_b' stays one word).
+scripts/test-env.sh bash -c '
     set -e
-    echo '== build with warnings as errors =='
-    ctest --test-dir '$here/build/ci' --output-on-failure -j 8 $*
-    echo '== build with AddressSanitizer and UndefinedBehaviorSanitizer =='
-    ctest --test-dir '$here/build/asan' --output-on-failure -j 8 $*
-    echo '== start-up with 200 notes against bare windows (a smoke run: fails on a failed run, not on a target) =='
-    '$here/build/ci/bench/bench_startup' --notes 200 --rounds 1 || [ \$? -ne 2 ]
-"
+    here=$1
+    shift
+    cd "$here"
+    echo "== build with warnings as errors =="
+    ctest --preset ci "$@"
+    echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer =="
+    ctest --preset asan "$@"
+    echo "== start-up with 200 notes against bare windows (a smoke run: fails on a failed run or a crash, not on a target) =="
+    status=0
+    "$here/build/ci/bench/bench_startup" --notes 200 --rounds 1 || status=$?
+    # 1 is a median over its target; anything else but 0 (2, a signal) is a failed run.
+    if [ $status -ne 0 ] && [ $status -ne 1 ]; then
+        echo "start-up smoke run failed (exit status $status)" >&2
+        exit 1
+    fi
+' test "$here" "$@"
 if [ $# -eq 0 ]; then
     echo '== every fuzz target (libFuzzer, 20 s each) =='
     scripts/fuzz.sh --all 20

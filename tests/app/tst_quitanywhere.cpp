@@ -500,8 +500,7 @@ void tst_QuitAnywhere::quitWhileTheKeyringWaitsChild()
     // The log-out comes from outside the waiting thread, once the keyring holds the call.
     std::atomic<bool> sent{false};
     std::thread sender([&keyring, &sent] {
-        for (int i = 0; i < 6000 && keyring.calls() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        keyring.waitForCallsPast(0, 30000);
         ::kill(::getpid(), SIGTERM);
         sent = true;
     });
@@ -581,8 +580,7 @@ void tst_QuitAnywhere::quitDuringTheSchedulersSaveChild()
         const int before = keyring.calls();
         gApp::gAppSetDidSignup(true);
         sender = std::thread([&keyring, &sent, before] {
-            for (int i = 0; i < 6000 && keyring.calls() == before; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            keyring.waitForCallsPast(before, 30000);
             ::kill(::getpid(), SIGTERM);
             sent = true;
         });

@@ -1,5 +1,6 @@
 #include "StubKeyring.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 namespace QuilletTest {
@@ -48,8 +49,9 @@ bool StubKeyring::install()
 
 bool StubKeyring::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
 {
-    ++m_calls;
     QMutexLocker lock(&m_mutex);
+    ++m_calls;
+    m_called.wakeAll();
     if (m_refusing)
         connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused")));
     else
@@ -65,6 +67,17 @@ void StubKeyring::refuseFromNowOn()
     for (const QDBusMessage &message : std::as_const(m_waiting))
         bus.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused")));
     m_waiting.clear();
+}
+
+bool StubKeyring::waitForCallsPast(int count, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    QMutexLocker lock(&m_mutex);
+    while (m_calls <= count) {
+        if (!m_called.wait(&m_mutex, deadline))
+            return m_calls > count;
+    }
+    return true;
 }
 
 void StubKeyring::holdFromNowOn()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -27,6 +28,9 @@ public:
     // Later calls are taken and left unanswered again.
     void holdFromNowOn();
     int calls() const { return m_calls; }
+    // Waits (on the calling thread, no event loop) until more than `count` calls came; false when
+    // `ms` passed first.
+    bool waitForCallsPast(int count, int ms);
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
     QString introspect(const QString &) const override { return QString(); }
@@ -36,6 +40,7 @@ private:
     QMutex m_mutex;
     bool m_refusing = false;
     QList<QDBusMessage> m_waiting;
+    QWaitCondition m_called;
     std::atomic<int> m_calls{0};
 };
 
