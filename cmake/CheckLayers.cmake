@@ -26,6 +26,10 @@ set(_transports net send)
 # A feature opens another feature's window through the connection points or that feature's
 # openers; only the wiring includes another feature's window (w*.h) itself.
 set(_features_floor 6)
+# The system's own calls (descriptors, files, sockets) stand behind the adapters of the platform
+# floor alone: these headers are included nowhere else.
+set(_system_headers_floor platform)
+set(_system_headers "unistd\\.h|fcntl\\.h|sys/[^>]+")
 
 # The folder of a path under src/ (the longest folder of a floor it lies in) and that floor.
 set(_folders "")
@@ -56,6 +60,14 @@ foreach(_file IN LISTS _files)
         continue()
     endif()
     set(_own_floor ${_floor_of_${_own}})
+    if(NOT _own STREQUAL _system_headers_floor)
+        file(STRINGS ${_src}/${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(${_system_headers})>")
+        foreach(_line IN LISTS _lines)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*(<[^>]+>).*" "\\1" _included "${_line}")
+            string(APPEND _violations
+                "  src/${_file} includes ${_included}: the system's calls go behind an adapter in src/platform\n")
+        endforeach()
+    endif()
     file(STRINGS ${_src}/${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
     foreach(_line IN LISTS _lines)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" _included "${_line}")
@@ -91,6 +103,7 @@ endforeach()
 
 if(_violations)
     message(FATAL_ERROR "Includes that climb the floors (platform, common, controls, services, stores, "
-                        "faces, features and windows, wiring):\n${_violations}")
+                        "faces, features and windows, wiring) or reach the system past src/platform:\n"
+                        "${_violations}")
 endif()
 cmake_policy(POP)

@@ -4,13 +4,12 @@
 #include "net/cBonjourEvents.h"
 #include "net/cBonjourPacket.h"
 #include "net/gBonjour.h"
+#include "platform/SocketDescriptors.h"
 
 #include <QPointer>
 #include <QTcpSocket>
 
 #include <memory>
-
-#include <sys/ioctl.h>
 
 namespace {
 
@@ -63,9 +62,7 @@ bool cBonjourReceiver::evictable() const
     if (m_done || m_socket->bytesAvailable() > 0)
         return false;
     // Bytes may have arrived that the socket has not taken in yet (a busy event loop).
-    int waiting = 0;
-    const qintptr descriptor = m_socket->socketDescriptor();
-    return descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &waiting) != 0 || waiting == 0;
+    return SocketDescriptors::bytesWaiting(m_socket->socketDescriptor()) <= 0;
 }
 
 void cBonjourReceiver::Event_DataAvailable()

@@ -4,14 +4,11 @@
 #include "common/gAppBase.h"
 #include "net/cBonjourReceiver.h"
 #include "net/gBonjour.h"
+#include "platform/SocketDescriptors.h"
 
-#include <QHostAddress>
 #include <QTcpSocket>
 
 #include <algorithm>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,16 +26,6 @@ QString reasonText(int reason)
     case cBonjourReceiver::Closed::PeerClosed: return QStringLiteral("closed by the peer");
     }
     return QString();
-}
-
-// The address of the peer of an accepted connection; empty when it is gone already.
-QString peerOf(qintptr descriptor)
-{
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &length) != 0)
-        return QString();
-    return QHostAddress(reinterpret_cast<const sockaddr *>(&peer)).toString();
 }
 
 } // namespace
@@ -76,7 +63,7 @@ void cBonjourServer::closeWaiting()
 {
     for (std::deque<qintptr> &queue : m_waiting) {
         for (const qintptr descriptor : queue)
-            ::close(int(descriptor));
+            SocketDescriptors::close(descriptor);
     }
     m_waiting.clear();
     m_waitingCount = 0;
@@ -100,9 +87,9 @@ bool cBonjourServer::makeRoom()
 void cBonjourServer::incomingConnection(qintptr descriptor)
 {
     const gBonjour::Limits &limits = gBonjour::limits();
-    const QString address = peerOf(descriptor);
+    const QString address = SocketDescriptors::peerAddress(descriptor);
     if (address.isEmpty()) {
-        ::close(int(descriptor));
+        SocketDescriptors::close(descriptor);
         return;
     }
     if (open() >= limits.total && !makeRoom()) {
@@ -124,7 +111,7 @@ void cBonjourServer::serve(qintptr descriptor)
 {
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(int(descriptor));
+        SocketDescriptors::close(descriptor);
         delete socket;
         acceptAgainIfRoom();
         return;

@@ -1,6 +1,7 @@
 #include "send/SendMail.h"
 
 #include "common/gText.h"
+#include "platform/SocketDescriptors.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,9 +12,6 @@
 #include <QUuid>
 
 #include <curl/curl.h>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -163,7 +161,7 @@ int socketClose(void *user, curl_socket_t fd)
         if (state->current)
             state->current->socketClosing(int(fd));
     }
-    return ::close(fd);
+    return SocketDescriptors::close(fd);
 }
 
 // Keeps only what the server said: the last complete reply line's code and text. What the
@@ -236,7 +234,7 @@ void Control::abort()
     cancel = true;
     const std::lock_guard<std::mutex> lock(m_mutex);
     for (int fd : m_sockets)
-        ::shutdown(fd, SHUT_RDWR);
+        SocketDescriptors::shutdown(fd);
 }
 
 void Control::socketOpened(int fd)
@@ -244,7 +242,7 @@ void Control::socketOpened(int fd)
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_sockets.push_back(fd);
     if (cancel.load())
-        ::shutdown(fd, SHUT_RDWR);
+        SocketDescriptors::shutdown(fd);
 }
 
 void Control::socketClosing(int fd)

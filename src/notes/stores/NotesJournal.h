@@ -2,6 +2,8 @@
 // received note is made durable by a short append and sync instead of a rewrite of the whole file.
 #pragma once
 
+#include "platform/AppendFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,22 +27,11 @@ QByteArray entry(const QByteArray &elements);
 class Appender
 {
 public:
-    Appender() = default;
-    ~Appender() { close(); }
-    Appender(const Appender &) = delete;
-    Appender &operator=(const Appender &) = delete;
-
     QString append(const QString &path, const QByteArray &framed);
-    void close();
+    void close() { m_file.close(); }
 
 private:
-    QString open(const QString &path);
-
-    int m_fd = -1;
-    QString m_path;
-    QByteArray m_name; // m_path encoded for the system
-    quint64 m_device = 0;
-    quint64 m_inode = 0;
+    AppendFile m_file;
 };
 
 struct Contents
