@@ -55,13 +55,17 @@ constexpr qint64 kMaxNoteRows = 200000;
 // What a sync may add to the file: the pages it has plus these bytes.
 constexpr qint64 kMaxGrowthBytes = 32 * 1024 * 1024;
 constexpr int kMaxValueBytes = 1024 * 1024;
-constexpr int kOpenMs = 3000;
-constexpr int kStatementMs = 1000;
 
 State &state()
 {
     static State s;
     return s;
+}
+
+Deadlines &deadlines()
+{
+    static Deadlines d;
+    return d;
 }
 
 QSqlDatabase database()
@@ -176,6 +180,11 @@ bool iPhoneDBIsOpen()
     return state().open;
 }
 
+void iPhoneSetDeadlinesForTest(const Deadlines &limits)
+{
+    deadlines() = limits;
+}
+
 bool iPhoneOpenDB()
 {
     if (state().open)
@@ -193,7 +202,7 @@ bool iPhoneOpenDB()
         state().error = QStringLiteral("the phone's database is larger than %1 bytes").arg(kMaxCopyBytes);
         return false;
     }
-    state().deadline = QDeadlineTimer(kOpenMs);
+    state().deadline = QDeadlineTimer(deadlines().openMs);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(file);
@@ -259,7 +268,7 @@ bool iPhoneCreateNewNote(const cNote &note)
     if (!state().open)
         return false;
     State &s = state();
-    s.deadline = QDeadlineTimer(kStatementMs);
+    s.deadline = QDeadlineTimer(deadlines().statementMs);
     if (!s.insertNote) {
         QSqlDatabase db = database();
         s.insertNote.emplace(db);
@@ -309,7 +318,7 @@ bool iPhoneCloseDB()
     if (!state().open)
         return false;
     bool ok = true;
-    state().deadline = QDeadlineTimer(kOpenMs);
+    state().deadline = QDeadlineTimer(deadlines().openMs);
     {
         QSqlDatabase db = database();
         if (!db.commit()) {
@@ -323,7 +332,7 @@ bool iPhoneCloseDB()
 
 void iPhoneAbortDB()
 {
-    state().deadline = QDeadlineTimer(kOpenMs);
+    state().deadline = QDeadlineTimer(deadlines().openMs);
     if (state().open) {
         QSqlDatabase db = database();
         db.rollback();

@@ -31,6 +31,16 @@ bool iPhoneCloseDB();
 void iPhoneAbortDB();
 // What the last failing step said (for the trace log).
 QString iPhoneDBError();
+// How long statements on the copy may run before they are stopped, in milliseconds: the open
+// with its clean-up, the commit and a rollback; each note's statements. The program runs them on
+// its main thread, and a copy from a device may make any of them slow.
+struct Deadlines
+{
+    int openMs = 3000;
+    int statementMs = 1000;
+};
+// Tests shorten them (the shipped ones are the defaults).
+void iPhoneSetDeadlinesForTest(const Deadlines &limits);
 
 // The values of one note's rows.
 QString iPhoneTitle(const QString &message);

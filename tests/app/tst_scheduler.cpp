@@ -47,7 +47,7 @@ private slots:
     void periodsFirstThenRegular();
     void browseDueOnlyAfterItsInterval_data();
     void browseDueOnlyAfterItsInterval();
-    void onlineCheckWaitsForTheInternet();
+    void onlineCheckRunsWithoutAnAddressAtItsInterval();
     void fetchAfterASendHoldsBackOnlyItsServer_data();
     void fetchAfterASendHoldsBackOnlyItsServer();
     void signupFollowUp_data();
@@ -172,7 +172,7 @@ void tst_Scheduler::browseDueOnlyAfterItsInterval()
 
 // Without a known address the check still runs at its interval (it looks the address up again
 // itself): a program started offline recovers once the internet is back.
-void tst_Scheduler::onlineCheckWaitsForTheInternet()
+void tst_Scheduler::onlineCheckRunsWithoutAnAddressAtItsInterval()
 {
     m_ipok = false;
     cBackgroundJob *job = start();

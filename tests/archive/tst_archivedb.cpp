@@ -590,6 +590,8 @@ void tst_ArchiveDb::searchFindsWhatThePatternMatches()
         {"\u017Fun", "", "", ""},
         {"\u0130zmir and \u0131zgara", "", "", ""},
         {"\u00e9lan", "", "", ""},
+        // What "\u00c9LAN" as LIKE '%_LAN%' finds too: the accented letter's wildcard takes any letter.
+        {"a plan", "", "", ""},
         {"x\U0001F600y", "", "", ""},
         {"", "", "", ""},
         {"cafe\u0301 au lait", "", "", ""},

@@ -276,6 +276,14 @@ void tst_Placement::arithmetic_data()
     QTest::newRow("fill-columns-mixed-widths")
         << row({"0", "1", "0", "0", "0", "1000", "250", "5", "5", "V"})
         << QList<QSize>{{200, 100}, {50, 100}, {50, 100}} << QList<QPoint>{{0, 0}, {0, 105}, {205, 0}};
+    // The last row or column has room for the short notes before, not for this taller (wider)
+    // one: the area is full for it, and it starts over shifted instead of hanging past the area.
+    QTest::newRow("fill-rows-tall-note-after-short-starts-over")
+        << row({"0", "1", "0", "0", "0", "250", "200", "0", "0", "H"})
+        << QList<QSize>{{100, 50}, {100, 50}, {100, 160}} << QList<QPoint>{{0, 0}, {100, 0}, {10, 10}};
+    QTest::newRow("fill-columns-wide-note-after-narrow-starts-over")
+        << row({"0", "1", "0", "0", "0", "200", "250", "0", "0", "V"})
+        << QList<QSize>{{50, 100}, {50, 100}, {160, 100}} << QList<QPoint>{{0, 0}, {0, 100}, {10, 10}};
     QTest::newRow("free-places-nothing") << row({"0", "3", "0", "0", "0", "100", "100", "0", "0", "V"})
                                          << QList<QSize>(2, QSize(50, 50)) << QList<QPoint>{};
     QTest::newRow("huge-area-values-clamped")

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,6 +44,8 @@ private slots:
     void hostileSchemaNeitherRunsNorHolds_data();
     void hostileSchemaNeitherRunsNorHolds();
     void quitSignalStopsTheDatabaseAtOnce();
+    void statementPastItsDeadlineIsStopped_data();
+    void statementPastItsDeadlineIsStopped();
     void session_data();
     void session();
     void bufferStaysBounded();
@@ -351,6 +354,61 @@ void tst_iPhone::quitSignalStopsTheDatabaseAtOnce()
     QVERIFY(QuitSignals::deliverPending());
     QCOMPARE(quits, 1);
     QVERIFY2(!opened, "the open ran to its end although a quit was waiting");
+    QVERIFY(!giPhone::iPhoneDBIsOpen());
+    QCOMPARE(digest(file), before);
+}
+
+void tst_iPhone::statementPastItsDeadlineIsStopped_data()
+{
+    // schema: run on the fixture, so that one statement of the sync takes many steps; the
+    // deadlines: the open's and each note's, in milliseconds, the other one the shipped value.
+    QTest::addColumn<QStringList>("schema");
+    QTest::addColumn<int>("openMs");
+    QTest::addColumn<int>("statementMs");
+    const giPhone::Deadlines shipped;
+    const QString rows =
+        QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM r WHERE x < 200000) ");
+    // The clean-up of an earlier sync's notes.
+    QTest::newRow("open-clean-up-past-the-open-deadline")
+        << QStringList{rows + QStringLiteral("INSERT INTO Note SELECT x, 'old', 'Quillet3' FROM r")} << 1
+        << shipped.statementMs;
+    // Bodies without an index: each note's clean-up of a body left under its id reads them all.
+    QTest::newRow("note-past-the-statement-deadline")
+        << QStringList{QStringLiteral("DROP TABLE note_bodies"),
+                       QStringLiteral("CREATE TABLE note_bodies (note_id INTEGER, data TEXT)"),
+                       rows + QStringLiteral("INSERT INTO note_bodies SELECT x, 'kept' FROM r")}
+        << shipped.openMs << 1;
+}
+
+// A statement still running when its deadline passes is stopped, the sync given up and the copy
+// left as it was fetched: the window that runs the sync waits for it.
+void tst_iPhone::statementPastItsDeadlineIsStopped()
+{
+    QFETCH(QStringList, schema);
+    QFETCH(int, openMs);
+    QFETCH(int, statementMs);
+    const QString file = fixture();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("slow"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &statement : schema)
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("slow"));
+    const QByteArray before = digest(file);
+    const auto shipped = qScopeGuard([] { giPhone::iPhoneSetDeadlinesForTest({}); });
+    giPhone::iPhoneSetDeadlinesForTest({openMs, statementMs});
+    bool ok = giPhone::iPhoneOpenDB();
+    if (ok) {
+        ok = giPhone::iPhoneCreateNewNote(*note(QStringLiteral("x")));
+        giPhone::iPhoneAbortDB();
+    }
+    QVERIFY2(!ok, "the statement ran to its end past its deadline");
+    QVERIFY2(giPhone::iPhoneDBError().contains(QLatin1String("interrupted")),
+             qPrintable(giPhone::iPhoneDBError()));
     QVERIFY(!giPhone::iPhoneDBIsOpen());
     QCOMPARE(digest(file), before);
 }
