@@ -1,4 +1,5 @@
 #include "controls/DateFieldYlm.h"
+#include "controls/LocaleFormat.h"
 
 #include <algorithm>
 
@@ -8,6 +9,18 @@ namespace {
 
 constexpr int kFirstYear = 1; // QDate has no year 0
 constexpr int kLastYear = 9999;
+
+int partOf(const LocaleFormat::Piece &piece)
+{
+    const QChar c = piece.letter();
+    if (c == QLatin1Char('d') && piece.text.size() <= 2)
+        return DateFieldYlm::Day;
+    if (c == QLatin1Char('M'))
+        return DateFieldYlm::Month;
+    if (c == QLatin1Char('y'))
+        return DateFieldYlm::Year;
+    return DateFieldYlm::None; // text, or a token the field does not show (weekday names)
+}
 
 } // namespace
 
@@ -20,47 +33,15 @@ DateFieldYlm::Format DateFieldYlm::readFormat(const QString &localeFormat)
         int begin;
     };
     QList<Token> tokens;
-    const QString &f = localeFormat;
     QString shown;
-    for (int i = 0; i < f.size();) {
-        const QChar c = f.at(i);
-        if (c == QLatin1Char('\'')) {
-            // Quoted text is shown as it stands; '' is a single quote.
-            int j = i + 1;
-            while (j < f.size()) {
-                if (f.at(j) == QLatin1Char('\'')) {
-                    if (j + 1 < f.size() && f.at(j + 1) == QLatin1Char('\'')) {
-                        shown += QLatin1Char('\'');
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                shown += f.at(j);
-                ++j;
-            }
-            if (j == i + 1 && j < f.size())
-                shown += QLatin1Char('\'');
-            i = j + 1;
-            continue;
-        }
-        int run = 1;
-        while (i + run < f.size() && f.at(i + run) == c)
-            ++run;
-        int part = None;
-        if (c == QLatin1Char('d') && run <= 2)
-            part = Day;
-        else if (c == QLatin1Char('M'))
-            part = Month;
-        else if (c == QLatin1Char('y'))
-            part = Year;
+    for (const LocaleFormat::Piece &piece : LocaleFormat::pieces(localeFormat)) {
+        const int part = partOf(piece);
         if (part != None) {
-            tokens.append({part, run, int(shown.size())});
+            tokens.append({part, int(piece.text.size()), int(shown.size())});
             shown += QChar(0xFFFF); // marks the part's place
         } else {
-            shown += QString(run, c); // literal text, or a token the field does not show (weekday names)
+            shown += piece.text;
         }
-        i += run;
     }
     Format fixed;
     if (tokens.size() != 3)

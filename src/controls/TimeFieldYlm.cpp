@@ -1,73 +1,49 @@
 #include "controls/TimeFieldYlm.h"
+#include "controls/LocaleFormat.h"
 
 #include <QLocale>
+
+namespace {
+
+// What the time field makes of each piece of the format: the hour, the minute, the
+// morning/evening marker, a token it does not show (seconds, the time zone) or text.
+enum Kind
+{
+    Text,
+    HourToken,
+    MinuteToken,
+    MarkerToken,
+    OtherToken
+};
+
+struct Token
+{
+    Kind kind;
+    QString text;
+};
+
+Kind kindOf(const LocaleFormat::Piece &piece)
+{
+    if (!piece.letters)
+        return Text;
+    const QChar c = piece.letter();
+    if (c == QLatin1Char('h') || c == QLatin1Char('H'))
+        return HourToken;
+    if (c == QLatin1Char('m'))
+        return MinuteToken;
+    if (c == QLatin1Char('A') || c == QLatin1Char('a'))
+        return MarkerToken;
+    return OtherToken;
+}
+
+} // namespace
 
 TimeFieldYlm::Format TimeFieldYlm::readFormat(const QString &localeFormat, const QString &amText,
                                               const QString &pmText)
 {
-    // Walk the format, keeping quoted text as it is shown, and find the hour, the minute and the
-    // morning/evening token.
-    enum Kind
-    {
-        Text,
-        HourToken,
-        MinuteToken,
-        MarkerToken,
-        OtherToken
-    };
-    struct Piece
-    {
-        Kind kind;
-        QString text;
-    };
-    QList<Piece> pieces;
-    const QString &f = localeFormat;
-    for (int i = 0; i < f.size();) {
-        const QChar c = f.at(i);
-        if (c == QLatin1Char('\'')) {
-            QString quoted;
-            int j = i + 1;
-            while (j < f.size()) {
-                if (f.at(j) == QLatin1Char('\'')) {
-                    if (j + 1 < f.size() && f.at(j + 1) == QLatin1Char('\'')) {
-                        quoted += QLatin1Char('\'');
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                quoted += f.at(j);
-                ++j;
-            }
-            if (j == i + 1 && j < f.size())
-                quoted += QLatin1Char('\'');
-            pieces.append({Text, quoted});
-            i = j + 1;
-            continue;
-        }
-        int run = 1;
-        while (i + run < f.size() && f.at(i + run) == c)
-            ++run;
-        const QString token(run, c);
-        if (c == QLatin1Char('h') || c == QLatin1Char('H'))
-            pieces.append({HourToken, token});
-        else if (c == QLatin1Char('m'))
-            pieces.append({MinuteToken, token});
-        else if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
-            // "AP"/"ap" and "A"/"a" stand for the marker; a "P"/"p" right after belongs to it.
-            QString marker = token;
-            if (i + run < f.size() &&
-                (f.at(i + run) == QLatin1Char('P') || f.at(i + run) == QLatin1Char('p'))) {
-                marker += f.at(i + run);
-                ++run;
-            }
-            pieces.append({MarkerToken, marker});
-        } else if (c.isLetter())
-            pieces.append({OtherToken, token});
-        else
-            pieces.append({Text, token});
-        i += run;
-    }
+    QList<Token> pieces;
+    for (const LocaleFormat::Piece &piece : LocaleFormat::pieces(localeFormat))
+        pieces.append({kindOf(piece), piece.text});
     int hourAt = -1;
     int minuteAt = -1;
     bool hasMarker = false;

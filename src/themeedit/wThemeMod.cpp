@@ -11,6 +11,7 @@
 #include "controls/cCocoaColorBevel.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/faces/cThemeExample.h"
+#include "notes/faces/gNoteBuild.h"
 #include "options/cOptionsThemesHost.h"
 #include "themeedit/ThemePresetColors.h"
 #include "themeedit/cThemeEditorHost.h"
@@ -347,10 +348,8 @@ void wThemeMod::CreateControls()
     efName = place(new QLineEdit, g, "efName", 176, 44, 112, 20);
     efName->setMaxLength(20);
     pmStickyType = place(new QComboBox, g, "pmStickyType", 176, 70, 112, 20);
-    for (const char *type :
-         {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass", "Imprint",
-          "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"})
-        pmStickyType->addItem(QString::fromLatin1(type));
+    for (const gNoteBuild::StickyType &type : gNoteBuild::kStickyTypes)
+        pmStickyType->addItem(QString::fromLatin1(type.name));
     pmStickyType->setCurrentIndex(0);
     cbStickyResizable = place(new QCheckBox, g, "cbStickyResizable", 176, 94, 20, 20);
     efStickyDefWidth = place(new QLineEdit(QStringLiteral("160")), g, "efStickyDefWidth", 176, 119, 40, 20);

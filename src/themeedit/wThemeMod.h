@@ -244,7 +244,8 @@ private:
     void placePage(QWidget *page);
     bool paintBuiltFace(); // false: the canvas paints itself
     void fillExampleNote(cNote &note) const;
-    void applyTypeRule(const char *type);
+    // The enabling rule of the type whose own step of the pass this is.
+    void applyTypeRule(void (wThemeMod::*unlock)());
     // The 36 attribute texts the controls stand for, in the order they are written.
     QList<std::pair<QString, QString>> controlValues() const;
     static cTheme themeOf(const QList<std::pair<QString, QString>> &values);

@@ -7,9 +7,12 @@
 #include "common/gXml.h"
 #include "controls/cCocoaColorBevel.h"
 #include "notes/faces/cThemeExample.h"
+#include "notes/faces/gNoteBuild.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "themeedit/ThemePresetColors.h"
 #include "themeedit/wThemeMod_p.h"
+
+#include <iterator>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -39,9 +42,12 @@ enum class On
     WhenTicked // the border colour of "Aqua": while the border box is ticked
 };
 
+// One row per sticky type, in the order of gNoteBuild::kStickyTypes: the type's own step of the
+// enabling pass and what that step enables.
 struct TypeRule
 {
     const char *type;
+    void (wThemeMod::*unlock)();
     bool size;
     bool colour;
     bool bottom;
@@ -55,26 +61,57 @@ struct TypeRule
     bool transparencyZero;
 };
 
+using W = wThemeMod;
 constexpr TypeRule kRules[] = {
-    {"Aqua", true, true, true, true, true, On::WhenTicked, true, On::Yes, On::Yes, 0, false},
-    {"Bevel", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Border", true, true, false, false, true, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Button", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Candy", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Color", true, true, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
-    {"Emboss", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Empty", true, false, false, false, false, On::No, false, On::No, On::No, 0, true},
-    {"Glass", true, false, false, false, false, On::No, false, On::Yes, On::No, -90, true},
+    {"Aqua", &W::doUnLockAqua, true, true, true, true, true, On::WhenTicked, true, On::Yes, On::Yes, 0,
+     false},
+    {"Bevel", &W::doUnlockBevel, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Border", &W::doUnlockBorder, true, true, false, false, true, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Button", &W::doUnLockButton, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0,
+     false},
+    {"Candy", &W::doUnlockCandy, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Color", &W::doUnLockColor, true, true, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
+    {"Emboss", &W::doUnLockEmboss, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0,
+     false},
+    {"Empty", &W::doUnLockEmpty, true, false, false, false, false, On::No, false, On::No, On::No, 0, true},
+    {"Glass", &W::doUnlockGlass, true, false, false, false, false, On::No, false, On::Yes, On::No, -90, true},
     // Imprint draws no transparency of its own and keeps its shadow, as Glass does.
-    {"Imprint", true, false, false, false, false, On::No, false, On::Yes, On::No, 0, true},
-    {"Leopard", true, false, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"List", true, true, true, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Note", true, false, false, true, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Paper", true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Picture", false, false, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
-    {"Socks", true, true, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
-    {"Stripes", true, false, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Imprint", &W::doUnlockImprint, true, false, false, false, false, On::No, false, On::Yes, On::No, 0,
+     true},
+    {"Leopard", &W::doUnlockLeopard, true, false, false, false, false, On::No, false, On::Yes, On::Yes, 0,
+     false},
+    {"List", &W::doUnLockList, true, true, true, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Note", &W::doUnLockNote, true, false, false, true, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Paper", &W::doUnLockPaper, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
+    {"Picture", &W::doUnLockPicture, false, false, false, false, false, On::No, true, On::Yes, On::Yes, 0,
+     false},
+    {"Socks", &W::doUnLockSocks, true, true, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
+    {"Stripes", &W::doUnlockStripes, true, false, false, false, false, On::No, false, On::Yes, On::Yes, 0,
+     false},
 };
+
+constexpr bool sameText(const char *a, const char *b)
+{
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The editor knows every face type and no other: a type added to or renamed in the faces' list
+// stops the build here instead of leaving a type the editor cannot enable.
+constexpr bool rulesFollowTheFaceTypes()
+{
+    if (std::size(kRules) != std::size(gNoteBuild::kStickyTypes))
+        return false;
+    for (std::size_t i = 0; i < std::size(kRules); ++i) {
+        if (!sameText(kRules[i].type, gNoteBuild::kStickyTypes[i].name))
+            return false;
+    }
+    return true;
+}
+static_assert(rulesFollowTheFaceTypes(), "kRules must list gNoteBuild::kStickyTypes, in its order");
 
 void setState(QWidget *widget, On state, bool ticked = false)
 {
@@ -100,11 +137,11 @@ bool wThemeMod::isType(const char *name) const
 
 // ---- enabling ----
 
-void wThemeMod::applyTypeRule(const char *type)
+void wThemeMod::applyTypeRule(void (wThemeMod::*unlock)())
 {
     const TypeRule *rule = nullptr;
     for (const TypeRule &candidate : kRules) {
-        if (qstrcmp(candidate.type, type) == 0)
+        if (candidate.unlock == unlock)
             rule = &candidate;
     }
     if (!rule)
@@ -126,7 +163,7 @@ void wThemeMod::applyTypeRule(const char *type)
     setState(slStickyTransparency, rule->transparency);
     if (rule->transparencyZero)
         slStickyTransparency->setValue(0);
-    const bool picture = qstrcmp(type, "Picture") == 0;
+    const bool picture = qstrcmp(rule->type, "Picture") == 0;
     bbStickyPictureSelect->setEnabled(picture);
     cbStickyPuzzleEffect->setEnabled(picture);
     cbStickyScaleWidth->setEnabled(picture && !cbStickyPuzzleEffect->isChecked());
@@ -141,91 +178,80 @@ void wThemeMod::applyTypeRule(const char *type)
 
 void wThemeMod::doUnLockAqua()
 {
-    applyTypeRule("Aqua");
+    applyTypeRule(&wThemeMod::doUnLockAqua);
 }
 void wThemeMod::doUnlockBevel()
 {
-    applyTypeRule("Bevel");
+    applyTypeRule(&wThemeMod::doUnlockBevel);
 }
 void wThemeMod::doUnlockBorder()
 {
-    applyTypeRule("Border");
+    applyTypeRule(&wThemeMod::doUnlockBorder);
 }
 void wThemeMod::doUnLockButton()
 {
-    applyTypeRule("Button");
+    applyTypeRule(&wThemeMod::doUnLockButton);
 }
 void wThemeMod::doUnlockCandy()
 {
-    applyTypeRule("Candy");
+    applyTypeRule(&wThemeMod::doUnlockCandy);
 }
 void wThemeMod::doUnLockColor()
 {
-    applyTypeRule("Color");
+    applyTypeRule(&wThemeMod::doUnLockColor);
 }
 void wThemeMod::doUnLockEmboss()
 {
-    applyTypeRule("Emboss");
+    applyTypeRule(&wThemeMod::doUnLockEmboss);
 }
 void wThemeMod::doUnLockEmpty()
 {
-    applyTypeRule("Empty");
+    applyTypeRule(&wThemeMod::doUnLockEmpty);
 }
 void wThemeMod::doUnlockGlass()
 {
-    applyTypeRule("Glass");
+    applyTypeRule(&wThemeMod::doUnlockGlass);
 }
 void wThemeMod::doUnlockImprint()
 {
-    applyTypeRule("Imprint");
+    applyTypeRule(&wThemeMod::doUnlockImprint);
 }
 void wThemeMod::doUnlockLeopard()
 {
-    applyTypeRule("Leopard");
+    applyTypeRule(&wThemeMod::doUnlockLeopard);
 }
 void wThemeMod::doUnLockList()
 {
-    applyTypeRule("List");
+    applyTypeRule(&wThemeMod::doUnLockList);
 }
 void wThemeMod::doUnLockNote()
 {
-    applyTypeRule("Note");
+    applyTypeRule(&wThemeMod::doUnLockNote);
 }
 void wThemeMod::doUnLockPaper()
 {
-    applyTypeRule("Paper");
+    applyTypeRule(&wThemeMod::doUnLockPaper);
 }
 void wThemeMod::doUnLockPicture()
 {
-    applyTypeRule("Picture");
+    applyTypeRule(&wThemeMod::doUnLockPicture);
 }
 void wThemeMod::doUnLockSocks()
 {
-    applyTypeRule("Socks");
+    applyTypeRule(&wThemeMod::doUnLockSocks);
 }
 void wThemeMod::doUnlockStripes()
 {
-    applyTypeRule("Stripes");
+    applyTypeRule(&wThemeMod::doUnlockStripes);
 }
 
 void wThemeMod::doUnLock()
 {
     if (currentThemeIsModified && selectedRow >= 0)
         pbApply->setEnabled(true);
-    using Member = void (wThemeMod::*)();
-    static const std::pair<const char *, Member> members[] = {
-        {"Aqua", &wThemeMod::doUnLockAqua},       {"Bevel", &wThemeMod::doUnlockBevel},
-        {"Border", &wThemeMod::doUnlockBorder},   {"Button", &wThemeMod::doUnLockButton},
-        {"Candy", &wThemeMod::doUnlockCandy},     {"Color", &wThemeMod::doUnLockColor},
-        {"Emboss", &wThemeMod::doUnLockEmboss},   {"Empty", &wThemeMod::doUnLockEmpty},
-        {"Glass", &wThemeMod::doUnlockGlass},     {"Imprint", &wThemeMod::doUnlockImprint},
-        {"Leopard", &wThemeMod::doUnlockLeopard}, {"List", &wThemeMod::doUnLockList},
-        {"Note", &wThemeMod::doUnLockNote},       {"Paper", &wThemeMod::doUnLockPaper},
-        {"Picture", &wThemeMod::doUnLockPicture}, {"Socks", &wThemeMod::doUnLockSocks},
-        {"Stripes", &wThemeMod::doUnlockStripes}};
-    for (const auto &[name, member] : members) {
-        if (isType(name)) {
-            (this->*member)();
+    for (const TypeRule &rule : kRules) {
+        if (isType(rule.type)) {
+            (this->*rule.unlock)();
             break;
         }
     }

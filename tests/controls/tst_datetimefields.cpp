@@ -60,6 +60,8 @@ private slots:
     void dateTabAtLastPartMovesFocus();
     void dateClickInSeparatorLetsTabMoveOn();
     void dateSetCurrentDate();
+    void dateLocaleFormats_data();
+    void dateLocaleFormats();
 
     void timeFormatParser_data();
     void timeFormatParser();
@@ -69,6 +71,8 @@ private slots:
     void timeTabLeavesAtLastPart();
     void timeClickAfterMinutesSelectsMinutes();
     void timeSetCurrentTimeFromParts();
+    void timeLocaleFormats_data();
+    void timeLocaleFormats();
 };
 
 void tst_DateTimeFields::dateFormatParser_data()
@@ -434,6 +438,133 @@ void tst_DateTimeFields::timeSetCurrentTimeFromParts()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(field.GetCurrentTime(), QDateTime(QDate::currentDate(), QTime(8, 30, 0)));
     QCOMPARE(field.text(), QStringLiteral("08:30"));
+}
+
+// Real formats as QLocale gives them, short and long: the format column pins Qt's locale data, so a
+// change there shows as such before what the field makes of it. The field shows the short form.
+void tst_DateTimeFields::dateLocaleFormats_data()
+{
+    using F = DateFieldYlm;
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("longFormat");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QList<int>>("order");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("zeroDay");
+    QTest::addColumn<bool>("zeroMonth");
+    QTest::addColumn<QString>("shown"); // 7 March 2009 in the field, for a short form
+
+    const QList<int> mdy{F::Month, F::Day, F::Year};
+    const QList<int> dmy{F::Day, F::Month, F::Year};
+    const QList<int> ymd{F::Year, F::Month, F::Day};
+    const auto row = [](const char *name, const char *locale, bool longFormat, const char *format,
+                        const QList<int> &order, const char *separator, bool zeroDay, bool zeroMonth,
+                        const char *shown) {
+        QTest::newRow(name) << QString::fromLatin1(locale) << longFormat << QString::fromUtf8(format) << order
+                            << QString::fromUtf8(separator) << zeroDay << zeroMonth
+                            << QString::fromUtf8(shown);
+    };
+    row("en_US-short", "en_US", false, "M/d/yy", mdy, "/", false, false, "3/7/2009");
+    row("de_DE-short", "de_DE", false, "dd.MM.yy", dmy, ".", true, true, "07.03.2009");
+    row("sk_SK-short-two-char-separator", "sk_SK", false, "d. M. yyyy", dmy, ". ", false, false,
+        "7. 3. 2009");
+    row("hu_HU-short-trailing-dot", "hu_HU", false, "yyyy. MM. dd.", ymd, ". ", true, true, "2009. 03. 07");
+    row("ko_KR-short-year-first", "ko_KR", false, "yy. M. d.", ymd, ". ", false, false, "2009. 3. 7");
+    row("bg_BG-short-quoted-suffix", "bg_BG", false, "d.MM.yy '\u0433'.", dmy, ".", false, true, "7.03.2009");
+    row("ar_EG-short-marked-separator", "ar_EG", false, "d\u200f/M\u200f/yyyy", dmy, "\u200f/", false, false,
+        "7\u200f/3\u200f/2009");
+    row("sv_SE-short-dashes", "sv_SE", false, "yyyy-MM-dd", ymd, "-", true, true, "2009-03-07");
+    row("en_US-long-unequal-separators-fixed", "en_US", true, "dddd, MMMM d, yyyy", mdy, "/", false, false,
+        "");
+    row("fr_FR-long-weekday-left-out", "fr_FR", true, "dddd d MMMM yyyy", dmy, " ", false, true, "");
+    row("es_ES-long-quoted-separators", "es_ES", true, "dddd, d 'de' MMMM 'de' yyyy", dmy, " de ", false,
+        true, "");
+    row("lv_LV-long-quoted-unequal-fixed", "lv_LV", true, "dddd, yyyy. 'gada' d. MMMM", mdy, "/", false,
+        false, "");
+    row("ja_JP-long-letters-between-fixed", "ja_JP", true, "yyyy\u5e74M\u6708d\u65e5dddd", mdy, "/", false,
+        false, "");
+}
+
+void tst_DateTimeFields::dateLocaleFormats()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, longFormat);
+    QFETCH(QList<int>, order);
+    const QLocale real(locale);
+    const QString format = real.dateFormat(longFormat ? QLocale::LongFormat : QLocale::ShortFormat);
+    QTEST(format, "format");
+    const DateFieldYlm::Format f = DateFieldYlm::readFormat(format);
+    QCOMPARE(QList<int>(f.order.begin(), f.order.end()), order);
+    QTEST(f.separator, "separator");
+    QTEST(f.leadingZeroDay, "zeroDay");
+    QTEST(f.leadingZeroMonth, "zeroMonth");
+    if (longFormat)
+        return;
+    QLocale::setDefault(real);
+    DateFieldYlm field;
+    field.SetCurrentDate(QDateTime(QDate(2009, 3, 7), QTime(21, 5)));
+    QTEST(field.text(), "shown");
+}
+
+void tst_DateTimeFields::timeLocaleFormats_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("longFormat");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("is24");
+    QTest::addColumn<bool>("zeroHour");
+    QTest::addColumn<QString>("amShown");
+    QTest::addColumn<QString>("pmShown");
+    QTest::addColumn<QString>("shown"); // 21:05 in the field, for a short form
+
+    const auto row = [](const char *name, const char *locale, bool longFormat, const char *format,
+                        const char *separator, bool is24, bool zeroHour, const char *am, const char *pm,
+                        const char *shown) {
+        QTest::newRow(name) << QString::fromLatin1(locale) << longFormat << QString::fromUtf8(format)
+                            << QString::fromUtf8(separator) << is24 << zeroHour << QString::fromUtf8(am)
+                            << QString::fromUtf8(pm) << QString::fromUtf8(shown);
+    };
+    row("en_US-short", "en_US", false, "h:mm AP", ":", false, false, " AM", " PM", "9:05 PM");
+    row("en_AU-short-lower-case-texts", "en_AU", false, "h:mm AP", ":", false, false, " am", " pm",
+        "9:05 pm");
+    row("en_CA-short-dotted-texts", "en_CA", false, "h:mm AP", ":", false, false, " a.m.", " p.m.",
+        "9:05 p.m.");
+    row("ar_EG-short", "ar_EG", false, "h:mm AP", ":", false, false, " \u0635", " \u0645", "9:05 \u0645");
+    // The marker before the hour is not shown; the hour stays in the 12-hour form.
+    row("ko_KR-short-marker-first", "ko_KR", false, "AP h:mm", ":", false, false, "", "", "9:05");
+    row("en_GB-short", "en_GB", false, "HH:mm", ":", true, true, "", "", "21:05");
+    row("fi_FI-short-dot", "fi_FI", false, "H.mm", ".", true, false, "", "", "21.05");
+    row("bg_BG-short-quoted-suffix", "bg_BG", false, "H:mm '\u0447'.", ":", true, false, "", "", "21:05");
+    row("de_DE-long-seconds-left-out", "de_DE", true, "HH:mm:ss t", ":", true, true, "", "", "");
+    row("ja_JP-long-letter-separator", "ja_JP", true, "H\u6642mm\u5206ss\u79d2 t", "\u6642", true, false, "",
+        "", "");
+    row("th_TH-long-word-separator", "th_TH", true,
+        "H \u0e19\u0e32\u0e2c\u0e34\u0e01\u0e32 mm \u0e19\u0e32\u0e17\u0e35 ss "
+        "\u0e27\u0e34\u0e19\u0e32\u0e17\u0e35 t",
+        " \u0e19\u0e32\u0e2c\u0e34\u0e01\u0e32 ", true, false, "", "", "");
+}
+
+void tst_DateTimeFields::timeLocaleFormats()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, longFormat);
+    const QLocale real(locale);
+    const QString format = real.timeFormat(longFormat ? QLocale::LongFormat : QLocale::ShortFormat);
+    QTEST(format, "format");
+    const TimeFieldYlm::Format f = TimeFieldYlm::readFormat(format, real.amText(), real.pmText());
+    QTEST(f.separator, "separator");
+    QTEST(f.is24Hour, "is24");
+    QTEST(f.leadingZeroHour, "zeroHour");
+    QVERIFY(f.leadingZeroMinute);
+    QTEST(f.am, "amShown");
+    QTEST(f.pm, "pmShown");
+    if (longFormat)
+        return;
+    QLocale::setDefault(real);
+    TimeFieldYlm field;
+    field.SetCurrentTime(QDateTime(QDate(2009, 3, 7), QTime(21, 5)));
+    QTEST(field.text(), "shown");
 }
 
 QUILLET_TEST_MAIN(tst_DateTimeFields)

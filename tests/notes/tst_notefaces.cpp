@@ -946,10 +946,8 @@ void tst_NoteFaces::faces()
 void tst_NoteFaces::freshPicturesStayWhite_data()
 {
     QTest::addColumn<QString>("type");
-    for (const char *type :
-         {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty", "Glass", "Imprint",
-          "Leopard", "List", "Note", "Paper", "Picture", "Socks", "Stripes"})
-        QTest::newRow(type) << QString::fromLatin1(type);
+    for (const StickyType &type : kStickyTypes)
+        QTest::newRow(type.name) << QString::fromLatin1(type.name);
 }
 
 // Fresh pictures of one size share one white picture until drawn on: no builder may draw into it.
@@ -1823,9 +1821,6 @@ void tst_NoteFaces::builtInSets()
     const QByteArray text = BundleResources::bytes(resource);
     pugi::xml_document doc;
     QVERIFY(doc.load_buffer(text.constData(), size_t(text.size())));
-    static const QStringList types = {"Aqua",   "Bevel", "Border",  "Button",  "Candy",   "Color",
-                                      "Emboss", "Empty", "Glass",   "Imprint", "Leopard", "List",
-                                      "Note",   "Paper", "Picture", "Socks",   "Stripes"};
     QStringList names;
     QSet<QString> typesSeen;
     const QImage backdrop = FaceSheet::backdrop(FaceSheet::kCellWidth, FaceSheet::kCellHeight);
@@ -1840,7 +1835,8 @@ void tst_NoteFaces::builtInSets()
         for (const QString &attribute : cTheme::attributeNames())
             theme.setField(attribute,
                            QString::fromUtf8(node.attribute(attribute.toUtf8().constData()).value()));
-        QVERIFY2(types.contains(theme.stickytype), qPrintable(name));
+        const StickyType *type = gNoteBuildStickyType(theme.stickytype);
+        QVERIFY2(type && theme.stickytype == QLatin1String(type->name), qPrintable(name));
         typesSeen.insert(theme.stickytype);
         const int low = theme.stickytype == QLatin1String("Border") ? -40 : 0;
         QVERIFY2(theme.stickytransparancy >= low && theme.stickytransparancy <= 90, qPrintable(name));

@@ -7,6 +7,7 @@
 #include "controls/cCocoaColorBevel.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/faces/cThemeExample.h"
+#include "notes/faces/gNoteBuild.h"
 #include "contacts/stores/gAbbreviations.h"
 #include "contacts/stores/gContacts.h"
 #include "notes/stores/CategoriesGlobals.h"
@@ -127,6 +128,7 @@ private slots:
     void enabling_data();
     void enabling();
     void enablingRules();
+    void stickyTypesAsStored();
     void newThemeStartsReadable_data();
     void newThemeStartsReadable();
     void names_data();
@@ -802,6 +804,28 @@ void tst_ThemeEditor::enablingRules()
     chooseByKeyboard(e->pmStickyType, QStringLiteral("Leopard"));
     QVERIFY(!e->cbHeaderSeparatorShow->isEnabled() && !e->pmHeaderSeparatorType->isEnabled());
     QVERIFY(e->cbHeaderIconShow->isEnabled());
+}
+
+// The one list of sticky types holds the values themes store, in the editor's order, and the
+// pop-up and the faces are made from it: a type renamed, dropped or moved in it shows here.
+void tst_ThemeEditor::stickyTypesAsStored()
+{
+    const QStringList stored = {"Aqua",   "Bevel", "Border",  "Button",  "Candy",   "Color",
+                                "Emboss", "Empty", "Glass",   "Imprint", "Leopard", "List",
+                                "Note",   "Paper", "Picture", "Socks",   "Stripes"};
+    QStringList types;
+    for (const gNoteBuild::StickyType &type : gNoteBuild::kStickyTypes) {
+        types << QString::fromLatin1(type.name);
+        QCOMPARE(gNoteBuild::gNoteBuildStickyType(types.last().toUpper()), &type);
+        QCOMPARE(type.builder == nullptr, types.last() == QLatin1String("Empty"));
+    }
+    QCOMPARE(types, stored);
+    QVERIFY(!gNoteBuild::gNoteBuildStickyType(QStringLiteral("Notepaper")));
+    m_editor = wThemeMod::accessor();
+    QStringList items;
+    for (int i = 0; i < m_editor->pmStickyType->count(); ++i)
+        items << m_editor->pmStickyType->itemText(i);
+    QCOMPARE(items, stored);
 }
 
 // ---- names ----

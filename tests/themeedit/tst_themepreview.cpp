@@ -86,9 +86,10 @@ wThemeMod *tst_ThemePreview::open(const QString &type, const QString &extra)
 void tst_ThemePreview::previewIsTheNoteFace_data()
 {
     QTest::addColumn<QString>("type");
-    for (const char *type : {"Aqua", "Bevel", "Border", "Button", "Candy", "Color", "Emboss", "Empty",
-                             "Glass", "Imprint", "Leopard", "List", "Note", "Paper", "Socks", "Stripes"})
-        QTest::newRow(type) << QString::fromLatin1(type);
+    for (const gNoteBuild::StickyType &type : gNoteBuild::kStickyTypes) {
+        if (qstrcmp(type.name, "Picture") != 0) // "Picture" draws a chosen file; this fixture chooses none
+            QTest::newRow(type.name) << QString::fromLatin1(type.name);
+    }
 }
 
 void tst_ThemePreview::previewIsTheNoteFace()

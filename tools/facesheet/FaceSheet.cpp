@@ -160,12 +160,9 @@ QList<Cell> renderCells(const QString &pictureFolder)
     byType.insert(QStringLiteral("picture"), picture);
 
     const cNote note = sampleNote();
-    static const char *const types[] = {"Aqua",   "Bevel", "Border",  "Button",  "Candy",   "Color",
-                                        "Emboss", "Empty", "Glass",   "Imprint", "Leopard", "List",
-                                        "Note",   "Paper", "Picture", "Socks",   "Stripes"};
-    for (const char *type : types)
-        cells.append({QString::fromLatin1(type),
-                      previewFace(byType.value(QString::fromLatin1(type).toLower()), note)});
+    for (const gNoteBuild::StickyType &type : gNoteBuild::kStickyTypes)
+        cells.append({QString::fromLatin1(type.name),
+                      previewFace(byType.value(QString::fromLatin1(type.name).toLower()), note)});
 
     cells.append(
         {QStringLiteral("Empty hovered"), dispatchFace(byType.value(QStringLiteral("empty")), note, true)});

@@ -39,6 +39,30 @@ void gNoteBuildPicture(QImage &face, QImage &mask, const cTheme &theme, const cN
 void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
 void gNoteBuildStripes(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
 
+// ---- the sticky types ----
+// The one list of the seventeen sticky types: the name is the theme's stored `stickytype` and the
+// item the theme editor shows (never translated); the builder draws the face. The dispatch, the
+// editor's type pop-up and its enabling rules are made from it or checked against it.
+using FaceBuilder = void (*)(QImage &face, QImage &mask, const cTheme &theme, const cNote &note);
+struct StickyType
+{
+    const char *name;
+    FaceBuilder builder; // null for "Empty", whose builder also takes the pointer's state
+};
+inline constexpr StickyType kStickyTypes[] = {
+    {"Aqua", gNoteBuildAqua},       {"Bevel", gNoteBuildBevel},
+    {"Border", gNoteBuildBorder},   {"Button", gNoteBuildButton},
+    {"Candy", gNoteBuildCandy},     {"Color", gNoteBuildColor},
+    {"Emboss", gNoteBuildEmboss},   {"Empty", nullptr},
+    {"Glass", gNoteBuildGlass},     {"Imprint", gNoteBuildImprint},
+    {"Leopard", gNoteBuildLeopard}, {"List", gNoteBuildList},
+    {"Note", gNoteBuildNotepaper},  {"Paper", gNoteBuildPaper},
+    {"Picture", gNoteBuildPicture}, {"Socks", gNoteBuildSocks},
+    {"Stripes", gNoteBuildStripes},
+};
+// The type of that name, letter case ignored; null for a name of none of them.
+const StickyType *gNoteBuildStickyType(const QString &name);
+
 // The one dispatch by sticky type (letter case ignored) that the note window and the preview use.
 // A type of none of the seventeen is drawn with the default theme's face ("Aqua", logged once per
 // type) and answers false.

@@ -26,29 +26,20 @@ bool isType(const cTheme &theme, const char *type)
 
 // ---- dispatch ----
 
+const StickyType *gNoteBuildStickyType(const QString &name)
+{
+    for (const StickyType &type : kStickyTypes) {
+        if (name.compare(QLatin1String(type.name), Qt::CaseInsensitive) == 0)
+            return &type;
+    }
+    return nullptr;
+}
+
 bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered)
 {
-    using Builder = void (*)(QImage &, QImage &, const cTheme &, const cNote &);
-    static const struct
-    {
-        const char *type;
-        Builder builder;
-    } table[] = {
-        {"Aqua", gNoteBuildAqua},       {"Bevel", gNoteBuildBevel},
-        {"Border", gNoteBuildBorder},   {"Button", gNoteBuildButton},
-        {"Candy", gNoteBuildCandy},     {"Color", gNoteBuildColor},
-        {"Emboss", gNoteBuildEmboss},   {"Empty", nullptr},
-        {"Glass", gNoteBuildGlass},     {"Imprint", gNoteBuildImprint},
-        {"Leopard", gNoteBuildLeopard}, {"List", gNoteBuildList},
-        {"Note", gNoteBuildNotepaper},  {"Paper", gNoteBuildPaper},
-        {"Picture", gNoteBuildPicture}, {"Socks", gNoteBuildSocks},
-        {"Stripes", gNoteBuildStripes},
-    };
-    for (const auto &row : table) {
-        if (!isType(theme, row.type))
-            continue;
-        if (row.builder)
-            row.builder(face, mask, theme, note);
+    if (const StickyType *type = gNoteBuildStickyType(theme.stickytype)) {
+        if (type->builder)
+            type->builder(face, mask, theme, note);
         else
             gNoteBuildEmpty(face, mask, theme, note, mouseIsEntered);
         return true;
