@@ -1,10 +1,10 @@
-// The bytes a server sends: cut into frames as they arrive in pieces, each frame handed to the
-// reply dispatcher of the online server's client or of the sub-server's, note batches imported
-// into the notes file. The first byte chooses the size of the pieces (its low six bits) and the
-// client (its top bit set: the sub-server's).
+// The bytes a server sends, handed in pieces to the reader of the online server's client or of the
+// sub-server's: cut into frames, each dispatched as the connection dispatches it (frames after a
+// note batch wait until its import ends), note batches imported into the notes file. The first
+// byte chooses the size of the pieces (its low six bits) and the client (its top bit set: the
+// sub-server's).
 #include "FuzzSupport.h"
 
-#include "net/ServerFrames.h"
 #include "net/cServerEngine.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
@@ -28,16 +28,14 @@ void fuzzOne(const QByteArray &input)
     const bool subServer = control & 0x80;
     cServerEngine engine(subServer ? gQLSSServer::gQLSServerEngine()->profile()
                                    : gServer::iServerEngine()->profile());
-    ServerFrames frames;
+    // Batches are imported one part per posted step; no event loop runs here, so the steps are
+    // delivered by hand: one between pieces (an import under way while more arrives), then enough
+    // for the rest (a record's frame takes more than eight bytes).
     for (qsizetype at = 0; at < stream.size(); at += piece) {
-        QList<QByteArray> payloads;
-        if (!frames.feed(stream.mid(at, piece), payloads))
+        if (!engine.receive(stream.mid(at, piece)))
             break;
-        for (const QByteArray &payload : payloads)
-            engine.DoCommand(payload);
+        QCoreApplication::sendPostedEvents(&engine);
     }
-    // Batches are imported one record per posted step; no event loop runs here, so the steps are
-    // delivered by hand (a record's frame takes more than eight bytes).
     for (qsizetype turn = 0; turn <= stream.size() / 8 + 1; ++turn)
         QCoreApplication::sendPostedEvents(&engine);
     engine.quit();

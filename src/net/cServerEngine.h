@@ -103,6 +103,10 @@ public:
     void userAsked();
 
     // ---- the parts of a run that tests and callers reach directly ----
+    // Takes bytes as the connection's reader does: cut into frames, each handled in arrival order,
+    // those after a note batch held back until its import ends. False when a frame is over the size
+    // limit: the connection is closed and nothing more is taken from it.
+    bool receive(const QByteArray &bytes);
     // Handles one received payload as the connection would.
     void DoCommand(const QByteArray &payload);
     // Imports one note record; false when it was neither imported readable nor refused.

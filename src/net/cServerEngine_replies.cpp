@@ -223,15 +223,21 @@ void cServerEngine::onReadyRead()
         // While a batch is imported the bytes wait in the socket (its buffer is capped), not here.
         if (!m_socket || m_importRunning)
             return;
-        QList<QByteArray> payloads;
-        if (!m_frames.feed(m_socket->read(kReadChunk), payloads)) {
-            closeOverLimit(QStringLiteral("frame over the size limit"));
-            step();
-            return;
-        }
-        m_pendingPayloads.append(payloads);
-        dispatchPending();
+        receive(m_socket->read(kReadChunk));
     });
+}
+
+bool cServerEngine::receive(const QByteArray &bytes)
+{
+    QList<QByteArray> payloads;
+    if (!m_frames.feed(bytes, payloads)) {
+        closeOverLimit(QStringLiteral("frame over the size limit"));
+        step();
+        return false;
+    }
+    m_pendingPayloads.append(payloads);
+    dispatchPending();
+    return true;
 }
 
 void cServerEngine::dispatchPending()

@@ -19,6 +19,7 @@
 #include "notes/manager/zOrovGlobals.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QScopeGuard>
@@ -27,6 +28,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -101,6 +103,7 @@ private slots:
     void receiver();
     void receiverSaveFailureLeavesNothing();
     void perAddressLimit();
+    void shippedLimits();
     void concurrentDeliveries_data();
     void concurrentDeliveries();
 
@@ -191,6 +194,18 @@ void tst_BonjourTransport::receiver_data()
     QTest::newRow("over-one-mebibyte") << QList<QByteArray>{"<root><name>alice</name><note>" +
                                                             QByteArray(1024 * 1024, 'A') + "</note></root>"}
                                        << 0 << slow << QByteArray() << 0 << 0 << true;
+    // At the shipped cap exactly a packet is taken; one byte more and it is refused.
+    const auto packetOfSize = [](const QByteArray &name, qsizetype size) -> QByteArray {
+        const QByteArray front = "<root><name>" + name + "</name><note>", back = "</note></root>";
+        return front + QByteArray((size - front.size() - back.size()) / 4 * 3, 'x').toBase64() + back;
+    };
+    constexpr qsizetype mebibyte = 1024 * 1024;
+    const QByteArray atCap = packetOfSize("alice", mebibyte), overCap = packetOfSize("alicia", mebibyte + 1);
+    QCOMPARE(atCap.size(), mebibyte);
+    QCOMPARE(overCap.size(), mebibyte + 1);
+    QTest::newRow("exactly-one-mebibyte") << QList<QByteArray>{atCap} << 0 << slow << ok << 1 << 1 << false;
+    QTest::newRow("one-byte-over-one-mebibyte")
+        << QList<QByteArray>{overCap} << 0 << slow << QByteArray() << 0 << 0 << true;
     QTest::newRow("empty-name") << QList<QByteArray>{packetFrom("")} << 0 << slow << QByteArray() << 0 << 0
                                 << true;
     QTest::newRow("blacklisted-sender") << QList<QByteArray>{packetFrom("mallory")} << 0 << slow
@@ -272,6 +287,59 @@ void tst_BonjourTransport::perAddressLimit()
     QCOMPARE(answer, cBonjourPacket::acceptAnswer());
     QCOMPARE(NetFixture::notesInStore(), 1);
     QCOMPARE(m_server->waiting(), 0);
+}
+
+void tst_BonjourTransport::shippedLimits()
+{
+    // The limits the program starts with (init sets none of its own; the request cap is the
+    // receiver rows' at one mebibyte). Timers may fire a little early, and late on a loaded machine.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    const auto connectSilent = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, m_port);
+        }
+    };
+    const auto closedByPeer = [&] {
+        return int(std::count_if(clients.begin(), clients.end(), [](const std::unique_ptr<QTcpSocket> &c) {
+            return c->state() == QAbstractSocket::UnconnectedState;
+        }));
+    };
+
+    // 256 connections open in all: one more makes the one silent longest go.
+    connectSilent(256);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections() + m_server->waiting(), 256, 20000);
+    QCOMPARE(closedByPeer(), 0);
+    connectSilent(1);
+    QTRY_COMPARE_WITH_TIMEOUT(closedByPeer(), 1, 20000);
+    QCOMPARE(m_server->connections() + m_server->waiting(), 256);
+    clients.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections() + m_server->waiting(), 0, 20000);
+
+    // A delivery waits 8 s for its answer.
+    ScriptedPeer silentPeer;
+    silentPeer.closeAfter = false;
+    cBonjourCommunicator pool;
+    QSignalSpy ended(&pool, &cBonjourCommunicator::deliveryEnded);
+    QElapsedTimer delivery;
+    delivery.start();
+    QVERIFY(pool.Add("127.0.0.1", silentPeer.server.serverPort(), "me", "", "", "hi", "", "", "") > 0);
+
+    // Five connections of one address are served at once; the sixth waits its turn.
+    QElapsedTimer idle;
+    idle.start();
+    connectSilent(6);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections() + m_server->waiting(), 6, 20000);
+    QCOMPARE(m_server->connections(), 5);
+    QCOMPARE(m_server->waiting(), 1);
+
+    QVERIFY(ended.wait(8000 + 15000));
+    QCOMPARE(ended.at(0).at(1).toInt(), gBonjour::kDeliveryNoAnswer);
+    QVERIFY2(delivery.elapsed() >= 7500, qPrintable(QString::number(delivery.elapsed())));
+
+    // A connection that sends nothing is closed after 30 s.
+    QTRY_VERIFY_WITH_TIMEOUT(closedByPeer() > 0, 30000 + 15000);
+    QVERIFY2(idle.elapsed() >= 28000, qPrintable(QString::number(idle.elapsed())));
 }
 
 void tst_BonjourTransport::concurrentDeliveries_data()
