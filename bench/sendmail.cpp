@@ -145,7 +145,8 @@ int main(int argc, char **argv)
     SendPayload payload;
     payload.channel = 5;
     payload.text = QStringLiteral("A note of a few words, sent to fifty.");
-    payload.alarm = payload.delivery = payload.deliverySMS = QStringLiteral("0000-00-00 00:00:00");
+    payload.AlarmDateString = payload.DeliveryDateString = payload.DeliveryDateStringSMS =
+        QStringLiteral("0000-00-00 00:00:00");
     QList<cAddressee> recipients;
     for (int i = 0; i < kRecipients; ++i)
         recipients << cAddressee(QString(), QStringLiteral("r%1@example.org").arg(i), QStringLiteral("IE"),

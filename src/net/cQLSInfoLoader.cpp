@@ -201,9 +201,9 @@ void cQLSInfoLoader::apply(int index, const QString &body)
 {
     switch (index) {
     case 0: CheckIP(body); break;
-    case 1: m_Status = body; break;
+    case 1: CheckStatus(body); break;
     case 2: CheckVersion(body); break;
-    case 3: m_DownloadLink = checkedLink(body); break;
+    case 3: CheckDownloadLink(body); break;
     default: break;
     }
 }
@@ -232,6 +232,16 @@ QString cQLSInfoLoader::checkedLink(const QString &text)
         return QString();
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? text.trimmed() : QString();
+}
+
+void cQLSInfoLoader::CheckStatus(const QString &body)
+{
+    m_Status = body;
+}
+
+void cQLSInfoLoader::CheckDownloadLink(const QString &body)
+{
+    m_DownloadLink = checkedLink(body);
 }
 
 void cQLSInfoLoader::CheckIP(const QString &body)

@@ -83,6 +83,8 @@ private:
     void fetchFrom(int index, int site);
     void CheckIP(const QString &body);
     void CheckVersion(const QString &body);
+    void CheckStatus(const QString &body);
+    void CheckDownloadLink(const QString &body);
     void finishRun();
     void setStep(const QString &step);
 

@@ -429,8 +429,7 @@ void cServerEngine::step()
                     if (m_registering) {
                         m_phase = Phase::Take;
                     } else {
-                        writePayload(
-                            m_profile.loginPayload(int(QDateTime::currentDateTime().offsetFromUtc())));
+                        SendLogin();
                         m_runLoggedIn = true;
                         m_phase = Phase::LoginWait;
                         m_waitStart.start();
@@ -607,7 +606,12 @@ void cServerEngine::takeCommand()
     emit commandWritten(entry.ticket);
 }
 
-void cServerEngine::writePayload(const QByteArray &payload)
+void cServerEngine::SendLogin()
+{
+    SendAnswer(m_profile.loginPayload(int(QDateTime::currentDateTime().offsetFromUtc())));
+}
+
+void cServerEngine::SendAnswer(const QByteArray &payload)
 {
     if (!connectionUp())
         return;

@@ -192,7 +192,27 @@ private:
     // True when the queue holds only fetches (a check, a synchronisation): no window waits for their
     // answer, so the run's own message is the user's only news of a failure.
     bool onlyFetchesQueued() const;
-    void writePayload(const QByteArray &payload);
+    // Writes one frame while the connection is up (the login; the command loop writes its own, so a
+    // command that could not go out is put back).
+    void SendAnswer(const QByteArray &payload);
+    // The login request, from the profile's login text.
+    void SendLogin();
+    // The request operations: each makes the payload of its command ("word:version=value").
+    QByteArray request(const char *word, const QString &value) const;
+    QByteArray SendGetNotes(const QString &user) const;
+    QByteArray SendPutNote(const QString &user, const QStringList &fields) const;
+    QByteArray SendDeleteNote(const QString &user, const QString &value) const;
+    QByteArray SendDeleteAllNotes(const QString &user) const;
+    QByteArray SendRegister(const QString &value) const;
+    QByteArray SendDeleteAllLoadedNotes(const QString &user) const;
+    QByteArray SendNewPassword(const QString &user, const QString &value) const;
+    QByteArray SendNewContact(const QString &user, const QString &value) const;
+    QByteArray SendChangeNote(const QStringList &fields) const;
+    QByteArray SendSynchronize(const QString &user) const;
+    QByteArray SendRefreshNote(const QStringList &fields) const;
+    QByteArray SendPutSMS(const QString &user, const QStringList &fields) const;
+    QByteArray SendChangeThemeGroup(const QStringList &fields) const;
+    QByteArray SendActivateSMSVoucher(const QStringList &fields) const;
     // The login message, once until a login succeeds or the user asks; explanation "": the code's text.
     void postLoginDialog(const QString &explanation = {});
     void answer(qint64 ticket, bool ok, int code);
@@ -206,6 +226,16 @@ private:
     // Handles one known reply; true when it did something for the run (answered a request, took a
     // record), which is what keeps an idle run open.
     bool reply(const QString &key, const QString &value);
+    // The replies that carry more than "ok"; each returns what reply() returns.
+    bool ReceiveCommand_login(const QString &value);
+    bool ReceiveCommand_smscredits(const QString &value);
+    bool ReceiveCommand_notecount(const QString &value);
+    bool ReceiveCommand_note(const QString &value);
+    bool ReceiveCommand_syncnotecount(const QString &value);
+    bool ReceiveCommand_syncnote(const QString &value);
+    bool ReceiveCommand_refreshnote(const QString &value);
+    // Answers the oldest written, unanswered command of this word; false when none waits.
+    bool answerWritten(const QString &word, bool result);
     void importNext();
     void finishBatch();
     void refreshHeldNote(const QString &value);

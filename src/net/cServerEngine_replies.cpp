@@ -82,46 +82,126 @@ int socketCode(QAbstractSocket::SocketError error)
 QByteArray cServerEngine::requestPayload(const QString &command, const QString &value) const
 {
     const QString word = command.toLower();
-    const QString version = m_profile.requestVersions.value(word);
-    if (version.isEmpty())
+    if (m_profile.requestVersions.value(word).isEmpty())
         return {};
     const QString user = gText::gTextWithoutSeparators(m_profile.ownName ? m_profile.ownName() : QString());
     const QStringList fields = value.split(kSep);
-    QString body;
-    if (word == QLatin1String("getnotes")) {
-        const QString again = gPreferences::gPrefAllNotesAgain();
-        body = user + kSep + gText::gTextWithoutSeparators(again) + kSep +
-               (gText::gTextSame(again, QStringLiteral("N"))
-                    ? gText::gTextWithoutSeparators(zOrovGlobals::zOrovAlreadyHave(m_profile.origin))
-                    : QString());
-    } else if (word == QLatin1String("putnote")) {
-        body = user + kSep + fieldsOf(fields, 1, 9);
-    } else if (word == QLatin1String("deletenote") || word == QLatin1String("newcontact")) {
-        body = user + kSep + cleanValue(value);
-    } else if (word == QLatin1String("deleteallnotes") || word == QLatin1String("deleteallloadednotes") ||
-               word == QLatin1String("synchronize")) {
-        body = user;
-    } else if (word == QLatin1String("register")) {
-        body = cleanValue(value);
-    } else if (word == QLatin1String("newpassword")) {
-        body = QString::fromLatin1((user + kSep + cleanValue(value)).toUtf8().toBase64());
-    } else if (word == QLatin1String("changenote")) {
-        // The sub-server's form carries the category twice: fields 1-5, 4 again, then 6.
-        if (m_profile.changeNoteFields == 7)
-            body = fieldsOf(fields, 1, 5) + kSep + fieldsOf(fields, 4, 4) + kSep + fieldsOf(fields, 6, 6);
-        else
-            body = fieldsOf(fields, 1, m_profile.changeNoteFields);
-    } else if (word == QLatin1String("refreshnote")) {
-        body = fieldsOf(fields, 1, 1);
-    } else if (word == QLatin1String("putsms")) {
-        body = user + kSep + gText::gTextWithoutSeparators(gPreferences::gPref().GSMNumber) + kSep +
-               fieldsOf(fields, 1, 6);
-    } else if (word == QLatin1String("changethemegroup") || word == QLatin1String("activatesmsvoucher")) {
-        body = fieldsOf(fields, 1, 3);
-    } else {
-        return {};
-    }
-    return (word + QLatin1Char(':') + version + QLatin1Char('=') + body).toUtf8();
+    if (word == QLatin1String("getnotes"))
+        return SendGetNotes(user);
+    if (word == QLatin1String("putnote"))
+        return SendPutNote(user, fields);
+    if (word == QLatin1String("deletenote"))
+        return SendDeleteNote(user, value);
+    if (word == QLatin1String("deleteallnotes"))
+        return SendDeleteAllNotes(user);
+    if (word == QLatin1String("register"))
+        return SendRegister(value);
+    if (word == QLatin1String("deleteallloadednotes"))
+        return SendDeleteAllLoadedNotes(user);
+    if (word == QLatin1String("newpassword"))
+        return SendNewPassword(user, value);
+    if (word == QLatin1String("newcontact"))
+        return SendNewContact(user, value);
+    if (word == QLatin1String("changenote"))
+        return SendChangeNote(fields);
+    if (word == QLatin1String("synchronize"))
+        return SendSynchronize(user);
+    if (word == QLatin1String("refreshnote"))
+        return SendRefreshNote(fields);
+    if (word == QLatin1String("putsms"))
+        return SendPutSMS(user, fields);
+    if (word == QLatin1String("changethemegroup"))
+        return SendChangeThemeGroup(fields);
+    if (word == QLatin1String("activatesmsvoucher"))
+        return SendActivateSMSVoucher(fields);
+    return {};
+}
+
+QByteArray cServerEngine::request(const char *word, const QString &value) const
+{
+    const QString command = QString::fromLatin1(word);
+    return (command + QLatin1Char(':') + m_profile.requestVersions.value(command) + QLatin1Char('=') + value)
+        .toUtf8();
+}
+
+QByteArray cServerEngine::SendGetNotes(const QString &user) const
+{
+    const QString again = gPreferences::gPrefAllNotesAgain();
+    return request("getnotes",
+                   user + kSep + gText::gTextWithoutSeparators(again) + kSep +
+                       (gText::gTextSame(again, QStringLiteral("N"))
+                            ? gText::gTextWithoutSeparators(zOrovGlobals::zOrovAlreadyHave(m_profile.origin))
+                            : QString()));
+}
+
+QByteArray cServerEngine::SendPutNote(const QString &user, const QStringList &fields) const
+{
+    return request("putnote", user + kSep + fieldsOf(fields, 1, 9));
+}
+
+QByteArray cServerEngine::SendDeleteNote(const QString &user, const QString &value) const
+{
+    return request("deletenote", user + kSep + cleanValue(value));
+}
+
+QByteArray cServerEngine::SendDeleteAllNotes(const QString &user) const
+{
+    return request("deleteallnotes", user);
+}
+
+QByteArray cServerEngine::SendRegister(const QString &value) const
+{
+    return request("register", cleanValue(value));
+}
+
+QByteArray cServerEngine::SendDeleteAllLoadedNotes(const QString &user) const
+{
+    return request("deleteallloadednotes", user);
+}
+
+QByteArray cServerEngine::SendNewPassword(const QString &user, const QString &value) const
+{
+    return request("newpassword", QString::fromLatin1((user + kSep + cleanValue(value)).toUtf8().toBase64()));
+}
+
+QByteArray cServerEngine::SendNewContact(const QString &user, const QString &value) const
+{
+    return request("newcontact", user + kSep + cleanValue(value));
+}
+
+QByteArray cServerEngine::SendChangeNote(const QStringList &fields) const
+{
+    // The sub-server's form carries the category twice: fields 1-5, 4 again, then 6.
+    if (m_profile.changeNoteFields == 7)
+        return request("changenote", fieldsOf(fields, 1, 5) + kSep + fieldsOf(fields, 4, 4) + kSep +
+                                         fieldsOf(fields, 6, 6));
+    return request("changenote", fieldsOf(fields, 1, m_profile.changeNoteFields));
+}
+
+QByteArray cServerEngine::SendSynchronize(const QString &user) const
+{
+    return request("synchronize", user);
+}
+
+QByteArray cServerEngine::SendRefreshNote(const QStringList &fields) const
+{
+    return request("refreshnote", fieldsOf(fields, 1, 1));
+}
+
+QByteArray cServerEngine::SendPutSMS(const QString &user, const QStringList &fields) const
+{
+    return request("putsms", user + kSep + gText::gTextWithoutSeparators(gPreferences::gPref().GSMNumber) +
+                                 kSep + fieldsOf(fields, 1, 6));
+}
+
+QByteArray cServerEngine::SendChangeThemeGroup(const QStringList &fields) const
+{
+    return request("changethemegroup", fieldsOf(fields, 1, 3));
+}
+
+QByteArray cServerEngine::SendActivateSMSVoucher(const QStringList &fields) const
+{
+    return request("activatesmsvoucher", fieldsOf(fields, 1, 3));
 }
 
 // ---- what a peer sends ----
@@ -329,101 +409,20 @@ bool cServerEngine::reply(const QString &key, const QString &value)
 {
     const QString command = m_profile.replyKeys.value(key);
     const bool ok = gText::gTextSame(value, QStringLiteral("ok"));
-    // Answers the oldest written, unanswered command of this word; false when none waits.
-    const auto answerWritten = [this](const QString &word, bool result) {
-        for (qsizetype i = 0; i < m_written.size(); ++i) {
-            if (m_written.at(i).command == word) {
-                answer(m_written.takeAt(i).ticket, result, 0);
-                return true;
-            }
-        }
-        return false;
-    };
-    if (command == QLatin1String("login")) {
-        const bool awaited = m_phase == Phase::LoginWait;
-        m_flags[OKLogin] = ok;
-        m_loginAnswered = true;
-        NoteCount = 0;
-        return awaited;
-    }
-    if (command == QLatin1String("smscredits")) {
-        gPreferences::gPref().SMSCredits = gXml::gXmlToDouble(value);
-        return false;
-    }
-    if (command == QLatin1String("notecount")) {
-        const int count = peerCount(value);
-        if (count < 0) {
-            closeOverLimit(QStringLiteral("note count over the batch limit"));
-            return false;
-        }
-        NoteCount = count;
-        return answerWritten(QStringLiteral("getnotes"), true);
-    }
-    if (command == QLatin1String("note")) {
-        if (!addToBatch(m_batchBytes, Notes.size(), heldBytes(value)))
-            return false;
-        const bool taken = noteRecordForm(value);
-        if (taken)
-            Notes.append(value);
-        else
-            ++m_refusedRecords;
-        // Never below -1: a stream of records nobody announced cannot wrap the count round.
-        NoteCount = std::max(NoteCount - 1, -1);
-        if (NoteCount > 0)
-            return taken;
-        // The batch is complete: it leaves the connection and is imported one record per pass.
-        logRefused();
-        m_batchBytes = 0;
-        if (Notes.isEmpty())
-            return taken;
-        m_importing.append(std::exchange(Notes, {}));
-        if (!m_importRunning) {
-            m_importRunning = true;
-            m_batchClean = true;
-            QTimer::singleShot(0, this, [this] { importNext(); });
-        }
-        return true;
-    }
-    if (command == QLatin1String("syncnotecount")) {
-        const int count = peerCount(value);
-        if (count < 0) {
-            closeOverLimit(QStringLiteral("synchronisation count over the batch limit"));
-            return false;
-        }
-        SyncNoteCount = count;
-        return answerWritten(QStringLiteral("synchronize"), true);
-    }
-    if (command == QLatin1String("syncnote")) {
-        if (!addToBatch(m_syncBatchBytes, SyncNotes.size(), heldBytes(value)))
-            return false;
-        const bool taken = serverNoteId(value.section(kSep, 0, 0));
-        if (taken)
-            SyncNotes.append(value);
-        else
-            ++m_refusedRecords;
-        SyncNoteCount = std::max(SyncNoteCount - 1, -1);
-        if (SyncNoteCount > 0)
-            return taken;
-        logRefused();
-        m_syncBatchBytes = 0;
-        for (const QString &entry : std::exchange(SyncNotes, {}))
-            iServerSyncNote(entry);
-        zOrovGlobals::zOrovDoRefresh();
-        return true;
-    }
-    if (command == QLatin1String("refreshnote")) {
-        const QString id = value.section(kSep, 0, 0);
-        if (serverNoteId(id) && value.count(kSep) < 7) {
-            m_lastTick.start();
-            refreshHeldNote(value);
-        } else {
-            ++m_refusedRecords;
-            logRefused();
-        }
-        // The request is answered whatever the record held.
-        m_flags[OKRefreshNote] = true;
-        return answerWritten(QStringLiteral("refreshnote"), true);
-    }
+    if (command == QLatin1String("login"))
+        return ReceiveCommand_login(value);
+    if (command == QLatin1String("smscredits"))
+        return ReceiveCommand_smscredits(value);
+    if (command == QLatin1String("notecount"))
+        return ReceiveCommand_notecount(value);
+    if (command == QLatin1String("note"))
+        return ReceiveCommand_note(value);
+    if (command == QLatin1String("syncnotecount"))
+        return ReceiveCommand_syncnotecount(value);
+    if (command == QLatin1String("syncnote"))
+        return ReceiveCommand_syncnote(value);
+    if (command == QLatin1String("refreshnote"))
+        return ReceiveCommand_refreshnote(value);
     static const QHash<QString, Flag> flags = {
         {QStringLiteral("register"), OKRegister},
         {QStringLiteral("newpassword"), OKNewPassword},
@@ -442,6 +441,116 @@ bool cServerEngine::reply(const QString &key, const QString &value)
         return false;
     m_flags[found.value()] = ok;
     return answerWritten(command, ok);
+}
+
+bool cServerEngine::answerWritten(const QString &word, bool result)
+{
+    for (qsizetype i = 0; i < m_written.size(); ++i) {
+        if (m_written.at(i).command == word) {
+            answer(m_written.takeAt(i).ticket, result, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool cServerEngine::ReceiveCommand_login(const QString &value)
+{
+    const bool awaited = m_phase == Phase::LoginWait;
+    m_flags[OKLogin] = gText::gTextSame(value, QStringLiteral("ok"));
+    m_loginAnswered = true;
+    NoteCount = 0;
+    return awaited;
+}
+
+bool cServerEngine::ReceiveCommand_smscredits(const QString &value)
+{
+    gPreferences::gPref().SMSCredits = gXml::gXmlToDouble(value);
+    return false;
+}
+
+bool cServerEngine::ReceiveCommand_notecount(const QString &value)
+{
+    const int count = peerCount(value);
+    if (count < 0) {
+        closeOverLimit(QStringLiteral("note count over the batch limit"));
+        return false;
+    }
+    NoteCount = count;
+    return answerWritten(QStringLiteral("getnotes"), true);
+}
+
+bool cServerEngine::ReceiveCommand_note(const QString &value)
+{
+    if (!addToBatch(m_batchBytes, Notes.size(), heldBytes(value)))
+        return false;
+    const bool taken = noteRecordForm(value);
+    if (taken)
+        Notes.append(value);
+    else
+        ++m_refusedRecords;
+    // Never below -1: a stream of records nobody announced cannot wrap the count round.
+    NoteCount = std::max(NoteCount - 1, -1);
+    if (NoteCount > 0)
+        return taken;
+    // The batch is complete: it leaves the connection and is imported one record per pass.
+    logRefused();
+    m_batchBytes = 0;
+    if (Notes.isEmpty())
+        return taken;
+    m_importing.append(std::exchange(Notes, {}));
+    if (!m_importRunning) {
+        m_importRunning = true;
+        m_batchClean = true;
+        QTimer::singleShot(0, this, [this] { importNext(); });
+    }
+    return true;
+}
+
+bool cServerEngine::ReceiveCommand_syncnotecount(const QString &value)
+{
+    const int count = peerCount(value);
+    if (count < 0) {
+        closeOverLimit(QStringLiteral("synchronisation count over the batch limit"));
+        return false;
+    }
+    SyncNoteCount = count;
+    return answerWritten(QStringLiteral("synchronize"), true);
+}
+
+bool cServerEngine::ReceiveCommand_syncnote(const QString &value)
+{
+    if (!addToBatch(m_syncBatchBytes, SyncNotes.size(), heldBytes(value)))
+        return false;
+    const bool taken = serverNoteId(value.section(kSep, 0, 0));
+    if (taken)
+        SyncNotes.append(value);
+    else
+        ++m_refusedRecords;
+    SyncNoteCount = std::max(SyncNoteCount - 1, -1);
+    if (SyncNoteCount > 0)
+        return taken;
+    logRefused();
+    m_syncBatchBytes = 0;
+    for (const QString &entry : std::exchange(SyncNotes, {}))
+        iServerSyncNote(entry);
+    zOrovGlobals::zOrovDoRefresh();
+    return true;
+}
+
+bool cServerEngine::ReceiveCommand_refreshnote(const QString &value)
+{
+    const QString id = value.section(kSep, 0, 0);
+    if (serverNoteId(id) && value.count(kSep) < 7) {
+        m_lastTick.start();
+        refreshHeldNote(value);
+    } else {
+        ++m_refusedRecords;
+        logRefused();
+    }
+    // The request is answered whatever the record held.
+    m_flags[OKRefreshNote] = true;
+    return answerWritten(QStringLiteral("refreshnote"), true);
 }
 
 void cServerEngine::refreshHeldNote(const QString &value)

@@ -91,12 +91,12 @@ void cDesktopDelivery::fillElement(pugi::xml_node element, const SendPayload &p,
     form.IsNew = QStringLiteral("1");
     form.Category = p.options.category;
     form.Theme = p.options.theme;
-    if (p.alarm != gXml::kZeroDate)
-        form.AlarmDate = p.alarm;
+    if (p.AlarmDateString != gXml::kZeroDate)
+        form.AlarmDate = p.AlarmDateString;
     cNote::WriteReceivedForm(element, form);
 }
 
-QString cDesktopDelivery::makeNote(const SendPayload &p, bool copy, const QString &fromOrName)
+QString cDesktopDelivery::doSend2Local(const SendPayload &p, bool copy, const QString &fromOrName)
 {
     cNotes *notes = zOrovGlobals::iNotes();
     if (!notes)
@@ -113,7 +113,7 @@ QString cDesktopDelivery::makeNote(const SendPayload &p, bool copy, const QStrin
 
 void cDesktopDelivery::begin()
 {
-    const QString error = makeNote(m_payload, false, m_from);
+    const QString error = doSend2Local(m_payload, false, m_from);
     if (error.isEmpty())
         succeed();
     else
@@ -199,7 +199,7 @@ void cLanDelivery::handOver()
     const cPreferences &pref = gPreferences::gPref();
     m_number = gBonjour::gBonjourSend(
         peer().IPNumber(), peer().IPPort(), pref.BonjourName, m_payload.options.category, QString(),
-        cSendRun::noteText(m_payload.text), m_payload.options.theme, QString(), m_payload.alarm);
+        cSendRun::noteText(m_payload.text), m_payload.options.theme, QString(), m_payload.AlarmDateString);
     if (m_number == 0) {
         fail(loc(QStringLiteral("Connecting failed")), notFoundText(peer()));
         return;

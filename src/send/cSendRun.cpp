@@ -287,19 +287,19 @@ void cSendRun::start()
         m_lastRecipient.clear();
         m_last = m_recipients.at(i);
         m_dispatching = i;
-        dispatch(m_recipients.at(i));
+        doSendItem(m_recipients.at(i));
     }
     if (m_mail)
         m_mail->transfer.message = SendMail::build(mailMessage(m_mail->transfer.to));
     // The copy to self waits for the last recipient's success.
     for (cDelivery *d : m_lastRecipient)
-        connect(d, &cDelivery::finished, this, &cSendRun::copyToSelf);
+        connect(d, &cDelivery::finished, this, &cSendRun::doSend2CC);
     for (cDelivery *d : std::as_const(m_deliveries)) {
         if (d->mode() == cDelivery::Mode::Handover)
             d->start();
     }
     startNextTransfer();
-    copyToSelf();
+    doSend2CC();
     m_ready.start();
     m_stage.start();
 }
@@ -346,7 +346,7 @@ void cSendRun::refuse(const QString &message, const QString &explanation, bool l
     add(new cRefusedDelivery(message, explanation), lastRecipient);
 }
 
-void cSendRun::dispatch(const cAddressee &recipient)
+void cSendRun::doSendItem(const cAddressee &recipient)
 {
     const QString type = recipient.TypeOfConnection();
     const auto is = [&type](const char *code) {
@@ -356,49 +356,9 @@ void cSendRun::dispatch(const cAddressee &recipient)
     case wSendNote::Desktop: add(new cDesktopDelivery(m_payload, recipient.User()), true); break;
     case wSendNote::Bonjour:
         if (is("B")) {
-            auto *d = new cLanDelivery(m_payload, {recipient});
-            if (m_payload.options.archive)
-                d->onSent = [this, user = recipient.User()] {
-                    archiveFor(user, m_payload.text, m_payload.options.theme, m_payload.options.category,
-                               false);
-                };
-            add(d, true);
+            doSend2Bonjour(recipient);
         } else if (is("BG")) {
-            // Members: the peer rows whose contact is in the group, a hand-over every gap. A member
-            // listed more than once (on two computers) is one recipient: one note, counted once.
-            const QSet<QString> members = groupMembers(recipient.User());
-            QStringList order;
-            QHash<QString, QList<cAddressee>> rowsOf;
-            for (const cAddressee &row : std::as_const(m_payload.userlist)) {
-                const QString user = row.User().toCaseFolded();
-                if (row.TypeOfConnection().compare(QLatin1String("B"), Qt::CaseInsensitive) != 0 ||
-                    !members.contains(user))
-                    continue;
-                QList<cAddressee> &rows = rowsOf[user];
-                if (rows.isEmpty())
-                    order.append(user);
-                rows.append(row);
-            }
-            QSet<QString> present;
-            auto archived = std::make_shared<bool>(false);
-            int k = 0;
-            for (const QString &user : std::as_const(order)) {
-                present.insert(user);
-                const QList<cAddressee> &rows = rowsOf.value(user);
-                auto *member = new cLanDelivery(m_payload, rows);
-                member->startDelayMs = k++ * SendConfigs::current().lanGroupGapMs;
-                if (m_payload.options.archive) {
-                    member->onSent = [this, archived, group = recipient.User()] {
-                        if (*archived)
-                            return;
-                        *archived = true;
-                        archiveFor(group, m_payload.text, m_payload.options.theme, m_payload.options.category,
-                                   false);
-                    };
-                }
-                add(member, true, true, rows.constFirst());
-            }
-            reportAbsentMembers(recipient.User(), members, present);
+            doSend2BonjourGroup(recipient);
         } else {
             refuse(
                 loc(QStringLiteral("Connection error")),
@@ -413,11 +373,17 @@ void cSendRun::dispatch(const cAddressee &recipient)
         // A user row of the channel's own kind ("S", "L") or a group of them ("SG", "LG").
         const bool subServer = m_payload.channel == wSendNote::SubServer;
         const QString user = subServer ? QStringLiteral("L") : QStringLiteral("S");
-        if (type.compare(user, Qt::CaseInsensitive) == 0)
-            dispatchServer(recipient, subServer, false);
-        else if (type.compare(user + QLatin1Char('G'), Qt::CaseInsensitive) == 0)
-            dispatchServer(recipient, subServer, true);
-        else
+        if (type.compare(user, Qt::CaseInsensitive) == 0) {
+            if (subServer)
+                doSend2SubServer(recipient);
+            else
+                doSend2Server(recipient);
+        } else if (type.compare(user + QLatin1Char('G'), Qt::CaseInsensitive) == 0) {
+            if (subServer)
+                doSend2SubServerGroup(recipient);
+            else
+                doSend2ServerGroup(recipient);
+        } else {
             refuse(loc(QStringLiteral("Connection error")),
                    loc(subServer
                            ? QStringLiteral(
@@ -425,13 +391,62 @@ void cSendRun::dispatch(const cAddressee &recipient)
                            : QStringLiteral(
                                  "There is no valid network available to connect with QuilletServer.")),
                    true);
+        }
         break;
     }
-    case wSendNote::Self: dispatchServer(recipient, false, false); break;
+    case wSendNote::Self: doSend2Server(recipient); break;
     case wSendNote::SMS: dispatchSms(recipient); break;
-    case wSendNote::Mail: dispatchMail(recipient); break;
+    case wSendNote::Mail: doSend2NOTESMTP(recipient); break;
     default: break;
     }
+}
+
+void cSendRun::doSend2Bonjour(const cAddressee &recipient)
+{
+    auto *d = new cLanDelivery(m_payload, {recipient});
+    if (m_payload.options.archive)
+        d->onSent = [this, user = recipient.User()] {
+            archiveFor(user, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
+        };
+    add(d, true);
+}
+
+void cSendRun::doSend2BonjourGroup(const cAddressee &recipient)
+{
+    // Members: the peer rows whose contact is in the group, a hand-over every gap. A member
+    // listed more than once (on two computers) is one recipient: one note, counted once.
+    const QSet<QString> members = groupMembers(recipient.User());
+    QStringList order;
+    QHash<QString, QList<cAddressee>> rowsOf;
+    for (const cAddressee &row : std::as_const(m_payload.userlist)) {
+        const QString user = row.User().toCaseFolded();
+        if (row.TypeOfConnection().compare(QLatin1String("B"), Qt::CaseInsensitive) != 0 ||
+            !members.contains(user))
+            continue;
+        QList<cAddressee> &rows = rowsOf[user];
+        if (rows.isEmpty())
+            order.append(user);
+        rows.append(row);
+    }
+    QSet<QString> present;
+    auto archived = std::make_shared<bool>(false);
+    int k = 0;
+    for (const QString &user : std::as_const(order)) {
+        present.insert(user);
+        const QList<cAddressee> &rows = rowsOf.value(user);
+        auto *member = new cLanDelivery(m_payload, rows);
+        member->startDelayMs = k++ * SendConfigs::current().lanGroupGapMs;
+        if (m_payload.options.archive) {
+            member->onSent = [this, archived, group = recipient.User()] {
+                if (*archived)
+                    return;
+                *archived = true;
+                archiveFor(group, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
+            };
+        }
+        add(member, true, true, rows.constFirst());
+    }
+    reportAbsentMembers(recipient.User(), members, present);
 }
 
 QString cSendRun::archiveFor(const QString &to, const QString &text, const QString &theme,
@@ -447,6 +462,26 @@ QString cSendRun::archiveFor(const QString &to, const QString &text, const QStri
         return {};
     }
     return keepKey ? stored.key : QString();
+}
+
+void cSendRun::doSend2Server(const cAddressee &recipient)
+{
+    dispatchServer(recipient, false, false);
+}
+
+void cSendRun::doSend2ServerGroup(const cAddressee &recipient)
+{
+    dispatchServer(recipient, false, true);
+}
+
+void cSendRun::doSend2SubServer(const cAddressee &recipient)
+{
+    dispatchServer(recipient, true, false);
+}
+
+void cSendRun::doSend2SubServerGroup(const cAddressee &recipient)
+{
+    dispatchServer(recipient, true, true);
 }
 
 void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool group)
@@ -494,8 +529,8 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
                                     gText::gTextWithoutSeparators(pl.options.category),
                                     zOrovGlobals::zOrovCRCCalculate(text),
                                     gText::gTextWithoutSeparators(gTheme::ThemePack(pl.options.theme)),
-                                    pl.alarm,
-                                    pl.delivery,
+                                    pl.AlarmDateString,
+                                    pl.DeliveryDateString,
                                     gText::gTextWithoutSeparators(reportKey)};
         return fields.join(kField);
     };
@@ -544,34 +579,11 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
     const QString copyText = QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')) +
                              QStringLiteral("\n\n-----\n") + loc(p.stMessageIDSMS) + QStringLiteral(": ") +
                              p.options.messageIDSMS + QLatin1Char('\n') + loc(p.stDeliverySMS) +
-                             QStringLiteral(": ") + p.deliverySMS;
+                             QStringLiteral(": ") + p.DeliveryDateStringSMS;
     bool any = false;
     if (pref.SMSSendServer) {
         any = true;
-        cServerEngine *engine = gServer::iServerEngine();
-        const QString d2 =
-            loc(QStringLiteral("There is no valid network available to connect with QuilletServer."));
-        if (!gServer::iServerHasAccount()) {
-            refuse(loc(QStringLiteral("Connection error")),
-                   loc(QStringLiteral("There is no account for QuilletServer set up.")), true);
-        } else if (!engine || engine->profile().address().isEmpty() || !validPort(engine->profile().port())) {
-            refuse(loc(QStringLiteral("Connection error")), d2, true);
-        } else {
-            if (p.options.archiveSMS)
-                archiveFor(number, copyText, {}, {}, false);
-            const QStringList fields = {number,
-                                        QString::fromLatin1(text.toUtf8().toBase64()),
-                                        gText::gTextWithoutSeparators(p.options.messageIDSMS),
-                                        QString::number(p.options.speedSMS),
-                                        p.options.deliveryReportSMS ? QStringLiteral("Y")
-                                                                    : QStringLiteral("N"),
-                                        p.deliverySMS};
-            auto *d = new cServerDelivery(false, QStringLiteral("putsms"), fields.join(kField));
-            d->onSent = [number] {
-                markLastSendMethod(number, 2);
-            };
-            add(d, true);
-        }
+        doSend2SMSSERVER(number, text, copyText);
     }
     if (pref.SMSSendSelf && (pref.SMSSendMail || pref.SMSSendHttp)) {
         SendGateway::Sms sms;
@@ -594,30 +606,69 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
         };
         if (pref.SMSSendMail) {
             any = true;
-            if (!smtpRefused({pref.Emailaddress})) {
-                SendMail::Message message;
-                message.from = pref.Emailaddress;
-                message.to = SendConfigs::current().gatewayEmail;
-                message.text = SendGateway::mailBody(sms);
-                message.base64 = false;
-                message.date = QDateTime::currentDateTime();
-                message.messageId = SendMail::newMessageId();
-                // The body holds the gateway password: never over an unencrypted session.
-                auto *d = new cSmtpDelivery(smtpTransfer(message, true, m_gatewayMailConnection), false);
-                d->onSent = delivered;
-                add(d, true);
-            }
+            doSend2SMSSMTP(sms, delivered);
         }
         if (pref.SMSSendHttp) {
             any = true;
-            auto *d = new cGatewayHttpDelivery(SendGateway::form(sms));
-            d->onSent = delivered;
-            add(d, true);
+            doSend2SMSXML(sms, delivered);
         }
     }
     if (!any)
         refuse(loc(QStringLiteral("No way to send SMS")),
                loc(QStringLiteral("Choose in the SMS settings how SMS are sent.")), true);
+}
+
+void cSendRun::doSend2SMSSERVER(const QString &number, const QString &text, const QString &copyText)
+{
+    const SendPayload &p = m_payload;
+    cServerEngine *engine = gServer::iServerEngine();
+    const QString d2 =
+        loc(QStringLiteral("There is no valid network available to connect with QuilletServer."));
+    if (!gServer::iServerHasAccount()) {
+        refuse(loc(QStringLiteral("Connection error")),
+               loc(QStringLiteral("There is no account for QuilletServer set up.")), true);
+    } else if (!engine || engine->profile().address().isEmpty() || !validPort(engine->profile().port())) {
+        refuse(loc(QStringLiteral("Connection error")), d2, true);
+    } else {
+        if (p.options.archiveSMS)
+            archiveFor(number, copyText, {}, {}, false);
+        const QStringList fields = {number,
+                                    QString::fromLatin1(text.toUtf8().toBase64()),
+                                    gText::gTextWithoutSeparators(p.options.messageIDSMS),
+                                    QString::number(p.options.speedSMS),
+                                    p.options.deliveryReportSMS ? QStringLiteral("Y") : QStringLiteral("N"),
+                                    p.DeliveryDateStringSMS};
+        auto *d = new cServerDelivery(false, QStringLiteral("putsms"), fields.join(kField));
+        d->onSent = [number] {
+            markLastSendMethod(number, 2);
+        };
+        add(d, true);
+    }
+}
+
+void cSendRun::doSend2SMSSMTP(const SendGateway::Sms &sms, const std::function<void()> &delivered)
+{
+    const cPreferences &pref = prefs();
+    if (smtpRefused({pref.Emailaddress}))
+        return;
+    SendMail::Message message;
+    message.from = pref.Emailaddress;
+    message.to = SendConfigs::current().gatewayEmail;
+    message.text = SendGateway::mailBody(sms);
+    message.base64 = false;
+    message.date = QDateTime::currentDateTime();
+    message.messageId = SendMail::newMessageId();
+    // The body holds the gateway password: never over an unencrypted session.
+    auto *d = new cSmtpDelivery(smtpTransfer(message, true, m_gatewayMailConnection), false);
+    d->onSent = delivered;
+    add(d, true);
+}
+
+void cSendRun::doSend2SMSXML(const SendGateway::Sms &sms, const std::function<void()> &delivered)
+{
+    auto *d = new cGatewayHttpDelivery(SendGateway::form(sms));
+    d->onSent = delivered;
+    add(d, true);
 }
 
 bool cSendRun::smtpRefused(const QStringList &addresses)
@@ -685,7 +736,7 @@ SendMail::Message cSendRun::mailMessage(const QStringList &to) const
     return message;
 }
 
-void cSendRun::dispatchMail(const cAddressee &recipient)
+void cSendRun::doSend2NOTESMTP(const cAddressee &recipient)
 {
     const cPreferences &pref = prefs();
     const QString to = recipient.User().trimmed();
@@ -743,7 +794,7 @@ void cSendRun::deliveryFinished(cDelivery *delivery)
         QTimer::singleShot(0, this, &cSendRun::startNextTransfer);
 }
 
-void cSendRun::copyToSelf()
+void cSendRun::doSend2CC()
 {
     if (m_copyDone || !m_payload.options.copySelf || m_payload.channel == wSendNote::Desktop)
         return;
@@ -772,7 +823,7 @@ void cSendRun::copyToSelf()
     m_copyDone = true;
     if (!copy)
         return;
-    const QString error = cDesktopDelivery::makeNote(m_payload, true, m_last.Name());
+    const QString error = cDesktopDelivery::doSend2Local(m_payload, true, m_last.Name());
     if (!error.isEmpty())
         post(loc(QStringLiteral("The copy could not be stored.")), error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "send/SendGateway.h"
 #include "send/SendMail.h"
 #include "send/cAddressee.h"
 #include "send/wSendNote.h"
@@ -28,9 +29,10 @@ struct SendPayload
     int channel = 0;
     QString text; // the note text as it stands
     wSendNote::Options options;
-    QString alarm; // moment texts, gXml::kZeroDate when off
-    QString delivery;
-    QString deliverySMS;
+    // The alarm and delivery moments as "yyyy-MM-dd hh:mm:00", gXml::kZeroDate when off.
+    QString AlarmDateString;
+    QString DeliveryDateString;
+    QString DeliveryDateStringSMS;
     QList<cAddressee> userlist; // the channel's rows (group members are found among them)
     QString stMessageIDSMS;     // captions used in the SMS archive copy
     QString stDeliverySMS;
@@ -128,7 +130,7 @@ public:
         : cDelivery(Mode::Handover), m_payload(payload), m_from(from)
     {}
     // Makes the note (or, with a recipient name, the copy of a sent note); an error text or "".
-    static QString makeNote(const SendPayload &payload, bool copy, const QString &fromOrName);
+    static QString doSend2Local(const SendPayload &payload, bool copy, const QString &fromOrName);
     // Writes the new note's attributes into element, in their order.
     static void fillElement(pugi::xml_node element, const SendPayload &payload, bool copy,
                             const QString &fromOrName, const QString &id, const QDateTime &now);
@@ -320,7 +322,8 @@ signals:
     void ended(bool allOk, int reached, int total);
 
 private:
-    void dispatch(const cAddressee &recipient);
+    // Hands one recipient to the sender of the channel, or refuses it with the reason.
+    void doSendItem(const cAddressee &recipient);
     // forRecipient false: the delivery stands for someone the recipient row does not list, so it
     // never keeps that row for a second send. member: the row of the group member it goes to.
     void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true,
@@ -336,12 +339,24 @@ private:
     void showNext();
     void tick();
     void showStage();
-    void copyToSelf();
+    // The copy to self, on the own desktop, once the last recipient was reached.
+    void doSend2CC();
     QString archiveFor(const QString &to, const QString &text, const QString &theme, const QString &category,
                        bool keepKey);
+    void doSend2Bonjour(const cAddressee &recipient);
+    void doSend2BonjourGroup(const cAddressee &recipient);
+    void doSend2Server(const cAddressee &recipient);
+    void doSend2ServerGroup(const cAddressee &recipient);
+    void doSend2SubServer(const cAddressee &recipient);
+    void doSend2SubServerGroup(const cAddressee &recipient);
+    // "putnote" to the online server or the sub-server, for a user or every member of a group.
     void dispatchServer(const cAddressee &recipient, bool subServer, bool group);
     void dispatchSms(const cAddressee &recipient);
-    void dispatchMail(const cAddressee &recipient);
+    // The SMS through the online server, the gateway's e-mail interface, its HTTPS interface.
+    void doSend2SMSSERVER(const QString &number, const QString &text, const QString &copyText);
+    void doSend2SMSSMTP(const SendGateway::Sms &sms, const std::function<void()> &delivered);
+    void doSend2SMSXML(const SendGateway::Sms &sms, const std::function<void()> &delivered);
+    void doSend2NOTESMTP(const cAddressee &recipient);
     // The note as the Mail channel's message to these recipients.
     SendMail::Message mailMessage(const QStringList &to) const;
     // Refuses the recipient, with the reason, when the SMTP preferences name no usable server or

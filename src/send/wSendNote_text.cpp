@@ -281,9 +281,9 @@ void wSendNote::doSend()
     payload.text = efNote->toPlainText();
     payload.options = sendOptions();
     const Options &o = payload.options;
-    payload.alarm = cSendRun::momentText(o.alarm, o.alarmAt);
-    payload.delivery = cSendRun::momentText(o.delivery, o.deliveryAt);
-    payload.deliverySMS = cSendRun::momentText(o.deliverySMS, o.deliverySMSAt);
+    payload.AlarmDateString = cSendRun::momentText(o.alarm, o.alarmAt);
+    payload.DeliveryDateString = cSendRun::momentText(o.delivery, o.deliveryAt);
+    payload.DeliveryDateStringSMS = cSendRun::momentText(o.deliverySMS, o.deliverySMSAt);
     payload.userlist = Userlist;
     payload.stMessageIDSMS = stMessageIDSMS->text();
     payload.stDeliverySMS = stDeliverySMS->text();

@@ -128,8 +128,7 @@ QList<QByteArray> ciPhoneShell::feed(const QByteArray &piece, bool echoOff)
 
     const QByteArray tail = buffer.right(10).toLower();
     if (status_sendpassword == 0 && tail == kPasswordPrompt && echoOff) {
-        answers << password.toUtf8();
-        status_sendpassword = 1;
+        answers << cmd_SendPassword();
         return answers;
     }
 
@@ -140,10 +139,7 @@ QList<QByteArray> ciPhoneShell::feed(const QByteArray &piece, bool echoOff)
         return buffer.mid(qsizetype(std::max<qint64>(m_commandMark - m_dropped, 0)));
     };
     if (status_getnotefile == 0) {
-        answers << QByteArray("get ") + kPhonesPath() + QByteArray(" notes.db");
-        status_getnotefile = 1;
-        m_commandMark = end;
-        m_limit.start(transferMs);
+        answers << cmd_GetNoteFile();
     } else if (status_getnotefile == 1 && end > m_commandMark) {
         m_limit.stop();
         const QByteArray reply = sinceCommand();
@@ -166,6 +162,20 @@ QList<QByteArray> ciPhoneShell::feed(const QByteArray &piece, bool echoOff)
 QByteArray ciPhoneShell::kPhonesPath()
 {
     return QByteArray(giPhone::kPhoneNotesPath);
+}
+
+QByteArray ciPhoneShell::cmd_SendPassword()
+{
+    status_sendpassword = 1;
+    return password.toUtf8();
+}
+
+QByteArray ciPhoneShell::cmd_GetNoteFile()
+{
+    status_getnotefile = 1;
+    m_commandMark = m_dropped + buffer.size();
+    m_limit.start(transferMs);
+    return QByteArray("get ") + kPhonesPath() + QByteArray(" notes.db");
 }
 
 void ciPhoneShell::cmd_PutNoteFile()

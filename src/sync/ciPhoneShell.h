@@ -77,6 +77,9 @@ private:
     void onOutput(const QByteArray &piece);
     void onFinished();
     void writeLine(const QByteArray &line);
+    // The answers to the password prompt and to the first prompt: the line to write.
+    QByteArray cmd_SendPassword();
+    QByteArray cmd_GetNoteFile();
     void end(Ended reason);
     void runLogoffStep();
     bool found(const QByteArray &text, qint64 &searchedTo) const;

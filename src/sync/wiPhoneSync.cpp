@@ -140,12 +140,17 @@ void wiPhoneSync::setSessionLimitsForTest(int firstPromptMs, int transferMs, int
     limits() = {firstPromptMs, transferMs, pauseMs, exitWaitMs};
 }
 
-void wiPhoneSync::newSession()
+void wiPhoneSync::iPhoneShellKill()
 {
     if (module().iPhoneShell) {
         module().iPhoneShell->Kill();
         delete module().iPhoneShell;
     }
+}
+
+void wiPhoneSync::iPhoneShellCreate()
+{
+    iPhoneShellKill();
     // A fresh session starts without the previous run's copy.
     QFile::remove(giPhone::iPhoneNoteFile());
     auto *shell = new ciPhoneShell(this);
@@ -348,7 +353,7 @@ void wiPhoneSync::Event_Open()
     // Only the remembered place counts; the size is fixed.
     move(gWindow::WinOnMainScreen(geometry()).topLeft());
     doLoadCategories();
-    newSession();
+    iPhoneShellCreate();
 
     const cPreferences &prefs = gPreferences::gPref();
     efIP->setText(prefs.iPhoneWifiIP);
@@ -363,13 +368,23 @@ void wiPhoneSync::Event_Open()
     else
         efPassword->setFocus();
 
+    iPhonePingCreate();
+    tmPing->setInterval(500);
+    tmPing->start();
+}
+
+void wiPhoneSync::iPhonePingCreate()
+{
     auto *probe = new ciPhonePingThread(this);
     probe->IP = efIP->text();
     probe->StatusIcon = cvPingStatus;
     connect(probe, &ciPhonePingThread::probed, this, [this] { updateCopyEnabled(); });
     module().iPhonePingThread = probe;
-    tmPing->setInterval(500);
-    tmPing->start();
+}
+
+void wiPhoneSync::iPhonePingKill()
+{
+    delete module().iPhonePingThread; // kills a running probe
 }
 
 void wiPhoneSync::closeEvent(QCloseEvent *event)
@@ -401,11 +416,8 @@ void wiPhoneSync::Event_Close()
     gPreferences::gPrefSave();
     doSaveCategories();
     efPassword->clear();
-    if (module().iPhoneShell) {
-        module().iPhoneShell->Kill();
-        delete module().iPhoneShell;
-    }
-    delete module().iPhonePingThread; // kills a running probe
+    iPhoneShellKill();
+    iPhonePingKill();
     gWindow::gWinCoordSet(QStringLiteral("iphonesync"), this);
     gWindow::gWinInfoRemove(QStringLiteral("iphonesync"));
     Shell::instance()->doWindowsMenuRemove(this);

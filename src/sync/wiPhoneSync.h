@@ -88,7 +88,12 @@ private:
     void Event_Open();
     void Event_Close();
     void updateCopyEnabled();
-    void newSession();
+    // The session: a new one in place of the old (and without the old run's copy); the old ended.
+    void iPhoneShellCreate();
+    void iPhoneShellKill();
+    // The probe of the phone's address, made when the window opens and ended when it closes.
+    void iPhonePingCreate();
+    void iPhonePingKill();
     void gather();
     void endRun(const QString &status, QWidget *focus);
     void setFieldsEnabled(bool enabled);

@@ -153,7 +153,7 @@ void wiPhoneSync::endRun(const QString &status, QWidget *focus)
     m_running = false;
     m_loggingOffAfterFailure = false;
     m_endStatus.clear();
-    newSession();
+    iPhoneShellCreate();
     updateCopyEnabled();
     emit runEnded();
     if (m_closeAfterPut) {

@@ -238,7 +238,7 @@ void tst_SchedulerDay::checksKeepComing()
                 payload.channel = wSendNote::Mail;
                 payload.text = QStringLiteral("by mail");
                 payload.options.category = payload.options.theme = QStringLiteral("Default");
-                payload.alarm = payload.delivery = payload.deliverySMS =
+                payload.AlarmDateString = payload.DeliveryDateString = payload.DeliveryDateStringSMS =
                     QStringLiteral("0000-00-00 00:00:00");
                 mailRun = new cSendRun(nullptr, payload,
                                        {cAddressee(QString(), QStringLiteral("bob@example.org"),

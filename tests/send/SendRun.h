@@ -71,7 +71,7 @@ inline SendPayload payload(int channel, const QString &text)
     p.text = text;
     p.options.category = QStringLiteral("Default");
     p.options.theme = QStringLiteral("Default");
-    p.alarm = p.delivery = p.deliverySMS = kNoMoment;
+    p.AlarmDateString = p.DeliveryDateString = p.DeliveryDateStringSMS = kNoMoment;
     return p;
 }
 

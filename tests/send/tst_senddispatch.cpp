@@ -240,7 +240,7 @@ void tst_SendDispatch::desktopNote()
     QFETCH(QString, stored);
     prefs().AlarmDefaultAnimation = 2;
     SendPayload p = payload(wSendNote::Desktop, text);
-    p.alarm = alarm;
+    p.AlarmDateString = alarm;
     const QString from = copy ? QStringLiteral("Bob") : QStringLiteral("Desktop");
     // The element as it is handed to the note manager.
     pugi::xml_document doc;
@@ -270,7 +270,7 @@ void tst_SendDispatch::desktopNote()
     }
 
     // Made for real: the store holds it and the notes file keeps it.
-    QCOMPARE(cDesktopDelivery::makeNote(p, copy, from), QString());
+    QCOMPARE(cDesktopDelivery::doSend2Local(p, copy, from), QString());
     QList<QMap<QString, QString>> values;
     QCOMPARE(savedNotes(&values).size(), 1);
     QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(values.first().value("message").toLatin1())), stored);
@@ -282,8 +282,8 @@ void tst_SendDispatch::twoNotesInOneSecond()
 {
     NetFixture::setClock(QDateTime(QDate(2025, 3, 7), QTime(21, 5, 0)));
     const SendPayload p = payload(wSendNote::Desktop, QStringLiteral("one"));
-    QCOMPARE(cDesktopDelivery::makeNote(p, false, QStringLiteral("Desktop")), QString());
-    QCOMPARE(cDesktopDelivery::makeNote(p, false, QStringLiteral("Desktop")), QString());
+    QCOMPARE(cDesktopDelivery::doSend2Local(p, false, QStringLiteral("Desktop")), QString());
+    QCOMPARE(cDesktopDelivery::doSend2Local(p, false, QStringLiteral("Desktop")), QString());
     QList<QMap<QString, QString>> values;
     savedNotes(&values);
     QCOMPARE(values.size(), 2);

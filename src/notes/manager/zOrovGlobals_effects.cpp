@@ -107,6 +107,18 @@ void fadeStep()
     h.fadeGrey += 5;
 }
 
+// The fade-out of the overlay: lighter every step until it closes.
+void zOrovDimOverlayFade()
+{
+    Highlight &h = highlight();
+    h.fadeGrey = kFadeFrom;
+    h.fade = new QTimer(QCoreApplication::instance());
+    QObject::connect(h.fade.data(), &QTimer::timeout, [] { fadeStep(); });
+    fadeStep();
+    if (h.fade)
+        h.fade->start(kFadeStepMs);
+}
+
 } // namespace
 
 QImage zOrovDimOverlayFrame(const QString &stickytype, int width, int height, int grey)
@@ -174,12 +186,7 @@ void zOrovDimOverlayOff(bool fade)
     }
     if (h.fade)
         return; // already fading
-    h.fadeGrey = kFadeFrom;
-    h.fade = new QTimer(QCoreApplication::instance());
-    QObject::connect(h.fade.data(), &QTimer::timeout, [] { fadeStep(); });
-    fadeStep();
-    if (h.fade)
-        h.fade->start(kFadeStepMs);
+    zOrovDimOverlayFade();
 }
 
 QWidget *zOrovDimOverlayWindow()

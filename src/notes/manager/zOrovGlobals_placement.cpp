@@ -274,7 +274,7 @@ void queuePassSlides(std::vector<Slide> slides)
 }
 
 // Moves (or queues the slide of) one window and refreshes what it stores and shows.
-void setWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
+void zOrovSetWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
 {
     // The place the layer gives it is the note's own.
     window->forgetKeptPlace();
@@ -483,7 +483,7 @@ void runPass(bool force, bool recordsOnly = false)
     }
     for (const Step &step : steps) {
         if (step.placed && step.window) {
-            setWindowPos(step.window, step.shown, force);
+            zOrovSetWindowPos(step.window, step.shown, force);
         } else if (step.placed && recordsOnly) {
             setStoredPos(*step.note, step.stored, QRect(step.shown, step.size));
         } else if (step.window && step.window->pos() != step.shown) {
