@@ -198,7 +198,8 @@ int main(int argc, char **argv)
     };
     peer.setReadChannel(QProcess::StandardOutput);
     BenchReport::Comparison transport(
-        QStringLiteral("mail to %1 recipients over SMTPS, transport (start to the last delivery's end)")
+        QStringLiteral("mail to %1 recipients over SMTPS, transport (start to the last delivery's end, "
+                       "its archive copies made)")
             .arg(kRecipients),
         1.5);
     BenchReport::Comparison wait(
