@@ -1,12 +1,16 @@
-// E-mail at scale: 50 Mail recipients through the real send run, with the settings the program
-// ships, to a loopback SMTPS peer, against the least the job needs: one message to the 50 through
-// one libcurl transfer. Two figures: the transport (from the start of the send
-// to the end of its last delivery) against the floor, and the user's wait (to the end of the send,
-// which the run notices on its fixed ready poll) against the same floor.
+// E-mail at scale: 50 Mail recipients through the real send run, with the preferences and the
+// settings the program ships (the archive copy of each sent mail among them), to a loopback SMTPS
+// peer, against the least the job needs: one message to the 50 through one libcurl transfer. Two
+// figures: the transport (from the start of the send to the end of its last delivery, the archive
+// copies made) against the floor, and the user's wait (to the end of the send, which the run
+// notices on its fixed ready poll) against the same floor.
 // It needs /usr/bin/python3 with aiosmtpd and openssl.
 
+#include "BenchHome.h"
 #include "BenchReport.h"
 #include "shell/gApp.h"
+#include "archive/stores/gArchive.h"
+#include "common/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
@@ -21,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -28,6 +33,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <memory>
 #include <signal.h>
 
 namespace {
@@ -38,11 +44,14 @@ const char kUsage[] =
     "usage: sendmail [--rounds N]\n"
     "Sends a note to 50 e-mail recipients through the send run to a loopback SMTPS peer, against one\n"
     "message to the 50 through one libcurl transfer (the floor), in alternating\n"
-    "rounds (5). The send run has the shipped settings (src/send/SendConfig.h: the ready poll of\n"
-    "246 ms among them); only the mail server (the loopback peer) and a throw-away certificate it\n"
-    "trusts are set. Prints two figures against the floor: the transport, from the start of the send\n"
-    "to the end of its last delivery (goal <= 1.5x), and the user's wait, to the end of the send,\n"
-    "which contains the fixed ready poll (reported, no goal).\n"
+    "rounds (5). The send run has the preferences a first start loads (resources/data/\n"
+    "defaultprefs.txt: a copy of each sent mail goes into the archive) and the shipped settings\n"
+    "(src/send/SendConfig.h: the ready poll of 246 ms among them); only the mail server (the\n"
+    "loopback peer), the own address and a throw-away certificate it trusts are set. Prints two\n"
+    "figures against the floor: the transport, from the start of the send to the end of its last\n"
+    "delivery with the archive copies made (goal <= 1.5x), and the user's wait, to the end of the\n"
+    "send, which contains the fixed ready poll (reported, no goal). A round whose copies are not\n"
+    "all in the archive fails. Works in a temporary home.\n"
     "Needs /usr/bin/python3 with aiosmtpd, and openssl.\n";
 
 struct Upload
@@ -96,12 +105,20 @@ int main(int argc, char **argv)
     SendMail::globalInit();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
-        qunsetenv(name);
+    useBenchHome(home.path());
+    qunsetenv("XDG_CACHE_HOME");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    gApp::gAppInitResources();
     gApp::gAppLocalize();
+    gAlert::setHandler([](const gAlert::Request &) { return 0; });
+    // What a first start loads and opens: the bundled preferences and the archive.
+    gPreferences::gPrefCheckFolder();
+    gPreferences::gPrefInit();
+    if (const StoreResult opened = gArchive::gArchiveOpen(); !opened.ok()) {
+        out << "the archive could not be opened: " << opened.error << "\n";
+        return 1;
+    }
 
     // A throw-away certificate and the peer.
     const QString cert = home.filePath(QStringLiteral("cert.pem"));
@@ -134,7 +151,6 @@ int main(int argc, char **argv)
     p.SMTPServerPort = port;
     p.SMTPUseSSL = true;
     p.Emailaddress = QStringLiteral("me@example.org");
-    p.UserName = QStringLiteral("me");
     gContacts::ContactsInit();
     // The shipped configuration; only the throw-away certificate is added to the trusted ones.
     SendConfig config = SendConfigs::current();
@@ -145,6 +161,16 @@ int main(int argc, char **argv)
     SendPayload payload;
     payload.channel = 5;
     payload.text = QStringLiteral("A note of a few words, sent to fifty.");
+    // As the send window's Mail page ticks it, from the preferences.
+    payload.options.archiveMail = p.ArchiveSentMail;
+    out << "archive copy of each sent mail: " << (p.ArchiveSentMail ? "on" : "off") << "\n";
+    out.flush();
+    const auto sentCopies = [] {
+        QSqlQuery query(gArchive::ArchiveDB());
+        return query.exec(QStringLiteral("SELECT count(*) FROM notesent")) && query.next()
+                   ? query.value(0).toInt()
+                   : -1;
+    };
     payload.AlarmDateString = payload.DeliveryDateString = payload.DeliveryDateStringSMS =
         QStringLiteral("0000-00-00 00:00:00");
     QList<cAddressee> recipients;
@@ -154,7 +180,7 @@ int main(int argc, char **argv)
 
     SendMail::Message m;
     m.from = p.Emailaddress;
-    m.subject = QStringLiteral("Quillet note from: me");
+    m.subject = QStringLiteral("Quillet note from: ") + p.UserName;
     m.text = payload.text;
     m.date = QDateTime::currentDateTime();
     // Only a run that reached every recipient counts, and only when the peer took the message for
@@ -173,7 +199,8 @@ int main(int argc, char **argv)
     };
     peer.setReadChannel(QProcess::StandardOutput);
     BenchReport::Comparison transport(
-        QStringLiteral("mail to %1 recipients over SMTPS, transport (start to the last delivery's end)")
+        QStringLiteral("mail to %1 recipients over SMTPS, transport (start to the last delivery's end, "
+                       "its archive copies made)")
             .arg(kRecipients),
         1.5);
     BenchReport::Comparison wait(
@@ -188,31 +215,40 @@ int main(int argc, char **argv)
     };
     const auto program = [&]() -> std::optional<Times> {
         int reached = -1;
-        QElapsedTimer clock;
-        clock.start();
+        const int copiesBefore = sentCopies();
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
         auto *run = new cSendRun(nullptr, payload, recipients);
-        Times times;
-        QObject::connect(run, &cSendRun::ended, &app, [&](bool, int r, int) {
-            times.wait = clock.nsecsElapsed() / 1e6;
+        auto times = std::make_shared<Times>();
+        QObject::connect(run, &cSendRun::ended, &app, [&, clock, times](bool, int r, int) {
+            times->wait = clock->nsecsElapsed() / 1e6;
             reached = r;
             app.quit();
         });
-        QTimer::singleShot(0, run, [&, run] {
-            clock.restart();
+        QTimer::singleShot(0, run, [&app, clock, times, run] {
+            clock->restart();
             run->start();
-            // The deliveries exist once the run has started; the last one to finish ends the transport.
+            // The deliveries exist once the run has started; the last one to finish ends the
+            // transport. Queued: taken when the turn that ended it is through, with the archive
+            // copies it leaves.
             for (cDelivery *d : run->deliveries())
-                QObject::connect(d, &cDelivery::finished, &app, [&] {
-                    times.transport = std::max(times.transport, clock.nsecsElapsed() / 1e6);
-                });
+                QObject::connect(
+                    d, &cDelivery::finished, &app,
+                    [clock, times] {
+                        times->transport = std::max(times->transport, clock->nsecsElapsed() / 1e6);
+                    },
+                    Qt::QueuedConnection);
         });
         app.exec();
         const int taken = delivered();
-        if (reached != kRecipients || taken != kRecipients) {
-            std::printf("  send run: %d reached, the peer took %d\n", reached, taken);
+        const int copies = sentCopies() - copiesBefore;
+        const int copiesWanted = payload.options.archiveMail ? kRecipients : 0;
+        if (reached != kRecipients || taken != kRecipients || copies != copiesWanted) {
+            std::printf("  send run: %d reached, the peer took %d, %d archive copies of %d\n", reached, taken,
+                        copies, copiesWanted);
             return std::nullopt;
         }
-        return times;
+        return *times;
     };
     const auto floor = [&]() -> BenchReport::Figure {
         int ok = 0;

@@ -25,6 +25,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -160,7 +161,11 @@ cSendRun::cSendRun(wSendNote *window, SendPayload payload, QList<cAddressee> rec
     connect(&m_stage, &QTimer::timeout, this, &cSendRun::showStage);
 }
 
-cSendRun::~cSendRun() = default;
+cSendRun::~cSendRun()
+{
+    // Copies of mails that went out before the run was cut short are kept all the same.
+    storeMailCopies();
+}
 
 QString cSendRun::momentText(bool on, const QDateTime &at)
 {
@@ -455,10 +460,7 @@ QString cSendRun::archiveFor(const QString &to, const QString &text, const QStri
     const gArchive::Stored stored =
         gArchive::gArchiveCCopy(QStringLiteral("Sent"), to, text, theme, category);
     if (!stored.stored) {
-        if (!m_archiveTold) {
-            m_archiveTold = true;
-            postCall([stored] { gArchive::gArchiveAlertNotStored(stored); });
-        }
+        tellNotArchived(stored);
         return {};
     }
     return keepKey ? stored.key : QString();
@@ -482,6 +484,30 @@ void cSendRun::doSend2SubServer(const cAddressee &recipient)
 void cSendRun::doSend2SubServerGroup(const cAddressee &recipient)
 {
     dispatchServer(recipient, true, true);
+}
+
+void cSendRun::tellNotArchived(const gArchive::Stored &stored)
+{
+    if (!m_archiveTold) {
+        m_archiveTold = true;
+        postCall([stored] { gArchive::gArchiveAlertNotStored(stored); });
+    }
+}
+
+void cSendRun::storeMailCopies()
+{
+    if (m_mailCopiesTo.isEmpty())
+        return;
+    QList<gArchive::SentCopy> copies;
+    copies.reserve(m_mailCopiesTo.size());
+    for (const QString &to : std::exchange(m_mailCopiesTo, {}))
+        copies.append({to, m_payload.text, m_payload.options.theme, m_payload.options.category});
+    for (const gArchive::Stored &stored : gArchive::gArchiveCCopies(copies)) {
+        if (!stored.stored) {
+            tellNotArchived(stored);
+            return;
+        }
+    }
 }
 
 void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool group)
@@ -753,11 +779,13 @@ void cSendRun::doSend2NOTESMTP(const cAddressee &recipient)
     const qsizetype index = m_mail->transfer.to.size();
     m_mail->transfer.to.append(to);
     auto *d = new cSmtpDelivery(m_mail, index, true, m_mailHostFound);
+    // The copies are stored together once the run's last mail has ended (deliveryFinished).
     d->onSent = [this, to] {
         markLastSendMethod(to, 3);
         if (m_payload.options.archiveMail)
-            archiveFor(to, m_payload.text, m_payload.options.theme, m_payload.options.category, false);
+            m_mailCopiesTo.append(to);
     };
+    m_mailUnfinished.insert(d);
     add(d, true);
 }
 
@@ -790,6 +818,8 @@ void cSendRun::deliveryFinished(cDelivery *delivery)
                 other->notSent();
         }
     }
+    if (m_mailUnfinished.remove(delivery) && m_mailUnfinished.isEmpty())
+        storeMailCopies();
     if (delivery == m_transfer)
         QTimer::singleShot(0, this, &cSendRun::startNextTransfer);
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -21,6 +22,10 @@
 
 class QSslSocket;
 class cServerEngine;
+
+namespace gArchive {
+struct Stored;
+}
 
 // What a send takes from its window when Send is pressed; the run works on this copy only, so it
 // can go on after the window has closed.
@@ -343,6 +348,10 @@ private:
     void doSend2CC();
     QString archiveFor(const QString &to, const QString &text, const QString &theme, const QString &category,
                        bool keepKey);
+    // A copy that was not stored is told once a run.
+    void tellNotArchived(const gArchive::Stored &stored);
+    // The copies of the mails that went out, in one archive transaction.
+    void storeMailCopies();
     void doSend2Bonjour(const cAddressee &recipient);
     void doSend2BonjourGroup(const cAddressee &recipient);
     void doSend2Server(const cAddressee &recipient);
@@ -373,6 +382,8 @@ private:
     // The Mail channel's recipients: one message, its text made once they are all known.
     std::shared_ptr<cSmtpDelivery::Shared> m_mail;
     std::shared_ptr<SendMail::Connection> m_gatewayMailConnection = std::make_shared<SendMail::Connection>();
+    QSet<const cDelivery *> m_mailUnfinished; // the Mail channel's deliveries not yet ended
+    QStringList m_mailCopiesTo;               // the recipients of mails sent, whose copies wait
     QList<cDelivery *> m_deliveries;
     QList<int> m_recipientOf;                    // per delivery: its recipient's index in m_recipients
     QList<std::optional<cAddressee>> m_memberOf; // per delivery: the group member's row, if any

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -133,6 +134,8 @@ private slots:
     void tableNameIsNeverSqlText_data();
     void tableNameIsNeverSqlText();
     void sentCopyFields();
+    void sentCopiesTogether_data();
+    void sentCopiesTogether();
     void deliveryReport_data();
     void deliveryReport();
     void closeWarnsUsersAndStopsInserts();
@@ -400,6 +403,57 @@ void tst_ArchiveDb::sentCopyFields()
     QCOMPARE(row.mid(5), QStringList({"", "Blue", "Family", "", "", "0"}));
     for (const QString other : {"notelocal", "notereceived"})
         QCOMPARE(check.rows("SELECT count(*) FROM " + other), QList<QStringList>({{"0"}}));
+}
+
+void tst_ArchiveDb::sentCopiesTogether_data()
+{
+    // held: another program reads the archive while the copies are written, so the commit cannot
+    // take the file.
+    QTest::addColumn<bool>("held");
+    QTest::newRow("stored-in-one-transaction") << false;
+    QTest::newRow("commit-refused-none-stored-each-told") << true;
+}
+
+void tst_ArchiveDb::sentCopiesTogether()
+{
+    // The copies of a send's mails: the records gArchiveCCopy makes, with keys of their own, all or
+    // none; a commit that fails says so for every copy.
+    QFETCH(bool, held);
+    gPreferences::gPref().UserName = "quill";
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    // The reader below makes the commit wait for it; without a wait the refusal comes at once.
+    QVERIFY(QSqlQuery(gArchive::ArchiveDB()).exec("PRAGMA busy_timeout = 0"));
+    Checker check;
+    QSqlDatabase reader = check.db();
+    if (held) {
+        QVERIFY(reader.transaction());
+        QSqlQuery read(reader);
+        QVERIFY(read.exec("SELECT count(*) FROM notesent") && read.next());
+    }
+    const QList<gArchive::Stored> results = gArchive::gArchiveCCopies(
+        {{"bob", "one", "Blue", "Family"}, {"carl", "two", "", ""}, {"dora", "three", "Red", "Work"}});
+    if (held)
+        QVERIFY(reader.commit());
+    QCOMPARE(results.size(), 3);
+    QSet<QString> keys;
+    for (const gArchive::Stored &result : results) {
+        QCOMPARE(result.stored, !held);
+        QCOMPARE(result.error.isEmpty(), !held);
+        QVERIFY(keyForm.match(result.key).hasMatch());
+        keys.insert(result.key);
+    }
+    QCOMPARE(keys.size(), 3);
+    const QList<QStringList> rows = check.rows(
+        "SELECT xname, xuserfrom, xuserto, xmessage, xtheme, xcategory, xtolocalagain FROM notesent "
+        "ORDER BY rowid");
+    if (held) {
+        QCOMPARE(rows, QList<QStringList>());
+        return;
+    }
+    QCOMPARE(rows, QList<QStringList>({{results.at(0).key, "quill", "bob", "one", "Blue", "Family", "0"},
+                                       {results.at(1).key, "quill", "carl", "two", "", "", "0"},
+                                       {results.at(2).key, "quill", "dora", "three", "Red", "Work", "0"}}));
 }
 
 void tst_ArchiveDb::deliveryReport_data()

@@ -1,9 +1,13 @@
-// Times the notes store against the bare library on a large notes file and reports two ratios:
-// loading against parsing the same file, saving against writing the same bytes through QSaveFile.
+// Times the notes store against the bare library on a large notes file and reports three ratios:
+// loading against parsing the same file; saving a store in which a note changed (its whole text made
+// again) against pugixml making the text of its own copy with the same change and QSaveFile writing
+// it; saving an unchanged store (the text kept from the last save) against QSaveFile writing the same
+// bytes. Each pair runs in alternating rounds, the program first in even rounds. It asserts nothing
+// about time: the machine's other load moves the plain write by half its time from run to run, and
+// unoptimised or instrumented builds time our code against an optimised library.
 #include "BenchReport.h"
 #include "QuilletTest.h"
 
-#include "common/FileIO.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
@@ -15,35 +19,50 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <functional>
-#include <limits>
-#include <utility>
+#include <string>
+#include <vector>
 
 using namespace QuilletTest;
 
 namespace {
 
 constexpr int kNotes = 5000;
-constexpr int kRuns = 9;
+constexpr int kRounds = 9;
 
-// The fastest of several runs of each of two pieces of work, taken in turn so that a change of the
-// machine's load touches both alike; in nanoseconds.
-std::pair<qint64, qint64> fastest(const std::function<void()> &first, const std::function<void()> &second)
+// The milliseconds work took, or nothing when it failed.
+BenchReport::Figure timed(const std::function<bool()> &work)
 {
-    qint64 a = std::numeric_limits<qint64>::max();
-    qint64 b = a;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        first();
-        a = std::min(a, timer.nsecsElapsed());
-        timer.restart();
-        second();
-        b = std::min(b, timer.nsecsElapsed());
-    }
-    return {a, b};
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = work();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    return ok ? BenchReport::Figure(ms) : std::nullopt;
 }
+
+bool writeDurably(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// The moment a round's change gives a note: a new one each round.
+QString modifiedIn(int round)
+{
+    return QStringLiteral("2025-02-03 04:%1:%2")
+        .arg(round / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(round % 60, 2, 10, QLatin1Char('0'));
+}
+
+struct ByteWriter final : pugi::xml_writer
+{
+    QByteArray &out;
+    explicit ByteWriter(QByteArray &bytes) : out(bytes) {}
+    void write(const void *data, size_t size) override
+    {
+        out.append(static_cast<const char *>(data), qsizetype(size));
+    }
+};
 
 } // namespace
 
@@ -58,6 +77,8 @@ private slots:
 void bench_NoteStore::loadAndSaveRatios()
 {
     const BenchReport::LoadWatch loadWatch;
+    qInfo("bench_notestore: reports the ratios and asserts nothing about them; it fails only when a "
+          "load or a save fails");
     const QString path = home().documentsFolder() + QStringLiteral("/Quillets");
     zOrovGlobals::setINotesLastFileInUse(path);
     QFile::remove(path);
@@ -83,49 +104,78 @@ void bench_NoteStore::loadAndSaveRatios()
             note.Message = message;
             note.Save();
         }
-        store.Save();
+        QVERIFY(store.Save().ok());
     }
+    const QByteArray localPath = QFile::encodeName(path);
 
-    const auto [parse, load] = fastest(
+    BenchReport::Comparison load(
+        QStringLiteral("cNotes::Load against pugixml load_file, %1 notes").arg(kNotes), 5);
+    load.alternate(
+        kRounds,
         [&] {
-            pugi::xml_document doc;
-            QVERIFY(doc.load_file(path.toLocal8Bit().constData()));
+            return timed([&] {
+                cNotes store;
+                return store.Load().ok() && store.NoteArray.size() == kNotes;
+            });
         },
         [&] {
-            cNotes store;
-            store.Load();
-            QCOMPARE(store.NoteArray.size(), kNotes);
+            return timed([&] {
+                pugi::xml_document doc;
+                return bool(doc.load_file(localPath.constData()));
+            });
         });
 
+    // The changed store: one note takes a new moment each round, in the store through the note's
+    // own save and in pugixml's copy as the same attribute.
     cNotes store;
-    store.Load();
-    const QByteArray bytes = store.documentBytes();
+    QVERIFY(store.Load().ok());
+    QCOMPARE(store.NoteArray.size(), kNotes);
+    pugi::xml_document copyDoc;
+    QVERIFY(copyDoc.load_file(localPath.constData()));
+    std::vector<pugi::xml_node> copyNotes;
+    for (pugi::xml_node note : copyDoc.child("root").child("notes").children("note"))
+        copyNotes.push_back(note);
+    QCOMPARE(int(copyNotes.size()), kNotes);
     const QString copy = path + QStringLiteral(" copy");
-    const auto [write, save] = fastest(
+    int programRound = 0, floorRound = 0;
+    QByteArray floorText;
+    BenchReport::Comparison changed(
+        QStringLiteral("cNotes::Save of a changed store against pugixml's text and QSaveFile"), 2);
+    changed.alternate(
+        kRounds,
         [&] {
-            QSaveFile file(copy);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(bytes), bytes.size());
-            QVERIFY(file.commit());
+            const int round = programRound++;
+            cNote &note = *store.NoteArray.at(round * 613 % kNotes);
+            note.DateModified = modifiedIn(round);
+            note.Save();
+            return timed([&] { return store.Save().ok(); });
         },
-        [&] { store.Save(); });
+        [&] {
+            const int round = floorRound++;
+            const std::string moment = modifiedIn(round).toStdString();
+            copyNotes.at(size_t(round * 613 % kNotes)).attribute("datemodified").set_value(moment.c_str());
+            return timed([&] {
+                floorText.clear();
+                ByteWriter writer(floorText);
+                copyDoc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+                return writeDurably(copy, floorText);
+            });
+        });
 
-    const auto [serialise, writeAgain] =
-        fastest([&] { (void)store.documentBytes(); },
-                [&] { QVERIFY(FileIO::writeFileAtomically(copy, bytes).isEmpty()); });
-    qInfo("serialise %.1f ms, FileIO write %.1f ms", serialise / 1e6, writeAgain / 1e6);
-    const double loadRatio = double(load) / double(parse);
-    const double saveRatio = double(save) / double(write);
+    // The unchanged store writes the text kept from its last save, as the floor writes its bytes.
+    const QByteArray bytes = store.documentBytes();
+    BenchReport::Comparison unchanged(
+        QStringLiteral("cNotes::Save of an unchanged store against QSaveFile writing the same bytes"), 2);
+    unchanged.alternate(
+        kRounds, [&] { return timed([&] { return store.Save().ok(); }); },
+        [&] { return timed([&] { return writeDurably(copy, bytes); }); });
+
     qInfo("notes file: %d notes, %lld bytes", kNotes, qint64(bytes.size()));
-    qInfo("cNotes::Load %.1f ms, pugixml load_file %.1f ms: ratio %.2f (at most 5)", load / 1e6, parse / 1e6,
-          loadRatio);
-    qInfo("cNotes::Save %.1f ms, QSaveFile write %.1f ms: ratio %.2f (at most 2)", save / 1e6, write / 1e6,
-          saveRatio);
-    // The ratios are reported, not asserted: the machine's other load moves the plain write by half
-    // its time from run to run, and unoptimised or instrumented builds time our code against an
-    // optimised library.
-    qInfo("load ratio %s, save ratio %s", loadRatio <= 5.0 ? "within 5" : "ABOVE 5",
-          saveRatio <= 2.0 ? "within 2" : "ABOVE 2");
+    load.print();
+    changed.print();
+    unchanged.print();
+    // Only work that failed fails the test.
+    QCOMPARE(load.failures() + changed.failures() + unchanged.failures(), 0);
 }
 
 QUILLET_TEST_MAIN(bench_NoteStore)

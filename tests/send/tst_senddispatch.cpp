@@ -36,6 +36,7 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 
 #include <pugixml.hpp>
 
@@ -150,6 +151,8 @@ private slots:
     void mailLogin();
     void mailWindowKeepsOnlyTheUnreached();
     void mailWindowRowAndTypedAddress();
+    void mailArchiveCopiesInOneWrite_data();
+    void mailArchiveCopiesInOneWrite();
     void failedSendKeepsTypedRecipient_data();
     void failedSendKeepsTypedRecipient();
 
@@ -1450,6 +1453,114 @@ void tst_SendDispatch::mailLogin()
                      told.contains(QStringLiteral("Preferences > SMTP")),
                  qPrintable(told));
     }
+}
+
+void tst_SendDispatch::mailArchiveCopiesInOneWrite_data()
+{
+    // refused: the address the mail server refuses; archiveRefuses: the copy the archive refuses
+    // to store; open: the archive is open; copies: the records left; alerts: what the user is told;
+    // writes: how often the archive file was written (the change counter in its header).
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("archiveRefuses");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<int>("alerts");
+    QTest::addColumn<int>("writes");
+    const QString one = QStringLiteral("one@example.org"), two = QStringLiteral("two@example.org"),
+                  three = QStringLiteral("three@example.org");
+    QTest::newRow("three-mails-three-copies-one-write")
+        << ""
+        << "" << true << QStringList{one, two, three} << 0 << 1;
+    QTest::newRow("address-refused-has-no-copy") << two << "" << true << QStringList{one, three} << 1 << 1;
+    QTest::newRow("copy-refused-others-kept-told-once")
+        << "" << two << true << QStringList{one, three} << 1 << 1;
+    QTest::newRow("archive-closed-told-once") << ""
+                                              << "" << false << QStringList{} << 1 << 0;
+}
+
+namespace {
+
+// The archive file's change counter: SQLite steps it at every transaction that wrote the file.
+quint32 archiveWrites()
+{
+    QFile file(gArchive::gArchivePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(28);
+    return header.size() < 28 ? 0 : qFromBigEndian<quint32>(header.constData() + 24);
+}
+
+} // namespace
+
+void tst_SendDispatch::mailArchiveCopiesInOneWrite()
+{
+    // Each mail that went out leaves its copy in the archive, as typed, and the copies of a run are
+    // written together: a send to fifty writes the archive once, not fifty times.
+    QFETCH(QString, refused);
+    QFETCH(QString, archiveRefuses);
+    QFETCH(bool, open);
+    QFETCH(QStringList, copies);
+    QFETCH(int, alerts);
+    QFETCH(int, writes);
+    QStringList peerArguments{"--mode", "plain"};
+    if (!refused.isEmpty())
+        peerArguments << "--reject-rcpt" << refused;
+    Peer smtp(QStringLiteral("smtp_peer.py"), peerArguments);
+    const int port = smtp.waitReady();
+    QVERIFY(port > 0);
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    QDir().mkpath(home().documentsFolder());
+    gArchive::gArchiveOpen();
+    QVERIFY(gArchive::gArchiveIsOpen());
+    QVERIFY(QSqlQuery(gArchive::ArchiveDB()).exec(QStringLiteral("DELETE FROM notesent")));
+    if (!archiveRefuses.isEmpty()) {
+        // A temporary trigger lives on this connection only and leaves the file as it is.
+        QSqlQuery trigger(gArchive::ArchiveDB());
+        QVERIFY(trigger.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON notesent WHEN "
+                                            "NEW.xuserto = '%1' BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                 .arg(archiveRefuses)));
+    }
+    if (!open)
+        gArchive::gArchiveClose();
+    const auto closeArchive = qScopeGuard([] { gArchive::gArchiveClose(); });
+    const quint32 before = archiveWrites();
+    SendPayload payload = SendRun::payload(wSendNote::Mail, QStringLiteral("  as typed\n"));
+    payload.options.archiveMail = true;
+    payload.options.theme = QStringLiteral("Blue");
+    payload.options.category = QStringLiteral("Work");
+    QList<cAddressee> to;
+    for (const char *address : {"one@example.org", "two@example.org", "three@example.org"})
+        to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
+    const RunResult r = runToEnd(new cSendRun(nullptr, payload, to));
+    QVERIFY(r.ended);
+    QCOMPARE(r.reached, refused.isEmpty() ? 3 : 2);
+    QCOMPARE(int(archiveWrites() - before), writes);
+    QVERIFY2(m_alerts->count() == alerts, qPrintable(m_alerts->shown()));
+    if (!archiveRefuses.isEmpty() || !open)
+        QCOMPARE(m_alerts->alerts().first().message,
+                 loc("The note was not archived and stays on the desktop."));
+    if (!open)
+        return;
+    QSqlQuery query(gArchive::ArchiveDB());
+    QVERIFY(query.exec(
+        QStringLiteral("SELECT xname, xuserfrom, xuserto, xmessage, xtheme, xcategory, xtolocalagain FROM "
+                       "notesent ORDER BY rowid")));
+    QStringList recipients;
+    QSet<QString> keys;
+    while (query.next()) {
+        recipients << query.value(2).toString();
+        keys.insert(query.value(0).toString());
+        QCOMPARE(query.value(1).toString(), QStringLiteral("alice"));
+        QCOMPARE(query.value(3).toString(), QStringLiteral("  as typed\n"));
+        QCOMPARE(query.value(4).toString(), QStringLiteral("Blue"));
+        QCOMPARE(query.value(5).toString(), QStringLiteral("Work"));
+        QCOMPARE(query.value(6).toString(), QStringLiteral("0"));
+    }
+    QCOMPARE(recipients, copies);
+    QCOMPARE(keys.size(), copies.size()); // each key names one record
 }
 
 void tst_SendDispatch::mailWindowKeepsOnlyTheUnreached()

@@ -1,8 +1,11 @@
-// Times the face builders as a note window runs them (face and shape of a bundled theme, composed
-// into the window image) against the least a note's paint needs: a picture of the same size
-// filled with one colour and the note's text in one drawText. Floor and face run in alternating
-// rounds, so a load that comes and goes weighs on both alike; each round gives one ratio. The
-// note text drawing is timed the same way against one plain drawText of the same body.
+// Times what a note window paints, like against like, in alternating rounds (a load that comes and
+// goes weighs on both alike; each round gives one ratio):
+// - the face builders as a note window runs them (face and shape of a bundled theme, composed into
+//   the window image) against the least a face needs: a picture of the same size filled with one
+//   colour;
+// - the whole note paint (that face, the note's text drawn on it) against the least a note's paint
+//   needs: one fill and the note's text in one drawText, in the theme's body font;
+// - the note text drawing against one plain drawText of the same body.
 // Not run by CTest; run on the offscreen platform.
 #include "BenchReport.h"
 #include "FaceSheet.h"
@@ -22,6 +25,15 @@
 
 namespace {
 
+// A face against one fill of its size. A face makes its pictures, its shading, its shape and the
+// window image from them: several passes over the pixels, each more than a fill's. At the small
+// sizes the fill runs from the cache, at 1920x1080 both sides wait on memory.
+constexpr double kFaceGoalSmall = 50;
+constexpr double kFaceGoalLarge = 20;
+// The whole note paint against one fill and one drawText, as the face alone was held before.
+constexpr double kNoteGoalSmall = 5;
+constexpr double kNoteGoalLarge = 20;
+
 struct Options
 {
     int rounds = 15;
@@ -31,12 +43,14 @@ struct Options
 
 constexpr const char *kUsage =
     "Usage: bench-faces [--rounds N] [--small] [--type NAME] [--help]\n"
-    "Times every face type of the bundled themes (face, shape and the composed window image) at\n"
-    "160x120, 352x120 and 1920x1080 against a floor of one colour fill and one drawText of the\n"
-    "same size, in N alternating rounds (default 15), in this thread's processor time. Prints the\n"
-    "floor, the ratio's min/median/max over the rounds and its goal (5x at the two small sizes,\n"
-    "20x at 1920x1080), and \"over target\" when the median misses the goal. Then the note text\n"
-    "drawing against one plain drawText of the same body (goal 2x).\n"
+    "Times every face type of the bundled themes at 160x120, 352x120 and 1920x1080, in N\n"
+    "alternating rounds (default 15), in this thread's processor time, like against like: the face\n"
+    "(face, shape and the composed window image) against one colour fill of the same size (goal\n"
+    "50x at the two small sizes, 20x at 1920x1080), and the whole note paint (that face and the\n"
+    "note's text) against one fill and one drawText in the theme's body font (goal 5x at the two\n"
+    "small sizes, 20x at 1920x1080). Prints the floor, the ratio's min/median/max over the rounds\n"
+    "and its goal, and \"over target\" when the median misses the goal. Then the note text drawing\n"
+    "against one plain drawText of the same body (goal 2x).\n"
     "  --rounds N  rounds per case (3..1000)\n"
     "  --small     the two small sizes only\n"
     "  --type NAME one case only (\"Border\", \"Aqua light 2\", \"DrawText\"), for a profiler\n"
@@ -109,27 +123,41 @@ Result alternate(const std::function<void()> &floor, const std::function<void()>
     return r;
 }
 
-// The floor: what any note paint of this size does at the least.
-void plainNote(int w, int h, const cNote &note)
+// The floor of a face: a window picture of this size in one colour.
+QImage plainFace(int w, int h)
 {
     QImage window(w, h, QImage::Format_ARGB32_Premultiplied);
     window.fill(QColor(255, 236, 140));
+    return window;
+}
+
+// The floor of a note's paint: that picture and the note's text in one drawText.
+void plainNote(int w, int h, const cTheme &theme, const cNote &note)
+{
+    QImage window = plainFace(w, h);
     QPainter p(&window);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
+    QFont font(theme.bodyfont);
+    font.setPixelSize(theme.bodyfontsize);
     p.setFont(font);
-    p.setPen(Qt::black);
+    p.setPen(theme.bodyfontcolor);
     p.drawText(QRect(10, 10, w - 20, h - 20), Qt::TextWordWrap, note.Message);
 }
 
 // What a note window does for its face: fresh pictures, the builder, the window image.
-void faceOf(const cTheme &theme, const cNote &note, int w, int h)
+QImage faceOf(const cTheme &theme, const cNote &note, int w, int h)
 {
     QImage face = gNoteBuild::gNoteBuild_NewFace(w, h);
     QImage mask = gNoteBuild::gNoteBuild_NewMask(w, h);
     gNoteBuild::gNoteBuildFace(face, mask, theme, note, false);
-    const QImage window = gNoteBuild::gNoteBuild_Compose(std::move(face), mask);
-    Q_UNUSED(window);
+    return gNoteBuild::gNoteBuild_Compose(std::move(face), mask);
+}
+
+// The whole paint of a note window: its face, then its text drawn on the window image.
+void wholeNoteOf(const cTheme &theme, const cNote &note, int w, int h)
+{
+    QImage window = faceOf(theme, note, w, h);
+    QPainter p(&window);
+    gNoteBuild::gNoteBuild_DrawText(p, theme, note, false, w);
 }
 
 bool parse(const QStringList &args, Options &options)
@@ -205,23 +233,44 @@ int main(int argc, char **argv)
     QList<QSize> sizes{{160, 120}, {352, 120}};
     if (!options.quick)
         sizes << QSize(1920, 1080);
-    std::printf("%d alternating rounds per case; ratio = face / floor (this thread's processor time)\n",
+    std::printf("%d alternating rounds per case; ratio = program / floor (this thread's processor time)\n",
                 options.rounds);
-    for (const QSize &size : std::as_const(sizes)) {
-        const int w = size.width(), h = size.height();
-        const double goal = w > 1000 ? 20 : 5;
-        std::printf("%dx%d (goal %.0fx the floor: one colour fill and one drawText)\n", w, h, goal);
-        std::printf("  %-14s %9s %9s %7s %7s %7s\n", "type", "floor us", "face us", "min", "median", "max");
+    const auto table = [&](const char *title, double goal, const std::function<void(const cTheme &)> &floor,
+                           const std::function<void(const cTheme &)> &work) {
+        std::printf("%s (goal %.0fx)\n", title, goal);
+        std::printf("  %-14s %9s %9s %7s %7s %7s\n", "type", "floor us", "work us", "min", "median", "max");
         for (const auto &c : std::as_const(cases)) {
             if (!options.type.isEmpty() && c.first.compare(options.type, Qt::CaseInsensitive) != 0)
                 continue;
-            const Result r = alternate([&] { plainNote(w, h, note); }, [&] { faceOf(c.second, note, w, h); },
-                                       options.rounds);
+            const Result r = alternate([&] { floor(c.second); }, [&] { work(c.second); }, options.rounds);
             const bool met = r.median <= goal;
             missed += met ? 0 : 1;
             std::printf("  %-14s %9.1f %9.1f %6.2fx %6.2fx %6.2fx%s\n", qPrintable(c.first), r.floor, r.work,
                         r.min, r.median, r.max, met ? "" : "  over target");
         }
+    };
+    for (const QSize &size : std::as_const(sizes)) {
+        const int w = size.width(), h = size.height();
+        const bool large = w > 1000;
+        const QByteArray faceTitle =
+            QStringLiteral("%1x%2 face (builder and window image) against one fill of the same size")
+                .arg(w)
+                .arg(h)
+                .toUtf8();
+        table(
+            faceTitle.constData(), large ? kFaceGoalLarge : kFaceGoalSmall,
+            [&](const cTheme &) { (void)plainFace(w, h); },
+            [&](const cTheme &t) { (void)faceOf(t, note, w, h); });
+        const QByteArray noteTitle =
+            QStringLiteral(
+                "%1x%2 whole note paint (face, text, window image) against one fill and one drawText")
+                .arg(w)
+                .arg(h)
+                .toUtf8();
+        table(
+            noteTitle.constData(), large ? kNoteGoalLarge : kNoteGoalSmall,
+            [&](const cTheme &t) { plainNote(w, h, t, note); },
+            [&](const cTheme &t) { wholeNoteOf(t, note, w, h); });
     }
 
     // Text: every header row and 2,000 characters at 300 px, against one drawText of that body.

@@ -389,6 +389,31 @@ Stored gArchiveCCopy(const QString &folder, const QString &to, const QString &me
                              QString(), theme, category, QString(), QString(), QStringLiteral("0"));
 }
 
+QList<Stored> gArchiveCCopies(const QList<SentCopy> &copies)
+{
+    QList<Stored> results;
+    results.reserve(copies.size());
+    QSqlDatabase db = ArchiveDB();
+    // Without a transaction (a closed archive, a busy file) each copy goes alone, as gArchiveCCopy's.
+    const bool together = copies.size() > 1 && db.isValid() && db.transaction();
+    for (const SentCopy &copy : copies)
+        results.append(
+            gArchiveCCopy(QStringLiteral("Sent"), copy.to, copy.message, copy.theme, copy.category));
+    if (!together || db.commit())
+        return results;
+    const QString error = gArchiveErrorText(db.lastError());
+    db.rollback();
+    gApp::gAppLogX(QStringLiteral("Archive: the copies of sent notes were not stored: %1").arg(error));
+    qCWarning(lcArchive) << "the copies of sent notes were not stored:" << error;
+    for (Stored &result : results) {
+        if (result.stored) {
+            result.stored = false;
+            result.error = error;
+        }
+    }
+    return results;
+}
+
 QString gArchiveGetInfoDeliveryReport(const QString &key)
 {
     QString result = gApp::gAppLocalizeGet(QStringLiteral("Original note not available."));

@@ -61,6 +61,18 @@ Stored gArchiveNewRecord(const QString &table, const QString &from, const QStrin
 // The copy of a sent note, in notesent. folder is not read: the copy always goes to notesent.
 Stored gArchiveCCopy(const QString &folder, const QString &to, const QString &message, const QString &theme,
                      const QString &category);
+// A sent note's copy as gArchiveCCopy takes it.
+struct SentCopy
+{
+    QString to;
+    QString message;
+    QString theme;
+    QString category;
+};
+// The copies of several sent notes (a send's mails), each as gArchiveCCopy stores it, in one
+// transaction: a send to many recipients writes the archive file once instead of once a recipient.
+// The results in order; a commit that fails leaves none of them stored, each with its reason.
+QList<Stored> gArchiveCCopies(const QList<SentCopy> &copies);
 // The text a delivery report shows for the sent copy with this key: "To:", the recipient, an empty
 // line and the text; or the "Original note not available." text.
 QString gArchiveGetInfoDeliveryReport(const QString &key);
