@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 // What the time field makes of each piece of the format: the hour, the minute, the
@@ -69,15 +71,26 @@ TimeFieldYlm::Format TimeFieldYlm::readFormat(const QString &localeFormat, const
         // The marker is what follows the minutes, with the token replaced by the locale's text.
         QString am;
         QString pm;
+        bool markerAfterMinutes = false;
         for (int i = minuteAt + 1; i < pieces.size(); ++i) {
             if (pieces[i].kind == MarkerToken) {
                 const bool lower = pieces[i].text.at(0).isLower();
                 am += lower ? amText.toLower() : amText;
                 pm += lower ? pmText.toLower() : pmText;
+                markerAfterMinutes = true;
             } else if (pieces[i].kind == Text) {
                 am += pieces[i].text;
                 pm += pieces[i].text;
             }
+        }
+        if (!markerAfterMinutes) {
+            // A locale that puts the marker before the hour still tells morning from evening:
+            // the field's parts keep their order, so the marker follows the minutes after a blank.
+            const auto first = std::find_if(pieces.cbegin(), pieces.cend(),
+                                            [](const Token &piece) { return piece.kind == MarkerToken; });
+            const bool lower = first->text.at(0).isLower();
+            am = QLatin1Char(' ') + (lower ? amText.toLower() : amText);
+            pm = QLatin1Char(' ') + (lower ? pmText.toLower() : pmText);
         }
         format.am = am;
         format.pm = pm;

@@ -266,11 +266,11 @@ void tst_DateTimeFields::timeFormatParser_data()
                                       << "PM"
                                       << ":" << false << true << true << " am"
                                       << " pm";
-    QTest::newRow("marker-before-hour-gives-none") << "AP h:mm"
-                                                   << "AM"
-                                                   << "PM"
-                                                   << ":" << false << false << true << ""
-                                                   << "";
+    QTest::newRow("marker-before-hour-follows-the-minutes") << "AP h:mm"
+                                                            << "AM"
+                                                            << "PM"
+                                                            << ":" << false << false << true << " AM"
+                                                            << " PM";
     QTest::newRow("24-hour-zeros") << "HH:mm"
                                    << "AM"
                                    << "PM"
@@ -531,8 +531,9 @@ void tst_DateTimeFields::timeLocaleFormats_data()
     row("en_CA-short-dotted-texts", "en_CA", false, "h:mm AP", ":", false, false, " a.m.", " p.m.",
         "9:05 p.m.");
     row("ar_EG-short", "ar_EG", false, "h:mm AP", ":", false, false, " \u0635", " \u0645", "9:05 \u0645");
-    // The marker before the hour is not shown; the hour stays in the 12-hour form.
-    row("ko_KR-short-marker-first", "ko_KR", false, "AP h:mm", ":", false, false, "", "", "9:05");
+    // The marker before the hour follows the minutes, so an evening time is not read as a morning.
+    row("ko_KR-short-marker-first", "ko_KR", false, "AP h:mm", ":", false, false, " \uc624\uc804",
+        " \uc624\ud6c4", "9:05 \uc624\ud6c4");
     row("en_GB-short", "en_GB", false, "HH:mm", ":", true, true, "", "", "21:05");
     row("fi_FI-short-dot", "fi_FI", false, "H.mm", ".", true, false, "", "", "21.05");
     row("bg_BG-short-quoted-suffix", "bg_BG", false, "H:mm '\u0447'.", ":", true, false, "", "", "21:05");
