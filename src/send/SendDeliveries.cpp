@@ -28,12 +28,9 @@
 #include <algorithm>
 #include <pugixml.hpp>
 
-namespace {
+using gApp::loc;
 
-QString loc(const QString &key)
-{
-    return gApp::gAppLocalizeGet(key);
-}
+namespace {
 
 QString serverName(bool subServer)
 {
