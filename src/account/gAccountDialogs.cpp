@@ -146,7 +146,7 @@ QString notQueuedText(bool forVoucher)
     if (forVoucher)
         return gApp::gAppLocalizeGet(QStringLiteral("You need an online account to activate a voucher. Sign "
                                                     "up or enter your network ID in the server settings."));
-    return gServer::iServerErrorText(2001);
+    return gServer::iServerErrorText(ServerErrors::kNoConnection);
 }
 
 QString joinFields(const QStringList &fields)
