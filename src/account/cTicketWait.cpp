@@ -6,7 +6,7 @@
 
 namespace {
 int s_periodOverride = 0;
-constexpr int kNotQueuedCode = 2001;
+constexpr int kNotQueuedCode = ServerErrors::kNoConnection;
 } // namespace
 
 cTicketWait::cTicketWait(cServerEngine *engine, int periodMs, QObject *parent)

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QWidget>
 
+using gApp::loc;
+
 namespace gAccountDialogs {
 
 namespace {
@@ -68,11 +70,6 @@ QString siteAddress(const char *path)
 }
 
 } // namespace
-
-QString loc(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(key));
-}
 
 QLineEdit *field(QWidget *parent, const char *name, int x, int y, int width, bool password)
 {
@@ -149,7 +146,7 @@ QString notQueuedText(bool forVoucher)
     if (forVoucher)
         return gApp::gAppLocalizeGet(QStringLiteral("You need an online account to activate a voucher. Sign "
                                                     "up or enter your network ID in the server settings."));
-    return gServer::iServerErrorText(2001);
+    return gServer::iServerErrorText(ServerErrors::kNoConnection);
 }
 
 QString joinFields(const QStringList &fields)

@@ -13,7 +13,6 @@ class QWidget;
 // What the change dialogs share: their controls as laid out, and the alerts they show.
 namespace gAccountDialogs {
 
-QString loc(const char *key);
 QLineEdit *field(QWidget *parent, const char *name, int x, int y, int width, bool password);
 QLabel *label(QWidget *parent, int index, const char *key, int y);
 QPushButton *button(QWidget *parent, const char *name, const char *key, int x);

@@ -18,14 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QString loc(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(key));
-}
-
-} // namespace
+using gApp::loc;
 
 void wApplyValid::showOn(QWidget *parent, QWidget *connectedTo)
 {

@@ -5,6 +5,7 @@
 #include "account/wServerConfig.h"
 #include "shell/gInternet.h"
 #include "common/cPreferences.h"
+#include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "net/cServerEngine.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+using gApp::loc;
 using namespace gAccountDialogs;
 
 namespace {

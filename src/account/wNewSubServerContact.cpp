@@ -5,6 +5,7 @@
 #include "account/wServerConfig.h"
 #include "shell/gInternet.h"
 #include "common/cPreferences.h"
+#include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "net/gQLSSServer.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+using gApp::loc;
 using namespace gAccountDialogs;
 
 void wNewSubServerContact::showOn(wServerConfig *config)

@@ -4,12 +4,14 @@
 #include "account/gAccountDialogs.h"
 #include "account/wServerConfig.h"
 #include "common/cPreferences.h"
+#include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "net/gQLSSServer.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+using gApp::loc;
 using namespace gAccountDialogs;
 
 void wNewSubServerPassword::showOn(wServerConfig *config)

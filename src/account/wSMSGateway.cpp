@@ -34,7 +34,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 
-using gAccountDialogs::loc;
+using gApp::loc;
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-using gAccountDialogs::loc;
+using gApp::loc;
 
 wSMSVoucherActivate *wSMSVoucherActivate::instance()
 {

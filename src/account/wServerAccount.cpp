@@ -26,16 +26,13 @@
 #include <QPushButton>
 #include <QSysInfo>
 
+using gApp::loc;
+
 namespace {
 
 // The release stage (3: final) and the build within it.
 constexpr int kStageCode = 3;
 constexpr int kNonReleaseVersion = 0;
-
-QString loc(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(key));
-}
 
 void guard(const char *tag, const std::function<void()> &fn)
 {

@@ -33,12 +33,9 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
-namespace {
+using gApp::loc;
 
-QString loc(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(key));
-}
+namespace {
 
 // Selects item 0, then every item equal to the text (ignoring case): the last match wins.
 void choose(QComboBox *popup, const QString &wanted)

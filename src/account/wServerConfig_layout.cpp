@@ -19,12 +19,9 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
-namespace {
+using gApp::loc;
 
-QString loc(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromUtf8(key));
-}
+namespace {
 
 const QColor kBlack(0, 0, 0);
 const QColor kGrey(76, 76, 76);

@@ -29,13 +29,13 @@ void checkFixedShowItem(const QString &name)
 
 QString fixedItemOfToken(const QString &token)
 {
-    if (token == QLatin1String("##1##"))
+    if (token == cPreferences::kNoteShowAll)
         return QStringLiteral("miShowNotesAll");
-    if (token == QLatin1String("##2##"))
+    if (token == cPreferences::kNoteShowNone)
         return QStringLiteral("miShowNotesNone");
-    if (token == QLatin1String("##3##"))
+    if (token == cPreferences::kNoteShowNew)
         return QStringLiteral("miShowNotesNew");
-    if (token == QLatin1String("##4##"))
+    if (token == cPreferences::kNoteShowAlarm)
         return QStringLiteral("miShowNotesAlarm");
     return {};
 }
@@ -47,7 +47,7 @@ void App::doInitMenu()
     m_buildingCategories = false;
     cPreferences &pref = gPreferences::gPref();
     if (pref.NoteShow.isEmpty() || pref.NoteShow == QLatin1String("0"))
-        pref.NoteShow = QStringLiteral("##1##");
+        pref.NoteShow = cPreferences::kNoteShowAll;
     checkFixedShowItem(fixedItemOfToken(pref.NoteShow));
     if (QAction *templateItem = MenuLookup::miCategoriesMenu(0))
         templateItem->setVisible(false);
@@ -63,7 +63,7 @@ bool App::showFixed(const QString &token)
 
 bool App::_miShowNotesAll_Action()
 {
-    return showFixed(QStringLiteral("##1##"));
+    return showFixed(cPreferences::kNoteShowAll);
 }
 
 void App::bringBack()
@@ -80,17 +80,17 @@ void App::bringBack()
 
 bool App::_miShowNotesNone_Action()
 {
-    return showFixed(QStringLiteral("##2##"));
+    return showFixed(cPreferences::kNoteShowNone);
 }
 
 bool App::_miShowNotesNew_Action()
 {
-    return showFixed(QStringLiteral("##3##"));
+    return showFixed(cPreferences::kNoteShowNew);
 }
 
 bool App::_miShowNotesAlarm_Action()
 {
-    return showFixed(QStringLiteral("##4##"));
+    return showFixed(cPreferences::kNoteShowAlarm);
 }
 
 bool App::_miCategoriesMenu_Action(int index)
@@ -143,13 +143,13 @@ void App::doBuildCategoriesMenu()
 
 void App::applyNoteShow(const QString &noteShow)
 {
-    if (noteShow == QLatin1String("##1##"))
+    if (noteShow == cPreferences::kNoteShowAll)
         zOrovGlobals::zOrovShowAll();
-    else if (noteShow == QLatin1String("##2##"))
+    else if (noteShow == cPreferences::kNoteShowNone)
         zOrovGlobals::zOrovShowNone();
-    else if (noteShow == QLatin1String("##3##"))
+    else if (noteShow == cPreferences::kNoteShowNew)
         zOrovGlobals::zOrovShowOnlyNew();
-    else if (noteShow == QLatin1String("##4##"))
+    else if (noteShow == cPreferences::kNoteShowAlarm)
         zOrovGlobals::zOrovShowOnlyAlarm();
     else
         zOrovGlobals::zOrovShowOnlyCategories(noteShow);

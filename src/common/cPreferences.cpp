@@ -93,7 +93,7 @@ void repairCheckMinutes(cPreferences &p)
 void repairNoteShow(cPreferences &p)
 {
     if (!p.NoteShow.contains(QLatin1String("@@")) && !p.NoteShow.contains(QLatin1String("##")))
-        p.NoteShow = QStringLiteral("##1##");
+        p.NoteShow = cPreferences::kNoteShowAll;
 }
 
 void repairDefaultCategory(cPreferences &p)

@@ -64,6 +64,12 @@ public:
     static constexpr qint32 kMaxCheckServerAutoMinute = 525600;
     static constexpr qint32 kMaxBackupNoteFileCounter = 999999999;
 
+    // The fixed values of NoteShow, as the file stores them; any other value is a category list.
+    static constexpr QLatin1String kNoteShowAll{"##1##"};   // every note
+    static constexpr QLatin1String kNoteShowNone{"##2##"};  // none
+    static constexpr QLatin1String kNoteShowNew{"##3##"};   // only new (unread) notes
+    static constexpr QLatin1String kNoteShowAlarm{"##4##"}; // only notes whose alarm is on and due
+
     // Makes the data folder when it is missing; sets no field.
     cPreferences();
 
@@ -203,9 +209,9 @@ public:
     qint32 NoteCheckAlarmTime = 0; // seconds between the alarm checks of a note window whose alarm is active.
 
     // ---- Note windows ----
-    QString NoteShow; // which notes are shown: "##1##" all, "##2##" none, "##3##" new notes, "##4##" notes
-                      // with an active alarm; any other text is a list of "@@" category "@@" entries.
-    bool WindowAutoFront = false;   // a note window comes to the front when the mouse enters it.
+    QString NoteShow;             // which notes are shown: one of the kNoteShow... values above, or a list of
+                                  // "@@" category "@@" entries.
+    bool WindowAutoFront = false; // a note window comes to the front when the mouse enters it.
     bool WindowCommandDrag = false; // a note window moves only while the Command key is held.
     bool WindowDeletePoof = false;  // deleting a note shows the poof effect.
     bool WindowDrop = false;    // note windows slide into place: a new window at the top of the screen drops

@@ -147,6 +147,16 @@ QString gAppLocalizeGet(const char *key)
     return gAppLocalizeGet(QString::fromUtf8(key));
 }
 
+QString loc(const QString &key)
+{
+    return gAppLocalizeGet(key);
+}
+
+QString loc(const char *key)
+{
+    return gAppLocalizeGet(key);
+}
+
 QString gAppDebugLogPath()
 {
     return desktopFolder() + QLatin1Char('/') + debugLogName(QDate::currentDate());

@@ -25,6 +25,9 @@ void gAppLoadStringTables();
 QString gAppLocalizeGet(const QString &key, const QString &table = QStringLiteral("localizable"));
 // The same for a key written in the code (UTF-8), from the table "localizable".
 QString gAppLocalizeGet(const char *key);
+// The short name the windows, dialogs and transports use for the two above ("using gApp::loc;").
+QString loc(const QString &key);
+QString loc(const char *key);
 
 // ---- logs and exception reports ----
 QString gAppDebugLogPath(); // today's debug log file

@@ -110,7 +110,12 @@ bool gTextSame(const QString &a, const QString &b)
 
 bool gTextSame(const QString &a, const char *b)
 {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    return gTextSame(a, QLatin1StringView(b));
+}
+
+bool gTextSame(const QString &a, QLatin1StringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 namespace {

@@ -37,6 +37,7 @@ QString gTextCarriageReturns(QString text);
 bool gTextSame(const QString &a, const QString &b);
 // The same for a key written in the source (ASCII).
 bool gTextSame(const QString &a, const char *b);
+bool gTextSame(const QString &a, QLatin1StringView b);
 
 // The text as Unicode's confusable skeleton (UTS #39) has it, letter case folded first: two texts of
 // one skeleton look alike on the screen ("Sales" with a Cyrillic "a" has the skeleton of "sales").

@@ -134,11 +134,6 @@ QString peerHost(const QString &name, const QString &address)
     return {};
 }
 
-QString localised(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key), QStringLiteral("localizable"));
-}
-
 } // namespace
 
 cBonjourPacket::cBonjourPacket()
@@ -304,7 +299,7 @@ cBonjourPacket::SaveResult cBonjourPacket::Save(QString *idOut, std::function<vo
                 return;
             gApp::gAppNotifyAlive(QString());
             if (!pref.NotifyNewBonjourSound.isEmpty() &&
-                pref.NotifyNewBonjourSound != localised("Not in use"))
+                pref.NotifyNewBonjourSound != gApp::loc("Not in use"))
                 gSND::PlaySystemSound(pref.NotifyNewBonjourSound);
         });
     };

@@ -88,10 +88,10 @@ void cServerEngine::quit()
             ++m_generation;
             endConnection();
             for (const Written &written : std::as_const(m_written))
-                answer(written.ticket, false, 2001);
+                answer(written.ticket, false, ServerErrors::kNoConnection);
             m_written.clear();
             for (qint64 ticket : std::as_const(m_takenUnwritten))
-                answer(ticket, false, 2001);
+                answer(ticket, false, ServerErrors::kNoConnection);
             m_takenUnwritten.clear();
             m_running = false;
             m_phase = Phase::Idle;
@@ -148,11 +148,11 @@ qint64 cServerEngine::put(const QString &command, const QString &value)
             m_queue.append(entry);
             if (dropsGetNotes) {
                 for (const Entry &dropped : std::as_const(fetches))
-                    answerLater(dropped.ticket, false, 2001);
+                    answerLater(dropped.ticket, false, ServerErrors::kNoConnection);
             } else if (!fetches.isEmpty()) {
                 m_queue.append(fetches.takeLast());
                 for (const Entry &dropped : std::as_const(fetches))
-                    answerLater(dropped.ticket, false, 2001);
+                    answerLater(dropped.ticket, false, ServerErrors::kNoConnection);
             }
         } else {
             return;
@@ -163,7 +163,7 @@ qint64 cServerEngine::put(const QString &command, const QString &value)
                                         QStringLiteral(" (") + QString::number(value.toUtf8().size()) +
                                         QStringLiteral(" bytes)"));
         if (!m_hasRunner) {
-            answerLater(ticket, false, 2001);
+            answerLater(ticket, false, ServerErrors::kNoConnection);
             return;
         }
         if (m_running && m_phase == Phase::Disconnecting)
@@ -233,7 +233,7 @@ void cServerEngine::stackClear()
 {
     const QList<Entry> dropped = std::exchange(m_queue, {});
     for (const Entry &entry : dropped)
-        answerLater(entry.ticket, false, 2001);
+        answerLater(entry.ticket, false, ServerErrors::kNoConnection);
 }
 
 bool cServerEngine::connectorConnected() const
@@ -326,7 +326,7 @@ void cServerEngine::beginConnect()
             m_noPasswordShown = true;
             QTimer::singleShot(0, this, [this] { m_profile.noPasswordMessage(); });
         }
-        m_error = 2001;
+        m_error = ServerErrors::kNoConnection;
         finishRun();
         return;
     }
@@ -351,7 +351,7 @@ void cServerEngine::beginConnect()
             m_noConnectionShown = true;
             QTimer::singleShot(0, this, [this] { m_profile.noConnectionMessage(); });
         }
-        m_error = 2001;
+        m_error = ServerErrors::kNoConnection;
         finishRun();
         return;
     }
@@ -359,7 +359,7 @@ void cServerEngine::beginConnect()
     const QString address = m_profile.address ? m_profile.address().trimmed() : QString();
     const int port = m_profile.port ? m_profile.port() : 0;
     if (address.isEmpty() || address == QLatin1String("0.0.0.0") || port < 1 || port > 65535) {
-        m_error = 2001;
+        m_error = ServerErrors::kNoConnection;
         finishRun();
         return;
     }
@@ -403,8 +403,8 @@ void cServerEngine::step()
             overTicks(m_runStart, m_runTicks)) {
             gApp::gAppLogInfo(lcNet(), m_profile.runner +
                                            QStringLiteral(": run over its time limit, connection closed"));
-            if (m_error < 200)
-                m_error = 2003;
+            if (m_error < ServerErrors::kSocketCodesEnd)
+                m_error = ServerErrors::kTimeout;
             finishRun();
             return;
         }
@@ -417,7 +417,7 @@ void cServerEngine::step()
             case Phase::Armed: return;
             case Phase::AddressWait:
                 if (m_stopThread) {
-                    m_error = 2001;
+                    m_error = ServerErrors::kNoConnection;
                     finishRun();
                 } else if (overTicks(m_waitStart, m_profile.connectTicks)) {
                     beginConnect(); // asked once already: the address is known now or the run ends
@@ -435,7 +435,7 @@ void cServerEngine::step()
                         m_waitStart.start();
                     }
                 } else if (m_socketGaveUp || overTicks(m_waitStart, m_profile.connectTicks)) {
-                    m_error = 2001;
+                    m_error = ServerErrors::kNoConnection;
                     finishRun();
                 }
                 break;
@@ -496,7 +496,7 @@ void cServerEngine::afterLogin()
     if (m_error != 0) {
         postLoginDialog();
     } else if (!m_flags[OKLogin]) {
-        m_error = 2004;
+        m_error = ServerErrors::kLoginNotConfirmed;
         // A server that took the connection and never answered would otherwise fail in silence.
         if (!m_stopThread && !m_loginAnswered && onlyFetchesQueued()) {
             const QString address = m_profile.address ? m_profile.address().trimmed() : QString();
@@ -506,7 +506,7 @@ void cServerEngine::afterLogin()
                                                      "but did not answer."))
                     .arg(address)
                     .arg(port) +
-                QStringLiteral(" [2004]"));
+                QStringLiteral(" [%1]").arg(ServerErrors::kLoginNotConfirmed));
         }
     }
     if (m_flags[OKLogin] && m_error == 0 && connectionUp()) {
@@ -658,11 +658,11 @@ void cServerEngine::finishRun()
 {
     if (!m_running)
         return;
-    if (m_error == 0 || m_error == 102)
-        m_error = gText::gTextSame(m_command, QStringLiteral("timeout")) ? 2003 : 0;
+    if (m_error == 0 || m_error == ServerErrors::kConnectionDropped)
+        m_error = gText::gTextSame(m_command, QStringLiteral("timeout")) ? ServerErrors::kTimeout : 0;
     ++m_generation;
     endConnection();
-    const int code = m_error != 0 ? m_error : 2003;
+    const int code = m_error != 0 ? m_error : ServerErrors::kTimeout;
     // Tickets from here on were put while the run ended (by the answers below): never part of it.
     const qint64 firstLate = m_nextTicket;
     for (const Written &written : std::exchange(m_written, {}))

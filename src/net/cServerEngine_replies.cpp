@@ -11,6 +11,7 @@
 #include "common/gXml.h"
 #include "contacts/stores/gContacts.h"
 #include "net/ServerCrypt.h"
+#include "net/ServerErrors.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
@@ -66,7 +67,7 @@ template <class Convert> QString withMomentField(const QString &record, Convert 
 int socketCode(QAbstractSocket::SocketError error)
 {
     switch (error) {
-    case QAbstractSocket::RemoteHostClosedError: return 102;
+    case QAbstractSocket::RemoteHostClosedError: return ServerErrors::kConnectionDropped;
     case QAbstractSocket::HostNotFoundError: return 103;
     case QAbstractSocket::AddressInUseError: return 105;
     case QAbstractSocket::SocketResourceError: return 108;
@@ -280,8 +281,8 @@ void cServerEngine::closeOverLimit(const QString &what)
     // Nothing received after the limit is handled.
     m_pendingPayloads.clear();
     m_frames.clear();
-    if (m_error < 200)
-        m_error = 2002;
+    if (m_error < ServerErrors::kSocketCodesEnd)
+        m_error = ServerErrors::kCommunicationFailed;
     if (m_socket)
         m_socket->abort();
 }
@@ -348,7 +349,7 @@ void cServerEngine::onSocketError()
         // The close may have ended the run from inside that call: its code is final then.
         if (generation != m_generation)
             return;
-        if (m_error < 200)
+        if (m_error < ServerErrors::kSocketCodesEnd)
             m_error = socketCode(error);
         if (m_phase == Phase::Connecting)
             m_socketGaveUp = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ServerErrors.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +22,10 @@ enum class Cause
 
 // Results of a delivery (deliveryEnded, BonjourError).
 constexpr qint32 kDeliveryAccepted = 0;
-constexpr qint32 kDeliveryRefused = 3;     // the peer has the sender on its blacklist
-constexpr qint32 kDeliveryNotFound = 2001; // no connection could be made
-constexpr qint32 kDeliveryNoAnswer = 2003; // connected, but no valid answer in time
+constexpr qint32 kDeliveryRefused = 3; // the peer has the sender on its blacklist
+// The failures share the server clients' codes.
+constexpr qint32 kDeliveryNotFound = ServerErrors::kNoConnection; // no connection could be made
+constexpr qint32 kDeliveryNoAnswer = ServerErrors::kTimeout;      // connected, but no valid answer in time
 
 // The service's type, and the port every copy listens on.
 QString serviceType(); // "_quillet._tcp."

@@ -28,7 +28,7 @@ const QChar kSep(4);
 // The server's answers to a login whose password it does not take.
 bool passwordRefused(int code)
 {
-    return code == 1113 || code == 1121;
+    return code == ServerErrors::kLoginWrongPassword || code == ServerErrors::kNewPasswordWrongPassword;
 }
 
 // What the server refused: account and password, kept only as a digest and only in memory.

@@ -7,6 +7,7 @@
 #include "common/gText.h"
 #include "common/gXml.h"
 #include "contacts/stores/gContacts.h"
+#include "net/ServerErrors.h"
 #include "net/cBonjourEvents.h"
 #include "net/cServerEngine.h"
 #include "net/gBonjour.h"
@@ -28,12 +29,9 @@
 #include <algorithm>
 #include <pugixml.hpp>
 
-namespace {
+using gApp::loc;
 
-QString loc(const QString &key)
-{
-    return gApp::gAppLocalizeGet(key);
-}
+namespace {
 
 QString serverName(bool subServer)
 {
@@ -255,7 +253,8 @@ cServerDelivery::cServerDelivery(bool subServer, const QString &command, const Q
         else
             fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error")
                                  : QStringLiteral("QuilletServer error")),
-                 loc(m_subServer ? gQLSSServer::gQLSServerErrorText(2003) : gServer::iServerErrorText(2003)));
+                 loc(m_subServer ? gQLSSServer::gQLSServerErrorText(ServerErrors::kTimeout)
+                                 : gServer::iServerErrorText(ServerErrors::kTimeout)));
         if (m_engine && m_ticket)
             m_engine->cancel(m_ticket);
     });
@@ -297,7 +296,8 @@ void cServerDelivery::answered(qint64 ticket, bool ok, int code)
     }
     // Out, and then the connection or the wait for the answer failed: the server may have stored
     // it. An answer of the server's own (a refusal, with or without a code) says it did not.
-    const bool transport = (code >= 100 && code < 200) || (code >= 2001 && code <= 2004);
+    const bool transport = (code >= ServerErrors::kFirstSocketCode && code < ServerErrors::kSocketCodesEnd) ||
+                           (code >= ServerErrors::kNoConnection && code <= ServerErrors::kLoginNotConfirmed);
     if (m_written && transport) {
         answeredLate(serverName(m_subServer));
         return;

@@ -27,16 +27,13 @@
 #include <algorithm>
 #include <utility>
 
+using gApp::loc;
+
 namespace {
 
 // The preferences window's page of the mail server.
 constexpr int kSmtpPreferencesPage = 6;
 const QChar kField(4);
-
-QString loc(const QString &key)
-{
-    return gApp::gAppLocalizeGet(key);
-}
 
 cPreferences &prefs()
 {

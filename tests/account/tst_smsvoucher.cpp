@@ -33,6 +33,8 @@
 
 using namespace QuilletTest;
 
+using gApp::loc;
+
 namespace {
 
 const QChar kSep(4);
@@ -70,11 +72,6 @@ void fill(wSMSVoucherActivate *d, const QString &email, const QString &voucher, 
     d->efEmailaddress->setText(email);
     d->efVoucher->setPlainText(voucher);
     d->efNetworkID->setText(id);
-}
-
-QString title(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
 }
 
 } // namespace
@@ -255,11 +252,11 @@ void tst_SMSVoucher::outcomes()
                          QStringLiteral("1002");
     QVERIFY(server.received().contains(wire));
     if (explanation.isEmpty()) {
-        QCOMPARE(alert.message, title("SMS Voucher has been activated"));
+        QCOMPARE(alert.message, loc("SMS Voucher has been activated"));
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000); // gone before the box was read
         QVERIFY(!wSMSVoucherActivate::openInstance());
     } else {
-        QCOMPARE(alert.message, title("QuilletServer error"));
+        QCOMPARE(alert.message, loc("QuilletServer error"));
         QCOMPARE(alert.explanation, explanation);
         QVERIFY(!explanation.endsWith(QStringLiteral(" [0]")));
         QVERIFY(!d->waiting());
@@ -313,7 +310,7 @@ void tst_SMSVoucher::waitingState()
     QTest::mouseClick(d->pbActivate, Qt::LeftButton);
     QVERIFY(!d->caNetwork->isHidden());
     QVERIFY(!d->stStatus->isHidden());
-    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), title("Authenticating"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), loc("Authenticating"), 20000);
     // Typing meanwhile starts nothing.
     QTest::keyClicks(d->efNetworkID, QStringLiteral("3"));
     loseFocus(d->efNetworkID);
@@ -326,7 +323,7 @@ void tst_SMSVoucher::waitingState()
     QVERIFY(d->isVisible());
     QVERIFY(wSMSVoucherActivate::openInstance());
     QTRY_COMPARE_WITH_TIMEOUT(m_alerts->count(), 1, 30000);
-    QCOMPARE(m_alerts->alerts().constFirst().message, title("SMS Voucher has been activated"));
+    QCOMPARE(m_alerts->alerts().constFirst().message, loc("SMS Voucher has been activated"));
     int activations = 0;
     for (const QString &word : server.receivedWords())
         activations += word == QStringLiteral("activatesmsvoucher") ? 1 : 0;
@@ -348,13 +345,13 @@ void tst_SMSVoucher::lateAnswerInRealTime()
     QElapsedTimer waited;
     waited.start();
     QTest::mouseClick(d->pbActivate, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), title("Authenticating"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), title("Activating"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), loc("Authenticating"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->stStatus->text(), loc("Activating"), 20000);
     QCOMPARE(m_alerts->count(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() > 0, 40000);
     cTicketWait::setPeriodOverride(50);
     QCOMPARE(m_alerts->count(), 1);
-    QCOMPARE(m_alerts->alerts().constFirst().message, title("SMS Voucher has been activated"));
+    QCOMPARE(m_alerts->alerts().constFirst().message, loc("SMS Voucher has been activated"));
     // Longer than the 21 polls (10.5 s) after which the wait used to give up.
     QVERIFY(waited.elapsed() > 10500);
     QVERIFY(!wSMSVoucherActivate::openInstance());

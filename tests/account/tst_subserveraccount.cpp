@@ -35,6 +35,8 @@
 
 using namespace QuilletTest;
 
+using gApp::loc;
+
 namespace {
 
 const QChar kSep(4);
@@ -81,11 +83,6 @@ void type(QLineEdit *field, const QString &text)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(field, &press);
     }
-}
-
-QString loc(const char *key)
-{
-    return gApp::gAppLocalizeGet(QString::fromLatin1(key));
 }
 
 QStringList framesOf(const TestServer &server, const QString &word)

@@ -44,6 +44,8 @@ using namespace QuilletTest;
 using SendPeers::Peer;
 using namespace SendRun;
 
+using gApp::loc;
+
 namespace {
 
 const QChar kSep(4);
@@ -51,11 +53,6 @@ const QChar kSep(4);
 cPreferences &prefs()
 {
     return gPreferences::gPref();
-}
-
-QString loc(const char *key)
-{
-    return gApp::gAppLocalizeGet(QLatin1String(key));
 }
 
 QString b64(const QString &text)

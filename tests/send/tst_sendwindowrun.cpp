@@ -46,16 +46,13 @@ private:
     SendConfig m_saved;
 };
 
+using gApp::loc;
+
 namespace {
 
 cPreferences &prefs()
 {
     return gPreferences::gPref();
-}
-
-QString loc(const char *key)
-{
-    return gApp::gAppLocalizeGet(QLatin1String(key));
 }
 
 } // namespace

@@ -26,16 +26,16 @@ template <typename Rule> void showWhere(Rule rule)
 
 bool zOrovPassesFilter(const NoteWindowBase &window, const QString &noteShow)
 {
-    if (noteShow.isEmpty() || gText::gTextSame(noteShow, QStringLiteral("##1##")))
+    if (noteShow.isEmpty() || gText::gTextSame(noteShow, cPreferences::kNoteShowAll))
         return true;
-    if (gText::gTextSame(noteShow, QStringLiteral("##2##")))
+    if (gText::gTextSame(noteShow, cPreferences::kNoteShowNone))
         return false;
     const cNote *note = window.Note.get();
     if (!note)
         return false;
-    if (gText::gTextSame(noteShow, QStringLiteral("##3##")))
+    if (gText::gTextSame(noteShow, cPreferences::kNoteShowNew))
         return note->IsNew;
-    if (gText::gTextSame(noteShow, QStringLiteral("##4##")))
+    if (gText::gTextSame(noteShow, cPreferences::kNoteShowAlarm))
         return note->AlarmActive && window.Alarming;
     // A category list: each entry is framed by "@@", so a name matches only a whole entry.
     const QString entry = QStringLiteral("@@") + note->Category + QStringLiteral("@@");
@@ -102,13 +102,13 @@ void zOrovSetCategory()
 void zOrovShowChosen()
 {
     const QString noteShow = gPreferences::gPref().NoteShow;
-    if (noteShow.isEmpty() || gText::gTextSame(noteShow, QStringLiteral("##1##")))
+    if (noteShow.isEmpty() || gText::gTextSame(noteShow, cPreferences::kNoteShowAll))
         zOrovShowAll();
-    else if (gText::gTextSame(noteShow, QStringLiteral("##2##")))
+    else if (gText::gTextSame(noteShow, cPreferences::kNoteShowNone))
         zOrovShowNone();
-    else if (gText::gTextSame(noteShow, QStringLiteral("##3##")))
+    else if (gText::gTextSame(noteShow, cPreferences::kNoteShowNew))
         zOrovShowOnlyNew();
-    else if (gText::gTextSame(noteShow, QStringLiteral("##4##")))
+    else if (gText::gTextSame(noteShow, cPreferences::kNoteShowAlarm))
         zOrovShowOnlyAlarm();
     else
         zOrovShowOnlyCategories(noteShow);

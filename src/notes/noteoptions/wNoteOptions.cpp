@@ -40,12 +40,9 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 
-namespace {
+using gApp::loc;
 
-QString loc(const QString &key)
-{
-    return gApp::gAppLocalizeGet(key, QStringLiteral("localizable"));
-}
+namespace {
 
 const QColor kBackground(209, 215, 226);
 const QColor kGreyText(102, 102, 102);

@@ -24,12 +24,9 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
-namespace {
+using gApp::loc;
 
-QString loc(const QString &key)
-{
-    return gApp::gAppLocalizeGet(key, QStringLiteral("localizable"));
-}
+namespace {
 
 // A separator row that keeps the row numbers. It carries no text: a separator with a text is drawn
 // as a heading with that text. A stored value that lands on it shows "Not in use" (doInit).

@@ -59,7 +59,7 @@ void wNote::DoSetAlarm(bool redraw)
         stopAnimation();
     }
     Alarming = alarmDueNow();
-    if (gText::gTextSame(gPreferences::gPref().NoteShow, "##4##"))
+    if (gText::gTextSame(gPreferences::gPref().NoteShow, cPreferences::kNoteShowAlarm))
         setVisible(Note->AlarmActive && Alarming);
     if (redraw)
         DoRedraw();
@@ -80,7 +80,7 @@ void wNote::DoAlarm()
 {
     if (NoteOptionsOpened)
         return;
-    if (gText::gTextSame(gPreferences::gPref().NoteShow, "##4##"))
+    if (gText::gTextSame(gPreferences::gPref().NoteShow, cPreferences::kNoteShowAlarm))
         setVisible(Note->AlarmActive && Alarming);
     if (Note->AlarmSendAppToFront)
         Shell::instance()->bringToFront(1);
@@ -148,6 +148,6 @@ void wNote::DoResetAlarm()
     CalcTotalHeight = 0;
     DoRedraw();
     DoRepos();
-    if (gText::gTextSame(gPreferences::gPref().NoteShow, "##4##"))
+    if (gText::gTextSame(gPreferences::gPref().NoteShow, cPreferences::kNoteShowAlarm))
         setVisible(Note->AlarmActive && Alarming);
 }

@@ -141,7 +141,7 @@ bool wNote::Event_MouseDown(int x, int y, Qt::KeyboardModifiers modifiers)
         Note->IsNew = false;
         Note->Save();
         zOrovGlobals::zOrovUnreadChanged();
-        if (gText::gTextSame(gPreferences::gPref().NoteShow, "##3##"))
+        if (gText::gTextSame(gPreferences::gPref().NoteShow, cPreferences::kNoteShowNew))
             hide();
         else
             DoRedraw();
