@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QFile>
@@ -762,13 +761,13 @@ void tst_MenuBar::closingManyWindowsCostsLinearTime()
             QCoreApplication::sendEvent(window.get(), &close);
         }
         // The hides that follow the accepted closes take the windows off the list.
-        QElapsedTimer timer;
-        timer.start();
+        // The thread's own processor time, so other work on a loaded machine does not count.
+        const qint64 start = QuilletTest::threadCpuNs();
         for (const auto &window : windows) {
             QHideEvent hide;
             QCoreApplication::sendEvent(window.get(), &hide);
         }
-        const qint64 elapsed = timer.nsecsElapsed();
+        const qint64 elapsed = QuilletTest::threadCpuNs() - start;
         const QList<QWidget *> listed = open->windows();
         for (const auto &window : windows)
             if (listed.contains(window.get()))

@@ -18,8 +18,6 @@
 
 #include <pugixml.hpp>
 
-#include <ctime>
-
 using namespace QuilletTest;
 using namespace gNoteBuild;
 
@@ -367,15 +365,9 @@ qint64 layoutTime(const QString &text, int maxHeight)
     cNote note = quietNote();
     const QString first = QString::number(++runs);
     note.Message = first + text.mid(first.size());
-    // The thread's own processor time: other programs running meanwhile do not count.
-    const auto cpuNow = [] {
-        timespec t{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    };
-    const qint64 start = cpuNow();
+    const qint64 start = QuilletTest::threadCpuNs();
     const BodyExtent extent = gNoteBuild_Body(theme, note, 180, maxHeight);
-    return extent.lines == 0 ? -1 : cpuNow() - start;
+    return extent.lines == 0 ? -1 : QuilletTest::threadCpuNs() - start;
 }
 
 } // namespace

@@ -195,6 +195,13 @@ PinnedZone::~PinnedZone()
     tzset();
 }
 
+qint64 threadCpuNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 bool waitFor(const std::function<bool()> &predicate, int timeoutMs)
 {
     QElapsedTimer timer;

@@ -85,6 +85,10 @@ private:
 // Waits until predicate() holds, running the event loop, at most timeoutMs. No fixed sleeps.
 bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 10000);
 
+// The calling thread's own processor time in nanoseconds: what other programs on a busy machine
+// run meanwhile does not count, so a cost measured with it holds under load.
+qint64 threadCpuNs();
+
 // Reads a whole text file; empty when missing.
 QString readText(const QString &path);
 // The whole file's bytes; empty when missing.
