@@ -50,6 +50,31 @@ cServerEngine *engine()
     return gQLSSServer::gQLSServerEngine();
 }
 
+// A login or a reply gets 12 s and a connection 9.6 s (the test server is a program of its own, slow
+// under a loaded sanitizer run), while a run still ends 0.72 s after its last reply.
+void answersGetTime(cServerEngine *client)
+{
+    client->setTickMilliseconds(20);
+    client->setIdleTickMilliseconds(2);
+}
+
+// The wait under way can only run out (the peer refused, closed or stays silent): 1.2 s, not 12 s.
+void waitRunsOut(cServerEngine *client)
+{
+    client->setTickMilliseconds(2);
+}
+
+// A refused command's reply wait runs out before the run goes on: that wait is short, and the next
+// command written has the long one again. The connections last as long as context.
+void refusalWaitsShort(cServerEngine *client, QObject *context)
+{
+    QObject::connect(client, &cServerEngine::commandWritten, context, [client] { answersGetTime(client); });
+    QObject::connect(client, &cServerEngine::commandFinished, context, [client](qint64, bool ok, int) {
+        if (!ok && client->running())
+            waitRunsOut(client);
+    });
+}
+
 // The chosen sub-server found at this port of loopback, as discovery would have found it.
 void foundAt(int port, const QString &name = QStringLiteral("Office"))
 {
@@ -131,7 +156,7 @@ void tst_SubServer::init()
     prefs.UserName = QStringLiteral("alice-online");
     gQLSSServer::gQLSServerQuit();
     gQLSS::gQLSSInit();
-    engine()->setTickMilliseconds(2);
+    answersGetTime(engine());
     engine()->setStepMilliseconds(5);
     m_alerts.clear();
 }
@@ -230,6 +255,8 @@ void tst_SubServer::wire()
     // A wrong password: an empty one is never sent.
     gPreferences::gPref().SubServerPassword = QStringLiteral("wrongpw");
     gQLSSServer::gQLSServerInit();
+    QObject waits;
+    refusalWaitsShort(engine(), &waits); // the empty putnote is refused
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gQLSSServer::gQLSServerCheck();
     QVERIFY(finished.wait(30000));
@@ -809,9 +836,7 @@ void tst_SubServer::twoServersNumberAlike()
     prefs.NetworkID = QStringLiteral("1001");
     prefs.UserName = QStringLiteral("alice");
     prefs.Password = QStringLiteral("pässwört=");
-    // Two servers and two clients at once: the answers get the time a loaded machine needs.
-    engine()->setTickMilliseconds(10);
-    engine()->setIdleTickMilliseconds(2);
+    answersGetTime(gServer::iServerEngine());
     startStore();
     QSignalSpy onlineDone(gServer::iServerEngine(), &cServerEngine::runFinished);
     QSignalSpy subDone(engine(), &cServerEngine::runFinished);
@@ -900,10 +925,18 @@ void tst_SubServer::faults()
     startStore();
     foundAt(server.port());
     gQLSSServer::gQLSServerInit();
+    QObject waits;
+    const bool closes = std::any_of(verbs.cbegin(), verbs.cend(), [](const QString &verb) {
+        return verb.startsWith(QLatin1String("close "));
+    });
+    if (closes) // the server closes on the command: its reply wait can only run out
+        connect(engine(), &cServerEngine::commandWritten, &waits, [] { waitRunsOut(engine()); });
+    else
+        refusalWaitsShort(engine(), &waits);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     for (const QString &command : commands)
         gQLSSServer::gQLSServerCommandPut(command, QString());
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gQLSSServer::gQLSServerError(), error);
     QCOMPARE(server.receivedWords().mid(1), words);
     QVERIFY(!gQLSSServer::gQLSServerCommunicatorRunning());
@@ -1032,7 +1065,7 @@ void tst_SubServer::putAfterSignUp()
         client = engine();
         signUp = QStringList{"carl", "carlpw", "Carl", "carl@example.org"}.join(kSep);
     }
-    client->setTickMilliseconds(2);
+    answersGetTime(client);
     client->setStepMilliseconds(5);
     QSignalSpy finished(client, &cServerEngine::runFinished);
     QList<std::pair<qint64, bool>> answers;
@@ -1096,6 +1129,8 @@ void tst_SubServer::putAtRunEnd()
         const bool signUp = key.startsWith("register");
         if (!signUp || peer != QLatin1String("close"))
             socket->write(ScriptedPeer::frame(key + "=ok"));
+        else // closed without an answer: the sign-up's reply wait can only run out
+            waitRunsOut(engine());
         if (signUp && peer != QLatin1String("reply"))
             socket->disconnectFromHost();
     });
@@ -1109,8 +1144,6 @@ void tst_SubServer::putAtRunEnd()
     foundAt(port);
     gQLSSServer::gQLSServerInit();
     cServerEngine *client = engine();
-    // The sign-up's reply wait runs out at once where the peer closed without one.
-    client->setTickMilliseconds(2);
     QSignalSpy finished(client, &cServerEngine::runFinished);
     QList<std::tuple<qint64, bool, int>> answers;
     qint64 signUpTicket = 0;
@@ -1118,6 +1151,7 @@ void tst_SubServer::putAtRunEnd()
     const auto putNote = [&] {
         if (note != cServerEngine::kNotQueued)
             return;
+        answersGetTime(client); // the note's login and reply
         client->setRegistering(false);
         note = client->put(QStringLiteral("deleteallnotes"), QString());
     };
@@ -1158,9 +1192,11 @@ void tst_SubServer::slowAndFloodingPeers_data()
     QTest::addColumn<int>("hellos");    // greeting frames in the first write
     QTest::addColumn<bool>("trickle");  // after the reply, a frame that grows by a byte every 500 ms
     QTest::addColumn<double>("tickMs"); // the flood's login must not time out while its greetings are cut
-    QTest::newRow("byte-every-500-ms") << 1 << true << 4.0;
+    QTest::addColumn<double>("idleTickMs");
+    // The idle end: 1.44 s, the drips well inside it; the login and the reply keep their 12 s.
+    QTest::newRow("byte-every-500-ms") << 1 << true << 20.0 << 4.0;
     // (The flood's run is stopped once answered: a long tick costs no idle wait.)
-    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false << 40.0;
+    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false << 40.0 << 40.0;
 }
 
 // A peer that trickles a frame it never ends: nothing of it is dispatched, and the idle limit ends the
@@ -1170,6 +1206,7 @@ void tst_SubServer::slowAndFloodingPeers()
     QFETCH(int, hellos);
     QFETCH(bool, trickle);
     QFETCH(double, tickMs);
+    QFETCH(double, idleTickMs);
     const QByteArray greeting = ScriptedPeer::frame("hello").repeated(hellos);
     ScriptedPeer peer(greeting, [&](QTcpSocket *socket, const QByteArray &payload) {
         const QByteArray key = payload.left(payload.indexOf('='));
@@ -1185,6 +1222,7 @@ void tst_SubServer::slowAndFloodingPeers()
     foundAt(peer.port());
     gQLSSServer::gQLSServerInit();
     engine()->setTickMilliseconds(tickMs);
+    engine()->setIdleTickMilliseconds(idleTickMs);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     QSignalSpy answered(engine(), &cServerEngine::commandFinished);
     const qint64 ticket = gQLSSServer::gQLSServerCommandPut(QStringLiteral("deleteallnotes"), QString());
@@ -1248,24 +1286,31 @@ void tst_SubServer::runs()
     int puts = 0;
     ScriptedPeer server(ScriptedPeer::frame("hello"), [&](QTcpSocket *socket, const QByteArray &payload) {
         const QByteArray key = payload.left(payload.indexOf('='));
-        if (peer == QLatin1String("silent"))
+        if (peer == QLatin1String("silent")) {
+            waitRunsOut(engine()); // the login's wait
             return;
+        }
         if (key == "login:3.1") {
-            if (peer == QLatin1String("capitals"))
+            if (peer == QLatin1String("capitals")) {
                 socket->write(ScriptedPeer::frame("LOGIN:3.1=OK"));
-            else if (peer == QLatin1String("online-version"))
+            } else if (peer == QLatin1String("online-version")) {
                 socket->write(ScriptedPeer::frame("login:3.0=ok"));
-            else
+                waitRunsOut(engine()); // an answer the login does not take
+            } else {
                 socket->write(ScriptedPeer::frame("login:3.1=ok"));
+            }
             return;
         }
         if (peer == QLatin1String("huge-reply")) {
             socket->write(QByteArray(1, '\x02') + key + '=' + QByteArray(5 * 1024 * 1024, 'x'));
+            waitRunsOut(engine()); // a reply over the cap answers nothing
             return;
         }
         const bool refuse =
             peer == QLatin1String("second-put-refused") && key == "putnote:3.1" && ++puts == 2;
         socket->write(ScriptedPeer::frame(key + (refuse ? "=no" : "=ok")));
+        if (refuse)
+            waitRunsOut(engine()); // nothing more comes for a refused command
         if (peer == QLatin1String("close-after-reply"))
             socket->disconnectFromHost();
     });
