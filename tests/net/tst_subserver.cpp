@@ -356,7 +356,10 @@ void tst_SubServer::loginErrorShownOnce()
     QVERIFY(m_alerts.alerts().first().explanation.contains(QLatin1String("[1113]")));
     gQLSSServer::gQLSServerCheck(false);
     QVERIFY(finished.wait(30000));
-    QTest::qWait(50); // a dialog is posted on the next turn; none may come
+    // A dialog is posted on the next turn, before a zero timer set now: none may come.
+    bool turned = false;
+    QTimer::singleShot(0, this, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
     QCOMPARE(m_alerts.count(), 1);
     gQLSSServer::gQLSServerCheck(true);
     QVERIFY(finished.wait(30000));
