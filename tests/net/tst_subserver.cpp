@@ -50,11 +50,12 @@ cServerEngine *engine()
     return gQLSSServer::gQLSServerEngine();
 }
 
-// A login or a reply gets 12 s and a connection 9.6 s (the test server is a program of its own, slow
-// under a loaded sanitizer run), while a run still ends 0.72 s after its last reply.
+// A login or a reply gets 12 s (the test server is a program of its own, slow under a loaded
+// sanitizer run; the sub-server client waits 600 ticks for them, the online one 300), while a run
+// still ends 0.72 s after its last reply.
 void answersGetTime(cServerEngine *client)
 {
-    client->setTickMilliseconds(20);
+    client->setTickMilliseconds(client == gServer::iServerEngine() ? 40 : 20);
     client->setIdleTickMilliseconds(2);
 }
 
