@@ -464,26 +464,29 @@ void tst_SubServer::userList_data()
     QTest::addColumn<bool>("close");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("end-mark-alone") << QByteArrayList{"\x01"} << false << QStringList() << true;
+    // Neither an end mark nor a close nor the cap: only the silence limit ends the list, so that
+    // row's limit is short; every other row has the shipped one, which a loaded machine never meets.
+    QTest::addColumn<bool>("endsInSilence");
+    QTest::newRow("end-mark-alone") << QByteArrayList{"\x01"} << false << QStringList() << true << false;
     QTest::newRow("mark-in-last-chunk") << QByteArrayList{"Ann Lee,ann\rBo", "b,bob\r\x01"} << false
-                                        << QStringList{"Ann Lee,ann", "Bob,bob"} << true;
+                                        << QStringList{"Ann Lee,ann", "Bob,bob"} << true << false;
     QTest::newRow("crlf-never-completes")
-        << QByteArrayList{"Ann,ann\r\n\x01"} << true << QStringList{"Ann,ann"} << false;
+        << QByteArrayList{"Ann,ann\r\n\x01"} << true << QStringList{"Ann,ann"} << false << false;
     QTest::newRow("empty-display-name-kept")
-        << QByteArrayList{",carl\r\x01"} << false << QStringList{",carl"} << true;
+        << QByteArrayList{",carl\r\x01"} << false << QStringList{",carl"} << true << false;
     QTest::newRow("utf8-name") << QByteArrayList{"J\xc3\xbcrgen,jj\r\x01"} << false
-                               << QStringList{"J\u00fcrgen,jj"} << true;
+                               << QStringList{"J\u00fcrgen,jj"} << true << false;
     QTest::newRow("silent-closed-at-limit")
-        << QByteArrayList{"Ann,ann\r"} << false << QStringList{"Ann,ann"} << false;
+        << QByteArrayList{"Ann,ann\r"} << false << QStringList{"Ann,ann"} << false << true;
     QTest::newRow("over-4-MiB-closed")
-        << QByteArrayList{QByteArray(5 * 1024 * 1024, 'u')} << false << QStringList() << false;
+        << QByteArrayList{QByteArray(5 * 1024 * 1024, 'u')} << false << QStringList() << false << false;
     // A million short names in under 4 MiB: the first ones are kept, the list ends as sent.
     QByteArray million;
     for (int i = 0; i < 1000000; ++i)
         million += "a,b\r";
     QTest::newRow("million-names-cut")
         << QByteArrayList{million + '\x01'} << false
-        << QStringList(cUserListRequest::kMaxUsers, QStringLiteral("a,b")) << true;
+        << QStringList(cUserListRequest::kMaxUsers, QStringLiteral("a,b")) << true << false;
 }
 
 void tst_SubServer::userList()
@@ -492,6 +495,7 @@ void tst_SubServer::userList()
     QFETCH(bool, close);
     QFETCH(QStringList, lines);
     QFETCH(bool, complete);
+    QFETCH(bool, endsInSilence);
     gQLSS::gQLSSBuildUserlistAdd(QStringLiteral("old line"));
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::LocalHost));
@@ -508,7 +512,8 @@ void tst_SubServer::userList()
     refresher.setInterval(20000);
     cUserListRequest request;
     request.Refresher = &refresher;
-    request.setSilenceLimit(300);
+    if (endsInSilence)
+        request.setSilenceLimit(300);
     QSignalSpy finished(&request, &cUserListRequest::finished);
     request.start(QStringLiteral("127.0.0.1"), peer.serverPort());
     QVERIFY(finished.wait(30000));
