@@ -43,6 +43,8 @@ private:
     // Starts the real program with its own bus name; home is its HOME (the XDG folders below it).
     QProcess *start(const QString &home, bool sessionBus);
     static qint64 lockPid(const QString &guarded);
+    // The running program holds the lock of guarded (one that has ended, with no process id, never).
+    static bool holdsLock(const QProcess *process, const QString &guarded);
     QList<QProcess *> m_running;
     QString m_lastService; // the bus name of the last program started
 };
@@ -63,6 +65,16 @@ void prepareHome(const QString &home, const QString &notes)
                                                             notes.toUtf8() + "</localpath></preferences>");
     writeBytes(notes, "<root><notes><note id=\"300000000001\" message=\"b25l\" theme=\"Default\" "
                       "category=\"Default\" from=\"Anna\" coordinates=\"40,60,180,120\"/></notes></root>");
+}
+
+// Asks a program that still runs to quit, as the session's end does, and waits for its end; true once
+// it has ended. A program that has ended has no process id any more, and kill(0) would end this
+// test's whole process group (ctest with it).
+bool quit(QProcess *process, int timeoutMs)
+{
+    if (process->state() == QProcess::Running && process->processId() > 0)
+        ::kill(pid_t(process->processId()), SIGTERM);
+    return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
 }
 
 // A lock file as QLockFile writes it, last refreshed ageMinutes ago.
@@ -122,6 +134,11 @@ qint64 tst_InstanceLock::lockPid(const QString &guarded)
     return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
 }
 
+bool tst_InstanceLock::holdsLock(const QProcess *process, const QString &guarded)
+{
+    return process->processId() > 0 && lockPid(guarded) == process->processId();
+}
+
 void tst_InstanceLock::secondProgramRefused_data()
 {
     QTest::addColumn<bool>("sameHome"); // else another home whose preferences name the same notes file
@@ -141,9 +158,8 @@ void tst_InstanceLock::secondProgramRefused()
     QProcess *one = start(first.path(), true);
     QVERIFY(one->waitForStarted());
     // The first holds both locks once its notes are loaded.
-    QVERIFY2(
-        waitFor([&] { return lockPid(QFileInfo(notes).canonicalFilePath()) == one->processId(); }, 30000),
-        one->readAllStandardError().constData());
+    QVERIFY2(waitFor([&] { return holdsLock(one, QFileInfo(notes).canonicalFilePath()); }, 30000),
+             one->readAllStandardError().constData());
 
     QString otherHome = first.path();
     if (!sameHome) {
@@ -165,8 +181,7 @@ void tst_InstanceLock::secondProgramRefused()
              told.constData());
     QVERIFY2(told.contains(QByteArray::number(one->processId())), told.constData());
     // The alert waits for the user; the session's end answers it as quickly as any quit.
-    ::kill(pid_t(two->processId()), SIGTERM);
-    QVERIFY(two->waitForFinished(5000));
+    QVERIFY(quit(two, 5000));
     QCOMPARE(two->exitStatus(), QProcess::NormalExit);
     QCOMPARE(two->exitCode(), App::kAlreadyRunningStatus);
     QVERIFY(one->state() == QProcess::Running);
@@ -180,15 +195,15 @@ void tst_InstanceLock::lockOfAKilledProgramTakenOver()
     prepareHome(dir.path(), notesOf(dir.path()));
     QProcess *one = start(dir.path(), true);
     QVERIFY(one->waitForStarted());
-    QVERIFY(waitFor([&] { return lockPid(data) == one->processId(); }, 30000));
+    QVERIFY(waitFor([&] { return holdsLock(one, data); }, 30000));
     one->kill();
     QVERIFY(one->waitForFinished(5000));
     QVERIFY(QFileInfo::exists(InstanceLock::lockPathFor(data)));
     QProcess *two = start(dir.path(), true);
     QVERIFY(two->waitForStarted());
-    QVERIFY(waitFor([&] { return lockPid(data) == two->processId(); }, 30000));
-    ::kill(pid_t(two->processId()), SIGTERM);
-    QVERIFY(two->waitForFinished(5000));
+    QVERIFY(waitFor([&] { return holdsLock(two, data); }, 30000));
+    QVERIFY(quit(two, 5000));
+    QCOMPARE(two->exitStatus(), QProcess::NormalExit);
     QCOMPARE(two->exitCode(), 0);
     QVERIFY(!QFileInfo::exists(InstanceLock::lockPathFor(data)));
 }
@@ -210,9 +225,9 @@ void tst_InstanceLock::quitWithinASecondUnderACallFlood()
         flood << client.MakeStickyFromText(QStringLiteral("flood %1").arg(i));
     QElapsedTimer took;
     took.start();
-    ::kill(pid_t(program->processId()), SIGTERM);
-    QVERIFY(program->waitForFinished(10000));
+    QVERIFY(quit(program, 10000));
     QVERIFY2(took.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);
 }
 
@@ -261,7 +276,7 @@ void tst_InstanceLock::firstStartMakesTheNotesFolder()
     QVERIFY2(waitFor(
                  [&] {
                      told += one->readAllStandardError();
-                     return lockPid(notes) == one->processId() || one->state() == QProcess::NotRunning;
+                     return holdsLock(one, notes) || one->state() == QProcess::NotRunning;
                  },
                  30000),
              told.constData());

@@ -50,6 +50,32 @@ cServerEngine *engine()
     return gQLSSServer::gQLSServerEngine();
 }
 
+// A login or a reply gets 12 s (the test server is a program of its own, slow under a loaded
+// sanitizer run; the sub-server client waits 600 ticks for them, the online one 300), while a run
+// still ends 0.72 s after its last reply.
+void answersGetTime(cServerEngine *client)
+{
+    client->setTickMilliseconds(client == gServer::iServerEngine() ? 40 : 20);
+    client->setIdleTickMilliseconds(2);
+}
+
+// The wait under way can only run out (the peer refused, closed or stays silent): 1.2 s, not 12 s.
+void waitRunsOut(cServerEngine *client)
+{
+    client->setTickMilliseconds(2);
+}
+
+// A refused command's reply wait runs out before the run goes on: that wait is short, and the next
+// command written has the long one again. The connections last as long as context.
+void refusalWaitsShort(cServerEngine *client, QObject *context)
+{
+    QObject::connect(client, &cServerEngine::commandWritten, context, [client] { answersGetTime(client); });
+    QObject::connect(client, &cServerEngine::commandFinished, context, [client](qint64, bool ok, int) {
+        if (!ok && client->running())
+            waitRunsOut(client);
+    });
+}
+
 // The chosen sub-server found at this port of loopback, as discovery would have found it.
 void foundAt(int port, const QString &name = QStringLiteral("Office"))
 {
@@ -131,7 +157,7 @@ void tst_SubServer::init()
     prefs.UserName = QStringLiteral("alice-online");
     gQLSSServer::gQLSServerQuit();
     gQLSS::gQLSSInit();
-    engine()->setTickMilliseconds(2);
+    answersGetTime(engine());
     engine()->setStepMilliseconds(5);
     m_alerts.clear();
 }
@@ -230,6 +256,8 @@ void tst_SubServer::wire()
     // A wrong password: an empty one is never sent.
     gPreferences::gPref().SubServerPassword = QStringLiteral("wrongpw");
     gQLSSServer::gQLSServerInit();
+    QObject waits;
+    refusalWaitsShort(engine(), &waits); // the empty putnote is refused
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     gQLSSServer::gQLSServerCheck();
     QVERIFY(finished.wait(30000));
@@ -329,7 +357,10 @@ void tst_SubServer::loginErrorShownOnce()
     QVERIFY(m_alerts.alerts().first().explanation.contains(QLatin1String("[1113]")));
     gQLSSServer::gQLSServerCheck(false);
     QVERIFY(finished.wait(30000));
-    QTest::qWait(50); // a dialog is posted on the next turn; none may come
+    // A dialog is posted on the next turn, before a zero timer set now: none may come.
+    bool turned = false;
+    QTimer::singleShot(0, this, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
     QCOMPARE(m_alerts.count(), 1);
     gQLSSServer::gQLSServerCheck(true);
     QVERIFY(finished.wait(30000));
@@ -433,26 +464,29 @@ void tst_SubServer::userList_data()
     QTest::addColumn<bool>("close");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("end-mark-alone") << QByteArrayList{"\x01"} << false << QStringList() << true;
+    // Neither an end mark nor a close nor the cap: only the silence limit ends the list, so that
+    // row's limit is short; every other row has the shipped one, which a loaded machine never meets.
+    QTest::addColumn<bool>("endsInSilence");
+    QTest::newRow("end-mark-alone") << QByteArrayList{"\x01"} << false << QStringList() << true << false;
     QTest::newRow("mark-in-last-chunk") << QByteArrayList{"Ann Lee,ann\rBo", "b,bob\r\x01"} << false
-                                        << QStringList{"Ann Lee,ann", "Bob,bob"} << true;
+                                        << QStringList{"Ann Lee,ann", "Bob,bob"} << true << false;
     QTest::newRow("crlf-never-completes")
-        << QByteArrayList{"Ann,ann\r\n\x01"} << true << QStringList{"Ann,ann"} << false;
+        << QByteArrayList{"Ann,ann\r\n\x01"} << true << QStringList{"Ann,ann"} << false << false;
     QTest::newRow("empty-display-name-kept")
-        << QByteArrayList{",carl\r\x01"} << false << QStringList{",carl"} << true;
+        << QByteArrayList{",carl\r\x01"} << false << QStringList{",carl"} << true << false;
     QTest::newRow("utf8-name") << QByteArrayList{"J\xc3\xbcrgen,jj\r\x01"} << false
-                               << QStringList{"J\u00fcrgen,jj"} << true;
+                               << QStringList{"J\u00fcrgen,jj"} << true << false;
     QTest::newRow("silent-closed-at-limit")
-        << QByteArrayList{"Ann,ann\r"} << false << QStringList{"Ann,ann"} << false;
+        << QByteArrayList{"Ann,ann\r"} << false << QStringList{"Ann,ann"} << false << true;
     QTest::newRow("over-4-MiB-closed")
-        << QByteArrayList{QByteArray(5 * 1024 * 1024, 'u')} << false << QStringList() << false;
+        << QByteArrayList{QByteArray(5 * 1024 * 1024, 'u')} << false << QStringList() << false << false;
     // A million short names in under 4 MiB: the first ones are kept, the list ends as sent.
     QByteArray million;
     for (int i = 0; i < 1000000; ++i)
         million += "a,b\r";
     QTest::newRow("million-names-cut")
         << QByteArrayList{million + '\x01'} << false
-        << QStringList(cUserListRequest::kMaxUsers, QStringLiteral("a,b")) << true;
+        << QStringList(cUserListRequest::kMaxUsers, QStringLiteral("a,b")) << true << false;
 }
 
 void tst_SubServer::userList()
@@ -461,6 +495,7 @@ void tst_SubServer::userList()
     QFETCH(bool, close);
     QFETCH(QStringList, lines);
     QFETCH(bool, complete);
+    QFETCH(bool, endsInSilence);
     gQLSS::gQLSSBuildUserlistAdd(QStringLiteral("old line"));
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::LocalHost));
@@ -477,7 +512,8 @@ void tst_SubServer::userList()
     refresher.setInterval(20000);
     cUserListRequest request;
     request.Refresher = &refresher;
-    request.setSilenceLimit(300);
+    if (endsInSilence)
+        request.setSilenceLimit(300);
     QSignalSpy finished(&request, &cUserListRequest::finished);
     request.start(QStringLiteral("127.0.0.1"), peer.serverPort());
     QVERIFY(finished.wait(30000));
@@ -809,9 +845,7 @@ void tst_SubServer::twoServersNumberAlike()
     prefs.NetworkID = QStringLiteral("1001");
     prefs.UserName = QStringLiteral("alice");
     prefs.Password = QStringLiteral("pässwört=");
-    // Two servers and two clients at once: the answers get the time a loaded machine needs.
-    engine()->setTickMilliseconds(10);
-    engine()->setIdleTickMilliseconds(2);
+    answersGetTime(gServer::iServerEngine());
     startStore();
     QSignalSpy onlineDone(gServer::iServerEngine(), &cServerEngine::runFinished);
     QSignalSpy subDone(engine(), &cServerEngine::runFinished);
@@ -900,10 +934,18 @@ void tst_SubServer::faults()
     startStore();
     foundAt(server.port());
     gQLSSServer::gQLSServerInit();
+    QObject waits;
+    const bool closes = std::any_of(verbs.cbegin(), verbs.cend(), [](const QString &verb) {
+        return verb.startsWith(QLatin1String("close "));
+    });
+    if (closes) // the server closes on the command: its reply wait can only run out
+        connect(engine(), &cServerEngine::commandWritten, &waits, [] { waitRunsOut(engine()); });
+    else
+        refusalWaitsShort(engine(), &waits);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     for (const QString &command : commands)
         gQLSSServer::gQLSServerCommandPut(command, QString());
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(gQLSSServer::gQLSServerError(), error);
     QCOMPARE(server.receivedWords().mid(1), words);
     QVERIFY(!gQLSSServer::gQLSServerCommunicatorRunning());
@@ -1032,7 +1074,7 @@ void tst_SubServer::putAfterSignUp()
         client = engine();
         signUp = QStringList{"carl", "carlpw", "Carl", "carl@example.org"}.join(kSep);
     }
-    client->setTickMilliseconds(2);
+    answersGetTime(client);
     client->setStepMilliseconds(5);
     QSignalSpy finished(client, &cServerEngine::runFinished);
     QList<std::pair<qint64, bool>> answers;
@@ -1096,6 +1138,8 @@ void tst_SubServer::putAtRunEnd()
         const bool signUp = key.startsWith("register");
         if (!signUp || peer != QLatin1String("close"))
             socket->write(ScriptedPeer::frame(key + "=ok"));
+        else // closed without an answer: the sign-up's reply wait can only run out
+            waitRunsOut(engine());
         if (signUp && peer != QLatin1String("reply"))
             socket->disconnectFromHost();
     });
@@ -1109,8 +1153,6 @@ void tst_SubServer::putAtRunEnd()
     foundAt(port);
     gQLSSServer::gQLSServerInit();
     cServerEngine *client = engine();
-    // The sign-up's reply wait runs out at once where the peer closed without one.
-    client->setTickMilliseconds(2);
     QSignalSpy finished(client, &cServerEngine::runFinished);
     QList<std::tuple<qint64, bool, int>> answers;
     qint64 signUpTicket = 0;
@@ -1118,6 +1160,7 @@ void tst_SubServer::putAtRunEnd()
     const auto putNote = [&] {
         if (note != cServerEngine::kNotQueued)
             return;
+        answersGetTime(client); // the note's login and reply
         client->setRegistering(false);
         note = client->put(QStringLiteral("deleteallnotes"), QString());
     };
@@ -1158,9 +1201,11 @@ void tst_SubServer::slowAndFloodingPeers_data()
     QTest::addColumn<int>("hellos");    // greeting frames in the first write
     QTest::addColumn<bool>("trickle");  // after the reply, a frame that grows by a byte every 500 ms
     QTest::addColumn<double>("tickMs"); // the flood's login must not time out while its greetings are cut
-    QTest::newRow("byte-every-500-ms") << 1 << true << 4.0;
+    QTest::addColumn<double>("idleTickMs");
+    // The idle end: 1.44 s, the drips well inside it; the login and the reply keep their 12 s.
+    QTest::newRow("byte-every-500-ms") << 1 << true << 20.0 << 4.0;
     // (The flood's run is stopped once answered: a long tick costs no idle wait.)
-    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false << 40.0;
+    QTest::newRow("100000-hello-frames-in-one-write") << 100000 << false << 40.0 << 40.0;
 }
 
 // A peer that trickles a frame it never ends: nothing of it is dispatched, and the idle limit ends the
@@ -1170,6 +1215,7 @@ void tst_SubServer::slowAndFloodingPeers()
     QFETCH(int, hellos);
     QFETCH(bool, trickle);
     QFETCH(double, tickMs);
+    QFETCH(double, idleTickMs);
     const QByteArray greeting = ScriptedPeer::frame("hello").repeated(hellos);
     ScriptedPeer peer(greeting, [&](QTcpSocket *socket, const QByteArray &payload) {
         const QByteArray key = payload.left(payload.indexOf('='));
@@ -1185,6 +1231,7 @@ void tst_SubServer::slowAndFloodingPeers()
     foundAt(peer.port());
     gQLSSServer::gQLSServerInit();
     engine()->setTickMilliseconds(tickMs);
+    engine()->setIdleTickMilliseconds(idleTickMs);
     QSignalSpy finished(engine(), &cServerEngine::runFinished);
     QSignalSpy answered(engine(), &cServerEngine::commandFinished);
     const qint64 ticket = gQLSSServer::gQLSServerCommandPut(QStringLiteral("deleteallnotes"), QString());
@@ -1248,24 +1295,31 @@ void tst_SubServer::runs()
     int puts = 0;
     ScriptedPeer server(ScriptedPeer::frame("hello"), [&](QTcpSocket *socket, const QByteArray &payload) {
         const QByteArray key = payload.left(payload.indexOf('='));
-        if (peer == QLatin1String("silent"))
+        if (peer == QLatin1String("silent")) {
+            waitRunsOut(engine()); // the login's wait
             return;
+        }
         if (key == "login:3.1") {
-            if (peer == QLatin1String("capitals"))
+            if (peer == QLatin1String("capitals")) {
                 socket->write(ScriptedPeer::frame("LOGIN:3.1=OK"));
-            else if (peer == QLatin1String("online-version"))
+            } else if (peer == QLatin1String("online-version")) {
                 socket->write(ScriptedPeer::frame("login:3.0=ok"));
-            else
+                waitRunsOut(engine()); // an answer the login does not take
+            } else {
                 socket->write(ScriptedPeer::frame("login:3.1=ok"));
+            }
             return;
         }
         if (peer == QLatin1String("huge-reply")) {
             socket->write(QByteArray(1, '\x02') + key + '=' + QByteArray(5 * 1024 * 1024, 'x'));
+            waitRunsOut(engine()); // a reply over the cap answers nothing
             return;
         }
         const bool refuse =
             peer == QLatin1String("second-put-refused") && key == "putnote:3.1" && ++puts == 2;
         socket->write(ScriptedPeer::frame(key + (refuse ? "=no" : "=ok")));
+        if (refuse)
+            waitRunsOut(engine()); // nothing more comes for a refused command
         if (peer == QLatin1String("close-after-reply"))
             socket->disconnectFromHost();
     });

@@ -158,6 +158,8 @@ private:
     QString writeState(const QString &name);
     // The online server client, talking to the port.
     void startClient(int port);
+    // From the first command written on, the run waits briefly for answers that never come.
+    void silentOnceWritten(QObject *context);
     AlertSink *m_alerts = nullptr;
     SendConfig m_saved;
 };
@@ -175,9 +177,11 @@ void tst_SendDispatch::init()
     startStores();
     m_alerts = new AlertSink;
     SendConfig c = m_saved;
-    c.lanRegistrationMs = 300;
-    c.smtpConnectMs = 3000;
-    c.smtpSessionMs = 8000;
+    c.lanRegistrationMs = 300; // waited out only where the service is not registered
+    // The mail peers are programs of their own, slow under a loaded sanitizer run; a session that
+    // hangs still ends inside the 30 s a row waits for its run.
+    c.smtpConnectMs = 10000;
+    c.smtpSessionMs = 20000;
     c.readyPeriodMs = 20;
     SendConfigs::replace(c);
 }
@@ -210,7 +214,16 @@ void tst_SendDispatch::startClient(int port)
 {
     useServerAt(port);
     gServer::iServerInit();
-    engine()->setTickMilliseconds(2);
+    // A login or a reply gets 12 s (the test server is a program of its own, slow under a loaded
+    // sanitizer run), while a run still ends 0.72 s after its last reply.
+    engine()->setTickMilliseconds(40);
+    engine()->setIdleTickMilliseconds(2);
+}
+
+void tst_SendDispatch::silentOnceWritten(QObject *context)
+{
+    // The login keeps its long wait; the reply wait of the note, which nothing answers, runs out in 0.6 s.
+    connect(engine(), &cServerEngine::commandWritten, context, [this] { engine()->setTickMilliseconds(2); });
 }
 
 // ---- own desktop ----
@@ -528,8 +541,8 @@ void tst_SendDispatch::serverSilence()
     // possibly still arriving and nothing is left to send again.
     QuietServer server(true);
     startClient(server.port());
-    // Ticks long enough for a loaded machine's login, short enough for a quick silence.
-    engine()->setTickMilliseconds(10);
+    QObject waits;
+    silentOnceWritten(&waits);
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
                          false);
     gContacts::Contact contact;
@@ -563,7 +576,8 @@ void tst_SendDispatch::lateAnswerNotSentAgain()
     server.verb(QStringLiteral("hold putnote"));
     QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
     startClient(server.port());
-    engine()->setTickMilliseconds(10);
+    QObject waits;
+    silentOnceWritten(&waits);
     gContacts::Contact bob;
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
@@ -784,7 +798,9 @@ void useSubServerAt(const QString &name, quint16 port, const QString &txt)
     gQLSS::gQLSSServiceResolved(name + QStringLiteral(";testhost;Y"), QStringLiteral("_quilletsubs._tcp."),
                                 QStringLiteral("local."), QStringLiteral("127.0.0.1"), port, txt);
     gQLSSServer::gQLSServerInit();
-    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(2);
+    // A login or a reply gets 12 s; a run still ends 0.72 s after its last reply.
+    gQLSSServer::gQLSServerEngine()->setTickMilliseconds(20);
+    gQLSSServer::gQLSServerEngine()->setIdleTickMilliseconds(2);
 }
 
 } // namespace
