@@ -55,6 +55,16 @@ cPreferences &prefs()
     return gPreferences::gPref();
 }
 
+// The mail server of the preferences on loopback at port, sending as me@example.org.
+cPreferences &useMailServerAt(int port)
+{
+    cPreferences &p = prefs();
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPServerPort = port;
+    p.Emailaddress = QStringLiteral("me@example.org");
+    return p;
+}
+
 QString b64(const QString &text)
 {
     return QString::fromLatin1(text.toUtf8().toBase64());
@@ -1280,10 +1290,7 @@ void tst_SendDispatch::mailRecipientsInOneMessage()
     Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--reject-rcpt", "gone@example.org"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPServerPort = port;
-    p.Emailaddress = QStringLiteral("me@example.org");
+    useMailServerAt(port);
     QList<cAddressee> to;
     for (const char *address : {"one@example.org", "gone@example.org", "three@example.org"})
         to << cAddressee(QString(), QString::fromLatin1(address), QStringLiteral("IE"), {}, {}, false, false);
@@ -1309,10 +1316,7 @@ void tst_SendDispatch::mailCancelMidSession()
 {
     Peer silent(QStringLiteral("smtp_peer.py"), {"--mode", "silent"});
     const int port = silent.waitReady();
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPServerPort = port;
-    p.Emailaddress = QStringLiteral("me@example.org");
+    useMailServerAt(port);
     const cAddressee to(QString(), QStringLiteral("you@example.org"), QStringLiteral("IE"), {}, {}, false,
                         false);
     auto *run = new cSendRun(nullptr, payload(wSendNote::Mail, QStringLiteral("x")), {to, to});
@@ -1521,10 +1525,7 @@ void tst_SendDispatch::mailArchiveCopiesInOneWrite()
     Peer smtp(QStringLiteral("smtp_peer.py"), peerArguments);
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPServerPort = port;
-    p.Emailaddress = QStringLiteral("me@example.org");
+    useMailServerAt(port);
     QDir().mkpath(home().documentsFolder());
     gArchive::gArchiveOpen();
     QVERIFY(gArchive::gArchiveIsOpen());
@@ -1582,10 +1583,7 @@ void tst_SendDispatch::mailWindowKeepsOnlyTheUnreached()
     Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--reject-rcpt", "gone@example.org"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPServerPort = port;
-    p.Emailaddress = QStringLiteral("me@example.org");
+    useMailServerAt(port);
     for (const char *user : {"gone", "one"}) {
         gContacts::Contact contact;
         contact.User = QString::fromLatin1(user);
@@ -1618,10 +1616,7 @@ void tst_SendDispatch::mailWindowRowAndTypedAddress()
     Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPServerPort = port;
-    p.Emailaddress = QStringLiteral("me@example.org");
+    useMailServerAt(port);
     gContacts::Contact bob;
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
@@ -1661,10 +1656,7 @@ void tst_SendDispatch::failedSendKeepsTypedRecipient()
     QFETCH(QString, channel);
     QFETCH(QString, typed);
     const int closed = NetFixture::freePort();
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPServerPort = closed;
-    p.Emailaddress = QStringLiteral("me@example.org");
+    cPreferences &p = useMailServerAt(closed);
     p.SMSSendServer = p.SMSSendMail = false;
     p.SMSSendSelf = p.SMSSendHttp = true;
     p.SMSClickatellApiID = QStringLiteral("31");

@@ -77,6 +77,31 @@ std::shared_ptr<cNote> note(const QString &message,
     return n;
 }
 
+// Runs statements on the phone's copy through a connection of its own, closed and removed before
+// the program opens the file; empty, or the first error.
+QString runOnCopy(const QString &file, const QStringList &statements)
+{
+    const QString connection = QStringLiteral("test-copy");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        if (!db.open())
+            error = db.lastError().text();
+        QSqlQuery q(db);
+        for (const QString &statement : statements) {
+            if (!error.isEmpty())
+                break;
+            if (!q.exec(statement))
+                error = q.lastError().text();
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return error;
+}
+
 } // namespace
 
 QString tst_iPhone::fixture()
@@ -202,15 +227,7 @@ void tst_iPhone::leftoverBodyRowIsReplaced()
     PhoneNotes::write(file,
                       {{1, QStringLiteral("mine"), QStringLiteral("user"), QStringLiteral("my body")},
                        {2, QStringLiteral("gone"), QStringLiteral("user"), QStringLiteral("left over")}});
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("leftover"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("DELETE FROM Note WHERE rowid = 2")));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("leftover"));
+    QCOMPARE(runOnCopy(file, {QStringLiteral("DELETE FROM Note WHERE rowid = 2")}), QString());
     QVERIFY(giPhone::iPhoneOpenDB());
     for (int i = 1; i <= 4; ++i)
         QVERIFY2(giPhone::iPhoneCreateNewNote(*note(QStringLiteral("note %1").arg(i))),
@@ -300,16 +317,8 @@ void tst_iPhone::hostileSchemaNeitherRunsNorHolds()
     QFETCH(QStringList, schema);
     QFETCH(bool, synced);
     const QString file = fixture();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString &statement : schema)
-            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
+    const QString schemaError = runOnCopy(file, schema);
+    QVERIFY2(schemaError.isEmpty(), qPrintable(schemaError));
     const qint64 sizeBefore = QFileInfo(file).size();
     QElapsedTimer took;
     took.start();
@@ -331,18 +340,11 @@ void tst_iPhone::hostileSchemaNeitherRunsNorHolds()
 void tst_iPhone::quitSignalStopsTheDatabaseAtOnce()
 {
     const QString file = fixture();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("many"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        // Rows enough that the clean-up of an earlier sync takes many steps.
-        QVERIFY(q.exec(
-            QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM r WHERE x < 50000) "
-                           "INSERT INTO Note SELECT x, 'old', 'Quillet3' FROM r")));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("many"));
+    // Rows enough that the clean-up of an earlier sync takes many steps.
+    QCOMPARE(runOnCopy(file, {QStringLiteral(
+                                 "WITH RECURSIVE r(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM r "
+                                 "WHERE x < 50000) INSERT INTO Note SELECT x, 'old', 'Quillet3' FROM r")}),
+             QString());
     int quits = 0;
     QuitSignals::install(this, [&quits] { ++quits; });
     const QByteArray before = digest(file);
@@ -388,16 +390,8 @@ void tst_iPhone::statementPastItsDeadlineIsStopped()
     QFETCH(int, openMs);
     QFETCH(int, statementMs);
     const QString file = fixture();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("slow"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString &statement : schema)
-            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("slow"));
+    const QString schemaError = runOnCopy(file, schema);
+    QVERIFY2(schemaError.isEmpty(), qPrintable(schemaError));
     const QByteArray before = digest(file);
     const auto shipped = qScopeGuard([] { giPhone::iPhoneSetDeadlinesForTest({}); });
     giPhone::iPhoneSetDeadlinesForTest({openMs, statementMs});
