@@ -145,11 +145,47 @@ inline bool requestDone(const QString &command)
     return !wNewContact::openInstance();
 }
 
-// The client with short periods, stopped; the windows' waits shortened alike.
+// A login or a reply gets 12 s (the online client waits 300 ticks for them; the test server is a
+// program of its own, slow under a loaded sanitizer run), while a run still ends 0.72 s after its
+// last reply.
+inline void answersGetTime()
+{
+    gServer::iServerEngine()->setTickMilliseconds(40);
+    gServer::iServerEngine()->setIdleTickMilliseconds(2);
+}
+
+// The wait under way can only run out (the peer stays silent or refused): 0.6 s, not 12 s. Each
+// deadline is re-checked at every step, so this takes hold part-way through a run.
+inline void waitRunsOut()
+{
+    gServer::iServerEngine()->setTickMilliseconds(2);
+}
+
+// From the command written on, the run waits briefly: the server closes on it (a dropped
+// connection ends the run only at the reply's deadline). The connection lasts as long as context.
+inline void shortOnceWritten(QObject *context)
+{
+    QObject::connect(gServer::iServerEngine(), &cServerEngine::commandWritten, context,
+                     [] { waitRunsOut(); });
+}
+
+// A refused command's reply wait runs out before the run goes on: that wait is short, and the next
+// command written has the long one again. The connections last as long as context.
+inline void refusalWaitsShort(QObject *context)
+{
+    cServerEngine *client = gServer::iServerEngine();
+    QObject::connect(client, &cServerEngine::commandWritten, context, [] { answersGetTime(); });
+    QObject::connect(client, &cServerEngine::commandFinished, context, [client](qint64, bool ok, int) {
+        if (!ok && client->running())
+            waitRunsOut();
+    });
+}
+
+// The client stopped, its answers given time and its steps and the windows' waits short.
 inline void shortClient()
 {
     gServer::iServerQuit();
-    gServer::iServerEngine()->setTickMilliseconds(2);
+    answersGetTime();
     gServer::iServerEngine()->setStepMilliseconds(5);
     cTicketWait::setPeriodOverride(20);
 }

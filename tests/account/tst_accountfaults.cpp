@@ -117,6 +117,13 @@ void tst_AccountFaults::faults()
     useServerAt(server.port());
     if (command != QLatin1String("register"))
         seedAccount();
+    // A byte each 0.5 s: the login's deadline, not its answer, ends the run in a test's time.
+    if (verb == QLatin1String("drip"))
+        waitRunsOut();
+    // Half a frame, a close, a 5 MiB frame: the server ends the connection on the command.
+    QObject waits;
+    if (!verb.startsWith(QLatin1String("junk")))
+        shortOnceWritten(&waits);
     const QList<QWidget *> controls = startRequest(command);
     // The click came back before any answer could be read: the request waits in the event loop,
     // not in the click. (Timed from here: opening the windows is no part of the wait, and took
@@ -144,7 +151,7 @@ void tst_AccountFaults::faults()
     QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1 || requestDone(command), 30000);
     QVERIFY(answeredAfter >= 0);
     // At least one firing in every 150 ms, less one pause of up to 300 ms in which a loaded machine
-    // did not run the process at all. A wait blocked on the socket until the 0.6 s reply limit
+    // did not run the process at all. A wait blocked on the socket until the 12 s reply limit
     // still fails it.
     QVERIFY2(firedByAnswer >= int((answeredAfter - 300) / 150),
              qPrintable(QStringLiteral("%1 firings in the %2 ms to the answer, %3 ms to the end")

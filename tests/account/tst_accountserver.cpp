@@ -357,6 +357,12 @@ void tst_AccountServer::errors()
     if (command != QLatin1String("register"))
         seedAccount();
     const cPreferences before = p;
+    // A silent server or no address: nothing but the login's or the address's deadline ends the run.
+    if (verb == QLatin1String("silent") || noAddress)
+        waitRunsOut();
+    QObject waits;
+    if (verb.startsWith(QLatin1String("close ")))
+        shortOnceWritten(&waits);
     const QList<QWidget *> controls = startRequest(command);
     QVERIFY(!controls.constFirst()->isEnabled());
     // What was typed stays for another try.
@@ -421,6 +427,8 @@ void tst_AccountServer::ownTicketDecides()
     p.Password = QStringLiteral("alicepw");
     p.Emailaddress = QStringLiteral("alice@example.org");
     wServerConfig *w = openWindow();
+    QObject waits;
+    refusalWaitsShort(&waits); // the note to an unknown user is refused
     const QString note = QStringLiteral("nobody") + kSep + QStringLiteral("hello");
     gServer::iServerCommandPut(QStringLiteral("putnote"), note);
     wNewContact::showOn(w);
