@@ -13,10 +13,15 @@
 #include "notes/manager/zOrovGlobals.h"
 
 #include <xcb/xcb.h>
+#ifdef QUILLET_TEST_XCB_RANDR
+#include <xcb/randr.h>
+#endif
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 
@@ -203,6 +208,126 @@ private:
     xcb_window_t m_window = XCB_WINDOW_NONE;
 };
 
+#ifdef QUILLET_TEST_XCB_RANDR
+// The X server's screen made another size through RandR, as a laptop's screen is when it is undocked
+// from a larger one. Xvfb keeps a mode made by a client only while that client is connected, so this
+// program makes them on its own connection, once: one object for the program (instance()).
+class ScreenSize
+{
+public:
+    static ScreenSize &instance()
+    {
+        static ScreenSize size;
+        return size;
+    }
+    Q_DISABLE_COPY_MOVE(ScreenSize)
+
+    QSize original() const { return m_original; }
+
+    // Whether the X server took the size: the screen and its one output that size.
+    bool set(const QSize &size)
+    {
+        if (!m_modes.contains(m_original))
+            return false;
+        if (!m_modes.contains(size)) {
+            const QByteArray name =
+                QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+            xcb_randr_mode_info_t info{};
+            info.width = uint16_t(size.width());
+            info.height = uint16_t(size.height());
+            info.dot_clock = 60u * uint32_t(size.width()) * uint32_t(size.height());
+            info.hsync_start = info.hsync_end = info.htotal = info.width;
+            info.vsync_start = info.vsync_end = info.vtotal = info.height;
+            info.name_len = uint16_t(name.size());
+            xcb_randr_create_mode_reply_t *made = xcb_randr_create_mode_reply(
+                m_c, xcb_randr_create_mode(m_c, m_root, info, uint32_t(name.size()), name.constData()),
+                nullptr);
+            if (!made)
+                return false;
+            m_modes.insert(size, made->mode);
+            std::free(made);
+            xcb_randr_add_output_mode(m_c, m_output, m_modes.value(size));
+        }
+        // The output's picture always fits the screen: a smaller one before the screen shrinks,
+        // a larger one after it grew.
+        const QSize now = current();
+        if (size.width() > now.width() || size.height() > now.height())
+            screenSize(size);
+        const bool set = crtcMode(m_modes.value(size));
+        if (size.width() < now.width() || size.height() < now.height())
+            screenSize(size);
+        return set && current() == size;
+    }
+
+private:
+    ScreenSize()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_c = x11->connection();
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_root = screen->root;
+        m_original = QSize(screen->width_in_pixels, screen->height_in_pixels);
+        m_mm = QSizeF(double(screen->width_in_millimeters) / m_original.width(),
+                      double(screen->height_in_millimeters) / m_original.height());
+        xcb_randr_get_screen_resources_reply_t *resources =
+            xcb_randr_get_screen_resources_reply(m_c, xcb_randr_get_screen_resources(m_c, m_root), nullptr);
+        if (!resources)
+            return;
+        if (xcb_randr_get_screen_resources_crtcs_length(resources) > 0 &&
+            xcb_randr_get_screen_resources_outputs_length(resources) > 0) {
+            m_crtc = xcb_randr_get_screen_resources_crtcs(resources)[0];
+            m_output = xcb_randr_get_screen_resources_outputs(resources)[0];
+            xcb_randr_get_crtc_info_reply_t *crtc = xcb_randr_get_crtc_info_reply(
+                m_c, xcb_randr_get_crtc_info(m_c, m_crtc, resources->config_timestamp), nullptr);
+            if (crtc)
+                m_modes.insert(m_original, crtc->mode);
+            std::free(crtc);
+        }
+        std::free(resources);
+    }
+
+    QSize current() const
+    {
+        xcb_get_geometry_reply_t *geometry =
+            xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), nullptr);
+        const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
+        std::free(geometry);
+        return size;
+    }
+    void screenSize(const QSize &size)
+    {
+        xcb_randr_set_screen_size(m_c, m_root, uint16_t(size.width()), uint16_t(size.height()),
+                                  uint32_t(size.width() * m_mm.width()),
+                                  uint32_t(size.height() * m_mm.height()));
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); // in before the next
+    }
+    bool crtcMode(xcb_randr_mode_t mode)
+    {
+        xcb_randr_get_screen_resources_reply_t *resources =
+            xcb_randr_get_screen_resources_reply(m_c, xcb_randr_get_screen_resources(m_c, m_root), nullptr);
+        if (!resources)
+            return false;
+        xcb_randr_set_crtc_config_reply_t *reply = xcb_randr_set_crtc_config_reply(
+            m_c,
+            xcb_randr_set_crtc_config(m_c, m_crtc, XCB_CURRENT_TIME, resources->config_timestamp, 0, 0, mode,
+                                      XCB_RANDR_ROTATION_ROTATE_0, 1, &m_output),
+            nullptr);
+        const bool done = reply && reply->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+        std::free(reply);
+        std::free(resources);
+        return done;
+    }
+
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_randr_crtc_t m_crtc = XCB_NONE;
+    xcb_randr_output_t m_output = XCB_NONE;
+    QSize m_original;
+    QSizeF m_mm; // millimetres a pixel
+    QHash<QSize, xcb_randr_mode_t> m_modes;
+};
+#endif
+
 } // namespace
 
 class tst_WindowManager : public QObject
@@ -216,6 +341,8 @@ private slots:
     void filtersKeepPlaces();
     void sheetFrameStaysOnTheScreen_data();
     void sheetFrameStaysOnTheScreen();
+    void screenChangeKeepsPlaces_data();
+    void screenChangeKeepsPlaces();
 };
 
 void tst_WindowManager::initTestCase()
@@ -392,6 +519,111 @@ void tst_WindowManager::sheetFrameStaysOnTheScreen()
                                                                      .arg(frameOnScreen(sheet).height())));
     sheet->reject();
     App::instance()->doQuit();
+}
+
+void tst_WindowManager::screenChangeKeepsPlaces_data()
+{
+    QTest::addColumn<bool>("back"); // the screen has its size again before the quit
+    QTest::newRow("smaller-and-back") << true;
+    QTest::newRow("quit-on-the-smaller") << false;
+}
+
+// Free notes near the edges of the screen, which goes smaller while the program runs (the window
+// manager moves the windows that leave it) and, in one row, back: the notes show on the smaller
+// screen, come back to their places on the larger one, and the notes file keeps their places. Only
+// the note the user moved meanwhile stores its new place.
+void tst_WindowManager::screenChangeKeepsPlaces()
+{
+#ifndef QUILLET_TEST_XCB_RANDR
+    QSKIP("needs xcb-randr (libxcb-randr0-dev) to change the screen's size");
+#else
+    QFETCH(bool, back);
+    ScreenSize &size = ScreenSize::instance();
+    const QSize large = size.original();
+    const auto restore = qScopeGuard([&size, large] { size.set(large); });
+    // The size a row before gave back reaches the program.
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->geometry().size(), large);
+    const QSize small(1024, 700);
+    QVERIFY2(large.width() >= small.width() + 200 && large.height() >= small.height() + 100,
+             "the test's screen must be at least 1224 x 800");
+    writeFreeLayerData({"Default"});
+    // Left near the bottom right corner, the right edge and the bottom edge; the last one is moved.
+    const QList<QPoint> places{{large.width() - 199, large.height() - 140},
+                               {large.width() - 300, 100},
+                               {100, large.height() - 150},
+                               {400, 300}};
+    QByteArray file = "<root><notes>";
+    for (int i = 0; i < places.size(); ++i)
+        file +=
+            QStringLiteral("<note id=\"30000000002%1\" message=\"%2\" theme=\"Default\" category=\"Default\" "
+                           "from=\"Anna\" origin=\"H\" coordinates=\"%3,%4,180,0\"/>")
+                .arg(i)
+                .arg(QString::fromLatin1(QByteArray("note " + QByteArray::number(i)).toBase64()))
+                .arg(places.at(i).x())
+                .arg(places.at(i).y())
+                .toUtf8();
+    writeBytes(notesPath(), file + "</notes></root>");
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), places.size());
+    WindowManagerSync sync;
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+    for (int i = 0; i < windows.size(); ++i)
+        QCOMPARE(windows.at(i)->pos(), places.at(i));
+
+    QVERIFY2(size.set(small), "the X server did not take the smaller size");
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->geometry().size(), small);
+    const auto allInside = [&windows] {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const QPointer<NoteWindowBase> &window : windows) {
+            if (!window || !area.contains(QRect(onScreen(window), window->size())) ||
+                !area.contains(window->geometry()))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(allInside());
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+    QVERIFY(allInside());
+    for (int i = 0; i < windows.size(); ++i)
+        QCOMPARE(recordPlace(windows.at(i)), places.at(i));
+
+    // The user's own move by keyboard is the one place that changes.
+    auto *moved = qobject_cast<wNote *>(windows.last().data());
+    QVERIFY(moved);
+    QVERIFY(moved->Event_KeyDown(Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier));
+    const QPoint movedTo = places.last() + QPoint(0, 10);
+    QTRY_COMPARE(moved->pos(), movedTo);
+    QTRY_COMPARE(recordPlace(moved), movedTo);
+    zOrovGlobals::zOrovPosition(false);
+    zOrovGlobals::zOrovSave();
+    for (int i = 0; i + 1 < windows.size(); ++i)
+        QCOMPARE(recordPlace(windows.at(i)), places.at(i));
+
+    if (back) {
+        QVERIFY2(size.set(large), "the X server did not take the larger size again");
+        QTRY_COMPARE(QGuiApplication::primaryScreen()->geometry().size(), large);
+        for (int i = 0; i + 1 < windows.size(); ++i)
+            QTRY_COMPARE(windows.at(i)->pos(), places.at(i));
+        sync.ask();
+        QTRY_VERIFY(sync.answered());
+        for (int i = 0; i + 1 < windows.size(); ++i) {
+            QTRY_COMPARE(onScreen(windows.at(i)), places.at(i));
+            QCOMPARE(windows.at(i)->pos(), places.at(i));
+        }
+        QCOMPARE(moved->pos(), movedTo);
+    }
+    App::instance()->doQuit();
+    const QString text = QString::fromUtf8(readBytes(notesPath()));
+    for (int i = 0; i < places.size(); ++i) {
+        const QPoint kept = i + 1 < places.size() ? places.at(i) : movedTo;
+        QVERIFY2(text.contains(QStringLiteral("coordinates=\"%1,%2,").arg(kept.x()).arg(kept.y())),
+                 qPrintable(QStringLiteral("%1,%2 in %3").arg(kept.x()).arg(kept.y()).arg(text)));
+    }
+#endif
 }
 
 QUILLET_TEST_MAIN(tst_WindowManager)

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "OffscreenScreens.h"
 #include "PlacementTestSupport.h"
 #include "StubNoteWindow.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -103,6 +105,20 @@ QList<PlaceWindow *> windows()
 
 const QChar kSep(4);
 
+// Whether the screens are these rectangles, in any order.
+bool screensAre(QList<QRect> rects)
+{
+    QList<QRect> now;
+    for (const QScreen *screen : QGuiApplication::screens())
+        now << screen->geometry();
+    const auto less = [](const QRect &a, const QRect &b) {
+        return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y());
+    };
+    std::sort(now.begin(), now.end(), less);
+    std::sort(rects.begin(), rects.end(), less);
+    return now == rects;
+}
+
 QString row(const QStringList &fields)
 {
     return fields.join(kSep);
@@ -154,6 +170,8 @@ private slots:
     void slidesPlayInOrderAndFinishOnClose();
     void manySlidesMoveTogether();
     void windowsOffEveryScreenComeBack();
+    void layerFromAScreenGoneTakesFreeRoom_data();
+    void layerFromAScreenGoneTakesFreeRoom();
     void defaultRowFollowsPrimaryScreen();
     void receivedNotePlacedAsAPass_data();
     void receivedNotePlacedAsAPass();
@@ -714,6 +732,119 @@ void tst_Placement::windowsOffEveryScreenComeBack()
     w->DoSavePos();
     zOrovScreensChanged();
     QCOMPARE(w->pos(), area.topLeft() + QPoint(100, 100));
+}
+
+void tst_Placement::layerFromAScreenGoneTakesFreeRoom_data()
+{
+    QTest::addColumn<QList<QRect>>("before"); // the screens the notes were placed on
+    QTest::addColumn<QList<QRect>>("after");
+    // Each layer: name, type, fill, area and how many notes; the first stays where it is.
+    QTest::addColumn<QStringList>("layers");
+    // Where the notes of the moved layers stand (none: anywhere no other layer's note stands).
+    QTest::addColumn<QList<QPoint>>("moved");
+    const QRect primary(0, 0, 1600, 1000);
+    const QString standard = QStringLiteral("Default 1 V 20,40,1560,920 4");
+    QTest::newRow("right-monitor-gone")
+        << QList<QRect>{primary, {1600, 0, 1600, 1000}} << QList<QRect>{primary}
+        << QStringList{standard, "Right 1 V 1620,40,1560,920 4"} << QList<QPoint>{};
+    QTest::newRow("left-monitor-gone")
+        << QList<QRect>{primary, {-1600, 0, 1600, 1000}} << QList<QRect>{primary}
+        << QStringList{standard, "Left 1 V -1580,40,1560,920 4"} << QList<QPoint>{};
+    QTest::newRow("two-layers-from-the-monitor-gone")
+        << QList<QRect>{primary, {1600, 0, 1600, 1000}} << QList<QRect>{primary}
+        << QStringList{standard, "Right 1 V 1620,40,700,920 4", "Far 1 H 2420,40,700,920 4"}
+        << QList<QPoint>{};
+    // The notes that stay fill the screen: the moved layer comes to the near edge all the same.
+    QTest::newRow("no-room-left") << QList<QRect>{primary, {1600, 0, 1600, 1000}} << QList<QRect>{primary}
+                                  << QStringList{"Default 1 V 20,40,1560,920 72",
+                                                 "Right 1 V 1620,40,1560,920 2"}
+                                  << QList<QPoint>{{40, 40}, {40, 141}};
+}
+
+// A layer of a screen that went away comes onto the one left: into room no note of another layer
+// stands in where there is such room, and back to its own once its screen is there again.
+void tst_Placement::layerFromAScreenGoneTakesFreeRoom()
+{
+    QFETCH(QList<QRect>, before);
+    QFETCH(QList<QRect>, after);
+    QFETCH(QStringList, layers);
+    QFETCH(QList<QPoint>, moved);
+    OffscreenScreens platform;
+    if (!platform.available())
+        QSKIP("the screens can be changed on the offscreen platform only");
+    QVERIFY(platform.set(before));
+    QTRY_VERIFY(screensAre(before));
+    windowHeight() = 100;
+    gLayers::LayerTable table;
+    QStringList categories;
+    QStringList notes;
+    for (const QString &layer : layers) {
+        const QStringList f = layer.split(QLatin1Char(' '));
+        const QStringList area = f.at(3).split(QLatin1Char(','));
+        table.append(
+            {f.at(0), "0", f.at(1), "0", area.at(0), area.at(1), area.at(2), area.at(3), "1", "1", f.at(2)});
+        categories << f.at(0);
+        for (int i = 0; i < f.at(4).toInt(); ++i)
+            notes << QStringLiteral("<note id=\"%1\" category=\"%2\" coordinates=\"0,0,180,100\"/>")
+                         .arg(1000000000000LL + notes.size())
+                         .arg(f.at(0));
+    }
+    gLayers::gLayersReplaceAll(table);
+    CategoriesGlobals::CategoriesReplaceAll(categories, categories, {});
+    startWith(notes);
+    QCOMPARE(windows().size(), notes.size());
+    QMap<QString, QPoint> placed;
+    for (PlaceWindow *w : windows())
+        placed.insert(w->Note->ID, w->pos());
+
+    QVERIFY(platform.set(after));
+    QTRY_VERIFY(screensAre(after));
+    zOrovScreensChanged();
+    const ScreenFit fit = ScreenFit::current();
+    QList<QRect> staying;
+    QList<QRect> others;
+    QList<QPoint> movedAt;
+    for (PlaceWindow *w : windows()) {
+        QVERIFY2(fit.room(fit.screenAt(w->geometry().center())).contains(w->geometry()),
+                 qPrintable(w->Note->ID));
+        if (w->Note->Category == categories.first())
+            staying << w->geometry();
+        else
+            movedAt << w->pos();
+    }
+    if (!moved.isEmpty()) {
+        QCOMPARE(movedAt, moved);
+    } else {
+        // No note of a moved layer on a note of another layer.
+        QMap<QString, QList<QRect>> byLayer;
+        for (PlaceWindow *w : windows())
+            byLayer[w->Note->Category] << w->geometry();
+        for (auto layer = byLayer.cbegin(); layer != byLayer.cend(); ++layer) {
+            if (layer.key() == categories.first())
+                continue;
+            for (const QRect &frame : layer.value()) {
+                for (auto other = byLayer.cbegin(); other != byLayer.cend(); ++other) {
+                    if (other.key() == layer.key())
+                        continue;
+                    for (const QRect &theirs : other.value())
+                        QVERIFY2(!frame.intersects(theirs),
+                                 qPrintable(QStringLiteral("%1 at %2,%3 on %4 at %5,%6")
+                                                .arg(layer.key())
+                                                .arg(frame.x())
+                                                .arg(frame.y())
+                                                .arg(other.key())
+                                                .arg(theirs.x())
+                                                .arg(theirs.y())));
+                }
+            }
+        }
+    }
+
+    QVERIFY(platform.set(before));
+    QTRY_VERIFY(screensAre(before));
+    zOrovScreensChanged();
+    for (PlaceWindow *w : windows())
+        QCOMPARE(w->pos(), placed.value(w->Note->ID));
 }
 
 void tst_Placement::defaultRowFollowsPrimaryScreen()

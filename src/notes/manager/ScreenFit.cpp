@@ -5,6 +5,8 @@
 #include "platform/Screens.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -103,4 +105,100 @@ QPoint ScreenFit::dodge(const QRect &frame)
     }
     take(spot);
     return spot;
+}
+
+ScreenUse::ScreenUse(const ScreenFit &fit) : m_fit(fit), m_used(std::size_t(fit.screens().size())) {}
+
+bool ScreenUse::offEveryScreen(const QRect &stored) const
+{
+    const QPoint centre = stored.center();
+    return !m_fit.none() &&
+           std::none_of(m_fit.screens().cbegin(), m_fit.screens().cend(),
+                        [&centre](const ScreenFit::Screen &s) { return s.geometry.contains(centre); });
+}
+
+void ScreenUse::use(const QRect &frame)
+{
+    if (m_fit.none() || frame.isEmpty())
+        return;
+    const int screen = m_fit.screenAt(frame.center());
+    const QRect part = frame & m_fit.room(screen);
+    if (part.isEmpty())
+        return;
+    Used &used = m_used[std::size_t(screen)];
+    used.newAcross.emplace_back(part.left(), part.left() + part.width());
+    used.newDown.emplace_back(part.top(), part.top() + part.height());
+}
+
+void ScreenUse::merge(Spans &merged, Spans &added)
+{
+    if (added.empty())
+        return;
+    std::sort(added.begin(), added.end());
+    Spans all;
+    all.reserve(merged.size() + added.size());
+    std::merge(merged.cbegin(), merged.cend(), added.cbegin(), added.cend(), std::back_inserter(all));
+    added.clear();
+    merged.clear();
+    for (const auto &span : all) {
+        if (!merged.empty() && span.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, span.second);
+        else
+            merged.push_back(span);
+    }
+}
+
+ScreenUse::Spans ScreenUse::gaps(const Spans &merged, int low, int high)
+{
+    Spans free;
+    int from = low;
+    for (const auto &[start, end] : merged) {
+        if (start > from)
+            free.emplace_back(from, std::min(start, high));
+        from = std::max(from, end);
+        if (from >= high)
+            break;
+    }
+    if (from < high)
+        free.emplace_back(from, high);
+    return free;
+}
+
+QRect ScreenUse::freeArea(const QRect &stored, const QSize &note)
+{
+    const QRect plain = m_fit.area(stored);
+    if (m_fit.none())
+        return plain;
+    const int screen = m_fit.screenAt(stored.center());
+    const QRect room = m_fit.room(screen);
+    if (room.isEmpty())
+        return plain;
+    Used &used = m_used[std::size_t(screen)];
+    merge(used.across, used.newAcross);
+    merge(used.down, used.newDown);
+    // The strips: columns as tall as the room between the notes' spans across, rows as wide as the
+    // room between their spans down.
+    std::vector<QRect> strips;
+    for (const auto &[start, end] : gaps(used.across, room.left(), room.left() + room.width()))
+        strips.emplace_back(start, room.top(), end - start, room.height());
+    for (const auto &[start, end] : gaps(used.down, room.top(), room.top() + room.height()))
+        strips.emplace_back(room.left(), start, room.width(), end - start);
+    // The strip that holds the most of the area as the screen would show it.
+    const QSize wanted = plain.size();
+    std::optional<QRect> best;
+    qint64 bestHeld = 0;
+    for (const QRect &strip : strips) {
+        if (strip.width() < note.width() || strip.height() < note.height())
+            continue;
+        const qint64 held =
+            qint64(std::min(strip.width(), wanted.width())) * std::min(strip.height(), wanted.height());
+        if (!best || held > bestHeld) {
+            best = strip;
+            bestHeld = held;
+        }
+    }
+    if (!best)
+        return plain;
+    // Moved into the strip as little as it must be, cut to it where larger.
+    return ScreenFit({ScreenFit::Screen{m_fit.screens().at(screen).geometry, *best}}).area(stored);
 }

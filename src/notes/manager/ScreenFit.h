@@ -5,6 +5,10 @@
 #include <QPoint>
 #include <QRect>
 #include <QSet>
+#include <QSize>
+
+#include <utility>
+#include <vector>
 
 // Where notes stand on the screens there are: a layer's area moved into the room a screen leaves
 // for notes, and a note's frame kept inside that room, off the spots other notes take. Pure: it
@@ -57,4 +61,36 @@ private:
     QList<QRect> m_rooms;      // room(i), worked out once
     QList<QRect> m_geometries; // each screen's whole rectangle, for screenAt
     QSet<quint64> m_taken;
+};
+
+// What the notes of a placement pass use of each screen's room, across and down: a layer whose
+// screen went away comes onto another one into room no note uses, where there is such room.
+class ScreenUse
+{
+public:
+    // The fit the notes and layers are placed by; it must outlive this object.
+    explicit ScreenUse(const ScreenFit &fit);
+
+    // Whether a layer's stored area lies on no screen (its centre on none): its screen went away.
+    bool offEveryScreen(const QRect &stored) const;
+    // A note's frame uses its strip of the room of the screen that holds its centre, across and down.
+    void use(const QRect &frame);
+    // The stored area moved onto the screen nearest to it (as ScreenFit::area does), into the
+    // largest strip of that screen's room, across or down, that no note uses and that holds a note
+    // of the given size; where there is no such strip, ScreenFit::area's.
+    QRect freeArea(const QRect &stored, const QSize &note);
+
+private:
+    using Spans = std::vector<std::pair<int, int>>; // [start, end), sorted and apart once merged
+    struct Used
+    {
+        Spans across, down;       // merged
+        Spans newAcross, newDown; // used since the last merge
+    };
+    static void merge(Spans &merged, Spans &added);
+    // The gaps between the spans within [low, high).
+    static Spans gaps(const Spans &merged, int low, int high);
+
+    const ScreenFit &m_fit;
+    std::vector<Used> m_used; // by screen
 };

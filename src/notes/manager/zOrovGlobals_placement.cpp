@@ -31,6 +31,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <numeric>
 #include <optional>
 
 namespace zOrovGlobals {
@@ -358,8 +359,11 @@ void runPass(bool force, bool recordsOnly = false)
         QString folded; // with its comma, letter case folded (the sort key's first part)
         cLayerPlacer::Area area;
         cLayerPlacer::Area shownIn; // the area moved into the room the screens leave it
+        bool moved = false;         // its screen went away
     };
     ScreenFit fit = ScreenFit::current();
+    ScreenUse use(fit);
+    bool anyMoved = false;
     QHash<QString, std::shared_ptr<const Layer>> byLayer;    // folded layer name -> layer
     QHash<QString, std::shared_ptr<const Layer>> byCategory; // category as written -> layer
     QList<cLayerPlacer::SortKey> keys;
@@ -373,8 +377,10 @@ void runPass(bool force, bool recordsOnly = false)
             auto layer = byLayer.value(of.folded);
             if (!layer) {
                 const cLayerPlacer::Area area = cLayerPlacer::Area::fromRow(of.row);
+                const bool moved = use.offEveryScreen(area.rect());
+                anyMoved = anyMoved || moved;
                 layer = std::make_shared<const Layer>(
-                    Layer{of.name, of.folded, area, area.within(fit.area(area.rect()))});
+                    Layer{of.name, of.folded, area, area.within(fit.area(area.rect())), moved});
                 byLayer.insert(of.folded, layer);
             }
             found = byCategory.insert(note.Category, layer);
@@ -414,15 +420,38 @@ void runPass(bool force, bool recordsOnly = false)
     QString currentLayer;
     std::map<QString, LayerEnd> ends;
     int drawn = 0;
-    int layerStart = 0;
-    const auto endLayer = [&](int next) {
+    int layerCount = 0;
+    int layerLast = 0;
+    const auto endLayer = [&] {
         if (!placer)
             return;
         drawn += placer->drawn();
         const Layer &layer = *byLayer.value(currentLayer);
         ends.insert_or_assign(currentLayer, LayerEnd{gLayers::gLayersParam(layer.name), layer.area, *placer,
-                                                     keys.at(next - 1), next - layerStart});
-        layerStart = next;
+                                                     keys.at(layerLast), layerCount});
+        layerCount = 0;
+    };
+    // The stored size, not the window's current one.
+    const auto sizeAt = [&](int j, const std::array<int, 4> &stored) {
+        return j < openingOf.size() && openingOf.at(j) >= 0 ? opening.at(openingOf.at(j))
+                                                            : QSize(stored[2], stored[3]);
+    };
+    // The layers in sort order, those whose screen went away last: they come onto another screen
+    // into room the notes of the others do not use, where there is such room.
+    std::vector<int> order(std::size_t(keys.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (anyMoved) {
+        std::stable_partition(order.begin(), order.end(),
+                              [&](int j) { return !byLayer.value(keys.at(j).layerFolded)->moved; });
+    }
+    const auto shownIn = [&](const Layer &layer, std::size_t first) {
+        if (!layer.moved)
+            return layer.shownIn;
+        QSize largest;
+        for (std::size_t i = first; i < order.size() && keys.at(order[i]).layerFolded == layer.folded; ++i)
+            largest = largest.expandedTo(
+                sizeAt(order[i], coordinatesOf(records.at(keys.at(order[i]).index)->Coordinates)));
+        return layer.area.within(use.freeArea(layer.area.rect(), largest));
     };
     // What the pass does to each note, worked out first: the spots of the notes that stand where
     // they are to stand are all known before a note the screens moved looks for a free one.
@@ -439,24 +468,25 @@ void runPass(bool force, bool recordsOnly = false)
     std::vector<Step> steps;
     steps.reserve(std::size_t(keys.size()));
     fit.reserveSpots(keys.size());
-    for (int j = 0; j < keys.size(); ++j) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int j = order[i];
         const cLayerPlacer::SortKey &key = keys.at(j);
         cNote &note = *records.at(key.index);
         note.DisplaySortID = j;
         if (!placer || key.layerFolded != currentLayer) {
-            endLayer(j);
+            endLayer();
             currentLayer = key.layerFolded;
             const Layer &layer = *byLayer.value(currentLayer);
-            placer.emplace(layer.area, layer.shownIn, &random);
+            placer.emplace(layer.area, shownIn(layer, i), &random);
         }
+        ++layerCount;
+        layerLast = j;
         Step step;
         step.note = &note;
         step.window = windows.value(windowKey(note));
         step.stored = coordinatesOf(note.Coordinates);
         const QPoint current = step.window ? step.window->ownPlace() : QPoint(step.stored[0], step.stored[1]);
-        // The stored size, not the window's current one.
-        step.size = j < openingOf.size() && openingOf.at(j) >= 0 ? opening.at(openingOf.at(j))
-                                                                 : QSize(step.stored[2], step.stored[3]);
+        step.size = sizeAt(j, step.stored);
         const std::optional<QPoint> at = placer->place(step.size.width(), step.size.height(), current);
         if (at && !placer->keptLast()) {
             step.placed = true;
@@ -469,13 +499,17 @@ void runPass(bool force, bool recordsOnly = false)
             step.shown = fit.inside(QRect(current, step.window->size()));
             step.fitted = step.shown != current;
         } else {
+            if (anyMoved && !waitingToBePlaced(note))
+                use.use(QRect(current, step.size));
             continue; // nothing of it is moved
         }
+        if (anyMoved)
+            use.use(QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
         if (!step.fitted)
             fit.take(step.shown);
         steps.push_back(step);
     }
-    endLayer(int(keys.size()));
+    endLayer();
     for (Step &step : steps) {
         if (step.fitted)
             step.shown =

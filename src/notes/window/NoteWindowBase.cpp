@@ -19,6 +19,12 @@ void NoteWindowBase::showFitted(const QPoint &shown, const QPoint &own)
         move(shown);
 }
 
+void NoteWindowBase::movedBySystem(const QPoint &from)
+{
+    const QPoint own = m_keptPlace ? *m_keptPlace : from;
+    showFitted(pos(), own);
+}
+
 QPoint NoteWindowBase::placeToStore()
 {
     if (m_keptPlace && pos() == m_fittedAt)

@@ -40,6 +40,9 @@ public:
     void showFitted(const QPoint &shown, const QPoint &own);
     // The window's place is its own again (the user or a placement gave it one).
     void forgetKeptPlace() { m_keptPlace.reset(); }
+    // The window system moved the window from `from` (a window manager keeping it on a screen that
+    // changed): no move of the user's, so the own place stays what it was.
+    void movedBySystem(const QPoint &from);
     // The left and top a save of the window's frame writes into its record: the kept place while
     // the window stands where it was fitted; any other place it was moved to becomes its own.
     QPoint placeToStore();

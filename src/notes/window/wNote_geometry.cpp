@@ -101,6 +101,11 @@ void wNote::moveEvent(QMoveEvent *event)
         move(m_placedAt);
         m_savingPos = false;
         return;
+    } else {
+        // The window system moved it (a window manager keeps a window on a screen that shrank):
+        // the user moves a note only through the program, so the record keeps the note's own place.
+        movedBySystem(event->oldPos());
+        return;
     }
     // A hidden window's pending move arrives at show(): storing it would clamp a note parked
     // above the screen.
