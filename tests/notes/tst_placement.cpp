@@ -897,6 +897,14 @@ void tst_Placement::receivedNotePlacedAsAPass_data()
     QTest::newRow("random-area-already-inside")
         << QStringList{d1} << "Far|2020-01-01 00:00:04|650,450,100,80" << true;
     QTest::newRow("free-area") << QStringList{d1} << "Side|2020-01-01 00:00:04|510,310,80,80" << true;
+    // A Fill layer whose area holds one note starts over on the spot its first note stands on: the
+    // received note moves off the spots the others take as a pass moves it, without a pass.
+    const QString snug1 = "<note id=\"1000000000011\" category=\"Snug\" coordinates=\"0,0,160,100\" "
+                          "datecreated=\"2020-01-01 00:00:01\"/>";
+    const QString snug2 = "<note id=\"1000000000012\" category=\"Snug\" coordinates=\"0,0,160,100\" "
+                          "datecreated=\"2020-01-01 00:00:02\"/>";
+    QTest::newRow("full-fill-layer") << QStringList{snug1, snug2, side}
+                                     << "Snug|2020-01-01 00:00:04|700,600,160,100" << true;
     // Sorted between two notes: the later one moves on, as a pass moves it.
     QTest::newRow("between-two-of-its-layer")
         << QStringList{d1, d3, side} << "Home|2020-01-01 00:00:02|700,600,160,100" << false;
@@ -909,9 +917,10 @@ void tst_Placement::receivedNotePlacedAsAPass()
     QFETCH(bool, opensInPlace);
     gLayers::LayerTable layers = gLayers::Layers();
     layers.append({"Scatter", "0", "0", "0", "600", "400", "300", "200", "0", "0", "V"});
+    layers.append({"Tight", "0", "1", "0", "500", "40", "160", "100", "1", "1", "H"});
     gLayers::gLayersReplaceAll(layers);
-    CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side", "Far"},
-                                            {"Rows", "rows", "Loose", "Scatter"}, {});
+    CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side", "Far", "Snug"},
+                                            {"Rows", "rows", "Loose", "Scatter", "Tight"}, {});
     const QStringList fields = received.split(QLatin1Char('|'));
     const QString id = QStringLiteral("2000000000009");
     const QString element =
@@ -944,6 +953,11 @@ void tst_Placement::receivedNotePlacedAsAPass()
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(id.toUtf8());
     };
     QVERIFY(holds(notesPath()) || holds(NotesJournal::pathFor(notesPath())));
+    // Placed alone, it costs an append to the journal, not a whole write of the notes file.
+    if (opensInPlace) {
+        QVERIFY(holds(NotesJournal::pathFor(notesPath())));
+        QVERIFY(!holds(notesPath()));
+    }
     QTRY_COMPARE(placesNow(), pass); // its window opens once the stream of received notes pauses
     const bool newMoved = std::any_of(moved.cbegin(), moved.cend(),
                                       [&id](NoteWindowBase *w) { return w->Note && w->Note->ID == id; });

@@ -677,19 +677,22 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     placer.setRandom(seeded ? &*seeded : QRandomGenerator::global());
     const std::optional<QPoint> at = placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
     placer.setRandom(nullptr);
-    // A place the screen has no room for, or one another note stands on, is moved: a pass moves it
-    // off the spots the others take.
-    if (at && !placer.keptLast() && (fit.inside(QRect(*at, size)) != *at || fit.taken(*at))) {
-        known.valid = false;
-        return false;
+    // A place the screen has no room for, or one another note stands on (a Fill layer that wrapped
+    // comes back to its first spots), is moved off the spots the others take as a pass moves it: the
+    // pass's record of taken spots answers where the next free one is, so a full layer costs no pass.
+    std::optional<QPoint> spot = at;
+    if (at && !placer.keptLast()) {
+        const QPoint shown = fit.inside(QRect(*at, size));
+        if (shown != *at || fit.taken(shown))
+            spot = fit.dodge(QRect(shown, size));
+        else
+            fit.take(shown);
     }
-    if (at && !placer.keptLast())
-        fit.take(*at);
     layer.placer = placer;
     layer.last = key;
     ++layer.count;
-    if (at)
-        setStoredPos(note, stored, QRect(*at, size));
+    if (spot)
+        setStoredPos(note, stored, QRect(*spot, size));
     // A note too large for its random area draws a new place at every pass.
     if (at && layer.placer.drawn() > drawnBefore && !area.holds(*at, size.width(), size.height()))
         known.valid = false;
