@@ -11,6 +11,7 @@
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/FileIdentity.h"
+#include "platform/ReplaceFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +23,11 @@
 
 #include <pugixml.hpp>
 
+#include <csignal>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace QuilletTest;
 
@@ -51,6 +56,9 @@ struct BoundNote
         return names;
     }
 };
+
+// Where the save of cutSaveChild is cut.
+constexpr int kCutSaveBytes = 64 * 1024;
 
 QByteArray noteElement(const QByteArray &id, const QByteArray &extra = {})
 {
@@ -112,6 +120,8 @@ private slots:
     void fullDiskGivesTheSystemsReason();
     void staleTemporaryFilesGoAtLoad_data();
     void staleTemporaryFilesGoAtLoad();
+    void cutSaveLeavesTheFileWhole();
+    void cutSaveChild();
     void cancelledSaveDialogWritesNothing();
     void chosenFileIsRemembered();
     void newIdentifiersAreUnique();
@@ -921,26 +931,60 @@ void tst_NoteStore::fullDiskGivesTheSystemsReason()
 
 void tst_NoteStore::staleTemporaryFilesGoAtLoad_data()
 {
+    // Only what a cut save of this program left goes: a file with the program's mark in its name
+    // that does not read as a whole file. The user's own copies beside the notes file stay, whatever
+    // their names.
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("what");   // what stands at the name
     QTest::addColumn<int>("ageSeconds"); // how long before now it was last written
     QTest::addColumn<bool>("removed");
-    QTest::newRow("interrupted-save") << "Quillets.aB3xQ9" << 3600 << true;
-    QTest::newRow("save-under-way-now") << "Quillets.aB3xQ9" << -60 << false;
-    QTest::newRow("a-word-kept") << "Quillets.backup" << 3600 << false;
-    QTest::newRow("a-capitalised-word-kept") << "Quillets.Backup" << 3600 << false;
-    QTest::newRow("other-length-kept") << "Quillets.aB3xQ" << 3600 << false;
-    QTest::newRow("other-file-kept") << "Other.aB3xQ9" << 3600 << false;
+    const QString marked =
+        ReplaceFile::temporaryPrefix(QStringLiteral("Quillets")) + QStringLiteral("aB3xQ9");
+    QTest::newRow("interrupted-save") << marked << "cut" << 3600 << true;
+    QTest::newRow("save-under-way-now") << marked << "cut" << -60 << false;
+    QTest::newRow("whole-file-with-the-mark-kept") << marked << "whole" << 3600 << false;
+    QTest::newRow("link-with-the-mark-not-followed") << marked << "link to a cut file" << 3600 << false;
+    QTest::newRow("hard-link-with-the-mark-kept") << marked << "hard link to a cut file" << 3600 << false;
+    QTest::newRow("other-length-kept") << marked.chopped(1) << "cut" << 3600 << false;
+    QTest::newRow("other-file-kept") << ReplaceFile::temporaryPrefix(QStringLiteral("Other")) + "aB3xQ9"
+                                     << "cut" << 3600 << false;
+    QTest::newRow("a-word-kept") << "Quillets.backup"
+                                 << "cut" << 3600 << false;
+    QTest::newRow("a-capitalised-word-kept") << "Quillets.Backup"
+                                             << "cut" << 3600 << false;
+    for (const char *name :
+         {"Quillets.bak001", "Quillets.copy01", "Quillets.v2copy", "Quillets.2024v1", "Quillets.myCopy"})
+        QTest::newRow(qPrintable(QStringLiteral("users-copy-%1-kept").arg(QLatin1String(name).mid(9))))
+            << name << "whole" << 86400 << false;
+    // Older saves named their temporary files so, without a mark: such a name is no proof.
+    QTest::newRow("old-pattern-whole-kept") << "Quillets.aB3xQ9"
+                                            << "whole" << 3600 << false;
+    QTest::newRow("old-pattern-cut-kept") << "Quillets.aB3xQ9"
+                                          << "cut" << 3600 << false;
 }
 
 void tst_NoteStore::staleTemporaryFilesGoAtLoad()
 {
     QFETCH(QString, name);
+    QFETCH(QString, what);
     QFETCH(int, ageSeconds);
     QFETCH(bool, removed);
-    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QByteArray whole = "<root><notes>" + noteElement("1000000000001") + "</notes></root>";
+    writeBytes(notesPath(), whole);
     const QString leftover = home().documentsFolder() + QLatin1Char('/') + name;
-    writeBytes(leftover, "<?xml version=\"1.0\"?><root><no");
-    QFile file(leftover);
+    const QString outside = home().path() + QStringLiteral("/outside leftover");
+    const QByteArray cut = "<?xml version=\"1.0\"?><root><no";
+    const QByteArray bytes = what == "whole" ? whole : cut;
+    writeBytes(what.contains("link") ? outside : leftover, bytes);
+    if (what == "link to a cut file")
+        QVERIFY(QFile::link(outside, leftover));
+    else if (what == "hard link to a cut file")
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(leftover).constData()), 0);
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(leftover);
+        QFile::remove(outside);
+    });
+    QFile file(leftover); // a link's file, through it
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
                              QFileDevice::FileModificationTime));
@@ -948,8 +992,79 @@ void tst_NoteStore::staleTemporaryFilesGoAtLoad()
     cNotes store;
     store.Load();
     QVERIFY(store.Root);
-    QCOMPARE(!QFileInfo::exists(leftover), removed);
-    QFile::remove(leftover);
+    const QFileInfo after(leftover);
+    QCOMPARE(!after.exists() && !after.isSymLink(), removed);
+    if (!removed) {
+        QCOMPARE(after.isSymLink(), what == "link to a cut file");
+        QCOMPARE(readBytes(leftover), bytes);
+    }
+    if (what.contains("link"))
+        QCOMPARE(readBytes(outside), cut);
+}
+
+// A save cut in the middle of its write (the process killed by the system, here for passing the
+// file size limit): the notes file stays whole as it was, and the temporary file the cut write left
+// goes at a later start.
+void tst_NoteStore::cutSaveLeavesTheFileWhole()
+{
+    const QString folder = home().documentsFolder();
+    const QString prefix = ReplaceFile::temporaryPrefix(QStringLiteral("Quillets"));
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QByteArray before = readBytes(notesPath());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLET_CUT_SAVE_FILE"), notesPath());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("cutSaveChild")});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, output.constData());
+    QCOMPARE(readBytes(notesPath()), before);
+    const QStringList left = QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    const QString leftover = folder + QLatin1Char('/') + left.first();
+    QCOMPARE(QFileInfo(leftover).size(), qint64(kCutSaveBytes));
+    {
+        // Written after this program started, so perhaps by another one still writing: kept.
+        cNotes store;
+        QVERIFY(store.Load().ok());
+        QVERIFY(QFileInfo::exists(leftover));
+    }
+    QFile file(leftover);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(!QFileInfo::exists(leftover));
+    QCOMPARE(readBytes(notesPath()), before);
+}
+
+void tst_NoteStore::cutSaveChild()
+{
+    const QString file = qEnvironmentVariable("QUILLET_CUT_SAVE_FILE");
+    if (file.isEmpty())
+        QSKIP("run by cutSaveLeavesTheFileWhole in a process of its own");
+    zOrovGlobals::setINotesLastFileInUse(file);
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    for (int i = 0; i < 200; ++i) {
+        pugi::xml_node element = store.CreateNote();
+        element.append_attribute("id").set_value(QByteArray::number(1000000000100LL + i).constData());
+        element.append_attribute("message").set_value(QByteArray(1024, 'm').constData());
+        store.PutNote(element);
+    }
+    QVERIFY(store.documentBytes().size() > 2 * kCutSaveBytes);
+    // The first write past the limit ends the process; no core file.
+    const rlimit noCore{0, 0};
+    QCOMPARE(setrlimit(RLIMIT_CORE, &noCore), 0);
+    rlimit size;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &size), 0);
+    size.rlim_cur = kCutSaveBytes;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &size), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+    store.Save();
+    QFAIL("the save went on past the file size limit");
 }
 
 void tst_NoteStore::cancelledSaveDialogWritesNothing()
@@ -1343,6 +1458,17 @@ void tst_NoteStore::writtenFileKnownByItsIdentity()
     QVERIFY(FileIdentity::of(notesPath()) != written);
     QVERIFY(QFile::remove(notesPath()));
     QVERIFY(!FileIdentity::of(notesPath()).exists);
+    // A file the user made private stays so when it is written anew, through a link too.
+    QVERIFY(FileIO::writeFileAtomically(notesPath(), "<root><notes/></root>").isEmpty());
+    QVERIFY(QFile::setPermissions(notesPath(), QFile::ReadOwner | QFile::WriteOwner));
+    const QString link = home().path() + QStringLiteral("/notes link");
+    QVERIFY(QFile::link(notesPath(), link));
+    const auto removeLink = qScopeGuard([&link] { QFile::remove(link); });
+    QVERIFY(FileIO::writeFileAtomically(link, "<root><notes></notes></root>").isEmpty());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readBytes(notesPath()), QByteArray("<root><notes></notes></root>"));
+    QCOMPARE(QFile::permissions(notesPath()) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QUILLET_TEST_MAIN(tst_NoteStore)
