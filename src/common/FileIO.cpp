@@ -48,7 +48,8 @@ QString linkedFile(const QString &path)
 
 } // namespace
 
-QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written)
+QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written,
+                            Replaced *replaced)
 {
     if (const QString refused = notRegularFile(path); !refused.isEmpty())
         return refused;
@@ -60,11 +61,14 @@ QString writeFileAtomically(const QString &path, const QByteArray &data, FileIde
     // A file the user made read-only is not replaced.
     if (info.exists() && !info.isWritable())
         return QStringLiteral("Existing file %1 is not writable").arg(path);
-    const ReplaceFile::Outcome outcome = ReplaceFile::write(file, data);
+    const ReplaceFile::Outcome outcome = ReplaceFile::write(
+        file, data, replaced ? ReplaceFile::Mode::ShowReplaced : ReplaceFile::Mode::RenameOver);
     if (!outcome.error.isEmpty())
         return outcome.error;
     if (written)
         *written = outcome.written.exists ? outcome.written : FileIdentity::of(path);
+    if (replaced)
+        *replaced = {outcome.replaced, outcome.replacedIdentity};
     return {};
 }
 

@@ -9,11 +9,23 @@
 // so a crash or a full disk never leaves a half-written file; a read is bounded in size.
 namespace FileIO {
 
+// What stood at the path a write replaced, shown by the write itself (see writeFileAtomically).
+struct Replaced
+{
+    // Where that file is now: a temporary name beside the path, which the caller removes or keeps.
+    // Empty when no file stood there, or the file system cannot show it.
+    QString aside;
+    FileIdentity identity;
+};
+
 // Writes data to path atomically (through a temporary file beside it, synced, then put in place;
 // platform/ReplaceFile.h), through a link to the file it names. Returns an empty text on success,
 // else what went wrong. With written, the identity of the file as written (taken before its rename,
-// so another program's version put there right after is never taken for it).
-QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written = nullptr);
+// so another program's version put there right after is never taken for it). With replaced, the new
+// file and what stood there swap places in one step, and replaced says where that one went: a
+// version another program put there is never written over unseen.
+QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written = nullptr,
+                            Replaced *replaced = nullptr);
 
 enum class ReadStatus
 {

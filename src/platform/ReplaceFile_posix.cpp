@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio> // renameat2 and its flags, where the C library has them
 #include <cstring>
 
 #include <fcntl.h>
@@ -27,6 +28,48 @@ QByteArray randomPart()
     for (char &c : part)
         c = kChars[QRandomGenerator::global()->bounded(int(sizeof(kChars) - 1))];
     return part;
+}
+
+enum class Put
+{
+    Done,
+    NothingThere,   // the swap found no file at the path
+    SomethingThere, // a rename that must not replace found one
+    CannotSwap,     // the file system (or the system) does not swap files
+    Failed
+};
+
+Put unsupportedOr(Put failed)
+{
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Put::CannotSwap : failed;
+}
+
+Put swap(const char *from, const char *to)
+{
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
+        return Put::Done;
+    return errno == ENOENT ? Put::NothingThere : unsupportedOr(Put::Failed);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    errno = ENOSYS;
+    return Put::CannotSwap;
+#endif
+}
+
+Put renameIfFree(const char *from, const char *to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return Put::Done;
+    return errno == EEXIST ? Put::SomethingThere : unsupportedOr(Put::Failed);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    errno = ENOSYS;
+    return Put::CannotSwap;
+#endif
 }
 
 // Writes bytes whole to fd and syncs them. Empty on success, else the system's reason.
@@ -54,7 +97,7 @@ QString temporaryPrefix(const QString &fileName)
     return fileName + QStringLiteral(".quillet-save-");
 }
 
-Outcome write(const QString &path, const QByteArray &bytes)
+Outcome write(const QString &path, const QByteArray &bytes, Mode mode)
 {
     Outcome outcome;
     const QFileInfo target(path);
@@ -98,6 +141,27 @@ Outcome write(const QString &path, const QByteArray &bytes)
     if (closed != 0 && errno != EINTR)
         return fail(systemError());
 
+    Put put = Put::CannotSwap;
+    if (mode == Mode::ShowReplaced) {
+        // A file that arrives between the two tries is swapped out by the next one.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            put = swap(temporaryName.constData(), name.constData());
+            if (put == Put::Done) {
+                outcome.replaced = temporary;
+                outcome.replacedIdentity = FileIdentity::of(temporary);
+                return outcome;
+            }
+            if (put != Put::NothingThere)
+                break;
+            put = renameIfFree(temporaryName.constData(), name.constData());
+            if (put != Put::SomethingThere)
+                break;
+        }
+        if (put == Put::Done)
+            return outcome;
+        if (put != Put::CannotSwap)
+            return fail(systemError());
+    }
     if (::rename(temporaryName.constData(), name.constData()) != 0)
         return fail(systemError());
     return outcome;

@@ -14,6 +14,7 @@
 #include "platform/ReplaceFile.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -133,6 +136,7 @@ private slots:
     void otherVersionKeptOnceWhileWritesFail_data();
     void otherVersionKeptOnceWhileWritesFail();
     void writtenFileKnownByItsIdentity();
+    void syncClientVersionsNeverLost();
 
 private:
     QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
@@ -1469,6 +1473,70 @@ void tst_NoteStore::writtenFileKnownByItsIdentity()
     QCOMPARE(readBytes(notesPath()), QByteArray("<root><notes></notes></root>"));
     QCOMPARE(QFile::permissions(notesPath()) & ~(QFile::ReadUser | QFile::WriteUser),
              QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A sync client renames its versions over the notes file while the store saves, each one as soon as
+// the last was replaced (by a save here), for as long as the saves go on. Each version holds a note
+// of its own: every version it put there is taken in or kept, so its note is in the notes file or in
+// a copy beside it.
+void tst_NoteStore::syncClientVersionsNeverLost()
+{
+    constexpr int kRounds = 200;
+    const QString folder = QFileInfo(notesPath()).absolutePath();
+    const auto besides = [&folder](const QString &pattern) {
+        return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
+    };
+    const QString copyPattern = QStringLiteral("Quillets (other version *");
+    const QString temporaryPattern =
+        ReplaceFile::temporaryPrefix(QStringLiteral("Quillets")) + QLatin1Char('*');
+    for (const QString &old : besides(copyPattern) + besides(temporaryPattern))
+        QFile::remove(folder + "/" + old);
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QString base = home().path() + QStringLiteral("/client base");
+    writeBytes(base, readBytes(notesPath()));
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    const std::shared_ptr<cNote> mine = store.GetNote(QStringLiteral("1000000000001"));
+
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(QUILLET_SOURCE_DIR "/tools/sync-client/sync_client.py"), notesPath(),
+                  QString::number(kRounds), base});
+    QVERIFY(client.waitForStarted());
+    // A change here each time, so each save writes the whole file.
+    const QDeadlineTimer deadline(std::chrono::minutes(4));
+    int saves = 0;
+    while (!client.waitForFinished(0) && !deadline.hasExpired()) {
+        mine->Message = QStringLiteral("save %1").arg(++saves);
+        mine->Save();
+        const StoreResult saved = store.Save();
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+    }
+    QVERIFY2(client.state() == QProcess::NotRunning, "the client did not end in time");
+    const QByteArray said = client.readAll();
+    QVERIFY2(client.exitCode() == 0, said.constData());
+    QVERIFY(store.Save().ok());
+
+    const QByteArray file = readBytes(notesPath());
+    QByteArrayList copies;
+    for (const QString &copy : besides(copyPattern))
+        copies << readBytes(folder + "/" + copy);
+    QStringList lost;
+    for (int round = 1; round <= kRounds; ++round) {
+        const QByteArray id = "id=\"" + QByteArray::number(3000000000000LL + round) + '"';
+        if (!file.contains(id) && std::none_of(copies.cbegin(), copies.cend(),
+                                               [&id](const QByteArray &copy) { return copy.contains(id); }))
+            lost << QString::number(round);
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 versions lost (%3 saves): %4")
+                                            .arg(lost.size())
+                                            .arg(kRounds)
+                                            .arg(saves)
+                                            .arg(lost.join(QLatin1Char(' ')))));
+    // What the saves swapped out went, once dealt with.
+    QCOMPARE(besides(temporaryPattern), QStringList());
 }
 
 QUILLET_TEST_MAIN(tst_NoteStore)

@@ -50,6 +50,9 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr qint64 kJournalShare = 4;
 constexpr qint64 kMinJournalBytes = 1024 * 1024;
 
+// How many times one save writes the file when each write swaps out another version just put there.
+constexpr int kMaxWriteRounds = 3;
+
 struct ByteWriter final : pugi::xml_writer
 {
     explicit ByteWriter(QByteArray &target) : bytes(target) {}
@@ -350,10 +353,9 @@ QString cNotes::otherVersionCopyPath() const
     return path;
 }
 
-QString cNotes::takeInOtherVersion()
+QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
 {
     const bool known = !m_onDisk.file.isEmpty() && m_onDisk.file == File;
-    const FileIdentity now = FileIdentity::of(File);
     if (known && now == m_onDisk.identity)
         return {};
     // A write that dealt with this version and then failed: it is kept and its notes are in.
@@ -369,7 +371,7 @@ QString cNotes::takeInOtherVersion()
     };
     FileIO::ReadResult other;
     if (now.exists)
-        other = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+        other = FileIO::readFileBounded(at, kMaxNotesFileBytes);
     if (!now.exists || other.status == FileIO::ReadStatus::Missing) {
         // Removed (by the user, or a sync client that took it away): written again from the notes here.
         if (known && m_onDisk.identity.exists) {
@@ -443,6 +445,43 @@ QString cNotes::takeInOtherVersion()
                           .arg(File, copy)
                           .arg(taken));
     return {};
+}
+
+bool cNotes::takeInReplaced(const QString &aside, const FileIdentity &identity)
+{
+    if (aside.isEmpty())
+        return false;
+    const qsizetype notesBefore = NoteArray.size();
+    const qsizetype copiesBefore = m_otherVersion ? m_otherVersion->copies.size() : 0;
+    const QString refused = takeInOtherVersion(aside, identity);
+    if (!refused.isEmpty()) {
+        keepReplaced(aside, refused);
+        return false;
+    }
+    const bool takenIn = NoteArray.size() > notesBefore;
+    const bool copied = m_otherVersion && m_otherVersion->copies.size() > copiesBefore;
+    // This store's own last version, or one whose notes are all here or in a copy, goes now; one
+    // whose notes are only here stays until the file holds them.
+    if (!takenIn || copied)
+        QFile::remove(aside);
+    return takenIn;
+}
+
+void cNotes::keepReplaced(const QString &aside, const QString &why)
+{
+    const QString copy = otherVersionCopyPath();
+    const bool kept = QFile::rename(aside, copy);
+    if (kept) {
+        if (!m_otherVersion) {
+            OtherVersion fresh;
+            fresh.file = File;
+            m_otherVersion = std::move(fresh);
+        }
+        m_otherVersion->copies << copy;
+    }
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: %1; the version of %2 that the write replaced "
+                                                "is kept as %3")
+                                     .arg(why, File, kept ? copy : aside));
 }
 
 bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
@@ -641,22 +680,45 @@ StoreResult cNotes::Save(Write how)
                                    "a version it could not keep: that version was left as it is.");
         return m_lastSave;
     }
-    // The text is made in a buffer kept from save to save: a large notes file is saved at every
-    // change, and a fresh buffer would be grown and paged in each time. When only new notes came
-    // since the last save, their text alone is made and put in before the closing tags, so a note
-    // received into a large store costs no new text of every other note.
-    if (bufferTakesNewNotes()) {
-        appendNewNotes(newNotesText());
-    } else {
-        writeDocument(m_saveBuffer);
-    }
-    FileIdentity written;
-    const QString error = FileIO::writeFileAtomically(File, m_saveBuffer, &written);
-    forgetSavedText();
-    if (error.isEmpty()) {
+    // The check above and the write are two steps: the write puts the file in place by swapping it
+    // with what stands there, and a version another program put there meanwhile is taken in like one
+    // found before (and then written with the rest, a few times at most while more keep coming).
+    QString error;
+    QString takenFrom; // a version swapped out whose notes are here but not yet in the file
+    for (int round = 1;; ++round) {
+        // The text is made in a buffer kept from save to save: a large notes file is saved at every
+        // change, and a fresh buffer would be grown and paged in each time. When only new notes came
+        // since the last save, their text alone is made and put in before the closing tags, so a
+        // note received into a large store costs no new text of every other note.
+        if (bufferTakesNewNotes()) {
+            appendNewNotes(newNotesText());
+        } else {
+            writeDocument(m_saveBuffer);
+        }
+        FileIdentity written;
+        FileIO::Replaced replaced;
+        error = FileIO::writeFileAtomically(File, m_saveBuffer, &written, &replaced);
+        forgetSavedText();
+        if (!error.isEmpty())
+            break;
+        if (!takenFrom.isEmpty()) {
+            QFile::remove(takenFrom); // the file holds its notes now
+            takenFrom.clear();
+        }
         m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+        const bool again = takeInReplaced(replaced.aside, replaced.identity);
         knowOnDisk(written, m_saveBuffer);
+        if (!again)
+            break;
+        takenFrom =
+            replaced.aside.isEmpty() || !QFileInfo::exists(replaced.aside) ? QString() : replaced.aside;
+        if (round == kMaxWriteRounds)
+            break;
     }
+    if (!takenFrom.isEmpty())
+        keepReplaced(takenFrom, error.isEmpty()
+                                    ? QStringLiteral("its notes are written at the next save")
+                                    : QStringLiteral("the write that was to hold its notes failed"));
     // The file holds the journal's notes now. Removed after the write, so a crash between leaves
     // notes twice (the load skips them) and never none.
     if (error.isEmpty() && m_journalPending && !m_journalKept) {
