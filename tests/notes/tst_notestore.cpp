@@ -25,11 +25,17 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace QuilletTest;
@@ -68,6 +74,44 @@ QByteArray noteElement(const QByteArray &id, const QByteArray &extra = {})
     return "<note id=\"" + id + "\" message=\"" + QByteArray("text of " + id).toBase64() + "\"" + extra +
            "/>";
 }
+
+// Opens the pipe at path for reading and writing after a generous while, unless it is destroyed
+// first: a program that waits on the pipe then goes on, and its test fails instead of hanging.
+class LatePipeOpener
+{
+public:
+    explicit LatePipeOpener(const QString &path)
+        : m_path(QFile::encodeName(path)), m_thread([this] { run(); })
+    {}
+    ~LatePipeOpener()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LatePipeOpener(const LatePipeOpener &) = delete;
+    LatePipeOpener &operator=(const LatePipeOpener &) = delete;
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_stop; }))
+            m_fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
+    }
+
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    int m_fd = -1;
+    std::thread m_thread; // last: it starts with the others made
+};
 
 } // namespace
 
@@ -131,6 +175,10 @@ private slots:
     void journal_data();
     void journal();
     void unwritableJournal();
+    void journalOnlyInItsOwnFile_data();
+    void journalOnlyInItsOwnFile();
+    void journalReadWithoutFollowing_data();
+    void journalReadWithoutFollowing();
     void fileChangedByAnotherProgram_data();
     void fileChangedByAnotherProgram();
     void otherVersionKeptOnceWhileWritesFail_data();
@@ -1234,23 +1282,186 @@ void tst_NoteStore::journal()
 
 void tst_NoteStore::unwritableJournal()
 {
-    // A journal that cannot be appended to: the save fails as any save does, the file is as it
-    // was, and the next save writes the file whole.
+    // A journal that cannot be appended to (here past the file size limit, in the middle of the
+    // entry): the save fails as any save does, the file is as it was, and the next save writes the
+    // file whole.
     const QString journalPath = NotesJournal::pathFor(notesPath());
     writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
     cNotes store;
     QVERIFY(store.Load().ok());
     QVERIFY(store.Save().ok());
     const QByteArray saved = readBytes(notesPath());
-    QVERIFY(QDir().mkpath(journalPath));
-    const auto removeFolder = qScopeGuard([&journalPath] { QDir(journalPath).removeRecursively(); });
     store.CreateNote().append_attribute("id").set_value("1000000000100");
-    const StoreResult failed = store.Save(cNotes::Write::MayJournal);
+    StoreResult failed;
+    {
+        FileSizeLimit limit(16); // less than the entry's header
+        QVERIFY(limit.ok());
+        failed = store.Save(cNotes::Write::MayJournal);
+    }
     QCOMPARE(failed.status, StoreResult::Status::NotWritten);
     QVERIFY2(failed.error.contains(journalPath), qPrintable(failed.error));
+    QVERIFY2(failed.error.contains(QStringLiteral("File too large")), qPrintable(failed.error));
     QCOMPARE(readBytes(notesPath()), saved);
     QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
     QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    QVERIFY(!QFileInfo::exists(journalPath)); // its cut entry went with it
+}
+
+void tst_NoteStore::journalOnlyInItsOwnFile_data()
+{
+    // What stands at the journal's name when received notes come: the journal is used only while
+    // it is a regular file of this user with one name; anything else is left as it is (neither a
+    // link followed nor a pipe waited on), the notes file is written whole instead, and that is said
+    // once.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("journaled");
+    QTest::newRow("regular-journal-appended") << "nothing" << true;
+    QTest::newRow("link-to-an-outside-file-not-followed") << "link" << false;
+    QTest::newRow("fifo-not-waited-on") << "fifo" << false;
+    QTest::newRow("fifo-with-a-reader-left") << "fifo with a reader" << false;
+    QTest::newRow("hard-linked-file-left") << "hard link" << false;
+    QTest::newRow("other-users-file-left") << "another user's file" << false;
+    QTest::newRow("folder-left") << "folder" << false;
+}
+
+void tst_NoteStore::journalOnlyInItsOwnFile()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, journaled);
+    const QString journalPath = NotesJournal::pathFor(notesPath());
+    const QByteArray journalName = QFile::encodeName(journalPath);
+    const QString outside = home().path() + QStringLiteral("/outside/file");
+    const QByteArray outsideBytes("not the journal\n");
+    writeBytes(outside, outsideBytes);
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(journalPath);
+        QDir(journalPath).removeRecursively();
+        QFile::remove(outside);
+    });
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    const QByteArray saved = readBytes(notesPath());
+
+    int reader = -1;
+    const auto closeReader = qScopeGuard([&reader] {
+        if (reader >= 0)
+            ::close(reader);
+    });
+    std::optional<LatePipeOpener> lateOpener;
+    if (what == "link") {
+        QVERIFY(QFile::link(outside, journalPath));
+    } else if (what.startsWith("fifo")) {
+        QCOMPARE(::mkfifo(journalName.constData(), 0600), 0);
+        if (what == "fifo with a reader")
+            QVERIFY((reader = ::open(journalName.constData(), O_RDONLY | O_NONBLOCK)) >= 0);
+        else
+            lateOpener.emplace(journalPath);
+    } else if (what == "hard link") {
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), journalName.constData()), 0);
+    } else if (what == "another user's file") {
+        writeBytes(journalPath, {});
+        if (::chown(journalName.constData(), ::geteuid() + 1000, ::getegid()) != 0)
+            QSKIP("this user cannot give a file to another");
+    } else if (what == "folder") {
+        QVERIFY(QDir().mkpath(journalPath));
+    }
+    const QFileInfo before(journalPath);
+
+    MessageLog log;
+    for (int i = 0; i < 2; ++i) {
+        cNote::ReceivedForm form;
+        form.ID = QString::number(1000000000100LL + i);
+        form.From = QStringLiteral("Bob");
+        form.Message = QStringLiteral("for this desktop only");
+        pugi::xml_node element = store.CreateNote();
+        cNote::WriteReceivedForm(element, form);
+        store.PutNote(element);
+        const StoreResult result = store.Save(cNotes::Write::MayJournal);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+    }
+    lateOpener.reset();
+    if (journaled) {
+        QCOMPARE(readBytes(notesPath()), saved);
+        QCOMPARE(int(NotesJournal::read(journalPath, 1 << 20).entries.size()), 2);
+        return;
+    }
+    // Both notes are in the notes file; what stood there is as it was.
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    QVERIFY(store.ElementExists(QStringLiteral("1000000000101")));
+    QCOMPARE(readBytes(outside), outsideBytes);
+    const QFileInfo after(journalPath);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(log.text().count(QStringLiteral("the notes file is written whole instead")), 1);
+    QVERIFY2(log.text().contains(journalPath), qPrintable(log.text()));
+    // Left as it is at the whole write too.
+    QVERIFY(store.Save().ok());
+    QCOMPARE(QFileInfo(journalPath).isSymLink(), before.isSymLink());
+    QVERIFY(QFileInfo(journalPath).exists() || QFileInfo(journalPath).isSymLink());
+}
+
+void tst_NoteStore::journalReadWithoutFollowing_data()
+{
+    // A journal found at a load is read only when it is a regular file: a link is not followed (the
+    // file it names stays as it is and its notes are not taken), a pipe not waited on.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("takenIn");
+    QTest::newRow("regular-journal-taken-in") << "file" << true;
+    QTest::newRow("link-to-an-outside-journal-not-followed") << "link" << false;
+    QTest::newRow("fifo-not-waited-on") << "fifo" << false;
+}
+
+void tst_NoteStore::journalReadWithoutFollowing()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, takenIn);
+    const QString journalPath = NotesJournal::pathFor(notesPath());
+    const QString outside = home().path() + QStringLiteral("/outside/journal");
+    const QByteArray entries = NotesJournal::entry(noteElement("1000000000100"));
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(journalPath);
+        QFile::remove(outside);
+    });
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QByteArray file = readBytes(notesPath());
+    if (what == "file") {
+        writeBytes(journalPath, entries);
+    } else if (what == "link") {
+        writeBytes(outside, entries);
+        QVERIFY(QFile::link(outside, journalPath));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(journalPath).constData(), 0600), 0);
+    }
+    std::optional<LatePipeOpener> lateOpener;
+    if (what == "fifo")
+        lateOpener.emplace(journalPath);
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    lateOpener.reset();
+    QCOMPARE(store.ElementExists(QStringLiteral("1000000000100")), takenIn);
+    if (takenIn) {
+        QVERIFY(!QFileInfo::exists(journalPath));
+        QCOMPARE(readBytes(notesPath()), store.documentBytes());
+        return;
+    }
+    QCOMPARE(readBytes(notesPath()), file);
+    QCOMPARE(QFileInfo(journalPath).isSymLink(), what == "link");
+    if (what == "link")
+        QCOMPARE(readBytes(outside), entries);
+    // Nor is it written to or removed later.
+    pugi::xml_node element = store.CreateNote();
+    element.append_attribute("id").set_value("1000000000200");
+    store.PutNote(element);
+    QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    QCOMPARE(QFileInfo(journalPath).isSymLink(), what == "link");
+    QVERIFY(QFileInfo(journalPath).exists() || QFileInfo(journalPath).isSymLink());
+    if (what == "link")
+        QCOMPARE(readBytes(outside), entries);
 }
 
 // A sync client or a second device writes the notes file while the store has it (a new file

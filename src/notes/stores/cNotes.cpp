@@ -9,6 +9,7 @@
 #include "common/gXml.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/NotesJournal.h"
+#include "platform/PlainFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -638,8 +639,20 @@ bool cNotes::appendToJournal(const QString &tag)
         std::max(kMinJournalBytes, qint64(m_saveBuffer.size()) / kJournalShare))
         return false;
     const QString journal = NotesJournal::pathFor(File);
+    const bool pendingBefore = m_journalPending;
     m_journalPending = true;
-    const QString error = m_journal.append(journal, framed);
+    bool notOwn = false;
+    const QString error = m_journal.append(journal, framed, &notOwn);
+    if (notOwn) {
+        // A link, a pipe or a file another name or user shares stands at its name (a sync client
+        // that keeps links, the other computer of a shared folder): it is left as it is, and until
+        // the next load the notes go into the file whole.
+        m_journalKept = true;
+        m_journalPending = pendingBefore;
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: no journal: ") + error +
+                                         QStringLiteral("; the notes file is written whole instead"));
+        return false;
+    }
     if (!error.isEmpty()) {
         // It may end in a cut entry now, after which nothing would be read: the next save writes
         // the file whole.
@@ -720,14 +733,23 @@ StoreResult cNotes::Save(Write how)
                                     ? QStringLiteral("its notes are written at the next save")
                                     : QStringLiteral("the write that was to hold its notes failed"));
     // The file holds the journal's notes now. Removed after the write, so a crash between leaves
-    // notes twice (the load skips them) and never none.
-    if (error.isEmpty() && m_journalPending && !m_journalKept) {
+    // notes twice (the load skips them) and never none; only the journal's own file, never what
+    // someone else put at its name.
+    if (error.isEmpty() && m_journalPending) {
         const QString journal = NotesJournal::pathFor(File);
         m_journal.close();
-        if (!QFile::remove(journal) && QFileInfo::exists(journal)) {
+        QString why;
+        const PlainFile::Status there =
+            m_journalKept ? PlainFile::Status::Missing : PlainFile::check(journal, &why);
+        const bool gone =
+            there == PlainFile::Status::Missing ||
+            (there == PlainFile::Status::Ok &&
+             (QFile::remove(journal) || PlainFile::check(journal) == PlainFile::Status::Missing));
+        if (!gone) {
             m_journalKept = true;
             gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: the journal ") + journal +
-                                             QStringLiteral(" cannot be removed; no more notes go to it"));
+                                             QStringLiteral(" cannot be removed; no more notes go to it") +
+                                             (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         }
         m_journalPending = false;
         m_journalBytes = 0;
