@@ -3,6 +3,10 @@
 
 #include "common/gAppBase.h"
 #include "platform/FileIdentity.h"
+#include "platform/PlainFile.h"
+#include "platform/ReplaceFile.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 
@@ -11,7 +15,6 @@
 #include <QFileInfo>
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace FileIO {
 
@@ -31,41 +34,41 @@ QString notRegularFile(const QString &path)
 
 } // namespace
 
-QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written)
+namespace {
+
+// The file a path names: a link is followed to the file it ends at (written in place there, the link
+// kept), as far as the links go.
+QString linkedFile(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; info.isSymLink() && depth < 40; ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+} // namespace
+
+QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written,
+                            Replaced *replaced)
 {
     if (const QString refused = notRegularFile(path); !refused.isEmpty())
         return refused;
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString file = linkedFile(path);
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("The folder \"%1\" could not be created.").arg(folder);
-    QSaveFile file(path);
-    // Unbuffered, so a short write (disk full, file size limit) shows in write()'s result: a
-    // buffered QSaveFile only meets it while committing and then renames the truncated file anyway.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    // A short write sets no error of its own ("Unknown error"); writing on until the system refuses
-    // gives its reason, such as "No space left on device".
-    qint64 done = 0;
-    while (done < data.size()) {
-        const qint64 step = file.write(data.constData() + done, data.size() - done);
-        if (step <= 0)
-            break;
-        done += step;
-    }
-    if (done != data.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    // The rename keeps the file's number, size and time.
-    FileIdentity identity = written ? FileIdentity::ofOpen(file.handle()) : FileIdentity();
-    if (!file.commit())
-        return file.errorString();
-    if (written) {
-        if (!identity.exists)
-            identity = FileIdentity::of(path);
-        *written = identity;
-    }
+    // A file the user made read-only is not replaced.
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("Existing file %1 is not writable").arg(path);
+    const ReplaceFile::Outcome outcome = ReplaceFile::write(
+        file, data, replaced ? ReplaceFile::Mode::ShowReplaced : ReplaceFile::Mode::RenameOver);
+    if (!outcome.error.isEmpty())
+        return outcome.error;
+    if (written)
+        *written = outcome.written.exists ? outcome.written : FileIdentity::of(path);
+    if (replaced)
+        *replaced = {outcome.replaced, outcome.replacedIdentity};
     return {};
 }
 
@@ -129,19 +132,15 @@ namespace {
 // When this program started: a temporary file older than that is no write of this run.
 const QDateTime kProcessStart = QDateTime::currentDateTimeUtc();
 
-// A temporary name's six characters are random letters and digits; a name a person gave ("backup",
-// "Backup", "BACKUP") keeps to one kind of character or is one capitalised word.
-bool looksRandom(const QString &suffix)
+// A leftover larger than this is kept unread.
+constexpr qint64 kMaxLeftoverBytes = 512 * 1024 * 1024;
+
+bool isWholeXmlDocument(const QByteArray &bytes)
 {
-    bool lower = false, upper = false, digit = false;
-    for (const QChar c : suffix) {
-        lower = lower || c.isLower();
-        upper = upper || c.isUpper();
-        digit = digit || c.isDigit();
-    }
-    const bool capitalisedWord = suffix.front().isUpper() && !digit &&
-                                 !suffix.mid(1).contains(QRegularExpression(QStringLiteral("[A-Z]")));
-    return int(lower) + int(upper) + int(digit) >= 2 && !capitalisedWord;
+    pugi::xml_document document;
+    return document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
+                                pugi::encoding_auto) &&
+           document.document_element();
 }
 
 } // namespace
@@ -149,19 +148,33 @@ bool looksRandom(const QString &suffix)
 int removeStaleSaveFiles(const QString &path)
 {
     const QFileInfo store(path);
-    const QRegularExpression temporary(QLatin1Char('^') + QRegularExpression::escape(store.fileName()) +
-                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QString prefix = ReplaceFile::temporaryPrefix(store.fileName());
+    const QRegularExpression randomPart(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(ReplaceFile::kRandomChars));
     const QDateTime storeTime = store.exists() ? store.lastModified().toUTC() : QDateTime();
     int removed = 0;
-    const QFileInfoList entries =
-        QDir(store.absolutePath())
-            .entryInfoList({store.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    const QFileInfoList entries = QDir(store.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo &entry : entries) {
-        if (!temporary.match(entry.fileName()).hasMatch() || !looksRandom(entry.fileName().right(6)))
+        const QString name = entry.fileName();
+        if (!name.startsWith(prefix) || !randomPart.match(QStringView(name).sliced(prefix.size())).hasMatch())
             continue;
         const QDateTime written = entry.lastModified().toUTC();
         const bool stale = written < kProcessStart || (storeTime.isValid() && written < storeTime);
-        if (stale && QFile::remove(entry.absoluteFilePath()))
+        if (!stale)
+            continue;
+        // A link, or a file that another name or user shares, is not ours to remove; a whole
+        // document (a write stopped between its sync and its rename, or the version a swap put
+        // aside) may hold what no other file does.
+        const PlainFile::Contents leftover = PlainFile::read(entry.absoluteFilePath(), kMaxLeftoverBytes);
+        const QString why = leftover.status != PlainFile::Status::Ok ? leftover.error
+                            : !leftover.notOwn.isEmpty()             ? leftover.notOwn
+                            : isWholeXmlDocument(leftover.data)
+                                ? QStringLiteral("\"%1\" reads as a whole file").arg(entry.absoluteFilePath())
+                                : QString();
+        if (!why.isEmpty()) {
+            gApp::gAppLogInfo(lcApp(), QStringLiteral("FileIO: a temporary file is kept: ") + why);
+            continue;
+        }
+        if (QFile::remove(entry.absoluteFilePath()))
             ++removed;
     }
     return removed;

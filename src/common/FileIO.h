@@ -1,18 +1,31 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
-
-struct FileIdentity;
 
 // The one way data files are read and written: a write goes through a temporary file and a rename,
 // so a crash or a full disk never leaves a half-written file; a read is bounded in size.
 namespace FileIO {
 
-// Writes data to path atomically. Returns an empty text on success, else what went wrong. With
-// written, the identity of the file as written (taken before its rename, so another program's
-// version put there right after is never taken for it).
-QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written = nullptr);
+// What stood at the path a write replaced, shown by the write itself (see writeFileAtomically).
+struct Replaced
+{
+    // Where that file is now: a temporary name beside the path, which the caller removes or keeps.
+    // Empty when no file stood there, or the file system cannot show it.
+    QString aside;
+    FileIdentity identity;
+};
+
+// Writes data to path atomically (through a temporary file beside it, synced, then put in place;
+// platform/ReplaceFile.h), through a link to the file it names. Returns an empty text on success,
+// else what went wrong. With written, the identity of the file as written (taken before its rename,
+// so another program's version put there right after is never taken for it). With replaced, the new
+// file and what stood there swap places in one step, and replaced says where that one went: a
+// version another program put there is never written over unseen.
+QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written = nullptr,
+                            Replaced *replaced = nullptr);
 
 enum class ReadStatus
 {
@@ -41,10 +54,12 @@ ReadResult readFileBounded(const QString &path, qint64 maxBytes = kDefaultReadLi
 // say so).
 QString keepUnreadableCopy(const QString &path, const QString &copyPath);
 
-// Removes what interrupted atomic writes of path left beside it: files named "<name>.XXXXXX" (six
-// letters or digits, the temporary names writeFileAtomically uses) that are older than path itself
-// or than this process, so a write under way in another program is never touched. Returns how many
-// went.
+// Removes what interrupted atomic writes of path left beside it: the temporary files of
+// writeFileAtomically, known by the program's own mark in their names (ReplaceFile::temporaryPrefix),
+// that are older than path itself or than this process (a write under way in another program is
+// never touched), are regular files of this user with one name, and do not read as a whole XML
+// document (a write cut before its rename; a whole one may be the only copy of a version, and stays).
+// Nothing else beside the file is touched, whatever its name. Returns how many went.
 int removeStaleSaveFiles(const QString &path);
 // The same at a store's load, noting in the trace log under tag how many went.
 void removeStaleSaveFiles(const QString &path, const QString &tag);

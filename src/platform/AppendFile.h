@@ -16,8 +16,10 @@ public:
 
     // Opens path for appending, made when missing and then readable by its owner only; the entry of
     // a file made here is synced in its folder too, or a crash may lose the file whole. Closes what
-    // was open before. Empty on success, else what went wrong (nothing is open then).
-    QString open(const QString &path);
+    // was open before. Empty on success, else what went wrong (nothing is open then). Only a regular
+    // file of this user with one name is opened, neither a link followed nor a pipe waited on
+    // (platform/PlainFile.h): anything else there is refused, left as it is, and notOwn set.
+    QString open(const QString &path, bool *notOwn = nullptr);
     // Writes bytes whole at the end and syncs them. Empty on success, else what went wrong; the
     // file is closed then, and may end in a part of bytes.
     QString append(const QByteArray &bytes);
@@ -26,7 +28,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // The path it was opened at; empty when nothing is open.
     const QString &path() const { return m_path; }
-    // Whether that path still names the open file: false once it was removed or replaced.
+    // Whether that path still names the open file (the name itself, no link followed): false once it
+    // was removed or replaced.
     bool stillAtPath() const;
 
 private:

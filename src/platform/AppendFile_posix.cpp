@@ -1,4 +1,5 @@
 #include "platform/AppendFile.h"
+#include "platform/PlainFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,15 +42,32 @@ void AppendFile::close()
     m_name.clear();
 }
 
-QString AppendFile::open(const QString &path)
+QString AppendFile::open(const QString &path, bool *notOwn)
 {
     close();
+    if (notOwn)
+        *notOwn = false;
     const QByteArray name = QFile::encodeName(path);
     struct stat before;
-    const bool isNew = ::stat(name.constData(), &before) != 0 && errno == ENOENT;
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return systemError("cannot open", path);
+    const bool isNew = ::lstat(name.constData(), &before) != 0 && errno == ENOENT;
+    const auto refuse = [notOwn](const QString &why) {
+        if (notOwn)
+            *notOwn = true;
+        return why;
+    };
+    const int fd =
+        ::open(name.constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        const QString error = systemError("cannot open", path);
+        // A link (not followed), a pipe nobody reads (not waited on), a folder.
+        QString why;
+        return PlainFile::check(path, &why) == PlainFile::Status::NotRegular ? refuse(why) : error;
+    }
+    if (const QString why = PlainFile::notOwn(fd, path); !why.isEmpty()) {
+        ::close(fd);
+        return refuse(why);
+    }
     struct stat opened;
     if (::fstat(fd, &opened) != 0) {
         const QString error = systemError("cannot read the state of", path);
@@ -73,7 +91,7 @@ QString AppendFile::open(const QString &path)
 bool AppendFile::stillAtPath() const
 {
     struct stat now;
-    return m_fd >= 0 && ::stat(m_name.constData(), &now) == 0 && quint64(now.st_dev) == m_device &&
+    return m_fd >= 0 && ::lstat(m_name.constData(), &now) == 0 && quint64(now.st_dev) == m_device &&
            quint64(now.st_ino) == m_inode;
 }
 

@@ -13,10 +13,12 @@
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
+#include "platform/ReplaceFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -272,10 +274,13 @@ void tst_StoreAlerts::staleSaveFilesRemovedAtLoad()
     const Store s = storeNamed(store);
     const QString path = dataFile(s.fileName);
     QVERIFY(s.load().ok()); // the store's own file, as a first start writes it
-    // What a save killed half-way leaves, from before this run, and a copy the user named.
-    const QString stale = path + QStringLiteral(".q7Rk2Z");
-    const QString named = path + QStringLiteral(".backup");
-    for (const QString &file : {stale, named}) {
+    // What a save killed half-way leaves (its name has the program's mark), from before this run,
+    // and copies the user named, one as a save's temporary file was once named.
+    const QFileInfo info(path);
+    const QString stale =
+        info.absolutePath() + QLatin1Char('/') + ReplaceFile::temporaryPrefix(info.fileName()) + "q7Rk2Z";
+    const QStringList named{path + QStringLiteral(".backup"), path + QStringLiteral(".bak001")};
+    for (const QString &file : QStringList{stale} + named) {
         writeBytes(file, "<root>half");
         QFile handle(file);
         QVERIFY(handle.open(QIODevice::ReadWrite));
@@ -285,7 +290,8 @@ void tst_StoreAlerts::staleSaveFilesRemovedAtLoad()
     AlertSink alerts;
     QVERIFY(s.load().ok());
     QVERIFY2(!QFile::exists(stale), qPrintable(stale));
-    QVERIFY(QFile::exists(named));
+    for (const QString &file : named)
+        QVERIFY2(QFile::exists(file), qPrintable(file));
     QCOMPARE(alerts.count(), 0);
 }
 

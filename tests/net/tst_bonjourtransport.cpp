@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "FileLimits.h"
 
 #include "NetFixture.h"
 
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QScopeGuard>
@@ -644,9 +646,12 @@ void tst_BonjourTransport::answerBeforeNotice()
         QFile::remove(NetFixture::notesFile());
         QVERIFY(QDir().mkpath(NetFixture::notesFile()));
     }
+    std::optional<QuilletTest::FileSizeLimit> full;
     if (journalFails) {
-        // A folder where the journal goes: no note can be appended to it.
-        QVERIFY(QDir().mkpath(journal));
+        // A journal that takes no more (a file size limit below the entry's header): no note can be
+        // appended to it.
+        full.emplace(16);
+        QVERIFY(full->ok());
     }
     if (storeFails || journalFails)
         alerts = gAlert::setHandler([](const gAlert::Request &) { return 0; });
@@ -655,7 +660,7 @@ void tst_BonjourTransport::answerBeforeNotice()
             gAlert::setHandler(*alerts);
         if (storeFails)
             QDir(NetFixture::notesFile()).removeRecursively();
-        QDir(journal).removeRecursively();
+        QFile::remove(journal);
     });
     cBonjourPacket packet;
     QVERIFY(packet.Packet2Xml(packetFrom("alice")));
@@ -667,6 +672,7 @@ void tst_BonjourTransport::answerBeforeNotice()
     QCOMPARE(packet.Save(&id, written), cBonjourPacket::SaveResult::Pending);
     QTimer::singleShot(0, this, [&log] { log << QStringLiteral("next turn"); });
     QTRY_COMPARE(log.size(), 3);
+    full.reset();
     const bool fails = storeFails || journalFails;
     const QString answer =
         fails ? QStringLiteral("written 0, in the file 0") : QStringLiteral("written 1, in the file 1");

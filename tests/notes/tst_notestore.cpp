@@ -11,8 +11,10 @@
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/FileIdentity.h"
+#include "platform/ReplaceFile.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +24,19 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace QuilletTest;
 
@@ -52,11 +66,52 @@ struct BoundNote
     }
 };
 
+// Where the save of cutSaveChild is cut.
+constexpr int kCutSaveBytes = 64 * 1024;
+
 QByteArray noteElement(const QByteArray &id, const QByteArray &extra = {})
 {
     return "<note id=\"" + id + "\" message=\"" + QByteArray("text of " + id).toBase64() + "\"" + extra +
            "/>";
 }
+
+// Opens the pipe at path for reading and writing after a generous while, unless it is destroyed
+// first: a program that waits on the pipe then goes on, and its test fails instead of hanging.
+class LatePipeOpener
+{
+public:
+    explicit LatePipeOpener(const QString &path)
+        : m_path(QFile::encodeName(path)), m_thread([this] { run(); })
+    {}
+    ~LatePipeOpener()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LatePipeOpener(const LatePipeOpener &) = delete;
+    LatePipeOpener &operator=(const LatePipeOpener &) = delete;
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_stop; }))
+            m_fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
+    }
+
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    int m_fd = -1;
+    std::thread m_thread; // last: it starts with the others made
+};
 
 } // namespace
 
@@ -112,17 +167,24 @@ private slots:
     void fullDiskGivesTheSystemsReason();
     void staleTemporaryFilesGoAtLoad_data();
     void staleTemporaryFilesGoAtLoad();
+    void cutSaveLeavesTheFileWhole();
+    void cutSaveChild();
     void cancelledSaveDialogWritesNothing();
     void chosenFileIsRemembered();
     void newIdentifiersAreUnique();
     void journal_data();
     void journal();
     void unwritableJournal();
+    void journalOnlyInItsOwnFile_data();
+    void journalOnlyInItsOwnFile();
+    void journalReadWithoutFollowing_data();
+    void journalReadWithoutFollowing();
     void fileChangedByAnotherProgram_data();
     void fileChangedByAnotherProgram();
     void otherVersionKeptOnceWhileWritesFail_data();
     void otherVersionKeptOnceWhileWritesFail();
     void writtenFileKnownByItsIdentity();
+    void syncClientVersionsNeverLost();
 
 private:
     QString notesPath() const { return home().documentsFolder() + QStringLiteral("/Quillets"); }
@@ -921,26 +983,60 @@ void tst_NoteStore::fullDiskGivesTheSystemsReason()
 
 void tst_NoteStore::staleTemporaryFilesGoAtLoad_data()
 {
+    // Only what a cut save of this program left goes: a file with the program's mark in its name
+    // that does not read as a whole file. The user's own copies beside the notes file stay, whatever
+    // their names.
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("what");   // what stands at the name
     QTest::addColumn<int>("ageSeconds"); // how long before now it was last written
     QTest::addColumn<bool>("removed");
-    QTest::newRow("interrupted-save") << "Quillets.aB3xQ9" << 3600 << true;
-    QTest::newRow("save-under-way-now") << "Quillets.aB3xQ9" << -60 << false;
-    QTest::newRow("a-word-kept") << "Quillets.backup" << 3600 << false;
-    QTest::newRow("a-capitalised-word-kept") << "Quillets.Backup" << 3600 << false;
-    QTest::newRow("other-length-kept") << "Quillets.aB3xQ" << 3600 << false;
-    QTest::newRow("other-file-kept") << "Other.aB3xQ9" << 3600 << false;
+    const QString marked =
+        ReplaceFile::temporaryPrefix(QStringLiteral("Quillets")) + QStringLiteral("aB3xQ9");
+    QTest::newRow("interrupted-save") << marked << "cut" << 3600 << true;
+    QTest::newRow("save-under-way-now") << marked << "cut" << -60 << false;
+    QTest::newRow("whole-file-with-the-mark-kept") << marked << "whole" << 3600 << false;
+    QTest::newRow("link-with-the-mark-not-followed") << marked << "link to a cut file" << 3600 << false;
+    QTest::newRow("hard-link-with-the-mark-kept") << marked << "hard link to a cut file" << 3600 << false;
+    QTest::newRow("other-length-kept") << marked.chopped(1) << "cut" << 3600 << false;
+    QTest::newRow("other-file-kept") << ReplaceFile::temporaryPrefix(QStringLiteral("Other")) + "aB3xQ9"
+                                     << "cut" << 3600 << false;
+    QTest::newRow("a-word-kept") << "Quillets.backup"
+                                 << "cut" << 3600 << false;
+    QTest::newRow("a-capitalised-word-kept") << "Quillets.Backup"
+                                             << "cut" << 3600 << false;
+    for (const char *name :
+         {"Quillets.bak001", "Quillets.copy01", "Quillets.v2copy", "Quillets.2024v1", "Quillets.myCopy"})
+        QTest::newRow(qPrintable(QStringLiteral("users-copy-%1-kept").arg(QLatin1String(name).mid(9))))
+            << name << "whole" << 86400 << false;
+    // Older saves named their temporary files so, without a mark: such a name is no proof.
+    QTest::newRow("old-pattern-whole-kept") << "Quillets.aB3xQ9"
+                                            << "whole" << 3600 << false;
+    QTest::newRow("old-pattern-cut-kept") << "Quillets.aB3xQ9"
+                                          << "cut" << 3600 << false;
 }
 
 void tst_NoteStore::staleTemporaryFilesGoAtLoad()
 {
     QFETCH(QString, name);
+    QFETCH(QString, what);
     QFETCH(int, ageSeconds);
     QFETCH(bool, removed);
-    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QByteArray whole = "<root><notes>" + noteElement("1000000000001") + "</notes></root>";
+    writeBytes(notesPath(), whole);
     const QString leftover = home().documentsFolder() + QLatin1Char('/') + name;
-    writeBytes(leftover, "<?xml version=\"1.0\"?><root><no");
-    QFile file(leftover);
+    const QString outside = home().path() + QStringLiteral("/outside leftover");
+    const QByteArray cut = "<?xml version=\"1.0\"?><root><no";
+    const QByteArray bytes = what == "whole" ? whole : cut;
+    writeBytes(what.contains("link") ? outside : leftover, bytes);
+    if (what == "link to a cut file")
+        QVERIFY(QFile::link(outside, leftover));
+    else if (what == "hard link to a cut file")
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(leftover).constData()), 0);
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(leftover);
+        QFile::remove(outside);
+    });
+    QFile file(leftover); // a link's file, through it
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
                              QFileDevice::FileModificationTime));
@@ -948,8 +1044,79 @@ void tst_NoteStore::staleTemporaryFilesGoAtLoad()
     cNotes store;
     store.Load();
     QVERIFY(store.Root);
-    QCOMPARE(!QFileInfo::exists(leftover), removed);
-    QFile::remove(leftover);
+    const QFileInfo after(leftover);
+    QCOMPARE(!after.exists() && !after.isSymLink(), removed);
+    if (!removed) {
+        QCOMPARE(after.isSymLink(), what == "link to a cut file");
+        QCOMPARE(readBytes(leftover), bytes);
+    }
+    if (what.contains("link"))
+        QCOMPARE(readBytes(outside), cut);
+}
+
+// A save cut in the middle of its write (the process killed by the system, here for passing the
+// file size limit): the notes file stays whole as it was, and the temporary file the cut write left
+// goes at a later start.
+void tst_NoteStore::cutSaveLeavesTheFileWhole()
+{
+    const QString folder = home().documentsFolder();
+    const QString prefix = ReplaceFile::temporaryPrefix(QStringLiteral("Quillets"));
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QByteArray before = readBytes(notesPath());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLET_CUT_SAVE_FILE"), notesPath());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("cutSaveChild")});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, output.constData());
+    QCOMPARE(readBytes(notesPath()), before);
+    const QStringList left = QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    const QString leftover = folder + QLatin1Char('/') + left.first();
+    QCOMPARE(QFileInfo(leftover).size(), qint64(kCutSaveBytes));
+    {
+        // Written after this program started, so perhaps by another one still writing: kept.
+        cNotes store;
+        QVERIFY(store.Load().ok());
+        QVERIFY(QFileInfo::exists(leftover));
+    }
+    QFile file(leftover);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(!QFileInfo::exists(leftover));
+    QCOMPARE(readBytes(notesPath()), before);
+}
+
+void tst_NoteStore::cutSaveChild()
+{
+    const QString file = qEnvironmentVariable("QUILLET_CUT_SAVE_FILE");
+    if (file.isEmpty())
+        QSKIP("run by cutSaveLeavesTheFileWhole in a process of its own");
+    zOrovGlobals::setINotesLastFileInUse(file);
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    for (int i = 0; i < 200; ++i) {
+        pugi::xml_node element = store.CreateNote();
+        element.append_attribute("id").set_value(QByteArray::number(1000000000100LL + i).constData());
+        element.append_attribute("message").set_value(QByteArray(1024, 'm').constData());
+        store.PutNote(element);
+    }
+    QVERIFY(store.documentBytes().size() > 2 * kCutSaveBytes);
+    // The first write past the limit ends the process; no core file.
+    const rlimit noCore{0, 0};
+    QCOMPARE(setrlimit(RLIMIT_CORE, &noCore), 0);
+    rlimit size;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &size), 0);
+    size.rlim_cur = kCutSaveBytes;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &size), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+    store.Save();
+    QFAIL("the save went on past the file size limit");
 }
 
 void tst_NoteStore::cancelledSaveDialogWritesNothing()
@@ -1115,23 +1282,186 @@ void tst_NoteStore::journal()
 
 void tst_NoteStore::unwritableJournal()
 {
-    // A journal that cannot be appended to: the save fails as any save does, the file is as it
-    // was, and the next save writes the file whole.
+    // A journal that cannot be appended to (here past the file size limit, in the middle of the
+    // entry): the save fails as any save does, the file is as it was, and the next save writes the
+    // file whole.
     const QString journalPath = NotesJournal::pathFor(notesPath());
     writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
     cNotes store;
     QVERIFY(store.Load().ok());
     QVERIFY(store.Save().ok());
     const QByteArray saved = readBytes(notesPath());
-    QVERIFY(QDir().mkpath(journalPath));
-    const auto removeFolder = qScopeGuard([&journalPath] { QDir(journalPath).removeRecursively(); });
     store.CreateNote().append_attribute("id").set_value("1000000000100");
-    const StoreResult failed = store.Save(cNotes::Write::MayJournal);
+    StoreResult failed;
+    {
+        FileSizeLimit limit(16); // less than the entry's header
+        QVERIFY(limit.ok());
+        failed = store.Save(cNotes::Write::MayJournal);
+    }
     QCOMPARE(failed.status, StoreResult::Status::NotWritten);
     QVERIFY2(failed.error.contains(journalPath), qPrintable(failed.error));
+    QVERIFY2(failed.error.contains(QStringLiteral("File too large")), qPrintable(failed.error));
     QCOMPARE(readBytes(notesPath()), saved);
     QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
     QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    QVERIFY(!QFileInfo::exists(journalPath)); // its cut entry went with it
+}
+
+void tst_NoteStore::journalOnlyInItsOwnFile_data()
+{
+    // What stands at the journal's name when received notes come: the journal is used only while
+    // it is a regular file of this user with one name; anything else is left as it is (neither a
+    // link followed nor a pipe waited on), the notes file is written whole instead, and that is said
+    // once.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("journaled");
+    QTest::newRow("regular-journal-appended") << "nothing" << true;
+    QTest::newRow("link-to-an-outside-file-not-followed") << "link" << false;
+    QTest::newRow("fifo-not-waited-on") << "fifo" << false;
+    QTest::newRow("fifo-with-a-reader-left") << "fifo with a reader" << false;
+    QTest::newRow("hard-linked-file-left") << "hard link" << false;
+    QTest::newRow("other-users-file-left") << "another user's file" << false;
+    QTest::newRow("folder-left") << "folder" << false;
+}
+
+void tst_NoteStore::journalOnlyInItsOwnFile()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, journaled);
+    const QString journalPath = NotesJournal::pathFor(notesPath());
+    const QByteArray journalName = QFile::encodeName(journalPath);
+    const QString outside = home().path() + QStringLiteral("/outside/file");
+    const QByteArray outsideBytes("not the journal\n");
+    writeBytes(outside, outsideBytes);
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(journalPath);
+        QDir(journalPath).removeRecursively();
+        QFile::remove(outside);
+    });
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    const QByteArray saved = readBytes(notesPath());
+
+    int reader = -1;
+    const auto closeReader = qScopeGuard([&reader] {
+        if (reader >= 0)
+            ::close(reader);
+    });
+    std::optional<LatePipeOpener> lateOpener;
+    if (what == "link") {
+        QVERIFY(QFile::link(outside, journalPath));
+    } else if (what.startsWith("fifo")) {
+        QCOMPARE(::mkfifo(journalName.constData(), 0600), 0);
+        if (what == "fifo with a reader")
+            QVERIFY((reader = ::open(journalName.constData(), O_RDONLY | O_NONBLOCK)) >= 0);
+        else
+            lateOpener.emplace(journalPath);
+    } else if (what == "hard link") {
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), journalName.constData()), 0);
+    } else if (what == "another user's file") {
+        writeBytes(journalPath, {});
+        if (::chown(journalName.constData(), ::geteuid() + 1000, ::getegid()) != 0)
+            QSKIP("this user cannot give a file to another");
+    } else if (what == "folder") {
+        QVERIFY(QDir().mkpath(journalPath));
+    }
+    const QFileInfo before(journalPath);
+
+    MessageLog log;
+    for (int i = 0; i < 2; ++i) {
+        cNote::ReceivedForm form;
+        form.ID = QString::number(1000000000100LL + i);
+        form.From = QStringLiteral("Bob");
+        form.Message = QStringLiteral("for this desktop only");
+        pugi::xml_node element = store.CreateNote();
+        cNote::WriteReceivedForm(element, form);
+        store.PutNote(element);
+        const StoreResult result = store.Save(cNotes::Write::MayJournal);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+    }
+    lateOpener.reset();
+    if (journaled) {
+        QCOMPARE(readBytes(notesPath()), saved);
+        QCOMPARE(int(NotesJournal::read(journalPath, 1 << 20).entries.size()), 2);
+        return;
+    }
+    // Both notes are in the notes file; what stood there is as it was.
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    QVERIFY(store.ElementExists(QStringLiteral("1000000000101")));
+    QCOMPARE(readBytes(outside), outsideBytes);
+    const QFileInfo after(journalPath);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(log.text().count(QStringLiteral("the notes file is written whole instead")), 1);
+    QVERIFY2(log.text().contains(journalPath), qPrintable(log.text()));
+    // Left as it is at the whole write too.
+    QVERIFY(store.Save().ok());
+    QCOMPARE(QFileInfo(journalPath).isSymLink(), before.isSymLink());
+    QVERIFY(QFileInfo(journalPath).exists() || QFileInfo(journalPath).isSymLink());
+}
+
+void tst_NoteStore::journalReadWithoutFollowing_data()
+{
+    // A journal found at a load is read only when it is a regular file: a link is not followed (the
+    // file it names stays as it is and its notes are not taken), a pipe not waited on.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("takenIn");
+    QTest::newRow("regular-journal-taken-in") << "file" << true;
+    QTest::newRow("link-to-an-outside-journal-not-followed") << "link" << false;
+    QTest::newRow("fifo-not-waited-on") << "fifo" << false;
+}
+
+void tst_NoteStore::journalReadWithoutFollowing()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, takenIn);
+    const QString journalPath = NotesJournal::pathFor(notesPath());
+    const QString outside = home().path() + QStringLiteral("/outside/journal");
+    const QByteArray entries = NotesJournal::entry(noteElement("1000000000100"));
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(journalPath);
+        QFile::remove(outside);
+    });
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QByteArray file = readBytes(notesPath());
+    if (what == "file") {
+        writeBytes(journalPath, entries);
+    } else if (what == "link") {
+        writeBytes(outside, entries);
+        QVERIFY(QFile::link(outside, journalPath));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(journalPath).constData(), 0600), 0);
+    }
+    std::optional<LatePipeOpener> lateOpener;
+    if (what == "fifo")
+        lateOpener.emplace(journalPath);
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    lateOpener.reset();
+    QCOMPARE(store.ElementExists(QStringLiteral("1000000000100")), takenIn);
+    if (takenIn) {
+        QVERIFY(!QFileInfo::exists(journalPath));
+        QCOMPARE(readBytes(notesPath()), store.documentBytes());
+        return;
+    }
+    QCOMPARE(readBytes(notesPath()), file);
+    QCOMPARE(QFileInfo(journalPath).isSymLink(), what == "link");
+    if (what == "link")
+        QCOMPARE(readBytes(outside), entries);
+    // Nor is it written to or removed later.
+    pugi::xml_node element = store.CreateNote();
+    element.append_attribute("id").set_value("1000000000200");
+    store.PutNote(element);
+    QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    QCOMPARE(QFileInfo(journalPath).isSymLink(), what == "link");
+    QVERIFY(QFileInfo(journalPath).exists() || QFileInfo(journalPath).isSymLink());
+    if (what == "link")
+        QCOMPARE(readBytes(outside), entries);
 }
 
 // A sync client or a second device writes the notes file while the store has it (a new file
@@ -1343,6 +1673,81 @@ void tst_NoteStore::writtenFileKnownByItsIdentity()
     QVERIFY(FileIdentity::of(notesPath()) != written);
     QVERIFY(QFile::remove(notesPath()));
     QVERIFY(!FileIdentity::of(notesPath()).exists);
+    // A file the user made private stays so when it is written anew, through a link too.
+    QVERIFY(FileIO::writeFileAtomically(notesPath(), "<root><notes/></root>").isEmpty());
+    QVERIFY(QFile::setPermissions(notesPath(), QFile::ReadOwner | QFile::WriteOwner));
+    const QString link = home().path() + QStringLiteral("/notes link");
+    QVERIFY(QFile::link(notesPath(), link));
+    const auto removeLink = qScopeGuard([&link] { QFile::remove(link); });
+    QVERIFY(FileIO::writeFileAtomically(link, "<root><notes></notes></root>").isEmpty());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readBytes(notesPath()), QByteArray("<root><notes></notes></root>"));
+    QCOMPARE(QFile::permissions(notesPath()) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A sync client renames its versions over the notes file while the store saves, each one as soon as
+// the last was replaced (by a save here), for as long as the saves go on. Each version holds a note
+// of its own: every version it put there is taken in or kept, so its note is in the notes file or in
+// a copy beside it.
+void tst_NoteStore::syncClientVersionsNeverLost()
+{
+    constexpr int kRounds = 200;
+    const QString folder = QFileInfo(notesPath()).absolutePath();
+    const auto besides = [&folder](const QString &pattern) {
+        return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
+    };
+    const QString copyPattern = QStringLiteral("Quillets (other version *");
+    const QString temporaryPattern =
+        ReplaceFile::temporaryPrefix(QStringLiteral("Quillets")) + QLatin1Char('*');
+    for (const QString &old : besides(copyPattern) + besides(temporaryPattern))
+        QFile::remove(folder + "/" + old);
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const QString base = home().path() + QStringLiteral("/client base");
+    writeBytes(base, readBytes(notesPath()));
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    const std::shared_ptr<cNote> mine = store.GetNote(QStringLiteral("1000000000001"));
+
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(QUILLET_SOURCE_DIR "/tools/sync-client/sync_client.py"), notesPath(),
+                  QString::number(kRounds), base});
+    QVERIFY(client.waitForStarted());
+    // A change here each time, so each save writes the whole file.
+    const QDeadlineTimer deadline(std::chrono::minutes(4));
+    int saves = 0;
+    while (!client.waitForFinished(0) && !deadline.hasExpired()) {
+        mine->Message = QStringLiteral("save %1").arg(++saves);
+        mine->Save();
+        const StoreResult saved = store.Save();
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+    }
+    QVERIFY2(client.state() == QProcess::NotRunning, "the client did not end in time");
+    const QByteArray said = client.readAll();
+    QVERIFY2(client.exitCode() == 0, said.constData());
+    QVERIFY(store.Save().ok());
+
+    const QByteArray file = readBytes(notesPath());
+    QByteArrayList copies;
+    for (const QString &copy : besides(copyPattern))
+        copies << readBytes(folder + "/" + copy);
+    QStringList lost;
+    for (int round = 1; round <= kRounds; ++round) {
+        const QByteArray id = "id=\"" + QByteArray::number(3000000000000LL + round) + '"';
+        if (!file.contains(id) && std::none_of(copies.cbegin(), copies.cend(),
+                                               [&id](const QByteArray &copy) { return copy.contains(id); }))
+            lost << QString::number(round);
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 versions lost (%3 saves): %4")
+                                            .arg(lost.size())
+                                            .arg(kRounds)
+                                            .arg(saves)
+                                            .arg(lost.join(QLatin1Char(' ')))));
+    // What the saves swapped out went, once dealt with.
+    QCOMPARE(besides(temporaryPattern), QStringList());
 }
 
 QUILLET_TEST_MAIN(tst_NoteStore)

@@ -1,7 +1,7 @@
 // The journal beside a notes file: framed appends, synced, and the reading of whole entries.
 #include "notes/stores/NotesJournal.h"
 
-#include "common/FileIO.h"
+#include "platform/PlainFile.h"
 
 #include <QList>
 
@@ -47,13 +47,15 @@ QByteArray entry(const QByteArray &elements)
     return framed;
 }
 
-QString Appender::append(const QString &path, const QByteArray &framed)
+QString Appender::append(const QString &path, const QByteArray &framed, bool *notOwn)
 {
+    if (notOwn)
+        *notOwn = false;
     // The open journal is used only while the path still names it: one that went (the file was
     // written whole, or someone removed it) would take the notes where no load reads them.
     if (path != m_file.path() || !m_file.stillAtPath()) {
         // Made readable by its owner alone: the notes file may be kept from other users.
-        if (const QString error = m_file.open(path); !error.isEmpty())
+        if (const QString error = m_file.open(path, notOwn); !error.isEmpty())
             return error;
     }
     return m_file.append(framed);
@@ -62,9 +64,9 @@ QString Appender::append(const QString &path, const QByteArray &framed)
 Contents read(const QString &path, qint64 maxBytes)
 {
     Contents contents;
-    const FileIO::ReadResult file = FileIO::readFileBounded(path, maxBytes);
-    if (!file.ok()) {
-        contents.error = file.status == FileIO::ReadStatus::Missing ? QStringLiteral("missing") : file.error;
+    const PlainFile::Contents file = PlainFile::read(path, maxBytes);
+    if (file.status != PlainFile::Status::Ok) {
+        contents.error = file.status == PlainFile::Status::Missing ? QStringLiteral("missing") : file.error;
         return contents;
     }
     contents.readable = true;

@@ -23,11 +23,13 @@ QByteArray entry(const QByteArray &elements);
 // syncs them to the disk, the journal's own entry in its folder too when the journal is new. Empty
 // on success, else what went wrong; a failed append may leave a cut entry at the end. The journal
 // stays open from one append to the next, so a stream of notes pays one open; it is opened again
-// when the path names another file than the one open (removed, replaced, another path).
+// when the path names another file than the one open (removed, replaced, another path). Only a
+// regular file of this user with one name is used (AppendFile::open): anything else at the path is
+// left as it is, and notOwn set.
 class Appender
 {
 public:
-    QString append(const QString &path, const QByteArray &framed);
+    QString append(const QString &path, const QByteArray &framed, bool *notOwn = nullptr);
     void close() { m_file.close(); }
 
 private:
@@ -41,7 +43,8 @@ struct Contents
     std::vector<QByteArray> entries; // the whole entries, in order, up to the first damaged one
     bool damaged = false;            // something after them was cut or failed its check
 };
-// Reads the journal at path (at most maxBytes).
+// Reads the journal at path (at most maxBytes). Only a regular file is read (PlainFile::read): a
+// link is not followed nor a pipe waited on, and either is not readable.
 Contents read(const QString &path, qint64 maxBytes);
 
 } // namespace NotesJournal

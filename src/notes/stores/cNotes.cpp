@@ -9,6 +9,7 @@
 #include "common/gXml.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/NotesJournal.h"
+#include "platform/PlainFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -49,6 +50,9 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 // whole write's cost per note stays the same however large the file grows, or this least size.
 constexpr qint64 kJournalShare = 4;
 constexpr qint64 kMinJournalBytes = 1024 * 1024;
+
+// How many times one save writes the file when each write swaps out another version just put there.
+constexpr int kMaxWriteRounds = 3;
 
 struct ByteWriter final : pugi::xml_writer
 {
@@ -350,10 +354,9 @@ QString cNotes::otherVersionCopyPath() const
     return path;
 }
 
-QString cNotes::takeInOtherVersion()
+QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
 {
     const bool known = !m_onDisk.file.isEmpty() && m_onDisk.file == File;
-    const FileIdentity now = FileIdentity::of(File);
     if (known && now == m_onDisk.identity)
         return {};
     // A write that dealt with this version and then failed: it is kept and its notes are in.
@@ -369,7 +372,7 @@ QString cNotes::takeInOtherVersion()
     };
     FileIO::ReadResult other;
     if (now.exists)
-        other = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+        other = FileIO::readFileBounded(at, kMaxNotesFileBytes);
     if (!now.exists || other.status == FileIO::ReadStatus::Missing) {
         // Removed (by the user, or a sync client that took it away): written again from the notes here.
         if (known && m_onDisk.identity.exists) {
@@ -443,6 +446,43 @@ QString cNotes::takeInOtherVersion()
                           .arg(File, copy)
                           .arg(taken));
     return {};
+}
+
+bool cNotes::takeInReplaced(const QString &aside, const FileIdentity &identity)
+{
+    if (aside.isEmpty())
+        return false;
+    const qsizetype notesBefore = NoteArray.size();
+    const qsizetype copiesBefore = m_otherVersion ? m_otherVersion->copies.size() : 0;
+    const QString refused = takeInOtherVersion(aside, identity);
+    if (!refused.isEmpty()) {
+        keepReplaced(aside, refused);
+        return false;
+    }
+    const bool takenIn = NoteArray.size() > notesBefore;
+    const bool copied = m_otherVersion && m_otherVersion->copies.size() > copiesBefore;
+    // This store's own last version, or one whose notes are all here or in a copy, goes now; one
+    // whose notes are only here stays until the file holds them.
+    if (!takenIn || copied)
+        QFile::remove(aside);
+    return takenIn;
+}
+
+void cNotes::keepReplaced(const QString &aside, const QString &why)
+{
+    const QString copy = otherVersionCopyPath();
+    const bool kept = QFile::rename(aside, copy);
+    if (kept) {
+        if (!m_otherVersion) {
+            OtherVersion fresh;
+            fresh.file = File;
+            m_otherVersion = std::move(fresh);
+        }
+        m_otherVersion->copies << copy;
+    }
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: %1; the version of %2 that the write replaced "
+                                                "is kept as %3")
+                                     .arg(why, File, kept ? copy : aside));
 }
 
 bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
@@ -599,8 +639,20 @@ bool cNotes::appendToJournal(const QString &tag)
         std::max(kMinJournalBytes, qint64(m_saveBuffer.size()) / kJournalShare))
         return false;
     const QString journal = NotesJournal::pathFor(File);
+    const bool pendingBefore = m_journalPending;
     m_journalPending = true;
-    const QString error = m_journal.append(journal, framed);
+    bool notOwn = false;
+    const QString error = m_journal.append(journal, framed, &notOwn);
+    if (notOwn) {
+        // A link, a pipe or a file another name or user shares stands at its name (a sync client
+        // that keeps links, the other computer of a shared folder): it is left as it is, and until
+        // the next load the notes go into the file whole.
+        m_journalKept = true;
+        m_journalPending = pendingBefore;
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: no journal: ") + error +
+                                         QStringLiteral("; the notes file is written whole instead"));
+        return false;
+    }
     if (!error.isEmpty()) {
         // It may end in a cut entry now, after which nothing would be read: the next save writes
         // the file whole.
@@ -641,31 +693,63 @@ StoreResult cNotes::Save(Write how)
                                    "a version it could not keep: that version was left as it is.");
         return m_lastSave;
     }
-    // The text is made in a buffer kept from save to save: a large notes file is saved at every
-    // change, and a fresh buffer would be grown and paged in each time. When only new notes came
-    // since the last save, their text alone is made and put in before the closing tags, so a note
-    // received into a large store costs no new text of every other note.
-    if (bufferTakesNewNotes()) {
-        appendNewNotes(newNotesText());
-    } else {
-        writeDocument(m_saveBuffer);
-    }
-    FileIdentity written;
-    const QString error = FileIO::writeFileAtomically(File, m_saveBuffer, &written);
-    forgetSavedText();
-    if (error.isEmpty()) {
+    // The check above and the write are two steps: the write puts the file in place by swapping it
+    // with what stands there, and a version another program put there meanwhile is taken in like one
+    // found before (and then written with the rest, a few times at most while more keep coming).
+    QString error;
+    QString takenFrom; // a version swapped out whose notes are here but not yet in the file
+    for (int round = 1;; ++round) {
+        // The text is made in a buffer kept from save to save: a large notes file is saved at every
+        // change, and a fresh buffer would be grown and paged in each time. When only new notes came
+        // since the last save, their text alone is made and put in before the closing tags, so a
+        // note received into a large store costs no new text of every other note.
+        if (bufferTakesNewNotes()) {
+            appendNewNotes(newNotesText());
+        } else {
+            writeDocument(m_saveBuffer);
+        }
+        FileIdentity written;
+        FileIO::Replaced replaced;
+        error = FileIO::writeFileAtomically(File, m_saveBuffer, &written, &replaced);
+        forgetSavedText();
+        if (!error.isEmpty())
+            break;
+        if (!takenFrom.isEmpty()) {
+            QFile::remove(takenFrom); // the file holds its notes now
+            takenFrom.clear();
+        }
         m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+        const bool again = takeInReplaced(replaced.aside, replaced.identity);
         knowOnDisk(written, m_saveBuffer);
+        if (!again)
+            break;
+        takenFrom =
+            replaced.aside.isEmpty() || !QFileInfo::exists(replaced.aside) ? QString() : replaced.aside;
+        if (round == kMaxWriteRounds)
+            break;
     }
+    if (!takenFrom.isEmpty())
+        keepReplaced(takenFrom, error.isEmpty()
+                                    ? QStringLiteral("its notes are written at the next save")
+                                    : QStringLiteral("the write that was to hold its notes failed"));
     // The file holds the journal's notes now. Removed after the write, so a crash between leaves
-    // notes twice (the load skips them) and never none.
-    if (error.isEmpty() && m_journalPending && !m_journalKept) {
+    // notes twice (the load skips them) and never none; only the journal's own file, never what
+    // someone else put at its name.
+    if (error.isEmpty() && m_journalPending) {
         const QString journal = NotesJournal::pathFor(File);
         m_journal.close();
-        if (!QFile::remove(journal) && QFileInfo::exists(journal)) {
+        QString why;
+        const PlainFile::Status there =
+            m_journalKept ? PlainFile::Status::Missing : PlainFile::check(journal, &why);
+        const bool gone =
+            there == PlainFile::Status::Missing ||
+            (there == PlainFile::Status::Ok &&
+             (QFile::remove(journal) || PlainFile::check(journal) == PlainFile::Status::Missing));
+        if (!gone) {
             m_journalKept = true;
             gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: the journal ") + journal +
-                                             QStringLiteral(" cannot be removed; no more notes go to it"));
+                                             QStringLiteral(" cannot be removed; no more notes go to it") +
+                                             (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         }
         m_journalPending = false;
         m_journalBytes = 0;

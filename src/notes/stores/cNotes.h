@@ -158,7 +158,18 @@ private:
     bool onDiskAsKnown() const;
     // Before a whole write: another version at File is kept beside it and its notes taken in (see
     // OtherVersion). Empty when the write may go on, else why it must not.
-    QString takeInOtherVersion();
+    QString takeInOtherVersion() { return takeInOtherVersion(File, FileIdentity::of(File)); }
+    // The same for the version of File that stands at the path at, with this identity (the file a
+    // write swapped out of File's place).
+    QString takeInOtherVersion(const QString &at, const FileIdentity &now);
+    // After a whole write: the file it swapped out of File's place (at aside), when that was another
+    // version, is taken in like one found before the write. True when notes were taken in that the
+    // file lacks and no copy holds: aside then stays until a write holds them (or keepReplaced).
+    // Otherwise aside is gone, or kept as a copy when it could not be taken in.
+    bool takeInReplaced(const QString &aside, const FileIdentity &identity);
+    // Keeps the version a write swapped out (at aside) whole beside File as a copy the user is told
+    // of, because of why.
+    void keepReplaced(const QString &aside, const QString &why);
     // Where another version of File is kept: "<name> (other version <date>)", a name not in use.
     QString otherVersionCopyPath() const;
     // The version of File this store read or wrote last.
