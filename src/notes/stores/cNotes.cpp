@@ -537,8 +537,16 @@ QString cNotes::takeInOtherVersion()
     for (const pugi::xml_node &child : toTake) {
         const pugi::xml_node element = Notes.append_copy(child);
         PutNote(element);
-        if (!NoteArray.isEmpty() && NoteArray.constLast()->Note == element)
-            version.takenIn << NoteArray.constLast();
+        if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
+            continue;
+        // A theme that this computer lacks keeps its name in the note, which shows in the default one.
+        cNote &record = *NoteArray.constLast();
+        const QString theme = QString::fromUtf8(element.attribute("theme").value());
+        if (!theme.isEmpty() && record.Theme != theme) {
+            record.Theme = theme;
+            record.ThemeKept = true;
+        }
+        version.takenIn << NoteArray.constLast();
     }
     if (!toTake.empty())
         forgetSavedText(); // the document gained notes the save buffer does not hold
