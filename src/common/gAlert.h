@@ -28,6 +28,9 @@ struct Request
     QStringList buttons; // captions, default button first; empty means one "OK"
     int cancelButton = -1;
     QWidget *parent = nullptr;
+    // A standing message (see standing): its key, and whether this changes one that stands.
+    QString standingKey;
+    bool update = false;
 };
 
 using Handler = std::function<int(const Request &)>;
@@ -37,7 +40,18 @@ int show(const Request &request);
 // Convenience for the common one-button message.
 void message(Icon icon, const QString &message, const QString &explanation = {}, QWidget *parent = nullptr);
 
-// Replaces the dialog for tests; an empty handler restores it. Returns the previous handler.
+// A message that waits for no answer: it stands beside the windows, with no loop of its own, until
+// the user clicks it away. While the one of this key stands, the next call changes its texts
+// instead of opening another (a count that grows while it is read).
+void standing(const QString &key, Icon icon, const QString &message, const QString &explanation = {});
+// Whether the standing message of this key is still there.
+bool stands(const QString &key);
+// Closes it, as the user's click does.
+void dismiss(const QString &key);
+
+// Replaces the dialog for tests; an empty handler restores it. Returns the previous handler. The
+// handler gets standing messages too (standingKey set, update when it changes one that stands);
+// under a handler one stands until dismissed.
 Handler setHandler(Handler handler);
 
 } // namespace gAlert

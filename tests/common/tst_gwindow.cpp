@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "LookShot.h"
 
 #include "common/Exceptions.h"
 #include "shell/gApp.h"
@@ -74,6 +75,7 @@ private slots:
     void alertWholeOnScreen();
     void alertWithoutParentStaysAbove_data();
     void alertWithoutParentStaysAbove();
+    void standingAlertChangesWhereItStands();
     void screenFont();
     void winCenter_data();
     void winCenter();
@@ -226,6 +228,53 @@ void tst_gwindow::alertWithoutParentStaysAbove()
     gAlert::setHandler(previous);
     QVERIFY(above.has_value());
     QCOMPARE(*above, !withParent);
+}
+
+// A standing message returns at once (no loop of its own): while it stands, the next one of its key
+// changes its text instead of opening a second box; clicked away, the next one opens anew.
+void tst_gwindow::standingAlertChangesWhereItStands()
+{
+    const gAlert::Handler previous = gAlert::setHandler({});
+    const auto boxes = [] {
+        QList<QMessageBox *> shown;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                shown << box;
+        }
+        return shown;
+    };
+    const QString key = QStringLiteral("other versions");
+    QVERIFY(!gAlert::stands(key));
+    gAlert::standing(key, gAlert::Icon::Warning, "Changed once", "One version.");
+    const QString twice = QStringLiteral("Another program changed the notes file "
+                                         "/home/anna/Documents/Quillets 2 times while Quillet had it open.");
+    const QString explained = QStringLiteral(
+        "The 2 notes it held that were not on your desktop were added to your desktop, and the notes file "
+        "holds them with yours now. A note on your desktop was different there: your desktop and the notes "
+        "file keep your form of it. Those versions were kept, unchanged, as /home/anna/Documents/Quillets "
+        "(other version 2025-03-04 10.20.30). To look at one, open it with File > Open file...");
+    gAlert::standing(key, gAlert::Icon::Warning, twice, explained);
+    QVERIFY(gAlert::stands(key));
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().first()->text(), twice);
+    QCOMPARE(boxes().first()->informativeText(), explained);
+    QVERIFY(!boxes().first()->isModal());
+    QVERIFY(QuilletTest::lookShot(boxes().first(), QStringLiteral("standing-alert")));
+    // Another key stands on its own.
+    gAlert::standing(QStringLiteral("another"), gAlert::Icon::Information, "Something else");
+    QCOMPARE(boxes().size(), 2);
+    gAlert::dismiss(QStringLiteral("another"));
+
+    QTRY_COMPARE(boxes().size(), 1);
+    boxes().first()->buttons().first()->click();
+    QTRY_VERIFY(boxes().isEmpty());
+    QVERIFY(!gAlert::stands(key));
+    gAlert::standing(key, gAlert::Icon::Warning, "Changed once", "One version.");
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().first()->text(), QStringLiteral("Changed once"));
+    gAlert::dismiss(key);
+    QTRY_VERIFY(boxes().isEmpty());
+    gAlert::setHandler(previous);
 }
 
 void tst_gwindow::screenFont()

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "archive/stores/gArchive.h"
 #include "common/FileIO.h"
+#include "platform/FileIdentity.h"
 #include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
@@ -29,7 +30,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace QuilletTest;
 using namespace zOrovGlobals;
@@ -88,6 +92,14 @@ QList<FakeWindow *> fakes()
     return result;
 }
 
+// What is posted before this runs before it: the event loop has turned past it.
+bool loopTurned()
+{
+    auto turned = std::make_shared<bool>(false);
+    QTimer::singleShot(0, QCoreApplication::instance(), [turned] { *turned = true; });
+    return waitFor([turned] { return *turned; });
+}
+
 QByteArray noteXml(const QString &id, const QString &extra = {})
 {
     return QStringLiteral(
@@ -113,8 +125,6 @@ private slots:
     void firstStartOpensWelcomeNotes();
     void unreadableFileSetAside();
     void damagedFileNotesRecovered();
-    void unreadableFileKeptWhenDesktopCopyFails();
-    void damagedFileInReadOnlyDocuments();
 
     void filter_data();
     void filter();
@@ -133,7 +143,6 @@ private slots:
     void desktopNotesInOneSecondGetDifferentIds();
     void loadOneOpensOptionsInModeOne();
     void pointerAtTenPixelsStillGivesAPlace();
-    void startupStopsWhenNotesStayUnreadable();
     void archiveByOrigin();
 
     void synchronize_data();
@@ -162,6 +171,14 @@ private slots:
     void unsavedNotesKeptAtQuit();
     void notesFileChangedElsewhere_data();
     void notesFileChangedElsewhere();
+    void otherVersionsToldInOneStandingAlert();
+    void manyNotesTakenInOpenInParts();
+
+    // Last: a start that cannot go on asks for the quit, which stays asked for the rest of the
+    // program, and no window opens a part at a time once a quit is asked for.
+    void unreadableFileKeptWhenDesktopCopyFails();
+    void damagedFileInReadOnlyDocuments();
+    void startupStopsWhenNotesStayUnreadable();
 
 private:
     QString documents() const { return home().documentsFolder(); }
@@ -1265,12 +1282,6 @@ void tst_NoteManager::notesFileChangedElsewhere()
     QFETCH(QString, change);
     QFETCH(QString, save);
     QFETCH(QString, told);
-    // What is posted before this runs before it: the event loop has turned past it.
-    const auto loopTurned = [] {
-        auto turned = std::make_shared<bool>(false);
-        QTimer::singleShot(0, QCoreApplication::instance(), [turned] { *turned = true; });
-        return waitFor([turned] { return *turned; });
-    };
     startWith(noteXml("1000000000001"));
     zOrovSave();
     QVERIFY(loopTurned()); // nothing from the start-up waits to be told
@@ -1320,6 +1331,108 @@ void tst_NoteManager::notesFileChangedElsewhere()
             QVERIFY(fakes().last()->isVisible());
         }
     }
+}
+
+// A sync client puts one version after another in place while the program saves, each with one
+// more note and a note of the desktop in another form: one alert stands for them all and counts
+// them as they come, says that the desktop keeps its own form and how to look at the copy. Once it
+// is clicked away, the next version opens a new one.
+void tst_NoteManager::otherVersionsToldInOneStandingAlert()
+{
+    startWith(noteXml("1000000000001"));
+    zOrovSave();
+    QVERIFY(loopTurned());
+    AlertSink alerts;
+    const QByteArray changedThere = noteXml("1000000000001", " files=\"made there\"");
+    QByteArray added;
+    const auto putVersion = [&](int round) {
+        added += noteXml(QString::number(1000000000100LL + round));
+        const QString error = FileIO::writeFileAtomically(notesPath(), "<root><notes>" + changedThere +
+                                                                           added + "</notes></root>");
+        zOrovSave();
+        return error.isEmpty() && loopTurned();
+    };
+    const auto copies = [this] {
+        return QDir(documents())
+            .entryList({QStringLiteral("Quillets (other version *")}, QDir::Files,
+                       QDir::Time | QDir::Reversed);
+    };
+    constexpr int kRounds = 4;
+    for (int round = 1; round <= kRounds; ++round) {
+        QVERIFY(putVersion(round));
+        QCOMPARE(alerts.count(), 1);
+    }
+    const gAlert::Request &standing = alerts.alerts().first();
+    QVERIFY(!standing.standingKey.isEmpty());
+    QVERIFY2(standing.message.contains(notesPath()) && standing.message.contains("4 times"),
+             qPrintable(alerts.shown()));
+    QVERIFY2(standing.explanation.contains("The 4 notes it held that were not on your desktop were added"),
+             qPrintable(alerts.shown()));
+    QVERIFY2(standing.explanation.contains("A note on your desktop was different there: your desktop and the "
+                                           "notes file keep your form of it."),
+             qPrintable(alerts.shown()));
+    QVERIFY2(standing.explanation.contains("File > Open file..."), qPrintable(alerts.shown()));
+    QCOMPARE(copies().size(), kRounds); // each version held the other form, in other bytes
+    QVERIFY2(standing.explanation.contains(documents() + "/" + copies().last()), qPrintable(alerts.shown()));
+    QTRY_COMPARE(fakes().size(), 1 + kRounds);
+    // The desktop's form stays.
+    QVERIFY(!readBytes(notesPath()).contains("made there"));
+
+    // Clicked away: the next version is told on its own.
+    alerts.clickAway();
+    QVERIFY(putVersion(kRounds + 1));
+    QCOMPARE(alerts.count(), 2);
+    const gAlert::Request &next = alerts.alerts().last();
+    QVERIFY2(!next.message.contains("times"), qPrintable(alerts.shown()));
+    QVERIFY2(next.explanation.contains("The note it held that was not on your desktop was added"),
+             qPrintable(alerts.shown()));
+    QTRY_COMPARE(fakes().size(), 2 + kRounds);
+}
+
+// A version of 5,000 notes the desktop lacks, each at a place off every screen: their windows open
+// a part at a time while the event loop goes on (a timer keeps firing), and the places the windows
+// take are written once they are all open, not once a part.
+void tst_NoteManager::manyNotesTakenInOpenInParts()
+{
+    startWith(noteXml("1000000000001"));
+    zOrovSave();
+    QVERIFY(loopTurned());
+    AlertSink alerts;
+    constexpr int kTaken = 5000;
+    QByteArray theirs = "<root><notes>";
+    for (int i = 0; i < kTaken; ++i)
+        theirs += noteXml(QString::number(1000000010000LL + i), " coordinates=\"40000,40000,150,100\"");
+    theirs += "</notes></root>";
+    QVERIFY(FileIO::writeFileAtomically(notesPath(), theirs).isEmpty());
+    zOrovSave();
+    const quint64 written = FileIdentity::of(notesPath()).node;
+    // From the take-in's write on, each turn of the timer sees how many windows are open, and which
+    // file stands there.
+    QList<qsizetype> open{zOrovWindows().size()};
+    QSet<quint64> files;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        open << zOrovWindows().size();
+        files.insert(FileIdentity::of(notesPath()).node);
+    });
+    tick.start();
+    QTRY_COMPARE_WITH_TIMEOUT(zOrovWindows().size(), qsizetype(1 + kTaken), 120000);
+    QVERIFY(loopTurned());
+    tick.stop();
+    qsizetype most = 0;
+    for (qsizetype i = 1; i < open.size(); ++i)
+        most = std::max(most, open.at(i) - open.at(i - 1));
+    QVERIFY2(
+        most > 0 && most <= 500,
+        qPrintable(QStringLiteral("at most %1 windows opened between two turns of the timer").arg(most)));
+    // The take-in's write, then one for the places.
+    files.remove(written);
+    QVERIFY2(files.size() <= 1, qPrintable(QStringLiteral("the notes file was written %1 times while the "
+                                                          "windows opened")
+                                               .arg(files.size())));
+    QCOMPARE(readBytes(notesPath()).count("40000,40000"), 0);
+    QCOMPARE(alerts.count(), 1);
 }
 
 QUILLET_TEST_MAIN(tst_NoteManager)

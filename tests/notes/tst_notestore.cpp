@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -183,6 +184,9 @@ private slots:
     void fileChangedByAnotherProgram();
     void otherVersionKeptOnceWhileWritesFail_data();
     void otherVersionKeptOnceWhileWritesFail();
+    void otherVersionKeptOnlyForWhatTheFileLacks_data();
+    void otherVersionKeptOnlyForWhatTheFileLacks();
+    void otherVersionTakeInCostsLinearTime();
     void writtenFileKnownByItsIdentity();
     void syncClientVersionsNeverLost();
 
@@ -1658,6 +1662,148 @@ void tst_NoteStore::otherVersionKeptOnceWhileWritesFail()
     QCOMPARE(copies().size(), removed ? 0 : 1);
     QCOMPARE(readBytes(notesPath()), store.documentBytes());
     QCOMPARE(store.ElementExists(QStringLiteral("1000000000003")), !removed);
+}
+
+// A version another program put in place is kept beside the file only where it holds what the notes
+// file will not: a note in another form than here, a note removed here in another form than it had,
+// a note without identifier, or what cannot be read whole; and the same bytes only once. Its new
+// notes are taken in either way, and the notes held here in another form are named.
+void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks_data()
+{
+    QTest::addColumn<QByteArray>("theirs"); // their notes element's content
+    QTest::addColumn<bool>("removedHere");  // the second note was removed here first
+    QTest::addColumn<int>("rounds");        // how often that version is put in place
+    QTest::addColumn<QStringList>("takenIn");
+    QTest::addColumn<QStringList>("differing");
+    QTest::addColumn<bool>("kept");
+    const QByteArray first = noteElement("1000000000001");
+    const QByteArray second = noteElement("1000000000002");
+    const QByteArray third = noteElement("1000000000003");
+    const QByteArray firstThere = noteElement("1000000000001", " files=\"made there\"");
+    const QByteArray secondThere = noteElement("1000000000002", " files=\"made there\"");
+    const QStringList none;
+    const QStringList thirdIn{"1000000000003"};
+    QTest::newRow("same-notes-in-other-bytes-nothing-kept")
+        << first + "\n" + second << false << 1 << none << none << false;
+    QTest::newRow("a-new-note-taken-in-nothing-kept")
+        << first + second + third << false << 1 << thirdIn << none << false;
+    QTest::newRow("fewer-notes-nothing-kept") << first << false << 1 << none << none << false;
+    QTest::newRow("a-note-in-another-form-kept")
+        << firstThere + second + third << false << 1 << thirdIn << QStringList{"1000000000001"} << true;
+    QTest::newRow("removed-here-as-it-was-nothing-kept")
+        << first + second + third << true << 1 << thirdIn << none << false;
+    QTest::newRow("removed-here-changed-there-kept")
+        << first + secondThere + third << true << 1 << thirdIn << none << true;
+    QTest::newRow("a-note-without-identifier-kept")
+        << first + second + "<note message=\"" + QByteArray("nameless").toBase64() + "\"/>" << false << 1
+        << none << none << true;
+    QTest::newRow("cut-version-kept")
+        << first + third + "<note id=\"100000" << false << 1 << thirdIn << none << true;
+    QTest::newRow("the-same-bytes-again-kept-once")
+        << firstThere + second << false << 2 << none << QStringList{"1000000000001"} << true;
+}
+
+void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks()
+{
+    QFETCH(QByteArray, theirs);
+    QFETCH(bool, removedHere);
+    QFETCH(int, rounds);
+    QFETCH(QStringList, takenIn);
+    QFETCH(QStringList, differing);
+    QFETCH(bool, kept);
+    const QString folder = QFileInfo(notesPath()).absolutePath();
+    const auto copies = [&folder] {
+        return QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    };
+    for (const QString &old : copies())
+        QFile::remove(folder + "/" + old);
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000002") +
+                                "</notes></root>");
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    if (removedHere)
+        QVERIFY(store.DeleteNote(QStringLiteral("1000000000002")).ok());
+    QVERIFY(store.Save().ok());
+    const bool cut = theirs.endsWith("100000");
+    const QByteArray version = "<root><notes>" + theirs + (cut ? "" : "</notes></root>");
+    for (int round = 0; round < rounds; ++round) {
+        QVERIFY(FileIO::writeFileAtomically(notesPath(), version).isEmpty());
+        QVERIFY(store.Save().ok());
+        const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
+        // Nothing said of a version that holds nothing the notes here lack.
+        QCOMPARE(bool(found), kept || !takenIn.isEmpty());
+        QCOMPARE(copies().size(), kept ? 1 : 0);
+        if (!found)
+            continue;
+        QCOMPARE(found->versions, 1);
+        QCOMPARE(found->copies.size(), kept ? 1 : 0);
+        if (kept) {
+            QCOMPARE(found->copies.first(), folder + "/" + copies().first());
+            QCOMPARE(readBytes(found->copies.first()), version);
+        }
+        QStringList ids;
+        for (const std::shared_ptr<cNote> &record : found->takenIn)
+            ids << record->ID;
+        QCOMPARE(ids, round == 0 ? takenIn : QStringList());
+        QCOMPARE(found->differing, differing);
+    }
+    // The file holds the notes here, with those taken in.
+    QCOMPARE(readBytes(notesPath()), store.documentBytes());
+    QVERIFY(!readBytes(notesPath()).contains("made there"));
+    for (const QString &id : takenIn)
+        QVERIFY(store.ElementExists(id));
+}
+
+// The take-in of a version of thousands of notes looks each one up by its identifier: four times
+// the notes cost about four times the time, not sixteen.
+void tst_NoteStore::otherVersionTakeInCostsLinearTime()
+{
+    const auto takeIn = [this](int count) {
+        QByteArray ours;
+        QByteArray theirs;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray held = QByteArray::number(1000000000000LL + i);
+            ours += noteElement(held);
+            // Every other one in another form there, and as many new ones.
+            theirs += noteElement(held, i % 2 ? " files=\"there\"" : "") +
+                      noteElement(QByteArray::number(2000000000000LL + i));
+        }
+        writeBytes(notesPath(), "<root><notes>" + ours + "</notes></root>");
+        cNotes store;
+        if (!store.Load().ok() || !store.Save().ok())
+            return qint64(-1);
+        if (!FileIO::writeFileAtomically(notesPath(), "<root><notes>" + theirs + "</notes></root>").isEmpty())
+            return qint64(-1);
+        // The thread's own processor time, so other work on a loaded machine does not count.
+        const qint64 start = QuilletTest::threadCpuNs();
+        const bool saved = store.Save().ok();
+        const qint64 elapsed = QuilletTest::threadCpuNs() - start;
+        const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
+        if (!saved || !found || found->takenIn.size() != count || found->differing.size() != count / 2)
+            return qint64(-1);
+        return elapsed;
+    };
+    const auto quickest = [&takeIn](int count) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            const qint64 elapsed = takeIn(count);
+            if (elapsed < 0)
+                return elapsed;
+            best = std::min(best, elapsed);
+        }
+        return best;
+    };
+    takeIn(200); // warm-up
+    const qint64 few = quickest(1250);
+    const qint64 many = quickest(5000);
+    QVERIFY2(few >= 0 && many >= 0, "a version was not taken in whole");
+    QVERIFY2(
+        many < 8 * few + 20'000'000,
+        qPrintable(QStringLiteral("1,250 notes %1 ms, 5,000 notes %2 ms").arg(few / 1e6).arg(many / 1e6)));
+    const QString folder = QFileInfo(notesPath()).absolutePath();
+    for (const QString &copy :
+         QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files))
+        QFile::remove(folder + "/" + copy);
 }
 
 // The identity a write takes before its rename is the file's as it stands afterwards, and a version

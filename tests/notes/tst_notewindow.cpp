@@ -8,6 +8,7 @@
 #include "shell/ConnectionPoints.h"
 #include "shell/gApp.h"
 #include "archive/stores/gArchive.h"
+#include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
@@ -203,6 +204,7 @@ private slots:
     void menuTitle();
     void theme_data();
     void theme();
+    void takenInNoteKeepsItsThemesName();
     void manualFontStaysInWindow();
     void image();
     void maskedSeeThroughFaceReadable_data();
@@ -1125,6 +1127,46 @@ void tst_NoteWindow::theme()
     window.DoLoadTheme();
     QCOMPARE(window.Note->Theme, result);
     QCOMPARE(window.Note->Category, QStringLiteral("Default"));
+}
+
+// A note taken in from a version another program put in place, of a theme this computer lacks: it
+// shows in the default theme and keeps the name it came with, also once its window stored its place.
+void tst_NoteWindow::takenInNoteKeepsItsThemesName()
+{
+    QVERIFY(open(QString()));
+    const QByteArray ours = readBytes(notesPath());
+    const QByteArray taken =
+        QStringLiteral("<note id=\"1000000000002\" message=\"%1\" theme=\"Nowhere\" "
+                       "category=\"Default\" from=\"Anna\" coordinates=\"300,200,180,0\"/>")
+            .arg(QString::fromLatin1(QByteArray("from there").toBase64()))
+            .toUtf8();
+    QByteArray theirs = ours;
+    theirs.replace(QByteArray("</notes>"), QByteArray(taken + "</notes>"));
+    QVERIFY(FileIO::writeFileAtomically(notesPath(), theirs).isEmpty());
+    zOrovGlobals::zOrovSave();
+    wNote *window = nullptr;
+    QTRY_VERIFY((window = [] {
+                    for (const QPointer<NoteWindowBase> &open : zOrovGlobals::zOrovWindows()) {
+                        if (open && open->Note && open->Note->ID == QLatin1String("1000000000002"))
+                            return qobject_cast<wNote *>(open.data());
+                    }
+                    return static_cast<wNote *>(nullptr);
+                }()) != nullptr);
+    cTheme builtIn;
+    builtIn.Load(QStringLiteral("Default"));
+    QCOMPARE(window->Theme.stickytype, builtIn.stickytype);
+    QCOMPARE(window->Theme.stickycolor, builtIn.stickycolor);
+    QCOMPARE(window->Note->Theme, QStringLiteral("Nowhere"));
+    window->move(window->pos() + QPoint(20, 10));
+    window->DoSavePos();
+    zOrovGlobals::zOrovSaveAll();
+    pugi::xml_document saved;
+    const QByteArray bytes = readBytes(notesPath());
+    QVERIFY(saved.load_buffer(bytes.constData(), size_t(bytes.size())));
+    const pugi::xml_node note =
+        saved.document_element().child("notes").find_child_by_attribute("note", "id", "1000000000002");
+    QVERIFY(note);
+    QCOMPARE(QString::fromUtf8(note.attribute("theme").value()), QStringLiteral("Nowhere"));
 }
 
 void tst_NoteWindow::manualFontStaysInWindow()

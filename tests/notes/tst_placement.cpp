@@ -3,6 +3,7 @@
 #include "PlacementTestSupport.h"
 #include "StubNoteWindow.h"
 
+#include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
@@ -177,6 +178,7 @@ private slots:
     void receivedNotePlacedAsAPass();
     void receivedStreamOpensWhenItPauses_data();
     void receivedStreamOpensWhenItPauses();
+    void takenInNotesOpenInTheirPlaces();
 
     void snapping_data();
     void snapping();
@@ -1054,6 +1056,35 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
                  std::optional<QPoint>(QPoint(place.value(0).toInt(), place.value(1).toInt())));
         QVERIFY(!moved.contains(window));
     }
+}
+
+// Notes taken in from a version another program put in place, one sorting before a note here and
+// one after it, with places from another screen: they are placed with the others before their
+// windows open, and each window first shows at its place.
+void tst_Placement::takenInNotesOpenInTheirPlaces()
+{
+    startWith({"<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
+               "datecreated=\"2020-01-01 00:00:01\"/>"});
+    zOrovSave();
+    QCOMPARE(windows().size(), 1);
+    QCOMPARE(windows().first()->pos(), QPoint(20, 40));
+    QByteArray theirs = QuilletTest::readBytes(notesPath());
+    theirs.replace(QByteArray("</notes>"),
+                   QByteArray("<note id=\"1000000000002\" category=\"Home\" coordinates=\"900,700,160,100\" "
+                              "datecreated=\"2020-01-01 00:00:00\"/>"
+                              "<note id=\"1000000000003\" category=\"Home\" coordinates=\"900,700,160,100\" "
+                              "datecreated=\"2020-01-01 00:00:02\"/></notes>"));
+    QVERIFY(FileIO::writeFileAtomically(notesPath(), theirs).isEmpty());
+    QuilletTest::AlertSink alerts;
+    zOrovSave();
+    QTRY_COMPARE(windows().size(), 3);
+    const QList<PlaceWindow *> w = windows();
+    QCOMPARE(w.at(1)->Note->ID, QStringLiteral("1000000000002"));
+    QCOMPARE(w.at(1)->firstShownAt, std::optional<QPoint>(QPoint(20, 40)));
+    QCOMPARE(w.at(2)->firstShownAt, std::optional<QPoint>(QPoint(20, 141)));
+    QCOMPARE(w.at(0)->pos(), QPoint(181, 40)); // the note here moved up for the one before it
+    QCOMPARE(w.at(2)->pos(), QPoint(20, 141));
+    QCOMPARE(alerts.count(), 1);
 }
 
 // ---- snapping ----

@@ -133,9 +133,25 @@ QString MessageLog::text() const
 AlertSink::AlertSink(int answer) : m_answer(answer)
 {
     m_previous = gAlert::setHandler([this](const gAlert::Request &request) {
+        if (request.update) {
+            for (qsizetype i = m_alerts.size() - 1; i >= 0; --i) {
+                if (m_alerts.at(i).standingKey == request.standingKey) {
+                    m_alerts[i] = request;
+                    return m_answer;
+                }
+            }
+        }
         m_alerts << request;
         return m_answer;
     });
+}
+
+void AlertSink::clickAway()
+{
+    for (const gAlert::Request &alert : std::as_const(m_alerts)) {
+        if (!alert.standingKey.isEmpty())
+            gAlert::dismiss(alert.standingKey);
+    }
 }
 
 AlertSink::~AlertSink()

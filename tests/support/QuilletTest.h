@@ -35,7 +35,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Records every alert instead of showing it, and answers each with a chosen button.
+// Records every alert instead of showing it, and answers each with a chosen button. A standing
+// message is one alert for as long as it stands: a change of it replaces its record.
 class AlertSink
 {
 public:
@@ -45,6 +46,8 @@ public:
     const QList<gAlert::Request> &alerts() const { return m_alerts; }
     int count() const { return int(m_alerts.size()); }
     void clear() { m_alerts.clear(); }
+    // Clicks away every standing message recorded, as the user would.
+    void clickAway();
     // Every alert so far, message and explanation, for a failing check to print.
     QString shown() const;
 

@@ -107,6 +107,9 @@ void receiveTogether(pugi::xml_node element, const QString &id, std::function<vo
 // A record placed in the store whose window opens with the others of its stream once the stream
 // pauses (and a part a second while it lasts).
 void openWhenStreamPauses(const std::shared_ptr<cNote> &record);
+// Notes taken in from another version of the notes file, placed in the store: one pass places
+// them, then their windows open as a stream's do, a part at a time.
+void openTakenIn(const QList<std::shared_ptr<cNote>> &records);
 // The write-behind: written is told with the next write of the notes file, together with whoever
 // else asks within its window; pass: a placement pass runs before that write.
 void saveSoon(std::function<void(bool written)> written, bool pass);

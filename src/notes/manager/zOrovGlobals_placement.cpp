@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
+#include <QSet>
 #include <QPropertyAnimation>
 #include <QScopeGuard>
 #include <QTimer>
@@ -339,17 +340,28 @@ void runPass(bool force, bool recordsOnly = false)
     // The windows by origin and note identifier (letter case ignored); a window whose options dialog is open
     // keeps its place, so the next window of that note, if any, answers.
     QHash<QString, NoteWindowBase *> windows;
+    QSet<QString> withWindow; // also those that keep their place
     if (!recordsOnly) {
         NoteLock::Walk walk(zOrovWindowSemaphore());
         const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
         windows.reserve(list.size());
+        withWindow.reserve(list.size());
         // Walked from the end, so the first window of a note in list order is the one kept.
         for (auto it = list.crbegin(); it != list.crend(); ++it) {
             const QPointer<NoteWindowBase> &window = *it;
-            if (window && window->Note && !window->optionsOpened())
+            if (!window || !window->Note)
+                continue;
+            withWindow.insert(windowKey(*window->Note));
+            if (!window->optionsOpened())
                 windows.insert(windowKey(*window->Note), window.data());
         }
     }
+    // A record whose window is not open yet (all of them before the first window, or notes whose
+    // windows open a part at a time) takes its place in its stored coordinates, where its window
+    // then opens.
+    const auto windowless = [&](const cNote &note) {
+        return recordsOnly || !withWindow.contains(windowKey(note));
+    };
 
     // What a category stands for, looked up once per category text: its layer as the layer
     // table spells it, and that layer's area.
@@ -395,17 +407,19 @@ void runPass(bool force, bool recordsOnly = false)
     // by a size its window does not keep, and the window moved once it shows.
     QList<QSize> opening;
     QList<qsizetype> openingOf; // by sort position: the index into opening, -1 for none
-    if (recordsOnly && detail::sizeRule()) {
+    if (detail::sizeRule()) {
         QList<cNote *> measured;
         openingOf.reserve(keys.size());
         for (const cLayerPlacer::SortKey &key : keys) {
-            const bool placed = byLayer.value(key.layerFolded)->area.places();
+            const bool placed =
+                byLayer.value(key.layerFolded)->area.places() && windowless(*records.at(key.index));
             openingOf << (placed ? measured.size() : -1);
             if (placed)
                 measured << records.at(key.index).get();
         }
-        opening = detail::sizeRule()(measured);
-        if (opening.size() != measured.size())
+        if (!measured.isEmpty())
+            opening = detail::sizeRule()(measured);
+        if (opening.size() != measured.size() || measured.isEmpty())
             openingOf.clear(); // a rule that answers otherwise is not followed
     }
 
@@ -518,7 +532,7 @@ void runPass(bool force, bool recordsOnly = false)
     for (const Step &step : steps) {
         if (step.placed && step.window) {
             zOrovSetWindowPos(step.window, step.shown, force);
-        } else if (step.placed && recordsOnly) {
+        } else if (step.placed && windowless(*step.note)) {
             setStoredPos(*step.note, step.stored, QRect(step.shown, step.size));
         } else if (step.window && step.window->pos() != step.shown) {
             // Not the user's move: the record keeps the note's own place.

@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -152,34 +153,113 @@ QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
     return {};
 }
 
-// The user hears what became of a notes file that another program changed while it was open.
-void tellOtherVersion(const cNotes::OtherVersion &found)
+// What the message about other versions of a notes file says: what came since it opened, summed
+// for as long as it stands.
+struct VersionsTold
 {
-    QString message;
-    QString explanation;
-    if (found.copies.isEmpty()) {
-        message =
-            gApp::gAppLocalizeGet("Another program removed the notes file ^0 while Quillet had it open.")
-                .replace(QStringLiteral("^0"), found.file);
-        explanation = gApp::gAppLocalizeGet("Quillet wrote it again with the notes on your desktop.");
-    } else {
-        message =
-            gApp::gAppLocalizeGet("Another program changed the notes file ^0 while Quillet had it open.")
-                .replace(QStringLiteral("^0"), found.file);
-        const QString copies = found.copies.join(QStringLiteral(", "));
-        explanation =
-            found.takenIn.isEmpty()
-                ? gApp::gAppLocalizeGet(
-                      "Its version was kept, unchanged, as ^0. The notes file holds the notes "
-                      "on your desktop again.")
-                      .replace(QStringLiteral("^0"), copies)
-                : gApp::gAppLocalizeGet("The notes it held that were not on your desktop (^1) were added to "
-                                        "your desktop, and the notes file holds them with yours now. Its "
-                                        "version was kept, unchanged, as ^0.")
-                      .replace(QStringLiteral("^0"), copies)
-                      .replace(QStringLiteral("^1"), QString::number(found.takenIn.size()));
+    QString key; // of the standing message
+    QString file;
+    int versions = 0;
+    int removals = 0;
+    int added = 0;
+    QSet<QString> differing; // case folded
+    QStringList copies;
+};
+
+VersionsTold &versionsTold()
+{
+    static VersionsTold told;
+    return told;
+}
+
+QString countedText(const char *one, const char *many, qsizetype count)
+{
+    return count == 1 ? gApp::gAppLocalizeGet(one)
+                      : gApp::gAppLocalizeGet(many).replace(QStringLiteral("^n"), QString::number(count));
+}
+
+// The user hears what became of a notes file that another program changed while it was open. While
+// the message stands, what comes later is added to it; wait: said in a message that waits for its
+// answer (at quit, when no loop is left to keep a standing one).
+void tellOtherVersion(const cNotes::OtherVersion &found, bool wait)
+{
+    VersionsTold &told = versionsTold();
+    const QString key = QStringLiteral("otherVersion ") + found.file;
+    if (told.key != key || !gAlert::stands(key)) {
+        told = VersionsTold();
+        told.key = key;
+        told.file = found.file;
     }
-    gAlert::message(gAlert::Icon::Warning, message, explanation);
+    told.versions += found.versions;
+    told.removals += found.removed ? 1 : 0;
+    told.added += int(found.takenIn.size());
+    for (const QString &id : found.differing)
+        told.differing.insert(id.toCaseFolded());
+    for (const QString &copy : found.copies) {
+        if (!told.copies.contains(copy))
+            told.copies << copy;
+    }
+
+    const int changes = told.versions + told.removals;
+    QString message;
+    if (told.versions == 0)
+        message = countedText("Another program removed the notes file ^0 while Quillet had it open.",
+                              "Another program removed the notes file ^0 ^n times while Quillet had it open.",
+                              changes);
+    else
+        message = countedText("Another program changed the notes file ^0 while Quillet had it open.",
+                              "Another program changed the notes file ^0 ^n times while Quillet had it open.",
+                              changes);
+    message.replace(QStringLiteral("^0"), told.file);
+
+    QStringList said;
+    if (told.removals > 0)
+        said << gApp::gAppLocalizeGet(told.versions == 0
+                                          ? "Quillet wrote it again with the notes on your desktop."
+                                          : "Where it was removed, Quillet wrote it again with the notes on "
+                                            "your desktop.");
+    if (told.added > 0)
+        said << countedText(
+            "The note it held that was not on your desktop was added to your desktop, and the "
+            "notes file holds it with yours now.",
+            "The ^n notes it held that were not on your desktop were added to your desktop, "
+            "and the notes file holds them with yours now.",
+            told.added);
+    if (!told.differing.isEmpty())
+        said << countedText("A note on your desktop was different there: your desktop and the notes file "
+                            "keep your form of it.",
+                            "^n notes on your desktop were different there: your desktop and the notes file "
+                            "keep your form of them.",
+                            told.differing.size());
+    if (!told.copies.isEmpty()) {
+        // The latest copies are named; past a few, how many there are.
+        constexpr qsizetype kNamed = 3;
+        const QString named =
+            told.copies.mid(std::max<qsizetype>(0, told.copies.size() - kNamed)).join(QStringLiteral(", "));
+        QString kept =
+            told.copies.size() == 1
+                ? gApp::gAppLocalizeGet("That version was kept, unchanged, as ^0. To look at it, open it "
+                                        "with File > Open file...")
+            : told.copies.size() <= kNamed
+                ? gApp::gAppLocalizeGet("Those versions were kept, unchanged, as ^0. To look at one, "
+                                        "open it with File > Open file...")
+                : gApp::gAppLocalizeGet("Those versions were kept, unchanged, beside the notes file "
+                                        "(^1 copies; the latest: ^0). To look at one, open it with "
+                                        "File > Open file...")
+                      .replace(QStringLiteral("^1"), QString::number(told.copies.size()));
+        said << kept.replace(QStringLiteral("^0"), named);
+    } else if (told.versions > 0) {
+        said << gApp::gAppLocalizeGet(
+            "It held nothing else that your desktop lacks, so no copy of it was kept.");
+    }
+    const QString explanation = said.join(QLatin1Char(' '));
+    if (wait) {
+        gAlert::dismiss(key);
+        told = VersionsTold();
+        gAlert::message(gAlert::Icon::Warning, message, explanation);
+        return;
+    }
+    gAlert::standing(key, gAlert::Icon::Warning, message, explanation);
 }
 
 } // namespace
@@ -208,9 +288,14 @@ void keepToTell(cNotes::OtherVersion found)
         pending = std::move(found);
         return;
     }
+    pending->versions += found.versions;
     pending->removed = pending->removed || found.removed;
-    pending->copies += found.copies;
+    for (const QString &copy : std::as_const(found.copies)) {
+        if (!pending->copies.contains(copy))
+            pending->copies << copy;
+    }
     pending->takenIn += found.takenIn;
+    pending->differing += found.differing;
 }
 
 } // namespace
@@ -241,19 +326,16 @@ void otherVersionTaken(cNotes &notes)
                 if (window && window->Note)
                     shown.insert(window->Note.get());
             }
-            // None open during the shut-down (an alert's loop there runs this too).
+            // None open during the shut-down (an alert's loop there runs this too), and what is
+            // said then waits for its answer: no loop is left to keep a standing message.
             const bool quitting = Shell::instance()->GoingToQuit;
-            QList<QPointer<NoteWindowBase>> made;
+            QList<std::shared_ptr<cNote>> opened;
             for (const std::shared_ptr<cNote> &record : told->takenIn) {
                 if (record->Note && !shown.contains(record.get()) && !quitting)
-                    made << detail::makeHiddenWindow(record);
+                    opened << record;
             }
-            if (!made.isEmpty()) {
-                detail::showHeld(made);
-                zOrovSortSoon();
-                zOrovUnreadChanged();
-            }
-            tellOtherVersion(*told);
+            detail::openTakenIn(opened);
+            tellOtherVersion(*told, quitting);
         });
     });
 }
@@ -410,7 +492,7 @@ void zOrovSaveAll()
         detail::keepToTell(std::move(*found));
     if (const std::optional<cNotes::OtherVersion> found =
             std::exchange(detail::otherVersions().pending, std::nullopt))
-        tellOtherVersion(*found);
+        tellOtherVersion(*found, true);
     if (!saved.ok() && saved.status != StoreResult::Status::Unreadable)
         detail::keepUnsavedNotes(*notes, saved);
 }

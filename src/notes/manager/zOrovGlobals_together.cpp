@@ -148,6 +148,7 @@ struct Stream
     QElapsedTimer lastNote;
     QElapsedTimer lastPart;
     QPointer<QTimer> tick;
+    bool unwritten = false; // windows of the parts opened so far stored a size or place
 };
 
 Stream &stream()
@@ -161,6 +162,7 @@ void streamForget()
     Stream &s = stream();
     s.records.clear();
     s.store = nullptr;
+    s.unwritten = false;
     if (s.tick)
         s.tick->stop();
 }
@@ -176,13 +178,18 @@ void streamOpenPart(qsizetype most)
     QList<std::shared_ptr<cNote>> part = s.records.first(taken);
     s.records.remove(0, taken);
     part.removeIf([](const std::shared_ptr<cNote> &record) { return !record->Note; }); // deleted meanwhile
-    if (part.isEmpty())
-        return;
-    const quint64 changes = cNote::changeCount();
-    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/ReceivedStream"), [&part] { openRecords(part, true); });
-    // A window that stored a size or place of its own: the notes file gets it too.
-    if (cNote::changeCount() != changes)
+    if (!part.isEmpty()) {
+        const quint64 changes = cNote::changeCount();
+        gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/ReceivedStream"),
+                        [&part] { openRecords(part, true); });
+        s.unwritten = s.unwritten || cNote::changeCount() != changes;
+    }
+    // A window that stored a size or place of its own: the notes file gets it too, once the last
+    // part is open (thousands of windows would write a large file once a part).
+    if (s.unwritten && s.records.isEmpty()) {
+        s.unwritten = false;
         detail::writeSoon({});
+    }
 }
 
 void streamSchedule()
@@ -269,6 +276,21 @@ void detail::openWhenStreamPauses(const std::shared_ptr<cNote> &record)
     s.records << record;
     s.lastNote.start();
     streamSchedule();
+}
+
+void detail::openTakenIn(const QList<std::shared_ptr<cNote>> &records)
+{
+    if (records.isEmpty())
+        return;
+    // One pass gives the records their places (they sort among the notes there), then their windows
+    // open there as a stream's do, a part at a time with the event loop between the parts; what the
+    // pass stored is written with what the windows store.
+    const quint64 changes = cNote::changeCount();
+    zOrovPosition(false);
+    for (const std::shared_ptr<cNote> &record : records)
+        openWhenStreamPauses(record);
+    Stream &s = stream();
+    s.unwritten = s.unwritten || cNote::changeCount() != changes;
 }
 
 } // namespace zOrovGlobals

@@ -77,6 +77,9 @@ public:
     bool IsNew = false;
     QString Origin = QStringLiteral("H");
     QString Theme;
+    // The theme's name is kept although no theme of that name is here (a note taken in from another
+    // computer's version of the notes file): the note shows in the default theme and keeps its own.
+    bool ThemeKept = false;
     QString Type = QStringLiteral("0");
     QString DateModified;
     qint32 Priority = 0;

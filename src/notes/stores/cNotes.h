@@ -58,16 +58,20 @@ public:
     // sync client or another program may have replaced it): when it is not, see OtherVersion.
     StoreResult Save(Write how = Write::Whole);
     // What a write found when File was no longer the version this store last read or wrote. Of a
-    // version another program left there, nothing is lost: it is kept whole beside the file, and
-    // the notes it holds that this store lacks (by identifier; not those removed here) were taken
-    // in as records, before the store's own notes went over it. A file that was removed is simply
-    // written again. Where no copy could be kept, nothing is written (NotWritten).
+    // version another program left there, nothing is lost: the notes it holds that this store lacks
+    // (by identifier; not those removed here) were taken in as records, before the store's own notes
+    // went over it; and where it holds what the file will not (a note in another form than here, one
+    // removed here in another form than it had, or a version that cannot be read whole), it is kept
+    // whole beside the file, once for the same bytes. A file that was removed is simply written
+    // again. Where no copy could be kept, nothing is written (NotWritten).
     struct OtherVersion
     {
         QString file;
+        int versions = 0; // other versions taken in, besides the removals
         bool removed = false;
         QStringList copies; // where the other versions were kept
         QList<std::shared_ptr<cNote>> takenIn;
+        QStringList differing; // notes it holds in another form than here, which keep theirs here
     };
     // The one found since the last call, handed over once (for the note manager to open the notes
     // taken in and tell the user).
@@ -172,6 +176,8 @@ private:
     void keepReplaced(const QString &aside, const QString &why);
     // Where another version of File is kept: "<name> (other version <date>)", a name not in use.
     QString otherVersionCopyPath() const;
+    // A copy of another version beside File that holds exactly these bytes; empty when none does.
+    QString keptCopyOf(const QByteArray &bytes) const;
     // The version of File this store read or wrote last.
     void knowOnDisk(const FileIdentity &identity, const QByteArray &bytes);
 
@@ -212,6 +218,8 @@ private:
         QString file;
         FileIdentity identity;
     } m_dealtWith;
-    QSet<QString> m_removedHere; // identifiers (case folded) of the notes removed from this store
+    // The notes removed from this store: identifier (case folded) and a hash of the form they had.
+    QHash<QString, size_t> m_removedHere;
+    void rememberRemoved(const cNote &record);
     std::optional<OtherVersion> m_otherVersion;
 };

@@ -119,7 +119,9 @@ public:
     // Registers the window factory with the note manager and the compositor watch (start-up).
     static void wNoteInit();
 
-    // The name of the theme a note shows in; the record's missing theme and category are filled in.
+    // The name of the theme a note shows in; the record's missing theme and category are filled in,
+    // and a theme that is not here becomes "Default" (a note that keeps its theme's name,
+    // cNote::ThemeKept, only shows in it).
     static const QString &themeNameOf(cNote &note);
     // The user's own font over the theme's, where the note has one.
     static void ownFont(cTheme &theme, const cNote &note);

@@ -147,8 +147,14 @@ const QString &wNote::themeNameOf(cNote &note)
     if (note.Category.isEmpty())
         note.Category = gApp::gAppLocalizeGet("Default");
     const std::shared_ptr<cThemes> themes = gTheme::Themes();
-    if (themes && themes->ThemeNameNotInUse(note.Theme))
+    if (themes && themes->ThemeNameNotInUse(note.Theme)) {
+        if (note.ThemeKept) {
+            static QString shownIn;
+            shownIn = gApp::gAppLocalizeGet("Default");
+            return shownIn;
+        }
         note.Theme = gApp::gAppLocalizeGet("Default");
+    }
     return note.Theme;
 }
 

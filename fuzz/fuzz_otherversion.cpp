@@ -1,0 +1,69 @@
+// Another program's version of the notes file, put in its place while the store has it open (a sync
+// client's): the store's next write compares it note by note with its own, takes in its new notes,
+// keeps it beside the file where it holds what the file will not, and writes its own notes over it.
+// What the file then holds must still be the store's two notes as they were.
+#include "FuzzSupport.h"
+
+#include "common/FileIO.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+
+namespace {
+
+const QByteArray kNotesFile =
+    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes>"
+                      "<note id=\"A1\" category=\"Default\" coordinates=\"10,10,120,200\" message=\"b25l\"/>"
+                      "<note id=\"A2\" category=\"Default\" coordinates=\"40,40,150,230\" message=\"dHdv\"/>"
+                      "</notes></root>");
+
+QString folder()
+{
+    return QDir::homePath() + QStringLiteral("/Documents");
+}
+
+QString notesFile()
+{
+    return folder() + QStringLiteral("/Shared notes");
+}
+
+bool holdsOwnNotes(cNotes &store)
+{
+    const std::shared_ptr<cNote> one = store.GetNote(QStringLiteral("A1"));
+    const std::shared_ptr<cNote> two = store.GetNote(QStringLiteral("A2"));
+    return one && two && one->Message == QLatin1String("one") && two->Message == QLatin1String("two");
+}
+
+} // namespace
+
+void fuzzSetup()
+{
+    Fuzz::startNotes();
+    QDir().mkpath(folder());
+}
+
+void fuzzOne(const QByteArray &input)
+{
+    Fuzz::writeFile(notesFile(), kNotesFile);
+    cNotes store;
+    store.File = notesFile();
+    if (!store.Load().ok() || !store.Save().ok())
+        std::abort(); // the harness's own file
+    if (!FileIO::writeFileAtomically(notesFile(), input).isEmpty())
+        std::abort();
+    if (store.Save().ok()) {
+        cNotes written;
+        written.File = notesFile();
+        if (!written.Load().ok() || !holdsOwnNotes(written))
+            std::abort(); // a note of the store lost or changed by another version
+    }
+    store.takeOtherVersion();
+    // The copies kept beside the file, cleared so that the next input finds none of its bytes.
+    QDir dir(folder());
+    for (const QString &copy : dir.entryList({QStringLiteral("Shared notes (other version *")}, QDir::Files))
+        dir.remove(copy);
+}
