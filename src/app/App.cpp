@@ -586,6 +586,10 @@ bool App::takeLock(InstanceLock &lock, const QString &guarded)
     const InstanceLock::Take taken = lock.take(guarded);
     if (taken == InstanceLock::Take::Taken)
         return true;
+    if (taken == InstanceLock::Take::NotAFile) {
+        tellNotAFile(lock);
+        return false;
+    }
     if (taken == InstanceLock::Take::Stale) {
         const QString since = QLocale().toString(lock.refreshed(), QLocale::ShortFormat);
         gAlert::Request question;
@@ -644,6 +648,23 @@ void App::tellAlreadyRunning(const InstanceLock &lock)
     gAlert::message(gAlert::Icon::Critical,
                     gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for this notes file.")),
                     explanation);
+}
+
+void App::tellNotAFile(const InstanceLock &lock)
+{
+    gAlert::message(
+        gAlert::Icon::Critical,
+        (&lock == &m_dataLock
+             ? gApp::gAppLocalizeGet(QStringLiteral("Quillet cannot use the lock of the data folder \"%1\"."))
+             : gApp::gAppLocalizeGet(QStringLiteral("Quillet cannot use the lock of the notes file \"%1\".")))
+            .arg(QDir::toNativeSeparators(lock.guarded())),
+        gApp::gAppLocalizeGet(
+            QStringLiteral("\"%1\" is no plain lock file: a pipe, a device, a link, a folder or a "
+                           "file over %2 KiB stands there. Quillet does not open it, so it "
+                           "cannot tell whether another Quillet uses these notes. Remove it "
+                           "when no other Quillet runs, then try again."))
+            .arg(QDir::toNativeSeparators(lock.notAFile()))
+            .arg(InstanceLock::kMaxLockBytes / 1024));
 }
 
 void App::refreshLocks()

@@ -161,6 +161,7 @@ private:
     // the user told or asked, when this program must not go on.
     bool takeLock(InstanceLock &lock, const QString &guarded);
     void tellAlreadyRunning(const InstanceLock &lock);
+    void tellNotAFile(const InstanceLock &lock);
 
     void setUpMenus();
     bool showFixed(const QString &token);

@@ -27,7 +27,7 @@ struct LockInfo
 LockInfo readLockInfo(const QString &path)
 {
     LockInfo info;
-    const FileIO::ReadResult file = FileIO::readFileBounded(path, 4096);
+    const FileIO::ReadResult file = FileIO::readFileBounded(path, InstanceLock::kMaxLockBytes);
     if (!file.ok())
         return info;
     const QList<QByteArray> lines = file.data.split('\n');
@@ -64,6 +64,25 @@ bool namesThisProgram(const LockInfo &info)
     return info.read && info.pid == QCoreApplication::applicationPid() && !onAnotherComputer(info);
 }
 
+// Empty when path holds nothing or a regular file Qt's lock may read; else what stands there.
+QString notPlain(const QString &path)
+{
+    const PathEntry entry = PathEntry::at(path);
+    switch (entry.kind) {
+    case PathEntry::Kind::None:
+    case PathEntry::Kind::Unknown: // nothing there can be opened either
+        return {};
+    case PathEntry::Kind::File:
+        return entry.size <= InstanceLock::kMaxLockBytes
+                   ? QString()
+                   : QStringLiteral("a file of %1 bytes").arg(entry.size);
+    case PathEntry::Kind::Link: return QStringLiteral("a symbolic link");
+    case PathEntry::Kind::Folder: return QStringLiteral("a folder");
+    case PathEntry::Kind::Other: return QStringLiteral("a pipe, a device or a socket");
+    }
+    return {};
+}
+
 } // namespace
 
 InstanceLock::InstanceLock() = default;
@@ -80,6 +99,7 @@ InstanceLock &InstanceLock::operator=(InstanceLock &&other) noexcept
         release();
         m_lock = std::move(other.m_lock);
         m_guarded = std::move(other.m_guarded);
+        m_notAFile = std::move(other.m_notAFile);
         m_holder = std::move(other.m_holder);
         m_elsewhere = other.m_elsewhere;
         m_refreshed = std::move(other.m_refreshed);
@@ -97,6 +117,7 @@ QString InstanceLock::lockPathFor(const QString &guarded)
 InstanceLock::Take InstanceLock::take(const QString &guarded)
 {
     m_holder.clear();
+    m_notAFile.clear();
     m_elsewhere = false;
     m_refreshed = QDateTime();
     m_stale = false;
@@ -107,6 +128,19 @@ InstanceLock::Take InstanceLock::take(const QString &guarded)
     m_guarded = guarded;
     // At a first start the notes file's folder may not be there yet: its store makes it later.
     QDir().mkpath(QFileInfo(lockPathFor(guarded)).absolutePath());
+    // Qt's lock reads the lock file, and the one it makes to remove a stale lock, before anything
+    // else looks at them. It makes its lock with O_EXCL, so nothing put there after this look is
+    // followed when it is made; only what already stands there is read.
+    for (const QString &path :
+         {lockPathFor(guarded), QString(lockPathFor(guarded) + QStringLiteral(".rmlock"))}) {
+        if (const QString what = notPlain(path); !what.isEmpty()) {
+            m_notAFile = path;
+            qCWarning(lcApp).noquote()
+                << QStringLiteral("The lock %1 is not a plain file (%2 stands there): it is not used.")
+                       .arg(path, what);
+            return Take::NotAFile;
+        }
+    }
     auto lock = std::make_unique<QLockFile>(lockPathFor(guarded));
     // A program runs for days: its age alone never makes a lock stale here (QLockFile would take
     // over any lock that old, also a running one's); a holder that no longer runs on this computer
@@ -146,8 +180,9 @@ bool InstanceLock::takeOver()
         return false;
     m_stale = false;
     const QString path = lockPathFor(m_guarded);
-    // Only the lock the user was asked about: one refreshed since has a running holder again.
-    if (QFileInfo(path).lastModified() != m_refreshed)
+    // Only the lock the user was asked about: one refreshed since has a running holder again, and
+    // one replaced by what is no plain file is no lock.
+    if (!notPlain(path).isEmpty() || QFileInfo(path).lastModified() != m_refreshed)
         return false;
     QLockFile lock(path);
     if (!lock.removeStaleLockFile())
@@ -163,6 +198,14 @@ InstanceLock::Refresh InstanceLock::refresh()
     if (!m_lock)
         return Refresh::NotHeld;
     const QString path = lockPathFor(m_guarded);
+    const auto failed = [this, &path](const QString &why) {
+        if (!std::exchange(m_refreshFailed, true))
+            qCWarning(lcApp).noquote() << "The lock" << path << "could not be refreshed:" << why;
+        return Refresh::Failed;
+    };
+    // Neither read nor touched when something else stands there now.
+    if (const QString what = notPlain(path); !what.isEmpty())
+        return failed(QStringLiteral("%1 stands there").arg(what));
     const LockInfo info = readLockInfo(path);
     if (info.read && !namesThisProgram(info)) {
         m_holder = holderOf(info);
@@ -173,14 +216,8 @@ InstanceLock::Refresh InstanceLock::refresh()
         static_cast<void>(m_lock.release());
         return Refresh::Lost;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) ||
-        !file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime)) {
-        if (!std::exchange(m_refreshFailed, true))
-            qCWarning(lcApp).noquote()
-                << "The lock" << path << "could not be refreshed:" << file.errorString();
-        return Refresh::Failed;
-    }
+    if (const QString error = PathEntry::touch(path); !error.isEmpty())
+        return failed(error);
     m_refreshFailed = false;
     return Refresh::Refreshed;
 }
@@ -203,6 +240,11 @@ QString InstanceLock::guarded() const
 QString InstanceLock::lockFile() const
 {
     return m_guarded.isEmpty() ? QString() : lockPathFor(m_guarded);
+}
+
+QString InstanceLock::notAFile() const
+{
+    return m_notAFile;
 }
 
 QString InstanceLock::holder() const

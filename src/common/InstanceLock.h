@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PathEntry.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -17,6 +19,8 @@ class InstanceLock final
 public:
     static constexpr int kRefreshMs = 60 * 1000;
     static constexpr qint64 kStaleAfterMs = 5 * 60 * 1000;
+    // The lock file Qt writes holds about a hundred bytes: a larger file there is no lock.
+    static constexpr qint64 kMaxLockBytes = 4096;
 
     InstanceLock();
     ~InstanceLock();
@@ -32,9 +36,12 @@ public:
     {
         Taken,   // held now; also where no lock file can be written at all (held() stays false)
         Refused, // a running program holds it; holder() says who, as far as the lock file tells
-        Stale    // another computer's lock (or one that names no program) gone unrefreshed
+        Stale,   // another computer's lock (or one that names no program) gone unrefreshed
+        NotAFile // no plain lock file stands there (notAFile() says where): nothing was opened
     };
-    // Takes the lock of guarded (releasing one this object held before).
+    // Takes the lock of guarded (releasing one this object held before). Only a regular file of at
+    // most kMaxLockBytes, or nothing, is handed to Qt's lock, which follows links, waits on a pipe
+    // and reads a whole line of whatever it opens.
     Take take(const QString &guarded);
     // After Stale: removes that lock and takes it. False when it changed meanwhile or cannot be
     // taken.
@@ -53,6 +60,7 @@ public:
     bool held() const;
     QString guarded() const;  // what the last take() was for
     QString lockFile() const; // its lock file
+    QString notAFile() const; // after NotAFile: the path where no plain lock file stands
     // "process 123 on computer \"name\"", or empty when the lock file does not tell.
     QString holder() const;
     bool holderElsewhere() const; // the holder runs on another computer
@@ -62,6 +70,7 @@ private:
     QString describedHolder() const; // for the log
     std::unique_ptr<QLockFile> m_lock;
     QString m_guarded;
+    QString m_notAFile;
     QString m_holder;
     bool m_elsewhere = false;
     QDateTime m_refreshed;

@@ -19,6 +19,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 using namespace QuilletTest;
 
 // Two real programs on one set of data: the second one, on another session bus or none at all,
@@ -31,6 +33,8 @@ private slots:
     void cleanup();
     void secondProgramRefused_data();
     void secondProgramRefused();
+    void lockThatIsNoPlainFileRefused_data();
+    void lockThatIsNoPlainFileRefused();
     void lockOfAKilledProgramTakenOver();
     void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
@@ -56,6 +60,17 @@ QString notesOf(const QString &home)
     return home + "/Documents/Quillets";
 }
 
+QString dataLockOf(const QString &home)
+{
+    return InstanceLock::lockPathFor(home + "/.config/Quillet3");
+}
+
+// The lock file of a notes file as the program started on home names it.
+QString notesLockOf(const QString &, const QString &notes)
+{
+    return InstanceLock::lockPathFor(QFileInfo(notes).canonicalFilePath());
+}
+
 // Preferences of a user who has started before (no welcome), naming the notes file.
 void prepareHome(const QString &home, const QString &notes)
 {
@@ -77,15 +92,40 @@ bool quit(QProcess *process, int timeoutMs)
     return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
 }
 
-// A lock file as QLockFile writes it, last refreshed ageMinutes ago.
-void writeLock(const QString &guarded, const QByteArray &text, int ageMinutes)
+// A lock file as QLockFile writes it, its time minutes off this computer's clock (a lock refreshed an
+// hour ago: -60).
+void writeLock(const QString &path, const QByteArray &text, int minutes)
 {
-    const QString path = InstanceLock::lockPathFor(guarded);
     writeBytes(path, text);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60 * ageMinutes),
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60 * minutes),
                              QFileDevice::FileModificationTime));
+}
+
+// A process of this computer that is gone.
+qint64 gonePid()
+{
+    QProcess gone;
+    gone.start("true", QStringList());
+    if (!gone.waitForStarted())
+        return 0;
+    const qint64 pid = gone.processId();
+    gone.waitForFinished();
+    return pid;
+}
+
+// What a running program uses of memory, in MiB; 0 once it has ended.
+qint64 residentMiB(const QProcess *process)
+{
+    if (process->processId() <= 0)
+        return 0;
+    const QByteArray status = readBytes(QStringLiteral("/proc/%1/status").arg(process->processId()));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return 0;
 }
 
 } // namespace
@@ -186,6 +226,74 @@ void tst_InstanceLock::secondProgramRefused()
     QCOMPARE(two->exitCode(), App::kAlreadyRunningStatus);
     QVERIFY(one->state() == QProcess::Running);
     QCOMPARE(lockPid(QFileInfo(notes).canonicalFilePath()), one->processId());
+}
+
+void tst_InstanceLock::lockThatIsNoPlainFileRefused_data()
+{
+    QTest::addColumn<bool>("notesLock"); // else the data folder's
+    QTest::addColumn<QString>("kind");
+    for (const bool notesLock : {false, true}) {
+        for (const char *kind : {"fifo", "link-to-dev-zero", "one-mib-without-a-line-break", "dangling-link"})
+            QTest::addRow("%s-%s", notesLock ? "notes" : "data", kind)
+                << notesLock << QString::fromLatin1(kind);
+    }
+    // Qt's lock makes and reads a second file before it removes a lock whose program is gone.
+    QTest::newRow("data-fifo-beside-a-left-lock") << false << "fifo-beside-a-left-lock";
+}
+
+// Qt's lock opens what stands at the lock's path, following links, waiting for a pipe's writer and
+// reading up to a line break: the real program must look first and refuse at once, naming the file,
+// and answer a quit.
+void tst_InstanceLock::lockThatIsNoPlainFileRefused()
+{
+    QFETCH(bool, notesLock);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString notes = notesOf(dir.path());
+    prepareHome(dir.path(), notes);
+    const QString lockFile = notesLock ? notesLockOf(dir.path(), notes) : dataLockOf(dir.path());
+    QString special = lockFile;
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(lockFile).constData(), 0600), 0);
+    } else if (kind == "link-to-dev-zero") {
+        QVERIFY(QFile::link("/dev/zero", lockFile));
+    } else if (kind == "one-mib-without-a-line-break") {
+        writeBytes(lockFile, QByteArray(1 << 20, '7'));
+    } else if (kind == "dangling-link") {
+        QVERIFY(QFile::link(dir.path() + "/nothing-here", lockFile));
+    } else {
+        writeLock(lockFile,
+                  QByteArray::number(gonePid()) + "\nquillet\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+                  -60);
+        special = lockFile + ".rmlock";
+        QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
+    }
+    const QFileInfo before(special);
+    QProcess *program = start(dir.path(), true);
+    QVERIFY(program->waitForStarted());
+    QByteArray told;
+    qint64 resident = 0;
+    waitFor(
+        [&] {
+            told += program->readAllStandardError();
+            resident = std::max(resident, residentMiB(program));
+            return told.contains("is not a plain file") || resident > 1024 ||
+                   program->state() == QProcess::NotRunning;
+        },
+        30000);
+    QVERIFY2(resident <= 1024, qPrintable(QStringLiteral("%1 MiB").arg(resident)));
+    QVERIFY2(told.contains(QByteArray("The lock " + special.toUtf8() + " is not a plain file")),
+             told.constData());
+    // The alert waits for the user; the session's end answers it.
+    QVERIFY(quit(program, 5000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), App::kAlreadyRunningStatus);
+    // Left as it stood.
+    const QFileInfo after(special);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(after.exists() || after.isSymLink());
 }
 
 void tst_InstanceLock::lockOfAKilledProgramTakenOver()
@@ -326,7 +434,7 @@ void tst_InstanceLock::lockLeftBehind()
         QVERIFY(gone.waitForFinished());
         holder = holder.arg(QSysInfo::machineHostName()).arg(pid);
     }
-    writeLock(notes, holder.toUtf8(), ageMinutes);
+    writeLock(InstanceLock::lockPathFor(notes), holder.toUtf8(), -ageMinutes);
     const QByteArray before = readBytes(InstanceLock::lockPathFor(notes));
     AlertSink alerts(answer);
     QCOMPARE(App::instance()->lockNotesFile(notes), taken);
@@ -353,13 +461,13 @@ void tst_InstanceLock::runningLockRefreshedAndLeftToATakeOver()
     QVERIFY(App::instance()->lockNotesFile(notes));
     const QString lockFile = InstanceLock::lockPathFor(notes);
     const QByteArray own = readBytes(lockFile);
-    writeLock(notes, own, 60);
+    writeLock(InstanceLock::lockPathFor(notes), own, -60);
     App::instance()->refreshLocks();
     QVERIFY(QFileInfo(lockFile).lastModified().secsTo(QDateTime::currentDateTime()) < 60);
     QCOMPARE(alerts.count(), 0);
 
     const QByteArray other = "4242\nquillet\nother-computer\n";
-    writeLock(notes, other, 0);
+    writeLock(InstanceLock::lockPathFor(notes), other, 0);
     App::instance()->refreshLocks();
     App::instance()->refreshLocks();
     QCOMPARE(alerts.count(), 1);
