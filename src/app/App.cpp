@@ -582,8 +582,7 @@ void App::shutDown()
 void App::lockNotesFile(const QString &file, std::function<void(bool)> done)
 {
     // Two names of one file (a link) share one lock.
-    const QFileInfo info(file);
-    const QString guarded = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QString guarded = InstanceLock::canonicalPath(file);
     if (m_notesLock.held() && m_notesLock.guarded() == guarded) {
         done(true);
         return;
@@ -594,12 +593,17 @@ void App::lockNotesFile(const QString &file, std::function<void(bool)> done)
         done(false);
         return;
     }
-    takeLock(m_notesLockTaking, guarded, InstanceLock::lockPathFor(guarded), m_notesWatch,
+    takeLock(m_notesLockTaking, guarded, notesLockFile(guarded), m_notesWatch,
              [this, done = std::move(done)](bool taken) {
                  if (taken)
                      m_notesLock = std::move(m_notesLockTaking);
                  done(taken);
              });
+}
+
+QString App::notesLockFile(const QString &file)
+{
+    return InstanceLock::lockPathIn(gPreferences::gPrefDataFolder(), file);
 }
 
 void App::runLockStep(const std::function<void(std::function<void(bool)>)> &take, QPointer<QTimer> &watch)

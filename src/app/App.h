@@ -119,6 +119,9 @@ public:
     // refreshes it, so done may come long after the call returned; one left behind is taken over
     // when the user agrees. While one such take is under way, another is answered false at once.
     void lockNotesFile(const QString &file, std::function<void(bool)> done);
+    // The lock file of a notes file: in the data folder, where a sync client that carries the notes
+    // file's folder does not carry it, named after the notes file's path.
+    static QString notesLockFile(const QString &file);
     // Sets the time of the locks held to now, as a timer does every InstanceLock::limits().refreshMs
     // while a lock is held; a lock another program took over is told once.
     void refreshLocks();

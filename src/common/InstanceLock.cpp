@@ -4,6 +4,7 @@
 #include "common/LogCategories.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,6 +131,32 @@ InstanceLock &InstanceLock::operator=(InstanceLock &&other) noexcept
 QString InstanceLock::lockPathFor(const QString &guarded)
 {
     return QFileInfo(guarded).absoluteFilePath() + QStringLiteral(".lock");
+}
+
+QString InstanceLock::lockPathIn(const QString &folder, const QString &guarded)
+{
+    const QString canonical = canonicalPath(guarded);
+    // The file's own name, cut and kept to plain characters, tells the user which file it is; the
+    // hash of the whole path tells every path apart.
+    QString name;
+    for (const QChar c : QFileInfo(canonical).fileName().left(40))
+        name += c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') ? c : QLatin1Char('_');
+    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256);
+    return QDir(folder).absoluteFilePath(
+        QStringLiteral("%1 %2.lock").arg(name, QString::fromLatin1(hash.left(16).toHex())));
+}
+
+QString InstanceLock::canonicalPath(const QString &path)
+{
+    QString rest;
+    QFileInfo info(QFileInfo(path).absoluteFilePath());
+    // Up to the nearest part that exists; what is below it has no links yet.
+    while (!info.exists() && !info.isRoot()) {
+        rest = QLatin1Char('/') + info.fileName() + rest;
+        info = QFileInfo(info.absolutePath());
+    }
+    const QString known = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    return QDir::cleanPath(known + rest);
 }
 
 InstanceLock::Take InstanceLock::take(const QString &guarded, const QString &lockFile)

@@ -37,8 +37,13 @@ public:
     InstanceLock(InstanceLock &&) noexcept;
     InstanceLock &operator=(InstanceLock &&) noexcept;
 
-    // The lock file that guards a file or folder: its path with ".lock" added.
+    // The lock file beside guarded: its path with ".lock" added (the data folder's).
     static QString lockPathFor(const QString &guarded);
+    // The lock file of guarded kept in folder, where a sync client that carries guarded's own
+    // folder does not carry it: one plain name made from guarded's canonical path.
+    static QString lockPathIn(const QString &folder, const QString &guarded);
+    // path with its links resolved as far as it exists (a first start's notes file may not yet).
+    static QString canonicalPath(const QString &path);
 
     enum class Take
     {

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/cScriptingEntry.h"
 #include "common/InstanceLock.h"
+#include "common/gPreferences.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
 
@@ -38,6 +39,8 @@ private slots:
     void cleanup();
     void secondProgramRefused_data();
     void secondProgramRefused();
+    void notesFileOfAnotherDataFolder_data();
+    void notesFileOfAnotherDataFolder();
     void lockThatIsNoPlainFileRefused_data();
     void lockThatIsNoPlainFileRefused();
     void quitWhileALockIsWatched();
@@ -45,6 +48,8 @@ private slots:
     void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
     void commandWaitingForAStartUpWindowAnsweredBusy();
+    void notesLockInTheDataFolder_data();
+    void notesLockInTheDataFolder();
     void lockLeftBehind_data();
     void lockLeftBehind();
     void runningLockRefreshedByItsTimerAndLeftToATakeOver();
@@ -66,16 +71,27 @@ QString notesOf(const QString &home)
     return home + "/Documents/Quillets";
 }
 
+QString dataOf(const QString &home)
+{
+    return home + "/.config/Quillet3";
+}
+
 QString dataLockOf(const QString &home)
 {
-    return InstanceLock::lockPathFor(home + "/.config/Quillet3");
+    return InstanceLock::lockPathFor(dataOf(home));
 }
 
 // The lock file of a notes file as the program started on home names it.
-QString notesLockOf(const QString &, const QString &notes)
+QString notesLockOf(const QString &home, const QString &notes)
 {
-    const QFileInfo file(notes);
-    return InstanceLock::lockPathFor(file.exists() ? file.canonicalFilePath() : file.absoluteFilePath());
+    return InstanceLock::lockPathIn(dataOf(home), notes);
+}
+
+// Preferences of a user who has started before, naming the notes file.
+void writePreferences(const QString &home, const QString &notes)
+{
+    writeBytes(dataOf(home) + "/QuilletPrefs", "<preferences><username>bob</username><localpath>" +
+                                                   notes.toUtf8() + "</localpath></preferences>");
 }
 
 // Preferences of a user who has started before (no welcome), naming the notes file.
@@ -255,18 +271,16 @@ bool tst_InstanceLock::holdsLock(const QProcess *process, const QString &lockFil
 
 void tst_InstanceLock::secondProgramRefused_data()
 {
-    QTest::addColumn<bool>("sameHome"); // else another home whose preferences name the same notes file
     QTest::addColumn<bool>("sessionBus");
-    QTest::newRow("same-home-other-bus") << true << true;
-    QTest::newRow("same-home-no-bus") << true << false;
-    QTest::newRow("other-home-same-notes-file") << false << true;
+    QTest::newRow("same-home-other-bus") << true;
+    QTest::newRow("same-home-no-bus") << false;
 }
 
+// Two computers sharing one home (another session bus, or none) meet at its locks.
 void tst_InstanceLock::secondProgramRefused()
 {
-    QFETCH(bool, sameHome);
     QFETCH(bool, sessionBus);
-    QTemporaryDir first, second;
+    QTemporaryDir first;
     const QString notes = notesOf(first.path());
     prepareHome(first.path(), notes);
     QProcess *one = start(first.path(), true);
@@ -275,15 +289,7 @@ void tst_InstanceLock::secondProgramRefused()
     QVERIFY2(waitFor([&] { return holdsLock(one, notesLockOf(first.path(), notes)); }, 30000),
              one->readAllStandardError().constData());
 
-    QString otherHome = first.path();
-    if (!sameHome) {
-        otherHome = second.path();
-        QDir().mkpath(otherHome + "/.config/Quillet3");
-        writeBytes(otherHome + "/.config/Quillet3/QuilletPrefs",
-                   "<preferences><username>bob</username><localpath>" + notes.toUtf8() +
-                       "</localpath></preferences>");
-    }
-    QProcess *two = start(otherHome, sessionBus);
+    QProcess *two = start(first.path(), sessionBus);
     QVERIFY(two->waitForStarted());
     QByteArray told;
     QVERIFY2(waitFor(
@@ -300,6 +306,60 @@ void tst_InstanceLock::secondProgramRefused()
     QCOMPARE(two->exitCode(), App::kAlreadyRunningStatus);
     QVERIFY(one->state() == QProcess::Running);
     QCOMPARE(lockPid(notesLockOf(first.path(), notes)), one->processId());
+}
+
+void tst_InstanceLock::notesFileOfAnotherDataFolder_data()
+{
+    QTest::addColumn<bool>("copy"); // the second's notes file is a synced copy, else the very same file
+    QTest::newRow("synced-copy-in-another-folder") << true;
+    QTest::newRow("same-file-other-data-folder") << false;
+}
+
+// Two computers syncing one folder: what a sync client carries from beside the first's notes file to
+// the second's copy holds no lock of the first, so the second runs beside it (each takes in the
+// other's versions). An older version's lock beside the notes file is no lock of this program's and
+// is left as it is. The same for two data folders naming one notes file.
+void tst_InstanceLock::notesFileOfAnotherDataFolder()
+{
+    QFETCH(bool, copy);
+    QTemporaryDir first, second, synced;
+    const QString notes = synced.path() + "/first/Quillets";
+    prepareHome(first.path(), notes);
+    QProcess *one = start(first.path(), true);
+    QVERIFY(one->waitForStarted());
+    QVERIFY2(waitFor([&] { return holdsLock(one, notesLockOf(first.path(), notes)); }, 30000),
+             one->readAllStandardError().constData());
+
+    QString otherNotes = notes;
+    if (copy) {
+        otherNotes = synced.path() + "/second/Quillets";
+        QVERIFY(QDir().mkpath(synced.path() + "/second"));
+        const QFileInfoList carried =
+            QDir(synced.path() + "/first").entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &file : carried)
+            QVERIFY(QFile::copy(file.filePath(), synced.path() + "/second/" + file.fileName()));
+    }
+    const QString olderLock = otherNotes + ".lock";
+    if (!QFileInfo::exists(olderLock))
+        writeLock(olderLock, "4242\nquillet\nother-computer\n", 0);
+    const QByteArray older = readBytes(olderLock);
+    writePreferences(second.path(), otherNotes);
+    QProcess *two = start(second.path(), true);
+    QVERIFY(two->waitForStarted());
+    QByteArray told;
+    QVERIFY2(waitFor(
+                 [&] {
+                     told += two->readAllStandardError();
+                     return holdsLock(two, notesLockOf(second.path(), otherNotes)) ||
+                            two->state() == QProcess::NotRunning;
+                 },
+                 30000),
+             told.constData());
+    told += two->readAllStandardError();
+    QVERIFY2(two->state() == QProcess::Running, told.constData());
+    QVERIFY2(!told.contains("already runs"), told.constData());
+    QCOMPARE(readBytes(olderLock), older);
+    QVERIFY(one->state() == QProcess::Running);
 }
 
 void tst_InstanceLock::lockThatIsNoPlainFileRefused_data()
@@ -491,6 +551,44 @@ void tst_InstanceLock::firstStartMakesTheNotesFolder()
     QVERIFY2(!told.contains("already runs"), told.constData());
 }
 
+void tst_InstanceLock::notesLockInTheDataFolder_data()
+{
+    QTest::addColumn<QString>("name"); // the notes file's
+    QTest::newRow("plain") << "Quillets";
+    QTest::newRow("blanks-dots-and-brackets") << "My notes.v2 (copy)";
+    QTest::newRow("line-break-colon-and-star") << "a\nb:c*";
+    QTest::newRow("other-scripts") << QString::fromUtf8("Notizen \xc3\xbc \xe6\x97\xa5\xe6\x9c\xac");
+    QTest::newRow("longest-name") << QString(255, QLatin1Char('n'));
+}
+
+// The lock of a notes file stands in the data folder under one plain name made from the file's path:
+// no file beside the notes file, another folder's file of the same name another lock, a link to the
+// file the file's own lock.
+void tst_InstanceLock::notesLockInTheDataFolder()
+{
+    QFETCH(QString, name);
+    const QString folder = home().path() + "/names/" + QTest::currentDataTag();
+    const QString notes = folder + "/a/" + name;
+    writeBytes(notes, "<root><notes/></root>");
+    const QString lockFile = App::notesLockFile(notes);
+    QCOMPARE(QFileInfo(lockFile).absolutePath(),
+             QFileInfo(gPreferences::gPrefDataFolder()).absoluteFilePath());
+    const QString lockName = QFileInfo(lockFile).fileName();
+    QVERIFY2(lockName.endsWith(".lock") && lockName.toUtf8().size() <= 255, qPrintable(lockName));
+    for (const QChar c : lockName)
+        QVERIFY2(c.isLetterOrNumber() || QStringLiteral(" ._-").contains(c), qPrintable(lockName));
+    QVERIFY(App::notesLockFile(folder + "/b/" + name) != lockFile);
+    QVERIFY(QFile::link(notes, folder + "/link"));
+    QCOMPARE(App::notesLockFile(folder + "/link"), lockFile);
+
+    AlertSink alerts;
+    const auto answer = lockNotes(folder + "/link");
+    QVERIFY(answer->given && answer->taken);
+    QCOMPARE(lockPid(lockFile), QCoreApplication::applicationPid());
+    QCOMPARE(QDir(folder + "/a").entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QCOMPARE(alerts.count(), 0);
+}
+
 void tst_InstanceLock::lockLeftBehind_data()
 {
     QTest::addColumn<QString>(
@@ -538,7 +636,7 @@ void tst_InstanceLock::lockLeftBehind()
     const bool thisComputer = holder.contains("%2");
     if (thisComputer)
         holder = holder.arg(QSysInfo::machineHostName()).arg(gonePid());
-    const QString lockFile = InstanceLock::lockPathFor(notes);
+    const QString lockFile = App::notesLockFile(notes);
     writeLock(lockFile, holder.toUtf8(), minutes);
     const QByteArray before = readBytes(lockFile);
     AlertSink alerts(answer);
@@ -563,7 +661,7 @@ void tst_InstanceLock::lockLeftBehind()
         QCOMPARE(question.buttons.size(), 2);
         QVERIFY2(question.explanation.contains(lockFile), qPrintable(alerts.shown()));
     }
-    if (!taken && answer == 1) {
+    if (!taken && !asked) {
         const gAlert::Request &refusal = alerts.alerts().constLast();
         QCOMPARE(refusal.buttons.size(), 0);
         QVERIFY2(refusal.message.contains(notes), qPrintable(alerts.shown()));
@@ -588,7 +686,7 @@ void tst_InstanceLock::runningLockRefreshedByItsTimerAndLeftToATakeOver()
     AlertSink alerts;
     const auto answered = lockNotes(notes);
     QVERIFY(answered->given && answered->taken);
-    const QString lockFile = InstanceLock::lockPathFor(notes);
+    const QString lockFile = App::notesLockFile(notes);
     const QByteArray own = readBytes(lockFile);
     writeLock(lockFile, own, -60);
     // Nothing here refreshes it but the program's timer.
