@@ -47,9 +47,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 App *App::instance()
 {
@@ -105,12 +106,11 @@ App::App()
     setObjectName(QStringLiteral("App"));
     // The menu bar exists and its item names are bound before the start-up sequence runs.
     setUpMenus();
-    // While the program runs its locks say so: a lock left unrefreshed is one left behind.
+    // While the program holds a lock its time changes: a lock that stands still is one left behind.
     m_lockRefresh = new QTimer(this);
-    m_lockRefresh->setInterval(InstanceLock::kRefreshMs);
+    m_lockRefresh->setObjectName(QStringLiteral("lock refresh"));
     connect(m_lockRefresh, &QTimer::timeout, this,
             [this] { gApp::gAppGuard(QStringLiteral("App/E/LockRefresh"), [this] { refreshLocks(); }); });
-    m_lockRefresh->start();
 }
 
 void App::runStep(const QString &name, const std::function<void()> &step)
@@ -160,10 +160,13 @@ std::vector<App::StartUpStep> App::startUpSteps()
     // Before any store is read: a second program on the same data (another session bus, another
     // computer sharing the home) would rewrite the same files, and the last to quit would win.
     steps.push_back({QStringLiteral("lock data folder"), [this] {
-                         if (takeLock(m_dataLock, gPreferences::gPrefDataFolder()))
-                             return;
-                         m_exitStatus = kAlreadyRunningStatus;
-                         doQuit();
+                         runLockStep(
+                             [this](std::function<void(bool)> done) {
+                                 const QString data = gPreferences::gPrefDataFolder();
+                                 takeLock(m_dataLock, data, InstanceLock::lockPathFor(data), m_dataWatch,
+                                          std::move(done));
+                             },
+                             m_dataWatch);
                      }});
     steps.push_back({QStringLiteral("debug flag"), [] {
                          gApp::gAppSetDebug(
@@ -254,10 +257,11 @@ std::vector<App::StartUpStep> App::startUpSteps()
                          wSMSGateway::wSMSGatewayConnectPoints();
                      }});
     steps.push_back({QStringLiteral("lock notes file"), [this] {
-                         if (lockNotesFile(gPreferences::gPref().LocalPath))
-                             return;
-                         m_exitStatus = kAlreadyRunningStatus;
-                         doQuit();
+                         runLockStep(
+                             [this](std::function<void(bool)> done) {
+                                 lockNotesFile(gPreferences::gPref().LocalPath, std::move(done));
+                             },
+                             m_notesWatch);
                      }});
     steps.push_back({QStringLiteral("zOrovBackup"), [] {
                          gStoreAlert(zOrovGlobals::zOrovBackup());
@@ -500,6 +504,14 @@ void App::shutDown()
         return;
     m_shutDownDone = true;
     m_quitAsked = true;
+    // A lock still watched is never taken now.
+    for (QPointer<QTimer> *watch : {&m_dataWatch, &m_notesWatch}) {
+        if (*watch) {
+            (*watch)->stop();
+            (*watch)->deleteLater();
+            *watch = nullptr;
+        }
+    }
     if (m_startUpSuspended) {
         // The quit came while a step went on from the event loop: the rest of the start-up is
         // given up, and what that step had loaded is saved like any other completed load.
@@ -567,64 +579,172 @@ void App::shutDown()
     runStep(QStringLiteral("quit"), [this] { emit quitRequested(); });
 }
 
-bool App::lockNotesFile(const QString &file)
+void App::lockNotesFile(const QString &file, std::function<void(bool)> done)
 {
     // Two names of one file (a link) share one lock.
-    const QFileInfo info(file);
-    const QString guarded = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    if (m_notesLock.held() && m_notesLock.guarded() == guarded)
-        return true;
-    InstanceLock lock;
-    if (!takeLock(lock, guarded))
-        return false;
-    m_notesLock = std::move(lock);
-    return true;
+    const QString guarded = InstanceLock::canonicalPath(file);
+    if (m_notesLock.held() && m_notesLock.guarded() == guarded) {
+        done(true);
+        return;
+    }
+    if (m_notesWatch) {
+        qCWarning(lcApp).noquote() << "The lock of" << guarded << "is not taken: the lock of"
+                                   << m_notesLockTaking.guarded() << "is still being watched.";
+        done(false);
+        return;
+    }
+    takeLock(m_notesLockTaking, guarded, notesLockFile(guarded), m_notesWatch,
+             [this, done = std::move(done)](bool taken) {
+                 if (taken)
+                     m_notesLock = std::move(m_notesLockTaking);
+                 done(taken);
+             });
 }
 
-bool App::takeLock(InstanceLock &lock, const QString &guarded)
+QString App::notesLockFile(const QString &file)
 {
-    const InstanceLock::Take taken = lock.take(guarded);
-    if (taken == InstanceLock::Take::Taken)
-        return true;
-    if (taken == InstanceLock::Take::Stale) {
-        const QString since = QLocale().toString(lock.refreshed(), QLocale::ShortFormat);
-        gAlert::Request question;
-        question.icon = gAlert::Icon::Warning;
-        question.message =
-            lock.holder().isEmpty()
-                ? gApp::gAppLocalizeGet(QStringLiteral("The lock of these notes names no Quillet."))
-                : gApp::gAppLocalizeGet(
-                      QStringLiteral("A Quillet on another computer seems to have stopped."));
-        question.explanation =
-            (lock.holder().isEmpty()
-                 ? gApp::gAppLocalizeGet(
-                       QStringLiteral("The lock file \"%1\" has not been refreshed since %2."))
-                       .arg(QDir::toNativeSeparators(lock.lockFile()), since)
-                 : gApp::gAppLocalizeGet(QStringLiteral("Its lock file \"%1\" names %2 and has not been "
-                                                        "refreshed since %3."))
-                       .arg(QDir::toNativeSeparators(lock.lockFile()), lock.holder(), since)) +
-            QLatin1Char(' ') +
-            gApp::gAppLocalizeGet(
-                QStringLiteral("Take the lock over only when no other Quillet uses these notes "
-                               "any more: two would overwrite each other's changes."));
-        question.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Cancel")),
-                            gApp::gAppLocalizeGet(QStringLiteral("Take Over"))};
-        question.cancelButton = 0;
-        if (gAlert::show(question) != 1) {
-            qCWarning(lcApp).noquote() << "The lock" << lock.lockFile() << "was left as it is.";
-            return false;
+    return InstanceLock::lockPathIn(gPreferences::gPrefDataFolder(), file);
+}
+
+void App::runLockStep(const std::function<void(std::function<void(bool)>)> &take, QPointer<QTimer> &watch)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto suspended = std::make_shared<bool>(false);
+    take([this, answered, suspended](bool taken) {
+        *answered = true;
+        if (!taken) {
+            m_exitStatus = kAlreadyRunningStatus;
+            doQuit();
         }
-        if (lock.takeOver())
-            return true;
+        if (*suspended)
+            resumeStartUp();
+    });
+    if (*answered)
+        return;
+    // The watch goes on from the event loop; the steps after this one wait for its verdict.
+    if (suspendStartUp()) {
+        *suspended = true;
+        return;
     }
-    tellAlreadyRunning(lock);
-    return false;
+    // Without the start-up's event loop (or with a quit asked for) nothing waits for the verdict:
+    // this start goes no further.
+    if (watch) {
+        watch->stop();
+        watch->deleteLater();
+        watch = nullptr;
+    }
+    qCWarning(lcApp) << "The start-up cannot wait for a lock's watch; it ends here.";
+    m_exitStatus = kAlreadyRunningStatus;
+    doQuit();
+}
+
+void App::takeLock(InstanceLock &lock, const QString &guarded, const QString &lockFile,
+                   QPointer<QTimer> &watch, std::function<void(bool)> done)
+{
+    settleLock(lock, lock.take(guarded, lockFile), watch, std::move(done));
+}
+
+void App::settleLock(InstanceLock &lock, InstanceLock::Take taken, QPointer<QTimer> &watch,
+                     std::function<void(bool)> done)
+{
+    switch (taken) {
+    case InstanceLock::Take::Taken: keepLocksFresh(); return done(true);
+    case InstanceLock::Take::NotAFile: tellNotAFile(lock); return done(false);
+    case InstanceLock::Take::Refused: tellAlreadyRunning(lock); return done(false);
+    case InstanceLock::Take::Stale:
+        if (!askTakeOver(lock)) {
+            qCWarning(lcApp).noquote() << "The lock" << lock.lockFile() << "was left as it is.";
+            return done(false);
+        }
+        if (lock.takeOver()) {
+            keepLocksFresh();
+            return done(true);
+        }
+        tellAlreadyRunning(lock);
+        return done(false);
+    case InstanceLock::Take::Watch: break;
+    }
+    // Only whether its time changes tells of a holder on another computer: the two clocks may be
+    // hours apart. The watch looks from the event loop, so a quit is answered meanwhile.
+    auto *timer = new QTimer(this);
+    watch = timer;
+    connect(timer, &QTimer::timeout, this, [this, &lock, &watch, timer, done = std::move(done)] {
+        gApp::gAppGuard(QStringLiteral("App/E/LockWatch"), [&] {
+            const InstanceLock::Take now = m_shutDownDone ? InstanceLock::Take::Refused : lock.watch();
+            if (now == InstanceLock::Take::Watch)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            watch = nullptr;
+            if (!m_shutDownDone)
+                settleLock(lock, now, watch, done);
+        });
+    });
+    timer->start(InstanceLock::limits().lookMs);
+}
+
+void App::keepLocksFresh()
+{
+    // Never restarted at the same interval: a later lock's take must not put the next refresh of
+    // the locks held off beyond what a watch elsewhere waits for.
+    const int interval = InstanceLock::limits().refreshMs;
+    if (!m_lockRefresh->isActive() || m_lockRefresh->interval() != interval)
+        m_lockRefresh->start(interval);
+}
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+bool App::askTakeOver(const InstanceLock &lock)
+{
+    const QString seconds = QString::number(InstanceLock::limits().watchMs / 1000);
+    gAlert::Request question;
+    question.icon = gAlert::Icon::Warning;
+    question.message =
+        lock.holder().isEmpty()
+            ? (&lock == &m_dataLock ? gApp::gAppLocalizeGet(QStringLiteral(
+                                          "The lock of the data folder \"%1\" names no Quillet."))
+                                    : gApp::gAppLocalizeGet(QStringLiteral(
+                                          "The lock of the notes file \"%1\" names no Quillet.")))
+                  .arg(native(lock.guarded()))
+            : (&lock == &m_dataLock
+                   ? gApp::gAppLocalizeGet(
+                         QStringLiteral("A Quillet on another computer seems to have stopped using the data "
+                                        "folder \"%1\"."))
+                   : gApp::gAppLocalizeGet(
+                         QStringLiteral("A Quillet on another computer seems to have stopped using the notes "
+                                        "file \"%1\".")))
+                  .arg(native(lock.guarded()));
+    question.explanation =
+        (lock.holder().isEmpty()
+             ? gApp::gAppLocalizeGet(
+                   QStringLiteral("Its lock file \"%1\" was not refreshed in the %2 seconds "
+                                  "this Quillet watched it."))
+                   .arg(native(lock.lockFile()), seconds)
+             : gApp::gAppLocalizeGet(
+                   QStringLiteral("Its lock file \"%1\" names %2 and was not refreshed in the "
+                                  "%3 seconds this Quillet watched it; a running Quillet "
+                                  "refreshes it every minute."))
+                   .arg(native(lock.lockFile()), lock.holder(), seconds)) +
+        QLatin1Char(' ') +
+        gApp::gAppLocalizeGet(QStringLiteral("Take the lock over only when no other Quillet uses these notes "
+                                             "any more: two would overwrite each other's changes."));
+    question.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Cancel")),
+                        gApp::gAppLocalizeGet(QStringLiteral("Take Over"))};
+    question.cancelButton = 0;
+    return gAlert::show(question) == 1;
 }
 
 void App::tellAlreadyRunning(const InstanceLock &lock)
 {
     const QString where = lock.holder();
-    const QString lockFile = QDir::toNativeSeparators(lock.lockFile());
+    const QString lockFile = native(lock.lockFile());
     QString explanation =
         where.isEmpty()
             ? gApp::gAppLocalizeGet(QStringLiteral("Quit the other Quillet first (its lock file is \"%1\"). "
@@ -634,16 +754,36 @@ void App::tellAlreadyRunning(const InstanceLock &lock)
                                                    "first. Nothing of this Quillet was saved."))
                   .arg(where, lockFile);
     if (lock.holderElsewhere())
-        explanation +=
-            QLatin1Char(' ') +
-            gApp::gAppLocalizeGet(QStringLiteral("When it has stopped there without quitting, the "
-                                                 "lock is offered for taking over once it has gone "
-                                                 "%1 minutes without being refreshed."))
-                .arg(InstanceLock::kStaleAfterMs / 60000);
+        explanation += QLatin1Char(' ') +
+                       gApp::gAppLocalizeGet(QStringLiteral("When it has stopped there without quitting, its "
+                                                            "lock is offered for taking over at a start that "
+                                                            "sees it go %1 seconds without being refreshed."))
+                           .arg(InstanceLock::limits().watchMs / 1000);
     qCWarning(lcApp).noquote() << "Quillet already runs for" << lock.guarded() << where;
-    gAlert::message(gAlert::Icon::Critical,
-                    gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for this notes file.")),
-                    explanation);
+    gAlert::message(
+        gAlert::Icon::Critical,
+        (&lock == &m_dataLock
+             ? gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for the data folder \"%1\"."))
+             : gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for the notes file \"%1\".")))
+            .arg(native(lock.guarded())),
+        explanation);
+}
+
+void App::tellNotAFile(const InstanceLock &lock)
+{
+    gAlert::message(
+        gAlert::Icon::Critical,
+        (&lock == &m_dataLock
+             ? gApp::gAppLocalizeGet(QStringLiteral("Quillet cannot use the lock of the data folder \"%1\"."))
+             : gApp::gAppLocalizeGet(QStringLiteral("Quillet cannot use the lock of the notes file \"%1\".")))
+            .arg(native(lock.guarded())),
+        gApp::gAppLocalizeGet(
+            QStringLiteral("\"%1\" is no plain lock file: a pipe, a device, a link, a folder or a "
+                           "file over %2 KiB stands there. Quillet does not open it, so it "
+                           "cannot tell whether another Quillet uses these notes. Remove it "
+                           "when no other Quillet runs, then try again."))
+            .arg(native(lock.notAFile()))
+            .arg(InstanceLock::kMaxLockBytes / 1024));
 }
 
 void App::refreshLocks()

@@ -113,12 +113,17 @@ public:
     // The scripting entry on the session bus.
     cScriptingEntry *scriptingEntry() const { return m_scripting; }
 
-    // Takes the lock of a notes file this program is to use (the one held before is released);
-    // false, and the user told, when another program holds it. A lock another computer left
-    // behind is taken over when the user agrees.
-    bool lockNotesFile(const QString &file);
-    // Sets the time of the locks held to now, as a timer does every InstanceLock::kRefreshMs; a
-    // lock another program took over is told once.
+    // Takes the lock of a notes file this program is to use (the one held before is released once
+    // the new one is held): done(true) once it is held, done(false) once the user was told why not.
+    // A lock of another computer is first watched from the event loop for whether its holder still
+    // refreshes it, so done may come long after the call returned; one left behind is taken over
+    // when the user agrees. While one such take is under way, another is answered false at once.
+    void lockNotesFile(const QString &file, std::function<void(bool)> done);
+    // The lock file of a notes file: in the data folder, where a sync client that carries the notes
+    // file's folder does not carry it, named after the notes file's path.
+    static QString notesLockFile(const QString &file);
+    // Sets the time of the locks held to now, as a timer does every InstanceLock::limits().refreshMs
+    // while a lock is held; a lock another program took over is told once.
     void refreshLocks();
     // The exit status of a start that found another program at work on the same data.
     static constexpr int kAlreadyRunningStatus = 3;
@@ -154,13 +159,27 @@ private:
     // One program per data folder and notes file: two that both rewrite the whole file lose notes.
     InstanceLock m_dataLock;
     InstanceLock m_notesLock;
+    InstanceLock m_notesLockTaking; // a notes file's lock until it is held
+    QPointer<QTimer> m_dataWatch;   // the watch of another computer's lock, while one runs
+    QPointer<QTimer> m_notesWatch;
     int m_exitStatus = 0;
     QTimer *m_lockRefresh = nullptr;
     bool m_lockLostTold = false;
-    // Takes lock for guarded, asking first about a lock left behind on another computer; false,
-    // the user told or asked, when this program must not go on.
-    bool takeLock(InstanceLock &lock, const QString &guarded);
+    // Takes lock (a member, which outlives the watch) for guarded: done(true) once held,
+    // done(false) once the user was told or asked why this program must not use it. A lock of
+    // another computer is watched from the event loop first (watch holds the watch's timer).
+    void takeLock(InstanceLock &lock, const QString &guarded, const QString &lockFile,
+                  QPointer<QTimer> &watch, std::function<void(bool)> done);
+    void settleLock(InstanceLock &lock, InstanceLock::Take taken, QPointer<QTimer> &watch,
+                    std::function<void(bool)> done);
+    // A start-up step that takes a lock through take: the steps after it wait while a watch runs,
+    // and a lock not taken ends the start with kAlreadyRunningStatus.
+    void runLockStep(const std::function<void(std::function<void(bool)>)> &take, QPointer<QTimer> &watch);
+    // Starts the refresh timer, at InstanceLock::limits().refreshMs, unless it already runs so.
+    void keepLocksFresh();
+    bool askTakeOver(const InstanceLock &lock);
     void tellAlreadyRunning(const InstanceLock &lock);
+    void tellNotAFile(const InstanceLock &lock);
 
     void setUpMenus();
     bool showFixed(const QString &token);

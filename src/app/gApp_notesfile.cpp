@@ -92,17 +92,10 @@ bool isNotesFile(const QString &path)
            root.child("notes");
 }
 
-// Steps 1-6 of the switch: save and close the notes in use, point the preferences at the file,
-// bring the open windows up to date and start the note manager on it.
-void finishSwitch(const QString &file, const std::function<void()> &done)
+// Steps 1-6 of the switch, once the file's lock is held: save and close the notes in use, point the
+// preferences at the file, bring the open windows up to date and start the note manager on it.
+void switchLocked(const QString &file)
 {
-    // A notes file another program works on stays its own; the one in use stays open here.
-    if (!App::instance()->lockNotesFile(file)) {
-        state().switching = false;
-        if (done)
-            done();
-        return;
-    }
     // The note windows close with their dialogs: what was typed into one is kept as at quit.
     wNoteOptions::applyOpen();
     zOrovGlobals::zOrovSave();
@@ -119,9 +112,19 @@ void finishSwitch(const QString &file, const std::function<void()> &done)
     if (p.serverConfigNotesFileChanged)
         p.serverConfigNotesFileChanged();
     zOrovGlobals::zOrovInit();
-    state().switching = false;
-    if (done)
-        done();
+}
+
+void finishSwitch(const QString &file, const std::function<void()> &done)
+{
+    // A notes file another program works on stays its own; the one in use stays open here. Its lock
+    // may be watched first (another computer's), so the switch goes on from the answer.
+    App::instance()->lockNotesFile(file, [file, done](bool locked) {
+        if (locked)
+            switchLocked(file);
+        state().switching = false;
+        if (done)
+            done();
+    });
 }
 
 void switchTo(const QString &file, std::function<void()> done = {})

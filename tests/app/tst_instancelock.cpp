@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/cScriptingEntry.h"
 #include "common/InstanceLock.h"
+#include "common/gPreferences.h"
 #include "platform/ScriptingService.h"
 #include "quillet_interface.h"
 
@@ -14,10 +15,16 @@
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <csignal>
+#include <memory>
+
+#include <sys/stat.h>
 
 using namespace QuilletTest;
 
@@ -28,23 +35,31 @@ class tst_InstanceLock : public QObject
     Q_OBJECT
 
 private slots:
+    void shippedLimits();
     void cleanup();
     void secondProgramRefused_data();
     void secondProgramRefused();
+    void notesFileOfAnotherDataFolder_data();
+    void notesFileOfAnotherDataFolder();
+    void lockThatIsNoPlainFileRefused_data();
+    void lockThatIsNoPlainFileRefused();
+    void quitWhileALockIsWatched();
     void lockOfAKilledProgramTakenOver();
     void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
     void commandWaitingForAStartUpWindowAnsweredBusy();
+    void notesLockInTheDataFolder_data();
+    void notesLockInTheDataFolder();
     void lockLeftBehind_data();
     void lockLeftBehind();
-    void runningLockRefreshedAndLeftToATakeOver();
+    void runningLockRefreshedByItsTimerAndLeftToATakeOver();
 
 private:
     // Starts the real program with its own bus name; home is its HOME (the XDG folders below it).
     QProcess *start(const QString &home, bool sessionBus);
-    static qint64 lockPid(const QString &guarded);
-    // The running program holds the lock of guarded (one that has ended, with no process id, never).
-    static bool holdsLock(const QProcess *process, const QString &guarded);
+    static qint64 lockPid(const QString &lockFile);
+    // The running program holds the lock file (one that has ended, with no process id, never).
+    static bool holdsLock(const QProcess *process, const QString &lockFile);
     QList<QProcess *> m_running;
     QString m_lastService; // the bus name of the last program started
 };
@@ -54,6 +69,29 @@ namespace {
 QString notesOf(const QString &home)
 {
     return home + "/Documents/Quillets";
+}
+
+QString dataOf(const QString &home)
+{
+    return home + "/.config/Quillet3";
+}
+
+QString dataLockOf(const QString &home)
+{
+    return InstanceLock::lockPathFor(dataOf(home));
+}
+
+// The lock file of a notes file as the program started on home names it.
+QString notesLockOf(const QString &home, const QString &notes)
+{
+    return InstanceLock::lockPathIn(dataOf(home), notes);
+}
+
+// Preferences of a user who has started before, naming the notes file.
+void writePreferences(const QString &home, const QString &notes)
+{
+    writeBytes(dataOf(home) + "/QuilletPrefs", "<preferences><username>bob</username><localpath>" +
+                                                   notes.toUtf8() + "</localpath></preferences>");
 }
 
 // Preferences of a user who has started before (no welcome), naming the notes file.
@@ -77,18 +115,110 @@ bool quit(QProcess *process, int timeoutMs)
     return process->state() == QProcess::NotRunning || process->waitForFinished(timeoutMs);
 }
 
-// A lock file as QLockFile writes it, last refreshed ageMinutes ago.
-void writeLock(const QString &guarded, const QByteArray &text, int ageMinutes)
+// A lock file as QLockFile writes it, its time minutes off this computer's clock (a lock refreshed an
+// hour ago: -60).
+void writeLock(const QString &path, const QByteArray &text, int minutes)
 {
-    const QString path = InstanceLock::lockPathFor(guarded);
     writeBytes(path, text);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60 * ageMinutes),
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60 * minutes),
                              QFileDevice::FileModificationTime));
 }
 
+// A process of this computer that is gone.
+qint64 gonePid()
+{
+    QProcess gone;
+    gone.start("true", QStringList());
+    if (!gone.waitForStarted())
+        return 0;
+    const qint64 pid = gone.processId();
+    gone.waitForFinished();
+    return pid;
+}
+
+// What a running program uses of memory, in MiB; 0 once it has ended.
+qint64 residentMiB(const QProcess *process)
+{
+    if (process->processId() <= 0)
+        return 0;
+    const QByteArray status = readBytes(QStringLiteral("/proc/%1/status").arg(process->processId()));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return 0;
+}
+
+// The answer of the program's take of a notes file's lock, which may come from the event loop later.
+struct Answer
+{
+    bool given = false;
+    bool taken = false;
+};
+
+std::shared_ptr<Answer> lockNotes(const QString &notes)
+{
+    auto answer = std::make_shared<Answer>();
+    App::instance()->lockNotesFile(notes, [answer](bool taken) {
+        answer->given = true;
+        answer->taken = taken;
+    });
+    return answer;
+}
+
+// Another computer's running program as its lock shows it: the lock's time set every 100 ms by that
+// computer's clock, minutes off this one's, from a thread of its own, so the watch in this
+// program's event loop cannot hold it up.
+class OtherComputer final : public QThread
+{
+public:
+    OtherComputer(const QString &lockFile, int minutes) : m_lockFile(lockFile), m_minutes(minutes)
+    {
+        start();
+    }
+    ~OtherComputer() override
+    {
+        quit();
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QFile file(m_lockFile);
+            if (file.open(QIODevice::ReadOnly))
+                file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60 * m_minutes),
+                                 QFileDevice::FileModificationTime);
+        });
+        timer.start(100);
+        exec();
+    }
+
+private:
+    const QString m_lockFile;
+    const int m_minutes;
+};
+
 } // namespace
+
+// A running program refreshes its locks every minute, and another computer's lock is watched half as
+// long again, so a refresh on time always shows within the watch.
+void tst_InstanceLock::shippedLimits()
+{
+    const InstanceLock::Limits shipped;
+    QCOMPARE(shipped.refreshMs, 60 * 1000);
+    QCOMPARE(shipped.watchMs, 90 * 1000);
+    QCOMPARE(shipped.lookMs, 1000);
+    QVERIFY(shipped.watchMs >= shipped.refreshMs * 3 / 2);
+    // What a run starts with.
+    QCOMPARE(InstanceLock::limits().refreshMs, shipped.refreshMs);
+    QCOMPARE(InstanceLock::limits().watchMs, shipped.watchMs);
+    QCOMPARE(InstanceLock::limits().lookMs, shipped.lookMs);
+}
 
 void tst_InstanceLock::cleanup()
 {
@@ -126,50 +256,40 @@ QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus)
     return process;
 }
 
-qint64 tst_InstanceLock::lockPid(const QString &guarded)
+qint64 tst_InstanceLock::lockPid(const QString &lockFile)
 {
     qint64 pid = 0;
     QString host, application;
-    QLockFile lock(InstanceLock::lockPathFor(guarded));
+    QLockFile lock(lockFile);
     return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
 }
 
-bool tst_InstanceLock::holdsLock(const QProcess *process, const QString &guarded)
+bool tst_InstanceLock::holdsLock(const QProcess *process, const QString &lockFile)
 {
-    return process->processId() > 0 && lockPid(guarded) == process->processId();
+    return process->processId() > 0 && lockPid(lockFile) == process->processId();
 }
 
 void tst_InstanceLock::secondProgramRefused_data()
 {
-    QTest::addColumn<bool>("sameHome"); // else another home whose preferences name the same notes file
     QTest::addColumn<bool>("sessionBus");
-    QTest::newRow("same-home-other-bus") << true << true;
-    QTest::newRow("same-home-no-bus") << true << false;
-    QTest::newRow("other-home-same-notes-file") << false << true;
+    QTest::newRow("same-home-other-bus") << true;
+    QTest::newRow("same-home-no-bus") << false;
 }
 
+// Two computers sharing one home (another session bus, or none) meet at its locks.
 void tst_InstanceLock::secondProgramRefused()
 {
-    QFETCH(bool, sameHome);
     QFETCH(bool, sessionBus);
-    QTemporaryDir first, second;
+    QTemporaryDir first;
     const QString notes = notesOf(first.path());
     prepareHome(first.path(), notes);
     QProcess *one = start(first.path(), true);
     QVERIFY(one->waitForStarted());
     // The first holds both locks once its notes are loaded.
-    QVERIFY2(waitFor([&] { return holdsLock(one, QFileInfo(notes).canonicalFilePath()); }, 30000),
+    QVERIFY2(waitFor([&] { return holdsLock(one, notesLockOf(first.path(), notes)); }, 30000),
              one->readAllStandardError().constData());
 
-    QString otherHome = first.path();
-    if (!sameHome) {
-        otherHome = second.path();
-        QDir().mkpath(otherHome + "/.config/Quillet3");
-        writeBytes(otherHome + "/.config/Quillet3/QuilletPrefs",
-                   "<preferences><username>bob</username><localpath>" + notes.toUtf8() +
-                       "</localpath></preferences>");
-    }
-    QProcess *two = start(otherHome, sessionBus);
+    QProcess *two = start(first.path(), sessionBus);
     QVERIFY(two->waitForStarted());
     QByteArray told;
     QVERIFY2(waitFor(
@@ -185,27 +305,172 @@ void tst_InstanceLock::secondProgramRefused()
     QCOMPARE(two->exitStatus(), QProcess::NormalExit);
     QCOMPARE(two->exitCode(), App::kAlreadyRunningStatus);
     QVERIFY(one->state() == QProcess::Running);
-    QCOMPARE(lockPid(QFileInfo(notes).canonicalFilePath()), one->processId());
+    QCOMPARE(lockPid(notesLockOf(first.path(), notes)), one->processId());
+}
+
+void tst_InstanceLock::notesFileOfAnotherDataFolder_data()
+{
+    QTest::addColumn<bool>("copy"); // the second's notes file is a synced copy, else the very same file
+    QTest::newRow("synced-copy-in-another-folder") << true;
+    QTest::newRow("same-file-other-data-folder") << false;
+}
+
+// Two computers syncing one folder: what a sync client carries from beside the first's notes file to
+// the second's copy holds no lock of the first, so the second runs beside it (each takes in the
+// other's versions). An older version's lock beside the notes file is no lock of this program's and
+// is left as it is. The same for two data folders naming one notes file.
+void tst_InstanceLock::notesFileOfAnotherDataFolder()
+{
+    QFETCH(bool, copy);
+    QTemporaryDir first, second, synced;
+    const QString notes = synced.path() + "/first/Quillets";
+    prepareHome(first.path(), notes);
+    QProcess *one = start(first.path(), true);
+    QVERIFY(one->waitForStarted());
+    QVERIFY2(waitFor([&] { return holdsLock(one, notesLockOf(first.path(), notes)); }, 30000),
+             one->readAllStandardError().constData());
+
+    QString otherNotes = notes;
+    if (copy) {
+        otherNotes = synced.path() + "/second/Quillets";
+        QVERIFY(QDir().mkpath(synced.path() + "/second"));
+        const QFileInfoList carried =
+            QDir(synced.path() + "/first").entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &file : carried)
+            QVERIFY(QFile::copy(file.filePath(), synced.path() + "/second/" + file.fileName()));
+    }
+    const QString olderLock = otherNotes + ".lock";
+    if (!QFileInfo::exists(olderLock))
+        writeLock(olderLock, "4242\nquillet\nother-computer\n", 0);
+    const QByteArray older = readBytes(olderLock);
+    writePreferences(second.path(), otherNotes);
+    QProcess *two = start(second.path(), true);
+    QVERIFY(two->waitForStarted());
+    QByteArray told;
+    QVERIFY2(waitFor(
+                 [&] {
+                     told += two->readAllStandardError();
+                     return holdsLock(two, notesLockOf(second.path(), otherNotes)) ||
+                            two->state() == QProcess::NotRunning;
+                 },
+                 30000),
+             told.constData());
+    told += two->readAllStandardError();
+    QVERIFY2(two->state() == QProcess::Running, told.constData());
+    QVERIFY2(!told.contains("already runs"), told.constData());
+    QCOMPARE(readBytes(olderLock), older);
+    QVERIFY(one->state() == QProcess::Running);
+}
+
+void tst_InstanceLock::lockThatIsNoPlainFileRefused_data()
+{
+    QTest::addColumn<bool>("notesLock"); // else the data folder's
+    QTest::addColumn<QString>("kind");
+    for (const bool notesLock : {false, true}) {
+        for (const char *kind : {"fifo", "link-to-dev-zero", "one-mib-without-a-line-break", "dangling-link"})
+            QTest::addRow("%s-%s", notesLock ? "notes" : "data", kind)
+                << notesLock << QString::fromLatin1(kind);
+    }
+    // Qt's lock makes and reads a second file before it removes a lock whose program is gone.
+    QTest::newRow("data-fifo-beside-a-left-lock") << false << "fifo-beside-a-left-lock";
+}
+
+// Qt's lock opens what stands at the lock's path, following links, waiting for a pipe's writer and
+// reading up to a line break: the real program must look first and refuse at once, naming the file,
+// and answer a quit.
+void tst_InstanceLock::lockThatIsNoPlainFileRefused()
+{
+    QFETCH(bool, notesLock);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString notes = notesOf(dir.path());
+    prepareHome(dir.path(), notes);
+    const QString lockFile = notesLock ? notesLockOf(dir.path(), notes) : dataLockOf(dir.path());
+    QString special = lockFile;
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(lockFile).constData(), 0600), 0);
+    } else if (kind == "link-to-dev-zero") {
+        QVERIFY(QFile::link("/dev/zero", lockFile));
+    } else if (kind == "one-mib-without-a-line-break") {
+        writeBytes(lockFile, QByteArray(1 << 20, '7'));
+    } else if (kind == "dangling-link") {
+        QVERIFY(QFile::link(dir.path() + "/nothing-here", lockFile));
+    } else {
+        writeLock(lockFile,
+                  QByteArray::number(gonePid()) + "\nquillet\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+                  -60);
+        special = lockFile + ".rmlock";
+        QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
+    }
+    const QFileInfo before(special);
+    QProcess *program = start(dir.path(), true);
+    QVERIFY(program->waitForStarted());
+    QByteArray told;
+    qint64 resident = 0;
+    waitFor(
+        [&] {
+            told += program->readAllStandardError();
+            resident = std::max(resident, residentMiB(program));
+            return told.contains("is not a plain file") || resident > 1024 ||
+                   program->state() == QProcess::NotRunning;
+        },
+        30000);
+    QVERIFY2(resident <= 1024, qPrintable(QStringLiteral("%1 MiB").arg(resident)));
+    QVERIFY2(told.contains(QByteArray("The lock " + special.toUtf8() + " is not a plain file")),
+             told.constData());
+    // The alert waits for the user; the session's end answers it.
+    QVERIFY(quit(program, 5000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), App::kAlreadyRunningStatus);
+    // Left as it stood.
+    const QFileInfo after(special);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(after.exists() || after.isSymLink());
+}
+
+// The real program watches another computer's lock from its event loop: the session's end is
+// answered meanwhile, and the lock is left to its holder.
+void tst_InstanceLock::quitWhileALockIsWatched()
+{
+    QTemporaryDir dir;
+    prepareHome(dir.path(), notesOf(dir.path()));
+    writeLock(dataLockOf(dir.path()), "4242\nquillet\nother-computer\n", 0);
+    const QByteArray before = readBytes(dataLockOf(dir.path()));
+    QProcess *program = start(dir.path(), true);
+    QVERIFY(program->waitForStarted());
+    QByteArray told;
+    QVERIFY2(waitFor(
+                 [&] {
+                     told += program->readAllStandardError();
+                     return told.contains("whether it is refreshed") ||
+                            program->state() == QProcess::NotRunning;
+                 },
+                 30000),
+             told.constData());
+    QVERIFY(quit(program, 5000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(readBytes(dataLockOf(dir.path())), before);
 }
 
 void tst_InstanceLock::lockOfAKilledProgramTakenOver()
 {
     QTemporaryDir dir;
-    const QString data = dir.path() + "/.config/Quillet3";
     prepareHome(dir.path(), notesOf(dir.path()));
     QProcess *one = start(dir.path(), true);
     QVERIFY(one->waitForStarted());
-    QVERIFY(waitFor([&] { return holdsLock(one, data); }, 30000));
+    QVERIFY(waitFor([&] { return holdsLock(one, dataLockOf(dir.path())); }, 30000));
     one->kill();
     QVERIFY(one->waitForFinished(5000));
-    QVERIFY(QFileInfo::exists(InstanceLock::lockPathFor(data)));
+    QVERIFY(QFileInfo::exists(dataLockOf(dir.path())));
     QProcess *two = start(dir.path(), true);
     QVERIFY(two->waitForStarted());
-    QVERIFY(waitFor([&] { return holdsLock(two, data); }, 30000));
+    QVERIFY(waitFor([&] { return holdsLock(two, dataLockOf(dir.path())); }, 30000));
     QVERIFY(quit(two, 5000));
     QCOMPARE(two->exitStatus(), QProcess::NormalExit);
     QCOMPARE(two->exitCode(), 0);
-    QVERIFY(!QFileInfo::exists(InstanceLock::lockPathFor(data)));
+    QVERIFY(!QFileInfo::exists(dataLockOf(dir.path())));
 }
 
 void tst_InstanceLock::quitWithinASecondUnderACallFlood()
@@ -276,7 +541,8 @@ void tst_InstanceLock::firstStartMakesTheNotesFolder()
     QVERIFY2(waitFor(
                  [&] {
                      told += one->readAllStandardError();
-                     return holdsLock(one, notes) || one->state() == QProcess::NotRunning;
+                     return holdsLock(one, notesLockOf(home.path(), notes)) ||
+                            one->state() == QProcess::NotRunning;
                  },
                  30000),
              told.constData());
@@ -285,87 +551,161 @@ void tst_InstanceLock::firstStartMakesTheNotesFolder()
     QVERIFY2(!told.contains("already runs"), told.constData());
 }
 
-void tst_InstanceLock::lockLeftBehind_data()
+void tst_InstanceLock::notesLockInTheDataFolder_data()
 {
-    QTest::addColumn<QString>("holder"); // the lock file's text; %1 is this computer's name
-    QTest::addColumn<int>("ageMinutes"); // since its last refresh
-    QTest::addColumn<int>("answer");     // to the question, when one comes: 0 Cancel, 1 Take Over
-    QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("another-computer-fresh-refused") << "4242\nquillet\nother-computer\n"
-                                                    << 0 << 1 << false << false;
-    QTest::newRow("another-computer-stale-taken-over-on-yes") << "4242\nquillet\nother-computer\n"
-                                                              << 60 << 1 << true << true;
-    QTest::newRow("another-computer-stale-left-on-no") << "4242\nquillet\nother-computer\n"
-                                                       << 60 << 0 << true << false;
-    QTest::newRow("empty-lock-stale-asks") << "" << 60 << 1 << true << true;
-    QTest::newRow("this-computer-process-gone-taken-at-once") << "%2\nquillet\n%1\n"
-                                                              << 60 << 0 << false << true;
+    QTest::addColumn<QString>("name"); // the notes file's
+    QTest::newRow("plain") << "Quillets";
+    QTest::newRow("blanks-dots-and-brackets") << "My notes.v2 (copy)";
+    QTest::newRow("line-break-colon-and-star") << "a\nb:c*";
+    QTest::newRow("other-scripts") << QString::fromUtf8("Notizen \xc3\xbc \xe6\x97\xa5\xe6\x9c\xac");
+    QTest::newRow("longest-name") << QString(255, QLatin1Char('n'));
 }
 
-// A Quillet that died on another computer sharing the home leaves its lock behind: the start that
-// finds it may take it over once it has gone unrefreshed, after a question; the message names the
-// lock file.
+// The lock of a notes file stands in the data folder under one plain name made from the file's path:
+// no file beside the notes file, another folder's file of the same name another lock, a link to the
+// file the file's own lock.
+void tst_InstanceLock::notesLockInTheDataFolder()
+{
+    QFETCH(QString, name);
+    const QString folder = home().path() + "/names/" + QTest::currentDataTag();
+    const QString notes = folder + "/a/" + name;
+    writeBytes(notes, "<root><notes/></root>");
+    const QString lockFile = App::notesLockFile(notes);
+    QCOMPARE(QFileInfo(lockFile).absolutePath(),
+             QFileInfo(gPreferences::gPrefDataFolder()).absoluteFilePath());
+    const QString lockName = QFileInfo(lockFile).fileName();
+    QVERIFY2(lockName.endsWith(".lock") && lockName.toUtf8().size() <= 255, qPrintable(lockName));
+    for (const QChar c : lockName)
+        QVERIFY2(c.isLetterOrNumber() || QStringLiteral(" ._-").contains(c), qPrintable(lockName));
+    QVERIFY(App::notesLockFile(folder + "/b/" + name) != lockFile);
+    QVERIFY(QFile::link(notes, folder + "/link"));
+    QCOMPARE(App::notesLockFile(folder + "/link"), lockFile);
+
+    AlertSink alerts;
+    const auto answer = lockNotes(folder + "/link");
+    QVERIFY(answer->given && answer->taken);
+    QCOMPARE(lockPid(lockFile), QCoreApplication::applicationPid());
+    QCOMPARE(QDir(folder + "/a").entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QCOMPARE(alerts.count(), 0);
+}
+
+void tst_InstanceLock::lockLeftBehind_data()
+{
+    QTest::addColumn<QString>(
+        "holder");                    // the lock file's text; %1 is this computer's name, %2 a gone process
+    QTest::addColumn<int>("minutes"); // the lock's time against this computer's clock
+    QTest::addColumn<QString>("meanwhile"); // what its holder does while it is watched: refresh, quit
+    QTest::addColumn<int>("answer");        // to the question, when one comes: 0 Cancel, 1 Take Over
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("taken");
+    const QString other = "4242\nquillet\nother-computer\n";
+    QTest::newRow("another-computer-refreshing-refused") << other << 0 << "refresh" << 1 << false << false;
+    QTest::newRow("another-computer-3h-behind-refreshing-refused")
+        << other << -180 << "refresh" << 1 << false << false;
+    QTest::newRow("another-computer-3h-ahead-killed-6-min-ago-taken-over-on-yes")
+        << other << 174 << "" << 1 << true << true;
+    QTest::newRow("another-computer-killed-just-now-taken-over-on-yes")
+        << other << 0 << "" << 1 << true << true;
+    QTest::newRow("another-computer-stopped-taken-over-on-yes") << other << -60 << "" << 1 << true << true;
+    QTest::newRow("another-computer-stopped-left-on-no") << other << -60 << "" << 0 << true << false;
+    QTest::newRow("another-computer-quits-while-watched-taken") << other << 0 << "quit" << 0 << false << true;
+    QTest::newRow("empty-lock-stopped-asks") << "" << -60 << "" << 1 << true << true;
+    QTest::newRow("this-computer-process-gone-taken-at-once") << "%2\nquillet\n%1\n"
+                                                              << -60 << "" << 0 << false << true;
+}
+
+// A Quillet that died on another computer sharing the home leaves its lock behind. Whether its
+// holder still runs shows only by whether its time changes while the start watches it (the two
+// clocks may be hours apart): one refreshed meanwhile is refused, one that stands still may be
+// taken over after a question; the question names the lock file, a refusal the notes file.
 void tst_InstanceLock::lockLeftBehind()
 {
     QFETCH(QString, holder);
-    QFETCH(int, ageMinutes);
+    QFETCH(int, minutes);
+    QFETCH(QString, meanwhile);
     QFETCH(int, answer);
     QFETCH(bool, asked);
     QFETCH(bool, taken);
+    const InstanceLock::Limits shipped = InstanceLock::limits();
+    const auto restore = qScopeGuard([shipped] { InstanceLock::setLimits(shipped); });
+    InstanceLock::setLimits({shipped.refreshMs, 3000, 50});
     // In the test's home, which outlives the lock the program keeps until the next row.
     const QString folder = home().path() + "/left-behind/" + QTest::currentDataTag();
     writeBytes(folder + "/Quillets", "<root><notes/></root>");
     const QString notes = QFileInfo(folder + "/Quillets").canonicalFilePath();
-    if (holder.contains("%2")) {
-        // A process of this computer that is gone.
-        QProcess gone;
-        gone.start("true", QStringList());
-        QVERIFY(gone.waitForStarted());
-        const qint64 pid = gone.processId();
-        QVERIFY(gone.waitForFinished());
-        holder = holder.arg(QSysInfo::machineHostName()).arg(pid);
-    }
-    writeLock(notes, holder.toUtf8(), ageMinutes);
-    const QByteArray before = readBytes(InstanceLock::lockPathFor(notes));
+    const bool thisComputer = holder.contains("%2");
+    if (thisComputer)
+        holder = holder.arg(QSysInfo::machineHostName()).arg(gonePid());
+    const QString lockFile = App::notesLockFile(notes);
+    writeLock(lockFile, holder.toUtf8(), minutes);
+    const QByteArray before = readBytes(lockFile);
     AlertSink alerts(answer);
-    QCOMPARE(App::instance()->lockNotesFile(notes), taken);
+    std::unique_ptr<OtherComputer> running;
+    if (meanwhile == "refresh")
+        running = std::make_unique<OtherComputer>(lockFile, minutes);
+    QElapsedTimer took;
+    took.start();
+    const auto answered = lockNotes(notes);
+    // Watched from the event loop: the call has returned without an answer.
+    QCOMPARE(answered->given, thisComputer);
+    if (meanwhile == "quit")
+        QVERIFY(QFile::remove(lockFile));
+    QTRY_VERIFY_WITH_TIMEOUT(answered->given, 30000);
+    running.reset();
+    QCOMPARE(answered->taken, taken);
     QCOMPARE(alerts.count(), asked || !taken ? 1 : 0);
-    if (alerts.count() > 0) {
-        const gAlert::Request &alert = alerts.alerts().constFirst();
-        QCOMPARE(alert.buttons.size() > 1, asked);
-        QVERIFY2(alert.explanation.contains(InstanceLock::lockPathFor(notes)), qPrintable(alerts.shown()));
+    if (asked) {
+        // Asked only once the lock stood still for the whole watch.
+        QVERIFY(took.elapsed() >= 3000);
+        const gAlert::Request &question = alerts.alerts().constFirst();
+        QCOMPARE(question.buttons.size(), 2);
+        QVERIFY2(question.explanation.contains(lockFile), qPrintable(alerts.shown()));
+    }
+    if (!taken && !asked) {
+        const gAlert::Request &refusal = alerts.alerts().constLast();
+        QCOMPARE(refusal.buttons.size(), 0);
+        QVERIFY2(refusal.message.contains(notes), qPrintable(alerts.shown()));
+        QVERIFY2(refusal.explanation.contains(lockFile), qPrintable(alerts.shown()));
     }
     if (taken)
-        QCOMPARE(lockPid(notes), QCoreApplication::applicationPid());
-    else
-        QCOMPARE(readBytes(InstanceLock::lockPathFor(notes)), before);
+        QCOMPARE(lockPid(lockFile), QCoreApplication::applicationPid());
+    else if (meanwhile.isEmpty())
+        QCOMPARE(readBytes(lockFile), before);
 }
 
-// The running program keeps its lock's time fresh; a lock another computer took over meanwhile is
-// told once and left to it, also when this program lets its lock go.
-void tst_InstanceLock::runningLockRefreshedAndLeftToATakeOver()
+// The running program's own timer keeps its lock's time fresh; a lock another computer took over
+// meanwhile is told once and left to it, also when this program lets its lock go.
+void tst_InstanceLock::runningLockRefreshedByItsTimerAndLeftToATakeOver()
 {
+    const InstanceLock::Limits shipped = InstanceLock::limits();
+    const auto restore = qScopeGuard([shipped] { InstanceLock::setLimits(shipped); });
+    InstanceLock::setLimits({200, shipped.watchMs, shipped.lookMs});
     const QString folder = home().path() + "/refreshed";
     writeBytes(folder + "/Quillets", "<root><notes/></root>");
     const QString notes = QFileInfo(folder + "/Quillets").canonicalFilePath();
     AlertSink alerts;
-    QVERIFY(App::instance()->lockNotesFile(notes));
-    const QString lockFile = InstanceLock::lockPathFor(notes);
+    const auto answered = lockNotes(notes);
+    QVERIFY(answered->given && answered->taken);
+    const QString lockFile = App::notesLockFile(notes);
     const QByteArray own = readBytes(lockFile);
-    writeLock(notes, own, 60);
-    App::instance()->refreshLocks();
-    QVERIFY(QFileInfo(lockFile).lastModified().secsTo(QDateTime::currentDateTime()) < 60);
+    writeLock(lockFile, own, -60);
+    // Nothing here refreshes it but the program's timer.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(lockFile).lastModified().secsTo(QDateTime::currentDateTime()) < 60,
+                             30000);
     QCOMPARE(alerts.count(), 0);
 
     const QByteArray other = "4242\nquillet\nother-computer\n";
-    writeLock(notes, other, 0);
-    App::instance()->refreshLocks();
-    App::instance()->refreshLocks();
-    QCOMPARE(alerts.count(), 1);
+    writeLock(lockFile, other, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 30000);
     QVERIFY2(alerts.alerts().constFirst().explanation.contains(lockFile), qPrintable(alerts.shown()));
+    auto *refresh = App::instance()->findChild<QTimer *>("lock refresh");
+    QVERIFY(refresh && refresh->isActive());
+    QSignalSpy ticks(refresh, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, 30000);
+    QCOMPARE(alerts.count(), 1);
     writeBytes(folder + "/Next", "<root><notes/></root>");
-    QVERIFY(App::instance()->lockNotesFile(folder + "/Next"));
+    const auto next = lockNotes(folder + "/Next");
+    QVERIFY(next->given && next->taken);
     QCOMPARE(readBytes(lockFile), other);
 }
 
