@@ -139,7 +139,7 @@ bool SmoothMovementEnabled();
 // 41 day of the year, 42 day of the week (Monday 1); any other code the date's total seconds.
 // The text is read as gXml::gXmlToDate reads it: the zero date, and a text that names no valid
 // date after the date origin, give "-"; a time the clock skips shows as the time it stands for.
-// Formats follow the default QLocale.
+// Formats follow the default QLocale; a zone named in a time is the one that held at that date.
 QString gDate2Local(const QString &dateTime, int code);
 
 } // namespace gWindow

@@ -18,6 +18,13 @@ QString abbreviatedFormat(const QLocale &locale)
     return format;
 }
 
+// The time of a moment in a format; its zone ("t") is the one that held at that moment, which a
+// time alone would take from today.
+QString timeText(const QLocale &locale, const QDateTime &moment, QLocale::FormatType type)
+{
+    return locale.toString(moment, locale.timeFormat(type));
+}
+
 } // namespace
 
 QString gDate2Local(const QString &dateTime, int code)
@@ -35,11 +42,11 @@ QString gDate2Local(const QString &dateTime, int code)
     case 12: return locale.toString(date, abbreviatedFormat(locale));
     case 13:
         return locale.toString(date, abbreviatedFormat(locale)) + QLatin1Char(' ') +
-               locale.toString(time, QLocale::LongFormat);
+               timeText(locale, moment, QLocale::LongFormat);
     case 14:
         return locale.toString(date, abbreviatedFormat(locale)) + QLatin1Char(' ') +
                locale.toString(time, QLocale::ShortFormat);
-    case 20: return locale.toString(time, QLocale::LongFormat);
+    case 20: return timeText(locale, moment, QLocale::LongFormat);
     case 21: return locale.toString(time, QLocale::ShortFormat);
     case 30: return QString::number(date.year());
     case 31: return QString::number(date.month());

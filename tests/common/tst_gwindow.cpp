@@ -85,6 +85,8 @@ private slots:
     void date2Local_data();
     void date2Local();
     void date2LocalFormats();
+    void date2LocalZoneOfTheDate_data();
+    void date2LocalZoneOfTheDate();
     void fieldCommandKeys_data();
     void fieldCommandKeys();
     void areaPasteConvertsLineBreaks();
@@ -404,6 +406,35 @@ void tst_gwindow::date2LocalFormats()
                  !gWindow::gDate2Local(text, 12).contains("July"),
              qPrintable(gWindow::gDate2Local(text, 12)));
     QVERIFY(gWindow::gDate2Local(text, 10).contains("July"));
+}
+
+void tst_gwindow::date2LocalZoneOfTheDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("zone");
+    // Whatever the season of the day the test runs: the zone is the one of the date shown.
+    QTest::newRow("winter-date-and-time") << "2026-12-01 10:00:00" << 13 << "CET";
+    QTest::newRow("summer-date-and-time") << "2026-07-01 10:00:00" << 13 << "CEST";
+    QTest::newRow("winter-time") << "2026-01-15 23:30:00" << 20 << "CET";
+    QTest::newRow("summer-time") << "2026-08-15 08:00:00" << 20 << "CEST";
+    QTest::newRow("last-summer-day") << "2026-10-24 12:00:00" << 20 << "CEST";
+    QTest::newRow("first-winter-day") << "2026-10-25 12:00:00" << 20 << "CET";
+}
+
+void tst_gwindow::date2LocalZoneOfTheDate()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(QString, zone);
+    PinnedZone berlin("Europe/Berlin");
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        const QString shown = gWindow::gDate2Local(text, code);
+        QVERIFY2(shown.endsWith(QLatin1Char(' ') + zone), qPrintable(locale.name() + ": " + shown));
+    }
+    QLocale::setDefault(QLocale::c());
 }
 
 void tst_gwindow::fieldCommandKeys_data()
