@@ -3,6 +3,7 @@
 #include "common/gXml.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QLocale>
 
 namespace gWindow {
@@ -59,6 +60,24 @@ QString gDate2Local(const QString &dateTime, int code)
     case 42: return QString::number(date.dayOfWeek());
     default: return QString::number(TotalSeconds::fromDateTime(moment));
     }
+}
+
+QString gDate2LocalFitting(const QString &dateTime, const QFont &font, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    const QString date = gDate2Local(dateTime, 11);
+    QStringList forms;
+    if (date == QLatin1String("-"))
+        forms << date;
+    else
+        forms << gDate2Local(dateTime, 13) << gDate2Local(dateTime, 14)
+              << date + QLatin1Char(' ') + gDate2Local(dateTime, 21) << date;
+    // Longest first; each form is whole, so what is shown never ends inside a date.
+    for (const QString &form : std::as_const(forms)) {
+        if (metrics.horizontalAdvance(form) <= width)
+            return form;
+    }
+    return {};
 }
 
 } // namespace gWindow
