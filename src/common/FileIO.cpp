@@ -3,6 +3,7 @@
 
 #include "common/gAppBase.h"
 #include "platform/FileIdentity.h"
+#include "platform/WriteFaults.h"
 
 #include <algorithm>
 
@@ -35,6 +36,10 @@ QString writeFileAtomically(const QString &path, const QByteArray &data, FileIde
 {
     if (const QString refused = notRegularFile(path); !refused.isEmpty())
         return refused;
+    // A file the system will not let us write is refused by QSaveFile without the system's reason
+    // (a read-only disk, no permission): say it, so the user can be told what to do.
+    if (const QString refusal = WriteFaults::writeRefusal(path); !refusal.isEmpty())
+        return QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, refusal);
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("The folder \"%1\" could not be created.").arg(folder);

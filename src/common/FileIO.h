@@ -9,7 +9,8 @@ struct FileIdentity;
 // so a crash or a full disk never leaves a half-written file; a read is bounded in size.
 namespace FileIO {
 
-// Writes data to path atomically. Returns an empty text on success, else what went wrong. With
+// Writes data to path atomically. Returns an empty text on success, else what went wrong, with the
+// system's reason where it gave one. With
 // written, the identity of the file as written (taken before its rename, so another program's
 // version put there right after is never taken for it).
 QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written = nullptr);
