@@ -1933,6 +1933,10 @@
         <source>You are not allowed to change the file or its folder.</source>
         <translation>You are not allowed to change the file or its folder.</translation>
     </message>
+    <message>
+        <source>Only the first ^0 users are listed; the sub-server has ^1 more.</source>
+        <translation>Only the first ^0 users are listed; the sub-server has ^1 more.</translation>
+    </message>
 </context>
 <context>
     <name>thema</name>
