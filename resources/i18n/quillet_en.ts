@@ -1917,6 +1917,26 @@
         <source>Dots</source>
         <translation>Dots</translation>
     </message>
+    <message>
+        <source>The disk is full. Make room on it by removing files you no longer need.</source>
+        <translation>The disk is full. Make room on it by removing files you no longer need.</translation>
+    </message>
+    <message>
+        <source>You have used all the disk space you are allowed. Make room by removing files you no longer need.</source>
+        <translation>You have used all the disk space you are allowed. Make room by removing files you no longer need.</translation>
+    </message>
+    <message>
+        <source>The disk the file is on can only be read, not written to.</source>
+        <translation>The disk the file is on can only be read, not written to.</translation>
+    </message>
+    <message>
+        <source>You are not allowed to change the file or its folder.</source>
+        <translation>You are not allowed to change the file or its folder.</translation>
+    </message>
+    <message>
+        <source>Only the first ^0 users are listed; the sub-server has ^1 more.</source>
+        <translation>Only the first ^0 users are listed; the sub-server has ^1 more.</translation>
+    </message>
 </context>
 <context>
     <name>thema</name>

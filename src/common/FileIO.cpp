@@ -5,6 +5,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/PlainFile.h"
 #include "platform/ReplaceFile.h"
+#include "platform/WriteFaults.h"
 
 #include <pugixml.hpp>
 
@@ -53,6 +54,10 @@ QString writeFileAtomically(const QString &path, const QByteArray &data, FileIde
 {
     if (const QString refused = notRegularFile(path); !refused.isEmpty())
         return refused;
+    // A file the system will not let us write is refused without the system's reason otherwise (a
+    // read-only disk, no permission): say it, so the user can be told what to do.
+    if (const QString refusal = WriteFaults::writeRefusal(path); !refusal.isEmpty())
+        return QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, refusal);
     const QString file = linkedFile(path);
     const QFileInfo info(file);
     const QString folder = info.absolutePath();

@@ -20,10 +20,10 @@ struct Replaced
 
 // Writes data to path atomically (through a temporary file beside it, synced, then put in place;
 // platform/ReplaceFile.h), through a link to the file it names. Returns an empty text on success,
-// else what went wrong. With written, the identity of the file as written (taken before its rename,
-// so another program's version put there right after is never taken for it). With replaced, the new
-// file and what stood there swap places in one step, and replaced says where that one went: a
-// version another program put there is never written over unseen.
+// else what went wrong, with the system's reason where it gave one. With written, the identity of the file as
+// written (taken before its rename, so another program's version put there right after is never taken for
+// it). With replaced, the new file and what stood there swap places in one step, and replaced says where that
+// one went: a version another program put there is never written over unseen.
 QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written = nullptr,
                             Replaced *replaced = nullptr);
 

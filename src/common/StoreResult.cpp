@@ -3,9 +3,37 @@
 #include "common/FileIO.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
+#include "common/LogCategories.h"
 #include "common/gPreferences.h"
+#include "platform/WriteFaults.h"
 
 #include <QFileInfo>
+
+namespace {
+
+// Why a file could not be written, in the user's words, where the system named a reason a user
+// can do something about; empty for any other.
+QString writeFaultInWords(const StoreResult &result)
+{
+    if (result.status != StoreResult::Status::NotWritten)
+        return {};
+    switch (WriteFaults::faultNamedIn(result.error)) {
+    case WriteFaults::Fault::DiskFull:
+        return gApp::gAppLocalizeGet(
+            "The disk is full. Make room on it by removing files you no longer need.");
+    case WriteFaults::Fault::QuotaFull:
+        return gApp::gAppLocalizeGet("You have used all the disk space you are allowed. Make room by "
+                                     "removing files you no longer need.");
+    case WriteFaults::Fault::ReadOnly:
+        return gApp::gAppLocalizeGet("The disk the file is on can only be read, not written to.");
+    case WriteFaults::Fault::NotAllowed:
+        return gApp::gAppLocalizeGet("You are not allowed to change the file or its folder.");
+    case WriteFaults::Fault::Other: break;
+    }
+    return {};
+}
+
+} // namespace
 
 StoreResult StoreResult::of(Status status, const QString &file, const QString &tag)
 {
@@ -70,6 +98,9 @@ QString gStoreAlertDetail(const StoreResult &result)
                    ? gApp::gAppLocalizeGet("The file was left as it was before.")
                    : gApp::gAppLocalizeGet("The file was left as it is.");
     }
+    const QString cause = writeFaultInWords(result);
+    if (!cause.isEmpty())
+        done = cause + QLatin1Char(' ') + done;
     return done + QStringLiteral("\n\n") + result.technicalLine();
 }
 
@@ -200,6 +231,7 @@ void gStoreAlert(const StoreResult &result, gAlert::Icon icon)
         const char *headline = result.status == StoreResult::Status::NotWritten
                                    ? "The file ^0 could not be saved."
                                    : "The file ^0 could not be read.";
+        gApp::gAppLogInfo(lcApp(), result.file + QStringLiteral(": ") + result.technicalLine());
         show(gApp::gAppLocalizeGet(headline).replace(QStringLiteral("^0"), result.file),
              gStoreAlertDetail(result));
     }

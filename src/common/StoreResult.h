@@ -122,10 +122,12 @@ StoreResult gStoreLoadXml(const StoreXmlFile &file, bool &unreadable,
 StoreResult gStoreSaveXml(const QString &path, const QString &tag, bool &unreadable, bool tellCopy,
                           const std::function<void(pugi::xml_document &)> &build, const char *done);
 
-// The alert in words for a failed result: which file could not be read or written and what was
-// done about it, with the technical line ("XmlException Error 16 cNotes/Load: ...") as the last
-// paragraph. A save that kept an unreadable file aside tells where the copy is. Shows nothing for
-// a result that is ok, one without a file yet, or one told before. Its notices follow.
+// The alert in words for a failed result: which file could not be read or written, why where the
+// system named a reason a user can mend (a full disk, a quota, a read-only disk, no permission),
+// and what was done about it, with the technical line ("XmlException Error 16 cNotes/Load: ...")
+// as the last paragraph; that line goes to the log too. A save that kept an unreadable file aside tells where
+// the copy is. Shows nothing for a result that is ok, one without a file yet, or one told before. Its notices
+// follow.
 void gStoreAlert(const StoreResult &result, gAlert::Icon icon = gAlert::Icon::Warning);
 
 // The explanation gStoreAlert shows: what was done, then the technical line.

@@ -139,7 +139,11 @@ bool SmoothMovementEnabled();
 // 41 day of the year, 42 day of the week (Monday 1); any other code the date's total seconds.
 // The text is read as gXml::gXmlToDate reads it: the zero date, and a text that names no valid
 // date after the date origin, give "-"; a time the clock skips shows as the time it stands for.
-// Formats follow the default QLocale.
+// Formats follow the default QLocale; a zone named in a time is the one that held at that date.
 QString gDate2Local(const QString &dateTime, int code);
+// The longest of the locale's forms of a stored date that fits in width pixels of font: code 13,
+// code 14, the short date and short time, code 11. Empty when not even the short date fits, so a
+// date is never shown cut; "-" (when it fits) for a date that is not set.
+QString gDate2LocalFitting(const QString &dateTime, const QFont &font, qreal width);
 
 } // namespace gWindow

@@ -3,6 +3,7 @@
 #include "common/gXml.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QLocale>
 
 namespace gWindow {
@@ -16,6 +17,13 @@ QString abbreviatedFormat(const QLocale &locale)
     format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
     format.replace(QLatin1String("dddd"), QLatin1String("ddd"));
     return format;
+}
+
+// The time of a moment in a format; its zone ("t") is the one that held at that moment, which a
+// time alone would take from today.
+QString timeText(const QLocale &locale, const QDateTime &moment, QLocale::FormatType type)
+{
+    return locale.toString(moment, locale.timeFormat(type));
 }
 
 } // namespace
@@ -35,11 +43,11 @@ QString gDate2Local(const QString &dateTime, int code)
     case 12: return locale.toString(date, abbreviatedFormat(locale));
     case 13:
         return locale.toString(date, abbreviatedFormat(locale)) + QLatin1Char(' ') +
-               locale.toString(time, QLocale::LongFormat);
+               timeText(locale, moment, QLocale::LongFormat);
     case 14:
         return locale.toString(date, abbreviatedFormat(locale)) + QLatin1Char(' ') +
                locale.toString(time, QLocale::ShortFormat);
-    case 20: return locale.toString(time, QLocale::LongFormat);
+    case 20: return timeText(locale, moment, QLocale::LongFormat);
     case 21: return locale.toString(time, QLocale::ShortFormat);
     case 30: return QString::number(date.year());
     case 31: return QString::number(date.month());
@@ -52,6 +60,24 @@ QString gDate2Local(const QString &dateTime, int code)
     case 42: return QString::number(date.dayOfWeek());
     default: return QString::number(TotalSeconds::fromDateTime(moment));
     }
+}
+
+QString gDate2LocalFitting(const QString &dateTime, const QFont &font, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    const QString date = gDate2Local(dateTime, 11);
+    QStringList forms;
+    if (date == QLatin1String("-"))
+        forms << date;
+    else
+        forms << gDate2Local(dateTime, 13) << gDate2Local(dateTime, 14)
+              << date + QLatin1Char(' ') + gDate2Local(dateTime, 21) << date;
+    // Longest first; each form is whole, so what is shown never ends inside a date.
+    for (const QString &form : std::as_const(forms)) {
+        if (metrics.horizontalAdvance(form) <= width)
+            return form;
+    }
+    return {};
 }
 
 } // namespace gWindow

@@ -79,6 +79,8 @@ void cUserListRequest::DataReceived(const QByteArray &data)
         }
         start = cr + 1;
     }
+    if (m_dropped > 0)
+        gQLSS::gQLSSBuildUserlistLeftOut(m_dropped);
     BufferReceived.remove(0, start);
     if (BufferReceived.size() == 1 && BufferReceived.at(0) == '\x01') {
         m_complete = true;

@@ -10,7 +10,8 @@
 // when the connection stands and filled line by line; at the end mark the refresher's period becomes
 // 200 ms and the connection closes. A list over 4 MiB, or 30 s without data, closes the connection:
 // what came stays, but the list is not complete. Past kMaxUsers lines the rest of the list is read
-// but not kept: the list is cut, and the log says so (once, until a list comes whole again).
+// but not kept: the list is cut, the list says how many were left out (gQLSSUserlistLeftOut, which
+// the send window shows) and the log says so (once, until a list comes whole again).
 class cUserListRequest final : public QTcpSocket
 {
     Q_OBJECT

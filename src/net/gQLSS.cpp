@@ -22,6 +22,7 @@ struct State
     QHash<QString, QPointer<DnsServiceDiscovery>> resolvers; // by instance name, unanswered ones
     QPointer<DnsServiceDiscovery> browser;
     QStringList userlist;
+    qint64 userlistLeftOut = 0; // lines the fetch did not keep
 };
 
 State &state()
@@ -66,6 +67,7 @@ void gQLSSInit()
     dropResolvers();
     state().list.clear();
     state().userlist.clear();
+    state().userlistLeftOut = 0;
 }
 
 void gQLSSBrowse()
@@ -211,9 +213,20 @@ void gQLSSBuildUserlistAdd(const QString &line)
     state().userlist.append(line);
 }
 
+qint64 gQLSSUserlistLeftOut()
+{
+    return state().userlistLeftOut;
+}
+
+void gQLSSBuildUserlistLeftOut(qint64 count)
+{
+    state().userlistLeftOut = count;
+}
+
 void gQLSSBuildUserlistClean()
 {
     state().userlist.clear();
+    state().userlistLeftOut = 0;
 }
 
 } // namespace gQLSS

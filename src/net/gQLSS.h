@@ -53,7 +53,12 @@ void gQLSSServiceResolved(const QString &instance, const QString &type, const QS
 
 // ---- the user list of the chosen sub-server ----
 QStringList gQLSSUserlist();
+// How many users the server listed past those the list keeps (cUserListRequest::kMaxUsers): 0 for
+// a list that is not cut.
+qint64 gQLSSUserlistLeftOut();
 void gQLSSBuildUserlistAdd(const QString &line);
+void gQLSSBuildUserlistLeftOut(qint64 count);
+// Empties the list, and it is not cut then.
 void gQLSSBuildUserlistClean();
 
 } // namespace gQLSS

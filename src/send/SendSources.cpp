@@ -20,6 +20,9 @@ Hooks defaults()
     h.gQLSSUserlist = [] {
         return gQLSS::gQLSSUserlist();
     };
+    h.gQLSSUserlistLeftOut = [] {
+        return gQLSS::gQLSSUserlistLeftOut();
+    };
     h.gQLSSBuildUserlistClean = [] {
         gQLSS::gQLSSBuildUserlistClean();
     };

@@ -22,6 +22,8 @@ struct Hooks
     std::function<void()> gBonjourBrowse;
     // The chosen sub-server's user list, one "display name,account" line per user.
     std::function<QStringList()> gQLSSUserlist;
+    // How many users the sub-server listed past those the list keeps; 0 when it is whole.
+    std::function<qint64()> gQLSSUserlistLeftOut;
     std::function<void()> gQLSSBuildUserlistClean;
     std::function<QString()> gQLSSGetAddress;
     std::function<int()> gQLSSGetPort;

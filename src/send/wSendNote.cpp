@@ -344,6 +344,12 @@ void wSendNote::_CreateControls2()
     place(stUsersSelected, "stUsersSelected", QRect(434, 406, 145, 20), "RB");
     stUsersSelected->setFont(gWindow::pixelFont(11));
     stUsersSelected->setStyleSheet(QStringLiteral("color: rgb(0,128,255);"));
+    stUserlistCut = new QLabel(cvAddressee);
+    place(stUserlistCut, "stUserlistCut", QRect(345, 371, 237, 28), "RB");
+    stUserlistCut->setFont(gWindow::pixelFont(11));
+    stUserlistCut->setWordWrap(true);
+    stUserlistCut->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    stUserlistCut->hide();
     const auto pictureButton = [this](const char *name, QRect rect, const char *image) {
         auto *b = new cAquaButton(cvAddressee);
         b->ImageNormal = QStringLiteral("silverbutton%1idle.png").arg(QLatin1String(image));

@@ -157,6 +157,8 @@ public:
     HISearchField *efSearch = nullptr;
     QListWidget *lbUserlist = nullptr;
     QLabel *stUsersSelected = nullptr;
+    // Under the list, only while a sub-server's list is cut: how many users it leaves out.
+    QLabel *stUserlistCut = nullptr;
     cAquaButton *abDeselectAll = nullptr;
     cAquaButton *abReload = nullptr;
     cAquaBevelButton *abAdd = nullptr;
@@ -322,6 +324,8 @@ private:
     // members (again) that a group reaching only some of them left out.
     void forgetSettledRecipients(const QList<cAddressee> &settled, const QList<cAddressee> &again);
     void setUserlistRows();
+    // Shows under the list that the sub-server listed leftOut users more than it holds (none: hidden).
+    void showUserlistCut(qint64 leftOut);
     void updateSendButtonLook();
 
     // Controls inside other controls too: each keeps its own parent's design size.

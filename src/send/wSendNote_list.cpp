@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -107,6 +108,7 @@ void wSendNote::doBuildUserList()
             doUsersSet();
             lbUserlist->verticalScrollBar()->setValue(top);
         }
+        showUserlistCut(DeliveryMethod == SubServer ? SendSources::hooks().gQLSSUserlistLeftOut() : 0);
         doUserListSort(QString());
         lbUserlist->setEnabled(true);
         doUpdateUsersSelected();
@@ -127,6 +129,31 @@ void wSendNote::setUserlistRows()
         lbUserlist->addItem(item);
     }
     lbUserlist->setUpdatesEnabled(true);
+}
+
+void wSendNote::showUserlistCut(qint64 leftOut)
+{
+    const bool cut = leftOut > 0;
+    if (cut) {
+        const QLocale locale;
+        stUserlistCut->setText(
+            gApp::gAppLocalizeGet(
+                QStringLiteral("Only the first ^0 users are listed; the sub-server has ^1 more."))
+                .replace(QLatin1String("^0"),
+                         locale.toString(qint64(SendSources::hooks().gQLSSUserlist().size())))
+                .replace(QLatin1String("^1"), locale.toString(leftOut)));
+    }
+    if (cut == !stUserlistCut->isHidden())
+        return;
+    // The notice stands over the list's bottom edge: the list ends above it while it shows.
+    const auto placeOf = [this](QWidget *widget) {
+        return std::find_if(m_anchors.begin(), m_anchors.end(),
+                            [widget](const Anchor &a) { return a.widget == widget; });
+    };
+    const QRect notice = placeOf(stUserlistCut)->place;
+    placeOf(lbUserlist)->place.setBottom(cut ? notice.top() - 3 : notice.bottom());
+    stUserlistCut->setVisible(cut);
+    layoutAnchors(cvAddressee);
 }
 
 void wSendNote::doUsersGet()

@@ -1,6 +1,7 @@
 // Every data file that cannot be read or written: the store shows nothing and says what failed in
-// its result; told through gStoreAlert, the alert names the file, says what was done and keeps the
-// technical line last; the unreadable file is replaced only once a whole copy of it exists.
+// its result; told through gStoreAlert, the alert names the file, says why in words where the
+// system named a reason a user can mend, says what was done and keeps the technical line last; the
+// unreadable file is replaced only once a whole copy of it exists.
 #include "QuilletTest.h"
 
 #include "FileLimits.h"
@@ -11,6 +12,8 @@
 #include "contacts/stores/gAbbreviations.h"
 #include "contacts/stores/gContacts.h"
 #include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
 #include "platform/ReplaceFile.h"
@@ -19,7 +22,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
@@ -112,6 +118,10 @@ private slots:
     void staleSaveFilesRemovedAtLoad();
     void linkedStoreWrittenOnlyThroughToAFile_data();
     void linkedStoreWrittenOnlyThroughToAFile();
+    void systemErrorsInWords_data();
+    void systemErrorsInWords();
+    void fullDiskInWords_data();
+    void fullDiskInWords();
 };
 
 void tst_StoreAlerts::init()
@@ -348,6 +358,138 @@ void tst_StoreAlerts::linkedStoreWrittenOnlyThroughToAFile()
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("not a regular file"), qPrintable(loaded.technicalLine()));
     QCOMPARE(QFileInfo(elsewhere).isFile(), false);
+}
+
+void tst_StoreAlerts::systemErrorsInWords_data()
+{
+    QTest::addColumn<QString>("error"); // as a store's result holds it
+    QTest::addColumn<QString>("words"); // what the explanation begins with; empty: what was done
+    const QString journal = QStringLiteral("cannot write \"/home/ann/Documents/Quillets.journal\": ");
+    const auto library = [](int code) {
+        return QString::fromLocal8Bit(std::strerror(code));
+    };
+    const QString full = QStringLiteral("The disk is full.");
+    const QString quota = QStringLiteral("You have used all the disk space you are allowed.");
+    const QString readOnly = QStringLiteral("The disk the file is on can only be read, not written to.");
+    const QString notAllowed = QStringLiteral("You are not allowed to change the file or its folder.");
+    // Qt's own words for a failed write, and the C library's as the journal's append gives them.
+    QTest::newRow("no-space") << qt_error_string(ENOSPC) << full;
+    QTest::newRow("no-space-journal") << journal + library(ENOSPC) << full;
+    QTest::newRow("quota") << qt_error_string(EDQUOT) << quota;
+    QTest::newRow("quota-journal") << journal + library(EDQUOT) << quota;
+    QTest::newRow("read-only-file-system") << qt_error_string(EROFS) << readOnly;
+    QTest::newRow("permission-denied") << qt_error_string(EACCES) << notAllowed;
+    QTest::newRow("permission-denied-journal") << journal + library(EACCES) << notAllowed;
+    QTest::newRow("not-permitted") << qt_error_string(EPERM) << notAllowed;
+    // Errors a user cannot mend alone keep what was done first.
+    QTest::newRow("file-too-large") << qt_error_string(EFBIG) << QString();
+    QTest::newRow("input-output-error") << qt_error_string(EIO) << QString();
+}
+
+// A failed write the user can mend is told in the user's words first; the technical line stays
+// the alert's last paragraph and goes to the log.
+void tst_StoreAlerts::systemErrorsInWords()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, words);
+    const QString path = home().documentsFolder() + QStringLiteral("/Quillets");
+    const StoreResult failed = StoreResult::notWritten(error, QStringLiteral("cNotes/Save"), path)
+                                   .withDone("The notes file was left as it was before.");
+    AlertSink alerts;
+    MessageLog log;
+    gStoreAlert(failed);
+    QCOMPARE(alerts.count(), 1);
+    const gAlert::Request told = alerts.alerts().first();
+    const QString fault = storeAlertFault(told, path, QStringLiteral("cNotes/Save"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    const QString start =
+        words.isEmpty() ? QStringLiteral("The notes file was left as it was before.") : words;
+    QVERIFY2(told.explanation.startsWith(start), qPrintable(told.explanation));
+    QVERIFY2(told.explanation.contains(QStringLiteral("The notes file was left as it was before.")),
+             qPrintable(told.explanation));
+    QVERIFY2(log.text().contains(failed.technicalLine()), qPrintable(log.text()));
+}
+
+void tst_StoreAlerts::fullDiskInWords_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("full-disk-whole-file") << "full"
+                                          << "whole"
+                                          << "The disk is full.";
+    QTest::newRow("full-disk-journal") << "full"
+                                       << "journal"
+                                       << "The disk is full.";
+    QTest::newRow("read-only-whole-file") << "read-only"
+                                          << "whole"
+                                          << "The disk the file is on can only be read, not written to.";
+    QTest::newRow("immutable-whole-file") << "immutable"
+                                          << "whole"
+                                          << "You are not allowed to change the file or its folder.";
+}
+
+// The notes file on a disk that is really full (or read-only, or the file made immutable): its save
+// fails, and the alert says why in words.
+void tst_StoreAlerts::fullDiskInWords()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, write);
+    QFETCH(QString, words);
+    const QString folder = home().path() + QStringLiteral("/small-disk");
+    QVERIFY(QDir().mkpath(folder));
+    SmallDisk disk(folder, 256 * 1024);
+    if (!disk.ok())
+        QSKIP("this process may not mount a file system");
+    const QString path = folder + QStringLiteral("/Quillets");
+    writeBytes(path, "<root><notes><note id=\"1000000000001\" message=\"" + QByteArray("first").toBase64() +
+                         "\"/></notes></root>");
+    cNotes::LastFileInUse() = path;
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    const QByteArray before = readBytes(path);
+
+    StoreResult saved;
+    const auto save = [&] {
+        if (write == "journal") {
+            cNote::ReceivedForm form;
+            form.ID = QStringLiteral("2000000000001");
+            form.From = QStringLiteral("Bob");
+            form.Message = QStringLiteral("received on a full disk");
+            pugi::xml_node element = store.CreateNote();
+            cNote::WriteReceivedForm(element, form);
+            store.PutNote(element);
+            saved = store.Save(cNotes::Write::MayJournal);
+        } else {
+            store.GetNote(QStringLiteral("1000000000001"))->Message = QStringLiteral("changed");
+            store.GetNote(QStringLiteral("1000000000001"))->Save();
+            saved = store.Save();
+        }
+    };
+    if (obstacle == "full") {
+        QVERIFY(disk.fill());
+        save();
+    } else if (obstacle == "read-only") {
+        ReadOnlyFolder readOnly(folder);
+        QVERIFY(readOnly.ok());
+        save();
+    } else {
+        if (QProcess::execute("chattr", {"+i", path}) != 0)
+            QSKIP("chattr +i is not permitted here");
+        save();
+        QProcess::execute("chattr", {"-i", path});
+    }
+    QCOMPARE(saved.status, StoreResult::Status::NotWritten);
+    QCOMPARE(readBytes(path), before);
+    AlertSink alerts;
+    gStoreAlert(saved);
+    QCOMPARE(alerts.count(), 1);
+    const gAlert::Request told = alerts.alerts().first();
+    QVERIFY2(told.explanation.startsWith(words), qPrintable(told.explanation));
+    const QString fault = storeAlertFault(told, path, QStringLiteral("cNotes/Save"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    cNotes::LastFileInUse().clear();
 }
 
 QUILLET_TEST_MAIN(tst_StoreAlerts)

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -87,6 +88,10 @@ private slots:
     void date2Local_data();
     void date2Local();
     void date2LocalFormats();
+    void date2LocalZoneOfTheDate_data();
+    void date2LocalZoneOfTheDate();
+    void date2LocalFitting_data();
+    void date2LocalFitting();
     void fieldCommandKeys_data();
     void fieldCommandKeys();
     void areaPasteConvertsLineBreaks();
@@ -453,6 +458,84 @@ void tst_gwindow::date2LocalFormats()
                  !gWindow::gDate2Local(text, 12).contains("July"),
              qPrintable(gWindow::gDate2Local(text, 12)));
     QVERIFY(gWindow::gDate2Local(text, 10).contains("July"));
+}
+
+void tst_gwindow::date2LocalZoneOfTheDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("zone");
+    // Whatever the season of the day the test runs: the zone is the one of the date shown.
+    QTest::newRow("winter-date-and-time") << "2026-12-01 10:00:00" << 13 << "CET";
+    QTest::newRow("summer-date-and-time") << "2026-07-01 10:00:00" << 13 << "CEST";
+    QTest::newRow("winter-time") << "2026-01-15 23:30:00" << 20 << "CET";
+    QTest::newRow("summer-time") << "2026-08-15 08:00:00" << 20 << "CEST";
+    QTest::newRow("last-summer-day") << "2026-10-24 12:00:00" << 20 << "CEST";
+    QTest::newRow("first-winter-day") << "2026-10-25 12:00:00" << 20 << "CET";
+}
+
+void tst_gwindow::date2LocalZoneOfTheDate()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(QString, zone);
+    PinnedZone berlin("Europe/Berlin");
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        const QString shown = gWindow::gDate2Local(text, code);
+        QVERIFY2(shown.endsWith(QLatin1Char(' ') + zone), qPrintable(locale.name() + ": " + shown));
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+void tst_gwindow::date2LocalFitting_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("form"); // 0 long date and time ... 3 the short date alone, 4 nothing
+    // The widths lie between those of the forms in the header's 9-pixel and the dialog's 13-pixel
+    // screen font, well clear of each.
+    QTest::newRow("en_US-header-wide") << "en_US" << 9 << 400 << 0;
+    QTest::newRow("en_US-header-180-pixel-note") << "en_US" << 9 << 140 << 1;
+    QTest::newRow("en_US-header-narrow") << "en_US" << 9 << 100 << 2;
+    QTest::newRow("en_US-header-narrower") << "en_US" << 9 << 55 << 3;
+    QTest::newRow("en_US-header-too-narrow") << "en_US" << 9 << 20 << 4;
+    QTest::newRow("en_US-dialog-label") << "en_US" << 13 << 206 << 1;
+    QTest::newRow("de_DE-header-wide") << "de_DE" << 9 << 400 << 0;
+    QTest::newRow("de_DE-header-narrow") << "de_DE" << 9 << 120 << 1;
+    QTest::newRow("de_DE-header-narrower") << "de_DE" << 9 << 85 << 2;
+    QTest::newRow("de_DE-header-narrowest") << "de_DE" << 9 << 55 << 3;
+    QTest::newRow("de_DE-header-too-narrow") << "de_DE" << 9 << 20 << 4;
+    QTest::newRow("de_DE-dialog-label") << "de_DE" << 13 << 206 << 0;
+}
+
+// The longest whole form that fits, measured with the font it is shown in: never a cut one.
+void tst_gwindow::date2LocalFitting()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, pixelSize);
+    QFETCH(int, width);
+    QFETCH(int, form);
+    PinnedZone berlin("Europe/Berlin");
+    QLocale::setDefault(QLocale(locale));
+    const QString text = "2026-12-01 10:00:00";
+    const QStringList forms{gWindow::gDate2Local(text, 13), gWindow::gDate2Local(text, 14),
+                            gWindow::gDate2Local(text, 11) + ' ' + gWindow::gDate2Local(text, 21),
+                            gWindow::gDate2Local(text, 11), QString()};
+    const QFont font = gWindow::pixelFont(pixelSize);
+    const QFontMetricsF metrics(font);
+    const QString shown = gWindow::gDate2LocalFitting(text, font, width);
+    QLocale::setDefault(QLocale::c());
+    QStringList widths;
+    for (const QString &f : forms)
+        widths << f + " = " + QString::number(metrics.horizontalAdvance(f));
+    QVERIFY2(shown == forms.at(form), qPrintable(shown + " | " + widths.join(" | ")));
+    QVERIFY(metrics.horizontalAdvance(shown) <= width);
+    for (int longer = 0; longer < form; ++longer)
+        QVERIFY(metrics.horizontalAdvance(forms.at(longer)) > width);
+    QCOMPARE(gWindow::gDate2LocalFitting("0000-00-00 00:00:00", font, width), QString("-"));
 }
 
 void tst_gwindow::fieldCommandKeys_data()

@@ -522,6 +522,8 @@ void tst_SubServer::userList()
     QCOMPARE(gQLSS::gQLSSUserlist(), lines);
     QCOMPARE(refresher.interval(), complete ? 200 : 20000);
     QCOMPARE(request.cut(), lines.size() == cUserListRequest::kMaxUsers);
+    // What the send window tells of the cut.
+    QCOMPARE(gQLSS::gQLSSUserlistLeftOut(), request.cut() ? 1000000 - cUserListRequest::kMaxUsers : 0);
 }
 
 // Two test servers announce themselves through the test network's avahi-daemon: both are found at

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QTextLayout>
@@ -93,6 +94,8 @@ private slots:
     void headerRows_data();
     void headerRows();
     void senderStaysOnOneLine();
+    void headerDatesWhole_data();
+    void headerDatesWhole();
     void lockDrawnOverTheDot();
     void separator_data();
     void separator();
@@ -258,6 +261,67 @@ void tst_NoteFaces::senderStaysOnOneLine()
         return image;
     };
     QCOMPARE(render(note.From), render(note.From.left(layout.senderChars)));
+}
+
+void tst_NoteFaces::headerDatesWhole_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("icon");
+    for (const char *locale : {"en_US", "de_DE"}) {
+        QTest::addRow("%s-180-with-icon", locale) << locale << 180 << true;
+        QTest::addRow("%s-180-without-icon", locale) << locale << 180 << false;
+        QTest::addRow("%s-400", locale) << locale << 400 << true;
+        QTest::addRow("%s-100", locale) << locale << 100 << true;
+        QTest::addRow("%s-60", locale) << locale << 60 << true;
+    }
+}
+
+// The date rows show the longest whole form of each date that fits in the header's font, drawn
+// within the note's right margin.
+void tst_NoteFaces::headerDatesWhole()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, width);
+    QFETCH(bool, icon);
+    PinnedZone berlin("Europe/Berlin");
+    QLocale::setDefault(QLocale(locale));
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    theme.headershow = theme.headerdatecreatedshow = theme.headerdatemodifiedshow = true;
+    theme.headericonshow = icon;
+    cNote note = quietNote();
+    note.DateCreated = QStringLiteral("2026-12-01 10:00:00");
+    note.DateModified = QStringLiteral("2026-07-01 10:00:00");
+    const HeaderLayout layout = gNoteBuild_Layout(theme, note, width);
+    const QFontMetricsF small(detail::pixelFont(detail::screenFont(), 9, false, false));
+    const auto fitting = [&](const QString &stored) {
+        const QStringList forms{gWindow::gDate2Local(stored, 13), gWindow::gDate2Local(stored, 14),
+                                gWindow::gDate2Local(stored, 11) + ' ' + gWindow::gDate2Local(stored, 21),
+                                gWindow::gDate2Local(stored, 11)};
+        for (const QString &form : forms) {
+            if (small.horizontalAdvance(form) <= width - layout.x0 - 10)
+                return form;
+        }
+        return QString();
+    };
+    QCOMPARE(layout.created, fitting(note.DateCreated));
+    QCOMPARE(layout.modified, fitting(note.DateModified));
+    if (width >= 100)
+        QVERIFY(!layout.created.isEmpty() && !layout.modified.isEmpty());
+
+    // Drawn on a picture wider than the note: no ink past the right margin of the date rows.
+    QImage image(width + 60, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        gNoteBuild_DrawText(p, theme, note, false, width, 1);
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (int y = layout.createdBaseline - 10; y <= layout.modifiedBaseline + 3; ++y) {
+        for (int x = width - 8; x < image.width(); ++x)
+            QVERIFY2(qAlpha(image.pixel(x, y)) == 0,
+                     qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+    }
 }
 
 void tst_NoteFaces::lockDrawnOverTheDot()

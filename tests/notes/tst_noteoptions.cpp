@@ -7,6 +7,7 @@
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gText.h"
+#include "common/gWindow.h"
 #include "common/gXml.h"
 #include "contacts/stores/gContacts.h"
 #include "controls/DateFieldYlm.h"
@@ -34,9 +35,11 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -115,6 +118,8 @@ private slots:
     void cleanup();
 
     void layoutSmoke();
+    void datesWhole_data();
+    void datesWhole();
     void textAreaOpaque_data();
     void textAreaOpaque();
     void roads_data();
@@ -258,6 +263,44 @@ wNoteOptions *tst_NoteOptions::options(wNote *window)
 }
 
 // ---- layout ----
+
+void tst_NoteOptions::datesWhole_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en_US") << "en_US";
+    QTest::newRow("de_DE") << "de_DE";
+}
+
+// The created and modified labels show the longest whole form of their date that fits them.
+void tst_NoteOptions::datesWhole()
+{
+    QFETCH(QString, locale);
+    PinnedZone berlin("Europe/Berlin");
+    QLocale::setDefault(QLocale(locale));
+    const auto restore =
+        qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    wNote *window = open(QStringLiteral("datecreated=\"2026-12-01 10:00:00\""));
+    QVERIFY(window);
+    wNoteOptions *dialog = options(window);
+    QVERIFY(dialog);
+    for (const auto &[label, stored] :
+         {std::pair{dialog->stDateCreated, QStringLiteral("2026-12-01 10:00:00")},
+          std::pair{dialog->stDateModified, QStringLiteral("2024-01-02 03:04:05")}}) {
+        const QFontMetricsF metrics(label->font());
+        const int room = label->contentsRect().width();
+        QString fitting;
+        const QStringList forms{gWindow::gDate2Local(stored, 13), gWindow::gDate2Local(stored, 14),
+                                gWindow::gDate2Local(stored, 11) + ' ' + gWindow::gDate2Local(stored, 21),
+                                gWindow::gDate2Local(stored, 11)};
+        for (const QString &form : forms) {
+            if (fitting.isEmpty() && metrics.horizontalAdvance(form) <= room)
+                fitting = form;
+        }
+        QVERIFY(!fitting.isEmpty());
+        QCOMPARE(label->text(), fitting);
+    }
+    QVERIFY(lookShot(dialog, QStringLiteral("note-options-dates-") + locale));
+}
 
 void tst_NoteOptions::layoutSmoke()
 {

@@ -1,10 +1,12 @@
 #include "../net/TestServer.h"
+#include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "app/App.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
+#include "net/cUserListRequest.h"
 #include "net/gQLSS.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gTheme.h"
@@ -12,6 +14,8 @@
 #include "send/wSendNote.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLocale>
 #include <QListWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -75,6 +79,7 @@ private slots:
     void listArrivesInPieces();
     void reloadEmptiesUntilTheNextAnswer();
     void noSubServerSendsNothing();
+    void cutListToldUnderIt();
     void foundOnTheNetwork();
 };
 
@@ -154,6 +159,46 @@ void tst_SendSubServer::noSubServerSendsNothing()
     w->doUserListRequest();
     QVERIFY(w->UserListRequest.isNull());
     QCOMPARE(peer.connections, 0);
+    w->close();
+}
+
+// A list past what the window keeps: the rows it keeps, and under them how many were left out, so
+// whoever looks for a name past the cut learns why it is missing; a whole list again hides it.
+void tst_SendSubServer::cutListToldUnderIt()
+{
+    const int sent = cUserListRequest::kMaxUsers + 2345;
+    QByteArray list;
+    for (int i = 0; i < sent; ++i)
+        list += "User " + QByteArray::number(i) + ",user" + QByteArray::number(i) + '\r';
+    UserlistPeer peer({list, "\x01"});
+    SendSources::hooks().gQLSSGetAddress = [] {
+        return QStringLiteral("127.0.0.1");
+    };
+    SendSources::hooks().gQLSSGetPort = [&peer] {
+        return peer.port() - 1;
+    };
+    wSendNote *w = wSendNote::open({}, "L", {}, {}, 3);
+    const QRect whole = w->lbUserlist->geometry();
+    QVERIFY(w->stUserlistCut->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->stUserlistCut->isHidden(), 20000);
+    QCOMPARE(w->lbUserlist->count(), cUserListRequest::kMaxUsers);
+    QCOMPARE(w->lbUserlist->item(w->lbUserlist->count() - 1)->text(),
+             QString("User %1").arg(cUserListRequest::kMaxUsers - 1));
+    const QLocale locale;
+    const QString told = w->stUserlistCut->text();
+    QVERIFY2(told.contains(locale.toString(cUserListRequest::kMaxUsers)) &&
+                 told.contains(locale.toString(2345)),
+             qPrintable(told));
+    // The notice takes the list's bottom; no row hides under it.
+    QVERIFY(w->lbUserlist->geometry().bottom() < w->stUserlistCut->geometry().top());
+    QCOMPARE(w->stUserlistCut->geometry().bottom(), whole.bottom());
+    QVERIFY(lookShot(w, QStringLiteral("send-window-list-cut")));
+
+    peer.setPieces({"Ann,ann\r\x01"});
+    w->abReload_Pressed();
+    QTRY_COMPARE_WITH_TIMEOUT(rows(w->lbUserlist), QStringList({"Ann"}), 20000);
+    QVERIFY(w->stUserlistCut->isHidden());
+    QCOMPARE(w->lbUserlist->geometry(), whole);
     w->close();
 }
 

@@ -1,7 +1,12 @@
 #include "FileLimits.h"
 
+#include <QByteArray>
+
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace QuilletTest {
 
@@ -37,6 +42,38 @@ ReadOnlyFolder::~ReadOnlyFolder()
 {
     if (m_mounted)
         ::umount2(m_path.constData(), MNT_DETACH);
+}
+
+SmallDisk::SmallDisk(const QString &path, qint64 bytes) : m_path(path.toLocal8Bit())
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    m_mounted = ::mount("quillet-small-disk", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(m_path.constData(), MNT_DETACH);
+}
+
+bool SmallDisk::fill()
+{
+    const QByteArray name = m_path + "/filler";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'f');
+    bool full = false;
+    for (;;) {
+        const ssize_t n = ::write(fd, block.constData(), size_t(block.size()));
+        if ((n < 0 && errno == EINTR) || n == ssize_t(block.size()))
+            continue;
+        // A short write took the last room; a refused one names why.
+        full = n >= 0 || errno == ENOSPC;
+        break;
+    }
+    ::close(fd);
+    return full;
 }
 
 } // namespace QuilletTest

@@ -39,4 +39,23 @@ private:
     bool m_readOnly = false;
 };
 
+// A small file system of its own over a folder (a tmpfs of the given size, root included in its
+// limit), for as long as it lives, so writes in it meet a full disk for real. ok() is false where
+// this process may not mount.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &path, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool ok() const { return m_mounted; }
+    // Takes what room is left with one file; true once a write of it was refused for lack of space.
+    bool fill();
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
 } // namespace QuilletTest

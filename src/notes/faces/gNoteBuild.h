@@ -96,10 +96,8 @@ struct HeaderLayout
     int senderBaseline = -1;
     int senderChars = 0;
     int createdBaseline = -1;
-    int createdChars = 0;
-    QString created; // the date as shown, before it is cut to createdChars
+    QString created; // the date as shown: the longest of its forms that fits, never cut
     int modifiedBaseline = -1;
-    int modifiedChars = 0;
     QString modified;
     int alarmTop = -1;
     QString originIcon; // resource name, empty when none

@@ -108,8 +108,8 @@ void drawPicture(QPainter &p, int x, int y, const QImage &picture);
 
 QFont pixelFont(const QString &family, int size, bool bold, bool italic);
 QString screenFont();
-// The abbreviated date and long time of a stored date text, as the header shows it.
-QString dateText(const QString &sqlDateTime);
+// A stored date text as the header shows it in width pixels of font: the longest whole form that fits.
+QString dateText(const QString &sqlDateTime, const QFont &font, int width);
 int maxCharInWidth(int width, const QString &text, const QFont &font);
 int fontHeight(const QFont &font);
 

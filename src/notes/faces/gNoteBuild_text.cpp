@@ -264,9 +264,9 @@ QString screenFont()
     return gWindow::gPrefScreenFont();
 }
 
-QString dateText(const QString &sqlDateTime)
+QString dateText(const QString &sqlDateTime, const QFont &font, int width)
 {
-    return gWindow::gDate2Local(sqlDateTime, 13);
+    return gWindow::gDate2LocalFitting(sqlDateTime, font, width);
 }
 
 int maxCharInWidth(int width, const QString &text, const QFont &font)
@@ -362,6 +362,9 @@ QString originIcon(const cNote &note)
     return found;
 }
 
+// The date rows end where the body's lines end.
+constexpr int kDateRightMargin = 10;
+
 // The header's rows placed for a width with the given fonts of the sender row and the date rows;
 // without fonts only the rows' places, none of their texts measured.
 HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const QFont *senderFont,
@@ -383,18 +386,14 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
         if (createdShown(theme, note)) {
             y += 10;
             layout.createdBaseline = y;
-            if (small) {
-                layout.created = detail::dateText(note.DateCreated);
-                layout.createdChars = detail::maxCharInWidth(width - x0 + 10, layout.created, *small);
-            }
+            if (small)
+                layout.created = detail::dateText(note.DateCreated, *small, width - x0 - kDateRightMargin);
         }
         if (modifiedShown(theme, note)) {
             y += 10;
             layout.modifiedBaseline = y;
-            if (small) {
-                layout.modified = detail::dateText(note.DateModified);
-                layout.modifiedChars = detail::maxCharInWidth(width - x0 + 10, layout.modified, *small);
-            }
+            if (small)
+                layout.modified = detail::dateText(note.DateModified, *small, width - x0 - kDateRightMargin);
         }
         if (alarmShown(theme, note)) {
             y += 5;
@@ -430,12 +429,12 @@ void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, co
     if (layout.createdBaseline >= 0) {
         g.setFont(look.small);
         g.setPen(theme.headerdatecreatedcolor);
-        g.drawText(QPointF(x0, layout.createdBaseline), layout.created.left(layout.createdChars));
+        g.drawText(QPointF(x0, layout.createdBaseline), layout.created);
     }
     if (layout.modifiedBaseline >= 0) {
         g.setFont(look.small);
         g.setPen(theme.headerdatemodifiedcolor);
-        g.drawText(QPointF(x0, layout.modifiedBaseline), layout.modified.left(layout.modifiedChars));
+        g.drawText(QPointF(x0, layout.modifiedBaseline), layout.modified);
     }
     if (layout.alarmTop >= 0) {
         detail::drawPicture(g, x0 - 7, layout.alarmTop, look.alarmBlack);

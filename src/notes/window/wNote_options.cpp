@@ -59,9 +59,11 @@ void setCheck(QDialog *dialog, const char *name, bool on)
         box->setChecked(on);
 }
 
-QString dateText(const QString &sqlDate)
+// A date label shows the longest form of the date that fits it in its own font.
+void setDateLabel(QDialog *dialog, const char *name, const QString &sqlDate)
 {
-    return gWindow::gDate2Local(sqlDate, 13);
+    if (auto *label = dialog->findChild<QLabel *>(QString::fromLatin1(name)))
+        label->setText(gWindow::gDate2LocalFitting(sqlDate, label->font(), label->contentsRect().width()));
 }
 
 } // namespace
@@ -131,8 +133,8 @@ void wNote::DoShowNoteOptions(int)
         animation->setCurrentIndex(row >= 0 && row < animation->count() ? row : 0);
     }
     setLabel(dialog, "stFrom", Note->senderLine());
-    setLabel(dialog, "stDateCreated", dateText(Note->DateCreated));
-    setLabel(dialog, "stDateModified", dateText(Note->DateModified));
+    setDateLabel(dialog, "stDateCreated", Note->DateCreated);
+    setDateLabel(dialog, "stDateModified", Note->DateModified);
     setLabel(dialog, "stID", Note->ID);
     if (dialog->metaObject()->indexOfMethod("doInit()") >= 0)
         QMetaObject::invokeMethod(dialog, "doInit", Qt::DirectConnection);
