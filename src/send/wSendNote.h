@@ -298,6 +298,8 @@ private:
     void _CreateControls1();
     void _CreateControls2();
     void bindEvents();
+    // The names a screen reader gives the controls: their captions, else their own.
+    void nameForReaders();
     void Event_Open();
     void Event_Close();
     void Event_Activate();

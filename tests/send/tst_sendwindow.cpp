@@ -24,6 +24,7 @@
 #include "send/cVCardBook.h"
 #include "send/wSendNote.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -120,6 +121,8 @@ private slots:
 
     void makeUp_data();
     void makeUp();
+    void namesForScreenReaders_data();
+    void namesForScreenReaders();
     void timers();
     void noteTextSpellChecked_data();
     void noteTextSpellChecked();
@@ -264,6 +267,88 @@ void tst_SendWindow::makeUp()
         QVERIFY(w->ppOptions->widget(page)->isAncestorOf(static_cast<QWidget *>(control)));
     QCOMPARE(w->pmSpeedSMS->currentIndex(), 1);
     w->close();
+}
+
+void tst_SendWindow::namesForScreenReaders_data()
+{
+    QTest::addColumn<QString>("control"); // its object name; empty for the window itself
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("captioned"); // the name is the text of a label the window shows
+    QTest::newRow("window") << ""
+                            << "Send" << false;
+    QTest::newRow("text") << "efNote"
+                          << "Text" << false;
+    QTest::newRow("search") << "efSearch"
+                            << "Search" << false;
+    QTest::newRow("recipients") << "lbUserlist"
+                                << "Recipients" << false;
+    QTest::newRow("copy") << "cbCopySelf"
+                          << "Copy" << true;
+    QTest::newRow("alarm") << "cbActivateAlarm"
+                           << "Alarming at" << true;
+    QTest::newRow("alarm-date") << "tfAlarmDate"
+                                << "Alarm date" << false;
+    QTest::newRow("alarm-time") << "tfAlarmTime"
+                                << "Alarm time" << false;
+    QTest::newRow("category") << "pmCategory"
+                              << "Category" << true;
+    QTest::newRow("theme") << "pmTheme"
+                           << "Theme" << true;
+    QTest::newRow("delivery-report") << "cbReturnDeliveryReport"
+                                     << "Return delivery report" << true;
+    QTest::newRow("deliver-at") << "cbDelivery"
+                                << "Deliver at" << true;
+    QTest::newRow("delivery-date") << "tfDeliveryDate"
+                                   << "Delivery date" << false;
+    QTest::newRow("delivery-time") << "tfDeliveryTime"
+                                   << "Delivery time" << false;
+    QTest::newRow("sms-delivery-report") << "cbReturnDeliveryReportSMS"
+                                         << "Return delivery report" << true;
+    QTest::newRow("sms-deliver-at") << "cbDeliverySMS"
+                                    << "Deliver at" << true;
+    QTest::newRow("sms-delivery-date") << "tfDeliverySMSDate"
+                                       << "Delivery date" << false;
+    QTest::newRow("sms-delivery-time") << "tfDeliverySMSTime"
+                                       << "Delivery time" << false;
+    QTest::newRow("sms-message-id-back") << "cbReturnMessageIDSMS"
+                                         << "Return message id in mailbox" << true;
+    QTest::newRow("sms-message-id") << "efMessageIDSMS"
+                                    << "Message ID" << true;
+    QTest::newRow("sms-speed") << "pmSpeedSMS"
+                               << "Speed" << true;
+    QTest::newRow("abbreviations") << "cvCM"
+                                   << "Abbreviations" << false;
+    QTest::newRow("deselect") << "abDeselectAll"
+                              << "Deselect" << false;
+    QTest::newRow("refresh") << "abReload"
+                             << "Refresh" << false;
+    QTest::newRow("send") << "tbSend"
+                          << "Send" << false;
+}
+
+// A screen reader names each control of the send window by its caption, or by a name of its own
+// where it has none; a drop-down list by its caption, not by the item it shows.
+void tst_SendWindow::namesForScreenReaders()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(bool, captioned);
+    wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
+    QObject *object = control.isEmpty() ? w : w->findChild<QObject *>(control);
+    QVERIFY2(object, qPrintable(control));
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(object);
+    QVERIFY(described);
+    QCOMPARE(described->text(QAccessible::Name), gApp::gAppLocalizeGet(name));
+    if (captioned) {
+        // The caption beside it on its options page.
+        const QWidget *page = static_cast<QWidget *>(object)->parentWidget();
+        const QList<QLabel *> labels = page->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+            return !label->isHidden() && label->text() == described->text(QAccessible::Name);
+        }));
+    }
+    if (auto *list = qobject_cast<QComboBox *>(object))
+        QCOMPARE(described->text(QAccessible::Value), list->currentText());
 }
 
 void tst_SendWindow::timers()
