@@ -616,8 +616,10 @@ void wSendNote::keyPressEvent(QKeyEvent *event)
 
 bool wSendNote::closeAsked()
 {
-    // A typed message is not thrown away without a question.
-    if (!efNote->toPlainText().trimmed().isEmpty()) {
+    // A typed message is not thrown away without a question; the text the window opened with (a
+    // forwarded or quoted note) is nobody's typing until the user changes it.
+    const QString message = efNote->toPlainText();
+    if (!message.trimmed().isEmpty() && message != m_openedText) {
         gAlert::Request request;
         request.icon = gAlert::Icon::Question;
         request.message = gApp::gAppLocalizeGet(QStringLiteral("Send this note before closing the window?"));

@@ -1187,36 +1187,63 @@ void tst_SendWindow::openerAndEscape()
     AlertSink alerts(1); // Discard
     QTest::keyClick(w, Qt::Key_Escape);
     QVERIFY(waitFor([&] { return w.isNull(); }));
-    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.count(), 0); // the forwarded note, untouched, is nobody's typing
 }
 
 void tst_SendWindow::closingAsksForTypedText_data()
 {
-    QTest::addColumn<bool>("escape"); // else Ctrl+W's handler
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("escape");    // else Ctrl+W's handler
+    QTest::addColumn<int>("kind");       // 0 a new note, 1 a reply, 2 a forwarded note
+    QTest::addColumn<QString>("opened"); // the text the window opens with
+    QTest::addColumn<QString>("text");   // the text at the close
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("alerts");
     QTest::addColumn<bool>("closed");
     // Send: the send starts (the window closes when it has ended).
-    QTest::newRow("escape-send") << true << "typed" << 0 << 1 << false;
-    QTest::newRow("escape-discard") << true << "typed" << 1 << 1 << true;
-    QTest::newRow("escape-cancel") << true << "typed" << 2 << 1 << false;
-    QTest::newRow("close-item-cancel") << false << "typed" << 2 << 1 << false;
-    QTest::newRow("close-item-discard") << false << "typed" << 1 << 1 << true;
-    QTest::newRow("escape-nothing-typed") << true << "  " << 2 << 0 << true;
-    QTest::newRow("close-item-nothing-typed") << false << "" << 2 << 0 << true;
+    QTest::newRow("escape-send") << true << 0 << ""
+                                 << "typed" << 0 << 1 << false;
+    QTest::newRow("escape-discard") << true << 0 << ""
+                                    << "typed" << 1 << 1 << true;
+    QTest::newRow("escape-cancel") << true << 0 << ""
+                                   << "typed" << 2 << 1 << false;
+    QTest::newRow("close-item-cancel") << false << 0 << ""
+                                       << "typed" << 2 << 1 << false;
+    QTest::newRow("close-item-discard") << false << 0 << ""
+                                        << "typed" << 1 << 1 << true;
+    QTest::newRow("escape-nothing-typed") << true << 0 << ""
+                                          << "  " << 2 << 0 << true;
+    QTest::newRow("close-item-nothing-typed") << false << 0 << ""
+                                              << "" << 2 << 0 << true;
+    // The note a window was opened with is nobody's typing until it is changed.
+    QTest::newRow("forward-untouched") << false << 2 << "the note\n-"
+                                       << "the note\n-" << 2 << 0 << true;
+    QTest::newRow("forward-escape-untouched") << true << 2 << "the note\n-"
+                                              << "the note\n-" << 2 << 0 << true;
+    QTest::newRow("forward-added-to") << false << 2 << "the note\n-"
+                                      << "the note\n-\nFYI" << 2 << 1 << false;
+    QTest::newRow("reply-quote-untouched") << false << 1 << "question?\n-"
+                                           << "question?\n-" << 2 << 0 << true;
+    QTest::newRow("reply-answered") << true << 1 << "question?\n-"
+                                    << "question?\nyes" << 2 << 1 << false;
+    QTest::newRow("reply-quote-replaced-discard") << false << 1 << "question?\n-"
+                                                  << "all new" << 1 << 1 << true;
 }
 
-// A typed note is not thrown away by Esc or Close Window without a question.
+// A typed note is not thrown away by Esc or Close Window without a question; a window opened with
+// a text asks only once that text was changed.
 void tst_SendWindow::closingAsksForTypedText()
 {
     QFETCH(bool, escape);
+    QFETCH(int, kind);
+    QFETCH(QString, opened);
     QFETCH(QString, text);
     QFETCH(int, answer);
     QFETCH(int, alerts);
     QFETCH(bool, closed);
-    QPointer<wSendNote> w = wSendNote::open({}, "H", {}, {}, 0);
-    w->efNote->setPlainText(text);
+    QPointer<wSendNote> w = wSendNote::open({}, "H", opened, {}, kind);
+    QCOMPARE(w->efNote->toPlainText(), opened);
+    if (text != opened)
+        w->efNote->setPlainText(text);
     AlertSink sink(answer);
     if (escape)
         QTest::keyClick(w, Qt::Key_Escape);
