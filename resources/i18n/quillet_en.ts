@@ -142,6 +142,10 @@
         <translation>Search</translation>
     </message>
     <message>
+        <source>Searching...</source>
+        <translation>Searching...</translation>
+    </message>
+    <message>
         <source>Text</source>
         <translation>Text</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "common/Exceptions.h"
+#include "controls/ComboBoxAccessible.h"
 #include "shell/gApp.h"
 
 QuilletApplication::QuilletApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -13,6 +14,8 @@ QuilletApplication::QuilletApplication(int &argc, char **argv) : QApplication(ar
     // Notes are windows too: closing the last one must not end the program.
     setQuitOnLastWindowClosed(false);
     gApp::gAppInitResources();
+    // Drop-down lists are named by their labels for screen readers, as the other controls are.
+    ComboBoxAccessible::install();
 }
 
 bool QuilletApplication::notify(QObject *receiver, QEvent *event)

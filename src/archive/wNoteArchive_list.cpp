@@ -105,6 +105,9 @@ void wNoteArchive::fillFinishedHandler(quint64 generation, bool ok, const QStrin
 void wNoteArchive::updateItems()
 {
     stItems->Update();
+    // "No items" would be the search's answer before it has one: until then it says it searches.
+    if (m_fillIsSearch && m_fill->isRunning() && lbList->model() && lbList->model()->rowCount() == 0)
+        stItems->setText(gApp::gAppLocalizeGet(QStringLiteral("Searching...")));
 }
 
 int wNoteArchive::currentRow() const

@@ -103,8 +103,45 @@ wSendNote::wSendNote() : QWidget(nullptr, Qt::Window)
     windows().append(this);
     Layout();
     CreateControls();
+    nameForReaders();
     bindEvents();
     Event_Open();
+}
+
+void wSendNote::nameForReaders()
+{
+    // Each option is named by the caption beside it.
+    const std::pair<QLabel *, QWidget *> captioned[] = {
+        {stCopySelf, cbCopySelf},
+        {stActivateAlarm, cbActivateAlarm},
+        {stCategory, pmCategory},
+        {stTheme, pmTheme},
+        {stReturnDeliveryReport, cbReturnDeliveryReport},
+        {stDelivery, cbDelivery},
+        {stReturnDeliveryReportSMS, cbReturnDeliveryReportSMS},
+        {stDeliverySMS, cbDeliverySMS},
+        {stReturnMessageIDSMS, cbReturnMessageIDSMS},
+        {stMessageIDSMS, efMessageIDSMS},
+        {stSpeedSMS, pmSpeedSMS},
+    };
+    for (const auto &[caption, control] : captioned)
+        caption->setBuddy(control);
+    // The fields without a caption of their own, and the picture buttons by their tips.
+    const std::pair<QWidget *, const char *> named[] = {
+        {efNote, "Text"},
+        {efSearch, "Search"},
+        {lbUserlist, "Recipients"},
+        {tfAlarmDate, "Alarm date"},
+        {tfAlarmTime, "Alarm time"},
+        {tfDeliveryDate, "Delivery date"},
+        {tfDeliveryTime, "Delivery time"},
+        {tfDeliverySMSDate, "Delivery date"},
+        {tfDeliverySMSTime, "Delivery time"},
+    };
+    for (const auto &[control, name] : named)
+        control->setAccessibleName(gApp::gAppLocalizeGet(name));
+    for (QWidget *button : std::initializer_list<QWidget *>{cvCM, abDeselectAll, abReload, tbSend})
+        button->setAccessibleName(button->toolTip());
 }
 
 wSendNote::~wSendNote()
@@ -585,8 +622,10 @@ void wSendNote::keyPressEvent(QKeyEvent *event)
 
 bool wSendNote::closeAsked()
 {
-    // A typed message is not thrown away without a question.
-    if (!efNote->toPlainText().trimmed().isEmpty()) {
+    // A typed message is not thrown away without a question; the text the window opened with (a
+    // forwarded or quoted note) is nobody's typing until the user changes it.
+    const QString message = efNote->toPlainText();
+    if (!message.trimmed().isEmpty() && message != m_openedText) {
         gAlert::Request request;
         request.icon = gAlert::Icon::Question;
         request.message = gApp::gAppLocalizeGet(QStringLiteral("Send this note before closing the window?"));

@@ -300,6 +300,8 @@ private:
     void _CreateControls1();
     void _CreateControls2();
     void bindEvents();
+    // The names a screen reader gives the controls: their captions, else their own.
+    void nameForReaders();
     void Event_Open();
     void Event_Close();
     void Event_Activate();
@@ -350,6 +352,9 @@ private:
     // even while its button is not on the toolbar, and its own checks say what is missing.
     bool m_channelAsked = false;
     QPointer<cSendRun> m_run;
+    // The text the window opened with (a forwarded note, a reply's quote); closing asks only about
+    // a text that differs from it.
+    QString m_openedText;
     // On SMS and Mail: the key of the row the last search chose, whether that search selected it
     // (it was not chosen before), and the text it searched for.
     QString m_searchPick;

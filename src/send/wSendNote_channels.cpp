@@ -193,6 +193,7 @@ void wSendNote::doInit(const QString &selection, const QString &channel, const Q
             else if (kind == 2)
                 setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Forward")));
             efNote->setPlainText(gText::gTextLineFeeds(text));
+            m_openedText = efNote->toPlainText();
             // The last character is selected, so the first key replaces the closing mark.
             QTextCursor cursor = efNote->textCursor();
             cursor.movePosition(QTextCursor::End);

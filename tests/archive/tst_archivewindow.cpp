@@ -534,6 +534,9 @@ void tst_ArchiveWindow::search()
     }
     w->hisSearch->SetText(pattern);
     w->tmDoSearch_Action();
+    // Until the search has an answer the label says it searches, not that nothing was found.
+    QVERIFY(w->fill()->isRunning());
+    QCOMPARE(w->stItems->text(), QString("Searching..."));
     QVERIFY(waitFill(w));
     QCOMPARE(column(w, cArchiveListModel::KeyRole), keys);
     QVERIFY(w->lbList->isEnabled());

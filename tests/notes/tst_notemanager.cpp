@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -160,6 +161,8 @@ private slots:
 
     void findWindowKeys_data();
     void findWindowKeys();
+    void findWindowTakesEveryKey_data();
+    void findWindowTakesEveryKey();
     void scripting_data();
     void scripting();
     void scriptingCutsTextButArchivesWhole();
@@ -1065,11 +1068,79 @@ void tst_NoteManager::findWindowKeys()
     QSignalSpy focus(qApp, &QGuiApplication::focusWindowChanged);
     QTest::keyClicks(window->efSearch, "text of 1000000000002");
     QVERIFY(fakes().at(1)->isVisible());
-    // The note found comes forward, and the find window after it.
-    QTRY_VERIFY(!focus.isEmpty());
-    QTRY_COMPARE(focus.constLast().at(0).value<QWindow *>(), window->windowHandle());
+    // The note found comes forward; the find window stays above it with the focus.
+    QVERIFY(!focus.wait(100));
+    QCOMPARE(QGuiApplication::focusWindow(), window->windowHandle());
     QTest::keyClick(window->efSearch, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(!window);
+}
+
+void tst_NoteManager::findWindowTakesEveryKey_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("found"); // the note the whole text finds
+    QTest::newRow("150-ms-a-key") << "Cat7 note 33" << 150 << 7 * 50 + 33;
+    QTest::newRow("20-ms-a-key") << "Cat12 note 9" << 20 << 12 * 50 + 9;
+}
+
+// Every key typed into the find window lands in its field while each key searches 1,000 notes and
+// brings the note found forward. Each key goes to the window that has the focus when it comes, as
+// the window system sends it; on a desktop the window manager hands the focus over in its own time,
+// so a search that let the note take the focus, even for a moment, lost the keys typed meanwhile.
+void tst_NoteManager::findWindowTakesEveryKey()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, interval);
+    QFETCH(int, found);
+    QByteArray notes;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray message =
+            QStringLiteral("Cat%1 note %2").arg(i / 50).arg(i % 50).toUtf8().toBase64();
+        // Each in a place of its own, so the highlight names the note found.
+        notes +=
+            QStringLiteral("<note id=\"%1\" message=\"%2\" category=\"Work\" coordinates=\"%3,%4,150,100\"/>")
+                .arg(1000000001000LL + i)
+                .arg(QString::fromLatin1(message))
+                .arg(i % 40 * 20)
+                .arg(i / 40 * 20)
+                .toUtf8();
+    }
+    startWith(notes);
+    QCOMPARE(fakes().size(), 1000);
+    delete wSearch::openInstance(); // a find window an earlier test left keeps its text
+    QPointer<wSearch> window = wSearch::open();
+    const auto closeFinder = qScopeGuard([&window] { delete window.data(); });
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QSignalSpy focus(qApp, &QGuiApplication::focusWindowChanged);
+    QStringList lost; // keys that came while no window or another window had the focus
+    qsizetype next = 0;
+    QTimer typist;
+    typist.setInterval(interval);
+    connect(&typist, &QTimer::timeout, this, [&] {
+        if (next >= typed.size()) {
+            typist.stop();
+            return;
+        }
+        const char key = typed.at(next++).toLatin1();
+        QWindow *target = QGuiApplication::focusWindow();
+        if (!window || target != window->windowHandle())
+            lost << QString(QLatin1Char(key));
+        if (target)
+            QTest::keyClick(target, key);
+    });
+    typist.start();
+    // The typist's last tick comes after the focus changes the last key asked for, if any.
+    QTRY_VERIFY_WITH_TIMEOUT(!typist.isActive(), 30000);
+    QVERIFY(window);
+    QCOMPARE(window->efSearch->text(), typed);
+    QCOMPARE(lost, QStringList());
+    QCOMPARE(focus.size(), 0);
+    // The whole text found its note.
+    const QRect place = fakes().at(found)->geometry();
+    QCOMPARE(zOrovDimOverlayInfo().section(QLatin1Char(','), 1, 2),
+             QStringLiteral("%1,%2").arg(place.left()).arg(place.top()));
 }
 
 void tst_NoteManager::scripting_data()

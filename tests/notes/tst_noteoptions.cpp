@@ -28,6 +28,7 @@
 #include "platform/Screens.h"
 #include "shell/gApp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -120,6 +121,8 @@ private slots:
     void layoutSmoke();
     void datesWhole_data();
     void datesWhole();
+    void namesForScreenReaders_data();
+    void namesForScreenReaders();
     void textAreaOpaque_data();
     void textAreaOpaque();
     void roads_data();
@@ -376,6 +379,68 @@ void tst_NoteOptions::layoutSmoke()
         dialog->efNote->setFocus();
         QVERIFY(dialog->grab().save(shot));
     }
+}
+
+void tst_NoteOptions::namesForScreenReaders_data()
+{
+    QTest::addColumn<QString>("control"); // its object name; empty for the dialog itself
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("captioned"); // the name is the text of a label the dialog shows
+    QTest::newRow("dialog") << ""
+                            << "Note options" << false;
+    QTest::newRow("text") << "efNote"
+                          << "Text" << false;
+    QTest::newRow("alarm-date") << "tfAlarmDate"
+                                << "Alarm date" << false;
+    QTest::newRow("alarm-time") << "tfAlarmTime"
+                                << "Alarm time" << false;
+    QTest::newRow("category") << "pmCurrentCategory"
+                              << "Category" << true;
+    QTest::newRow("theme") << "pmCurrentTheme"
+                           << "Theme" << true;
+    QTest::newRow("change-to-category") << "pmCategory"
+                                        << "Change to category" << true;
+    QTest::newRow("change-to-theme") << "pmTheme"
+                                     << "Change to theme" << true;
+    QTest::newRow("sound") << "pmSound"
+                           << "Sound" << true;
+    QTest::newRow("animation") << "pmAnimation"
+                               << "Animation" << true;
+    QTest::newRow("send-program-to-front") << "cbSendToFront"
+                                           << "Send program to front" << true;
+    QTest::newRow("manual") << "cbManualActive"
+                            << "Manual" << true;
+    QTest::newRow("alarm-active") << "cbAlarmActive"
+                                  << "Active" << false;
+    QTest::newRow("save") << "pbOK"
+                          << "Save" << false;
+}
+
+// A screen reader names each control of the dialog by its caption, or by a name of its own where
+// it has none; a drop-down list by its caption, not by the item it shows.
+void tst_NoteOptions::namesForScreenReaders()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(bool, captioned);
+    wNote *window = open(QStringLiteral("alarmactive=\"True\" alarmdate=\"2025-03-05 09:30:00\""));
+    QVERIFY(window);
+    wNoteOptions *dialog = options(window);
+    QVERIFY(dialog);
+    QObject *object = control.isEmpty() ? dialog : dialog->findChild<QObject *>(control);
+    QVERIFY2(object, qPrintable(control));
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(object);
+    QVERIFY(described);
+    QCOMPARE(described->text(QAccessible::Name), gApp::gAppLocalizeGet(name));
+    if (captioned) {
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+            return label->isVisibleTo(dialog) && label->text() == described->text(QAccessible::Name);
+        }));
+    }
+    // A drop-down list still tells the item it shows, as its value.
+    if (auto *list = qobject_cast<QComboBox *>(object))
+        QCOMPARE(described->text(QAccessible::Value), list->currentText());
 }
 
 void tst_NoteOptions::textAreaOpaque_data()

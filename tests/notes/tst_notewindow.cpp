@@ -232,6 +232,10 @@ private slots:
     void nudgesAddUp();
     void menuTags_data();
     void menuTags();
+    void menuShowsTheKeys_data();
+    void menuShowsTheKeys();
+    void menuFromTheKeyboard_data();
+    void menuFromTheKeyboard();
     void sendCommandsNeedTheSendWindow_data();
     void sendCommandsNeedTheSendWindow();
     void categoryReport_data();
@@ -1780,6 +1784,107 @@ void tst_NoteWindow::menuTags()
     window->Event_ConstructContextualMenu(&again);
     QVERIFY(!tagsOf(&again).contains(QStringLiteral("Collapse")));
     QVERIFY(!tagsOf(&again).contains(QStringLiteral("Expand")));
+}
+
+void tst_NoteWindow::menuShowsTheKeys_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QStringList>("keys"); // "tag key" of every item that shows one, in menu order
+    const QStringList unlocked = {"Delete Ctrl+Backspace", "Archive Ctrl+Y", "Edit Ctrl+E", "Reply Ctrl+R"};
+    const QStringList tail = {"Forward Ctrl+F", "Print Ctrl+P", "Lock Ctrl+J", "Reset Ctrl+/"};
+    // The note window's own keys (keys()): Ctrl+Alt+R replies and deletes only a note from someone.
+    QTest::newRow("local") << "origin=\"H\"" << unlocked + tail + QStringList{"Collapse Ctrl+Up"};
+    QTest::newRow("received") << "origin=\"R\""
+                              << unlocked + QStringList{"Reply and delete Ctrl+Alt+R"} + tail +
+                                     QStringList{"Collapse Ctrl+Up"};
+    QTest::newRow("locked") << "origin=\"H\" locked=\"True\""
+                            << QStringList{"Edit Ctrl+E",   "Reply Ctrl+R", "Forward Ctrl+F",  "Print Ctrl+P",
+                                           "Unlock Ctrl+J", "Reset Ctrl+/", "Collapse Ctrl+Up"};
+    QTest::newRow("collapsed") << "origin=\"H\" collapsed=\"True\""
+                               << unlocked + tail + QStringList{"Expand Ctrl+Down"};
+    QTest::newRow("on-server") << "origin=\"S\" onserver=\"True\""
+                               << unlocked + QStringList{"Reply and delete Ctrl+Alt+R"} + tail +
+                                      QStringList{"Collapse Ctrl+Up", "Make local Ctrl+D"};
+    // Ctrl+D leaves a locked note on its server.
+    QTest::newRow("on-server-locked")
+        << "origin=\"S\" onserver=\"True\" locked=\"True\""
+        << QStringList{"Edit Ctrl+E",   "Reply Ctrl+R", "Forward Ctrl+F",  "Print Ctrl+P",
+                       "Unlock Ctrl+J", "Reset Ctrl+/", "Collapse Ctrl+Up"};
+}
+
+// The contextual menu shows beside each item the key the note window answers with the same
+// command; those keys stay the note window's while the menu is closed.
+void tst_NoteWindow::menuShowsTheKeys()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QStringList, keys);
+    wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\" ") + attributes);
+    QVERIFY(window);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QMenu menu(window);
+    QVERIFY(window->Event_ConstructContextualMenu(&menu));
+    QStringList shown;
+    for (const QAction *item : menu.actions()) {
+        if (item->shortcut().isEmpty())
+            continue;
+        shown << item->data().toString() + QLatin1Char(' ') + item->shortcut().toString();
+        QVERIFY(item->isShortcutVisibleInContextMenu());
+    }
+    QCOMPARE(shown, keys);
+    // The lock key, with the menu made, reaches the note once (twice would toggle it back).
+    const bool locked = window->Note->Locked;
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(window->Note->Locked, !locked);
+}
+
+void tst_NoteWindow::menuFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("atTheNote"); // else at the pointer
+    QTest::newRow("menu-key") << "menu-key" << true;
+    QTest::newRow("shift-f10") << "shift-f10" << true;
+    QTest::newRow("right-click") << "right-click" << false;
+}
+
+// The Menu key (which Qt turns into a contextual-menu event of the keyboard) and Shift+F10 open the
+// note's menu on the note, wherever the pointer stands; a right click opens it at the pointer.
+void tst_NoteWindow::menuFromTheKeyboard()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, atTheNote);
+    wNote *window = open(QStringLiteral("coordinates=\"300,22,180,0\""));
+    QVERIFY(window);
+    QPointer<wNote> guard(window);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QPoint pointer(420, 300); // away from the note, with room for the menu
+    QRect seen;
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        look.stop();
+        seen = menu->geometry();
+        menu->hide();
+    });
+    look.start();
+    if (how == QLatin1String("shift-f10")) {
+        QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+        QContextMenuEvent event(how == QLatin1String("right-click") ? QContextMenuEvent::Mouse
+                                                                    : QContextMenuEvent::Keyboard,
+                                window->mapFromGlobal(pointer), pointer);
+        QApplication::sendEvent(window, &event);
+    }
+    QTRY_VERIFY(!look.isActive());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(guard);
+    QCOMPARE(seen.topLeft(), atTheNote ? window->mapToGlobal(window->rect().center()) : pointer);
 }
 
 void tst_NoteWindow::sendCommandsNeedTheSendWindow_data()

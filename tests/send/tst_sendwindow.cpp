@@ -24,6 +24,7 @@
 #include "send/cVCardBook.h"
 #include "send/wSendNote.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -120,6 +121,8 @@ private slots:
 
     void makeUp_data();
     void makeUp();
+    void namesForScreenReaders_data();
+    void namesForScreenReaders();
     void timers();
     void noteTextSpellChecked_data();
     void noteTextSpellChecked();
@@ -264,6 +267,88 @@ void tst_SendWindow::makeUp()
         QVERIFY(w->ppOptions->widget(page)->isAncestorOf(static_cast<QWidget *>(control)));
     QCOMPARE(w->pmSpeedSMS->currentIndex(), 1);
     w->close();
+}
+
+void tst_SendWindow::namesForScreenReaders_data()
+{
+    QTest::addColumn<QString>("control"); // its object name; empty for the window itself
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("captioned"); // the name is the text of a label the window shows
+    QTest::newRow("window") << ""
+                            << "Send" << false;
+    QTest::newRow("text") << "efNote"
+                          << "Text" << false;
+    QTest::newRow("search") << "efSearch"
+                            << "Search" << false;
+    QTest::newRow("recipients") << "lbUserlist"
+                                << "Recipients" << false;
+    QTest::newRow("copy") << "cbCopySelf"
+                          << "Copy" << true;
+    QTest::newRow("alarm") << "cbActivateAlarm"
+                           << "Alarming at" << true;
+    QTest::newRow("alarm-date") << "tfAlarmDate"
+                                << "Alarm date" << false;
+    QTest::newRow("alarm-time") << "tfAlarmTime"
+                                << "Alarm time" << false;
+    QTest::newRow("category") << "pmCategory"
+                              << "Category" << true;
+    QTest::newRow("theme") << "pmTheme"
+                           << "Theme" << true;
+    QTest::newRow("delivery-report") << "cbReturnDeliveryReport"
+                                     << "Return delivery report" << true;
+    QTest::newRow("deliver-at") << "cbDelivery"
+                                << "Deliver at" << true;
+    QTest::newRow("delivery-date") << "tfDeliveryDate"
+                                   << "Delivery date" << false;
+    QTest::newRow("delivery-time") << "tfDeliveryTime"
+                                   << "Delivery time" << false;
+    QTest::newRow("sms-delivery-report") << "cbReturnDeliveryReportSMS"
+                                         << "Return delivery report" << true;
+    QTest::newRow("sms-deliver-at") << "cbDeliverySMS"
+                                    << "Deliver at" << true;
+    QTest::newRow("sms-delivery-date") << "tfDeliverySMSDate"
+                                       << "Delivery date" << false;
+    QTest::newRow("sms-delivery-time") << "tfDeliverySMSTime"
+                                       << "Delivery time" << false;
+    QTest::newRow("sms-message-id-back") << "cbReturnMessageIDSMS"
+                                         << "Return message id in mailbox" << true;
+    QTest::newRow("sms-message-id") << "efMessageIDSMS"
+                                    << "Message ID" << true;
+    QTest::newRow("sms-speed") << "pmSpeedSMS"
+                               << "Speed" << true;
+    QTest::newRow("abbreviations") << "cvCM"
+                                   << "Abbreviations" << false;
+    QTest::newRow("deselect") << "abDeselectAll"
+                              << "Deselect" << false;
+    QTest::newRow("refresh") << "abReload"
+                             << "Refresh" << false;
+    QTest::newRow("send") << "tbSend"
+                          << "Send" << false;
+}
+
+// A screen reader names each control of the send window by its caption, or by a name of its own
+// where it has none; a drop-down list by its caption, not by the item it shows.
+void tst_SendWindow::namesForScreenReaders()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(bool, captioned);
+    wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
+    QObject *object = control.isEmpty() ? w : w->findChild<QObject *>(control);
+    QVERIFY2(object, qPrintable(control));
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(object);
+    QVERIFY(described);
+    QCOMPARE(described->text(QAccessible::Name), gApp::gAppLocalizeGet(name));
+    if (captioned) {
+        // The caption beside it on its options page.
+        const QWidget *page = static_cast<QWidget *>(object)->parentWidget();
+        const QList<QLabel *> labels = page->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+            return !label->isHidden() && label->text() == described->text(QAccessible::Name);
+        }));
+    }
+    if (auto *list = qobject_cast<QComboBox *>(object))
+        QCOMPARE(described->text(QAccessible::Value), list->currentText());
 }
 
 void tst_SendWindow::timers()
@@ -1102,36 +1187,63 @@ void tst_SendWindow::openerAndEscape()
     AlertSink alerts(1); // Discard
     QTest::keyClick(w, Qt::Key_Escape);
     QVERIFY(waitFor([&] { return w.isNull(); }));
-    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.count(), 0); // the forwarded note, untouched, is nobody's typing
 }
 
 void tst_SendWindow::closingAsksForTypedText_data()
 {
-    QTest::addColumn<bool>("escape"); // else Ctrl+W's handler
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("escape");    // else Ctrl+W's handler
+    QTest::addColumn<int>("kind");       // 0 a new note, 1 a reply, 2 a forwarded note
+    QTest::addColumn<QString>("opened"); // the text the window opens with
+    QTest::addColumn<QString>("text");   // the text at the close
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("alerts");
     QTest::addColumn<bool>("closed");
     // Send: the send starts (the window closes when it has ended).
-    QTest::newRow("escape-send") << true << "typed" << 0 << 1 << false;
-    QTest::newRow("escape-discard") << true << "typed" << 1 << 1 << true;
-    QTest::newRow("escape-cancel") << true << "typed" << 2 << 1 << false;
-    QTest::newRow("close-item-cancel") << false << "typed" << 2 << 1 << false;
-    QTest::newRow("close-item-discard") << false << "typed" << 1 << 1 << true;
-    QTest::newRow("escape-nothing-typed") << true << "  " << 2 << 0 << true;
-    QTest::newRow("close-item-nothing-typed") << false << "" << 2 << 0 << true;
+    QTest::newRow("escape-send") << true << 0 << ""
+                                 << "typed" << 0 << 1 << false;
+    QTest::newRow("escape-discard") << true << 0 << ""
+                                    << "typed" << 1 << 1 << true;
+    QTest::newRow("escape-cancel") << true << 0 << ""
+                                   << "typed" << 2 << 1 << false;
+    QTest::newRow("close-item-cancel") << false << 0 << ""
+                                       << "typed" << 2 << 1 << false;
+    QTest::newRow("close-item-discard") << false << 0 << ""
+                                        << "typed" << 1 << 1 << true;
+    QTest::newRow("escape-nothing-typed") << true << 0 << ""
+                                          << "  " << 2 << 0 << true;
+    QTest::newRow("close-item-nothing-typed") << false << 0 << ""
+                                              << "" << 2 << 0 << true;
+    // The note a window was opened with is nobody's typing until it is changed.
+    QTest::newRow("forward-untouched") << false << 2 << "the note\n-"
+                                       << "the note\n-" << 2 << 0 << true;
+    QTest::newRow("forward-escape-untouched") << true << 2 << "the note\n-"
+                                              << "the note\n-" << 2 << 0 << true;
+    QTest::newRow("forward-added-to") << false << 2 << "the note\n-"
+                                      << "the note\n-\nFYI" << 2 << 1 << false;
+    QTest::newRow("reply-quote-untouched") << false << 1 << "question?\n-"
+                                           << "question?\n-" << 2 << 0 << true;
+    QTest::newRow("reply-answered") << true << 1 << "question?\n-"
+                                    << "question?\nyes" << 2 << 1 << false;
+    QTest::newRow("reply-quote-replaced-discard") << false << 1 << "question?\n-"
+                                                  << "all new" << 1 << 1 << true;
 }
 
-// A typed note is not thrown away by Esc or Close Window without a question.
+// A typed note is not thrown away by Esc or Close Window without a question; a window opened with
+// a text asks only once that text was changed.
 void tst_SendWindow::closingAsksForTypedText()
 {
     QFETCH(bool, escape);
+    QFETCH(int, kind);
+    QFETCH(QString, opened);
     QFETCH(QString, text);
     QFETCH(int, answer);
     QFETCH(int, alerts);
     QFETCH(bool, closed);
-    QPointer<wSendNote> w = wSendNote::open({}, "H", {}, {}, 0);
-    w->efNote->setPlainText(text);
+    QPointer<wSendNote> w = wSendNote::open({}, "H", opened, {}, kind);
+    QCOMPARE(w->efNote->toPlainText(), opened);
+    if (text != opened)
+        w->efNote->setPlainText(text);
     AlertSink sink(answer);
     if (escape)
         QTest::keyClick(w, Qt::Key_Escape);

@@ -78,7 +78,7 @@ bool wSearch::_miSearchNext_Action()
     // Searched here so that the window comes back above the note found.
     if (zOrovGlobals::zOrovSearchValue().isEmpty())
         return false;
-    zOrovGlobals::zOrovSearchNext();
+    zOrovGlobals::zOrovSearchNext(zOrovGlobals::SearchFocus::StaysInFindWindow);
     keepAbove();
     return true;
 }
@@ -91,7 +91,8 @@ bool wSearch::_miCloseWindow_Action()
 
 void wSearch::keepAbove()
 {
-    // The note found comes to the front; the field stays above it and keeps the typing.
+    // The note found comes to the front without the focus; the field stays above it and keeps the
+    // typing.
     raise();
     activateWindow();
 }
@@ -147,6 +148,6 @@ void wSearch::closeEvent(QCloseEvent *event)
 void wSearch::efSearch_TextChange()
 {
     zOrovGlobals::setZOrovSearchValue(efSearch->text());
-    zOrovGlobals::zOrovSearchFirst();
+    zOrovGlobals::zOrovSearchFirst(zOrovGlobals::SearchFocus::StaysInFindWindow);
     keepAbove();
 }

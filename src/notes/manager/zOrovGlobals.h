@@ -252,8 +252,15 @@ void zOrovContactCategory(const QString &user, const QString &category);
 void zOrovDoRefresh();
 
 // ---- search ----
-void zOrovSearchFirst();
-void zOrovSearchNext();
+// Who takes the keyboard once the note found comes forward: the note itself, or the find window the
+// search was typed in (the note is only shown and raised, so no key typed meanwhile lands in it).
+enum class SearchFocus
+{
+    ToNote,
+    StaysInFindWindow
+};
+void zOrovSearchFirst(SearchFocus focus = SearchFocus::ToNote);
+void zOrovSearchNext(SearchFocus focus = SearchFocus::ToNote);
 
 // ---- placement and highlight ----
 // A placement pass over all notes: sorted by layer and sort key, numbered (DisplaySortID) and moved

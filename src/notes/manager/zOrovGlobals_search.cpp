@@ -30,7 +30,7 @@ bool matches(const cNote &note, const QRegularExpression &pattern)
 }
 
 // Searches the windows from index start on, wrapping around once, and highlights the first match.
-void searchFrom(qsizetype start)
+void searchFrom(qsizetype start, SearchFocus focus)
 {
     if (!iNotes())
         return;
@@ -50,23 +50,26 @@ void searchFrom(qsizetype start)
         zOrovDimOverlayOn(window);
         window->show();
         window->raise();
-        window->activateWindow();
+        // Handing the focus to the note and back would lose to the note every key typed until the
+        // window manager gave it back: with many windows that takes long enough for a key or two.
+        if (focus == SearchFocus::ToNote)
+            window->activateWindow();
         return;
     }
 }
 
 } // namespace
 
-void zOrovSearchFirst()
+void zOrovSearchFirst(SearchFocus focus)
 {
     lastHit() = nullptr;
-    searchFrom(0);
+    searchFrom(0, focus);
 }
 
-void zOrovSearchNext()
+void zOrovSearchNext(SearchFocus focus)
 {
     const qsizetype index = lastHit() ? zOrovWindows().indexOf(lastHit()) : -1;
-    searchFrom(index + 1);
+    searchFrom(index + 1, focus);
 }
 
 } // namespace zOrovGlobals

@@ -194,6 +194,11 @@ void wNoteOptions::_CreateControls0()
     stMember(7, 84, 508, 181, 20, "Change to category", 11);
     stMember(10, 84, 577, 181, 20, "Animation", 11);
     stMember(9, 84, 554, 181, 20, "Sound", 11);
+    // Each drop-down list is named by its caption for screen readers.
+    st(7)->setBuddy(pmCategory);
+    st(8)->setBuddy(pmTheme);
+    st(9)->setBuddy(pmSound);
+    st(10)->setBuddy(pmAnimation);
     cbSendToFront = new QCheckBox(this);
     place(cbSendToFront, "cbSendToFront", 273, 485, 20, 20);
     stMember(6, 84, 485, 181, 20, "Send program to front", 11);
@@ -366,6 +371,11 @@ void wNoteOptions::Event_Open()
             button->setText(loc(button->text()));
     }
     stChar->clear();
+    // What a screen reader names the sheet and the fields that have no caption of their own.
+    setAccessibleName(loc(QStringLiteral("Note options")));
+    efNote->setAccessibleName(loc(QStringLiteral("Text")));
+    tfAlarmDate->setAccessibleName(loc(QStringLiteral("Alarm date")));
+    tfAlarmTime->setAccessibleName(loc(QStringLiteral("Alarm time")));
     pmTheme_Open();
     pmCategory_Open();
     pmAnimation_Open();

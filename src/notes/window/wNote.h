@@ -279,6 +279,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The contextual menu; from the keyboard (the Menu key, Shift+F10) at keyboardMenuPlace().
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -293,6 +294,8 @@ private:
     friend class tst_NoteWindow;
     friend class wNoteCanvas;
 
+    // Where the contextual menu opens when the keyboard asks for it, in the window's coordinates.
+    QPoint keyboardMenuPlace() const;
     void Event_Open();
     void Event_Activate();
     void Event_Deactivate();

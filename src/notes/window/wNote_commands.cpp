@@ -11,8 +11,10 @@
 #include "notes/stores/cNote.h"
 #include "notes/window/gContextualMenus.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "shell/MenuEN.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,11 +23,25 @@
 
 namespace {
 
-QAction *newItem(QMenu *menu, const char *key, const char *tag)
+// An item of the note's menu; keys: the key the note window answers with the same command
+// (Event_KeyDown), shown beside the item.
+QAction *newItem(QMenu *menu, const char *key, const char *tag, const QKeySequence &keys = {})
 {
     QAction *item = gApp::gAppNewMenuItem(gApp::gAppLocalizeGet(key), QString::fromLatin1(tag), menu);
+    if (!keys.isEmpty()) {
+        // Shown only: the note window answers the key itself (Event_KeyDown), and the shortcut of
+        // an item in a menu of its own is never active, so it takes no key from the window.
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        item->setShortcutVisibleInContextMenu(true);
+    }
     menu->addAction(item);
     return item;
+}
+
+QKeySequence ctrl(Qt::Key key, Qt::KeyboardModifiers more = {})
+{
+    return QKeySequence(QKeyCombination(Qt::ControlModifier | more, key));
 }
 
 bool iPodConnected()
@@ -62,6 +78,14 @@ bool wNote::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
         if (shift) {
             if (key == Qt::Key_Backtab || key == Qt::Key_Tab) {
                 zOrovGlobals::zOrovShowPrevious(Note->ID);
+                return true;
+            }
+            // The contextual menu's key besides the Menu key (which Qt turns into the menu's event
+            // itself); it opens once this key's handling has returned.
+            if (key == Qt::Key_F10) {
+                QCoreApplication::postEvent(this, new QContextMenuEvent(QContextMenuEvent::Keyboard,
+                                                                        keyboardMenuPlace(),
+                                                                        mapToGlobal(keyboardMenuPlace())));
                 return true;
             }
             return false;
@@ -233,14 +257,22 @@ void wNote::themeAndCategoryReport()
 
 // ---- contextual menu ----
 
+QPoint wNote::keyboardMenuPlace() const
+{
+    return rect().center();
+}
+
 void wNote::contextMenuEvent(QContextMenuEvent *event)
 {
+    // From the keyboard the menu opens on the note, wherever the pointer stands.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(keyboardMenuPlace())
+                                                                     : event->globalPos();
     gApp::gAppGuard(QStringLiteral("wNote/E/ConstructContextualMenu"), [&] {
         QMenu menu(this);
         if (!Event_ConstructContextualMenu(&menu))
             return;
         QPointer<wNote> self(this);
-        QAction *chosen = menu.exec(event->globalPos());
+        QAction *chosen = menu.exec(at);
         if (chosen && self)
             gApp::gAppGuard(QStringLiteral("wNote/E/ContextualMenuAction"),
                             [&] { self->Event_ContextualMenuAction(chosen); });
@@ -270,40 +302,47 @@ bool wNote::Event_ConstructContextualMenu(QMenu *base)
     }
     const bool locked = Note->Locked;
     const bool empty = gText::gTextSame(Theme.stickytype, "Empty");
+    const bool elsewhere = gText::gTextSame(Note->Origin, "R") || gText::gTextSame(Note->Origin, "S") ||
+                           gText::gTextSame(Note->Origin, "L");
+    const bool served = gText::gTextSame(Note->Origin, "S") || gText::gTextSame(Note->Origin, "L");
     if (!locked) {
         base->addSeparator();
-        newItem(base, "Delete...", "Delete");
-        newItem(base, "Archive", "Archive");
+        newItem(base, "Delete...", "Delete", ctrl(Qt::Key_Backspace));
+        newItem(base, "Archive", "Archive", ctrl(Qt::Key_Y));
         newItem(base, "Trash", "Trash");
     }
     base->addSeparator();
-    newItem(base, "Edit...", "Edit");
+    newItem(base, "Edit...", "Edit", ctrl(Qt::Key_E));
     // Commands that need the send window are offered only where it exists or where they open the
     // note's own options instead.
     const bool send = gApp::gAppSendWindowAvailable();
-    newItem(base, "Reply...", "Reply")->setEnabled(send || replyOpensOptions());
+    newItem(base, "Reply...", "Reply", ctrl(Qt::Key_R))->setEnabled(send || replyOpensOptions());
+    // The key replies and deletes only a note that came from someone; for the others the item
+    // opens the note's options.
     if (!locked)
-        newItem(base, "Reply and delete...", "Reply and delete")
-            ->setEnabled(send ||
-                         !(gText::gTextSame(Note->Origin, "R") || gText::gTextSame(Note->Origin, "S") ||
-                           gText::gTextSame(Note->Origin, "L")));
-    newItem(base, "Forward...", "Forward")->setEnabled(send);
+        newItem(base, "Reply and delete...", "Reply and delete",
+                elsewhere ? ctrl(Qt::Key_R, Qt::AltModifier) : QKeySequence())
+            ->setEnabled(send || !elsewhere);
+    newItem(base, "Forward...", "Forward", ctrl(Qt::Key_F))->setEnabled(send);
     if (iPodConnected())
-        newItem(base, "To iPod...", "To iPod");
+        newItem(base, "To iPod...", "To iPod", ctrl(Qt::Key_I));
     base->addSeparator();
     newItem(base, "Alarm...", "Alarm");
-    newItem(base, "Print...", "Print");
+    // The menu bar's Print... key reaches the note in front (MenuEN's key filter).
+    const QAction *print = MenuEN::instance()->item(QStringLiteral("miPrint"));
+    newItem(base, "Print...", "Print", print ? print->shortcut() : QKeySequence());
     if (locked)
-        newItem(base, "Unlock", "Unlock");
+        newItem(base, "Unlock", "Unlock", ctrl(Qt::Key_J));
     else
-        newItem(base, "Lock", "Lock");
-    newItem(base, "Reset", "Reset");
+        newItem(base, "Lock", "Lock", ctrl(Qt::Key_J));
+    newItem(base, "Reset", "Reset", ctrl(Qt::Key_Slash));
     if (!empty && Note->Collapsed)
-        newItem(base, "Expand", "Expand");
+        newItem(base, "Expand", "Expand", ctrl(Qt::Key_Down));
     if (!empty && !Note->Collapsed)
-        newItem(base, "Collapse", "Collapse");
+        newItem(base, "Collapse", "Collapse", ctrl(Qt::Key_Up));
+    // The key takes a server note off its server, as the item does, while the note is unlocked.
     if (Note->OnServer)
-        newItem(base, "Make local", "Make local");
+        newItem(base, "Make local", "Make local", served && !locked ? ctrl(Qt::Key_D) : QKeySequence());
     if (!Note->Files.isEmpty())
         newItem(base, "Remove files", "Remove files");
     return true;
