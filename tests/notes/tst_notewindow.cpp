@@ -204,7 +204,7 @@ private slots:
     void menuTitle();
     void theme_data();
     void theme();
-    void takenInNoteKeepsItsThemesName();
+    void takenInNoteKeepsItsThemeAndCategory();
     void manualFontStaysInWindow();
     void image();
     void maskedSeeThroughFaceReadable_data();
@@ -1135,13 +1135,13 @@ void tst_NoteWindow::theme()
 
 // A note taken in from a version another program put in place, of a theme this computer lacks: it
 // shows in the default theme and keeps the name it came with, also once its window stored its place.
-void tst_NoteWindow::takenInNoteKeepsItsThemesName()
+void tst_NoteWindow::takenInNoteKeepsItsThemeAndCategory()
 {
     QVERIFY(open(QString()));
     const QByteArray ours = readBytes(notesPath());
     const QByteArray taken =
         QStringLiteral("<note id=\"1000000000002\" message=\"%1\" theme=\"Nowhere\" "
-                       "category=\"Default\" from=\"Anna\" coordinates=\"300,200,180,0\"/>")
+                       "category=\"Elsewhere\" from=\"Anna\" coordinates=\"300,200,180,0\"/>")
             .arg(QString::fromLatin1(QByteArray("from there").toBase64()))
             .toUtf8();
     QByteArray theirs = ours;
@@ -1171,6 +1171,7 @@ void tst_NoteWindow::takenInNoteKeepsItsThemesName()
         saved.document_element().child("notes").find_child_by_attribute("note", "id", "1000000000002");
     QVERIFY(note);
     QCOMPARE(QString::fromUtf8(note.attribute("theme").value()), QStringLiteral("Nowhere"));
+    QCOMPARE(QString::fromUtf8(note.attribute("category").value()), QStringLiteral("Elsewhere"));
 }
 
 void tst_NoteWindow::manualFontStaysInWindow()

@@ -542,13 +542,18 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
         PutNote(element);
         if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
             continue;
-        // A theme that this computer lacks keeps its name in the note, which shows in the default one.
+        // A theme that this computer lacks keeps its name in the note, which shows in the default one;
+        // a category it lacks likewise (the note stands in the default layer meanwhile): the other
+        // computer gets its note back as it was.
         cNote &record = *NoteArray.constLast();
         const QString theme = QString::fromUtf8(element.attribute("theme").value());
         if (!theme.isEmpty() && record.Theme != theme) {
             record.Theme = theme;
             record.ThemeKept = true;
         }
+        const QString category = QString::fromUtf8(element.attribute("category").value());
+        if (!category.isEmpty() && record.Category != category)
+            record.Category = category;
         version.takenIn << NoteArray.constLast();
     }
     if (!toTake.empty())
