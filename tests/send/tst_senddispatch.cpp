@@ -144,6 +144,8 @@ private slots:
     void lanGroupNamesMembersNotRunning();
     void lanGroupMemberListedTwice();
     void lanGroupWindowKeepsOnlyTheUnreached();
+    void personChosenTwice_data();
+    void personChosenTwice();
 
     void windowKeepsTheNoteOnFailure();
     void gatewayMail_data();
@@ -1225,6 +1227,159 @@ void tst_SendDispatch::windowKeepsTheNoteOnFailure()
     QCOMPARE(w->NoteID, noteId);
     QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "0").replace("^1", "1"));
     QVERIFY(w->tbServerButton->isEnabled());
+}
+
+void tst_SendDispatch::personChosenTwice_data()
+{
+    // The rows chosen, in row order (Ctrl+A gives the persons' rows, then the groups): bob and carol
+    // are in Team, bob also in Crew; bob-book is bob's entry in the address book.
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("lan-group-and-its-members")
+        << int(wSendNote::Bonjour) << QStringList{"bob", "carol", "Team"};
+    QTest::newRow("lan-member-after-its-group") << int(wSendNote::Bonjour) << QStringList{"Team", "bob"};
+    QTest::newRow("lan-two-groups") << int(wSendNote::Bonjour) << QStringList{"Team", "Crew"};
+    QTest::newRow("server-group-and-its-members")
+        << int(wSendNote::Server) << QStringList{"bob", "carol", "Team"};
+    QTest::newRow("server-two-groups") << int(wSendNote::Server) << QStringList{"Team", "Crew"};
+    QTest::newRow("sub-server-group-and-its-members")
+        << int(wSendNote::SubServer) << QStringList{"bob", "carol", "Team"};
+    QTest::newRow("sms-contact-and-address-book") << int(wSendNote::SMS) << QStringList{"bob", "bob-book"};
+    QTest::newRow("mail-contact-and-address-book") << int(wSendNote::Mail) << QStringList{"bob", "bob-book"};
+}
+
+void tst_SendDispatch::personChosenTwice()
+{
+    // A person reached through a group and through a row of their own, or through two groups, gets
+    // the note once, and counts once.
+    QFETCH(int, channel);
+    QFETCH(QStringList, chosen);
+    const bool lan = channel == wSendNote::Bonjour;
+    const QString bob = lan ? QStringLiteral("dispatch-bob") : QStringLiteral("bob");
+    const QString carol = lan ? QStringLiteral("dispatch-carol") : QStringLiteral("carol");
+    SendPayload p = payload(channel, QStringLiteral("once each"));
+    QHash<QString, cAddressee> rows;
+    const auto person = [&rows](const QString &name, const QString &user, const char *type,
+                                const QString &address = {}, int port = 0) {
+        rows.insert(name,
+                    cAddressee(user, user, QString::fromLatin1(type), {}, {}, false, false, address, port));
+    };
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<Peer> smtp;
+    std::unique_ptr<NetFixture::LanPeer> bobPeer;
+    std::unique_ptr<NetFixture::LanPeer> carolPeer;
+    const char *group = "SG";
+    switch (channel) {
+    case wSendNote::Bonjour: {
+        startLanGroupSender();
+        const quint16 bobPort = NetFixture::freePort();
+        const quint16 carolPort = NetFixture::freePort();
+        bobPeer = lanGroupPeer(bob, bobPort);
+        carolPeer = lanGroupPeer(carol, carolPort);
+        QVERIFY(bobPeer && carolPeer);
+        person(QStringLiteral("bob"), bob, "B", QStringLiteral("127.0.0.1"), bobPort);
+        person(QStringLiteral("carol"), carol, "B", QStringLiteral("127.0.0.1"), carolPort);
+        group = "BG";
+        break;
+    }
+    case wSendNote::Server:
+    case wSendNote::SMS:
+        server =
+            std::make_unique<TestServer>(QStringList{QStringLiteral("--state"), writeState("twice.json")});
+        startClient(server->port());
+        person(QStringLiteral("bob"), bob, "S");
+        person(QStringLiteral("carol"), carol, "S");
+        if (channel == wSendNote::SMS) {
+            prefs().SMSSendServer = true;
+            prefs().GSMNumber = QStringLiteral("447700900000");
+            person(QStringLiteral("bob"), QStringLiteral("+44 7700 900123"), "IC");
+            person(QStringLiteral("bob-book"), QStringLiteral("+447700900123"), "AC");
+        }
+        break;
+    case wSendNote::SubServer:
+        server = std::make_unique<TestServer>(
+            QStringList{QStringLiteral("--subserver"), QStringLiteral("TwiceOffice"),
+                        QStringLiteral("--state"), writeState("twicesub.json")});
+        useSubServerAt(QStringLiteral("TwiceOffice"), server->port(), QString());
+        prefs().SubServerPassword = QStringLiteral("pw");
+        person(QStringLiteral("bob"), bob, "L");
+        person(QStringLiteral("carol"), carol, "L");
+        group = "LG";
+        break;
+    case wSendNote::Mail: {
+        smtp = std::make_unique<Peer>(QStringLiteral("smtp_peer.py"), QStringList{"--mode", "plain"});
+        const int port = smtp->waitReady();
+        QVERIFY(port > 0);
+        useMailServerAt(port);
+        person(QStringLiteral("bob"), QStringLiteral("bob@example.org"), "IE");
+        person(QStringLiteral("bob-book"), QStringLiteral("Bob@Example.org"), "AE");
+        break;
+    }
+    default: QFAIL("no such channel");
+    }
+    // The contacts after the stores have started (the local network starts them afresh).
+    for (const auto &[user, groups] :
+         {std::pair{bob, QStringLiteral("Team,Crew")}, std::pair{carol, QStringLiteral("Team")}}) {
+        gContacts::Contact c;
+        c.User = user;
+        c.Name = user;
+        c.Group = groups;
+        gContacts::ContactsAdd(c);
+    }
+    for (const cAddressee &row : std::as_const(rows))
+        p.userlist << row;
+    for (const char *name : {"Team", "Crew"})
+        person(QString::fromLatin1(name), QString::fromLatin1(name), group);
+    QList<cAddressee> recipients;
+    QSet<QString> persons;
+    for (const QString &name : std::as_const(chosen)) {
+        recipients << rows.value(name);
+        if (name != QLatin1String("Crew"))
+            persons.insert(name == QLatin1String("Team") || name == QLatin1String("carol") ? carol : bob);
+        if (name == QLatin1String("Team") || name == QLatin1String("Crew"))
+            persons.insert(bob);
+    }
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, recipients));
+    if (lan)
+        gBonjour::gBonjourUnregister();
+    if (channel == wSendNote::SubServer)
+        gQLSSServer::gQLSServerQuit();
+    QVERIFY(r.ended);
+    QVERIFY2(r.allOk, qPrintable(m_alerts->shown()));
+    QCOMPARE(r.total, int(persons.size()));
+    QStringList got; // one entry per copy that arrived
+    switch (channel) {
+    case wSendNote::Bonjour:
+        for (NetFixture::LanPeer *peer : {bobPeer.get(), carolPeer.get()}) {
+            const QString name = peer == bobPeer.get() ? bob : carol;
+            if (!persons.contains(name))
+                continue;
+            QVERIFY(!peer->waitForLine(QStringLiteral("stored")).isEmpty());
+            for (qsizetype i = 0; i < peer->lines(QStringLiteral("stored")).size(); ++i)
+                got << name;
+        }
+        break;
+    case wSendNote::Server:
+    case wSendNote::SubServer:
+        for (const QString &put : putnotes(*server))
+            got << put.section(QLatin1Char('='), 1).split(kSep).value(1);
+        break;
+    case wSendNote::SMS:
+        for (const QString &frame : server->received())
+            if (frame.startsWith(QLatin1String("putsms:")))
+                got << bob;
+        break;
+    case wSendNote::Mail:
+        for (const QJsonObject &message : smtp->events(QStringLiteral("message")))
+            for (const QJsonValue &to : message.value("rcpt").toArray())
+                got << to.toString().section(QLatin1Char('@'), 0, 0).toLower();
+        break;
+    default: break;
+    }
+    got.sort();
+    QStringList expected = persons.values();
+    expected.sort();
+    QCOMPARE(got, expected);
 }
 
 void tst_SendDispatch::gatewayMail_data()
