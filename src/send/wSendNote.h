@@ -346,6 +346,10 @@ private:
     // even while its button is not on the toolbar, and its own checks say what is missing.
     bool m_channelAsked = false;
     QPointer<cSendRun> m_run;
+    // A reply: its sender (the selection doInit was given) on the channel the note came through.
+    // On the Server channel the sender has a row even when no contact has that user id.
+    QString m_replyTo;
+    int m_replyChannel = -1;
     // On SMS and Mail: the key of the row the last search chose, whether that search selected it
     // (it was not chosen before), and the text it searched for.
     QString m_searchPick;

@@ -136,6 +136,8 @@ private slots:
     void copyToSelfAfterSuccess();
     void subServerSend();
     void subServerGoneFromItsAddress();
+    void replyThroughTheServer_data();
+    void replyThroughTheServer();
     void archiveCopyNamedInTheCommand();
 
     void lan_data();
@@ -859,6 +861,91 @@ void tst_SendDispatch::subServerGoneFromItsAddress()
         told.contains(QStringLiteral("GoneOffice")) &&
             told.contains(loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(port))),
         qPrintable(told));
+}
+
+namespace {
+
+// The users of the window's rows (sorted), and of the rows chosen (in row order).
+QStringList rowUsers(const wSendNote *w)
+{
+    QStringList out;
+    for (const cAddressee &row : w->Userlist)
+        out << row.User();
+    out.sort();
+    return out;
+}
+
+QStringList chosenUsers(const wSendNote *w)
+{
+    QStringList out;
+    for (int i = 0; i < w->lbUserlist->count() && i < w->Userlist.size(); ++i)
+        if (w->lbUserlist->item(i)->isSelected())
+            out << w->Userlist.at(i).User();
+    return out;
+}
+
+} // namespace
+
+void tst_SendDispatch::replyThroughTheServer_data()
+{
+    // A note came through the online server from "sales"; the contacts hold the name as given.
+    QTest::addColumn<QString>("contact");  // "": no contact of that name
+    QTest::addColumn<bool>("learntOnLan"); // the contact is a sender learnt from the local network
+    QTest::addColumn<QStringList>("rows"); // the users of the Server channel's rows
+    QTest::newRow("sender-no-contact") << "" << false << QStringList{"sales"};
+    QTest::newRow("lan-sender-of-that-name-in-another-case") << "Sales" << true << QStringList{"sales"};
+    QTest::newRow("online-contact-in-another-case") << "Sales" << false << QStringList{"Sales", "sales"};
+    QTest::newRow("online-contact-of-the-sender") << "sales" << false << QStringList{"sales"};
+}
+
+void tst_SendDispatch::replyThroughTheServer()
+{
+    // The reply goes to the user the note came from, exactly: never to a local-network name that
+    // only looks like it, nor to another letter case of it.
+    QFETCH(QString, contact);
+    QFETCH(bool, learntOnLan);
+    QFETCH(QStringList, rows);
+    const QString state = home().path() + QStringLiteral("/reply.json");
+    {
+        QJsonArray accounts;
+        accounts.append(QJsonObject{{"id", "1001"}, {"user", "alice"}, {"password", "pw"}});
+        accounts.append(QJsonObject{{"id", "1005"}, {"user", "sales"}, {"password", "salespw"}});
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{"accounts", accounts}}).toJson());
+    }
+    TestServer server({QStringLiteral("--state"), state});
+    startClient(server.port());
+    if (learntOnLan) {
+        // A note from the local network's "Sales" made it a contact.
+        const gContacts::ReceiveDecision learnt =
+            gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork, {contact, {}, {}, {}});
+        QVERIFY(learnt.senderAdded);
+    } else if (!contact.isEmpty()) {
+        gContacts::Contact c;
+        c.User = contact;
+        c.Name = contact;
+        gContacts::ContactsAdd(c);
+    }
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("sales"), QStringLiteral("S"), QStringLiteral("Re: prices"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::Server));
+    QCOMPARE(rowUsers(w), rows);
+    QCOMPARE(chosenUsers(w), QStringList{"sales"});
+    // A later rebuild (a contact added meanwhile) keeps the choice as it is.
+    gContacts::Contact other;
+    other.User = QStringLiteral("zed");
+    gContacts::ContactsAdd(other);
+    w->doBuildUserList();
+    QCOMPARE(chosenUsers(w), QStringList{"sales"});
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
+    const QStringList puts = putnotes(server);
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts.first().section(QLatin1Char('='), 1).split(kSep).value(1), QStringLiteral("sales"));
 }
 
 void tst_SendDispatch::archiveCopyNamedInTheCommand()
