@@ -211,6 +211,7 @@ void wSendNote::doInit(const QString &selection, const QString &channel, const Q
     doResetDelivery();
     UserSelection = selection;
     doUsersSet();
+    m_replyPending = !m_replyTo.isEmpty() && lbUserlist->selectedItems().isEmpty();
     doCharacterCounter();
 }
 

@@ -109,6 +109,7 @@ void wSendNote::doBuildUserList()
             doUsersSet();
             lbUserlist->verticalScrollBar()->setValue(top);
         }
+        pickReplySender();
         doUserListSort(QString());
         lbUserlist->setEnabled(true);
         doUpdateUsersSelected();
@@ -188,6 +189,18 @@ void wSendNote::doUsersSet()
     if (last >= 0)
         lbUserlist->verticalScrollBar()->setValue(std::max(0, last - 3));
     doUpdateUsersSelected();
+}
+
+void wSendNote::pickReplySender()
+{
+    if (!m_replyPending || DeliveryMethod != m_replyChannel)
+        return;
+    // Someone chosen meanwhile is the user's choice: it stands, and the sender is not added to it.
+    if (lbUserlist->selectedItems().isEmpty()) {
+        UserSelection = m_replyTo;
+        doUsersSet();
+    }
+    m_replyPending = lbUserlist->selectedItems().isEmpty();
 }
 
 void wSendNote::doUpdateUsersSelected()

@@ -136,6 +136,8 @@ private slots:
     void copyToSelfAfterSuccess();
     void subServerSend();
     void subServerGoneFromItsAddress();
+    void replyThroughTheSubServer_data();
+    void replyThroughTheSubServer();
     void replyThroughTheServer_data();
     void replyThroughTheServer();
     void archiveCopyNamedInTheCommand();
@@ -885,6 +887,49 @@ QStringList chosenUsers(const wSendNote *w)
 }
 
 } // namespace
+
+void tst_SendDispatch::replyThroughTheSubServer_data()
+{
+    QTest::addColumn<bool>("chosenMeanwhile");
+    QTest::newRow("sender-chosen-once-the-list-comes") << false;
+    // The list an earlier window fetched is shown at once; the user chooses alice from it before
+    // the sub-server's answer comes.
+    QTest::newRow("choice-made-meanwhile-stands") << true;
+}
+
+void tst_SendDispatch::replyThroughTheSubServer()
+{
+    // The Reply window of a note bob sent through the sub-server: it opens before the sub-server's
+    // user list has come, and chooses bob once it is there.
+    QFETCH(bool, chosenMeanwhile);
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("ReplyOffice"), QStringLiteral("--seed"),
+                       QStringLiteral("demo")});
+    useSubServerAt(QStringLiteral("ReplyOffice"), server.port(), QString());
+    gQLSS::gQLSSBuildUserlistClean();
+    if (chosenMeanwhile)
+        gQLSS::gQLSSBuildUserlistAdd(QStringLiteral("alice,alice"));
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("bob"), QStringLiteral("L"), QStringLiteral("Re: hi"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::SubServer));
+    QVERIFY(w->lbUserlist->selectedItems().isEmpty());
+    if (chosenMeanwhile) {
+        QCOMPARE(w->lbUserlist->count(), 1);
+        w->lbUserlist->item(0)->setSelected(true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rowUsers(w), (QStringList{"alice", "bob"}), 20000);
+    const QString to = chosenMeanwhile ? QStringLiteral("alice") : QStringLiteral("bob");
+    QCOMPARE(chosenUsers(w), QStringList{to});
+    QCOMPARE(w->stUsersSelected->text(), loc("^0 user selected").replace("^0", "1"));
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
+    gQLSSServer::gQLSServerQuit();
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
+    const QStringList puts = putnotes(server);
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts.first().section(QLatin1Char('='), 1).split(kSep).value(1), to);
+}
 
 void tst_SendDispatch::replyThroughTheServer_data()
 {
