@@ -117,6 +117,8 @@ private slots:
     void padlock();
     void lockedFieldsLookLocked_data();
     void lockedFieldsLookLocked();
+    void windowStaysPut_data();
+    void windowStaysPut();
     void closeCommitsFocusedField();
     void sounds();
     void toolbarPages();
@@ -616,6 +618,49 @@ void tst_Account::lockedFieldsLookLocked()
     QVERIFY(!field->hasFocus());
     QCOMPARE(field->focusPolicy(), Qt::NoFocus);
     QVERIFY(lookShot(w, QStringLiteral("server-window-locked-") + name));
+}
+
+void tst_Account::windowStaysPut_data()
+{
+    QTest::addColumn<QPoint>("remembered"); // from the bottom of the area when negative
+    QTest::newRow("mid-screen") << QPoint(150, 200);
+    QTest::newRow("near-the-bottom") << QPoint(150, -200);
+    QTest::newRow("near-the-right-edge") << QPoint(-250, 200);
+}
+
+void tst_Account::windowStaysPut()
+{
+    // Opened and closed again and again without a move of the user's, the window opens at one place,
+    // whole inside the available area, and the remembered frame stays what it was.
+    QFETCH(QPoint, remembered);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (remembered.x() < 0)
+        remembered.setX(area.right() + remembered.x());
+    if (remembered.y() < 0)
+        remembered.setY(area.bottom() + remembered.y());
+    QWidget earlier;
+    earlier.setGeometry(QRect(remembered, QSize(580, 430)));
+    gWindow::gWinCoordSet(QStringLiteral("serverconfig"), &earlier);
+    const auto rememberedText = [] {
+        return gWindow::gWinCoord().value(gWindow::gWinCoordName().indexOf(QStringLiteral("serverconfig")));
+    };
+    const QString before = rememberedText();
+    QRect first;
+    for (int opening = 0; opening < 10; ++opening) {
+        wServerConfig *w = open();
+        QVERIFY(w);
+        QVERIFY2(area.contains(w->geometry()), qPrintable(QStringLiteral("opening %1: %2,%3 %4x%5")
+                                                              .arg(opening)
+                                                              .arg(w->x())
+                                                              .arg(w->y())
+                                                              .arg(w->width())
+                                                              .arg(w->height())));
+        if (opening == 0)
+            first = w->geometry();
+        QCOMPARE(w->geometry(), first);
+        closeAll();
+        QCOMPARE(rememberedText(), before);
+    }
 }
 
 void tst_Account::closeCommitsFocusedField()
