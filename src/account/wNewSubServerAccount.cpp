@@ -50,7 +50,8 @@ void wNewSubServerAccount::showOn(wServerConfig *config)
 wNewSubServerAccount::wNewSubServerAccount(wServerConfig *config)
     : cAccountDialog(config, QStringLiteral("wNewSubServerAccount"), 437, 334), m_config(config)
 {
-    setWindowTitle(QStringLiteral("Untitled"));
+    // Named as the button of the sub-server page that opens it.
+    setWindowTitle(loc("Create new account"));
     // The group box first, so the fields drawn over it lie in front; all stand in window points.
     gb = new QGroupBox(this);
     gb->setObjectName(QStringLiteral("gb"));

@@ -13,6 +13,7 @@
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "info/InfoWidgets.h"
+#include "net/ServerErrors.h"
 #include "net/gServer.h"
 #include "platform/SystemUser.h"
 #include "send/cProgressWheel.h"
@@ -318,6 +319,11 @@ void wServerAccount::registerAnswered(bool ok, int code)
     request.icon = gAlert::Icon::Warning;
     request.message = loc("QuilletServer error");
     request.explanation = cTicketWait::failureText(code);
+    // No connection: which server was tried, where its address came from, and what to do.
+    if (code == ServerErrors::kNoConnection) {
+        if (const QString where = gServer::iServerUnreachableText(); !where.isEmpty())
+            request.explanation = where + QStringLiteral("\n\n") + request.explanation;
+    }
     request.buttons = {loc("OK")};
     request.parent = this;
     QPointer<wServerAccount> self(this);

@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
@@ -29,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
@@ -167,17 +165,11 @@ void wServerConfig::Event_Open()
     Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wServerConfig"));
     adjustSize();
-    gWindow::gWinCoordGet(QStringLiteral("serverconfig"), this);
-    // Only the remembered position survives, kept reachable on the main screen.
-    QPoint at = pos();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        if (at.y() < 110 || at.y() > area.height() - 110)
-            at.setY(110);
-        if (at.x() < 0 || at.x() > area.width() - 110)
-            at.setX(110);
-    }
-    move(at);
+    // Only the remembered position survives, kept reachable on the main screen (the window's own
+    // frame, not the window manager's: a place of the frame would move it by the title bar each time).
+    gWindow::gWinCoordGet(QStringLiteral("serverconfig"), this, [size = size()](const QRect &remembered) {
+        return gWindow::WinOnMainScreen(QRect(remembered.topLeft(), size));
+    });
     gGraph::gGraphGrayGradientWindowSurface(
         centralWidget(), false, gGraph::gGraphBundlePNG2Picture(QStringLiteral("quillet512-15.png"), 0), 240,
         160);

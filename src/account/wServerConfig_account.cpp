@@ -34,12 +34,33 @@ void rebuildStatusItem()
     CocoaStatusGlobals::CocoaStatusMenuFill();
 }
 
+// A field behind the closed padlock is read-only and looks it, in the colours of a field that cannot
+// be used, and takes no keyboard focus (typing there would be lost).
+void showLocked(QLineEdit *field, bool locked)
+{
+    field->setReadOnly(locked);
+    field->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+    if (locked && field->hasFocus())
+        field->clearFocus();
+    QPalette palette =
+        field->parentWidget() ? field->parentWidget()->palette() : QApplication::palette(field);
+    if (locked) {
+        // The style's own colours: the page's surface is a picture, no colour.
+        const QPalette style = QApplication::palette(field);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Base, style.color(QPalette::Disabled, QPalette::Base));
+            palette.setColor(group, QPalette::Text, style.color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+    field->setPalette(palette);
+}
+
 } // namespace
 
 void wServerConfig::DoPadLock()
 {
     for (QLineEdit *f : {efNetworkID, efUserName, efName, efEmailaddress, efPassword})
-        f->setReadOnly(m_locked);
+        showLocked(f, m_locked);
     for (QPushButton *b : {bbNewPassword, bbNewContact, bbDestroyID})
         b->setEnabled(!m_locked);
     cvLock->setLocked(m_locked);

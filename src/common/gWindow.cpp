@@ -4,6 +4,7 @@
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
+#include "platform/Screens.h"
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <pugixml.hpp>
 
@@ -21,10 +23,46 @@ namespace gWindow {
 
 namespace {
 
+// Follows the frame of a window placed by gWinCoordGet. What the program does to the frame before
+// the window is first shown (its own rules on opening), and what the window system reports while
+// the window is not yet on the screen (a window manager taking it into its frame), is its placing.
+// The frame at closing is the user's place only where it differs from that.
+class PlaceWatch final : public QObject
+{
+public:
+    explicit PlaceWatch(QWidget *window) : QObject(window), m_window(window), m_placed(window->geometry())
+    {
+        window->installEventFilter(this);
+    }
+    bool moved() const { return m_window->geometry() != m_placed; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show) {
+            m_shown = true;
+        } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            const QWindow *handle = m_window->windowHandle();
+            const bool mapping = event->spontaneous() && (!handle || !handle->isExposed());
+            if ((!m_shown && !event->spontaneous()) || mapping)
+                m_placed = m_window->geometry();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QRect m_placed;
+    bool m_shown = false;
+};
+
 struct RememberedWindow
 {
     QString key;
     QPointer<QWidget> window;
+    QPointer<PlaceWatch> watch;
 };
 
 struct State
@@ -80,6 +118,31 @@ QRect availableArea()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The available area of the screen that holds the frame's centre (or is nearest to it).
+QRect availableAreaOf(const QRect &frame)
+{
+    const QRect area = Screens::available(Screens::screenAt(frame.center()));
+    return area.isEmpty() ? availableArea() : area;
+}
+
+// The watch of a window placed by gWinCoordGet, the newest when it was placed more than once.
+const PlaceWatch *watchOf(const QWidget *window)
+{
+    const QList<RememberedWindow> &remembered = state().remembered;
+    for (qsizetype i = remembered.size() - 1; i >= 0; --i) {
+        if (remembered.at(i).window == window)
+            return remembered.at(i).watch;
+    }
+    return nullptr;
+}
+
+// A window placed by gWinCoordGet that stands where it was placed keeps the frame remembered before.
+bool placedByUser(const QWidget *window)
+{
+    const PlaceWatch *watch = watchOf(window);
+    return !watch || watch->moved();
 }
 
 bool onAnyScreen(const QPoint &point)
@@ -203,6 +266,27 @@ QRect WinOnMainScreen(QRect frame)
     return frame;
 }
 
+QRect WinInsideArea(QRect frame)
+{
+    const QRect area = availableAreaOf(frame);
+    frame.setWidth(std::min(frame.width(), area.width()));
+    frame.setHeight(std::min(frame.height(), area.height()));
+    frame.moveTopLeft(Screens::keptInside(frame, area));
+    return frame;
+}
+
+QRect WinCascade(QRect frame, int step, int count)
+{
+    frame = WinInsideArea(frame);
+    if (step <= 0 || count <= 0)
+        return frame;
+    const QRect area = availableAreaOf(frame);
+    const int room = std::min(area.right() - frame.right(), area.bottom() - frame.bottom());
+    const int places = room / step + 1; // the frame itself and each step that still fits
+    const int k = count % places;
+    return frame.translated(k * step, k * step);
+}
+
 // ---- frames ----
 
 QRect gWinCoordFrame(const QString &coord, const QSize &designed)
@@ -238,20 +322,24 @@ QRect gWinCoordFrame(const QString &coord, const QSize &designed)
     return frame;
 }
 
-void gWinCoordGet(const QString &key, QWidget *window)
+void gWinCoordGet(const QString &key, QWidget *window, const std::function<QRect(const QRect &)> &place)
 {
     if (!window)
         return;
     State &s = state();
     const qsizetype i = indexOfName(s.coordName, key);
     const QString coord = i >= 0 ? s.coord.at(i) : QString();
-    window->setGeometry(gWinCoordFrame(coord, window->size()));
-    s.remembered.append({key, window});
+    QRect frame = gWinCoordFrame(coord, window->size());
+    if (place)
+        frame = WinInsideArea(place(frame));
+    window->setGeometry(frame);
+    s.remembered.removeIf([](const RememberedWindow &entry) { return entry.window.isNull(); });
+    s.remembered.append({key, window, new PlaceWatch(window)});
 }
 
 void gWinCoordSet(const QString &key, QWidget *window)
 {
-    if (!window)
+    if (!window || !placedByUser(window))
         return;
     record(key, window);
 }
@@ -290,7 +378,7 @@ StoreResult gWinCoordSave()
     State &s = state();
     // Windows still open record their frame now; of several with one key the last opened wins.
     for (const RememberedWindow &entry : std::as_const(s.remembered)) {
-        if (entry.window && entry.window->isVisible())
+        if (entry.window && entry.window->isVisible() && placedByUser(entry.window))
             record(entry.key, entry.window);
     }
     s.remembered.removeIf([](const RememberedWindow &entry) { return entry.window.isNull(); });

@@ -64,16 +64,29 @@ QPoint WinCenterPosition(const QRect &area, const QSize &size, int lift = 0);
 // or a left off the screen or less than 110 from its right side, becomes 110. Unchanged without
 // a screen.
 QRect WinOnMainScreen(QRect frame);
+// The frame moved (and, where it is larger, cut) to lie whole inside the available area of the
+// screen that holds its centre, or of the primary screen.
+QRect WinInsideArea(QRect frame);
+// The frame of a window that opens while count others of its kind are open: step pixels lower and
+// to the right per window, starting again at the frame where the next one would leave the
+// available area. Whole inside that area.
+QRect WinCascade(QRect frame, int step, int count);
 
 // ---- remembered window frames ("QuilletWindowCoord") ----
 // Keys compare without regard to letter case; of two equal keys the first serves.
 
 // Applies the frame remembered under the key (or 100, 100 with the designed size), keeping the
 // window on a screen: a top-left on no screen becomes 100, 100, a stored width or height of 0 keeps
-// the designed size, and a top or left above or left of the available area becomes 60. The window
-// is remembered, so its frame is recorded again if it is still open when the frames are saved.
-void gWinCoordGet(const QString &key, QWidget *window);
-// Records the window's present frame under the key (in memory).
+// the designed size, and a top or left above or left of the available area becomes 60. place,
+// when given, is the window's own rule for where it opens (a cascade), given that frame; its result
+// lies whole inside the available area. The window is remembered, so its frame is recorded again if
+// it is still open when the frames are saved. Only the user's own move is a place: what the program
+// makes of the frame until the window is shown (this placing, a cascade, its own rules) and what
+// the window manager makes of it while mapping it are never recorded; a window that stands where it
+// was placed leaves the remembered frame as it was.
+void gWinCoordGet(const QString &key, QWidget *window, const std::function<QRect(const QRect &)> &place = {});
+// Records the window's present frame under the key (in memory); for a window placed by
+// gWinCoordGet only when it no longer stands where it was placed.
 void gWinCoordSet(const QString &key, QWidget *window);
 // The frame to apply for a remembered text ("left,top,width,height") to a window of the designed
 // size; an empty text means nothing remembered.

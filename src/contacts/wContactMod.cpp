@@ -439,6 +439,8 @@ void wContactMod::Init()
             field->clear();
         cbBlack->setChecked(false);
         efType = 0;
+        m_learnt.clear();
+        m_learntUser.clear();
         doPopupTheme(QString());
         cbInMenubar->setChecked(false);
         doPopupCategory(QString());
@@ -467,6 +469,8 @@ void wContactMod::Init()
         }
         cbInMenubar->setChecked(row.InMenuBar);
         efType = row.Type;
+        m_learnt = row.Learnt;
+        m_learntUser = row.User;
         cbAcceptCategory->setChecked(row.AcceptCategory);
         cbAcceptTheme->setChecked(row.AcceptTheme);
         doPopupCategory(row.Category);
@@ -612,6 +616,9 @@ void wContactMod::pbSave_Action()
         m_sendHost->doUpdateAfterNewContact(contact.User);
     } else if (m_optionsHost && m_hostWindow) {
         contact.Type = efType;
+        // A user id typed anew is the user's, no longer the name it was learnt as.
+        if (contact.User == m_learntUser)
+            contact.Learnt = m_learnt;
         if (selectedRow == -1)
             selectedRow = m_optionsHost->contactRowAppend();
         m_optionsHost->contactRowSet(selectedRow, contact);

@@ -95,6 +95,9 @@ public:
     QPushButton *pbSave = nullptr;
     // The contact's type (last send method), carried from Init to Save; never shown.
     int efType = 0;
+    // Where the contact was learnt and the user id it was learnt with: kept while that id stays.
+    QString m_learnt;
+    QString m_learntUser;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -188,8 +188,10 @@ void cQLSInfoLoader::fetchFrom(int index, int site)
         // Only a whole, good answer counts; an error page is no text.
         if (status == 200 && reply->error() == QNetworkReply::NoError && !m_overLimit && !body.isEmpty() &&
             body.size() <= kMaxText) {
+            m_textFrom = reply->url().toString();
             gApp::gAppGuard(QStringLiteral("cQLSInfoLoader/M/Check"),
                             [&] { apply(index, QString::fromUtf8(body)); });
+            m_textFrom.clear();
             fetch(index + 1);
         } else {
             fetchFrom(index, site + 1);
@@ -247,16 +249,27 @@ void cQLSInfoLoader::CheckDownloadLink(const QString &body)
 void cQLSInfoLoader::CheckIP(const QString &body)
 {
     Address address = parseAddress(body);
-    if (address.ok && (gPreferences::gPref().LocalNetwork || gServer::iServerLocalNetworkThisRun()))
+    // Where the address came from, for a failure to name it.
+    const QString site =
+        m_textFrom.isEmpty() ? gApp::gAppLocalizeGet(QStringLiteral("the information site")) : m_textFrom;
+    QString source = site;
+    if (address.ok && (gPreferences::gPref().LocalNetwork || gServer::iServerLocalNetworkThisRun())) {
         address.host = QStringLiteral("127.0.0.1");
+        source = gApp::gAppLocalizeGet(QStringLiteral("this computer (the local network switch), with the "
+                                                      "port from ^0"))
+                     .replace(QLatin1String("^0"), site);
+    }
     // The override file in the data folder wins, also when nothing was fetched.
-    const FileIO::ReadResult file =
-        FileIO::readFileBounded(QDir(gPreferences::gPrefDataFolder()).filePath(QStringLiteral("ip")), 4096);
-    if (file.ok() && !QString::fromUtf8(file.data).trimmed().isEmpty())
+    const QString path = QDir(gPreferences::gPrefDataFolder()).filePath(QStringLiteral("ip"));
+    const FileIO::ReadResult file = FileIO::readFileBounded(path, 4096);
+    if (file.ok() && !QString::fromUtf8(file.data).trimmed().isEmpty()) {
         address = parseAddress(QString::fromUtf8(file.data));
+        source = path;
+    }
     m_IPAddress = address.ok ? address.host : QString();
     m_IPPort = address.ok ? address.port : 0;
     m_IPOK = address.ok;
+    m_IPSource = address.ok ? source : QString();
 }
 
 void cQLSInfoLoader::CheckVersion(const QString &body)

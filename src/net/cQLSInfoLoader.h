@@ -36,6 +36,7 @@ public:
     QString IPAddress() const override { return m_IPAddress; }
     int IPPort() const override { return m_IPPort; }
     QString DownloadLink() const override { return m_DownloadLink; }
+    QString IPSource() const override { return m_IPSource; }
     bool reload(std::function<void()> done) override;
 
     QString Status() const { return m_Status; }
@@ -101,13 +102,15 @@ private:
     bool m_siteAnswered = false; // a site of this run sent an HTTP answer, whatever it said
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_reply;
-    QByteArray m_body; // of the fetch under way
+    QByteArray m_body;  // of the fetch under way
+    QString m_textFrom; // the address of the text being taken, when it was fetched
     bool m_overLimit = false;
     QTimer m_deadline; // the whole fetch of one text, however slowly its bytes come
 
     bool m_IPOK = false;
     QString m_IPAddress;
     int m_IPPort = 0;
+    QString m_IPSource;
     QString m_Status;
     QString m_Version;
     QString m_DownloadLink;

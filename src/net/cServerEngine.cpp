@@ -70,6 +70,8 @@ void cServerEngine::init(const QStringList &startupCommands)
         m_registering = false;
         m_running = false;
         m_error = 0;
+        m_addressFailed = false;
+        m_connectFailure = {};
         clearFlags();
         m_soundNewNotes = false;
         stackClear();
@@ -304,6 +306,7 @@ void cServerEngine::startRun()
     m_runLoggedIn = false;
     m_runReachedServer = false;
     m_addressReloaded = false;
+    m_connectFailure = {};
     m_written.clear();
     m_takenUnwritten.clear();
     m_currentTicket = kNotQueued;
@@ -331,21 +334,25 @@ void cServerEngine::beginConnect()
         return;
     }
     m_noPasswordShown = false;
+    const bool known = m_profile.addressKnown && m_profile.addressKnown();
+    // The address may be unknown only because it could not be looked up when it was last asked (the
+    // program started offline), and a known one may be one that failed the last try while the
+    // information site names another by now: it is asked for again, once a run, before the run
+    // connects or gives up.
+    if ((!known || m_addressFailed) && !m_addressReloaded && m_profile.reloadAddress) {
+        m_addressReloaded = true;
+        m_addressFailed = false;
+        m_phase = Phase::AddressWait;
+        m_waitStart.start();
+        const quint64 generation = m_generation;
+        if (m_profile.reloadAddress([this, generation] {
+                if (generation == m_generation && m_running && m_phase == Phase::AddressWait)
+                    gApp::gAppGuard(m_profile.runner + QStringLiteral("/E/Action"),
+                                    [this] { beginConnect(); });
+            }))
+            return;
+    }
     if (!m_profile.addressKnown || !m_profile.addressKnown()) {
-        // The address may be unknown only because it could not be looked up when it was last asked
-        // (the program started offline): it is asked for again, once a run, before the run gives up.
-        if (!m_addressReloaded && m_profile.reloadAddress) {
-            m_addressReloaded = true;
-            m_phase = Phase::AddressWait;
-            m_waitStart.start();
-            const quint64 generation = m_generation;
-            if (m_profile.reloadAddress([this, generation] {
-                    if (generation == m_generation && m_running && m_phase == Phase::AddressWait)
-                        gApp::gAppGuard(m_profile.runner + QStringLiteral("/E/Action"),
-                                        [this] { beginConnect(); });
-                }))
-                return;
-        }
         // A window that waits for a command reports its failure itself: one message, not two.
         if (!m_noConnectionShown && m_profile.noConnectionMessage && onlyFetchesQueued()) {
             m_noConnectionShown = true;
@@ -393,6 +400,7 @@ void cServerEngine::beginConnect()
     });
     m_phase = Phase::Connecting;
     m_waitStart.start();
+    m_connecting = {address, port, {}};
     socket->connectToHost(address, quint16(port));
 }
 
@@ -426,6 +434,7 @@ void cServerEngine::step()
             case Phase::Connecting:
                 if (connectionUp()) {
                     m_runReachedServer = true;
+                    m_addressFailed = false;
                     if (m_registering) {
                         m_phase = Phase::Take;
                     } else {
@@ -435,6 +444,12 @@ void cServerEngine::step()
                         m_waitStart.start();
                     }
                 } else if (m_socketGaveUp || overTicks(m_waitStart, m_profile.connectTicks)) {
+                    m_connectFailure = m_connecting;
+                    m_connectFailure.reason =
+                        m_socketGaveUp && m_socket
+                            ? m_socket->errorString()
+                            : gApp::gAppLocalizeGet(QStringLiteral("no answer in time"));
+                    m_addressFailed = true;
                     m_error = ServerErrors::kNoConnection;
                     finishRun();
                 }

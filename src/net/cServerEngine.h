@@ -101,6 +101,15 @@ public:
     void stopRun(std::function<void()> ended);
     // The user chose Check: the no-connection and login messages may show again.
     void userAsked();
+    // The connection the last run tried and could not make: the address and port, and the socket's
+    // reason (host empty when the last run made no attempt that failed).
+    struct ConnectFailure
+    {
+        QString host;
+        int port = 0;
+        QString reason;
+    };
+    const ConnectFailure &connectFailure() const { return m_connectFailure; }
 
     // ---- the parts of a run that tests and callers reach directly ----
     // Takes bytes as the connection's reader does: cut into frames, each handled in arrival order,
@@ -296,6 +305,11 @@ private:
     bool m_runReachedServer = false; // the run's connection came up
     bool m_loginAnswered = false;    // the server answered the run's login
     bool m_addressReloaded = false;  // the run asked for the address again
+    // A connection to the address failed: the next run asks for the address again before it
+    // connects (the information site may name another server by now).
+    bool m_addressFailed = false;
+    ConnectFailure m_connectFailure;
+    ConnectFailure m_connecting; // where the run's connection goes
 
     // connection
     QPointer<QTcpSocket> m_socket;

@@ -80,6 +80,10 @@ bool iServerOKActivateSMSVoucher();
 
 // ---- texts ----
 QString iServerErrorText(int code);
+// Why the last run could not reach the server, for the user: where it tried (the address and port,
+// and where that address came from), what the connection said and what to do; "" when the last run
+// made no connection that failed.
+QString iServerUnreachableText();
 // Shows the server error dialog (two empty texts: the standard choice).
 void iServerErrorDialog(const QString &title, const QString &text);
 

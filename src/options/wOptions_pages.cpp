@@ -316,6 +316,7 @@ void writeContact(QTreeWidgetItem *item, const gContacts::Contact &c)
 {
     item->setText(0, c.Name);
     item->setText(1, c.User);
+    item->setData(1, wOptions::kTagRole, c.Learnt);
     item->setText(2, c.Emailaddress);
     item->setData(3, wOptions::kTagRole, c.Black);
     item->setText(4, c.GSM);
@@ -335,6 +336,7 @@ gContacts::Contact readContact(const QTreeWidgetItem *item)
     gContacts::Contact c;
     c.Name = item->text(0);
     c.User = item->text(1);
+    c.Learnt = item->data(1, wOptions::kTagRole).toString();
     c.Emailaddress = item->text(2);
     c.Black = item->data(3, wOptions::kTagRole).toBool();
     c.GSM = item->text(4);

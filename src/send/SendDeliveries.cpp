@@ -129,6 +129,19 @@ cLanDelivery::cLanDelivery(const SendPayload &payload, QList<cAddressee> peers)
     connect(&m_timer, &QTimer::timeout, this, &cLanDelivery::handOver);
 }
 
+void cLanDelivery::addPeers(const QList<cAddressee> &peers)
+{
+    if (started())
+        return;
+    for (const cAddressee &row : peers) {
+        const bool listed = std::any_of(m_peers.cbegin(), m_peers.cend(), [&row](const cAddressee &held) {
+            return held.IPNumber() == row.IPNumber() && held.IPPort() == row.IPPort();
+        });
+        if (!listed)
+            m_peers.append(row);
+    }
+}
+
 void cLanDelivery::begin()
 {
     m_at = 0;

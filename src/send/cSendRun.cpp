@@ -239,15 +239,15 @@ QList<cAddressee> cSendRun::settledRecipients() const
     // A recipient without deliveries (a group without members on the channel) is not settled. A
     // group that reached some of its members is: sending to it again would give them the note twice.
     QList<Settled> state(m_recipients.size());
-    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
-        if (m_recipientOf.at(i) < 0 || m_recipientOf.at(i) >= state.size())
+    for (const Claim &claim : m_claims) {
+        if (claim.recipient < 0 || claim.recipient >= state.size())
             continue;
-        Settled &s = state[m_recipientOf.at(i)];
-        const bool done = settled(m_deliveries.at(i));
+        Settled &s = state[claim.recipient];
+        const bool done = settled(m_deliveries.at(claim.delivery));
         s.any = true;
         s.some = s.some || done;
         s.all = s.all && done;
-        s.group = s.group || m_memberOf.at(i).has_value();
+        s.group = s.group || claim.member.has_value();
     }
     QList<cAddressee> out;
     for (qsizetype i = 0; i < m_recipients.size(); ++i) {
@@ -261,16 +261,17 @@ QList<cAddressee> cSendRun::settledRecipients() const
 QList<cAddressee> cSendRun::membersToSendAgain() const
 {
     QList<bool> some(m_recipients.size(), false);
-    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
-        const int r = m_recipientOf.at(i);
-        if (r >= 0 && r < some.size() && m_memberOf.at(i) && settled(m_deliveries.at(i)))
+    for (const Claim &claim : m_claims) {
+        const int r = claim.recipient;
+        if (r >= 0 && r < some.size() && claim.member && settled(m_deliveries.at(claim.delivery)))
             some[r] = true;
     }
     QList<cAddressee> out;
-    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
-        const int r = m_recipientOf.at(i);
-        if (r >= 0 && r < some.size() && some.at(r) && m_memberOf.at(i) && !settled(m_deliveries.at(i)))
-            out.append(*m_memberOf.at(i));
+    for (const Claim &claim : m_claims) {
+        const int r = claim.recipient;
+        if (r >= 0 && r < some.size() && some.at(r) && claim.member &&
+            !settled(m_deliveries.at(claim.delivery)))
+            out.append(*claim.member);
     }
     return out;
 }
@@ -287,9 +288,20 @@ void cSendRun::start()
 {
     for (int i = 0; i < m_recipients.size(); ++i) {
         m_lastRecipient.clear();
-        m_last = m_recipients.at(i);
+        const cAddressee &recipient = m_recipients.at(i);
+        m_last = recipient;
         m_dispatching = i;
-        doSendItem(m_recipients.at(i));
+        if (isGroup(recipient)) {
+            doSendItem(recipient); // each member is looked up on its own
+            continue;
+        }
+        // A person chosen twice (also through a group) gets the note once.
+        const QString identity = identityOf(recipient);
+        if (sharesDeliveries(identity, {recipient}))
+            continue;
+        const qsizetype from = m_deliveries.size();
+        doSendItem(recipient);
+        noteDeliveries(identity, from);
     }
     if (m_mail)
         m_mail->transfer.message = SendMail::build(mailMessage(m_mail->transfer.to));
@@ -311,13 +323,59 @@ void cSendRun::add(cDelivery *delivery, bool lastRecipient, bool forRecipient,
 {
     delivery->setParent(this);
     m_deliveries.append(delivery);
-    m_recipientOf.append(forRecipient ? std::max(0, m_dispatching) : -1);
-    m_memberOf.append(member);
+    m_claims.append({m_deliveries.size() - 1, forRecipient ? std::max(0, m_dispatching) : -1, member});
     if (lastRecipient)
         m_lastRecipient.append(delivery);
     if (delivery->mode() == cDelivery::Mode::Transfer)
         m_transfers.append(delivery);
     connect(delivery, &cDelivery::finished, this, [this, delivery] { deliveryFinished(delivery); });
+}
+
+bool cSendRun::isGroup(const cAddressee &recipient) const
+{
+    const QString type = recipient.TypeOfConnection();
+    const auto is = [&type](const char *code) {
+        return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
+    };
+    switch (m_payload.channel) {
+    case wSendNote::Bonjour: return is("BG");
+    case wSendNote::Server: return is("SG");
+    case wSendNote::SubServer: return is("LG");
+    default: return false;
+    }
+}
+
+QString cSendRun::identityOf(const cAddressee &recipient) const
+{
+    switch (m_payload.channel) {
+    case wSendNote::SMS: return zOrovGlobals::zOrovGSMNumberFormat(recipient.User());
+    case wSendNote::Mail: return recipient.User().trimmed().toCaseFolded();
+    default: return recipient.User().toCaseFolded(); // as group members are matched
+    }
+}
+
+bool cSendRun::sharesDeliveries(const QString &identity, const QList<cAddressee> &rows,
+                                const std::optional<cAddressee> &member)
+{
+    const auto found = m_deliveriesOf.constFind(identity);
+    if (found == m_deliveriesOf.cend())
+        return false;
+    for (const qsizetype d : *found) {
+        cDelivery *delivery = m_deliveries.at(d);
+        m_claims.append({d, std::max(0, m_dispatching), member});
+        m_lastRecipient.append(delivery);
+        // The same name at another address (a second computer) is one more place to try.
+        if (auto *lan = qobject_cast<cLanDelivery *>(delivery))
+            lan->addPeers(rows);
+    }
+    return true;
+}
+
+void cSendRun::noteDeliveries(const QString &identity, qsizetype from)
+{
+    QList<qsizetype> &made = m_deliveriesOf[identity];
+    for (qsizetype d = from; d < m_deliveries.size(); ++d)
+        made.append(d);
 }
 
 void cSendRun::reportAbsentMembers(const QString &group, const QSet<QString> &members,
@@ -330,6 +388,10 @@ void cSendRun::reportAbsentMembers(const QString &group, const QSet<QString> &me
         if (user.isEmpty() || !members.contains(user) || present.contains(user) || told.contains(user))
             continue;
         told.insert(user);
+        // Named and counted once a run, however many of the chosen groups hold the member.
+        if (m_absentTold.contains(user))
+            continue;
+        m_absentTold.insert(user);
         absent << (c.Name.isEmpty() ? c.User : c.Name);
         // Told once below, for all of them.
         add(new cRefusedDelivery({}, {}), false, false);
@@ -436,6 +498,10 @@ void cSendRun::doSend2BonjourGroup(const cAddressee &recipient)
     for (const QString &user : std::as_const(order)) {
         present.insert(user);
         const QList<cAddressee> &rows = rowsOf.value(user);
+        // Chosen already (on its own row, or in another group): the note goes to the member once.
+        if (sharesDeliveries(user, rows, rows.constFirst()))
+            continue;
+        const qsizetype from = m_deliveries.size();
         auto *member = new cLanDelivery(m_payload, rows);
         member->startDelayMs = k++ * SendConfigs::current().lanGroupGapMs;
         if (m_payload.options.archive) {
@@ -447,6 +513,7 @@ void cSendRun::doSend2BonjourGroup(const cAddressee &recipient)
             };
         }
         add(member, true, true, rows.constFirst());
+        noteDeliveries(user, from);
     }
     reportAbsentMembers(recipient.User(), members, present);
 }
@@ -569,19 +636,27 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
     }
     const QString memberType = subServer ? QStringLiteral("L") : QStringLiteral("S");
     const QSet<QString> members = groupMembers(recipient.User());
-    // A member listed twice gets one note.
+    // A member listed twice, or chosen already (on its own row, or in another group), gets one note.
     QSet<QString> sent;
+    bool shared = false;
     for (const cAddressee &row : std::as_const(p.userlist)) {
         const QString user = row.User().toCaseFolded();
         if (row.TypeOfConnection().compare(memberType, Qt::CaseInsensitive) != 0 || !members.contains(user) ||
             sent.contains(user))
             continue;
         sent.insert(user);
+        if (sharesDeliveries(user, {row}, row)) {
+            shared = true;
+            continue;
+        }
+        const qsizetype from = m_deliveries.size();
         add(new cServerDelivery(subServer, QStringLiteral("putnote"),
                                 makeValue(row.User(), recipient.User())),
             true, true, row);
+        noteDeliveries(user, from);
     }
-    if (p.options.archive && !archivedOnce)
+    // Members who all had the note from another row have their copies already.
+    if (p.options.archive && !archivedOnce && !shared)
         archiveFor(recipient.User(), p.text, p.options.theme, p.options.category, false);
 }
 

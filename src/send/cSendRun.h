@@ -6,6 +6,7 @@
 #include "send/wSendNote.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -158,6 +159,9 @@ class cLanDelivery final : public cDelivery
 public:
     cLanDelivery(const SendPayload &payload, QList<cAddressee> peers);
     void cancel() override;
+    // More rows of the same recipient (the same name chosen again): those at an address not listed
+    // yet are tried in turn too. Nothing changes once the delivery has started.
+    void addPeers(const QList<cAddressee> &peers);
 
 protected:
     void begin() override;
@@ -329,6 +333,17 @@ signals:
 private:
     // Hands one recipient to the sender of the channel, or refuses it with the reason.
     void doSendItem(const cAddressee &recipient);
+    // A group row of the run's channel (its members are dispatched one by one).
+    bool isGroup(const cAddressee &recipient) const;
+    // Who a row reaches on the run's channel: the peer's or user's name (letter case ignored), the
+    // mobile number or the e-mail address. Rows of one identity share one delivery.
+    QString identityOf(const cAddressee &recipient) const;
+    // The recipient being dispatched (or the group member, given its rows) is one whose deliveries
+    // were made already: it shares them instead of getting its own. False when it has none yet.
+    bool sharesDeliveries(const QString &identity, const QList<cAddressee> &rows,
+                          const std::optional<cAddressee> &member = std::nullopt);
+    // The deliveries added from index `from` on are the identity's.
+    void noteDeliveries(const QString &identity, qsizetype from);
     // forRecipient false: the delivery stands for someone the recipient row does not list, so it
     // never keeps that row for a second send. member: the row of the group member it goes to.
     void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true,
@@ -385,8 +400,18 @@ private:
     QSet<const cDelivery *> m_mailUnfinished; // the Mail channel's deliveries not yet ended
     QStringList m_mailCopiesTo;               // the recipients of mails sent, whose copies wait
     QList<cDelivery *> m_deliveries;
-    QList<int> m_recipientOf;                    // per delivery: its recipient's index in m_recipients
-    QList<std::optional<cAddressee>> m_memberOf; // per delivery: the group member's row, if any
+    // Whom a delivery is for: the recipient's index in m_recipients (-1: someone the rows do not
+    // list) and the group member's row, if any. Each delivery has one; a person chosen again (a
+    // row and a group, two groups) adds one more to the delivery made first.
+    struct Claim
+    {
+        qsizetype delivery = 0;
+        int recipient = -1;
+        std::optional<cAddressee> member;
+    };
+    QList<Claim> m_claims;
+    QHash<QString, QList<qsizetype>> m_deliveriesOf; // per identity (identityOf): its deliveries
+    QSet<QString> m_absentTold;                      // group members told as not on the local network
     int m_dispatching = -1;
     QList<cDelivery *> m_transfers; // waiting, in row order
     cDelivery *m_transfer = nullptr;

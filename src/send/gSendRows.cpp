@@ -132,7 +132,8 @@ QList<cAddressee> serverRows(const Own &own, const std::vector<Contact> &sortedC
     QSet<QString> usedGroups;
     for (const Contact &c : sortedContacts) {
         addGroups(usedGroups, c.Group);
-        if (c.Black || c.User.isEmpty())
+        // A name learnt from the local network or the sub-server is no online user.
+        if (c.Black || c.User.isEmpty() || !gContacts::ContactsUserIsOnline(c))
             continue;
         const bool locked = !keyFromMap(c.User, own.UserName, own, keys).isEmpty();
         const bool myself = c.User.compare(own.UserName, Qt::CaseInsensitive) == 0;
@@ -144,6 +145,20 @@ QList<cAddressee> serverRows(const Own &own, const std::vector<Contact> &sortedC
                                    QStringLiteral("QuilletServer ") + groupWord, {}, false, false));
     }
     return rows;
+}
+
+void addReplyRow(QList<cAddressee> &rows, const QString &sender, const Own &own,
+                 const std::vector<Contact> &contacts)
+{
+    if (sender.isEmpty())
+        return;
+    for (const cAddressee &row : std::as_const(rows)) {
+        if (row.User() == sender)
+            return;
+    }
+    const bool locked = !keyFor(sender, own.UserName, own, contacts).isEmpty();
+    const bool myself = sender.compare(own.UserName, Qt::CaseInsensitive) == 0;
+    rows.append(cAddressee(sender, sender, QStringLiteral("S"), {}, {}, locked, myself));
 }
 
 QList<cAddressee> subServerRows(const Own &own, const QStringList &lines,

@@ -41,6 +41,11 @@ QList<cAddressee> bonjourRows(const QStringList &peers, const std::vector<gConta
                               const QStringList &groups, const QString &groupWord);
 QList<cAddressee> serverRows(const Own &own, const std::vector<gContacts::Contact> &sortedContacts,
                              const QStringList &groups, const QString &groupWord);
+// The sender of a note replied to on the Server channel, as a row of its own at the end when no row
+// has exactly that user id (a sender who is no contact, or one whose name only a contact of the
+// local network or in another letter case has): the reply goes to the user the note came from.
+void addReplyRow(QList<cAddressee> &rows, const QString &sender, const Own &own,
+                 const std::vector<gContacts::Contact> &contacts);
 QList<cAddressee> subServerRows(const Own &own, const QStringList &lines,
                                 const std::vector<gContacts::Contact> &contacts);
 QList<cAddressee> smsRows(const std::vector<gContacts::Contact> &sortedContacts,

@@ -588,10 +588,19 @@ void wSendNote::Event_Open()
     setWindowTitle(gApp::gAppLocalizeGet(QStringLiteral("Send")));
     Shell::instance()->doWindowsMenuAppend(this);
     gWindow::gWinInfoAppend(QStringLiteral("wSendNote"));
-    gWindow::gWinCoordGet(QStringLiteral("sendnote"), this);
-    const int stagger = 20 * gWindow::gPrefStaggerCounter();
-    setGeometry(gWindow::WinOnMainScreen(geometry().translated(stagger, stagger)));
-    gWindow::gPrefSetStaggerCounter(gWindow::gPrefStaggerCounter() + 1);
+    // Each window open already moves this one 20 pixels further, inside the screen; the cascade is
+    // the program's place, never stored as the window's own. A remembered frame smaller than the
+    // built one (the content's design under the menu bar and the toolbar, its buttons in place now)
+    // grows to it as the window shows: the cascade is worked out for that size.
+    const int open = gWindow::gPrefStaggerCounter();
+    const int bars =
+        static_cast<QVBoxLayout *>(layout())->menuBar()->sizeHint().height() + tb->sizeHint().height();
+    const QSize built(kWidth, kHeight + bars);
+    gWindow::gWinCoordGet(QStringLiteral("sendnote"), this, [open, built](const QRect &remembered) {
+        const QRect frame(remembered.topLeft(), remembered.size().expandedTo(built));
+        return gWindow::WinCascade(gWindow::WinOnMainScreen(frame), 20, open);
+    });
+    gWindow::gPrefSetStaggerCounter(open + 1);
     m_counted = true;
     if (SendSources::hooks().gBonjourBrowse)
         SendSources::hooks().gBonjourBrowse();

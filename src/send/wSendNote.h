@@ -355,6 +355,14 @@ private:
     // The text the window opened with (a forwarded note, a reply's quote); closing asks only about
     // a text that differs from it.
     QString m_openedText;
+    // A reply: its sender (the selection doInit was given) on the channel the note came through.
+    // While nobody is chosen there, each rebuild of the list chooses the sender once it is listed
+    // (a sub-server's user list comes a moment after the window opens); a choice of the user's
+    // stands. On the Server channel the sender has a row even when no contact has that user id.
+    QString m_replyTo;
+    int m_replyChannel = -1;
+    bool m_replyPending = false;
+    void pickReplySender();
     // On SMS and Mail: the key of the row the last search chose, whether that search selected it
     // (it was not chosen before), and the text it searched for.
     QString m_searchPick;

@@ -184,6 +184,10 @@ void wSendNote::doInit(const QString &selection, const QString &channel, const Q
         doToolbarAction(stored >= 0 && stored <= 6 ? channelWord(stored) : QString());
     } else {
         const int c = channelOfLetter(channel);
+        if (kind == 1 && !selection.isEmpty()) {
+            m_replyTo = selection;
+            m_replyChannel = c;
+        }
         m_channelAsked = c >= 0;
         doToolbarAction(c >= 0 ? channelWord(c) : QString());
         m_channelAsked = false;
@@ -208,6 +212,7 @@ void wSendNote::doInit(const QString &selection, const QString &channel, const Q
     doResetDelivery();
     UserSelection = selection;
     doUsersSet();
+    m_replyPending = !m_replyTo.isEmpty() && lbUserlist->selectedItems().isEmpty();
     doCharacterCounter();
 }
 

@@ -79,6 +79,8 @@ void wSendNote::doBuildUserList()
         case Server:
             Userlist = gSendRows::serverRows(own, gSendRows::sortedByName(contacts), gContacts::UserGroups(),
                                              groupWord);
+            if (m_replyChannel == Server)
+                gSendRows::addReplyRow(Userlist, m_replyTo, own, contacts);
             break;
         case Self: Userlist = gSendRows::selfRows(own, contacts); break;
         case SMS:
@@ -109,6 +111,7 @@ void wSendNote::doBuildUserList()
             lbUserlist->verticalScrollBar()->setValue(top);
         }
         showUserlistCut(DeliveryMethod == SubServer ? SendSources::hooks().gQLSSUserlistLeftOut() : 0);
+        pickReplySender();
         doUserListSort(QString());
         lbUserlist->setEnabled(true);
         doUpdateUsersSelected();
@@ -174,21 +177,38 @@ void wSendNote::doUsersSet()
 {
     if (UserSelection.isEmpty())
         return;
-    // The remembered keys, each compared whole: a key never selects a row whose key only contains it.
-    QSet<QString> keys;
-    for (const QString &key : UserSelection.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        keys.insert(key.toCaseFolded());
     const bool userAlone = DeliveryMethod == Bonjour || DeliveryMethod == SMS || DeliveryMethod == Mail;
+    // The texts a remembered key may name a row by: its key and, where the user alone names a
+    // row, the user and "name|@address" (a reply picks the one peer of that name at that address).
+    const auto formsOf = [this, userAlone](int i) {
+        QStringList forms{rowKey(i)};
+        if (userAlone && i < Userlist.size())
+            forms << Userlist.at(i).User()
+                  << Userlist.at(i).User() + QStringLiteral("|@") + Userlist.at(i).IPNumber();
+        return forms;
+    };
+    QSet<QString> listed;
+    for (int i = 0; i < lbUserlist->count(); ++i) {
+        for (const QString &form : formsOf(i))
+            listed.insert(form);
+    }
+    // Each key compared whole, so it never selects a row whose key only contains it: the rows it
+    // names exactly, or, when none does, those it names in another letter case ("sales" is not
+    // "Sales" while both are listed).
+    QSet<QString> exact;
+    QSet<QString> folded;
+    for (const QString &key : UserSelection.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (listed.contains(key))
+            exact.insert(key);
+        else
+            folded.insert(key.toCaseFolded());
+    }
     const QSignalBlocker block(lbUserlist);
     int last = -1;
     for (int i = 0; i < lbUserlist->count(); ++i) {
-        // "name|@address" (a reply) picks the one peer of that name at that address.
-        const bool hit =
-            keys.contains(rowKey(i).toCaseFolded()) ||
-            (userAlone && i < Userlist.size() &&
-             (keys.contains(Userlist.at(i).User().toCaseFolded()) ||
-              keys.contains(QString(Userlist.at(i).User() + QStringLiteral("|@") + Userlist.at(i).IPNumber())
-                                .toCaseFolded())));
+        bool hit = false;
+        for (const QString &form : formsOf(i))
+            hit = hit || exact.contains(form) || folded.contains(form.toCaseFolded());
         lbUserlist->item(i)->setSelected(hit);
         if (hit)
             last = i;
@@ -196,6 +216,18 @@ void wSendNote::doUsersSet()
     if (last >= 0)
         lbUserlist->verticalScrollBar()->setValue(std::max(0, last - 3));
     doUpdateUsersSelected();
+}
+
+void wSendNote::pickReplySender()
+{
+    if (!m_replyPending || DeliveryMethod != m_replyChannel)
+        return;
+    // Someone chosen meanwhile is the user's choice: it stands, and the sender is not added to it.
+    if (lbUserlist->selectedItems().isEmpty()) {
+        UserSelection = m_replyTo;
+        doUsersSet();
+    }
+    m_replyPending = lbUserlist->selectedItems().isEmpty();
 }
 
 void wSendNote::doUpdateUsersSelected()

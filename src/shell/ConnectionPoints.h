@@ -39,6 +39,9 @@ public:
     virtual QString IPAddress() const { return {}; }
     virtual int IPPort() const { return 0; }
     virtual QString DownloadLink() const { return {}; }
+    // Where IPAddress and IPPort came from, in the user's words (the information text fetched, the
+    // file in the data folder, this computer); empty when unknown.
+    virtual QString IPSource() const { return {}; }
     // Loads the texts again soon (after the run under way, if one is) and calls done when that load
     // has ended; false, and done never called, when this loader cannot.
     virtual bool reload(std::function<void()> done)

@@ -115,6 +115,10 @@ private slots:
     void enablingAfterOpening();
     void autoNeedsPassword();
     void padlock();
+    void lockedFieldsLookLocked_data();
+    void lockedFieldsLookLocked();
+    void windowStaysPut_data();
+    void windowStaysPut();
     void closeCommitsFocusedField();
     void sounds();
     void toolbarPages();
@@ -553,6 +557,110 @@ void tst_Account::padlock()
     QVERIFY(w->locked());
     QVERIFY(w->efUserName->isReadOnly());
     QVERIFY(!w->bbNewPassword->isEnabled());
+}
+
+void tst_Account::lockedFieldsLookLocked_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"efNetworkID", "efUserName", "efPassword", "efName", "efEmailaddress"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_Account::lockedFieldsLookLocked()
+{
+    // An account of a second computer behind the closed padlock: its fields look locked and take no
+    // focus; the padlock opens them as before.
+    QFETCH(QString, name);
+    cPreferences &p = gPreferences::gPref();
+    p.NetworkID = QStringLiteral("2002");
+    p.UserName = QStringLiteral("annex");
+    p.Password = QStringLiteral("pw1");
+    p.Name = QStringLiteral("Ann Example");
+    p.Emailaddress = QStringLiteral("ann@example.org");
+    wServerConfig *w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *field = child<QLineEdit>(w, name);
+    QVERIFY(field);
+    // What the field shows inside its frame, away from its text; and the colours of a field that
+    // cannot be used.
+    const auto inside = [field] {
+        return field->grab().toImage().pixelColor(field->width() - 6, field->height() / 2);
+    };
+    QLineEdit unusable;
+    unusable.setEnabled(false);
+    const QColor unusableBase = unusable.palette().color(QPalette::Disabled, QPalette::Base);
+    const QColor unusableText = unusable.palette().color(QPalette::Disabled, QPalette::Text);
+    QVERIFY(w->locked());
+    QVERIFY(field->isReadOnly());
+    QCOMPARE(field->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(field->palette().color(QPalette::Active, QPalette::Base), unusableBase);
+    QCOMPARE(field->palette().color(QPalette::Active, QPalette::Text), unusableText);
+    const QColor lockedLook = inside();
+    QCOMPARE(lockedLook, unusableBase);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(!field->hasFocus());
+    const QString before = field->text();
+    QTest::keyClicks(field, QStringLiteral("x"));
+    QCOMPARE(field->text(), before);
+
+    QTest::mouseClick(w->cvLock, Qt::LeftButton);
+    QVERIFY(!field->isReadOnly());
+    QCOMPARE(field->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(inside(), QLineEdit().palette().color(QPalette::Active, QPalette::Base));
+    QVERIFY(inside() != lockedLook);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(field->hasFocus());
+    QVERIFY(lookShot(w, QStringLiteral("server-window-unlocked-") + name));
+
+    // Closed again: the field gives up the focus it had.
+    QTest::mouseClick(w->cvLock, Qt::LeftButton);
+    QVERIFY(!field->hasFocus());
+    QCOMPARE(field->focusPolicy(), Qt::NoFocus);
+    QVERIFY(lookShot(w, QStringLiteral("server-window-locked-") + name));
+}
+
+void tst_Account::windowStaysPut_data()
+{
+    QTest::addColumn<QPoint>("remembered"); // from the bottom of the area when negative
+    QTest::newRow("mid-screen") << QPoint(150, 200);
+    QTest::newRow("near-the-bottom") << QPoint(150, -200);
+    QTest::newRow("near-the-right-edge") << QPoint(-250, 200);
+}
+
+void tst_Account::windowStaysPut()
+{
+    // Opened and closed again and again without a move of the user's, the window opens at one place,
+    // whole inside the available area, and the remembered frame stays what it was.
+    QFETCH(QPoint, remembered);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (remembered.x() < 0)
+        remembered.setX(area.right() + remembered.x());
+    if (remembered.y() < 0)
+        remembered.setY(area.bottom() + remembered.y());
+    QWidget earlier;
+    earlier.setGeometry(QRect(remembered, QSize(580, 430)));
+    gWindow::gWinCoordSet(QStringLiteral("serverconfig"), &earlier);
+    const auto rememberedText = [] {
+        return gWindow::gWinCoord().value(gWindow::gWinCoordName().indexOf(QStringLiteral("serverconfig")));
+    };
+    const QString before = rememberedText();
+    QRect first;
+    for (int opening = 0; opening < 10; ++opening) {
+        wServerConfig *w = open();
+        QVERIFY(w);
+        QVERIFY2(area.contains(w->geometry()), qPrintable(QStringLiteral("opening %1: %2,%3 %4x%5")
+                                                              .arg(opening)
+                                                              .arg(w->x())
+                                                              .arg(w->y())
+                                                              .arg(w->width())
+                                                              .arg(w->height())));
+        if (opening == 0)
+            first = w->geometry();
+        QCOMPARE(w->geometry(), first);
+        closeAll();
+        QCOMPARE(rememberedText(), before);
+    }
 }
 
 void tst_Account::closeCommitsFocusedField()

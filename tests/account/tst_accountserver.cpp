@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTcpServer>
@@ -81,6 +82,7 @@ private slots:
     void accountLife();
     void errors_data();
     void errors();
+    void signUpNamesWhereItTried();
     void cancelWhileConnecting();
     void ownTicketDecides();
     void escapeDuringWait();
@@ -388,6 +390,48 @@ void tst_AccountServer::errors()
     QVERIFY(!gServer::iServerRegistering());
     // One failure, one alert.
     QVERIFY2(!QTest::qWaitFor([this] { return m_alerts->count() > 1; }, 300), qPrintable(m_alerts->shown()));
+}
+
+void tst_AccountServer::signUpNamesWhereItTried()
+{
+    // The information site names an address where nothing listens: the sign-up says which server it
+    // tried, at which port, where that address came from, and what to do. The next try asks the site
+    // again and reaches the server the site names by then.
+    TestServer server({QStringLiteral("--seed"), QStringLiteral("demo")});
+    const int closed = closedPort();
+    sendVerb(server, QStringLiteral("httpfile ip.txt 127.0.0.1:%1").arg(closed));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort());
+    const QByteArray bases = qgetenv("QUILLET_INFO_BASES");
+    qputenv("QUILLET_INFO_BASES", (base + QLatin1Char(',') + base).toLatin1());
+    const auto restore = qScopeGuard([&bases] {
+        qputenv("QUILLET_INFO_BASES", bases);
+        useInfoLoaderAt(0);
+    });
+    ConnectionPoints::points().makeInfoLoader = [] {
+        return std::make_unique<cQLSInfoLoader>();
+    };
+    gBackgroundJob::QLSInfoLoaderInit();
+    gServer::iServerInit();
+    answersGetTime();
+    openWindow();
+    wServerAccount *form = signUp(QStringLiteral("newuser"), QStringLiteral("pw1"));
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alerts->count() >= 1, 30000);
+    const gAlert::Request told = m_alerts->alerts().constLast();
+    QCOMPARE(told.message, gApp::gAppLocalizeGet(QStringLiteral("QuilletServer error")));
+    QVERIFY2(told.explanation.contains(QStringLiteral("127.0.0.1, port %1").arg(closed)) &&
+                 told.explanation.contains(base + QStringLiteral("/info/350/ip.txt")) &&
+                 told.explanation.endsWith(QStringLiteral("[2001]")),
+             qPrintable(told.explanation));
+    QVERIFY(framesOf(server, QStringLiteral("register")).isEmpty());
+
+    // The site names the server now; the user tries again.
+    sendVerb(server, QStringLiteral("httpfile ip.txt 127.0.0.1:%1").arg(server.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(form->pbApply->isEnabled(), 20000);
+    form->pbApply->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!framesOf(server, QStringLiteral("register")).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(requestDone(QStringLiteral("register")), 30000);
+    QCOMPARE(m_alerts->count(), 1);
 }
 
 void tst_AccountServer::cancelWhileConnecting()

@@ -389,7 +389,8 @@ void tst_SMSGateway::closeSavesAndButtons()
     w->close();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(prefsFile()), 20000);
     QVERIFY(!gWindow::gWinInfoIsWindowOpen(QStringLiteral("wSMSGateway")));
-    QVERIFY(gWindow::gWinCoordName().contains(QStringLiteral("smsgateway")));
+    // Where the program placed it is no place of the user's.
+    QVERIFY(!gWindow::gWinCoordName().contains(QStringLiteral("smsgateway")));
 }
 
 QUILLET_TEST_MAIN(tst_SMSGateway)

@@ -188,6 +188,10 @@ void tst_SubServerAccount::buttonsOpenDialogs()
     w->bbQLSSCreateNewAccount->setEnabled(true);
     w->bbQLSSCreateNewAccount->click();
     QVERIFY(wNewSubServerAccount::openInstance());
+    // Titled as the button that opened it.
+    QCOMPARE(wNewSubServerAccount::openInstance()->windowTitle(), w->bbQLSSCreateNewAccount->text());
+    QCOMPARE(wNewSubServerAccount::openInstance()->windowTitle(),
+             gApp::gAppLocalizeGet("Create new account"));
 }
 
 void tst_SubServerAccount::accountButtonsNeedAServer_data()

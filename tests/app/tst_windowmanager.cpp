@@ -2,6 +2,10 @@
 #include "TestX11.h"
 
 #include "app/App.h"
+#include "account/wServerConfig.h"
+#include "shell/ConnectionPoints.h"
+#include "common/gWindow.h"
+#include "send/wSendNote.h"
 #include "shell/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -18,6 +22,7 @@
 #endif
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -25,6 +30,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -343,6 +349,8 @@ private slots:
     void sheetFrameStaysOnTheScreen();
     void screenChangeKeepsPlaces_data();
     void screenChangeKeepsPlaces();
+    void windowsOpenWhereTheyWere_data();
+    void windowsOpenWhereTheyWere();
 };
 
 void tst_WindowManager::initTestCase()
@@ -624,6 +632,87 @@ void tst_WindowManager::screenChangeKeepsPlaces()
                  qPrintable(QStringLiteral("%1,%2 in %3").arg(kept.x()).arg(kept.y()).arg(text)));
     }
 #endif
+}
+
+void tst_WindowManager::windowsOpenWhereTheyWere_data()
+{
+    QTest::addColumn<QString>("window"); // "server", or a send window: "send", "reply"
+    QTest::addColumn<int>("together");   // windows open at once
+    QTest::newRow("server") << "server" << 1;
+    QTest::newRow("send-two-at-a-time") << "send" << 2;
+    QTest::newRow("reply-two-at-a-time") << "reply" << 2;
+}
+
+// Opened again and again and closed without a move of the user's, the Server window and the send
+// windows open where they did the first time, whole on the available area with the window manager's
+// title bar, and the frame remembered for them stays as it was: neither the window manager's frame
+// nor the cascade of windows open together walks them down the screen.
+void tst_WindowManager::windowsOpenWhereTheyWere()
+{
+    QFETCH(QString, window);
+    QFETCH(int, together);
+    writeFreeLayerData({"Default"});
+    writeBytes(notesPath(), "<root><notes/></root>");
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    const QString key =
+        window == QLatin1String("server") ? QStringLiteral("serverconfig") : QStringLiteral("sendnote");
+    QWidget earlier;
+    earlier.setGeometry(200, 150, 640, 560);
+    gWindow::gWinCoordSet(key, &earlier);
+    const auto remembered = [&key] {
+        return gWindow::gWinCoord().value(gWindow::gWinCoordName().indexOf(key));
+    };
+    const QString before = remembered();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    WindowManagerSync sync;
+    QList<QRect> first;
+    for (int round = 0; round < 6; ++round) {
+        QList<QPointer<QWidget>> open;
+        for (int i = 0; i < together; ++i) {
+            QWidget *w = nullptr;
+            if (window == QLatin1String("server")) {
+                ConnectionPoints::points().showServerConfig();
+                w = wServerConfig::openInstance();
+            } else if (window == QLatin1String("send")) {
+                w = wSendNote::open({}, {}, {}, {}, 0);
+            } else {
+                w = wSendNote::open(QStringLiteral("bob"), QStringLiteral("H"), QStringLiteral("Re: hi"), {},
+                                    1);
+            }
+            QVERIFY(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            sync.ask();
+            QTRY_VERIFY(sync.answered());
+            QTRY_VERIFY(frameOnScreen(w).size() != w->size()); // framed by the window manager
+            const QRect shown(onScreen(w), w->size());
+            const QRect framed = frameOnScreen(w);
+            const QString where = QStringLiteral("round %1, window %2: %3,%4 %5x%6 in a frame from %7,%8")
+                                      .arg(round)
+                                      .arg(i)
+                                      .arg(shown.x())
+                                      .arg(shown.y())
+                                      .arg(shown.width())
+                                      .arg(shown.height())
+                                      .arg(framed.x())
+                                      .arg(framed.y());
+            QVERIFY2(area.contains(shown) && framed.top() >= area.top(), qPrintable(where));
+            if (round == 0)
+                first << shown;
+            else
+                QVERIFY2(shown == first.at(i), qPrintable(where));
+            open << w;
+        }
+        for (const QPointer<QWidget> &w : std::as_const(open)) {
+            if (auto *send = qobject_cast<wSendNote *>(w.data()))
+                send->efNote->clear();
+            w->close();
+        }
+        QTRY_VERIFY(
+            std::all_of(open.begin(), open.end(), [](const QPointer<QWidget> &w) { return w.isNull(); }));
+        QCOMPARE(remembered(), before);
+    }
+    App::instance()->doQuit();
 }
 
 QUILLET_TEST_MAIN(tst_WindowManager)

@@ -335,7 +335,17 @@ void tst_ContactsRules::receiveRules()
         QCOMPARE(added.User, sender);
         QCOMPARE(added.Name, sender);
         QCOMPARE(int(added.Type), typeAdded);
+        // Where the sender's name was learnt: the origin letter of that channel's notes.
+        const Transport via = Transport(transport);
+        const QString learnt = via == Transport::LocalNetwork ? QStringLiteral("R")
+                               : via == Transport::SubServer  ? QStringLiteral("L")
+                                                              : QStringLiteral("S");
+        QCOMPARE(added.Learnt, learnt);
         QTRY_COMPARE(contactsInFile(), contactsAfter); // saved a moment later
+        // The file keeps it.
+        QVERIFY(gContacts::ContactsLoad().ok());
+        QCOMPARE(gContacts::Contacts().back().Learnt, learnt);
+        QCOMPARE(gContacts::ContactsUserIsOnline(gContacts::Contacts().back()), via == Transport::Server);
         // A second note from the same sender adds nothing.
         gContacts::ContactsReceiveRules(Transport(transport), {sender, sentCategory, sentTheme, packed});
         QCOMPARE(gContacts::ContactsCount(), contactsAfter);

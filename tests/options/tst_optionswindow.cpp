@@ -171,6 +171,8 @@ private slots:
     void contactKeyOnlyUnderItsRole();
     void contactRowsFollowChangesElsewhere();
     void senderArrivingDuringAnEditIsKept();
+    void learntSenderKeepsItsChannel_data();
+    void learntSenderKeepsItsChannel();
     void groupNamesDropSeparators_data();
     void groupNamesDropSeparators();
     void groupEditsSaveInOrder();
@@ -739,6 +741,50 @@ void tst_OptionsWindow::senderArrivingDuringAnEditIsKept()
     QVERIFY(users.contains(QStringLiteral("carol")));
     QVERIFY(names.contains(QStringLiteral("Robert")));
     QVERIFY(!names.contains(QStringLiteral("Bob")));
+}
+
+void tst_OptionsWindow::learntSenderKeepsItsChannel_data()
+{
+    QTest::addColumn<QString>("user"); // the user id typed in the contact sheet ("": kept as it is)
+    QTest::addColumn<QString>("learnt");
+    QTest::newRow("page-saved") << ""
+                                << "R";
+    QTest::newRow("edited-in-the-sheet") << "carol"
+                                         << "R";
+    QTest::newRow("user-id-typed-anew") << "carol.online"
+                                        << "";
+}
+
+void tst_OptionsWindow::learntSenderKeepsItsChannel()
+{
+    // A sender learnt from the local network keeps that mark (its user id is a name there, no online
+    // user) through the page's save and the contact sheet, until its user id is typed anew.
+    QFETCH(QString, user);
+    QFETCH(QString, learnt);
+    gContacts::ReceivedNote note;
+    note.sender = QStringLiteral("carol");
+    QVERIFY(gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork, note).senderAdded);
+    QVERIFY(gContacts::ContactsSaveLearnt().ok());
+    wOptions *w = wOptions::accessor();
+    w->doToolbarAction(QStringLiteral("Contacts"));
+    QCOMPARE(column0(w->lbListContacts), (QStringList{"Ann", "Bob", "carol"}));
+    if (user.isEmpty()) {
+        w->doContactsSave();
+    } else {
+        selectRow(w->lbListContacts, 2);
+        w->listDoubleClick(wOptions::PageContacts);
+        wContactMod *editor = wContactMod::instance();
+        QCOMPARE(editor->efUser->text(), QStringLiteral("carol"));
+        editor->efName->setText(QStringLiteral("Carol"));
+        editor->efUser->setText(user);
+        editor->pbSave_Action();
+    }
+    QVERIFY(gContacts::ContactsLoad().ok());
+    const auto carol = std::find_if(gContacts::Contacts().begin(), gContacts::Contacts().end(),
+                                    [](const gContacts::Contact &c) { return c.User.startsWith("carol"); });
+    QVERIFY(carol != gContacts::Contacts().end());
+    QCOMPARE(carol->User, user.isEmpty() ? QStringLiteral("carol") : user);
+    QCOMPARE(carol->Learnt, learnt);
 }
 
 void tst_OptionsWindow::groupNamesDropSeparators_data()

@@ -136,6 +136,10 @@ private slots:
     void copyToSelfAfterSuccess();
     void subServerSend();
     void subServerGoneFromItsAddress();
+    void replyThroughTheSubServer_data();
+    void replyThroughTheSubServer();
+    void replyThroughTheServer_data();
+    void replyThroughTheServer();
     void archiveCopyNamedInTheCommand();
 
     void lan_data();
@@ -144,6 +148,8 @@ private slots:
     void lanGroupNamesMembersNotRunning();
     void lanGroupMemberListedTwice();
     void lanGroupWindowKeepsOnlyTheUnreached();
+    void personChosenTwice_data();
+    void personChosenTwice();
 
     void windowKeepsTheNoteOnFailure();
     void gatewayMail_data();
@@ -859,6 +865,134 @@ void tst_SendDispatch::subServerGoneFromItsAddress()
         qPrintable(told));
 }
 
+namespace {
+
+// The users of the window's rows (sorted), and of the rows chosen (in row order).
+QStringList rowUsers(const wSendNote *w)
+{
+    QStringList out;
+    for (const cAddressee &row : w->Userlist)
+        out << row.User();
+    out.sort();
+    return out;
+}
+
+QStringList chosenUsers(const wSendNote *w)
+{
+    QStringList out;
+    for (int i = 0; i < w->lbUserlist->count() && i < w->Userlist.size(); ++i)
+        if (w->lbUserlist->item(i)->isSelected())
+            out << w->Userlist.at(i).User();
+    return out;
+}
+
+} // namespace
+
+void tst_SendDispatch::replyThroughTheSubServer_data()
+{
+    QTest::addColumn<bool>("chosenMeanwhile");
+    QTest::newRow("sender-chosen-once-the-list-comes") << false;
+    // The list an earlier window fetched is shown at once; the user chooses alice from it before
+    // the sub-server's answer comes.
+    QTest::newRow("choice-made-meanwhile-stands") << true;
+}
+
+void tst_SendDispatch::replyThroughTheSubServer()
+{
+    // The Reply window of a note bob sent through the sub-server: it opens before the sub-server's
+    // user list has come, and chooses bob once it is there.
+    QFETCH(bool, chosenMeanwhile);
+    TestServer server({QStringLiteral("--subserver"), QStringLiteral("ReplyOffice"), QStringLiteral("--seed"),
+                       QStringLiteral("demo")});
+    useSubServerAt(QStringLiteral("ReplyOffice"), server.port(), QString());
+    gQLSS::gQLSSBuildUserlistClean();
+    if (chosenMeanwhile)
+        gQLSS::gQLSSBuildUserlistAdd(QStringLiteral("alice,alice"));
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("bob"), QStringLiteral("L"), QStringLiteral("Re: hi"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::SubServer));
+    QVERIFY(w->lbUserlist->selectedItems().isEmpty());
+    if (chosenMeanwhile) {
+        QCOMPARE(w->lbUserlist->count(), 1);
+        w->lbUserlist->item(0)->setSelected(true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rowUsers(w), (QStringList{"alice", "bob"}), 20000);
+    const QString to = chosenMeanwhile ? QStringLiteral("alice") : QStringLiteral("bob");
+    QCOMPARE(chosenUsers(w), QStringList{to});
+    QCOMPARE(w->stUsersSelected->text(), loc("^0 user selected").replace("^0", "1"));
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
+    gQLSSServer::gQLSServerQuit();
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
+    const QStringList puts = putnotes(server);
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts.first().section(QLatin1Char('='), 1).split(kSep).value(1), to);
+}
+
+void tst_SendDispatch::replyThroughTheServer_data()
+{
+    // A note came through the online server from "sales"; the contacts hold the name as given.
+    QTest::addColumn<QString>("contact");  // "": no contact of that name
+    QTest::addColumn<bool>("learntOnLan"); // the contact is a sender learnt from the local network
+    QTest::addColumn<QStringList>("rows"); // the users of the Server channel's rows
+    QTest::newRow("sender-no-contact") << "" << false << QStringList{"sales"};
+    QTest::newRow("lan-sender-of-that-name-in-another-case") << "Sales" << true << QStringList{"sales"};
+    QTest::newRow("online-contact-in-another-case") << "Sales" << false << QStringList{"Sales", "sales"};
+    QTest::newRow("online-contact-of-the-sender") << "sales" << false << QStringList{"sales"};
+}
+
+void tst_SendDispatch::replyThroughTheServer()
+{
+    // The reply goes to the user the note came from, exactly: never to a local-network name that
+    // only looks like it, nor to another letter case of it.
+    QFETCH(QString, contact);
+    QFETCH(bool, learntOnLan);
+    QFETCH(QStringList, rows);
+    const QString state = home().path() + QStringLiteral("/reply.json");
+    {
+        QJsonArray accounts;
+        accounts.append(QJsonObject{{"id", "1001"}, {"user", "alice"}, {"password", "pw"}});
+        accounts.append(QJsonObject{{"id", "1005"}, {"user", "sales"}, {"password", "salespw"}});
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{"accounts", accounts}}).toJson());
+    }
+    TestServer server({QStringLiteral("--state"), state});
+    startClient(server.port());
+    if (learntOnLan) {
+        // A note from the local network's "Sales" made it a contact.
+        const gContacts::ReceiveDecision learnt =
+            gContacts::ContactsReceiveRules(gContacts::Transport::LocalNetwork, {contact, {}, {}, {}});
+        QVERIFY(learnt.senderAdded);
+    } else if (!contact.isEmpty()) {
+        gContacts::Contact c;
+        c.User = contact;
+        c.Name = contact;
+        gContacts::ContactsAdd(c);
+    }
+    QPointer<wSendNote> w =
+        wSendNote::open(QStringLiteral("sales"), QStringLiteral("S"), QStringLiteral("Re: prices"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::Server));
+    QCOMPARE(rowUsers(w), rows);
+    QCOMPARE(chosenUsers(w), QStringList{"sales"});
+    // A later rebuild (a contact added meanwhile) keeps the choice as it is.
+    gContacts::Contact other;
+    other.User = QStringLiteral("zed");
+    gContacts::ContactsAdd(other);
+    w->doBuildUserList();
+    QCOMPARE(chosenUsers(w), QStringList{"sales"});
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
+    const QStringList puts = putnotes(server);
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts.first().section(QLatin1Char('='), 1).split(kSep).value(1), QStringLiteral("sales"));
+}
+
 void tst_SendDispatch::archiveCopyNamedInTheCommand()
 {
     // Archive and delivery report: the copy (the text as typed) is stored before queueing and its
@@ -1225,6 +1359,159 @@ void tst_SendDispatch::windowKeepsTheNoteOnFailure()
     QCOMPARE(w->NoteID, noteId);
     QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "0").replace("^1", "1"));
     QVERIFY(w->tbServerButton->isEnabled());
+}
+
+void tst_SendDispatch::personChosenTwice_data()
+{
+    // The rows chosen, in row order (Ctrl+A gives the persons' rows, then the groups): bob and carol
+    // are in Team, bob also in Crew; bob-book is bob's entry in the address book.
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("lan-group-and-its-members")
+        << int(wSendNote::Bonjour) << QStringList{"bob", "carol", "Team"};
+    QTest::newRow("lan-member-after-its-group") << int(wSendNote::Bonjour) << QStringList{"Team", "bob"};
+    QTest::newRow("lan-two-groups") << int(wSendNote::Bonjour) << QStringList{"Team", "Crew"};
+    QTest::newRow("server-group-and-its-members")
+        << int(wSendNote::Server) << QStringList{"bob", "carol", "Team"};
+    QTest::newRow("server-two-groups") << int(wSendNote::Server) << QStringList{"Team", "Crew"};
+    QTest::newRow("sub-server-group-and-its-members")
+        << int(wSendNote::SubServer) << QStringList{"bob", "carol", "Team"};
+    QTest::newRow("sms-contact-and-address-book") << int(wSendNote::SMS) << QStringList{"bob", "bob-book"};
+    QTest::newRow("mail-contact-and-address-book") << int(wSendNote::Mail) << QStringList{"bob", "bob-book"};
+}
+
+void tst_SendDispatch::personChosenTwice()
+{
+    // A person reached through a group and through a row of their own, or through two groups, gets
+    // the note once, and counts once.
+    QFETCH(int, channel);
+    QFETCH(QStringList, chosen);
+    const bool lan = channel == wSendNote::Bonjour;
+    const QString bob = lan ? QStringLiteral("dispatch-bob") : QStringLiteral("bob");
+    const QString carol = lan ? QStringLiteral("dispatch-carol") : QStringLiteral("carol");
+    SendPayload p = payload(channel, QStringLiteral("once each"));
+    QHash<QString, cAddressee> rows;
+    const auto person = [&rows](const QString &name, const QString &user, const char *type,
+                                const QString &address = {}, int port = 0) {
+        rows.insert(name,
+                    cAddressee(user, user, QString::fromLatin1(type), {}, {}, false, false, address, port));
+    };
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<Peer> smtp;
+    std::unique_ptr<NetFixture::LanPeer> bobPeer;
+    std::unique_ptr<NetFixture::LanPeer> carolPeer;
+    const char *group = "SG";
+    switch (channel) {
+    case wSendNote::Bonjour: {
+        startLanGroupSender();
+        const quint16 bobPort = NetFixture::freePort();
+        const quint16 carolPort = NetFixture::freePort();
+        bobPeer = lanGroupPeer(bob, bobPort);
+        carolPeer = lanGroupPeer(carol, carolPort);
+        QVERIFY(bobPeer && carolPeer);
+        person(QStringLiteral("bob"), bob, "B", QStringLiteral("127.0.0.1"), bobPort);
+        person(QStringLiteral("carol"), carol, "B", QStringLiteral("127.0.0.1"), carolPort);
+        group = "BG";
+        break;
+    }
+    case wSendNote::Server:
+    case wSendNote::SMS:
+        server =
+            std::make_unique<TestServer>(QStringList{QStringLiteral("--state"), writeState("twice.json")});
+        startClient(server->port());
+        person(QStringLiteral("bob"), bob, "S");
+        person(QStringLiteral("carol"), carol, "S");
+        if (channel == wSendNote::SMS) {
+            prefs().SMSSendServer = true;
+            prefs().GSMNumber = QStringLiteral("447700900000");
+            person(QStringLiteral("bob"), QStringLiteral("+44 7700 900123"), "IC");
+            person(QStringLiteral("bob-book"), QStringLiteral("+447700900123"), "AC");
+        }
+        break;
+    case wSendNote::SubServer:
+        server = std::make_unique<TestServer>(
+            QStringList{QStringLiteral("--subserver"), QStringLiteral("TwiceOffice"),
+                        QStringLiteral("--state"), writeState("twicesub.json")});
+        useSubServerAt(QStringLiteral("TwiceOffice"), server->port(), QString());
+        prefs().SubServerPassword = QStringLiteral("pw");
+        person(QStringLiteral("bob"), bob, "L");
+        person(QStringLiteral("carol"), carol, "L");
+        group = "LG";
+        break;
+    case wSendNote::Mail: {
+        smtp = std::make_unique<Peer>(QStringLiteral("smtp_peer.py"), QStringList{"--mode", "plain"});
+        const int port = smtp->waitReady();
+        QVERIFY(port > 0);
+        useMailServerAt(port);
+        person(QStringLiteral("bob"), QStringLiteral("bob@example.org"), "IE");
+        person(QStringLiteral("bob-book"), QStringLiteral("Bob@Example.org"), "AE");
+        break;
+    }
+    default: QFAIL("no such channel");
+    }
+    // The contacts after the stores have started (the local network starts them afresh).
+    for (const auto &[user, groups] :
+         {std::pair{bob, QStringLiteral("Team,Crew")}, std::pair{carol, QStringLiteral("Team")}}) {
+        gContacts::Contact c;
+        c.User = user;
+        c.Name = user;
+        c.Group = groups;
+        gContacts::ContactsAdd(c);
+    }
+    for (const cAddressee &row : std::as_const(rows))
+        p.userlist << row;
+    for (const char *name : {"Team", "Crew"})
+        person(QString::fromLatin1(name), QString::fromLatin1(name), group);
+    QList<cAddressee> recipients;
+    QSet<QString> persons;
+    for (const QString &name : std::as_const(chosen)) {
+        recipients << rows.value(name);
+        if (name != QLatin1String("Crew"))
+            persons.insert(name == QLatin1String("Team") || name == QLatin1String("carol") ? carol : bob);
+        if (name == QLatin1String("Team") || name == QLatin1String("Crew"))
+            persons.insert(bob);
+    }
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, recipients));
+    if (lan)
+        gBonjour::gBonjourUnregister();
+    if (channel == wSendNote::SubServer)
+        gQLSSServer::gQLSServerQuit();
+    QVERIFY(r.ended);
+    QVERIFY2(r.allOk, qPrintable(m_alerts->shown()));
+    QCOMPARE(r.total, int(persons.size()));
+    QStringList got; // one entry per copy that arrived
+    switch (channel) {
+    case wSendNote::Bonjour:
+        for (NetFixture::LanPeer *peer : {bobPeer.get(), carolPeer.get()}) {
+            const QString name = peer == bobPeer.get() ? bob : carol;
+            if (!persons.contains(name))
+                continue;
+            QVERIFY(!peer->waitForLine(QStringLiteral("stored")).isEmpty());
+            for (qsizetype i = 0; i < peer->lines(QStringLiteral("stored")).size(); ++i)
+                got << name;
+        }
+        break;
+    case wSendNote::Server:
+    case wSendNote::SubServer:
+        for (const QString &put : putnotes(*server))
+            got << put.section(QLatin1Char('='), 1).split(kSep).value(1);
+        break;
+    case wSendNote::SMS:
+        for (const QString &frame : server->received())
+            if (frame.startsWith(QLatin1String("putsms:")))
+                got << bob;
+        break;
+    case wSendNote::Mail:
+        for (const QJsonObject &message : smtp->events(QStringLiteral("message")))
+            for (const QJsonValue &to : message.value("rcpt").toArray())
+                got << to.toString().section(QLatin1Char('@'), 0, 0).toLower();
+        break;
+    default: break;
+    }
+    got.sort();
+    QStringList expected = persons.values();
+    expected.sort();
+    QCOMPARE(got, expected);
 }
 
 void tst_SendDispatch::gatewayMail_data()

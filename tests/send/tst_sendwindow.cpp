@@ -27,6 +27,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -44,6 +46,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace QuilletTest;
 using gContacts::Contact;
@@ -164,6 +168,8 @@ private slots:
     void counter();
 
     void lifeCycle();
+    void windowsStayOnTheScreen_data();
+    void windowsStayOnTheScreen();
     void openerAndEscape();
     void closingAsksForTypedText_data();
     void closingAsksForTypedText();
@@ -1153,11 +1159,11 @@ void tst_SendWindow::lifeCycle()
     QCOMPARE(high->geometry().topLeft(), QPoint(200, 110));
     high->close();
     QVERIFY(waitFor([&] { return high.isNull(); }));
-    // Each further window opens 20 pixels lower and to the right.
-    remembered.setGeometry(200, 150, 600, 520);
+    // Each further window opens 20 pixels lower and to the right (while it stays whole on the screen).
+    remembered.setGeometry(100, 150, 600, 520);
     gWindow::gWinCoordSet("sendnote", &remembered);
     QPointer<wSendNote> first = wSendNote::open({}, {}, {}, {}, 0);
-    QCOMPARE(first->geometry().topLeft(), QPoint(200, 150));
+    QCOMPARE(first->geometry().topLeft(), QPoint(100, 150));
     QPointer<wSendNote> second = wSendNote::open({}, {}, {}, {}, 0);
     QCOMPARE(second->geometry().topLeft(), first->geometry().topLeft() + QPoint(20, 20));
     QCOMPARE(gWindow::gPrefStaggerCounter(), 2);
@@ -1173,6 +1179,74 @@ void tst_SendWindow::lifeCycle()
     QVERIFY(QFile::exists(gPreferences::gPrefDataFolder() + "/QuilletPrefs"));
     first->close();
     QVERIFY(waitFor([&] { return first.isNull(); }));
+    QCOMPARE(gWindow::gPrefStaggerCounter(), 0);
+}
+
+void tst_SendWindow::windowsStayOnTheScreen_data()
+{
+    QTest::addColumn<int>("kind");     // 0 a new note's window, 1 a reply's
+    QTest::addColumn<int>("together"); // windows open at once in each round
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<QPoint>("remembered"); // from the bottom-right corner of the area when negative
+    QTest::newRow("send-one-at-a-time") << 0 << 1 << 20 << QPoint(100, 150);
+    QTest::newRow("send-two-at-a-time") << 0 << 2 << 12 << QPoint(100, 150);
+    QTest::newRow("reply-two-at-a-time") << 1 << 2 << 12 << QPoint(100, 150);
+    QTest::newRow("send-twenty-five-open") << 0 << 25 << 2 << QPoint(100, 150);
+    QTest::newRow("remembered-below-the-area") << 0 << 2 << 4 << QPoint(100, -100);
+    QTest::newRow("remembered-right-of-the-area") << 1 << 1 << 4 << QPoint(-150, 150);
+}
+
+void tst_SendWindow::windowsStayOnTheScreen()
+{
+    // Every window opens whole inside the available area, however many are open, and the frame
+    // remembered for the next one is the user's: a place the program made (the cascade) never moves
+    // it, so the windows of round after round open where those of the first did.
+    QFETCH(int, kind);
+    QFETCH(int, together);
+    QFETCH(int, rounds);
+    QFETCH(QPoint, remembered);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (remembered.x() < 0)
+        remembered.setX(area.right() + remembered.x());
+    if (remembered.y() < 0)
+        remembered.setY(area.bottom() + remembered.y());
+    QWidget earlier;
+    earlier.setGeometry(QRect(remembered, QSize(600, 520)));
+    gWindow::gWinCoordSet("sendnote", &earlier);
+    const auto rememberedText = [] {
+        return gWindow::gWinCoord().value(gWindow::gWinCoordName().indexOf("sendnote"));
+    };
+    const QString before = rememberedText();
+    QList<QRect> firstRound;
+    for (int round = 0; round < rounds; ++round) {
+        QList<QPointer<wSendNote>> open;
+        for (int i = 0; i < together; ++i) {
+            QPointer<wSendNote> w =
+                kind == 1 ? wSendNote::open("bob", "S", "Re: hi", {}, 1) : wSendNote::open({}, {}, {}, {}, 0);
+            QVERIFY(w);
+            QVERIFY2(area.contains(w->geometry()),
+                     qPrintable(QStringLiteral("round %1, window %2: %3,%4 %5x%6")
+                                    .arg(round)
+                                    .arg(i)
+                                    .arg(w->x())
+                                    .arg(w->y())
+                                    .arg(w->width())
+                                    .arg(w->height())));
+            if (round == 0)
+                firstRound << w->geometry();
+            else
+                QCOMPARE(w->geometry(), firstRound.at(i));
+            open << w;
+        }
+        // Closed in the order they opened: the last one open was cascaded the furthest.
+        for (const QPointer<wSendNote> &w : std::as_const(open)) {
+            w->efNote->clear();
+            QVERIFY(w->_miCloseWindow_Action());
+        }
+        QVERIFY(waitFor(
+            [&] { return std::all_of(open.begin(), open.end(), [](const auto &w) { return w.isNull(); }); }));
+        QCOMPARE(rememberedText(), before);
+    }
     QCOMPARE(gWindow::gPrefStaggerCounter(), 0);
 }
 

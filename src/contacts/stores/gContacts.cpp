@@ -70,6 +70,16 @@ void setAttribute(pugi::xml_node node, const char *name, const QString &value)
     gXml::gXmlSetAttribute(node, QString::fromLatin1(name), gXml::gXmlCleanup(value));
 }
 
+// The origin letter a contacts file gives for where a contact was learnt; empty for any other text.
+QString learntOrigin(const QString &text)
+{
+    for (const char *origin : {"R", "S", "L"}) {
+        if (gText::gTextSame(text, QLatin1String(origin)))
+            return QString::fromLatin1(origin);
+    }
+    return {};
+}
+
 // The form the receive rules give a new sender: the sender's name as user id and name, and none of
 // what a person adds (an address, a number, a group, the menu bar).
 bool learntForm(const Contact &contact)
@@ -197,6 +207,11 @@ void ContactsAdd(const QString &user, bool black, const QString &name, const QSt
     ContactsAdd(contact);
 }
 
+bool ContactsUserIsOnline(const Contact &contact)
+{
+    return contact.Learnt != QLatin1String("R") && contact.Learnt != QLatin1String("L");
+}
+
 void ContactsSortOnName()
 {
     std::stable_sort(
@@ -234,14 +249,22 @@ StoreResult ContactsLoad()
             for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
                 if (child.type() != pugi::node_element)
                     continue;
-                ContactsAdd(attribute(child, "user"), gXml::gXmlToBoolean(attribute(child, "black")),
-                            attribute(child, "name"), attribute(child, "emailaddress"),
-                            attribute(child, "gsm"), attribute(child, "key"), attribute(child, "theme"),
-                            attribute(child, "group"), gXml::gXmlToBoolean(attribute(child, "inmenubar")),
-                            gXml::gXmlToInteger(attribute(child, "type")),
-                            gXml::gXmlToBoolean(attribute(child, "acceptcategory")),
-                            gXml::gXmlToBoolean(attribute(child, "accepttheme")),
-                            attribute(child, "category"));
+                Contact contact;
+                contact.User = attribute(child, "user");
+                contact.Black = gXml::gXmlToBoolean(attribute(child, "black"));
+                contact.Name = attribute(child, "name");
+                contact.Emailaddress = attribute(child, "emailaddress");
+                contact.GSM = attribute(child, "gsm");
+                contact.Key = attribute(child, "key");
+                contact.Theme = attribute(child, "theme");
+                contact.Group = attribute(child, "group");
+                contact.InMenuBar = gXml::gXmlToBoolean(attribute(child, "inmenubar"));
+                contact.Type = gXml::gXmlToInteger(attribute(child, "type"));
+                contact.AcceptCategory = gXml::gXmlToBoolean(attribute(child, "acceptcategory"));
+                contact.AcceptTheme = gXml::gXmlToBoolean(attribute(child, "accepttheme"));
+                contact.Category = attribute(child, "category");
+                contact.Learnt = learntOrigin(attribute(child, "learnt"));
+                ContactsAdd(contact);
             }
             state().autoAdded.clear();
             rewrite = detail::keysAfterLoad(state().contacts);
@@ -280,6 +303,8 @@ StoreResult writeContactsFile(const QString &path)
             setAttribute(node, "acceptcategory", gXml::gXmlFromBoolean(contact.AcceptCategory));
             setAttribute(node, "accepttheme", gXml::gXmlFromBoolean(contact.AcceptTheme));
             setAttribute(node, "category", contact.Category);
+            if (!contact.Learnt.isEmpty())
+                setAttribute(node, "learnt", contact.Learnt);
         }
     };
     return gStoreWriteXml(path, kTagSave, build,

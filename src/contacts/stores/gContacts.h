@@ -29,6 +29,10 @@ struct Contact
     bool AcceptCategory = false;
     bool AcceptTheme = false;
     QString Category; // fixed category; empty when the contact keeps the sender's
+    // Where the receive rules learnt the contact (its user id is a name on that channel): the origin
+    // letter of the notes of that transport, "R" local network, "S" online server, "L" sub-server;
+    // empty for a contact the user made.
+    QString Learnt;
 };
 
 // The last-send-method / new-contact types.
@@ -60,6 +64,9 @@ void ContactsAdd(const QString &user, bool black, const QString &name, const QSt
                  const QString &gsm, const QString &key, const QString &theme, const QString &group,
                  bool inmenubar, qint32 type, bool acceptcategory, bool accepttheme, const QString &category);
 void ContactsAdd(const Contact &contact);
+// Whether the contact's user id names a user of the online server: not for a contact learnt from a
+// note of the local network or of the sub-server, whose user id is a name there.
+bool ContactsUserIsOnline(const Contact &contact);
 // Sorts by name, ignoring case; contacts of equal names keep their order.
 void ContactsSortOnName();
 // Replaces the whole store with rows edited elsewhere (the options window), keeping the contacts

@@ -196,9 +196,17 @@ ReceiveDecision ContactsReceiveRules(Transport transport, const ReceivedNote &no
     // The user is no contact of their own.
     if (!own && ContactsIsANewUser(user)) {
         if (detail::learntCount() < kMaxLearntContacts) {
-            const qint32 type = transport == Transport::LocalNetwork ? kTypeLocalNetwork : kTypeServer;
-            ContactsAdd(user, false, user, QString(), QString(), QString(), QString(), QString(), false, type,
-                        ContactsGetDefaultCategoryAccept(), ContactsGetDefaultThemeAccept(), QString());
+            Contact learnt;
+            learnt.User = user;
+            learnt.Name = user;
+            learnt.Type = transport == Transport::LocalNetwork ? kTypeLocalNetwork : kTypeServer;
+            learnt.AcceptCategory = ContactsGetDefaultCategoryAccept();
+            learnt.AcceptTheme = ContactsGetDefaultThemeAccept();
+            // The sender's name is a name on this channel only.
+            learnt.Learnt = transport == Transport::LocalNetwork ? QStringLiteral("R")
+                            : transport == Transport::SubServer  ? QStringLiteral("L")
+                                                                 : QStringLiteral("S");
+            ContactsAdd(learnt);
             detail::noteAutoAdded(user);
             detail::learntAdded();
             decision.senderAdded = true;
