@@ -1,6 +1,5 @@
 #include "net/cBonjourRegister.h"
 
-#include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "net/gBonjour.h"
 #include "platform/DnsServiceDiscovery.h"
@@ -33,14 +32,10 @@ bool cBonjourRegister::NameInUse() const
     return m_dns->refusedNameInUse();
 }
 
+// A failure (the daemon stopped, or dropped the service) is told by the local-network module, once
+// and from a later turn of the event loop: never from inside the daemon's answer.
 void cBonjourRegister::Event_ServiceRegistration(int error, const QString &name)
 {
-    emit answered(error, name);
-    if (error == 0)
-        return;
-    gApp::gAppGuard(QStringLiteral("cBonjourRegister/E/ServiceRegistration"), [error] {
-        gAlert::message(gAlert::Icon::Warning,
-                        gApp::gAppLocalizeGet(QStringLiteral("Bonjour Listening Error")) + QLatin1Char(' ') +
-                            QString::number(error));
-    });
+    gApp::gAppGuard(QStringLiteral("cBonjourRegister/E/ServiceRegistration"),
+                    [&] { emit answered(error, name); });
 }

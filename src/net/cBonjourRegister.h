@@ -24,6 +24,7 @@ public:
     bool NameInUse() const;
 
 signals:
+    // The daemon's answer: 0 and the name published, or the error that ended the registration.
     void answered(int error, const QString &name);
 
 private:

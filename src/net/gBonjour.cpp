@@ -53,7 +53,7 @@ struct State
     qint32 BonjourError = kDeliveryAccepted;
     QString BonjourStatus;
     quint32 lastDelivery = 0;
-    // A registration failure was shown and no success came since.
+    // A registration failure was shown and the daemon confirmed no registration since.
     bool failureShown = false;
     // The name was taken on the network even with every computer part tried: said once.
     bool nameTakenShown = false;
@@ -127,6 +127,7 @@ void gBonjourNotAvailable(Cause cause)
         return;
     }
     s.failureShown = true;
+    gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: registration failed; the user is told."));
     gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourNotAvailable"), [] {
         gAlert::message(
             gAlert::Icon::Warning, gApp::gAppLocalizeGet(QStringLiteral("Bonjour registering failed")),
@@ -214,11 +215,42 @@ void nameTaken()
             .arg(gPreferences::gPref().BonjourName));
 }
 
+// The daemon ended the registration: it stopped (a restart, an upgrade) or dropped the service.
+// Nothing is published any more, so the scheduler's next pass registers again, and browses again
+// once that is accepted. What was found stays until then, as after a failed browse, and so do the
+// sender pool and the listener: peers that know the address still reach it. Told once, as a
+// failed registration is, until the daemon confirms one again.
+void registrationEnded(int error)
+{
+    State &s = state();
+    s.BonjourRegistered = false;
+    if (std::exchange(s.failureShown, true)) {
+        gApp::gAppLogInfo(
+            lcNet(), QStringLiteral("Local network: the registration ended again (error %1).").arg(error));
+        return;
+    }
+    gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: the registration ended (error %1), the DNS-SD "
+                                              "daemon stopped or dropped it; the user is told, and the "
+                                              "next pass registers again.")
+                                   .arg(error));
+    gAlert::message(gAlert::Icon::Warning,
+                    gApp::gAppLocalizeGet(QStringLiteral("Bonjour Listening Error")) + QLatin1Char(' ') +
+                        QString::number(error),
+                    gApp::gAppLocalizeGet(QStringLiteral(
+                        "Others on the local network cannot find you until the Avahi daemon (avahi-daemon) "
+                        "runs again; Quillet then publishes you again by itself.")));
+}
+
 void registrationAnswered(Cause cause, int attempt, const QString &requested, int error,
                           const QString &registered)
 {
-    if (error != 0 || registered.isEmpty())
+    if (error != 0) {
+        registrationEnded(error);
         return;
+    }
+    if (registered.isEmpty())
+        return;
+    state().failureShown = false;
     if (registered == requested) {
         state().nameTakenShown = false;
         return;
@@ -263,16 +295,22 @@ void registerService(Cause cause, int attempt)
         } else {
             const QString name =
                 pref.BonjourName + QLatin1Char(';') + computerPart(attempt) + QLatin1Char(';') + letter;
-            QObject::connect(s.BonjourRegister, &cBonjourRegister::answered, s.BonjourRegister,
-                             [cause, attempt, name](int error, const QString &registered) {
-                                 gApp::gAppGuard(QStringLiteral("gBonjour/E/RegistrationAnswered"), [&] {
-                                     registrationAnswered(cause, attempt, name, error, registered);
-                                 });
-                             });
+            // Taken on the event loop's next turn, outside the daemon's answer: what it does may show
+            // an alert, whose event loop must not run inside the answer. An answer of a registration
+            // replaced since is no news.
+            const QPointer<cBonjourRegister> registration = s.BonjourRegister;
+            QObject::connect(
+                s.BonjourRegister, &cBonjourRegister::answered, s.BonjourRegister,
+                [cause, attempt, name, registration](int error, const QString &registered) {
+                    gApp::gAppGuard(QStringLiteral("gBonjour/E/RegistrationAnswered"), [&] {
+                        if (registration && registration == state().BonjourRegister)
+                            registrationAnswered(cause, attempt, name, error, registered);
+                    });
+                },
+                Qt::QueuedConnection);
             const QString text = programVersion() + QStringLiteral("|3500");
             if (s.BonjourRegister->Register(name, serviceType(), QString(), limits().port, text)) {
                 s.BonjourRegistered = true;
-                s.failureShown = false;
                 drop(s.BonjourBrowser);
                 s.BonjourBrowser = new cBonjourBrowser(events());
                 gBonjourBrowse();

@@ -4,9 +4,11 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 
+#include <avahi-common/malloc.h>
 #include <dns_sd.h>
 
 #include <QByteArray>
@@ -33,12 +35,24 @@ enum class Reachable
 };
 std::atomic<Reachable> g_reachable{Reachable::Unknown};
 
-// Avahi's compatibility layer writes a warning to stderr at every use unless told not to.
-void quietCompatibilityWarning()
+void *zeroedMalloc(size_t size)
+{
+    return std::calloc(1, size);
+}
+
+// Set up once, before the first request. Avahi's compatibility layer writes a warning to stderr at
+// every use unless told not to. It also leaves the browse callback of a resolve or record query
+// unset, yet calls that callback first when the daemon goes away: a jump to whatever the memory
+// held, which ended the program whenever avahi-daemon stopped while a resolve was open. Every
+// allocation of Avahi's starts zeroed instead, so the layer finds no browse callback there and
+// calls the resolve's or the query's own one.
+void prepareCompatibilityLayer()
 {
     static const bool once = [] {
         if (qEnvironmentVariableIsEmpty("AVAHI_COMPAT_NOWARN"))
             qputenv("AVAHI_COMPAT_NOWARN", "1");
+        static const AvahiAllocator zeroing{zeroedMalloc, std::free, std::realloc, std::calloc};
+        avahi_set_allocator(&zeroing);
         return true;
     }();
     Q_UNUSED(once);
@@ -171,12 +185,16 @@ void DnsServiceDiscovery::Private::deliver(DnsServiceDiscovery *q)
     }
 }
 
-// The connection to the daemon broke: end the operation and say so once.
+// The operation ended with an error: the daemon reported one (it went away, or dropped the
+// service), or the connection to it broke. Called only after DNSServiceProcessResult returned, so
+// the reference is released here with its notifier retired first; the receivers then hear it once.
 void DnsServiceDiscovery::Private::fail(DNSServiceErrorType error)
 {
     const Mode failed = mode;
     q->close();
-    noteReachable(false, error);
+    // The compatibility layer reports a lost daemon as "unknown".
+    if (error == kDNSServiceErr_Unknown)
+        noteReachable(false, error);
     if (failed == Mode::Registering)
         emit q->registered(error, QString());
     else
@@ -264,8 +282,13 @@ void DNSSD_API DnsServiceDiscovery::Private::onRegistered(DNSServiceRef, DNSServ
                                                           const char *, const char *, void *context)
 {
     auto *d = static_cast<Private *>(context);
-    const QString registeredName = error == kDNSServiceErr_NoError ? QString::fromUtf8(name) : QString();
-    d->pending.push_back([d, error, registeredName] { emit d->q->registered(error, registeredName); });
+    if (error != kDNSServiceErr_NoError) {
+        d->pending.push_back([d, error] { d->fail(error); });
+        return;
+    }
+    const QString registeredName = QString::fromUtf8(name);
+    d->pending.push_back(
+        [d, registeredName] { emit d->q->registered(kDNSServiceErr_NoError, registeredName); });
 }
 
 void DNSSD_API DnsServiceDiscovery::Private::onBrowsed(DNSServiceRef, DNSServiceFlags flags, uint32_t,
@@ -274,7 +297,7 @@ void DNSSD_API DnsServiceDiscovery::Private::onBrowsed(DNSServiceRef, DNSService
 {
     auto *d = static_cast<Private *>(context);
     if (error != kDNSServiceErr_NoError) {
-        d->pending.push_back([d, error] { emit d->q->failed(error); });
+        d->pending.push_back([d, error] { d->fail(error); });
         return;
     }
     const QString found = QString::fromUtf8(name);
@@ -294,7 +317,7 @@ void DNSSD_API DnsServiceDiscovery::Private::onResolved(DNSServiceRef, DNSServic
 {
     auto *d = static_cast<Private *>(context);
     if (error != kDNSServiceErr_NoError) {
-        d->pending.push_back([d, error] { emit d->q->failed(error); });
+        d->pending.push_back([d, error] { d->fail(error); });
         return;
     }
     const quint16 hostPort = ntohs(port);
@@ -349,7 +372,7 @@ QString DnsServiceDiscovery::textOfRecord(const unsigned char *record, quint16 l
 DnsServiceDiscovery::DnsServiceDiscovery(QObject *parent)
     : QObject(parent), d(std::make_unique<Private>(this))
 {
-    quietCompatibilityWarning();
+    prepareCompatibilityLayer();
     d->addressTimer.setSingleShot(true);
     connect(&d->addressTimer, &QTimer::timeout, this, [this] { d->lookUpWithSystemResolver(); });
 }
@@ -361,7 +384,7 @@ DnsServiceDiscovery::~DnsServiceDiscovery()
 
 bool DnsServiceDiscovery::available()
 {
-    quietCompatibilityWarning();
+    prepareCompatibilityLayer();
     // Opening a browse is the one portable way to ask whether the daemon answers.
     DNSServiceRef probe = nullptr;
     const DNSServiceErrorType error = DNSServiceBrowse(

@@ -42,14 +42,16 @@ public:
 
 signals:
     // The registration's outcome: error 0 and the name registered (the daemon may have renamed it
-    // after a conflict), or the error code of the failure.
+    // after a conflict), or the error code of the failure, also later (the daemon stopped); a
+    // failed registration has ended, its service withdrawn.
     void registered(int error, const QString &name);
     void serviceFound(const QString &name, const QString &type, const QString &domain);
     void serviceLost(const QString &name, const QString &type, const QString &domain);
     // The resolved IPv4 address in dotted form, the port and the TXT text (several strings joined
     // by "|"). The host name is the target host the service runs on.
     void resolved(const QString &address, quint16 port, const QString &text, const QString &hostName);
-    // The running operation failed (browse or resolve; a registration reports through registered()).
+    // The running operation failed and has ended (browse or resolve; a registration reports through
+    // registered()).
     void failed(int error);
 
 private:

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "AvahiDaemon.h"
 
 #include "platform/DnsServiceDiscovery.h"
 
@@ -23,6 +24,8 @@ private slots:
     void tooLongTextIsRefused();
     void receiverMayDeleteTheObject();
     void closedOperationSendsNothingMore();
+    void daemonStopsUnderEveryOperation();
+    void daemonStopsUnderEveryOperationChild();
 
 private:
     // Registers a service and waits until the daemon has confirmed it.
@@ -33,6 +36,7 @@ private:
 namespace {
 
 const QString serviceType = "_quillet._tcp.";
+const char *const kOwnDaemonChild = "QUILLET_DNSSD_STOPS_CHILD";
 
 } // namespace
 
@@ -51,7 +55,9 @@ void tst_DnsServiceDiscovery::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
         QSKIP("needs the avahi-daemon of scripts/test-env.sh");
-    QVERIFY(DnsServiceDiscovery::available());
+    // The child of daemonStopsUnderEveryOperation starts its own daemon first.
+    if (qEnvironmentVariableIsEmpty(kOwnDaemonChild))
+        QVERIFY(DnsServiceDiscovery::available());
 }
 
 void tst_DnsServiceDiscovery::registerBrowseResolveWithdraw()
@@ -180,6 +186,54 @@ void tst_DnsServiceDiscovery::closedOperationSendsNothingMore()
     QVERIFY(publish(other, "Closed later;host;Y", 12349, QString()));
     QCOMPARE(registered.count(), 0);
     QVERIFY(!registration.running());
+}
+
+void tst_DnsServiceDiscovery::daemonStopsUnderEveryOperation()
+{
+    runWithOwnDnsSd("daemonStopsUnderEveryOperationChild", kOwnDaemonChild);
+}
+
+// The daemon stops (a restart, a package upgrade) under a registration, a browse and a resolve that
+// answered and stays open: each hears it once and has ended, and a new operation works once the
+// daemon runs again.
+void tst_DnsServiceDiscovery::daemonStopsUnderEveryOperationChild()
+{
+    if (qEnvironmentVariableIsEmpty(kOwnDaemonChild))
+        QSKIP("runs inside daemonStopsUnderEveryOperation");
+    QuilletTest::AvahiDaemon daemon;
+    QVERIFY(daemon.start());
+    const QString name = "Stops;host;Y";
+    DnsServiceDiscovery registration;
+    QVERIFY(publish(registration, name, 12351, QString()));
+    DnsServiceDiscovery browser;
+    QSignalSpy found(&browser, &DnsServiceDiscovery::serviceFound);
+    QVERIFY(browser.browse("_quillet._tcp", QString()));
+    QVERIFY(waitFor([&] { return !found.isEmpty(); }, 15000));
+    DnsServiceDiscovery resolver;
+    QSignalSpy resolved(&resolver, &DnsServiceDiscovery::resolved);
+    QVERIFY(resolver.resolve(name, serviceType, QString()));
+    QVERIFY(resolved.wait(15000));
+    QVERIFY(resolver.running());
+
+    QSignalSpy registrationEnded(&registration, &DnsServiceDiscovery::registered);
+    QSignalSpy browseEnded(&browser, &DnsServiceDiscovery::failed);
+    QSignalSpy resolveEnded(&resolver, &DnsServiceDiscovery::failed);
+    QVERIFY(daemon.stop());
+    QVERIFY(waitFor(
+        [&] { return !registrationEnded.isEmpty() && !browseEnded.isEmpty() && !resolveEnded.isEmpty(); },
+        20000));
+    QVERIFY(registrationEnded.at(0).at(0).toInt() != 0);
+    QVERIFY(!registration.running());
+    QVERIFY(!browser.running());
+    QVERIFY(!resolver.running());
+    // Nothing more comes from the ended ones.
+    QVERIFY(!resolveEnded.wait(500));
+    QCOMPARE(registrationEnded.size(), 1);
+    QCOMPARE(browseEnded.size(), 1);
+    QCOMPARE(resolveEnded.size(), 1);
+
+    QVERIFY(daemon.start());
+    QVERIFY(publish(registration, name, 12351, QString()));
 }
 
 QUILLET_TEST_MAIN(tst_DnsServiceDiscovery)

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 namespace QuilletTest {
 
@@ -247,6 +248,25 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 namespace {
 
+// The child ran and exited 0 with the function passed. Otherwise its whole output goes to standard
+// error (a failure's message is cut short).
+void expectPassed(QProcess &child, const QString &testFunction, int timeoutMs)
+{
+    const bool ended = child.waitForFinished(timeoutMs);
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    // Passed, not skipped: a child that did not see its variable skips and exits 0 too.
+    const QRegularExpression passed(QStringLiteral("^PASS   : \\w+::") +
+                                        QRegularExpression::escape(testFunction) + QStringLiteral("\\(\\)$"),
+                                    QRegularExpression::MultilineOption);
+    const bool ok = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                    passed.match(QString::fromUtf8(output)).hasMatch();
+    if (!ok)
+        QTextStream(stderr) << "---- the child's output ----\n" << output << "---- its end ----\n";
+    QVERIFY2(ended, "the child did not end in time");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(passed.match(QString::fromUtf8(output)).hasMatch(), output.constData());
+}
+
 void runOnPrivateBus(const QString &testFunction, const QString &childVariable, bool asSystemBus)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
@@ -272,14 +292,7 @@ void runOnPrivateBus(const QString &testFunction, const QString &childVariable, 
             command;
     child.start(QStringLiteral("dbus-run-session"),
                 QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--")} + command);
-    QVERIFY(child.waitForFinished(120000));
-    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    // Passed, not skipped: a child that did not see its variable skips and exits 0 too.
-    const QRegularExpression passed(QStringLiteral("^PASS   : \\w+::") +
-                                        QRegularExpression::escape(testFunction) + QStringLiteral("\\(\\)$"),
-                                    QRegularExpression::MultilineOption);
-    QVERIFY2(passed.match(QString::fromUtf8(output)).hasMatch(), output.constData());
+    expectPassed(child, testFunction, 120000);
 }
 
 } // namespace
@@ -292,6 +305,24 @@ void runOnPrivateSessionBus(const QString &testFunction, const QString &childVar
 void runOnPrivateSystemBus(const QString &testFunction, const QString &childVariable)
 {
     runOnPrivateBus(testFunction, childVariable, true);
+}
+
+void runWithOwnDnsSd(const QString &testFunction, const QString &childVariable)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
+        QSKIP("needs scripts/test-env.sh (root, for a network namespace of its own)");
+    const QString support = QStringLiteral(QUILLET_TEST_SUPPORT_DIR);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(childVariable, QStringLiteral("1"));
+    // glibc's malloc fills what it hands out, so a library that reads memory it never set (as
+    // Avahi's compatibility layer did when its daemon went) fails there every time, not now and then.
+    env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+    child.setProcessEnvironment(env);
+    child.start(
+        support + QStringLiteral("/own-dnssd.sh"),
+        {support + QStringLiteral("/run-test.sh"), QCoreApplication::applicationFilePath(), testFunction});
+    expectPassed(child, testFunction, 280000);
 }
 
 QString readText(const QString &path)

@@ -107,6 +107,12 @@ void runOnPrivateSessionBus(const QString &testFunction, const QString &childVar
 // The same with the private bus as the child's system bus as well (for stand-ins of system
 // services such as NetworkManager).
 void runOnPrivateSystemBus(const QString &testFunction, const QString &childVariable);
+// The same inside tests/support/own-dnssd.sh (a network namespace, a system bus and an
+// avahi-daemon configuration of its own; AvahiDaemon starts and stops that daemon), on a session
+// bus and keyring of its own as run-test.sh gives: the child may stop its daemon while the tests
+// beside it keep the test environment's. The child's malloc fills new memory (MALLOC_PERTURB_).
+// Skips outside scripts/test-env.sh.
+void runWithOwnDnsSd(const QString &testFunction, const QString &childVariable);
 
 // The contrast ratio of two colours by their relative luminance (1 to 21; text wants 3 or more).
 double contrast(const QColor &a, const QColor &b);

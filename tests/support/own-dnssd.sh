@@ -1,0 +1,74 @@
+#!/bin/sh
+# Runs a command with DNS-SD of its own: a network namespace of its own (the two addresses of
+# scripts/test-env.sh on a veth pair), a system bus of its own and an empty /run/avahi-daemon, where
+# the command starts, stops and starts again an avahi-daemon with the configuration named in
+# QUILLET_OWN_AVAHI_CONF (QuilletTest::AvahiDaemon does). A test that stops its daemon so leaves
+# the test environment's daemon, and the tests that use it beside this one, alone. Needs root (as
+# inside scripts/test-env.sh). At the end every process left in the namespace, all started here, is
+# stopped by its process id.
+#
+#   tests/support/own-dnssd.sh command [arguments...]
+set -eu
+if [ -z "${QUILLET_OWN_DNSSD:-}" ]; then
+    export QUILLET_OWN_DNSSD=1
+    exec unshare --net --mount --propagation private "$0" "$@"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillet-own-dnssd.XXXXXX")
+cleanup() {
+    set +e
+    own=$(readlink /proc/$$/ns/net)
+    for entry in /proc/[0-9]*; do
+        pid=${entry#/proc/}
+        [ "$pid" = "$$" ] && continue
+        [ "$(readlink "$entry/ns/net" 2>/dev/null)" = "$own" ] && kill "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+ip link set lo up
+ip link add qv0 type veth peer name qv1
+ip addr add 10.250.0.1/24 dev qv0
+ip addr add 10.250.0.2/24 dev qv1
+ip link set qv0 up
+ip link set qv1 up
+
+mkdir -p /run/avahi-daemon
+mount -t tmpfs -o mode=0755 quillet-own-avahi /run/avahi-daemon
+
+cat >"$work/system-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$work/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$work/system-bus.conf" --fork >/dev/null
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
+
+cat >"$work/avahi.conf" <<CONF
+[server]
+use-ipv4=yes
+use-ipv6=no
+allow-interfaces=qv0
+enable-dbus=yes
+[wide-area]
+enable-wide-area=no
+[publish]
+publish-workstation=no
+publish-hinfo=no
+CONF
+export QUILLET_OWN_AVAHI_CONF="$work/avahi.conf"
+
+status=0
+"$@" || status=$?
+exit $status
