@@ -4,6 +4,7 @@
 # bus with an unlocked gnome-keyring for secrets. Everything started here is stopped by process id
 # when the command ends, also when it fails.
 set -euo pipefail
+. "$(dirname "$0")/../tests/support/private-services.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo -E "$0" "$@"
@@ -44,36 +45,10 @@ ip netns exec "$ns" ip link set qv0 up
 ip netns exec "$ns" ip link set qv1 up
 
 # A system bus of our own, on a socket of our own, so a system bus of the machine is left alone.
-cat >"$work/system-bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$work/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
+write_private_service_configs "$work"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
 pids+=("$(ip netns exec "$ns" dbus-daemon --config-file="$work/system-bus.conf" --fork --print-pid)")
 
-cat >"$work/avahi.conf" <<CONF
-[server]
-use-ipv4=yes
-use-ipv6=no
-allow-interfaces=qv0
-enable-dbus=yes
-[wide-area]
-enable-wide-area=no
-[publish]
-publish-workstation=no
-publish-hinfo=no
-CONF
 ip netns exec "$ns" avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits \
     >"$work/avahi.log" 2>&1 &
 pids+=("$!")

@@ -634,17 +634,7 @@ void tst_Account::windowStaysPut()
     // whole inside the available area, and the remembered frame stays what it was.
     QFETCH(QPoint, remembered);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    if (remembered.x() < 0)
-        remembered.setX(area.right() + remembered.x());
-    if (remembered.y() < 0)
-        remembered.setY(area.bottom() + remembered.y());
-    QWidget earlier;
-    earlier.setGeometry(QRect(remembered, QSize(580, 430)));
-    gWindow::gWinCoordSet(QStringLiteral("serverconfig"), &earlier);
-    const auto rememberedText = [] {
-        return gWindow::gWinCoord().value(gWindow::gWinCoordName().indexOf(QStringLiteral("serverconfig")));
-    };
-    const QString before = rememberedText();
+    const QString before = rememberFrameAt(QStringLiteral("serverconfig"), remembered, QSize(580, 430));
     QRect first;
     for (int opening = 0; opening < 10; ++opening) {
         wServerConfig *w = open();
@@ -659,7 +649,7 @@ void tst_Account::windowStaysPut()
             first = w->geometry();
         QCOMPARE(w->geometry(), first);
         closeAll();
-        QCOMPARE(rememberedText(), before);
+        QCOMPARE(rememberedFrame(QStringLiteral("serverconfig")), before);
     }
 }
 

@@ -428,19 +428,9 @@ void tst_NoteOptions::namesForScreenReaders()
     wNoteOptions *dialog = options(window);
     QVERIFY(dialog);
     QObject *object = control.isEmpty() ? dialog : dialog->findChild<QObject *>(control);
-    QVERIFY2(object, qPrintable(control));
-    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(object);
-    QVERIFY(described);
-    QCOMPARE(described->text(QAccessible::Name), gApp::gAppLocalizeGet(name));
-    if (captioned) {
-        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
-        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
-            return label->isVisibleTo(dialog) && label->text() == described->text(QAccessible::Name);
-        }));
-    }
-    // A drop-down list still tells the item it shows, as its value.
-    if (auto *list = qobject_cast<QComboBox *>(object))
-        QCOMPARE(described->text(QAccessible::Value), list->currentText());
+    const QString fault =
+        accessibleNameFault(object, gApp::gAppLocalizeGet(name), captioned ? dialog : nullptr);
+    QVERIFY2(fault.isEmpty(), qPrintable(control + QStringLiteral(": ") + fault));
 }
 
 void tst_NoteOptions::textAreaOpaque_data()

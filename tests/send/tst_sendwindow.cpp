@@ -341,20 +341,10 @@ void tst_SendWindow::namesForScreenReaders()
     QFETCH(bool, captioned);
     wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
     QObject *object = control.isEmpty() ? w : w->findChild<QObject *>(control);
-    QVERIFY2(object, qPrintable(control));
-    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(object);
-    QVERIFY(described);
-    QCOMPARE(described->text(QAccessible::Name), gApp::gAppLocalizeGet(name));
-    if (captioned) {
-        // The caption beside it on its options page.
-        const QWidget *page = static_cast<QWidget *>(object)->parentWidget();
-        const QList<QLabel *> labels = page->findChildren<QLabel *>();
-        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
-            return !label->isHidden() && label->text() == described->text(QAccessible::Name);
-        }));
-    }
-    if (auto *list = qobject_cast<QComboBox *>(object))
-        QCOMPARE(described->text(QAccessible::Value), list->currentText());
+    // A caption stands beside its control on the control's options page.
+    const QWidget *page = captioned && object ? static_cast<QWidget *>(object)->parentWidget() : nullptr;
+    const QString fault = accessibleNameFault(object, gApp::gAppLocalizeGet(name), page);
+    QVERIFY2(fault.isEmpty(), qPrintable(control + QStringLiteral(": ") + fault));
 }
 
 void tst_SendWindow::timers()
@@ -1206,17 +1196,7 @@ void tst_SendWindow::windowsStayOnTheScreen()
     QFETCH(int, rounds);
     QFETCH(QPoint, remembered);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    if (remembered.x() < 0)
-        remembered.setX(area.right() + remembered.x());
-    if (remembered.y() < 0)
-        remembered.setY(area.bottom() + remembered.y());
-    QWidget earlier;
-    earlier.setGeometry(QRect(remembered, QSize(600, 520)));
-    gWindow::gWinCoordSet("sendnote", &earlier);
-    const auto rememberedText = [] {
-        return gWindow::gWinCoord().value(gWindow::gWinCoordName().indexOf("sendnote"));
-    };
-    const QString before = rememberedText();
+    const QString before = rememberFrameAt(QStringLiteral("sendnote"), remembered, QSize(600, 520));
     QList<QRect> firstRound;
     for (int round = 0; round < rounds; ++round) {
         QList<QPointer<wSendNote>> open;
@@ -1245,7 +1225,7 @@ void tst_SendWindow::windowsStayOnTheScreen()
         }
         QVERIFY(waitFor(
             [&] { return std::all_of(open.begin(), open.end(), [](const auto &w) { return w.isNull(); }); }));
-        QCOMPARE(rememberedText(), before);
+        QCOMPARE(rememberedFrame(QStringLiteral("sendnote")), before);
     }
     QCOMPARE(gWindow::gPrefStaggerCounter(), 0);
 }

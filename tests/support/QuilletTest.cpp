@@ -1,5 +1,6 @@
 #include "QuilletTest.h"
 
+#include "common/gWindow.h"
 #include "info/gInfo.h"
 #include "platform/SecretStore.h"
 
@@ -7,17 +8,22 @@
 #include <cmath>
 #include <ctime>
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -180,6 +186,48 @@ QString storeAlertFault(const gAlert::Request &alert, const QString &file, const
     if (!match.hasMatch() || match.captured(1) != tag)
         return QStringLiteral("the last paragraph is not the technical line of ") + tag +
                QStringLiteral(": ") + paragraphs.last();
+    return {};
+}
+
+QString rememberFrameAt(const QString &key, QPoint at, const QSize &size)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (at.x() < 0)
+        at.setX(area.right() + at.x());
+    if (at.y() < 0)
+        at.setY(area.bottom() + at.y());
+    QWidget earlier;
+    earlier.setGeometry(QRect(at, size));
+    gWindow::gWinCoordSet(key, &earlier);
+    return rememberedFrame(key);
+}
+
+QString rememberedFrame(const QString &key)
+{
+    return gWindow::gWinCoord().value(gWindow::gWinCoordName().indexOf(key));
+}
+
+QString accessibleNameFault(QObject *object, const QString &name, const QWidget *captionedIn)
+{
+    if (!object)
+        return QStringLiteral("no such control");
+    QAccessibleInterface *described = QAccessible::queryAccessibleInterface(object);
+    if (!described)
+        return QStringLiteral("no accessible interface");
+    const QString read = described->text(QAccessible::Name);
+    if (read != name)
+        return QStringLiteral("read as \"%1\", not \"%2\"").arg(read, name);
+    if (captionedIn) {
+        const QList<QLabel *> labels = captionedIn->findChildren<QLabel *>();
+        if (std::none_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+                return label->isVisibleTo(captionedIn) && label->text() == read;
+            }))
+            return QStringLiteral("no label shows \"%1\"").arg(read);
+    }
+    if (auto *list = qobject_cast<QComboBox *>(object);
+        list && described->text(QAccessible::Value) != list->currentText())
+        return QStringLiteral("the list's value is \"%1\", not its item \"%2\"")
+            .arg(described->text(QAccessible::Value), list->currentText());
     return {};
 }
 

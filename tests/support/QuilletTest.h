@@ -117,6 +117,18 @@ void runWithOwnDnsSd(const QString &testFunction, const QString &childVariable);
 // The contrast ratio of two colours by their relative luminance (1 to 21; text wants 3 or more).
 double contrast(const QColor &a, const QColor &b);
 
+// Remembers the frame of the window kept under key as a user's move leaves it: at the point (x or y
+// counted from the right or bottom edge of the primary screen's available area when negative), of
+// that size. Returns the frame's text as the remembered frames keep it (rememberedFrame).
+QString rememberFrameAt(const QString &key, QPoint at, const QSize &size);
+// The text of the frame remembered under key (empty when none is).
+QString rememberedFrame(const QString &key);
+
+// Empty when a screen reader reads name for the object, a label shown in captionedIn (when one is
+// given) has that text, and a drop-down list still tells the item it shows as its value. Otherwise
+// what is wrong, for QVERIFY2.
+QString accessibleNameFault(QObject *object, const QString &name, const QWidget *captionedIn);
+
 // Empty when the alert tells of a data file's failure in words: its message names the file, its
 // explanation says what was done and ends with the technical line of the tag ("XmlException Error
 // <n> <tag>: ..."). Otherwise what is missing, for QVERIFY2.

@@ -9,6 +9,7 @@
 #
 #   tests/support/own-dnssd.sh command [arguments...]
 set -eu
+. "$(dirname "$0")/private-services.sh"
 if [ -z "${QUILLET_OWN_DNSSD:-}" ]; then
     export QUILLET_OWN_DNSSD=1
     exec unshare --net --mount --propagation private "$0" "$@"
@@ -37,36 +38,10 @@ ip link set qv1 up
 mkdir -p /run/avahi-daemon
 mount -t tmpfs -o mode=0755 quillet-own-avahi /run/avahi-daemon
 
-cat >"$work/system-bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$work/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
+write_private_service_configs "$work"
 dbus-daemon --config-file="$work/system-bus.conf" --fork >/dev/null
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
 
-cat >"$work/avahi.conf" <<CONF
-[server]
-use-ipv4=yes
-use-ipv6=no
-allow-interfaces=qv0
-enable-dbus=yes
-[wide-area]
-enable-wide-area=no
-[publish]
-publish-workstation=no
-publish-hinfo=no
-CONF
 export QUILLET_OWN_AVAHI_CONF="$work/avahi.conf"
 
 status=0
