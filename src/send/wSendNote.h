@@ -378,6 +378,15 @@ private:
     int m_replyChannel = -1;
     bool m_replyPending = false;
     void pickReplySender();
+    // The sub-server users chosen whose rows a rebuild did not find (their keys): their list was
+    // empty or still coming. Each is chosen again once it is listed; the next complete list drops
+    // those it lacks, and deselecting every row or a search drops them all.
+    QStringList m_heldChoice;
+    bool m_completeList = false; // the next rebuild shows a complete list
+    // Around a sub-server rebuild: the keys chosen before it (rows and held ones) into UserSelection,
+    // and after it, those that found no row held.
+    QStringList takeHeldChoice();
+    void holdUnlisted(const QStringList &chosen);
     // On SMS and Mail: the key of the row the last search chose, whether that search selected it
     // (it was not chosen before), and the text it searched for.
     QString m_searchPick;
