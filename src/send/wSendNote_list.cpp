@@ -415,12 +415,10 @@ void wSendNote::abDeselectAll_Pressed()
 
 void wSendNote::abReload_Pressed()
 {
-    // The sub-server's users chosen stay chosen across the reload (held while the list comes
-    // again); the other lists start over with nobody chosen.
+    // A reload starts over with nobody chosen, on every channel.
     if (DeliveryMethod == SubServer)
         SendSources::hooks().gQLSSBuildUserlistClean();
-    else
-        deselectAll();
+    deselectAll();
     doBuildUserList();
     if (DeliveryMethod == SubServer)
         tmSubServerUserlistUpdate->setInterval(RequestNow);

@@ -205,23 +205,25 @@ void tst_SendSubServer::chosenUsersStayWhileTheListIsAway_data()
     QTest::addColumn<QByteArray>("rest");  // the rest of the answer
     QTest::addColumn<QStringList>("chosen");
     const QByteArray all = "Ann,ann\rBob,bob\rCy,cy\r\x01";
-    QTest::newRow("reload-list-back") << "reload" << QByteArray() << "" << all << QStringList{"Bob", "Cy"};
     QTest::newRow("fetch-list-back") << "fetch" << QByteArray() << "" << all << QStringList{"Bob", "Cy"};
-    QTest::newRow("reload-list-back-in-parts") << "reload" << QByteArray("Ann,ann\rBob,bob\r") << ""
-                                               << QByteArray("Cy,cy\r\x01") << QStringList{"Bob", "Cy"};
+    QTest::newRow("fetch-list-back-in-parts") << "fetch" << QByteArray("Ann,ann\rBob,bob\r") << ""
+                                              << QByteArray("Cy,cy\r\x01") << QStringList{"Bob", "Cy"};
     // A user the user deselected while the list came back in parts is not chosen again.
     QTest::newRow("bob-deselected-while-half-listed")
-        << "reload" << QByteArray("Ann,ann\rBob,bob\r") << "deselect-bob" << QByteArray("Cy,cy\r\x01")
+        << "fetch" << QByteArray("Ann,ann\rBob,bob\r") << "deselect-bob" << QByteArray("Cy,cy\r\x01")
         << QStringList{"Cy"};
     QTest::newRow("deselect-all-while-empty")
-        << "reload" << QByteArray() << "deselect-all" << all << QStringList{};
+        << "fetch" << QByteArray() << "deselect-all" << all << QStringList{};
     // A whole list without Cy ends Cy's choice: Cy back later is not chosen.
     QTest::newRow("cy-gone-from-a-whole-list")
-        << "reload" << QByteArray("Ann,ann\rBob,bob\r\x01") << "reload" << all << QStringList{"Bob"};
+        << "fetch" << QByteArray("Ann,ann\rBob,bob\r\x01") << "fetch" << all << QStringList{"Bob"};
+    // Refresh starts over with nobody chosen, the users held meanwhile too.
+    QTest::newRow("reload-starts-over") << "reload" << QByteArray() << "" << all << QStringList{};
 }
 
-// The users chosen stay chosen while the sub-server's list is away for a moment (a reload, the next
-// request under way) and a rebuild comes meanwhile, as an activation of the window makes one.
+// The users chosen stay chosen while the sub-server's list is away for a moment (the next request
+// under way) and a rebuild comes meanwhile, as an activation of the window makes one; Refresh
+// starts over with nobody chosen.
 void tst_SendSubServer::chosenUsersStayWhileTheListIsAway()
 {
     QFETCH(QString, away);
@@ -276,7 +278,7 @@ void tst_SendSubServer::chosenUsersStayWhileTheListIsAway()
         choose(w->lbUserlist, "Bob", false);
     } else if (step == "deselect-all") {
         w->abDeselectAll_Pressed();
-    } else if (step == "reload") {
+    } else if (step == "fetch") {
         goAway();
     }
     peer.serve(rest);
