@@ -1941,6 +1941,30 @@
         <source>Only the first ^0 users are listed; the sub-server has ^1 more.</source>
         <translation>Only the first ^0 users are listed; the sub-server has ^1 more.</translation>
     </message>
+    <message>
+        <source>Quit and lose the note you have not sent?</source>
+        <translation>Quit and lose the note you have not sent?</translation>
+    </message>
+    <message>
+        <source>Quit and lose the ^0 notes you have not sent?</source>
+        <translation>Quit and lose the ^0 notes you have not sent?</translation>
+    </message>
+    <message>
+        <source>Its send window still holds the text you typed.</source>
+        <translation>Its send window still holds the text you typed.</translation>
+    </message>
+    <message>
+        <source>Their send windows still hold the texts you typed.</source>
+        <translation>Their send windows still hold the texts you typed.</translation>
+    </message>
+    <message>
+        <source>Go Back</source>
+        <translation>Go Back</translation>
+    </message>
+    <message>
+        <source>Quit Anyway</source>
+        <translation>Quit Anyway</translation>
+    </message>
 </context>
 <context>
     <name>thema</name>

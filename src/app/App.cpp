@@ -453,8 +453,15 @@ bool App::Event_UnhandledException(const std::exception &e)
 
 bool App::_FileQuit_Action()
 {
-    doQuit();
+    doUserQuit();
     return false;
+}
+
+void App::doUserQuit()
+{
+    if (!m_quitAsked && !m_shutDownDone && !wSendNote::askBeforeQuit())
+        return;
+    doQuit();
 }
 
 int App::run()

@@ -42,6 +42,10 @@ public:
     // order runs once, from the main loop's level. Without a main loop of run() (tests driving the
     // steps themselves) the shut-down runs as soon as no step is running any more.
     void doQuit() override;
+    // The quit of File > Quit and the tray's Quit: while send windows hold typed notes, the user is
+    // asked once whether to quit anyway, before the shut-down starts (a question inside it would
+    // return at once). A quit already under way asks nothing.
+    void doUserQuit() override;
     // The desktop session ends (SIGTERM, SIGINT, SIGHUP): a quit that waits for nobody, so no
     // dialog of the shut-down order waits for an answer either.
     void endSession();

@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -629,37 +630,99 @@ void wSendNote::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+bool wSendNote::holdsTypedText() const
+{
+    // The text the window opened with (a forwarded or quoted note) is nobody's typing until the
+    // user changes it.
+    const QString message = efNote->toPlainText();
+    return !message.trimmed().isEmpty() && message != m_openedText;
+}
+
+wSendNote::CloseAnswer wSendNote::askBeforeClose()
+{
+    if (!holdsTypedText())
+        return CloseAnswer::Close;
+    gAlert::Request request;
+    request.icon = gAlert::Icon::Question;
+    request.message = gApp::gAppLocalizeGet(QStringLiteral("Send this note before closing the window?"));
+    request.explanation =
+        gApp::gAppLocalizeGet(QStringLiteral("If you discard it, the text you typed is lost."));
+    request.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Send")),
+                       gApp::gAppLocalizeGet(QStringLiteral("Discard")),
+                       gApp::gAppLocalizeGet(QStringLiteral("Cancel"))};
+    request.cancelButton = 2;
+    request.parent = this;
+    const QPointer<wSendNote> self(this);
+    m_askingClose = true;
+    const int answer = gAlert::show(request);
+    if (!self)
+        return CloseAnswer::Keep;
+    m_askingClose = false;
+    switch (answer) {
+    case 0: return CloseAnswer::Send;
+    case 1: return CloseAnswer::Close;
+    default: return CloseAnswer::Keep;
+    }
+}
+
 bool wSendNote::closeAsked()
 {
-    // A typed message is not thrown away without a question; the text the window opened with (a
-    // forwarded or quoted note) is nobody's typing until the user changes it.
-    const QString message = efNote->toPlainText();
-    if (!message.trimmed().isEmpty() && message != m_openedText) {
-        gAlert::Request request;
-        request.icon = gAlert::Icon::Question;
-        request.message = gApp::gAppLocalizeGet(QStringLiteral("Send this note before closing the window?"));
-        request.explanation =
-            gApp::gAppLocalizeGet(QStringLiteral("If you discard it, the text you typed is lost."));
-        request.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Send")),
-                           gApp::gAppLocalizeGet(QStringLiteral("Discard")),
-                           gApp::gAppLocalizeGet(QStringLiteral("Cancel"))};
-        request.cancelButton = 2;
-        request.parent = this;
-        const QPointer<wSendNote> self(this);
-        const int answer = gAlert::show(request);
-        if (!self)
-            return true;
-        if (answer == 0) {
-            // The window closes after the send, unless the preferences keep it open.
-            doSend();
-            return true;
-        }
-        if (answer != 1)
-            return false;
+    const QPointer<wSendNote> self(this);
+    const CloseAnswer answer = askBeforeClose();
+    if (!self)
+        return true;
+    if (answer == CloseAnswer::Send) {
+        // The window closes after the send, unless the preferences keep it open.
+        doSend();
+        return true;
     }
+    if (answer == CloseAnswer::Keep)
+        return false;
     doClose();
     close();
     return true;
+}
+
+bool wSendNote::askBeforeQuit()
+{
+    // A second quit while the question stands (the tray's menu) changes nothing.
+    static bool asking = false;
+    if (asking)
+        return false;
+    QList<QPointer<wSendNote>> typed;
+    for (wSendNote *w : openWindows()) {
+        if (w->holdsTypedText())
+            typed.append(w);
+    }
+    if (typed.isEmpty())
+        return true;
+    const qsizetype count = typed.size();
+    gAlert::Request request;
+    request.icon = gAlert::Icon::Question;
+    request.message =
+        count == 1 ? gApp::gAppLocalizeGet(QStringLiteral("Quit and lose the note you have not sent?"))
+                   : gApp::gAppLocalizeGet(QStringLiteral("Quit and lose the ^0 notes you have not sent?"))
+                         .replace(QLatin1String("^0"), QString::number(count));
+    request.explanation =
+        count == 1
+            ? gApp::gAppLocalizeGet(QStringLiteral("Its send window still holds the text you typed."))
+            : gApp::gAppLocalizeGet(QStringLiteral("Their send windows still hold the texts you typed."));
+    request.buttons = {gApp::gAppLocalizeGet(QStringLiteral("Go Back")),
+                       gApp::gAppLocalizeGet(QStringLiteral("Quit Anyway"))};
+    request.cancelButton = 0;
+    request.parent = typed.constFirst();
+    const QScopedValueRollback<bool> standing(asking, true);
+    if (gAlert::show(request) == 1)
+        return true;
+    for (const QPointer<wSendNote> &w : std::as_const(typed)) {
+        if (w && !w->m_closed) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+            break;
+        }
+    }
+    return false;
 }
 
 void wSendNote::mousePressEvent(QMouseEvent *event)
@@ -676,6 +739,25 @@ bool wSendNote::_miCloseWindow_Action()
 
 void wSendNote::closeEvent(QCloseEvent *event)
 {
+    // The window system's close box is the user's close and asks as Esc does; the program's own
+    // closes (after an answer, after a send, at quit) come as events it sends and ask nothing.
+    if (event->spontaneous() && !m_closed) {
+        if (m_askingClose) {
+            event->ignore();
+            return;
+        }
+        const QPointer<wSendNote> self(this);
+        const CloseAnswer answer = askBeforeClose();
+        if (!self)
+            return;
+        if (answer != CloseAnswer::Close) {
+            event->ignore();
+            // The window closes after the send, unless the preferences keep it open.
+            if (answer == CloseAnswer::Send)
+                guarded("Send", [this] { doSend(); });
+            return;
+        }
+    }
     if (!m_closed) {
         m_closed = true;
         guarded("Close", [this] { Event_Close(); });

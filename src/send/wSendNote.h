@@ -193,6 +193,11 @@ public:
     // Closes the window, asking first whether a typed note is sent or discarded. False when the
     // user kept the window open.
     bool closeAsked();
+    // The note holds text the user typed: not empty, and not only the text the window opened with.
+    bool holdsTypedText() const;
+    // Before a quit the user asked for: while send windows hold typed notes, asks once whether to
+    // quit anyway. False when the user goes back to them (the first of them comes to the front).
+    static bool askBeforeQuit();
     void doSearch(const QString &text);
     void doRefreshBug();
     // Shows the footer's busy wheel, status line and Cancel while a send runs; hides them after.
@@ -311,6 +316,15 @@ private:
     // After a send: Send and the channel buttons on again, the current channel's controls shown.
     void giveSendingBack();
     void place(QWidget *widget, const char *name, QRect windowRect, const char *locks);
+    // Whether a close may go on: no typed note, or the user discards it (Close); the user chose to
+    // send it (Send) or to keep the window (Keep).
+    enum class CloseAnswer
+    {
+        Close,
+        Send,
+        Keep
+    };
+    CloseAnswer askBeforeClose();
     QAction *buttonOf(int channel) const;
     bool onToolbar(int channel) const;
     void deselectAll();
@@ -346,6 +360,7 @@ private:
     bool m_rebuilding = false;
     bool m_rebuildAgain = false;
     bool m_closed = false;
+    bool m_askingClose = false; // the question before a close stands
     bool m_counted = false;
     bool m_channelChosen = false;
     // doInit was asked for one channel (a menu, the tray, a contact): it opens on that channel
@@ -363,6 +378,15 @@ private:
     int m_replyChannel = -1;
     bool m_replyPending = false;
     void pickReplySender();
+    // The sub-server users chosen whose rows a rebuild did not find (their keys): their list was
+    // empty or still coming. Each is chosen again once it is listed; the next complete list drops
+    // those it lacks, and deselecting every row or a search drops them all.
+    QStringList m_heldChoice;
+    bool m_completeList = false; // the next rebuild shows a complete list
+    // Around a sub-server rebuild: the keys chosen before it (rows and held ones) into UserSelection,
+    // and after it, those that found no row held.
+    QStringList takeHeldChoice();
+    void holdUnlisted(const QStringList &chosen);
     // On SMS and Mail: the key of the row the last search chose, whether that search selected it
     // (it was not chosen before), and the text it searched for.
     QString m_searchPick;

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -63,6 +64,7 @@ void wSendNote::doBuildUserList()
     do {
         m_rebuildAgain = false;
         doUsersGet();
+        const QStringList chosen = takeHeldChoice();
         const int top = userlistTopRow();
         const QList<cAddressee> previous = Userlist;
         const gSendRows::Own own = gSendRows::ownFromPreferences();
@@ -110,6 +112,7 @@ void wSendNote::doBuildUserList()
             doUsersSet();
             lbUserlist->verticalScrollBar()->setValue(top);
         }
+        holdUnlisted(chosen);
         showUserlistCut(DeliveryMethod == SubServer ? SendSources::hooks().gQLSSUserlistLeftOut() : 0);
         pickReplySender();
         doUserListSort(QString());
@@ -117,6 +120,37 @@ void wSendNote::doBuildUserList()
         doUpdateUsersSelected();
     } while (m_rebuildAgain);
     m_rebuilding = false;
+}
+
+QStringList wSendNote::takeHeldChoice()
+{
+    if (DeliveryMethod != SubServer) {
+        m_heldChoice.clear();
+        return {};
+    }
+    // While the sub-server's list is empty or still coming, the users chosen have no row to keep
+    // their choice: it stays with their keys until they are listed again.
+    QStringList chosen = UserSelection.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    chosen += std::exchange(m_heldChoice, {});
+    UserSelection = chosen.join(QLatin1Char(';'));
+    return chosen;
+}
+
+void wSendNote::holdUnlisted(const QStringList &chosen)
+{
+    const bool complete = std::exchange(m_completeList, false) && !Userlist.isEmpty();
+    if (DeliveryMethod != SubServer || chosen.isEmpty() || complete)
+        return;
+    // A row the rebuild chose (or kept chosen) carries its user's choice from now on, so a user
+    // deselected there is never chosen again.
+    QSet<QString> shown;
+    const QList<QListWidgetItem *> selected = lbUserlist->selectedItems();
+    for (const QListWidgetItem *item : selected)
+        shown.insert(rowKey(lbUserlist->row(item)).toCaseFolded());
+    for (const QString &key : chosen) {
+        if (!shown.contains(key.toCaseFolded()))
+            m_heldChoice.append(key);
+    }
 }
 
 void wSendNote::setUserlistRows()
@@ -280,6 +314,7 @@ void wSendNote::doSearch(const QString &text)
         const QSignalBlocker block(lbUserlist);
         if (!beside) {
             UserSelection.clear();
+            m_heldChoice.clear();
             lbUserlist->clearSelection();
         }
         const QRegularExpression expression = gText::gTextSearchPattern(text);
@@ -329,6 +364,7 @@ QString wSendNote::typedRecipient() const
 
 void wSendNote::deselectAll()
 {
+    m_heldChoice.clear();
     const QSignalBlocker block(lbUserlist);
     lbUserlist->setEnabled(false);
     lbUserlist->clearSelection();
@@ -379,6 +415,7 @@ void wSendNote::abDeselectAll_Pressed()
 
 void wSendNote::abReload_Pressed()
 {
+    // A reload starts over with nobody chosen, on every channel.
     if (DeliveryMethod == SubServer)
         SendSources::hooks().gQLSSBuildUserlistClean();
     deselectAll();
@@ -430,6 +467,8 @@ void wSendNote::tmSubServerUserlistUpdate_Action()
         const QString address = SendSources::hooks().gQLSSGetAddress();
         if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
             SendSources::hooks().gQLSSBuildUserlistClean();
+        else
+            m_completeList = true;
         doBuildUserList();
         break;
     }

@@ -340,7 +340,7 @@ void CocoaStatusMenuUpdate()
 void CocoaStatusMenuDoItem(int tag)
 {
     if (tag == kQuitTag) {
-        Shell::instance()->doQuit();
+        Shell::instance()->doUserQuit();
         return;
     }
     const Item *item = itemOf(tag);

@@ -62,6 +62,11 @@ void Shell::doQuit()
     GoingToQuit = true;
 }
 
+void Shell::doUserQuit()
+{
+    doQuit();
+}
+
 bool Shell::quitAsked() const
 {
     return false;

@@ -56,6 +56,9 @@ public:
 
     // Asks the program to quit; see App.
     virtual void doQuit();
+    // The user's own quit (the menu bar's Quit, the tray's); see App, which asks first where it
+    // would lose what the user typed. A quit nobody can answer calls doQuit itself.
+    virtual void doUserQuit();
     // True from a quit request until the next start-up.
     virtual bool quitAsked() const;
     // Asked between the items of a long start-up step: true says the start-up ends.

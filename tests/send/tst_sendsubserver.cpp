@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QListWidget>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -59,12 +60,58 @@ private:
     QList<QByteArray> m_pieces;
 };
 
+// A sub-server's user-list port that answers only when told: each piece goes to the last
+// connection when the test serves it.
+class SteppedUserlistPeer final : public QObject
+{
+public:
+    SteppedUserlistPeer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                m_last = socket;
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    void serve(const QByteArray &piece)
+    {
+        QVERIFY(m_last);
+        m_last->write(piece);
+    }
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_last;
+};
+
 QStringList rows(const QListWidget *list)
 {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
+}
+
+QStringList chosenRows(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected())
+            out << list->item(i)->text();
+    }
+    return out;
+}
+
+// Chooses or leaves the row of that name as the user's click does.
+void choose(QListWidget *list, const QString &name, bool chosen)
+{
+    const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    found.constFirst()->setSelected(chosen);
 }
 
 } // namespace
@@ -78,6 +125,8 @@ private slots:
     void init();
     void listArrivesInPieces();
     void reloadEmptiesUntilTheNextAnswer();
+    void chosenUsersStayWhileTheListIsAway_data();
+    void chosenUsersStayWhileTheListIsAway();
     void noSubServerSendsNothing();
     void cutListToldUnderIt();
     void foundOnTheNetwork();
@@ -145,6 +194,99 @@ void tst_SendSubServer::reloadEmptiesUntilTheNextAnswer()
     QCOMPARE(w->tmSubServerUserlistUpdate->interval(), 100);
     QTRY_COMPARE_WITH_TIMEOUT(rows(w->lbUserlist), QStringList({"Cy", "Ann"}), 10000);
     QCOMPARE(peer.connections, 2);
+    w->close();
+}
+
+void tst_SendSubServer::chosenUsersStayWhileTheListIsAway_data()
+{
+    QTest::addColumn<QString>("away");     // "reload" (the button), "fetch" (the next periodic request)
+    QTest::addColumn<QByteArray>("first"); // what the sub-server answers first, before the step
+    QTest::addColumn<QString>("step");     // what the user does then
+    QTest::addColumn<QByteArray>("rest");  // the rest of the answer
+    QTest::addColumn<QStringList>("chosen");
+    const QByteArray all = "Ann,ann\rBob,bob\rCy,cy\r\x01";
+    QTest::newRow("fetch-list-back") << "fetch" << QByteArray() << "" << all << QStringList{"Bob", "Cy"};
+    QTest::newRow("fetch-list-back-in-parts") << "fetch" << QByteArray("Ann,ann\rBob,bob\r") << ""
+                                              << QByteArray("Cy,cy\r\x01") << QStringList{"Bob", "Cy"};
+    // A user the user deselected while the list came back in parts is not chosen again.
+    QTest::newRow("bob-deselected-while-half-listed")
+        << "fetch" << QByteArray("Ann,ann\rBob,bob\r") << "deselect-bob" << QByteArray("Cy,cy\r\x01")
+        << QStringList{"Cy"};
+    QTest::newRow("deselect-all-while-empty")
+        << "fetch" << QByteArray() << "deselect-all" << all << QStringList{};
+    // A whole list without Cy ends Cy's choice: Cy back later is not chosen.
+    QTest::newRow("cy-gone-from-a-whole-list")
+        << "fetch" << QByteArray("Ann,ann\rBob,bob\r\x01") << "fetch" << all << QStringList{"Bob"};
+    // Refresh starts over with nobody chosen, the users held meanwhile too.
+    QTest::newRow("reload-starts-over") << "reload" << QByteArray() << "" << all << QStringList{};
+}
+
+// The users chosen stay chosen while the sub-server's list is away for a moment (the next request
+// under way) and a rebuild comes meanwhile, as an activation of the window makes one; Refresh
+// starts over with nobody chosen.
+void tst_SendSubServer::chosenUsersStayWhileTheListIsAway()
+{
+    QFETCH(QString, away);
+    QFETCH(QByteArray, first);
+    QFETCH(QString, step);
+    QFETCH(QByteArray, rest);
+    QFETCH(QStringList, chosen);
+    SteppedUserlistPeer peer;
+    SendSources::hooks().gQLSSGetAddress = [] {
+        return QStringLiteral("127.0.0.1");
+    };
+    SendSources::hooks().gQLSSGetPort = [&peer] {
+        return peer.port() - 1;
+    };
+    QPointer<wSendNote> w = wSendNote::open({}, "L", {}, {}, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.connections, 1, 20000);
+    peer.serve("Ann,ann\rBob,bob\rCy,cy\r\x01");
+    QTRY_COMPARE_WITH_TIMEOUT(rows(w->lbUserlist), QStringList({"Ann", "Bob", "Cy"}), 20000);
+    choose(w->lbUserlist, "Bob", true);
+    choose(w->lbUserlist, "Cy", true);
+    QCOMPARE(chosenRows(w->lbUserlist), QStringList({"Bob", "Cy"}));
+
+    // The list goes away: emptied by the reload at once, or by the next request once it connects.
+    int connections = 2;
+    const auto goAway = [&] {
+        if (away == "reload") {
+            w->abReload_Pressed();
+            QCOMPARE(w->lbUserlist->count(), 0);
+        } else {
+            w->doUserListRequest();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(peer.connections, connections, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(gQLSS::gQLSSUserlist().isEmpty(), 20000);
+        ++connections;
+        w->doBuildUserList();
+        QCOMPARE(w->lbUserlist->count(), 0);
+    };
+    goAway();
+    if (!first.isEmpty()) {
+        peer.serve(first);
+        const qsizetype lines = first.count('\r');
+        if (first.endsWith('\x01')) {
+            QTRY_COMPARE_WITH_TIMEOUT(w->lbUserlist->count(), int(lines), 20000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(gQLSS::gQLSSUserlist().size(), lines, 20000);
+            w->doBuildUserList();
+        }
+        QCOMPARE(rows(w->lbUserlist), QStringList({"Ann", "Bob"}));
+        QCOMPARE(chosenRows(w->lbUserlist), QStringList({"Bob"}));
+    }
+    if (step == "deselect-bob") {
+        choose(w->lbUserlist, "Bob", false);
+    } else if (step == "deselect-all") {
+        w->abDeselectAll_Pressed();
+    } else if (step == "fetch") {
+        goAway();
+    }
+    peer.serve(rest);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(w->lbUserlist), QStringList({"Ann", "Bob", "Cy"}), 20000);
+    QCOMPARE(chosenRows(w->lbUserlist), chosen);
+    // Another rebuild of the same list keeps it so.
+    w->doBuildUserList();
+    QCOMPARE(chosenRows(w->lbUserlist), chosen);
     w->close();
 }
 

@@ -23,6 +23,7 @@
 #include "send/cSendRun.h"
 #include "send/cVCardBook.h"
 #include "send/wSendNote.h"
+#include "shell/CocoaStatusGlobals.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -46,10 +47,12 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 
 using namespace QuilletTest;
+using gApp::loc;
 using gContacts::Contact;
 
 namespace {
@@ -173,6 +176,11 @@ private slots:
     void openerAndEscape();
     void closingAsksForTypedText_data();
     void closingAsksForTypedText();
+    void closeBoxAsksForTypedText_data();
+    void closeBoxAsksForTypedText();
+    // Starts the program: the last test.
+    void quitAsksOnceForTypedNotes_data();
+    void quitAsksOnceForTypedNotes();
 };
 
 void tst_SendWindow::initTestCase()
@@ -1316,6 +1324,153 @@ void tst_SendWindow::closingAsksForTypedText()
         w->close();
         QVERIFY(waitFor([&] { return w.isNull(); }));
     }
+}
+
+void tst_SendWindow::closeBoxAsksForTypedText_data()
+{
+    QTest::addColumn<bool>("closeBox");  // the window system's close box, else the program's own close
+    QTest::addColumn<int>("kind");       // 0 a new note, 2 a forwarded note
+    QTest::addColumn<QString>("opened"); // the text the window opens with
+    QTest::addColumn<QString>("text");   // the text at the close
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("alerts");
+    QTest::addColumn<bool>("closed");
+    // Send: the window stays until the send has ended.
+    QTest::newRow("close-box-typed-send") << true << 0 << ""
+                                          << "typed" << 0 << 1 << false;
+    QTest::newRow("close-box-typed-discard") << true << 0 << ""
+                                             << "typed" << 1 << 1 << true;
+    QTest::newRow("close-box-typed-cancel") << true << 0 << ""
+                                            << "typed" << 2 << 1 << false;
+    QTest::newRow("close-box-nothing-typed") << true << 0 << ""
+                                             << " " << 2 << 0 << true;
+    QTest::newRow("close-box-forward-untouched") << true << 2 << "the note\n-"
+                                                 << "the note\n-" << 2 << 0 << true;
+    QTest::newRow("close-box-forward-added-to") << true << 2 << "the note\n-"
+                                                << "the note\n-\nFYI" << 2 << 1 << false;
+    // The program's own close (after an answer, after a send, at quit) asks nothing.
+    QTest::newRow("program-close-typed") << false << 0 << ""
+                                         << "typed" << 2 << 0 << true;
+}
+
+// The window manager's close box is the user's close: it asks as Esc does, and Cancel keeps the
+// window open.
+void tst_SendWindow::closeBoxAsksForTypedText()
+{
+    QFETCH(bool, closeBox);
+    QFETCH(int, kind);
+    QFETCH(QString, opened);
+    QFETCH(QString, text);
+    QFETCH(int, answer);
+    QFETCH(int, alerts);
+    QFETCH(bool, closed);
+    QPointer<wSendNote> w = wSendNote::open({}, "H", opened, {}, kind);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (text != opened)
+        w->efNote->setPlainText(text);
+    AlertSink sink(answer);
+    if (closeBox)
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            w->windowHandle());
+    else
+        w->close();
+    QCOMPARE(sink.count(), alerts);
+    if (closed) {
+        QVERIFY(waitFor([&] { return w.isNull(); }));
+        return;
+    }
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->efNote->toPlainText(), text);
+    QCOMPARE(w->sendRun() != nullptr, answer == 0);
+}
+
+void tst_SendWindow::quitAsksOnceForTypedNotes_data()
+{
+    QTest::addColumn<QString>("how");       // "menu" (File > Quit), "tray", "session" (its end), "close-box"
+    QTest::addColumn<QStringList>("texts"); // a window each, with the text typed into it
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("quit"); // the program quit (else it runs on with every window open)
+    QTest::newRow("menu-two-typed-go-back") << "menu" << QStringList{"one", "", "two"} << 0 << 1 << false;
+    QTest::newRow("menu-two-typed-quit-anyway") << "menu" << QStringList{"one", "", "two"} << 1 << 1 << true;
+    QTest::newRow("tray-two-typed-go-back") << "tray" << QStringList{"one", "two"} << 0 << 1 << false;
+    QTest::newRow("tray-one-typed-quit-anyway") << "tray" << QStringList{"", "one"} << 1 << 1 << true;
+    QTest::newRow("menu-nothing-typed") << "menu" << QStringList{"", " "} << 0 << 0 << true;
+    QTest::newRow("menu-no-window") << "menu" << QStringList{} << 0 << 0 << true;
+    // Nobody is there to answer at the session's end: the windows close with what they hold.
+    QTest::newRow("session-end-typed") << "session" << QStringList{"one"} << 0 << 0 << true;
+    // Send from the close box: the send ends, and the program's own close of the window asks
+    // nothing more.
+    QTest::newRow("close-box-send-then-closed") << "close-box" << QStringList{"one"} << 0 << 1 << false;
+}
+
+// A quit the user asks for while send windows hold typed notes asks once, naming how many; going
+// back keeps every window and brings the first of them to the front.
+void tst_SendWindow::quitAsksOnceForTypedNotes()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, texts);
+    QFETCH(int, answer);
+    QFETCH(int, questions);
+    QFETCH(bool, quit);
+    App *app = App::instance();
+    app->Event_Open();
+    QVERIFY(app->ProgramStarted);
+    QList<QPointer<wSendNote>> windows;
+    for (const QString &text : std::as_const(texts)) {
+        QPointer<wSendNote> w = wSendNote::open({}, "H", {}, {}, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->efNote->setPlainText(text);
+        windows << w;
+    }
+    const auto allGone = [&] {
+        return std::all_of(windows.begin(), windows.end(), [](const auto &w) { return w.isNull(); });
+    };
+    QSignalSpy quitting(app, &App::quitRequested);
+    AlertSink sink(answer);
+    if (how == "menu")
+        app->dispatchMenuItem("FileQuit"); // File > Quit and its key; no handler stops it
+    else if (how == "tray")
+        CocoaStatusGlobals::CocoaStatusMenuDoItem(99);
+    else if (how == "session")
+        app->endSession();
+    else
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            windows.constFirst()->windowHandle());
+    QVERIFY2(sink.count() == questions, qPrintable(sink.shown()));
+    const qsizetype typed = std::count_if(texts.begin(), texts.end(),
+                                          [](const QString &text) { return !text.trimmed().isEmpty(); });
+    if (questions > 0 && how != "close-box") {
+        const gAlert::Request &asked = sink.alerts().constFirst();
+        QCOMPARE(
+            asked.message,
+            typed == 1
+                ? loc("Quit and lose the note you have not sent?")
+                : loc("Quit and lose the ^0 notes you have not sent?").replace("^0", QString::number(typed)));
+        QCOMPARE(asked.buttons, QStringList({loc("Go Back"), loc("Quit Anyway")}));
+    }
+    QCOMPARE(quitting.count(), quit ? 1 : 0);
+    if (quit) {
+        QVERIFY(waitFor(allGone));
+        return;
+    }
+    if (how == "close-box") {
+        // The note goes to the desktop; the window closes once the send has ended.
+        QVERIFY(windows.constFirst() && windows.constFirst()->sendRun());
+        QVERIFY(waitFor(allGone, 30000));
+        QVERIFY2(sink.count() == questions, qPrintable(sink.shown()));
+    } else {
+        for (int i = 0; i < windows.size(); ++i) {
+            QVERIFY(windows.at(i) && windows.at(i)->isVisible());
+            QCOMPARE(windows.at(i)->efNote->toPlainText(), texts.at(i));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(windows.constFirst()->isActiveWindow(), 20000);
+    }
+    // The program's own quit closes what is left without a question.
+    app->doQuit();
+    QCOMPARE(quitting.count(), 1);
+    QVERIFY(waitFor(allGone));
+    QVERIFY2(sink.count() == questions, qPrintable(sink.shown()));
 }
 
 QUILLET_TEST_MAIN(tst_SendWindow)
