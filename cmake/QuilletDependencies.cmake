@@ -41,6 +41,11 @@ quillet_require(PKG_CONFIG_FOUND "pkg-config" "pkg-config")
 pkg_check_modules(DNSSD QUIET IMPORTED_TARGET avahi-compat-libdns_sd)
 quillet_require(DNSSD_FOUND "the dns_sd compatibility library" "libavahi-compat-libdnssd-dev")
 if(UNIX AND NOT APPLE)
+    # Avahi stands behind dns_sd.h here: the DNS-SD adapter sets its allocator (libavahi-common).
+    pkg_check_modules(AVAHI QUIET IMPORTED_TARGET avahi-client)
+    quillet_require(AVAHI_FOUND "Avahi's client and common libraries" "libavahi-client-dev")
+endif()
+if(UNIX AND NOT APPLE)
     pkg_check_modules(LIBSECRET QUIET IMPORTED_TARGET libsecret-1)
     quillet_require(LIBSECRET_FOUND "libsecret" "libsecret-1-dev")
     # The scripting entry sets the bus library's own limits on its connection.

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqt6sql6-sqlite libsqlite3-dev libgl-dev
-    libpugixml-dev libssl-dev libcurl4-openssl-dev zlib1g-dev libsecret-1-dev libavahi-compat-libdnssd-dev libdbus-1-dev
+    libpugixml-dev libssl-dev libcurl4-openssl-dev zlib1g-dev libsecret-1-dev libavahi-compat-libdnssd-dev libavahi-client-dev libdbus-1-dev
     libxcb1-dev libxcb-keysyms1-dev libhunspell-dev libicu-dev
     # run
     avahi-daemon dbus gnome-keyring sound-theme-freedesktop gstreamer1.0-plugins-base gstreamer1.0-plugins-good

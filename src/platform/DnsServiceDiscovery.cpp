@@ -8,8 +8,10 @@
 #include <deque>
 #include <functional>
 
-#include <avahi-common/malloc.h>
 #include <dns_sd.h>
+#ifdef QUILLET_DNSSD_AVAHI
+#include <avahi-common/malloc.h>
+#endif
 
 #include <QByteArray>
 #include <QtEndian>
@@ -35,10 +37,12 @@ enum class Reachable
 };
 std::atomic<Reachable> g_reachable{Reachable::Unknown};
 
+#ifdef QUILLET_DNSSD_AVAHI
 void *zeroedMalloc(size_t size)
 {
     return std::calloc(1, size);
 }
+#endif
 
 // Set up once, before the first request. Avahi's compatibility layer writes a warning to stderr at
 // every use unless told not to. It also leaves the browse callback of a resolve or record query
@@ -51,8 +55,10 @@ void prepareCompatibilityLayer()
     static const bool once = [] {
         if (qEnvironmentVariableIsEmpty("AVAHI_COMPAT_NOWARN"))
             qputenv("AVAHI_COMPAT_NOWARN", "1");
+#ifdef QUILLET_DNSSD_AVAHI
         static const AvahiAllocator zeroing{zeroedMalloc, std::free, std::realloc, std::calloc};
         avahi_set_allocator(&zeroing);
+#endif
         return true;
     }();
     Q_UNUSED(once);
