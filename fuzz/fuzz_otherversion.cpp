@@ -1,7 +1,9 @@
 // Another program's version of the notes file, put in its place while the store has it open (a sync
 // client's): the store's next write compares it note by note with its own, takes in its new notes,
 // keeps it beside the file where it holds what the file will not, and writes its own notes over it.
-// What the file then holds must still be the store's two notes as they were.
+// What the file then holds must still be the store's two notes as they were, without the note removed
+// here (A3), and with every note taken in; a version holding one of them in another form is kept
+// beside the file byte for byte.
 #include "FuzzSupport.h"
 
 #include "common/FileIO.h"
@@ -12,14 +14,16 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
-const QByteArray kNotesFile =
-    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes>"
-                      "<note id=\"A1\" category=\"Default\" coordinates=\"10,10,120,200\" message=\"b25l\"/>"
-                      "<note id=\"A2\" category=\"Default\" coordinates=\"40,40,150,230\" message=\"dHdv\"/>"
-                      "</notes></root>");
+const QByteArray kNotesFile = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes>"
+    "<note id=\"A1\" category=\"Default\" coordinates=\"10,10,120,200\" message=\"b25l\"/>"
+    "<note id=\"A2\" category=\"Default\" coordinates=\"40,40,150,230\" message=\"dHdv\"/>"
+    "<note id=\"A3\" category=\"Default\" coordinates=\"70,70,180,260\" message=\"Z29uZQ==\"/>"
+    "</notes></root>");
 
 QString folder()
 {
@@ -38,6 +42,19 @@ bool holdsOwnNotes(cNotes &store)
     return one && two && one->Message == QLatin1String("one") && two->Message == QLatin1String("two");
 }
 
+// Whether a copy beside the file holds exactly these bytes.
+bool keptBeside(const QByteArray &bytes)
+{
+    QDir dir(folder());
+    for (const QString &copy :
+         dir.entryList({QStringLiteral("Shared notes (other version *")}, QDir::Files)) {
+        QFile file(dir.filePath(copy));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void fuzzSetup()
@@ -51,17 +68,29 @@ void fuzzOne(const QByteArray &input)
     Fuzz::writeFile(notesFile(), kNotesFile);
     cNotes store;
     store.File = notesFile();
-    if (!store.Load().ok() || !store.Save().ok())
+    // A3 is removed here before the other version comes: one that still holds it must not bring it back.
+    if (!store.Load().ok() || !store.Save().ok() || !store.DeleteNote(QStringLiteral("A3")).ok())
         std::abort(); // the harness's own file
     if (!FileIO::writeFileAtomically(notesFile(), input).isEmpty())
         std::abort();
-    if (store.Save().ok()) {
+    const bool saved = store.Save().ok();
+    const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
+    if (saved) {
         cNotes written;
         written.File = notesFile();
         if (!written.Load().ok() || !holdsOwnNotes(written))
             std::abort(); // a note of the store lost or changed by another version
+        if (written.GetNote(QStringLiteral("A3")))
+            std::abort(); // a note removed here came back
+        if (found) {
+            for (const std::shared_ptr<cNote> &taken : found->takenIn) {
+                if (!written.GetNote(taken->ID))
+                    std::abort(); // a note taken in that the file does not hold
+            }
+            if (!found->differing.isEmpty() && !keptBeside(input))
+                std::abort(); // a note held here in another form, and their form kept nowhere
+        }
     }
-    store.takeOtherVersion();
     // The copies kept beside the file, cleared so that the next input finds none of its bytes.
     QDir dir(folder());
     for (const QString &copy : dir.entryList({QStringLiteral("Shared notes (other version *")}, QDir::Files))

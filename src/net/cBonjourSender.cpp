@@ -56,10 +56,15 @@ void cBonjourSender::Event_Connected()
 
 void cBonjourSender::Event_DataAvailable()
 {
-    gApp::gAppGuard(QStringLiteral("cBonjourSender/E/DataAvailable"), [this] {
+    DataReceived(readAll());
+}
+
+void cBonjourSender::DataReceived(const QByteArray &bytes)
+{
+    gApp::gAppGuard(QStringLiteral("cBonjourSender/E/DataAvailable"), [this, &bytes] {
         if (m_ended)
             return;
-        BufferReceived.append(readAll());
+        BufferReceived.append(bytes);
         // No answer is longer than the refusal: more bytes can never become one.
         if (BufferReceived.size() > cBonjourPacket::longestAnswer()) {
             end(gBonjour::kDeliveryNoAnswer);

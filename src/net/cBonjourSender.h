@@ -25,6 +25,9 @@ public:
     // Connects to the peer and starts the deadline.
     void start(const QString &address, quint16 port, int deadlineMs);
     bool ended() const { return m_ended; }
+    // Takes the bytes of one read of the peer's answer: ends once they are an answer, or can no
+    // longer become one.
+    void DataReceived(const QByteArray &bytes);
 
     QByteArray BufferReceived;
     std::unique_ptr<cBonjourPacket> Packet;
