@@ -341,9 +341,9 @@ void tst_SendDispatch::refusals_data()
         << loc("There is no valid network available to connect with QuilletServer.");
     QTest::newRow("sub-server-not-on-the-network")
         << int(wSendNote::SubServer) << "sub-server" << QStringList{"bob", "L", "", "0"} << connection
-        << loc("The sub-server ^0 was not found on the local network: no sub-server of that name announces "
-               "itself there.")
-                   .replace("^0", "Office") +
+        << gApp::fillIn(loc("The sub-server ^0 was not found on the local network: no sub-server of that "
+                            "name announces itself there."),
+                        {"Office"}) +
                " " + loc("Check that it runs, and its name in Options > Server..., page QuilletSubServer.");
     QTest::newRow("mail-host-unresolvable")
         << int(wSendNote::Mail) << "smtp x.invalid" << QStringList{"you@example.org", "IE", "", "0"}
@@ -353,7 +353,7 @@ void tst_SendDispatch::refusals_data()
         << int(wSendNote::Mail) << "smtp 127.0.0.1"
         << QStringList{"you@example.org>\r\nRCPT TO:<x@example.org", "", "", "0"}
         << "SMTP, " + loc("Invalid e-mail address")
-        << loc("^0 is not a valid e-mail address.").replace("^0", "you@example.org>RCPT TO:<x@example.org");
+        << gApp::fillIn(loc("^0 is not a valid e-mail address."), {"you@example.org>RCPT TO:<x@example.org"});
     QTest::newRow("mail-without-own-address")
         << int(wSendNote::Mail) << "smtp 127.0.0.1 no-own-address"
         << QStringList{"you@example.org", "IE", "", "0"} << "SMTP, " + loc("Own e-mail address missing")
@@ -378,11 +378,12 @@ void tst_SendDispatch::refusals_data()
     QTest::newRow("sms-without-country-code")
         << int(wSendNote::SMS) << "sms-server" << QStringList{"0612345678", "IC", "", "0"}
         << loc("Invalid mobile number")
-        << loc("^0 has no country code; type it as +44 7700 900123.").replace("^0", "0612345678");
+        << gApp::fillIn(loc("^0 has no country code; type it as +44 7700 900123."), {"0612345678"});
     QTest::newRow("peer-without-address")
         << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "", "12300"} << connection
-        << loc("There is no valid network available to connect with Quillet user on ipaddress ^0")
-               .replace("^0", "0.0.0.0");
+        << gApp::fillIn(
+               loc("There is no valid network available to connect with Quillet user on ipaddress ^0"),
+               {"0.0.0.0"});
     QTest::newRow("local-network-not-registered")
         << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "127.0.0.1", "12300"}
         << loc("Connecting failed")
@@ -859,10 +860,9 @@ void tst_SendDispatch::subServerGoneFromItsAddress()
     QVERIFY(!r.allOk);
     QCOMPARE(m_alerts->count(), 1);
     const QString told = m_alerts->alerts().first().explanation;
-    QVERIFY2(
-        told.contains(QStringLiteral("GoneOffice")) &&
-            told.contains(loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(port))),
-        qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("GoneOffice")) &&
+                 told.contains(gApp::fillIn(loc("^0, port ^1"), {"127.0.0.1", QString::number(port)})),
+             qPrintable(told));
 }
 
 namespace {
@@ -920,7 +920,7 @@ void tst_SendDispatch::replyThroughTheSubServer()
     QTRY_COMPARE_WITH_TIMEOUT(rowUsers(w), (QStringList{"alice", "bob"}), 20000);
     const QString to = chosenMeanwhile ? QStringLiteral("alice") : QStringLiteral("bob");
     QCOMPARE(chosenUsers(w), QStringList{to});
-    QCOMPARE(w->stUsersSelected->text(), loc("^0 user selected").replace("^0", "1"));
+    QCOMPARE(w->stUsersSelected->text(), gApp::fillIn(loc("^0 user selected"), {"1"}));
     w->tbSend_Pressed();
     QVERIFY(w->sendRun());
     QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
@@ -1125,13 +1125,9 @@ void tst_SendDispatch::lan()
         QCOMPARE(r.pending, 0);
         QCOMPARE(m_alerts->count(), 1);
         QCOMPARE(m_alerts->alerts().first().message, loc("Connecting failed"));
-        QCOMPARE(
-            m_alerts->alerts().first().explanation,
-            QString(explanation)
-                .replace("^0", "bob")
-                .replace(
-                    "^1",
-                    loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(target))));
+        QCOMPARE(m_alerts->alerts().first().explanation,
+                 gApp::fillIn(explanation, {"bob", gApp::fillIn(loc("^0, port ^1"),
+                                                                {"127.0.0.1", QString::number(target)})}));
     }
 }
 
@@ -1326,7 +1322,7 @@ void tst_SendDispatch::lanGroupWindowKeepsOnlyTheUnreached()
     QVERIFY(w->sendRun());
     QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 30000);
     QCOMPARE(m_alerts->count(), 1);
-    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "2").replace("^1", "3"));
+    QCOMPARE(w->stStatus->text(), gApp::fillIn(loc("^0 of ^1 recipients reached"), {"2", "3"}));
     QCOMPARE(chosen(), QStringList{"dispatch-dave"});
     QCOMPARE(w->efNote->toPlainText(), QStringLiteral("to the team"));
 
@@ -1357,7 +1353,7 @@ void tst_SendDispatch::windowKeepsTheNoteOnFailure()
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(w->efNote->toPlainText(), QStringLiteral("keep me"));
     QCOMPARE(w->NoteID, noteId);
-    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "0").replace("^1", "1"));
+    QCOMPARE(w->stStatus->text(), gApp::fillIn(loc("^0 of ^1 recipients reached"), {"0", "1"}));
     QVERIFY(w->tbServerButton->isEnabled());
 }
 
