@@ -275,11 +275,7 @@ void wSMSGateway::tb_Action(QAction *item)
 {
     if (!item || item->objectName().isEmpty())
         return;
-    QString text = loc("@@0302");
-    const qsizetype at = text.indexOf(QLatin1String("^0"));
-    if (at >= 0)
-        text.replace(at, 2, QString::number(gPreferences::gPref().SMSCredits));
-    stLeftCredits->setText(text);
+    stLeftCredits->setText(gApp::fillIn(loc("@@0302"), {QString::number(gPreferences::gPref().SMSCredits)}));
     doToolbarAction(item->objectName());
 }
 

@@ -71,7 +71,7 @@ StoreResult StoreResult::notWritten(const QString &error, const QString &tag, co
 StoreResult StoreResult::withDone(const char *text, const QString &arg) const
 {
     StoreResult result = *this;
-    const QString sentence = gApp::gAppLocalizeGet(text).replace(QStringLiteral("^0"), arg);
+    const QString sentence = gApp::fillIn(gApp::gAppLocalizeGet(text), {arg});
     result.done = done.isEmpty() ? sentence : done + QLatin1Char(' ') + sentence;
     return result;
 }
@@ -232,14 +232,12 @@ void gStoreAlert(const StoreResult &result, gAlert::Icon icon)
                                    ? "The file ^0 could not be saved."
                                    : "The file ^0 could not be read.";
         gApp::gAppLogInfo(lcApp(), result.file + QStringLiteral(": ") + result.technicalLine());
-        show(gApp::gAppLocalizeGet(headline).replace(QStringLiteral("^0"), result.file),
-             gStoreAlertDetail(result));
+        show(gApp::fillIn(gApp::gAppLocalizeGet(headline), {result.file}), gStoreAlertDetail(result));
     }
     if (result.ok() && !result.keptCopy.isEmpty())
-        show(gApp::gAppLocalizeGet("The file ^0 could not be read.")
-                 .replace(QStringLiteral("^0"), result.file),
-             gApp::gAppLocalizeGet("A copy of it was kept as ^0 before it was replaced.")
-                 .replace(QStringLiteral("^0"), result.keptCopy));
+        show(gApp::fillIn(gApp::gAppLocalizeGet("The file ^0 could not be read."), {result.file}),
+             gApp::fillIn(gApp::gAppLocalizeGet("A copy of it was kept as ^0 before it was replaced."),
+                          {result.keptCopy}));
     for (const StoreResult::Notice &notice : result.notices)
         show(notice.message, notice.explanation);
 }

@@ -29,11 +29,9 @@ void cItems::Update()
         setText(gApp::gAppLocalizeGet(QStringLiteral("No items")));
         return;
     }
-    QString text = gApp::gAppLocalizeGet(count == 1 ? QStringLiteral("^0 item") : QStringLiteral("^0 items"));
-    const qsizetype at = text.indexOf(QLatin1String("^0"));
-    if (at >= 0)
-        text.replace(at, 2, QString::number(count));
-    setText(text);
+    setText(gApp::fillIn(
+        gApp::gAppLocalizeGet(count == 1 ? QStringLiteral("^0 item") : QStringLiteral("^0 items")),
+        {QString::number(count)}));
 }
 
 void cItems::showEvent(QShowEvent *event)

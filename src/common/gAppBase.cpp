@@ -157,6 +157,29 @@ QString loc(const char *key)
     return gAppLocalizeGet(key);
 }
 
+QString fillIn(const QString &text, const QStringList &args)
+{
+    QString out;
+    out.reserve(text.size());
+    unsigned filled = 0; // bit N: "^N" has had its argument
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'^' && i + 1 < size) {
+            const char16_t next = text.at(i + 1).unicode();
+            const unsigned n = unsigned(next) - u'0';
+            if (next >= u'0' && next <= u'9' && n < unsigned(args.size()) && (filled & (1u << n)) == 0) {
+                filled |= 1u << n;
+                out += args.at(n);
+                ++i;
+                continue;
+            }
+        }
+        out += QChar(c);
+    }
+    return out;
+}
+
 QString gAppDebugLogPath()
 {
     return desktopFolder() + QLatin1Char('/') + debugLogName(QDate::currentDate());

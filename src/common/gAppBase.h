@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QString>
+#include <QStringList>
 
 class QLoggingCategory;
 
@@ -28,6 +29,10 @@ QString gAppLocalizeGet(const char *key);
 // The short name the windows, dialogs and transports use for the two above ("using gApp::loc;").
 QString loc(const QString &key);
 QString loc(const char *key);
+// A localised text with its placeholders "^0" to "^9" filled in, in one pass: the first "^N" gets
+// the argument N. What is put in is never read again, so a name holding "^1" stays as it is; a
+// placeholder without an argument, and a second "^N" of a translation, stay as written.
+QString fillIn(const QString &text, const QStringList &args);
 
 // ---- logs and exception reports ----
 QString gAppDebugLogPath(); // today's debug log file

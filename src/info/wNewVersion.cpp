@@ -36,12 +36,10 @@ QString loaderDownloadLink()
 
 QString wNewVersion::InfoText(const QString &version)
 {
-    QString text = gApp::gAppLocalizeGet(
-        QStringLiteral("At this moment version ^0 of Quillet is available on our website."));
-    const qsizetype at = text.indexOf(QStringLiteral("^0"));
-    if (at >= 0)
-        text.replace(at, 2, version);
-    return text + QLatin1Char(' ') +
+    return gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral(
+                            "At this moment version ^0 of Quillet is available on our website.")),
+                        {version}) +
+           QLatin1Char(' ') +
            gApp::gAppLocalizeGet(QStringLiteral("You can use the button to start downloading."));
 }
 
@@ -117,9 +115,9 @@ void wNewVersion::pbDownload_Action()
         gAlert::Request request;
         request.icon = gAlert::Icon::Warning;
         request.message = gApp::gAppLocalizeGet(QStringLiteral("The download address is not known."));
-        request.explanation =
-            gApp::gAppLocalizeGet(QStringLiteral("Please download the new version from our website: ^0"))
-                .replace(QStringLiteral("^0"), gInfo::website());
+        request.explanation = gApp::fillIn(
+            gApp::gAppLocalizeGet(QStringLiteral("Please download the new version from our website: ^0")),
+            {gInfo::website()});
         request.parent = this;
         gAlert::show(request);
         return;

@@ -255,9 +255,10 @@ void cQLSInfoLoader::CheckIP(const QString &body)
     QString source = site;
     if (address.ok && (gPreferences::gPref().LocalNetwork || gServer::iServerLocalNetworkThisRun())) {
         address.host = QStringLiteral("127.0.0.1");
-        source = gApp::gAppLocalizeGet(QStringLiteral("this computer (the local network switch), with the "
-                                                      "port from ^0"))
-                     .replace(QLatin1String("^0"), site);
+        source = gApp::fillIn(
+            gApp::gAppLocalizeGet(QStringLiteral("this computer (the local network switch), with the "
+                                                 "port from ^0")),
+            {site});
     }
     // The override file in the data folder wins, also when nothing was fetched.
     const QString path = QDir(gPreferences::gPrefDataFolder()).filePath(QStringLiteral("ip"));

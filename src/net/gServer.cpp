@@ -489,16 +489,14 @@ QString iServerUnreachableText()
     if (!engine || engine->connectFailure().host.isEmpty())
         return {};
     const cServerEngine::ConnectFailure &failed = engine->connectFailure();
-    QString text =
-        gApp::gAppLocalizeGet(QStringLiteral("QuilletServer could not be reached at ^0, port ^1: ^2."))
-            .replace(QLatin1String("^0"), failed.host)
-            .replace(QLatin1String("^1"), QString::number(failed.port))
-            .replace(QLatin1String("^2"), failed.reason);
+    QString text = gApp::fillIn(
+        gApp::gAppLocalizeGet(QStringLiteral("QuilletServer could not be reached at ^0, port ^1: ^2.")),
+        {failed.host, QString::number(failed.port), failed.reason});
     const ConnectionPoints::InfoLoader *loader = gBackgroundJob::QLSInfoLoader();
     const QString source = loader ? loader->IPSource() : QString();
     if (!source.isEmpty())
-        text += QLatin1Char(' ') + gApp::gAppLocalizeGet(QStringLiteral("The address came from ^0."))
-                                       .replace(QLatin1String("^0"), source);
+        text += QLatin1Char(' ') +
+                gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("The address came from ^0.")), {source});
     return text + QLatin1Char(' ') +
            gApp::gAppLocalizeGet(
                QStringLiteral("Check the internet connection and try again: Quillet asks for "

@@ -156,15 +156,9 @@ void wLayerMod::CreateControls()
     stScreenSize = place(new QLabel(this), this, QStringLiteral("stScreenSize"), 673, -29, 33, 20, 9);
     {
         const QRect main = Screens::geometry(0);
-        QString text =
-            gApp::gAppLocalizeGet("Current monitor supports ^0 pixels horizontally by ^1 pixels vertically.");
-        const int at0 = text.indexOf(QStringLiteral("^0"));
-        if (at0 >= 0)
-            text.replace(at0, 2, QString::number(main.width()));
-        const int at = text.indexOf(QStringLiteral("^1"));
-        if (at >= 0)
-            text.replace(at, 2, QString::number(main.height()));
-        stScreenSize->setText(text);
+        stScreenSize->setText(gApp::fillIn(
+            gApp::gAppLocalizeGet("Current monitor supports ^0 pixels horizontally by ^1 pixels vertically."),
+            {QString::number(main.width()), QString::number(main.height())}));
     }
     stScreenSize->hide();
     stScreenSize->setEnabled(false);

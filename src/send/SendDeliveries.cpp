@@ -41,9 +41,7 @@ QString serverName(bool subServer)
 // "host, port n", as every failure names the other side.
 QString whereText(const QString &host, int port)
 {
-    return loc(QStringLiteral("^0, port ^1"))
-        .replace(QLatin1String("^0"), host)
-        .replace(QLatin1String("^1"), QString::number(port));
+    return gApp::fillIn(loc(QStringLiteral("^0, port ^1")), {host, QString::number(port)});
 }
 
 // The name a recipient row shows.
@@ -55,10 +53,10 @@ QString nameOf(const cAddressee &peer)
 // A peer that could not be reached, named with the address tried.
 QString notFoundText(const cAddressee &peer)
 {
-    return loc(QStringLiteral("^0 could not be reached at ^1: Quillet may not be running there, or the "
-                              "computer is no longer on your network."))
-        .replace(QLatin1String("^0"), nameOf(peer))
-        .replace(QLatin1String("^1"), whereText(peer.IPNumber(), peer.IPPort()));
+    return gApp::fillIn(
+        loc(QStringLiteral("^0 could not be reached at ^1: Quillet may not be running there, or the "
+                           "computer is no longer on your network.")),
+        {nameOf(peer), whereText(peer.IPNumber(), peer.IPPort())});
 }
 
 } // namespace
@@ -165,10 +163,10 @@ void cLanDelivery::tryPeer()
     if (peer().IPNumber().isEmpty() || port <= 0 || port >= 65000) {
         notReached(
             loc(QStringLiteral("Connection error")),
-            loc(QStringLiteral(
-                    "There is no valid network available to connect with Quillet user on ipaddress ^0"))
-                .replace(QLatin1String("^0"),
-                         peer().IPNumber().isEmpty() ? QStringLiteral("0.0.0.0") : peer().IPNumber()));
+            gApp::fillIn(
+                loc(QStringLiteral(
+                    "There is no valid network available to connect with Quillet user on ipaddress ^0")),
+                {peer().IPNumber().isEmpty() ? QStringLiteral("0.0.0.0") : peer().IPNumber()}));
         return;
     }
     const qsizetype at = m_at;
@@ -178,9 +176,10 @@ void cLanDelivery::tryPeer()
         if (!found) {
             notReached(
                 loc(QStringLiteral("Connection error")),
-                loc(QStringLiteral(
-                        "There is no valid network available to connect with Quillet user on ipaddress ^0"))
-                    .replace(QLatin1String("^0"), peer().IPNumber()));
+                gApp::fillIn(
+                    loc(QStringLiteral(
+                        "There is no valid network available to connect with Quillet user on ipaddress ^0")),
+                    {peer().IPNumber()}));
             return;
         }
         m_waited.start();
@@ -237,8 +236,9 @@ void cLanDelivery::ended(quint32 number, qint32 result)
     }
     if (result == gBonjour::kDeliveryRefused) {
         fail(loc(QStringLiteral("Connecting failed")),
-             loc(QStringLiteral("^0 has put you on the blacklist and does not accept notes from you."))
-                 .replace(QLatin1String("^0"), nameOf(peer())));
+             gApp::fillIn(
+                 loc(QStringLiteral("^0 has put you on the blacklist and does not accept notes from you.")),
+                 {nameOf(peer())}));
         return;
     }
     // No connection could be made: nothing went out, so another row of the recipient may be tried.
@@ -324,10 +324,8 @@ void cServerDelivery::answered(qint64 ticket, bool ok, int code)
     QString explanation = loc(text);
     // The sub-server is one of the local network: which one, and where it was looked for.
     if (m_subServer && transport)
-        explanation = loc(QStringLiteral("The sub-server ^0 at ^1 could not be reached: ^2"))
-                          .replace(QLatin1String("^0"), gPreferences::gPref().SubServerName)
-                          .replace(QLatin1String("^1"), m_where)
-                          .replace(QLatin1String("^2"), explanation);
+        explanation = gApp::fillIn(loc(QStringLiteral("The sub-server ^0 at ^1 could not be reached: ^2")),
+                                   {gPreferences::gPref().SubServerName, m_where, explanation});
     fail(loc(m_subServer ? QStringLiteral("QuilletSubServer error") : QStringLiteral("QuilletServer error")),
          explanation);
 }
@@ -469,11 +467,9 @@ void cSmtpDelivery::done()
         // Refused alone: the others of the message are not concerned.
         fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
                  QString::number(own.replyCode),
-             loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2"))
-                 .replace(QLatin1String("^0"), server)
-                 .replace(QLatin1String("^1"), transfer.to.value(m_index))
-                 .replace(QLatin1String("^2"),
-                          QString::number(own.replyCode) + QLatin1Char(' ') + own.replyText));
+             gApp::fillIn(loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2")),
+                          {server, transfer.to.value(m_index),
+                           QString::number(own.replyCode) + QLatin1Char(' ') + own.replyText}));
         return;
     }
     if (r.ok) {
@@ -490,18 +486,17 @@ void cSmtpDelivery::done()
     const QString error = QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
                           QString::number(r.replyCode);
     if (m_loginRefused) {
-        fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Login refused")),
-             loc(QStringLiteral(
-                     "The mail server ^0 refused the login (^1). Check the user name and password in "
-                     "Preferences > SMTP. No further mail of this send was sent."))
-                 .replace(QLatin1String("^0"), server)
-                 .replace(QLatin1String("^1"), r.replyCode >= 400 ? said : r.error));
+        fail(
+            QStringLiteral("SMTP, ") + loc(QStringLiteral("Login refused")),
+            gApp::fillIn(loc(QStringLiteral(
+                             "The mail server ^0 refused the login (^1). Check the user name and password in "
+                             "Preferences > SMTP. No further mail of this send was sent.")),
+                         {server, r.replyCode >= 400 ? said : r.error}));
         return;
     }
     if (r.replyCode >= 400) {
-        fail(error, loc(QStringLiteral("The mail server ^0 refused the mail: ^2"))
-                        .replace(QLatin1String("^0"), server)
-                        .replace(QLatin1String("^2"), said));
+        fail(error, gApp::fillIn(loc(QStringLiteral("The mail server ^0 refused the mail: ^2")),
+                                 {server, QString(), said}));
         return;
     }
     QString reason;
@@ -511,8 +506,9 @@ void cSmtpDelivery::done()
              loc(QStringLiteral("The mail server offers no encrypted connection, so the login and passwords "
                                 "were not sent to it.")) +
                  QLatin1Char(' ') +
-                 loc(QStringLiteral("Server: ^0. Check the encryption settings in Preferences > SMTP."))
-                     .replace(QLatin1String("^0"), server));
+                 gApp::fillIn(
+                     loc(QStringLiteral("Server: ^0. Check the encryption settings in Preferences > SMTP.")),
+                     {server}));
         return;
     case CURLE_COULDNT_RESOLVE_HOST:
         reason = loc(QStringLiteral("The mail server ^0 could not be found."));
@@ -533,7 +529,7 @@ void cSmtpDelivery::done()
     default: reason = loc(QStringLiteral("The session with the mail server ^0 failed.")); break;
     }
     fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Connection error")),
-         reason.replace(QLatin1String("^0"), server) + QLatin1Char(' ') +
+         gApp::fillIn(reason, {server}) + QLatin1Char(' ') +
              loc(QStringLiteral("Check the server and its port in Preferences > SMTP.")) +
              QStringLiteral(" (") + r.error + QLatin1Char(')'));
 }
@@ -679,11 +675,13 @@ void cGatewayHttpDelivery::closed()
         // the way SMS are sent is chosen.
         const QString reason =
             m_socketError.isEmpty()
-                ? loc(QStringLiteral("The SMS gateway ^0 closed the connection without an answer."))
-                : loc(QStringLiteral("The connection to the SMS gateway ^0 failed: ^1"))
-                      .replace(QLatin1String("^1"), m_socketError);
+                ? gApp::fillIn(
+                      loc(QStringLiteral("The SMS gateway ^0 closed the connection without an answer.")),
+                      {gateway})
+                : gApp::fillIn(loc(QStringLiteral("The connection to the SMS gateway ^0 failed: ^1")),
+                               {gateway, m_socketError});
         fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("Connection error")),
-             QString(reason).replace(QLatin1String("^0"), gateway) + QLatin1Char(' ') +
+             reason + QLatin1Char(' ') +
                  loc(QStringLiteral("Check the network connection, or choose another way to send SMS in "
                                     "Options > SMS Gateway...")));
         return;
@@ -706,16 +704,16 @@ void cGatewayHttpDelivery::closed()
                               std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); });
         fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("SMS gateway error")) +
                  (numbered ? QLatin1Char(' ') + code : QString()),
-             loc(QStringLiteral("The SMS gateway refused the SMS: ^0"))
-                 .replace(QLatin1String("^0"), answer.fault));
+             gApp::fillIn(loc(QStringLiteral("The SMS gateway refused the SMS: ^0")), {answer.fault}));
         return;
     }
     if (status >= 200 && status < 300) {
         // An answer that confirms nothing (no message id, no fault): the HTTP status says nothing.
         fail(QStringLiteral("HTTP, ") + loc(QStringLiteral("SMS not confirmed")),
-             loc(QStringLiteral("The SMS gateway ^0 did not confirm the SMS: its answer held no message id, "
-                                "so the SMS may not have been sent."))
-                 .replace(QLatin1String("^0"), gateway));
+             gApp::fillIn(loc(QStringLiteral(
+                              "The SMS gateway ^0 did not confirm the SMS: its answer held no message id, "
+                              "so the SMS may not have been sent.")),
+                          {gateway}));
         return;
     }
     fail(failed, because + QString::fromLatin1(m_reply.left(m_reply.indexOf("\r\n"))));

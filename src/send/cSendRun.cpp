@@ -72,13 +72,14 @@ QString subServerNotFound(const QString &address, int port)
         return loc(QStringLiteral("No sub-server is chosen. Choose one in Options > Server..., page "
                                   "QuilletSubServer."));
     if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
-        return loc(QStringLiteral("The sub-server ^0 was not found on the local network: no sub-server of "
-                                  "that name announces itself there."))
-                   .replace(QLatin1String("^0"), name) +
+        return gApp::fillIn(loc(QStringLiteral(
+                                "The sub-server ^0 was not found on the local network: no sub-server of "
+                                "that name announces itself there.")),
+                            {name}) +
                QLatin1Char(' ') + settings;
-    return loc(QStringLiteral("The sub-server ^0 announces an address that cannot be used (^1)."))
-               .replace(QLatin1String("^0"), name)
-               .replace(QLatin1String("^1"), address + QLatin1Char(':') + QString::number(port)) +
+    return gApp::fillIn(
+               loc(QStringLiteral("The sub-server ^0 announces an address that cannot be used (^1).")),
+               {name, address + QLatin1Char(':') + QString::number(port)}) +
            QLatin1Char(' ') + settings;
 }
 
@@ -129,10 +130,10 @@ void cDelivery::cancel()
 void cDelivery::answeredLate(const QString &taker)
 {
     finish({SendOutcome::Pending, gApp::gAppLocalizeGet(QStringLiteral("Possibly still arriving")),
-            gApp::gAppLocalizeGet(
-                QStringLiteral("^0 took the note but did not confirm it in time. The recipient may "
-                               "have it already, so it is not sent again."))
-                .replace(QLatin1String("^0"), taker)});
+            gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral(
+                             "^0 took the note but did not confirm it in time. The recipient may "
+                             "have it already, so it is not sent again.")),
+                         {taker})});
 }
 
 void cDelivery::finish(SendOutcome outcome)
@@ -398,11 +399,11 @@ void cSendRun::reportAbsentMembers(const QString &group, const QSet<QString> &me
     }
     if (absent.isEmpty())
         return;
-    post(loc(QStringLiteral("Not on the network")),
-         loc(QStringLiteral(
-                 "These members of the group ^0 were not on the local network and got nothing: ^1."))
-             .replace(QLatin1String("^0"), group)
-             .replace(QLatin1String("^1"), absent.join(QStringLiteral(", "))));
+    post(
+        loc(QStringLiteral("Not on the network")),
+        gApp::fillIn(loc(QStringLiteral(
+                         "These members of the group ^0 were not on the local network and got nothing: ^1.")),
+                     {group, absent.join(QStringLiteral(", "))}));
 }
 
 void cSendRun::refuse(const QString &message, const QString &explanation, bool lastRecipient)
@@ -426,9 +427,10 @@ void cSendRun::doSendItem(const cAddressee &recipient)
         } else {
             refuse(
                 loc(QStringLiteral("Connection error")),
-                loc(QStringLiteral(
-                        "There is no valid network available to connect with Quillet user on ipaddress ^0"))
-                    .replace(QLatin1String("^0"), recipient.User()),
+                gApp::fillIn(
+                    loc(QStringLiteral(
+                        "There is no valid network available to connect with Quillet user on ipaddress ^0")),
+                    {recipient.User()}),
                 true);
         }
         break;
@@ -667,8 +669,8 @@ void cSendRun::dispatchSms(const cAddressee &recipient)
     const QString number = zOrovGlobals::zOrovGSMNumberFormat(recipient.User());
     if (!zOrovGlobals::zOrovGSMNumberHasCountryCode(number)) {
         refuse(loc(QStringLiteral("Invalid mobile number")),
-               loc(QStringLiteral("^0 has no country code; type it as +44 7700 900123."))
-                   .replace(QLatin1String("^0"), recipient.User()),
+               gApp::fillIn(loc(QStringLiteral("^0 has no country code; type it as +44 7700 900123.")),
+                            {recipient.User()}),
                true);
         return;
     }
@@ -810,9 +812,7 @@ bool cSendRun::smtpRefused(const QStringList &addresses)
     for (const QString &address : addresses) {
         if (!gInternet::gNetworkValidateEmailAddress(address)) {
             refuse(QStringLiteral("SMTP, ") + loc(QStringLiteral("Invalid e-mail address")),
-                   loc(QStringLiteral("^0 is not a valid e-mail address."))
-                       .replace(QLatin1String("^0"), address),
-                   true);
+                   gApp::fillIn(loc(QStringLiteral("^0 is not a valid e-mail address.")), {address}), true);
             return true;
         }
     }

@@ -699,10 +699,11 @@ bool wSendNote::askBeforeQuit()
     const qsizetype count = typed.size();
     gAlert::Request request;
     request.icon = gAlert::Icon::Question;
-    request.message =
-        count == 1 ? gApp::gAppLocalizeGet(QStringLiteral("Quit and lose the note you have not sent?"))
-                   : gApp::gAppLocalizeGet(QStringLiteral("Quit and lose the ^0 notes you have not sent?"))
-                         .replace(QLatin1String("^0"), QString::number(count));
+    request.message = count == 1
+                          ? gApp::gAppLocalizeGet(QStringLiteral("Quit and lose the note you have not sent?"))
+                          : gApp::fillIn(gApp::gAppLocalizeGet(
+                                             QStringLiteral("Quit and lose the ^0 notes you have not sent?")),
+                                         {QString::number(count)});
     request.explanation =
         count == 1
             ? gApp::gAppLocalizeGet(QStringLiteral("Its send window still holds the text you typed."))

@@ -295,8 +295,8 @@ void wSendNote::doResetDelivery()
     case SMS:
         tmBonjourBrowse->stop();
         if (p.SMSSendServer)
-            stCredits->setText(gApp::gAppLocalizeGet(QStringLiteral("@@0302"))
-                                   .replace(QLatin1String("^0"), QString::number(p.SMSCredits)));
+            stCredits->setText(gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("@@0302")),
+                                            {QString::number(p.SMSCredits)}));
         break;
     case Mail: tmBonjourBrowse->stop(); break;
     default: break;

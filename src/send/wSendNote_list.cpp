@@ -174,11 +174,10 @@ void wSendNote::showUserlistCut(qint64 leftOut)
     if (cut) {
         const QLocale locale;
         stUserlistCut->setText(
-            gApp::gAppLocalizeGet(
-                QStringLiteral("Only the first ^0 users are listed; the sub-server has ^1 more."))
-                .replace(QLatin1String("^0"),
-                         locale.toString(qint64(SendSources::hooks().gQLSSUserlist().size())))
-                .replace(QLatin1String("^1"), locale.toString(leftOut)));
+            gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral(
+                             "Only the first ^0 users are listed; the sub-server has ^1 more.")),
+                         {locale.toString(qint64(SendSources::hooks().gQLSSUserlist().size())),
+                          locale.toString(leftOut)}));
     }
     if (cut == !stUserlistCut->isHidden())
         return;
@@ -271,9 +270,9 @@ void wSendNote::doUpdateUsersSelected()
     if (n == 0)
         text = gApp::gAppLocalizeGet(QStringLiteral("No users selected"));
     else
-        text = gApp::gAppLocalizeGet(n == 1 ? QStringLiteral("^0 user selected")
-                                            : QStringLiteral("^0 users selected"))
-                   .replace(QLatin1String("^0"), QString::number(n));
+        text = gApp::fillIn(gApp::gAppLocalizeGet(n == 1 ? QStringLiteral("^0 user selected")
+                                                         : QStringLiteral("^0 users selected")),
+                            {QString::number(n)});
     stUsersSelected->setText(text);
 }
 

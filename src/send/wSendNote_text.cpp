@@ -245,14 +245,14 @@ bool wSendNote::doCheckMessage()
                 "Bonjour isn't activated. Select the option in the LAN preferencepane of this program.")));
     if (!typed.isEmpty() && DeliveryMethod == Mail && !gInternet::gNetworkValidateEmailAddress(typed))
         return refuse("Invalid e-mail address",
-                      gApp::gAppLocalizeGet(QStringLiteral("^0 is not a valid e-mail address."))
-                          .replace(QLatin1String("^0"), typed));
+                      gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("^0 is not a valid e-mail address.")),
+                                   {typed}));
     if (!typed.isEmpty() && DeliveryMethod == SMS &&
         !zOrovGlobals::zOrovGSMNumberHasCountryCode(zOrovGlobals::zOrovGSMNumberFormat(typed)))
-        return refuse(
-            "Invalid mobile number",
-            gApp::gAppLocalizeGet(QStringLiteral("^0 has no country code; type it as +44 7700 900123."))
-                .replace(QLatin1String("^0"), typed));
+        return refuse("Invalid mobile number",
+                      gApp::fillIn(gApp::gAppLocalizeGet(
+                                       QStringLiteral("^0 has no country code; type it as +44 7700 900123.")),
+                                   {typed}));
     return true;
 }
 
@@ -335,12 +335,12 @@ void wSendNote::runEnded(bool allOk, int reached, int total)
         efSearch->SetText(typed);
     }
     showSendFooter(false);
-    QString status = gApp::gAppLocalizeGet(QStringLiteral("^0 of ^1 recipients reached"))
-                         .replace(QLatin1String("^0"), QString::number(reached))
-                         .replace(QLatin1String("^1"), QString::number(total));
+    QString status = gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("^0 of ^1 recipients reached")),
+                                  {QString::number(reached), QString::number(total)});
     if (pending > 0)
-        status += QStringLiteral(", ") + gApp::gAppLocalizeGet(QStringLiteral("^0 possibly still arriving"))
-                                             .replace(QLatin1String("^0"), QString::number(pending));
+        status += QStringLiteral(", ") +
+                  gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("^0 possibly still arriving")),
+                               {QString::number(pending)});
     stStatus->setText(status);
     stStatus->setVisible(true);
 }

@@ -170,12 +170,12 @@ void applyIcon()
                                                                 : QStringLiteral("menubaricongray.tif");
     const QImage base = BundleResources::picture(name);
     // At tray size the badge's figures are too small to read: the tooltip carries the count.
-    s.item->setToolTip(s.badge < 1
-                           ? QStringLiteral("Quillet")
-                           : QStringLiteral("Quillet: ") +
-                                 gApp::gAppLocalizeGet(s.badge == 1 ? QStringLiteral("1 unread note")
-                                                                    : QStringLiteral("^0 unread notes"))
-                                     .replace(QLatin1String("^0"), QString::number(s.badge)));
+    s.item->setToolTip(s.badge < 1 ? QStringLiteral("Quillet")
+                                   : QStringLiteral("Quillet: ") +
+                                         gApp::fillIn(gApp::gAppLocalizeGet(
+                                                          s.badge == 1 ? QStringLiteral("1 unread note")
+                                                                       : QStringLiteral("^0 unread notes")),
+                                                      {QString::number(s.badge)}));
     if (s.badge < 1 || base.isNull()) {
         s.item->setIcon(icon(name));
         return;

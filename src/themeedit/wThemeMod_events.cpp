@@ -48,46 +48,125 @@ struct TypeRule
 {
     const char *type;
     void (wThemeMod::*unlock)();
-    bool size;
-    bool colour;
-    bool bottom;
-    bool torn;
-    bool border;
-    On borderColour;
-    bool light;
-    On shadow;
-    On transparency;
-    int transparencyMinimum;
-    bool transparencyZero;
+    // What a row leaves out stays disabled.
+    bool size = false;
+    bool colour = false;
+    bool bottom = false;
+    bool torn = false;
+    bool border = false;
+    On borderColour = On::No;
+    bool light = false;
+    On shadow = On::No;
+    On transparency = On::No;
+    int transparencyMinimum = 0;
+    bool transparencyZero = false; // the transparency is set back to 0
 };
 
 using W = wThemeMod;
 constexpr TypeRule kRules[] = {
-    {"Aqua", &W::doUnLockAqua, true, true, true, true, true, On::WhenTicked, true, On::Yes, On::Yes, 0,
-     false},
-    {"Bevel", &W::doUnlockBevel, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Border", &W::doUnlockBorder, true, true, false, false, true, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Button", &W::doUnLockButton, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0,
-     false},
-    {"Candy", &W::doUnlockCandy, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Color", &W::doUnLockColor, true, true, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
-    {"Emboss", &W::doUnLockEmboss, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0,
-     false},
-    {"Empty", &W::doUnLockEmpty, true, false, false, false, false, On::No, false, On::No, On::No, 0, true},
-    {"Glass", &W::doUnlockGlass, true, false, false, false, false, On::No, false, On::Yes, On::No, -90, true},
+    {.type = "Aqua",
+     .unlock = &W::doUnLockAqua,
+     .size = true,
+     .colour = true,
+     .bottom = true,
+     .torn = true,
+     .border = true,
+     .borderColour = On::WhenTicked,
+     .light = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Bevel",
+     .unlock = &W::doUnlockBevel,
+     .size = true,
+     .colour = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Border",
+     .unlock = &W::doUnlockBorder,
+     .size = true,
+     .colour = true,
+     .border = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Button",
+     .unlock = &W::doUnLockButton,
+     .size = true,
+     .colour = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Candy",
+     .unlock = &W::doUnlockCandy,
+     .size = true,
+     .colour = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Color",
+     .unlock = &W::doUnLockColor,
+     .size = true,
+     .colour = true,
+     .light = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Emboss",
+     .unlock = &W::doUnLockEmboss,
+     .size = true,
+     .colour = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Empty", .unlock = &W::doUnLockEmpty, .size = true, .transparencyZero = true},
+    {.type = "Glass",
+     .unlock = &W::doUnlockGlass,
+     .size = true,
+     .shadow = On::Yes,
+     .transparencyMinimum = -90,
+     .transparencyZero = true},
     // Imprint draws no transparency of its own and keeps its shadow, as Glass does.
-    {"Imprint", &W::doUnlockImprint, true, false, false, false, false, On::No, false, On::Yes, On::No, 0,
-     true},
-    {"Leopard", &W::doUnlockLeopard, true, false, false, false, false, On::No, false, On::Yes, On::Yes, 0,
-     false},
-    {"List", &W::doUnLockList, true, true, true, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Note", &W::doUnLockNote, true, false, false, true, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Paper", &W::doUnLockPaper, true, true, false, false, false, On::No, false, On::Yes, On::Yes, 0, false},
-    {"Picture", &W::doUnLockPicture, false, false, false, false, false, On::No, true, On::Yes, On::Yes, 0,
-     false},
-    {"Socks", &W::doUnLockSocks, true, true, false, false, false, On::No, true, On::Yes, On::Yes, 0, false},
-    {"Stripes", &W::doUnlockStripes, true, false, false, false, false, On::No, false, On::Yes, On::Yes, 0,
-     false},
+    {.type = "Imprint",
+     .unlock = &W::doUnlockImprint,
+     .size = true,
+     .shadow = On::Yes,
+     .transparencyZero = true},
+    {.type = "Leopard",
+     .unlock = &W::doUnlockLeopard,
+     .size = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "List",
+     .unlock = &W::doUnLockList,
+     .size = true,
+     .colour = true,
+     .bottom = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Note",
+     .unlock = &W::doUnLockNote,
+     .size = true,
+     .torn = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Paper",
+     .unlock = &W::doUnLockPaper,
+     .size = true,
+     .colour = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Picture",
+     .unlock = &W::doUnLockPicture,
+     .light = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Socks",
+     .unlock = &W::doUnLockSocks,
+     .size = true,
+     .colour = true,
+     .light = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
+    {.type = "Stripes",
+     .unlock = &W::doUnlockStripes,
+     .size = true,
+     .shadow = On::Yes,
+     .transparency = On::Yes},
 };
 
 constexpr bool sameText(const char *a, const char *b)

@@ -90,8 +90,9 @@ void alert(const QString &message, const QString &explanation)
 void tellFilesNotTakenOver(const QStringList &failures)
 {
     alert(gApp::gAppLocalizeGet(QStringLiteral("Some settings of your older Quillet were not taken over.")),
-          gApp::gAppLocalizeGet(QStringLiteral("These files are still in ^0 and were left as they were:"))
-                  .replace(QStringLiteral("^0"), ConvertOlderFolder()) +
+          gApp::fillIn(gApp::gAppLocalizeGet(
+                           QStringLiteral("These files are still in ^0 and were left as they were:")),
+                       {ConvertOlderFolder()}) +
               QLatin1Char('\n') + failures.join(QLatin1Char('\n')));
 }
 
@@ -248,12 +249,11 @@ void Convert()
     const bool markerOpen = marker.open(QIODevice::WriteOnly);
     const bool needsSteps = version > 0 && version < 3070;
     if (needsSteps && !markerOpen) {
-        alert(
-            gApp::gAppLocalizeGet(QStringLiteral("The data of your older Quillet was not taken over.")),
-            gApp::gAppLocalizeGet(QStringLiteral("The version file ^0 could not be written: ^1 Quillet goes "
-                                                 "on with the current data."))
-                .replace(QStringLiteral("^0"), markerPath)
-                .replace(QStringLiteral("^1"), marker.errorString()));
+        alert(gApp::gAppLocalizeGet(QStringLiteral("The data of your older Quillet was not taken over.")),
+              gApp::fillIn(gApp::gAppLocalizeGet(
+                               QStringLiteral("The version file ^0 could not be written: ^1 Quillet goes "
+                                              "on with the current data.")),
+                           {markerPath, marker.errorString()}));
         s.done = true;
         return;
     }
@@ -321,12 +321,11 @@ void Convert()
     }
     // The older files were taken over: a later start must not take them over again on top of what
     // this run would change, so the program stops here.
-    alert(
-        gApp::gAppLocalizeGet(QStringLiteral("The upgrade of your data could not be finished.")),
-        gApp::gAppLocalizeGet(QStringLiteral("The version file ^0 could not be written: ^1 Quillet will now "
-                                             "quit. Make the folder writable, then start Quillet again."))
-            .replace(QStringLiteral("^0"), markerPath)
-            .replace(QStringLiteral("^1"), reason));
+    alert(gApp::gAppLocalizeGet(QStringLiteral("The upgrade of your data could not be finished.")),
+          gApp::fillIn(gApp::gAppLocalizeGet(
+                           QStringLiteral("The version file ^0 could not be written: ^1 Quillet will now "
+                                          "quit. Make the folder writable, then start Quillet again.")),
+                       {markerPath, reason}));
     s.quit = true;
 }
 

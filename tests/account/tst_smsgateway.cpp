@@ -317,7 +317,7 @@ void tst_SMSGateway::credits()
     QCOMPARE(w->pp->currentIndex(), 1);
     QVERIFY(toolbarItem(w, "QuilletServer")->isChecked());
     QCOMPARE(w->stLeftCredits->text(),
-             gApp::gAppLocalizeGet(QStringLiteral("@@0302")).replace(QStringLiteral("^0"), number));
+             gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("@@0302")), {number}));
     // The page's own button clicked again keeps it.
     toolbarItem(w, "QuilletServer")->trigger();
     QVERIFY(toolbarItem(w, "QuilletServer")->isChecked());

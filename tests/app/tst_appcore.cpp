@@ -37,6 +37,8 @@ private slots:
 
     void localizeGet_data();
     void localizeGet();
+    void fillIn_data();
+    void fillIn();
 
     void exceptionReport_data();
     void exceptionReport();
@@ -121,6 +123,33 @@ void tst_AppCore::localizeGet()
     QFETCH(QString, table);
     QFETCH(QString, expected);
     QCOMPARE(gApp::gAppLocalizeGet(key, table), expected);
+}
+
+void tst_AppCore::fillIn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    // A sender, file or server name is put in as it is, whatever it holds.
+    QTest::newRow("inserted-caret-1-stays")
+        << "From ^0: ^1" << QStringList{"Sales^1", "hi"} << "From Sales^1: hi";
+    QTest::newRow("inserted-caret-0-stays") << "^1 wrote ^0" << QStringList{"a", "b^0"} << "b^0 wrote a";
+    QTest::newRow("inserted-placeholders-swapped") << "^0, ^1" << QStringList{"^1", "^0"} << "^1, ^0";
+    QTest::newRow("placeholders-in-any-order") << "^2 ^0 ^1" << QStringList{"a", "b", "c"} << "c a b";
+    QTest::newRow("missing-argument") << "^0 at ^1" << QStringList{"host"} << "host at ^1";
+    QTest::newRow("no-arguments") << "^0 items" << QStringList{} << "^0 items";
+    QTest::newRow("no-placeholders") << "Plain text." << QStringList{"a"} << "Plain text.";
+    QTest::newRow("second-place-stays") << "^0 items (^0)" << QStringList{"3"} << "3 items (^0)";
+    QTest::newRow("empty-argument") << "[^0]" << QStringList{""} << "[]";
+    QTest::newRow("caret-not-before-a-digit") << "^n times ^0^" << QStringList{"a"} << "^n times a^";
+}
+
+void tst_AppCore::fillIn()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    QCOMPARE(gApp::fillIn(text, args), expected);
 }
 
 namespace {

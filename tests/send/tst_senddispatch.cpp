@@ -174,6 +174,9 @@ private:
     QString writeState(const QString &name);
     // The online server client, talking to the port.
     void startClient(int port);
+    // The test server as the online server, with the accounts of writeState saved as state, the
+    // verb given (if any) taken before the client talks to it; null when the verb was not taken.
+    std::unique_ptr<TestServer> onlineServer(const QString &state, const QString &verb = {});
     // From the first command written on, the run waits briefly for answers that never come.
     void silentOnceWritten(QObject *context);
     AlertSink *m_alerts = nullptr;
@@ -234,6 +237,20 @@ void tst_SendDispatch::startClient(int port)
     // sanitizer run), while a run still ends 0.72 s after its last reply.
     engine()->setTickMilliseconds(40);
     engine()->setIdleTickMilliseconds(2);
+}
+
+std::unique_ptr<TestServer> tst_SendDispatch::onlineServer(const QString &state, const QString &verb)
+{
+    auto server = std::make_unique<TestServer>(QStringList{QStringLiteral("--state"), writeState(state)});
+    if (!verb.isEmpty()) {
+        server->verb(verb);
+        const bool taken =
+            QTest::qWaitFor([&server] { return !server->events(QStringLiteral("verb")).isEmpty(); }, 30000);
+        if (!QTest::qVerify(taken, "taken", "the test server took the verb", __FILE__, __LINE__))
+            return nullptr;
+    }
+    startClient(server->port());
+    return server;
 }
 
 void tst_SendDispatch::silentOnceWritten(QObject *context)
@@ -341,9 +358,9 @@ void tst_SendDispatch::refusals_data()
         << loc("There is no valid network available to connect with QuilletServer.");
     QTest::newRow("sub-server-not-on-the-network")
         << int(wSendNote::SubServer) << "sub-server" << QStringList{"bob", "L", "", "0"} << connection
-        << loc("The sub-server ^0 was not found on the local network: no sub-server of that name announces "
-               "itself there.")
-                   .replace("^0", "Office") +
+        << gApp::fillIn(loc("The sub-server ^0 was not found on the local network: no sub-server of that "
+                            "name announces itself there."),
+                        {"Office"}) +
                " " + loc("Check that it runs, and its name in Options > Server..., page QuilletSubServer.");
     QTest::newRow("mail-host-unresolvable")
         << int(wSendNote::Mail) << "smtp x.invalid" << QStringList{"you@example.org", "IE", "", "0"}
@@ -353,7 +370,7 @@ void tst_SendDispatch::refusals_data()
         << int(wSendNote::Mail) << "smtp 127.0.0.1"
         << QStringList{"you@example.org>\r\nRCPT TO:<x@example.org", "", "", "0"}
         << "SMTP, " + loc("Invalid e-mail address")
-        << loc("^0 is not a valid e-mail address.").replace("^0", "you@example.org>RCPT TO:<x@example.org");
+        << gApp::fillIn(loc("^0 is not a valid e-mail address."), {"you@example.org>RCPT TO:<x@example.org"});
     QTest::newRow("mail-without-own-address")
         << int(wSendNote::Mail) << "smtp 127.0.0.1 no-own-address"
         << QStringList{"you@example.org", "IE", "", "0"} << "SMTP, " + loc("Own e-mail address missing")
@@ -378,11 +395,12 @@ void tst_SendDispatch::refusals_data()
     QTest::newRow("sms-without-country-code")
         << int(wSendNote::SMS) << "sms-server" << QStringList{"0612345678", "IC", "", "0"}
         << loc("Invalid mobile number")
-        << loc("^0 has no country code; type it as +44 7700 900123.").replace("^0", "0612345678");
+        << gApp::fillIn(loc("^0 has no country code; type it as +44 7700 900123."), {"0612345678"});
     QTest::newRow("peer-without-address")
         << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "", "12300"} << connection
-        << loc("There is no valid network available to connect with Quillet user on ipaddress ^0")
-               .replace("^0", "0.0.0.0");
+        << gApp::fillIn(
+               loc("There is no valid network available to connect with Quillet user on ipaddress ^0"),
+               {"0.0.0.0"});
     QTest::newRow("local-network-not-registered")
         << int(wSendNote::Bonjour) << "" << QStringList{"bob", "B", "127.0.0.1", "12300"}
         << loc("Connecting failed")
@@ -443,8 +461,7 @@ void tst_SendDispatch::refusals()
 void tst_SendDispatch::serverWindowSend()
 {
     // Through the window: "ok" clears the text and closes it; the nine fields as the server saw them.
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("send.json"))});
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("send.json"));
     gContacts::Contact bob;
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
@@ -459,7 +476,7 @@ void tst_SendDispatch::serverWindowSend()
     w->tbSend_Pressed(); // a second press starts nothing
     QTRY_VERIFY_WITH_TIMEOUT(!w, 30000);
     QCOMPARE(m_alerts->count(), 0);
-    const QStringList puts = putnotes(server);
+    const QStringList puts = putnotes(*server);
     QCOMPARE(puts.size(), 1);
     const QStringList fields = puts.first().section(QLatin1Char('='), 1).split(kSep);
     QCOMPARE(fields.size(), 10); // the sender, then the nine fields
@@ -489,12 +506,8 @@ void tst_SendDispatch::serverReplies()
     QFETCH(QString, verb);
     QFETCH(bool, ok);
     QFETCH(QString, explanation);
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("replies.json"))});
-    if (!verb.isEmpty()) {
-        server.verb(verb);
-        QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
-    }
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("replies.json"), verb);
+    QVERIFY(server);
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
                          false);
     const RunResult r =
@@ -511,8 +524,7 @@ void tst_SendDispatch::serverReplies()
 
 void tst_SendDispatch::serverGroupInRowOrder()
 {
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("group.json"))});
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("group.json"));
     for (const char *user : {"dave", "bob", "carol"}) {
         gContacts::Contact c;
         c.User = QString::fromLatin1(user);
@@ -530,7 +542,7 @@ void tst_SendDispatch::serverGroupInRowOrder()
     QVERIFY(r.allOk);
     QCOMPARE(r.total, 3);
     QStringList recipients;
-    for (const QString &put : putnotes(server))
+    for (const QString &put : putnotes(*server))
         recipients << put.section(QLatin1Char('='), 1).split(kSep).value(1);
     QCOMPARE(recipients, (QStringList{"carol", "dave", "bob"}));
 }
@@ -588,10 +600,8 @@ void tst_SendDispatch::lateAnswerNotSentAgain()
 {
     // The server stores the note and answers only after the client has given up: the window says
     // so and is done with the note, so no second press can send it twice.
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("late.json"))});
-    server.verb(QStringLiteral("hold putnote"));
-    QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("late.json"), QStringLiteral("hold putnote"));
+    QVERIFY(server);
     QObject waits;
     silentOnceWritten(&waits);
     gContacts::Contact bob;
@@ -607,16 +617,14 @@ void tst_SendDispatch::lateAnswerNotSentAgain()
     QVERIFY2(!w || w->efNote->toPlainText().isEmpty(), "the note stays for a second send");
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(m_alerts->alerts().first().message, loc("Possibly still arriving"));
-    QCOMPARE(putnotes(server).size(), 1);
+    QCOMPARE(putnotes(*server).size(), 1);
 }
 
 void tst_SendDispatch::serverWindowClosedBeforeError()
 {
     // The run outlives its window and still reports the server's refusal.
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("closed.json"))});
-    server.verb(QStringLiteral("error putnote 1310"));
-    QTRY_VERIFY(!server.events(QStringLiteral("verb")).isEmpty());
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("closed.json"), QStringLiteral("error putnote 1310"));
+    QVERIFY(server);
     gContacts::Contact bob;
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
@@ -635,8 +643,7 @@ void tst_SendDispatch::serverWindowClosedBeforeError()
 void tst_SendDispatch::serverOkThenError()
 {
     // The first recipient's "ok" does not end the run; the unknown one is told once.
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("mixed.json"))});
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("mixed.json"));
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
                          false);
     const cAddressee zed(QStringLiteral("Zed"), QStringLiteral("zed"), QStringLiteral("S"), {}, {}, false,
@@ -649,15 +656,14 @@ void tst_SendDispatch::serverOkThenError()
     QCOMPARE(r.total, 2);
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(m_alerts->alerts().first().message, loc("QuilletServer error"));
-    QCOMPARE(putnotes(server).size(), 2);
+    QCOMPARE(putnotes(*server).size(), 2);
 }
 
 void tst_SendDispatch::serverFields()
 {
     // A contact's key encrypts the text (the checksum stays the plain text's); separators in a
     // category never add a field.
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("fields.json"))});
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("fields.json"));
     gContacts::Contact bob;
     bob.User = QStringLiteral("bob");
     bob.Name = QStringLiteral("Bob");
@@ -669,7 +675,7 @@ void tst_SendDispatch::serverFields()
                         false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {to}));
     QVERIFY(r.allOk);
-    const QStringList fields = putnotes(server).value(0).section(QLatin1Char('='), 1).split(kSep);
+    const QStringList fields = putnotes(*server).value(0).section(QLatin1Char('='), 1).split(kSep);
     QCOMPARE(fields.size(), 10);
     QVERIFY(fields.at(2).endsWith(QStringLiteral("<ENCRYPTED>")));
     QCOMPARE(gServer::iServerCryptDecode(fields.at(2), QStringLiteral("bob")),
@@ -682,8 +688,7 @@ void tst_SendDispatch::serverSms()
 {
     // putsms: six fields after the sender and the own number; the text plain Base64 even for a
     // keyed contact, cut to 160 before trimming, line breaks as CR; only the number's digits.
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("sms.json"))});
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("sms.json"));
     prefs().SMSSendServer = true;
     prefs().GSMNumber = QStringLiteral("447700900000");
     gContacts::Contact keyed;
@@ -702,7 +707,7 @@ void tst_SendDispatch::serverSms()
     QVERIFY(r.ended);
     QVERIFY(r.allOk);
     QStringList puts;
-    for (const QString &frame : server.received())
+    for (const QString &frame : server->received())
         if (frame.startsWith(QLatin1String("putsms:")))
             puts << frame;
     QCOMPARE(puts.size(), 1);
@@ -739,9 +744,7 @@ void tst_SendDispatch::smsArchiveCopy()
     cPreferences &pref = prefs();
     pref.GSMNumber = QStringLiteral("447700900000");
     if (route == QLatin1String("server")) {
-        server = std::make_unique<TestServer>(
-            QStringList{QStringLiteral("--state"), writeState(QStringLiteral("smscopy.json"))});
-        startClient(server->port());
+        server = onlineServer(QStringLiteral("smscopy.json"));
         pref.SMSSendServer = true;
     } else {
         cert = std::make_unique<SendPeers::Certificate>();
@@ -784,8 +787,7 @@ void tst_SendDispatch::smsArchiveCopy()
 
 void tst_SendDispatch::copyToSelfAfterSuccess()
 {
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("copy.json"))});
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("copy.json"));
     SendPayload p = payload(wSendNote::Server, QStringLiteral("  for Bob  "));
     p.options.copySelf = true;
     const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
@@ -859,10 +861,9 @@ void tst_SendDispatch::subServerGoneFromItsAddress()
     QVERIFY(!r.allOk);
     QCOMPARE(m_alerts->count(), 1);
     const QString told = m_alerts->alerts().first().explanation;
-    QVERIFY2(
-        told.contains(QStringLiteral("GoneOffice")) &&
-            told.contains(loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(port))),
-        qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("GoneOffice")) &&
+                 told.contains(gApp::fillIn(loc("^0, port ^1"), {"127.0.0.1", QString::number(port)})),
+             qPrintable(told));
 }
 
 namespace {
@@ -920,7 +921,7 @@ void tst_SendDispatch::replyThroughTheSubServer()
     QTRY_COMPARE_WITH_TIMEOUT(rowUsers(w), (QStringList{"alice", "bob"}), 20000);
     const QString to = chosenMeanwhile ? QStringLiteral("alice") : QStringLiteral("bob");
     QCOMPARE(chosenUsers(w), QStringList{to});
-    QCOMPARE(w->stUsersSelected->text(), loc("^0 user selected").replace("^0", "1"));
+    QCOMPARE(w->stUsersSelected->text(), gApp::fillIn(loc("^0 user selected"), {"1"}));
     w->tbSend_Pressed();
     QVERIFY(w->sendRun());
     QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
@@ -997,8 +998,7 @@ void tst_SendDispatch::archiveCopyNamedInTheCommand()
 {
     // Archive and delivery report: the copy (the text as typed) is stored before queueing and its
     // name travels as field 9.
-    TestServer server({QStringLiteral("--state"), writeState(QStringLiteral("archive.json"))});
-    startClient(server.port());
+    const auto server = onlineServer(QStringLiteral("archive.json"));
     QDir().mkpath(home().documentsFolder());
     gArchive::gArchiveOpen();
     QVERIFY(gArchive::gArchiveIsOpen());
@@ -1009,7 +1009,7 @@ void tst_SendDispatch::archiveCopyNamedInTheCommand()
                          false);
     const RunResult r = runToEnd(new cSendRun(nullptr, p, {bob}));
     QVERIFY(r.allOk);
-    const QString key = putnotes(server).value(0).section(QLatin1Char('='), 1).split(kSep).value(9);
+    const QString key = putnotes(*server).value(0).section(QLatin1Char('='), 1).split(kSep).value(9);
     QVERIFY(!key.isEmpty());
     QVERIFY(gArchive::gArchiveGetInfoDeliveryReport(key).contains(QStringLiteral("  kept as typed  ")));
     gArchive::gArchiveClose();
@@ -1125,13 +1125,9 @@ void tst_SendDispatch::lan()
         QCOMPARE(r.pending, 0);
         QCOMPARE(m_alerts->count(), 1);
         QCOMPARE(m_alerts->alerts().first().message, loc("Connecting failed"));
-        QCOMPARE(
-            m_alerts->alerts().first().explanation,
-            QString(explanation)
-                .replace("^0", "bob")
-                .replace(
-                    "^1",
-                    loc("^0, port ^1").replace("^0", "127.0.0.1").replace("^1", QString::number(target))));
+        QCOMPARE(m_alerts->alerts().first().explanation,
+                 gApp::fillIn(explanation, {"bob", gApp::fillIn(loc("^0, port ^1"),
+                                                                {"127.0.0.1", QString::number(target)})}));
     }
 }
 
@@ -1326,7 +1322,7 @@ void tst_SendDispatch::lanGroupWindowKeepsOnlyTheUnreached()
     QVERIFY(w->sendRun());
     QTRY_VERIFY_WITH_TIMEOUT(!w->sendRun(), 30000);
     QCOMPARE(m_alerts->count(), 1);
-    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "2").replace("^1", "3"));
+    QCOMPARE(w->stStatus->text(), gApp::fillIn(loc("^0 of ^1 recipients reached"), {"2", "3"}));
     QCOMPARE(chosen(), QStringList{"dispatch-dave"});
     QCOMPARE(w->efNote->toPlainText(), QStringLiteral("to the team"));
 
@@ -1357,7 +1353,7 @@ void tst_SendDispatch::windowKeepsTheNoteOnFailure()
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(w->efNote->toPlainText(), QStringLiteral("keep me"));
     QCOMPARE(w->NoteID, noteId);
-    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "0").replace("^1", "1"));
+    QCOMPARE(w->stStatus->text(), gApp::fillIn(loc("^0 of ^1 recipients reached"), {"0", "1"}));
     QVERIFY(w->tbServerButton->isEnabled());
 }
 
@@ -1416,9 +1412,7 @@ void tst_SendDispatch::personChosenTwice()
     }
     case wSendNote::Server:
     case wSendNote::SMS:
-        server =
-            std::make_unique<TestServer>(QStringList{QStringLiteral("--state"), writeState("twice.json")});
-        startClient(server->port());
+        server = onlineServer(QStringLiteral("twice.json"));
         person(QStringLiteral("bob"), bob, "S");
         person(QStringLiteral("carol"), carol, "S");
         if (channel == wSendNote::SMS) {

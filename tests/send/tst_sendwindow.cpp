@@ -855,7 +855,7 @@ void tst_SendWindow::rebuildKeepsSelectionAndScroll()
     QCOMPARE(w->lbUserlist->count(), newRow ? 61 : 60);
     QCOMPARE(selectedNames(w->lbUserlist), QStringList({"Name 02", "Name 59"}));
     QCOMPARE(w->userlistTopRow(), top);
-    QCOMPARE(w->stUsersSelected->text(), gApp::gAppLocalizeGet("^0 users selected").replace("^0", "2"));
+    QCOMPARE(w->stUsersSelected->text(), gApp::fillIn(gApp::gAppLocalizeGet("^0 users selected"), {"2"}));
     // A reload drops the selection.
     w->abReload_Pressed();
     QVERIFY(w->lbUserlist->selectedItems().isEmpty());
@@ -1442,11 +1442,10 @@ void tst_SendWindow::quitAsksOnceForTypedNotes()
                                           [](const QString &text) { return !text.trimmed().isEmpty(); });
     if (questions > 0 && how != "close-box") {
         const gAlert::Request &asked = sink.alerts().constFirst();
-        QCOMPARE(
-            asked.message,
-            typed == 1
-                ? loc("Quit and lose the note you have not sent?")
-                : loc("Quit and lose the ^0 notes you have not sent?").replace("^0", QString::number(typed)));
+        QCOMPARE(asked.message, typed == 1
+                                    ? loc("Quit and lose the note you have not sent?")
+                                    : gApp::fillIn(loc("Quit and lose the ^0 notes you have not sent?"),
+                                                   {QString::number(typed)}));
         QCOMPARE(asked.buttons, QStringList({loc("Go Back"), loc("Quit Anyway")}));
     }
     QCOMPARE(quitting.count(), quit ? 1 : 0);

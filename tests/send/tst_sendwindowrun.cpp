@@ -166,7 +166,7 @@ void tst_SendWindowRun::stageThenCancel()
     QVERIFY(w);
     QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
     QCOMPARE(w->efNote->toPlainText(), QStringLiteral("held"));
-    QCOMPARE(w->stStatus->text(), loc("^0 of ^1 recipients reached").replace("^0", "0").replace("^1", "1"));
+    QCOMPARE(w->stStatus->text(), gApp::fillIn(loc("^0 of ^1 recipients reached"), {"0", "1"}));
     QVERIFY(!w->bbCancel->isVisible());
     QVERIFY((mail ? w->tbMailButton : w->tbServerButton)->isEnabled());
     if (mail) {

@@ -248,9 +248,8 @@ QString nextKey()
 
 QString fileExplanation(const QString &error)
 {
-    return gApp::gAppLocalizeGet(QStringLiteral("File: ^0\\nReason: ^1"))
-        .replace(QStringLiteral("^0"), gArchivePath())
-        .replace(QStringLiteral("^1"), error);
+    return gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("File: ^0\\nReason: ^1")),
+                        {gArchivePath(), error});
 }
 
 } // namespace

@@ -93,11 +93,11 @@ void noteOutcome(const SecretStore::Result &result)
     s.failureTold = true;
     s.notices.append(
         {gApp::gAppLocalizeGet(QStringLiteral("The keyring failed to keep your contacts' encryption keys.")),
-         gApp::gAppLocalizeGet(
-             QStringLiteral("Keys it did not store are kept only until Quillet quits, and notes to contacts "
-                            "whose key it "
-                            "did not give are sent without encryption until it does. The keyring said: ^0"))
-             .replace(QStringLiteral("^0"), result.errorText)});
+         gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral(
+                          "Keys it did not store are kept only until Quillet quits, and notes to contacts "
+                          "whose key it "
+                          "did not give are sent without encryption until it does. The keyring said: ^0")),
+                      {result.errorText})});
 }
 
 // Reads the keyring entry of one user id once per run; one that could not be read is asked for

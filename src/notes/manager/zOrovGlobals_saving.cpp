@@ -210,7 +210,7 @@ void tellOtherVersion(const cNotes::OtherVersion &found, bool wait)
         message = countedText("Another program changed the notes file ^0 while Quillet had it open.",
                               "Another program changed the notes file ^0 ^n times while Quillet had it open.",
                               changes);
-    message.replace(QStringLiteral("^0"), told.file);
+    message = gApp::fillIn(message, {told.file});
 
     QStringList said;
     if (told.removals > 0)
@@ -236,7 +236,7 @@ void tellOtherVersion(const cNotes::OtherVersion &found, bool wait)
         constexpr qsizetype kNamed = 3;
         const QString named =
             told.copies.mid(std::max<qsizetype>(0, told.copies.size() - kNamed)).join(QStringLiteral(", "));
-        QString kept =
+        const QString kept =
             told.copies.size() == 1
                 ? gApp::gAppLocalizeGet("That version was kept, unchanged, as ^0. To look at it, open it "
                                         "with File > Open file...")
@@ -245,9 +245,8 @@ void tellOtherVersion(const cNotes::OtherVersion &found, bool wait)
                                         "open it with File > Open file...")
                 : gApp::gAppLocalizeGet("Those versions were kept, unchanged, beside the notes file "
                                         "(^1 copies; the latest: ^0). To look at one, open it with "
-                                        "File > Open file...")
-                      .replace(QStringLiteral("^1"), QString::number(told.copies.size()));
-        said << kept.replace(QStringLiteral("^0"), named);
+                                        "File > Open file...");
+        said << gApp::fillIn(kept, {named, QString::number(told.copies.size())});
     } else if (told.versions > 0) {
         said << gApp::gAppLocalizeGet(
             "It held nothing else that your desktop lacks, so no copy of it was kept.");
@@ -415,10 +414,10 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
         kept.isEmpty()
             ? gApp::gAppLocalizeGet("No copy of your notes could be kept either; changes since the last save "
                                     "are lost.")
-            : gApp::gAppLocalizeGet(
-                  "Your notes were kept in ^0. Open it with File > Open file... to get them "
-                  "back.")
-                  .replace(QStringLiteral("^0"), kept);
+            : gApp::fillIn(gApp::gAppLocalizeGet(
+                               "Your notes were kept in ^0. Open it with File > Open file... to get them "
+                               "back."),
+                           {kept});
     if (told.ok() || told.status == StoreResult::Status::NoFile)
         told.status = StoreResult::Status::NotWritten; // told here although no file was chosen
     gStoreAlert(told, gAlert::Icon::Critical);

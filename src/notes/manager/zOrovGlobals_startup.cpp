@@ -128,10 +128,7 @@ void tellUnreadable(const StoreResult &loaded, gAlert::Icon icon, const char *wh
                     const QString &reason = {})
 {
     StoreResult told = loaded;
-    told.done = gApp::gAppLocalizeGet(what)
-                    .replace(QStringLiteral("^0"), loaded.file)
-                    .replace(QStringLiteral("^1"), copy)
-                    .replace(QStringLiteral("^2"), reason);
+    told.done = gApp::fillIn(gApp::gAppLocalizeGet(what), {loaded.file, copy, reason});
     gStoreAlert(told, icon);
 }
 
