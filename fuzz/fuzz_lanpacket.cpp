@@ -1,17 +1,30 @@
 // A request from another computer on the local network, as its connection delivers it in pieces:
 // the receiver's own framing and limits, then its command (the packet's XML, the sender, the
 // receive rules, the note stored, placed and written, the answer). New senders accept the theme
-// their note brings, so a packed theme is unpacked. The first byte chooses the size of the pieces.
+// their note brings, so a packed theme is unpacked; "Sales" is blacklisted, so every sender's name
+// is held against it. The first byte chooses the size of the pieces.
 #include "FuzzSupport.h"
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "contacts/stores/gContacts.h"
 #include "net/cBonjourReceiver.h"
 #include "net/gBonjour.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpSocket>
+
+namespace {
+
+void blacklistSales()
+{
+    if (gContacts::ContactsIsANewUser(QStringLiteral("Sales")))
+        gContacts::ContactsAdd(QStringLiteral("Sales"), true, QStringLiteral("Sales"), {}, {}, {}, {}, {},
+                               false, 0, false, false, {});
+}
+
+} // namespace
 
 void fuzzSetup()
 {
@@ -20,12 +33,14 @@ void fuzzSetup()
     gPreferences::gPref().DefaultTheme = QStringLiteral("@");
     // The cap within reach of the fuzzer's inputs.
     gBonjour::limits().maxRequestBytes = 3000;
+    blacklistSales();
 }
 
 void fuzzOne(const QByteArray &input)
 {
     if (Fuzz::restartNotesNowAndThen()) {
         gPreferences::gPref().DefaultTheme = QStringLiteral("@");
+        blacklistSales();
     }
     if (input.isEmpty())
         return;

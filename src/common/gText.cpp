@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
 #include <unicode/uspoof.h>
 
 #include <memory>
@@ -140,31 +141,53 @@ USpoofChecker *spoofChecker()
     return checker.get();
 }
 
-} // namespace
-
-QString gTextSkeleton(const QString &text)
+// Unicode's skeleton of the text as it stands; the text itself without the Unicode data.
+QString skeletonOf(const QString &text)
 {
-    const QString folded = text.toCaseFolded();
     USpoofChecker *checker = spoofChecker();
-    if (!checker || folded.isEmpty())
-        return folded;
-    const auto *source = reinterpret_cast<const UChar *>(folded.utf16());
-    QString skeleton(folded.size(), Qt::Uninitialized);
+    if (!checker || text.isEmpty())
+        return text;
+    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
+    QString skeleton(text.size(), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length =
-        uspoof_getSkeleton(checker, 0, source, int32_t(folded.size()),
+        uspoof_getSkeleton(checker, 0, source, int32_t(text.size()),
                            reinterpret_cast<UChar *>(skeleton.data()), int32_t(skeleton.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         skeleton.resize(length);
         status = U_ZERO_ERROR;
         length =
-            uspoof_getSkeleton(checker, 0, source, int32_t(folded.size()),
+            uspoof_getSkeleton(checker, 0, source, int32_t(text.size()),
                                reinterpret_cast<UChar *>(skeleton.data()), int32_t(skeleton.size()), &status);
     }
     if (U_FAILURE(status))
-        return folded;
+        return text;
     skeleton.resize(length);
     return skeleton;
+}
+
+} // namespace
+
+QString gTextSkeleton(const QString &text)
+{
+    return skeletonOf(text.normalized(QString::NormalizationForm_KC).toCaseFolded());
+}
+
+QStringList gTextSkeletons(const QString &text)
+{
+    QStringList skeletons{gTextSkeleton(text)};
+    // The capitals' skeleton is folded and taken as a skeleton once more, so it compares with the
+    // first kind ("rn" and "m" alike).
+    const QString capitals =
+        gTextSkeleton(skeletonOf(text.normalized(QString::NormalizationForm_KC).toUpper()));
+    if (capitals != skeletons.front())
+        skeletons.append(capitals);
+    return skeletons;
+}
+
+bool gTextShowsNothing(char32_t c)
+{
+    return c == 0x2800 || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 bool gTextMixesScripts(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QRegularExpression;
 
@@ -39,10 +40,22 @@ bool gTextSame(const QString &a, const QString &b);
 bool gTextSame(const QString &a, const char *b);
 bool gTextSame(const QString &a, QLatin1StringView b);
 
-// The text as Unicode's confusable skeleton (UTS #39) has it, letter case folded first: two texts of
-// one skeleton look alike on the screen ("Sales" with a Cyrillic "a" has the skeleton of "sales").
+// The text as Unicode's confusable skeleton (UTS #39) has it, compatibility forms folded (NFKC: a
+// fullwidth or mathematical bold letter is the plain one) and letter case folded first: two texts
+// of one skeleton look alike on the screen ("Sales" with a Cyrillic "a" has the skeleton of
+// "sales").
 // Without the Unicode data the folded text itself.
 QString gTextSkeleton(const QString &text);
+// The skeletons a name is held against a name it must not pass for: gTextSkeleton's, and the
+// skeleton of the name in capitals, folded after. Some small letters look like another only as
+// their capitals do (the Cyrillic palochka is an "i" to Unicode, its capital an "l"), so two names
+// look alike when one skeleton of the one is one of the other's. The second is left out when it
+// is the first.
+QStringList gTextSkeletons(const QString &text);
+// Whether a character shows as nothing or as a mere blank: Unicode's default-ignorable code points
+// (joiners, variation selectors, the Hangul fillers, the combining grapheme joiner and the like)
+// and the blank braille pattern.
+bool gTextShowsNothing(char32_t c);
 // Whether the letters of the text come from more than one script. Characters of every script
 // (digits, blanks, punctuation, marks) are left out, and the scripts written together in Chinese,
 // Japanese and Korean count as one.

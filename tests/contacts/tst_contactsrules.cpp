@@ -54,6 +54,8 @@ private slots:
 
     void receiveRules_data();
     void receiveRules();
+    void senderComesToContact_data();
+    void senderComesToContact();
     void replaceAllKeepsSenderArrivedMeanwhile();
 };
 
@@ -368,6 +370,68 @@ void tst_ContactsRules::receiveRules()
         QVERIFY(gTheme::Themes()->Exists(unpackedAs));
         QCOMPARE(gTheme::ThemePack(unpackedAs), packed);
     }
+}
+
+void tst_ContactsRules::senderComesToContact_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("contact"); // the user id that answers for the sender
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("added");
+    const QString sales = QStringLiteral("Sales");
+    // Sales and Ruth are blacklisted: whatever looks like one of them is that one.
+    QTest::newRow("blacklisted-name") << sales << sales << true << false;
+    QTest::newRow("combining-grapheme-joiner") << QStringLiteral("Sales\u034F") << sales << true << false;
+    QTest::newRow("variation-selector") << QStringLiteral("Sal\uFE0Fes") << sales << true << false;
+    QTest::newRow("supplementary-variation-selector")
+        << QStringLiteral("Sa\U000E0100les") << sales << true << false;
+    QTest::newRow("mongolian-variation-selector") << QStringLiteral("Sa\u180Bles") << sales << true << false;
+    QTest::newRow("braille-blank") << QStringLiteral("Sales\u2800") << sales << true << false;
+    QTest::newRow("hangul-filler") << QStringLiteral("Sales\u3164") << sales << true << false;
+    QTest::newRow("halfwidth-hangul-filler") << QStringLiteral("Sa\uFFA0les") << sales << true << false;
+    QTest::newRow("hangul-choseong-filler") << QStringLiteral("\u115FSales") << sales << true << false;
+    QTest::newRow("all-cyrillic") << QStringLiteral("\u0405\u0430\u04CF\u0435\u0455") << sales << true
+                                  << false;
+    QTest::newRow("fullwidth") << QStringLiteral("\uFF33\uFF41\uFF4C\uFF45\uFF53") << sales << true << false;
+    QTest::newRow("mathematical-bold")
+        << QStringLiteral("\U0001D412\U0001D41A\U0001D425\U0001D41E\U0001D42C") << sales << true << false;
+    QTest::newRow("cyrillic-a") << QStringLiteral("S\u0430les") << sales << true << false;
+    QTest::newRow("capital-i-for-l") << QStringLiteral("SaIes") << sales << true << false;
+    // Letters Unicode's look-alike list leaves to the fullwidth forms' folding into plain ones.
+    QTest::newRow("fullwidth-r-u-t-h")
+        << QStringLiteral("\uFF32\uFF55\uFF54\uFF48") << QStringLiteral("Ruth") << true << false;
+    QTest::newRow("different-name") << QStringLiteral("Sails") << QStringLiteral("Sails") << false << true;
+    // Pace is trusted: a name of one script that looks like it is a sender of its own.
+    const QString pace = QStringLiteral("Pace");
+    QTest::newRow("trusted-name") << pace << pace << false << false;
+    QTest::newRow("trusted-name-variation-selector")
+        << QStringLiteral("Pace\uFE0F") << pace << false << false;
+    QTest::newRow("trusted-mixed-scripts") << QStringLiteral("P\u0430ce") << pace << false << false;
+    QTest::newRow("trusted-all-cyrillic") << QStringLiteral("\u0420\u0430\u0441\u0435")
+                                          << QStringLiteral("\u0420\u0430\u0441\u0435") << false << true;
+    QTest::newRow("trusted-fullwidth") << QStringLiteral("\uFF30\uFF41\uFF43\uFF45")
+                                       << QStringLiteral("\uFF30\uFF41\uFF43\uFF45") << false << true;
+    QTest::newRow("trusted-capital-i") << QStringLiteral("PaIe") << QStringLiteral("PaIe") << false << true;
+}
+
+// The contact a sent name comes to: what shows as nothing is left out, a name that looks like a
+// blacklisted contact's is that contact whatever its scripts, and one that looks like a trusted
+// contact's is that contact only when it mixes scripts.
+void tst_ContactsRules::senderComesToContact()
+{
+    QFETCH(QString, sent);
+    QFETCH(QString, contact);
+    QFETCH(bool, added);
+    addContact(QStringLiteral("Sales"), true, false, false, QString(), QString());
+    addContact(QStringLiteral("Ruth"), true, false, false, QString(), QString());
+    addContact(QStringLiteral("Pace"), false, false, false, QString(), QString());
+    addContact(QStringLiteral("Pale"), false, false, false, QString(), QString());
+    QCOMPARE(gContacts::ContactsSenderContact(gContacts::ContactsSenderName(sent)), contact);
+    const auto decision = gContacts::ContactsReceiveRules(Transport::LocalNetwork, {sent, {}, {}, {}});
+    QTEST(decision.refused, "refused");
+    QCOMPARE(decision.senderAdded, added);
+    QCOMPARE(gContacts::ContactsCount(), added ? 5 : 4);
+    QCOMPARE(gContacts::Contacts().back().User, added ? contact : QStringLiteral("Pale"));
 }
 
 void tst_ContactsRules::replaceAllKeepsSenderArrivedMeanwhile()

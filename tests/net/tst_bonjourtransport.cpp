@@ -418,8 +418,16 @@ void tst_BonjourTransport::lookAlikeSenders_data()
     QTest::newRow("byte-0") << QByteArray("Sa\0les", 6) << true << "" << false;
     QTest::newRow("reference-to-0") << QByteArray("Sa&#0;les") << true << "" << false;
     QTest::newRow("hex-reference-to-0") << QByteArray("Sa&#x000;les") << true << "" << false;
-    // A name of one script that merely resembles another (a capital I for an l) is its own sender.
-    QTest::newRow("same-script-look-alike-kept-apart") << QByteArray("SaIes") << false << "SaIes" << true;
+    // Names of one script that look like the blocked one: a capital I for an l, other letters,
+    // other forms, a variation selector.
+    QTest::newRow("capital-i-for-l") << QByteArray("SaIes") << true << "" << false;
+    QTest::newRow("all-cyrillic") << QStringLiteral("\u0405\u0430\u04CF\u0435\u0455").toUtf8() << true << ""
+                                  << false;
+    QTest::newRow("fullwidth") << QStringLiteral("\uFF33\uFF41\uFF4C\uFF45\uFF53").toUtf8() << true << ""
+                               << false;
+    QTest::newRow("variation-selector") << QStringLiteral("Sal\uFE0Fes").toUtf8() << true << "" << false;
+    // A name that only resembles it is its own sender.
+    QTest::newRow("different-name") << QByteArray("Sails") << false << "Sails" << true;
     QTest::newRow("right-to-left-override")
         << QStringLiteral("\u202EselaS").toUtf8() << false << "selaS" << true;
     QTest::newRow("override-in-file-name")
@@ -429,9 +437,9 @@ void tst_BonjourTransport::lookAlikeSenders_data()
         << QByteArray(1000000, 'x') << false << QString(gContacts::kMaxSenderChars, QLatin1Char('x')) << true;
 }
 
-// Names a peer gives itself that look like another's: what cannot be seen is left out, a name of
-// mixed scripts that looks like a contact's is that contact, and the blacklist holds for all of
-// them; a name with a character 0 is refused at once. The note's text stays as sent.
+// Names a peer gives itself that look like another's: what cannot be seen is left out, a name that
+// looks like a blacklisted contact's is that contact, and the blacklist holds for all of them; a
+// name with a character 0 is refused at once. The note's text stays as sent.
 void tst_BonjourTransport::lookAlikeSenders()
 {
     QFETCH(QByteArray, name);

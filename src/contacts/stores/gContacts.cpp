@@ -31,11 +31,14 @@ struct State
 
     // The look-ups' index: the first contact of each user id (case folded) and, once a sender
     // needed them, of each confusable skeleton, with the count of contacts in the form the receive
-    // rules make. Kept up by ContactsAdd; rebuilt when the list was emptied or reordered.
+    // rules make, and the first blacklisted contact of each of its skeletons
+    // (gText::gTextSkeletons).
+    // Kept up by ContactsAdd; rebuilt when the list was emptied or reordered.
     bool indexed = false;
     QHash<QString, qsizetype> firstOfUser;
     bool skeletonsIndexed = false;
     QHash<QString, qsizetype> firstOfSkeleton;
+    QHash<QString, qsizetype> firstBlacklistedOfSkeleton;
     int learnt = 0;
 
     // Senders added by the receive rules that the file does not hold yet: the timer that writes
@@ -101,6 +104,7 @@ void unindex(State &s)
     s.skeletonsIndexed = false;
     s.firstOfUser.clear();
     s.firstOfSkeleton.clear();
+    s.firstBlacklistedOfSkeleton.clear();
     s.learnt = 0;
 }
 
@@ -111,6 +115,10 @@ void indexOne(State &s, qsizetype i)
     insertFirst(s.firstOfUser, contact.User.toCaseFolded(), i);
     if (s.skeletonsIndexed)
         insertFirst(s.firstOfSkeleton, gText::gTextSkeleton(contact.User), i);
+    if (contact.Black) {
+        for (const QString &skeleton : gText::gTextSkeletons(contact.User))
+            insertFirst(s.firstBlacklistedOfSkeleton, skeleton, i);
+    }
     if (learntForm(contact))
         ++s.learnt;
 }
@@ -398,6 +406,19 @@ const Contact *detail::findSkeleton(const QString &skeleton)
     }
     const auto found = s.firstOfSkeleton.constFind(skeleton);
     return found == s.firstOfSkeleton.cend() ? nullptr : &s.contacts[size_t(*found)];
+}
+
+const Contact *detail::findBlacklistedLookAlike(const QString &name)
+{
+    const State &s = indexed();
+    if (s.firstBlacklistedOfSkeleton.isEmpty())
+        return nullptr;
+    for (const QString &skeleton : gText::gTextSkeletons(name)) {
+        const auto found = s.firstBlacklistedOfSkeleton.constFind(skeleton);
+        if (found != s.firstBlacklistedOfSkeleton.cend())
+            return &s.contacts[size_t(*found)];
+    }
+    return nullptr;
 }
 
 int detail::learntCount()

@@ -98,13 +98,17 @@ bool ContactsGetDefaultThemeAccept();
 inline constexpr int kMaxSenderChars = 256;
 // The name a received note's sender is shown and looked up by: the sent name without what cannot be
 // seen or sets the text's direction (format characters such as zero-width spaces and joiners, the
-// bidirectional controls, control characters and line breaks), without blanks around it, cut to
-// kMaxSenderChars. Peers name themselves; a name that looks like a contact's is that contact.
+// bidirectional controls, the default-ignorable characters such as variation selectors and Hangul
+// fillers, the blank braille pattern, control characters and line breaks), without blanks around
+// it, cut to kMaxSenderChars. Peers name themselves; a name that looks like a contact's is that
+// contact.
 QString ContactsSenderName(const QString &sent);
 // The user id whose contact answers for a sender (a name as ContactsSenderName gives it): the
-// contact of that name; else, for a name whose letters come from more than one script, the first
-// contact whose name looks the same on the screen (the same confusable skeleton: "Sales" with a
-// Cyrillic "a" is Sales); else the name itself. Names of one script are never taken for another.
+// contact of that name; else the first blacklisted contact whose name looks the same on the screen
+// (gText::gTextSkeletons: an all-Cyrillic, fullwidth or mathematical bold "Sales" is a blocked
+// Sales); else, for a name whose letters come from more than one script, the first contact whose
+// name looks the same (the same confusable skeleton: "Sales" with a Cyrillic "a" is Sales); else
+// the name itself. A name of one script is taken for no contact but a blacklisted one.
 QString ContactsSenderContact(const QString &sender);
 // The most contacts the receive rules keep of the kind they make for a new sender (nothing but the
 // sender's name as user id and name); past it a new sender is not added, and the log says so once.

@@ -16,6 +16,9 @@ std::vector<Contact> &store();
 // user id has this confusable skeleton (gText::gTextSkeleton), null for none.
 const Contact *findUser(const QString &user);
 const Contact *findSkeleton(const QString &skeleton);
+// The first blacklisted contact whose user id looks like the name (one of its skeletons is one of
+// the name's, gText::gTextSkeletons), null for none.
+const Contact *findBlacklistedLookAlike(const QString &name);
 // How many contacts have the form the receive rules give a new sender.
 int learntCount();
 // A new sender was added: the file is written a moment later.

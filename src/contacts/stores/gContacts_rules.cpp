@@ -21,7 +21,9 @@ const Contact *find(const QString &user)
 }
 
 // Characters a sender's name loses: what cannot be seen (format characters, among them the
-// zero-width space and joiners and every bidirectional control), controls and line breaks.
+// zero-width space and joiners and every bidirectional control, and whatever else shows as nothing
+// or a blank filler: variation selectors, Hangul fillers, the blank braille pattern), controls and
+// line breaks.
 bool hiddenInName(char32_t c)
 {
     switch (QChar::category(c)) {
@@ -29,7 +31,7 @@ bool hiddenInName(char32_t c)
     case QChar::Other_Control:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph: return true;
-    default: return false;
+    default: return gText::gTextShowsNothing(c);
     }
 }
 
@@ -79,7 +81,13 @@ QString ContactsSenderName(const QString &sent)
 
 QString ContactsSenderContact(const QString &sender)
 {
-    if (find(sender) || !gText::gTextMixesScripts(sender))
+    if (find(sender))
+        return sender;
+    // Whatever its scripts, a name that looks like a blacklisted contact's is that contact: neither
+    // an all-Cyrillic nor a fullwidth "Sales" passes a blocked Sales.
+    if (const Contact *blocked = detail::findBlacklistedLookAlike(sender))
+        return blocked->User;
+    if (!gText::gTextMixesScripts(sender))
         return sender;
     // A name that mixes scripts and looks like a contact's is that contact: a Cyrillic "a" in "Sales"
     // does not make a second Sales.
