@@ -771,7 +771,9 @@ void tst_Scripting::heldCallAnsweredBusyRunsAfterStartUp()
         told = reply.error().message();
     }
     QCOMPARE(told, cScriptingEntry::heldNotice(inAWindow));
-    QVERIFY(took.elapsed() >= cScriptingEntry::kHeldAnswerMs - 100);
+    const qint64 answeredMs = took.elapsed();
+    QVERIFY2(answeredMs >= cScriptingEntry::kHeldAnswerMs - 100 && answeredMs < 10000,
+             qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
     QVERIFY(m_sent.isEmpty());
     alert.reset();
     // The command still runs, once.
