@@ -3,7 +3,8 @@
 # every test of both builds inside the private test environment (scripts/test-env.sh); then runs
 # every fuzz target for a short while (scripts/fuzz.sh, a third build with clang).
 #   scripts/test.sh                 everything
-#   scripts/test.sh -R tst_appcore  only the tests whose name matches (passed on to ctest), no fuzzing
+#   scripts/test.sh -R tst_appcore  only the tests whose name matches (passed on to ctest), no fuzzing;
+#                                   a pattern that matches no test fails (the test presets say so)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

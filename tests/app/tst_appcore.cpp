@@ -308,7 +308,7 @@ void tst_AppCore::resourcesFoundByHistoricNames()
     QVERIFY(
         BundleResources::resourcePath(QStringLiteral("xalarm.aif")).endsWith(QStringLiteral("xalarm.wav")));
     QVERIFY(BundleResources::xalarm().isValid());
-    QCOMPARE(BundleResources::xalarm(), BundleResources::xalarm());
+    QCOMPARE(BundleResources::xalarm(), QUrl(QStringLiteral("qrc:/Resources/xalarm.wav")));
     const QByteArray wav = BundleResources::bytes(QStringLiteral("xalarm.aif"));
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 10000);

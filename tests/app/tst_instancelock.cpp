@@ -518,10 +518,12 @@ void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
     took.start();
     command.start();
     QVERIFY(command.waitForStarted());
-    QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 60000));
+    const qint64 answeredMs = took.elapsed();
     QCOMPARE(command.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(command.readAllStandardError()).trimmed(), cScriptingEntry::heldNotice(true));
-    QVERIFY(took.elapsed() < 20000);
+    // Answered within a few seconds, as the README promises: ten at most, also on a loaded machine.
+    QVERIFY2(answeredMs < 10000, qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
     QVERIFY(program->state() == QProcess::Running);
 }
 

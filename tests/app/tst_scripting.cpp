@@ -566,18 +566,26 @@ void tst_Scripting::callWithoutReplyWantedMakesItsNote()
 void tst_Scripting::oversizedTextRefused_data()
 {
     QTest::addColumn<bool>("commandLine");
-    QTest::newRow("call-over-the-cap") << false;
-    QTest::newRow("standard-input-over-the-cap") << true;
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<bool>("refused");
+    // The README promises that a text over 8 MiB is refused, and so one of 8 MiB is not.
+    constexpr qsizetype cap = 8 * 1024 * 1024;
+    QTest::newRow("call-over-the-cap") << false << 3 * cap << true;
+    QTest::newRow("call-at-the-cap") << false << cap << false;
+    QTest::newRow("call-one-byte-over-the-cap") << false << cap + 1 << true;
+    QTest::newRow("standard-input-over-the-cap") << true << 3 * cap << true;
 }
 
 void tst_Scripting::oversizedTextRefused()
 {
     QFETCH(bool, commandLine);
+    QFETCH(qsizetype, bytes);
+    QFETCH(bool, refused);
     AlertSink alerts;
     if (!zOrovGlobals::iNotes())
         App::instance()->Event_Open();
     const qsizetype notesBefore = zOrovGlobals::iNotes()->NoteArray.size();
-    const QByteArray text(3 * ScriptingService::kMaxTextBytes, 'z');
+    const QByteArray text(bytes, 'z');
     if (commandLine) {
         // Only the beginning is read: the note is made from it and the rest is refused.
         QProcess process;
@@ -591,6 +599,11 @@ void tst_Scripting::oversizedTextRefused()
     }
     QDBusPendingReply<bool, bool> reply = client()->MakeStickyFromText(QString::fromLatin1(text));
     QVERIFY(finished(reply));
+    if (!refused) {
+        QVERIFY2(!reply.isError(), qPrintable(reply.error().name()));
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), notesBefore + 1);
+        return;
+    }
     QVERIFY(reply.isError());
     QCOMPARE(reply.error().name(), QStringLiteral("org.quillet.Quillet.Error.TextTooLong"));
     QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), notesBefore);
@@ -685,6 +698,10 @@ void tst_Scripting::floodCostsTheCaller()
                    reply.error().name() == QStringLiteral("org.quillet.Quillet.Error.TooManyCalls");
     const qsizetype made = zOrovGlobals::iNotes()->NoteArray.size() - notesBefore;
     QCOMPARE(made + refused, kCalls);
+    // At most the burst and what the rate gave back meanwhile: the 20 calls a second after a burst
+    // of 40 that the README promises. (The caller's earlier calls may have spent part of the burst.)
+    QCOMPARE(ScriptingService::kCallsPerSecond, 20);
+    QCOMPARE(ScriptingService::kCallBurst, 40);
     const qint64 allowed =
         ScriptingService::kCallBurst + took.elapsed() * ScriptingService::kCallsPerSecond / 1000 + 1;
     QVERIFY2(made <= allowed, qPrintable(QStringLiteral("%1 notes made, %2 allowed").arg(made).arg(allowed)));
@@ -771,7 +788,9 @@ void tst_Scripting::heldCallAnsweredBusyRunsAfterStartUp()
         told = reply.error().message();
     }
     QCOMPARE(told, cScriptingEntry::heldNotice(inAWindow));
-    QVERIFY(took.elapsed() >= cScriptingEntry::kHeldAnswerMs - 100);
+    const qint64 answeredMs = took.elapsed();
+    QVERIFY2(answeredMs >= cScriptingEntry::kHeldAnswerMs - 100 && answeredMs < 10000,
+             qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
     QVERIFY(m_sent.isEmpty());
     alert.reset();
     // The command still runs, once.

@@ -293,8 +293,27 @@ void tst_BonjourTransport::perAddressLimit()
 
 void tst_BonjourTransport::shippedLimits()
 {
-    // The limits the program starts with (init sets none of its own; the request cap is the
-    // receiver rows' at one mebibyte). Timers may fire a little early, and late on a loaded machine.
+    // The limits the program starts with, each held exactly (init sets none of its own; the request
+    // cap is met by the receiver rows at one mebibyte). The port is the one every peer uses.
+    const gBonjour::Limits shipped;
+    QCOMPARE(shipped.port, quint16(12300));
+    QCOMPARE(shipped.maxRequestBytes, qint64(1024 * 1024));
+    QCOMPARE(shipped.idleMs, 30 * 1000);
+    QCOMPARE(shipped.perAddress, 5);
+    QCOMPARE(shipped.total, 256);
+    QCOMPARE(shipped.maxBufferedBytes, qint64(16 * 1024 * 1024));
+    QCOMPARE(shipped.deliveryDeadlineMs, 8 * 1000);
+    QCOMPARE(m_defaults.port, shipped.port);
+    QCOMPARE(m_defaults.maxRequestBytes, shipped.maxRequestBytes);
+    QCOMPARE(m_defaults.idleMs, shipped.idleMs);
+    QCOMPARE(m_defaults.perAddress, shipped.perAddress);
+    QCOMPARE(m_defaults.total, shipped.total);
+    QCOMPARE(m_defaults.maxBufferedBytes, shipped.maxBufferedBytes);
+    QCOMPARE(m_defaults.deliveryDeadlineMs, shipped.deliveryDeadlineMs);
+
+    // And the running transport keeps them. Timers may fire a little early, and a few seconds late
+    // on a loaded machine: each time is held to a band that ends well before a larger limit would.
+    constexpr qint64 lateMs = 8000;
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     const auto connectSilent = [&](int count) {
         for (int i = 0; i < count; ++i) {
@@ -335,13 +354,15 @@ void tst_BonjourTransport::shippedLimits()
     QCOMPARE(m_server->connections(), 5);
     QCOMPARE(m_server->waiting(), 1);
 
-    QVERIFY(ended.wait(8000 + 15000));
+    QVERIFY(ended.wait(60000));
     QCOMPARE(ended.at(0).at(1).toInt(), gBonjour::kDeliveryNoAnswer);
-    QVERIFY2(delivery.elapsed() >= 7500, qPrintable(QString::number(delivery.elapsed())));
+    const qint64 deliveryMs = delivery.elapsed();
+    QVERIFY2(deliveryMs >= 7500 && deliveryMs < 8000 + lateMs, qPrintable(QString::number(deliveryMs)));
 
     // A connection that sends nothing is closed after 30 s.
-    QTRY_VERIFY_WITH_TIMEOUT(closedByPeer() > 0, 30000 + 15000);
-    QVERIFY2(idle.elapsed() >= 28000, qPrintable(QString::number(idle.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(closedByPeer() > 0, 90000);
+    const qint64 idleMs = idle.elapsed();
+    QVERIFY2(idleMs >= 28000 && idleMs < 30000 + lateMs, qPrintable(QString::number(idleMs)));
 }
 
 void tst_BonjourTransport::concurrentDeliveries_data()
