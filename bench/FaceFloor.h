@@ -3,6 +3,7 @@
 #include "notes/stores/cTheme.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -55,6 +56,21 @@ constexpr double kPassCostInMemory = 3;
 inline double faceGoal(const cTheme &theme, bool inMemory)
 {
     return passes(theme) * (inMemory ? kPassCostInMemory : kPassCostCached);
+}
+
+// passes fills of picture, each with a colour of its own, a part of a pass as the top rows it
+// covers: a face's passes done the cheapest way there is.
+inline void fillPasses(QImage &picture, double passes)
+{
+    const QColor colours[] = {QColor(255, 236, 140), QColor(140, 236, 255)};
+    int i = 0;
+    for (; i + 1 <= passes; ++i)
+        picture.fill(colours[i % 2]);
+    const int rows = int(picture.height() * (passes - i));
+    if (rows > 0) {
+        QImage part(picture.bits(), picture.width(), rows, picture.bytesPerLine(), picture.format());
+        part.fill(colours[i % 2]);
+    }
 }
 
 // A text laid out once, wrapped at the width of rect, and drawn from its kept lines at each call:
