@@ -3,7 +3,7 @@
 // peer, against the least the job needs: one message to the 50 through one libcurl transfer. Two
 // figures: the transport (from the start of the send to the end of its last delivery, the archive
 // copies made) against the floor, and the user's wait (to the end of the send, which the run
-// notices on its fixed ready poll) against the same floor.
+// reaches as its last delivery ends) against the same floor, with the same goal.
 // It needs /usr/bin/python3 with aiosmtpd and openssl.
 
 #include "BenchHome.h"
@@ -46,12 +46,12 @@ const char kUsage[] =
     "message to the 50 through one libcurl transfer (the floor), in alternating\n"
     "rounds (5). The send run has the preferences a first start loads (resources/data/\n"
     "defaultprefs.txt: a copy of each sent mail goes into the archive) and the shipped settings\n"
-    "(src/send/SendConfig.h: the ready poll of 246 ms among them); only the mail server (the\n"
-    "loopback peer), the own address and a throw-away certificate it trusts are set. Prints two\n"
-    "figures against the floor: the transport, from the start of the send to the end of its last\n"
-    "delivery with the archive copies made (goal <= 1.5x), and the user's wait, to the end of the\n"
-    "send, which contains the fixed ready poll (reported, no goal). A round whose copies are not\n"
-    "all in the archive fails. Works in a temporary home.\n"
+    "(src/send/SendConfig.h); only the mail server (the loopback peer), the own address and a\n"
+    "throw-away certificate it trusts are set. Prints two figures against the floor: the transport,\n"
+    "from the start of the send to the end of its last delivery with the archive copies made (goal\n"
+    "<= 1.5x), and the user's wait, to the end of the send, which the run reaches as its last\n"
+    "delivery ends (goal <= 1.5x: the transport's). A round whose copies are not all in the archive\n"
+    "fails. Works in a temporary home. Exit status 0 when both goals were met, 1 otherwise.\n"
     "Needs /usr/bin/python3 with aiosmtpd, and openssl.\n";
 
 struct Upload
@@ -156,7 +156,6 @@ int main(int argc, char **argv)
     SendConfig config = SendConfigs::current();
     config.caFile = cert;
     SendConfigs::replace(config);
-    const int pollMs = SendConfigs::current().readyPeriodMs;
 
     SendPayload payload;
     payload.channel = 5;
@@ -204,11 +203,9 @@ int main(int argc, char **argv)
             .arg(kRecipients),
         1.5);
     BenchReport::Comparison wait(
-        QStringLiteral("mail to %1 recipients over SMTPS, the user's wait (to the end of "
-                       "the send, with its fixed ready poll of %2 ms)")
-            .arg(kRecipients)
-            .arg(pollMs),
-        0);
+        QStringLiteral("mail to %1 recipients over SMTPS, the user's wait (to the end of the send)")
+            .arg(kRecipients),
+        1.5);
     struct Times
     {
         double transport = 0, wait = 0;

@@ -1,13 +1,16 @@
 // The theme editor's preview against the least a preview paint needs, per sticky type, in alternating
-// rounds: one QPainter fill and one drawText of the example note's text into a 352 x 120 picture.
-// Two kinds of run: a rebuild after a change of a control (the transparency slider moved a step, the
-// build the change asks for, the canvas painted), and a repaint of the same theme (the build asked for
-// again with nothing changed, the canvas painted). Goal: at most 2 x for both. The floor draws no face:
-// a rebuild's face (gradient, light, frame, mask and its compose) is work the floor leaves out. The
-// rebuild a page change or an activation makes, which also grabs the screen behind the preview (a round
-// trip to the display server), is shown for scale and not held to the goal.
+// rounds, into a 352 x 120 picture. Two kinds of run: a rebuild after a change of a control (the
+// transparency slider moved a step, the build the change asks for, the canvas painted) against the
+// least work of drawing the same face: its passes over the pixels (bench/FaceFloor.h) and the
+// canvas's paint, each one fill, and the example note's text; goal: what a pass may cost against a
+// fill (4x). A repaint of the same theme (the build asked for again with nothing changed, the canvas
+// painted) against one fill and the text; goal 2x. The program keeps the text it laid out, so the
+// floors draw theirs from a layout made once and kept. The rebuild a page change or an activation
+// makes, which also grabs the screen behind the preview (a round trip to the display server), is
+// shown for scale and not held to the goal.
 #include "BenchHome.h"
 #include "BenchReport.h"
+#include "FaceFloor.h"
 #include "app/QuilletApplication.h"
 #include "shell/gApp.h"
 #include "common/gPreferences.h"
@@ -53,12 +56,19 @@ public:
 const char kUsage[] =
     "usage: themepreview [--rounds N] [--runs N]\n"
     "Per sticky type, N runs (20) of the theme editor's preview (with the preferences a first start\n"
-    "loads and the bundled themes) against the same number of paints of the floor: one QPainter fill\n"
-    "and one drawText of the example note's text into the 352 x 120 picture, in alternating rounds (5).\n"
-    "Two kinds of run: a rebuild after a change (the transparency slider moved a step, the build it asks\n"
-    "for, the canvas painted) and a repaint of the same theme (the build asked for again, nothing\n"
-    "changed). Goal: <= 2x the floor for both. The floor draws no face: the rebuild's face (gradient,\n"
-    "light, frame, mask and its compose) is work it leaves out. Runs under an X server, or offscreen.\n";
+    "loads and the bundled themes) against the same number of paints of the floor into the 352 x 120\n"
+    "picture, in alternating rounds (5). Two kinds of run:\n"
+    "- a rebuild after a change (the transparency slider moved a step, the build it asks for, the\n"
+    "  canvas painted) against the least work of drawing the same face: one fill for each of the\n"
+    "  face's passes over the pixels (3 for most types: face, mask, and the window image made from\n"
+    "  them; one more for a light effect laid over the face) and one for the canvas's paint, and the\n"
+    "  example note's text. Goal: <= 4x, what a pass may cost against a fill while the pictures stay\n"
+    "  in the processor's cache (its arithmetic: some fifteen vector steps for eight pixels where a\n"
+    "  fill takes one store, about four run at once);\n"
+    "- a repaint of the same theme (the build asked for again, nothing changed) against one fill and\n"
+    "  the text. Goal: <= 2x.\n"
+    "The preview keeps the text it laid out, so both floors draw the text from a layout made once.\n"
+    "Runs under an X server, or offscreen. Exit status 0 when every goal was met, 1 otherwise.\n";
 
 } // namespace
 
@@ -99,6 +109,11 @@ int main(int argc, char **argv)
             editor->gbPath_DropObject(jpeg);
         editor->buildExampleNow(); // the example note is filled at the first build
         const QString text = editor->exampleNote->Message;
+        const cTheme theme = *editor->exampleTheme;
+        QFont font(theme.bodyfont);
+        font.setPixelSize(theme.bodyfontsize);
+        const FaceFloor::KeptText keptText(text, font, QRectF(8, 8, 352 - 16, 120 - 16));
+        const double passes = FaceFloor::passes(theme);
         const auto timed = [runs](const std::function<void(QImage &)> &paint) {
             QElapsedTimer timer;
             double ms = 0;
@@ -111,20 +126,25 @@ int main(int argc, char **argv)
             }
             return ms / runs;
         };
-        const auto floorPaint = [&]() -> BenchReport::Figure {
-            return timed([&text](QImage &picture) {
-                QPainter p(&picture);
-                p.fillRect(picture.rect(), QColor(255, 236, 140));
-                p.setPen(Qt::black);
-                p.drawText(picture.rect().adjusted(8, 8, -8, -8), Qt::TextWordWrap, text);
-            });
+        // The face's passes and the canvas's paint, each one fill, then the text.
+        const auto floorOf = [&](double fills) {
+            return [&, fills]() -> BenchReport::Figure {
+                return timed([&](QImage &picture) {
+                    FaceFloor::fillPasses(picture, fills);
+                    QPainter p(&picture);
+                    p.setPen(Qt::black);
+                    keptText.draw(p);
+                });
+            };
         };
         // A user's change: one slider step, as a drag makes them, and the build it asks for.
         QSlider *slider = editor->slStickyTransparency;
         BenchReport::Comparison rebuild(
-            QStringLiteral("preview of %1 rebuilt after a change, ms per paint (the floor draws no face)")
-                .arg(type),
-            2.0);
+            QStringLiteral(
+                "preview of %1 rebuilt after a change, ms per paint (the floor: %2 fills, the text)")
+                .arg(type)
+                .arg(passes + 1),
+            FaceFloor::kPassCostCached);
         rebuild.alternate(
             rounds,
             [&]() -> BenchReport::Figure {
@@ -136,7 +156,7 @@ int main(int argc, char **argv)
                     editor->cvExample->render(&picture);
                 });
             },
-            floorPaint);
+            floorOf(passes + 1));
         BenchReport::Comparison repaint(
             QStringLiteral("preview of %1 repainted, same theme, ms per paint").arg(type), 2.0);
         repaint.alternate(
@@ -147,7 +167,7 @@ int main(int argc, char **argv)
                     editor->cvExample->render(&picture);
                 });
             },
-            floorPaint);
+            floorOf(1));
         const double withGrab = timed([editor](QImage &picture) {
             editor->tpPrefs_Change(); // the screen behind is due again
             editor->buildExampleNow();

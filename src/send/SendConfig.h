@@ -21,8 +21,6 @@ struct SendConfig
     int httpMs = 60000;
     // The largest gateway reply read.
     qint64 httpReplyLimit = 64 * 1024;
-    // How often the run looks whether every delivery has finished.
-    int readyPeriodMs = 246;
     // How often the status line shows the stage of the delivery in progress.
     int stagePeriodMs = 100;
 

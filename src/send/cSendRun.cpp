@@ -153,8 +153,6 @@ void cDelivery::finish(SendOutcome outcome)
 cSendRun::cSendRun(wSendNote *window, SendPayload payload, QList<cAddressee> recipients)
     : m_window(window), m_payload(std::move(payload)), m_recipients(std::move(recipients))
 {
-    m_ready.setInterval(SendConfigs::current().readyPeriodMs);
-    connect(&m_ready, &QTimer::timeout, this, &cSendRun::tick);
     m_stage.setInterval(SendConfigs::current().stagePeriodMs);
     connect(&m_stage, &QTimer::timeout, this, &cSendRun::showStage);
 }
@@ -315,7 +313,8 @@ void cSendRun::start()
     }
     startNextTransfer();
     doSend2CC();
-    m_ready.start();
+    // Never ended inside start(): whoever started the run hears of its end from the event loop.
+    QTimer::singleShot(0, this, &cSendRun::endIfDone);
     m_stage.start();
 }
 
@@ -329,6 +328,8 @@ void cSendRun::add(cDelivery *delivery, bool lastRecipient, bool forRecipient,
         m_lastRecipient.append(delivery);
     if (delivery->mode() == cDelivery::Mode::Transfer)
         m_transfers.append(delivery);
+    if (!delivery->isFinished())
+        ++m_unfinished;
     connect(delivery, &cDelivery::finished, this, [this, delivery] { deliveryFinished(delivery); });
 }
 
@@ -878,6 +879,7 @@ void cSendRun::startNextTransfer()
 
 void cSendRun::deliveryFinished(cDelivery *delivery)
 {
+    --m_unfinished;
     const SendOutcome &o = delivery->outcome();
     if ((o.kind == SendOutcome::Failed || o.kind == SendOutcome::Pending) && !o.message.isEmpty())
         post(o.message, o.explanation);
@@ -894,6 +896,8 @@ void cSendRun::deliveryFinished(cDelivery *delivery)
         storeMailCopies();
     if (delivery == m_transfer)
         QTimer::singleShot(0, this, &cSendRun::startNextTransfer);
+    // After what this delivery posted, which is queued already.
+    QTimer::singleShot(0, this, &cSendRun::endIfDone);
 }
 
 void cSendRun::doSend2CC()
@@ -962,8 +966,7 @@ void cSendRun::showNext()
         gAlert::show(request);
     }
     m_showing = false;
-    if (!m_notes.isEmpty())
-        QTimer::singleShot(0, this, &cSendRun::showNext);
+    QTimer::singleShot(0, this, m_notes.isEmpty() ? &cSendRun::endIfDone : &cSendRun::showNext);
 }
 
 void cSendRun::showStage()
@@ -978,18 +981,11 @@ void cSendRun::showStage()
     }
 }
 
-void cSendRun::tick()
+void cSendRun::endIfDone()
 {
-    if (m_ended)
-        return;
-    for (const cDelivery *d : std::as_const(m_deliveries)) {
-        if (!d->isFinished())
-            return;
-    }
-    if (m_showing || !m_notes.isEmpty())
+    if (m_ended || m_unfinished > 0 || m_showing || !m_notes.isEmpty())
         return;
     m_ended = true;
-    m_ready.stop();
     m_stage.stop();
     bool allOk = !m_cancelled;
     for (const cDelivery *d : std::as_const(m_deliveries))

@@ -357,7 +357,9 @@ private:
     void post(const QString &message, const QString &explanation);
     void postCall(std::function<void()> call);
     void showNext();
-    void tick();
+    // Ends the run once every delivery has finished and every note about it was shown: asked
+    // after each of those, never on a timer.
+    void endIfDone();
     void showStage();
     // The copy to self, on the own desktop, once the last recipient was reached.
     void doSend2CC();
@@ -429,6 +431,7 @@ private:
     bool m_archiveTold = false;
     bool m_ended = false;
     bool m_cancelled = false;
-    QTimer m_ready;
+    int m_unfinished = 0; // deliveries added and not finished yet
+    // The status line shows the stage of the delivery in progress; a stage changes without a signal.
     QTimer m_stage;
 };

@@ -84,7 +84,6 @@ void tst_SchedulerDay::initTestCase()
         engine->setIdleTickMilliseconds(1);
     }
     SendConfig config = SendConfigs::current();
-    config.readyPeriodMs = 20;
     config.smtpConnectMs = 5000;
     config.smtpSessionMs = 10000;
     SendConfigs::replace(config);

@@ -126,6 +126,8 @@ private slots:
 
     void recordValues_data();
     void recordValues();
+    void attributesInAnyOrder_data();
+    void attributesInAnyOrder();
     void newElementAttributeOrder();
     void storedForms_data();
     void storedForms();
@@ -276,6 +278,41 @@ void tst_NoteStore::recordValues()
     note.record.Load();
     note.record.Save();
     QCOMPARE(note.attribute(attribute.constData()), written);
+}
+
+void tst_NoteStore::attributesInAnyOrder_data()
+{
+    // The attributes as "name=value" by spaces; each row reads the same record.
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::newRow("written order") << QByteArray(
+        "id=1000000000007 from=Ann priority=2 type=T alarmanimation=3 "
+        "locked=True fromhost=pc");
+    QTest::newRow("reversed") << QByteArray(
+        "fromhost=pc locked=True alarmanimation=3 type=T priority=2 from=Ann "
+        "id=1000000000007");
+    QTest::newRow("shuffled, with a stranger")
+        << QByteArray("type=T locked=True colour=red id=1000000000007 fromhost=pc from=Ann alarmanimation=3 "
+                      "priority=2");
+    QTest::newRow("twice, the first counts")
+        << QByteArray("locked=True id=1000000000007 from=Ann priority=2 type=T alarmanimation=3 fromhost=pc "
+                      "from=Bob id=1000000000009");
+}
+
+void tst_NoteStore::attributesInAnyOrder()
+{
+    QFETCH(QByteArray, attributes);
+    QList<QPair<QByteArray, QByteArray>> pairs;
+    for (const QByteArray &pair : attributes.split(' '))
+        pairs.append({pair.split('=').first(), pair.split('=').last()});
+    BoundNote note(pairs);
+    note.record.Load();
+    QCOMPARE(note.record.ID, QStringLiteral("1000000000007"));
+    QCOMPARE(note.record.From, QStringLiteral("Ann"));
+    QCOMPARE(note.record.Priority, 2);
+    QCOMPARE(note.record.Type, QStringLiteral("T"));
+    QCOMPARE(note.record.AlarmAnimation, 3);
+    QVERIFY(note.record.Locked);
+    QCOMPARE(note.record.FromHost, QStringLiteral("pc"));
 }
 
 void tst_NoteStore::newElementAttributeOrder()

@@ -169,6 +169,9 @@ private slots:
     void failedSendKeepsTypedRecipient_data();
     void failedSendKeepsTypedRecipient();
 
+    void endsWithItsLastDelivery_data();
+    void endsWithItsLastDelivery();
+
 private:
     cServerEngine *engine() { return gServer::iServerEngine(); }
     QString writeState(const QString &name);
@@ -201,7 +204,6 @@ void tst_SendDispatch::init()
     // hangs still ends inside the 30 s a row waits for its run.
     c.smtpConnectMs = 10000;
     c.smtpSessionMs = 20000;
-    c.readyPeriodMs = 20;
     SendConfigs::replace(c);
 }
 
@@ -1958,6 +1960,72 @@ void tst_SendDispatch::failedSendKeepsTypedRecipient()
     QCOMPARE(m_alerts->count(), 1);
     QCOMPARE(w->efSearch->Text(), typed);
     QVERIFY(w->lbUserlist->selectedItems().isEmpty());
+}
+
+// ---- the end of a run ----
+
+void tst_SendDispatch::endsWithItsLastDelivery_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("smtpMode"); // empty: no mail server
+    QTest::addColumn<QStringList>("to");
+    QTest::addColumn<int>("alerts");
+    QTest::newRow("desktop, ended inside start")
+        << int(wSendNote::Desktop) << QString() << QStringList{"Desktop"} << 0;
+    QTest::newRow("mail to three") << int(wSendNote::Mail) << QStringLiteral("plain")
+                                   << QStringList{"one@example.org", "two@example.org", "three@example.org"}
+                                   << 0;
+    QTest::newRow("mail refused, told first") << int(wSendNote::Mail) << QStringLiteral("plain")
+                                              << QStringList{"one@example.org", "gone@example.org"} << 1;
+}
+
+void tst_SendDispatch::endsWithItsLastDelivery()
+{
+    // The run ends in the event loop's turn after its last delivery finished (and the notes about
+    // it were shown), with the shipped settings: the user waits for no timer.
+    QFETCH(int, channel);
+    QFETCH(QString, smtpMode);
+    QFETCH(QStringList, to);
+    QFETCH(int, alerts);
+    SendConfigs::replace(m_saved);
+    std::optional<Peer> smtp;
+    if (!smtpMode.isEmpty()) {
+        smtp.emplace(QStringLiteral("smtp_peer.py"),
+                     QStringList{"--mode", smtpMode, "--reject-rcpt", "gone@example.org"});
+        const int port = smtp->waitReady();
+        QVERIFY(port > 0);
+        useMailServerAt(port);
+    }
+    QList<cAddressee> recipients;
+    for (const QString &address : to)
+        recipients << cAddressee(QString(), address,
+                                 channel == wSendNote::Mail ? QStringLiteral("IE") : QStringLiteral("H"), {},
+                                 {}, false, false);
+    auto *run = new cSendRun(nullptr, payload(channel, QStringLiteral("hello")), recipients);
+    QObject watch;
+    bool ended = false;
+    std::optional<bool> endedAtTheNextTurn;
+    connect(run, &cSendRun::ended, &watch, [&ended] { ended = true; });
+    // Queued after what the last finish queued itself: it runs in the same turn of the loop.
+    const auto nextTurn = [&] {
+        QTimer::singleShot(0, &watch, [&] { endedAtTheNextTurn = ended; });
+    };
+    run->start();
+    int open = 0;
+    for (cDelivery *d : run->deliveries()) {
+        if (d->isFinished())
+            continue;
+        ++open;
+        connect(d, &cDelivery::finished, &watch, [&open, &nextTurn] {
+            if (--open == 0)
+                nextTurn();
+        });
+    }
+    if (open == 0)
+        nextTurn();
+    QTRY_VERIFY_WITH_TIMEOUT(endedAtTheNextTurn.has_value(), 30000);
+    QVERIFY(*endedAtTheNextTurn);
+    QCOMPARE(m_alerts->count(), alerts);
 }
 
 QUILLET_TEST_MAIN(tst_SendDispatch)

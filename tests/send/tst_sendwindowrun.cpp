@@ -74,7 +74,6 @@ void tst_SendWindowRun::init()
     SendConfig c = m_saved;
     c.smtpConnectMs = 60000;
     c.smtpSessionMs = 120000;
-    c.readyPeriodMs = 20;
     c.stagePeriodMs = 20;
     SendConfigs::replace(c);
 }

@@ -1,13 +1,16 @@
 // Times what a note window paints, like against like, in alternating rounds (a load that comes and
 // goes weighs on both alike; each round gives one ratio):
 // - the face builders as a note window runs them (face and shape of a bundled theme, composed into
-//   the window image) against the least a face needs: a picture of the same size filled with one
-//   colour;
+//   the window image) against one fill of a picture of the same size, held to what the face must
+//   do: its passes over the pixels, each at what a pass may cost against a fill (FaceFloor.h);
 // - the whole note paint (that face, the note's text drawn on it) against the least a note's paint
-//   needs: one fill and the note's text in one drawText, in the theme's body font;
-// - the note text drawing against one plain drawText of the same body.
+//   needs: one fill and the note's text in the theme's body font;
+// - the note text drawing against a plain drawing of the same body.
+// The program keeps the bodies it laid out (a rebuild draws them again), so every floor draws its
+// text from a layout made once and kept too: both sides lay the text out once.
 // Not run by CTest; run on the offscreen platform.
 #include "BenchReport.h"
+#include "FaceFloor.h"
 #include "FaceSheet.h"
 
 #include "shell/gApp.h"
@@ -25,12 +28,7 @@
 
 namespace {
 
-// A face against one fill of its size. A face makes its pictures, its shading, its shape and the
-// window image from them: several passes over the pixels, each more than a fill's. At the small
-// sizes the fill runs from the cache, at 1920x1080 both sides wait on memory.
-constexpr double kFaceGoalSmall = 50;
-constexpr double kFaceGoalLarge = 20;
-// The whole note paint against one fill and one drawText, as the face alone was held before.
+// The whole note paint against one fill and its text, as the face alone was held before.
 constexpr double kNoteGoalSmall = 5;
 constexpr double kNoteGoalLarge = 20;
 
@@ -45,16 +43,24 @@ constexpr const char *kUsage =
     "Usage: bench-faces [--rounds N] [--small] [--type NAME] [--help]\n"
     "Times every face type of the bundled themes at 160x120, 352x120 and 1920x1080, in N\n"
     "alternating rounds (default 15), in this thread's processor time, like against like: the face\n"
-    "(face, shape and the composed window image) against one colour fill of the same size (goal\n"
-    "50x at the two small sizes, 20x at 1920x1080), and the whole note paint (that face and the\n"
-    "note's text) against one fill and one drawText in the theme's body font (goal 5x at the two\n"
-    "small sizes, 20x at 1920x1080). Prints the floor, the ratio's min/median/max over the rounds\n"
-    "and its goal, and \"over target\" when the median misses the goal. Then the note text drawing\n"
-    "against one plain drawText of the same body (goal 2x).\n"
+    "(face, shape and the composed window image) against one colour fill of the same size, and the\n"
+    "whole note paint (that face and the note's text) against one fill and the text in the theme's\n"
+    "body font (goal 5x at the two small sizes, 20x at 1920x1080). A face's goal is what it must do:\n"
+    "its passes over the pixels, counted in the face builders (3 for most: the face, the mask, the\n"
+    "window image made from them; 2 for Empty, 3.5 for List, one more for a light effect laid over\n"
+    "the face), each at what a pass may cost against a fill: 4 fills at the two small sizes, where\n"
+    "the pictures stay in the processor's cache and a pass costs its arithmetic, 3 at 1920x1080,\n"
+    "where a pass moves at most three pictures through memory (two read, one written) and the fill\n"
+    "one. Prints the floor, the ratio's min/median/max over the rounds and its goal, and \"over\n"
+    "target\" when the median misses the goal. Then the note text drawing against the same body\n"
+    "drawn plainly (goal 2x). The program keeps the bodies it laid out, so the floors keep theirs\n"
+    "too: both sides lay the text out once and draw it at every call.\n"
     "  --rounds N  rounds per case (3..1000)\n"
     "  --small     the two small sizes only\n"
     "  --type NAME one case only (\"Border\", \"Aqua light 2\", \"DrawText\"), for a profiler\n"
-    "Run it with QT_QPA_PLATFORM=offscreen on an otherwise quiet machine.\n";
+    "Run it with QT_QPA_PLATFORM=offscreen on an otherwise quiet machine.\n"
+    "Exit status: 0 when every comparison run met its goal, 1 when one is over target, 2 for an\n"
+    "argument it does not know.\n";
 
 // This thread's processor time in nanoseconds: on a shared machine the time other programs hold
 // the processor would otherwise land on whichever side happened to be running.
@@ -131,16 +137,20 @@ QImage plainFace(int w, int h)
     return window;
 }
 
-// The floor of a note's paint: that picture and the note's text in one drawText.
-void plainNote(int w, int h, const cTheme &theme, const cNote &note)
+// The floor of a note's paint: that picture and the note's text, laid out once and kept.
+FaceFloor::KeptText keptNoteText(int w, int h, const cTheme &theme, const cNote &note)
+{
+    QFont font(theme.bodyfont);
+    font.setPixelSize(theme.bodyfontsize);
+    return FaceFloor::KeptText(note.Message, font, QRectF(10, 10, w - 20, h - 20));
+}
+
+void plainNote(int w, int h, const cTheme &theme, const FaceFloor::KeptText &text)
 {
     QImage window = plainFace(w, h);
     QPainter p(&window);
-    QFont font(theme.bodyfont);
-    font.setPixelSize(theme.bodyfontsize);
-    p.setFont(font);
     p.setPen(theme.bodyfontcolor);
-    p.drawText(QRect(10, 10, w - 20, h - 20), Qt::TextWordWrap, note.Message);
+    text.draw(p);
 }
 
 // What a note window does for its face: fresh pictures, the builder, the window image.
@@ -235,49 +245,61 @@ int main(int argc, char **argv)
         sizes << QSize(1920, 1080);
     std::printf("%d alternating rounds per case; ratio = program / floor (this thread's processor time)\n",
                 options.rounds);
-    const auto table = [&](const char *title, double goal, const std::function<void(const cTheme &)> &floor,
+    // floorOf makes a case's floor before its rounds (its text laid out once); goalOf gives its goal.
+    const auto table = [&](const char *title, const std::function<double(const cTheme &)> &goalOf,
+                           const std::function<std::function<void()>(const cTheme &)> &floorOf,
                            const std::function<void(const cTheme &)> &work) {
-        std::printf("%s (goal %.0fx)\n", title, goal);
-        std::printf("  %-14s %9s %9s %7s %7s %7s\n", "type", "floor us", "work us", "min", "median", "max");
+        std::printf("%s\n", title);
+        std::printf("  %-14s %9s %9s %7s %7s %7s %7s\n", "type", "floor us", "work us", "min", "median",
+                    "max", "goal");
         for (const auto &c : std::as_const(cases)) {
             if (!options.type.isEmpty() && c.first.compare(options.type, Qt::CaseInsensitive) != 0)
                 continue;
-            const Result r = alternate([&] { floor(c.second); }, [&] { work(c.second); }, options.rounds);
+            const double goal = goalOf(c.second);
+            const Result r = alternate(
+                floorOf(c.second), [&] { work(c.second); }, options.rounds);
             const bool met = r.median <= goal;
             missed += met ? 0 : 1;
-            std::printf("  %-14s %9.1f %9.1f %6.2fx %6.2fx %6.2fx%s\n", qPrintable(c.first), r.floor, r.work,
-                        r.min, r.median, r.max, met ? "" : "  over target");
+            std::printf("  %-14s %9.1f %9.1f %6.2fx %6.2fx %6.2fx %6.1fx%s\n", qPrintable(c.first), r.floor,
+                        r.work, r.min, r.median, r.max, goal, met ? "" : "  over target");
         }
     };
     for (const QSize &size : std::as_const(sizes)) {
         const int w = size.width(), h = size.height();
         const bool large = w > 1000;
         const QByteArray faceTitle =
-            QStringLiteral("%1x%2 face (builder and window image) against one fill of the same size")
+            QStringLiteral("%1x%2 face (builder and window image) against one fill of the same size "
+                           "(goal: its passes x %3)")
                 .arg(w)
                 .arg(h)
+                .arg(large ? FaceFloor::kPassCostInMemory : FaceFloor::kPassCostCached)
                 .toUtf8();
         table(
-            faceTitle.constData(), large ? kFaceGoalLarge : kFaceGoalSmall,
-            [&](const cTheme &) { (void)plainFace(w, h); },
+            faceTitle.constData(), [large](const cTheme &t) { return FaceFloor::faceGoal(t, large); },
+            [&](const cTheme &) { return std::function<void()>([w, h] { (void)plainFace(w, h); }); },
             [&](const cTheme &t) { (void)faceOf(t, note, w, h); });
         const QByteArray noteTitle =
-            QStringLiteral(
-                "%1x%2 whole note paint (face, text, window image) against one fill and one drawText")
+            QStringLiteral("%1x%2 whole note paint (face, text, window image) against one fill and its text "
+                           "(goal %3x)")
                 .arg(w)
                 .arg(h)
+                .arg(large ? kNoteGoalLarge : kNoteGoalSmall)
                 .toUtf8();
         table(
-            noteTitle.constData(), large ? kNoteGoalLarge : kNoteGoalSmall,
-            [&](const cTheme &t) { plainNote(w, h, t, note); },
+            noteTitle.constData(),
+            [large](const cTheme &) { return large ? kNoteGoalLarge : kNoteGoalSmall; },
+            [&](const cTheme &t) {
+                auto text = std::make_shared<FaceFloor::KeptText>(keptNoteText(w, h, t, note));
+                return std::function<void()>([w, h, t, text] { plainNote(w, h, t, *text); });
+            },
             [&](const cTheme &t) { wholeNoteOf(t, note, w, h); });
     }
 
-    // Text: every header row and 2,000 characters at 300 px, against one drawText of that body.
+    // Text: every header row and 2,000 characters at 300 px, against that body drawn plainly.
     if (!options.type.isEmpty() &&
         options.type.compare(QLatin1String("DrawText"), Qt::CaseInsensitive) != 0) {
         std::printf(missed == 0 ? "all targets met\n" : "%d over target\n", missed);
-        return 0;
+        return missed == 0 ? 0 : 1;
     }
     cNote long_ = note;
     QString body;
@@ -288,14 +310,14 @@ int main(int argc, char **argv)
     textTheme.headershow = textTheme.headericonshow = textTheme.headerrecipientshow = true;
     textTheme.headerdatecreatedshow = textTheme.headerdatemodifiedshow = textTheme.headeralarmshow = true;
     QImage canvas(300, 1200, QImage::Format_ARGB32_Premultiplied);
+    QFont textFont(textTheme.bodyfont);
+    textFont.setPixelSize(textTheme.bodyfontsize);
+    const FaceFloor::KeptText keptText(long_.Message, textFont, QRectF(10, 80, 280, 1100));
     const Result text = alternate(
         [&] {
             canvas.fill(Qt::transparent);
             QPainter p(&canvas);
-            QFont font(textTheme.bodyfont);
-            font.setPixelSize(textTheme.bodyfontsize);
-            p.setFont(font);
-            p.drawText(QRectF(10, 80, 280, 1100), Qt::TextWrapAnywhere, long_.Message);
+            keptText.draw(p);
         },
         [&] {
             canvas.fill(Qt::transparent);
@@ -305,12 +327,13 @@ int main(int argc, char **argv)
         options.rounds);
     const bool textMet = text.median <= 2;
     missed += textMet ? 0 : 1;
-    std::printf("text 300x1200 (goal 2x one plain drawText)\n  %-14s %9.1f %9.1f %6.2fx %6.2fx %6.2fx%s\n",
+    std::printf("text 300x1200 (goal 2x the body drawn plainly from a kept layout)\n  %-14s %9.1f %9.1f "
+                "%6.2fx %6.2fx %6.2fx%s\n",
                 "DrawText", text.floor, text.work, text.min, text.median, text.max,
                 textMet ? "" : "  over target");
     if (missed == 0)
         std::printf("all targets met\n");
     else
         std::printf("%d over target\n", missed);
-    return 0;
+    return missed == 0 ? 0 : 1;
 }

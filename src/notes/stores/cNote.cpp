@@ -94,13 +94,24 @@ const char *const kFieldNames[kFieldCount] = {"id",
                                               "fromaddress",
                                               "fromhost"};
 
-// The field of an attribute name, trying the expected one first; -1 for a name that is not ours.
+// Whether two attribute names are the same, compared here: a name is a handful of bytes, and a
+// notes file asks some twenty times a note.
+bool sameName(const char *a, const char *b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The field of an attribute name, trying the expected one first, then those after it (a note
+// leaves out the attributes it does not use), then those before it; -1 for a name that is not ours.
 int fieldOf(const char *name, int expected)
 {
-    if (expected < kFieldCount && std::strcmp(kFieldNames[expected], name) == 0)
-        return expected;
-    for (int field = 0; field < kFieldCount; ++field) {
-        if (std::strcmp(kFieldNames[field], name) == 0)
+    for (int i = 0; i < kFieldCount; ++i) {
+        const int field = (expected + i) % kFieldCount;
+        if (sameName(kFieldNames[field], name))
             return field;
     }
     return -1;

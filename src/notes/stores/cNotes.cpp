@@ -57,6 +57,14 @@ constexpr qint64 kMinJournalBytes = 1024 * 1024;
 // How many times one save writes the file when each write swaps out another version just put there.
 constexpr int kMaxWriteRounds = 3;
 
+// A hash of a version of the notes file, to know it again. Seeded: Qt takes its fast hash (the
+// processor's AES instructions, where it has them) only when given a seed, a quarter of the time
+// its unseeded hash takes over a large file.
+size_t fileBytesHash(QByteArrayView bytes)
+{
+    return qHash(bytes, size_t(0x9e3779b97f4a7c15ULL));
+}
+
 struct ByteWriter final : pugi::xml_writer
 {
     explicit ByteWriter(QByteArray &target) : bytes(target) {}
@@ -371,7 +379,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, 3, read.error);
     }
     buffer = std::move(read.data);
-    const size_t hash = qHash(QByteArrayView(buffer));
+    const size_t hash = fileBytesHash(buffer);
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()),
                                 pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
@@ -387,7 +395,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
 
 void cNotes::knowOnDisk(const FileIdentity &identity, const QByteArray &bytes)
 {
-    m_onDisk = {File, identity, qHash(QByteArrayView(bytes))};
+    m_onDisk = {File, identity, fileBytesHash(bytes)};
     m_dealtWith = {};
 }
 
@@ -444,7 +452,7 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
     if (!other.ok())
         return QStringLiteral("Another program changed \"%1\", and that version cannot be read (%2).")
             .arg(File, other.error.isEmpty() ? QStringLiteral("unreadable") : other.error);
-    if (known && qHash(QByteArrayView(other.data)) == m_onDisk.hash) {
+    if (known && fileBytesHash(other.data) == m_onDisk.hash) {
         m_onDisk.identity = now; // the same bytes written again (a sync client's round trip)
         return {};
     }
@@ -1060,6 +1068,12 @@ void cNotes::CreateNoteArray()
     }
     if (!Notes)
         return;
+    // Room for every record at once: a list and a table grown note by note copy themselves often.
+    qsizetype elements = 0;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling())
+        elements += child.type() == pugi::node_element ? 1 : 0;
+    NoteArray.reserve(elements);
+    m_ids.reserve(elements);
     for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element)
             PutNote(child);
