@@ -93,6 +93,8 @@ private slots:
     void oversizedMessageLeavesScriptingAnswering_data();
     void oversizedMessageLeavesScriptingAnswering();
     void floodOfAnotherCallerLeavesOwnCallsAnswered();
+    void otherCallersLeaveRoomForOwnCalls_data();
+    void otherCallersLeaveRoomForOwnCalls();
     // Last: it spends the calls of the next seconds.
     void floodCostsTheCaller();
 
@@ -850,6 +852,77 @@ void tst_Scripting::floodOfAnotherCallerLeavesOwnCallsAnswered()
     QVERIFY2(refused > 0, "the flood was not refused");
     for (const auto &reply : std::as_const(own))
         QVERIFY2(!reply.isError(), qPrintable(reply.error().name()));
+}
+
+void tst_Scripting::otherCallersLeaveRoomForOwnCalls_data()
+{
+    QTest::addColumn<int>("callers");   // other connections, each of its own
+    QTest::addColumn<int>("callsEach"); // sent at once
+    QTest::addColumn<bool>("leave");    // each leaves the bus right after its calls
+    QTest::newRow("many-called-once-and-left") << ScriptingService::kMaxCallers + 44 << 1 << true;
+    QTest::newRow("many-burst-at-once") << 100 << ScriptingService::kCallBurst << false;
+}
+
+// The user's launcher calls, each on a connection of its own as each start of a launcher makes,
+// are all answered however many other callers call meanwhile.
+void tst_Scripting::otherCallersLeaveRoomForOwnCalls()
+{
+    QFETCH(int, callers);
+    QFETCH(int, callsEach);
+    QFETCH(bool, leave);
+    constexpr int kOwn = 8;
+    QStringList names;
+    const auto disconnect = qScopeGuard([&names] {
+        for (const QString &name : std::as_const(names))
+            QDBusConnection::disconnectFromBus(name);
+    });
+    for (int i = 0; i < callers + kOwn; ++i) {
+        names
+            << QStringLiteral("tst_scripting_%1_%2").arg(QString::fromLatin1(QTest::currentDataTag())).arg(i);
+        QVERIFY(QDBusConnection::connectToBus(QDBusConnection::SessionBus, names.last()).isConnected());
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_service, ScriptingService::objectPath(),
+                                       ScriptingService::interfaceName(), QStringLiteral("DockCommand"));
+    call << QStringLiteral("xx  ");
+    QList<QDBusPendingCall> sent, ownSent;
+    for (int i = 0; i < callers; ++i) {
+        // One that leaves waits for no answer: nothing holds its connection open.
+        const QDBusConnection bus(names.at(i));
+        for (int j = 0; j < callsEach; ++j) {
+            if (leave)
+                QVERIFY(bus.send(call));
+            else
+                sent << bus.asyncCall(call, 60000);
+        }
+    }
+    if (leave) {
+        QStringList onTheBus;
+        for (int i = 0; i < callers; ++i) {
+            onTheBus << QDBusConnection(names.at(i)).baseService();
+            QDBusConnection::disconnectFromBus(names.at(i));
+        }
+        // The own calls follow once the bus has seen them go; the program has read nothing meanwhile.
+        QElapsedTimer waited;
+        waited.start();
+        while (!onTheBus.isEmpty() && waited.elapsed() < 30000) {
+            QDBusMessage owned = QDBusMessage::createMethodCall(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
+            owned << onTheBus.last();
+            const QDBusMessage reply = m_bus.call(owned, QDBus::Block);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().value(0).toBool())
+                onTheBus.removeLast();
+        }
+        QVERIFY(onTheBus.isEmpty());
+    }
+    for (int i = callers; i < callers + kOwn; ++i)
+        ownSent << QDBusConnection(names.at(i)).asyncCall(call, 60000);
+    sent << ownSent;
+    QVERIFY(
+        waitFor([&] { return std::all_of(sent.begin(), sent.end(), [](auto &c) { return c.isFinished(); }); },
+                60000));
+    for (const QDBusPendingCall &answer : std::as_const(ownSent))
+        QVERIFY2(!answer.isError(), qPrintable(answer.error().name() + ": " + answer.error().message()));
 }
 
 QUILLET_TEST_MAIN(tst_Scripting)
