@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QApplication>
 #include <QUuid>
 
@@ -95,6 +96,7 @@ private slots:
     void floodOfAnotherCallerLeavesOwnCallsAnswered();
     void otherCallersLeaveRoomForOwnCalls_data();
     void otherCallersLeaveRoomForOwnCalls();
+    void commandLineAsksAgainWhileBusy();
     // Last: it spends the calls of the next seconds.
     void floodCostsTheCaller();
 
@@ -923,6 +925,57 @@ void tst_Scripting::otherCallersLeaveRoomForOwnCalls()
                 60000));
     for (const QDBusPendingCall &answer : std::as_const(ownSent))
         QVERIFY2(!answer.isError(), qPrintable(answer.error().name() + ": " + answer.error().message()));
+}
+
+// A command given while the program refuses it as busy is asked again for a few seconds and gets
+// through once there is room: here start-up holds as many commands as it takes, then ends.
+void tst_Scripting::commandLineAsksAgainWhileBusy()
+{
+    if (!QFileInfo::exists(programPath()))
+        QSKIP("the program is not built");
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    App::instance()->ProgramStarted = false;
+    QList<QDBusPendingReply<bool>> held;
+    for (int i = 0; i < cScriptingEntry::kMaxHeldCalls; ++i)
+        held << client()->DockCommand("xx  ");
+    const auto started = qScopeGuard([&held] {
+        App::instance()->ProgramStarted = true;
+        App::instance()->scriptingEntry()->runHeld();
+        waitFor([&] { return std::all_of(held.begin(), held.end(), [](auto &r) { return r.isFinished(); }); },
+                20000);
+    });
+    // Start-up ends a second after the command line has come onto the bus: its first call has been
+    // refused by then.
+    QProcess process;
+    QElapsedTimer sinceOnTheBus;
+    bool runningAtTheEnd = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!sinceOnTheBus.isValid()) {
+            const QStringList names = m_bus.interface()->registeredServiceNames().value();
+            if (process.processId() > 0 && std::any_of(names.begin(), names.end(), [&](const QString &name) {
+                    return name.startsWith(QLatin1Char(':')) &&
+                           m_bus.interface()->servicePid(name).value() == uint(process.processId());
+                }))
+                sinceOnTheBus.start();
+            return;
+        }
+        if (sinceOnTheBus.elapsed() < 1000)
+            return;
+        watch.stop();
+        runningAtTheEnd = process.state() == QProcess::Running;
+        App::instance()->ProgramStarted = true;
+        App::instance()->scriptingEntry()->runHeld();
+    });
+    watch.start(50);
+    const QString text = "asked again " + QUuid::createUuid().toString();
+    QVERIFY(runCommandLine(process, {"--make-sticky", text}, QByteArray()));
+    const QString told = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(runningAtTheEnd, qPrintable(told));
+    QVERIFY2(process.exitCode() == 0, qPrintable(told));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, text);
 }
 
 QUILLET_TEST_MAIN(tst_Scripting)
