@@ -6,8 +6,13 @@
 #include "platform/ScriptingService.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -205,9 +210,46 @@ QString cCommandLine::usage()
         "A TEXT of \"-\" is read from standard input, without its final line end.\n");
 }
 
-int cCommandLine::callRunning(QTextStream &err) const
+namespace {
+
+// Asks again after `delayMs` while the program answers Busy and time is left, each time a little later.
+void askRunning(const QString &method, const QStringList &args, const QElapsedTimer &since, int delayMs,
+                const std::function<void(const ScriptingClient::Result &)> &answered)
 {
-    const ScriptingClient::Result result = ScriptingClient::call(m_method, m_args);
+    QObject *context = QCoreApplication::instance();
+    ScriptingClient::callLater(method, args, context, [=](const ScriptingClient::Result &result) {
+        if (!cCommandLine::asksAgain(result) || since.elapsed() + delayMs > cCommandLine::kBusyRetryMs) {
+            answered(result);
+            return;
+        }
+        QTimer::singleShot(delayMs, context, [=] {
+            askRunning(method, args, since, std::min(2 * delayMs, cCommandLine::kMaxRetryDelayMs), answered);
+        });
+    });
+}
+
+} // namespace
+
+bool cCommandLine::asksAgain(const ScriptingClient::Result &result)
+{
+    // A command held until start-up has ended runs then: asked again, it would run twice.
+    return result.errorName == QLatin1String("org.quillet.Quillet.Error.Busy") &&
+           result.errorMessage != cScriptingEntry::heldNotice(false) &&
+           result.errorMessage != cScriptingEntry::heldNotice(true);
+}
+
+void cCommandLine::callRunning(QTextStream &err, const std::function<void(int status)> &done) const
+{
+    QElapsedTimer since;
+    since.start();
+    askRunning(m_method, m_args, since, kFirstRetryDelayMs,
+               [&err, done, inputTooLong = m_inputTooLong](const ScriptingClient::Result &result) {
+                   done(statusOf(result, inputTooLong, err));
+               });
+}
+
+int cCommandLine::statusOf(const ScriptingClient::Result &result, bool inputTooLong, QTextStream &err)
+{
     if (!result.ok) {
         // Busy says in words where the command stands (held until the program has started, or
         // refused): it is told as it is.
@@ -219,7 +261,7 @@ int cCommandLine::callRunning(QTextStream &err) const
     }
     if (result.cut)
         err << cutNotice() << Qt::endl;
-    if (m_inputTooLong) {
+    if (inputTooLong) {
         err << inputTooLongNotice() << Qt::endl;
         return 1;
     }

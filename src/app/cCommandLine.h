@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/ScriptingClient.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QTextStream;
 
@@ -27,9 +31,18 @@ public:
     QString method() const { return m_method; }
     QStringList args() const { return m_args; }
 
-    // Calls the running program; returns the exit status (0 success, 1 refused, failed or held
-    // until the program has started) and writes a failure to `err`.
-    int callRunning(QTextStream &err) const;
+    // Calls the running program without waiting and hands `done` the exit status from the event
+    // loop (0 success, 1 refused, failed or held until the program has started); a failure is
+    // written to `err`, which outlives the call. A Busy refusal (the program is busy with other
+    // callers, or holds as many commands as it takes while starting) is asked again for up to
+    // kBusyRetryMs, first after kFirstRetryDelayMs and each time twice as late, up to
+    // kMaxRetryDelayMs.
+    void callRunning(QTextStream &err, const std::function<void(int status)> &done) const;
+    static constexpr int kBusyRetryMs = 5000;
+    static constexpr int kFirstRetryDelayMs = 100;
+    static constexpr int kMaxRetryDelayMs = 1000;
+    // Whether an answer is a refusal worth asking again: Busy, but not a command held to run later.
+    static bool asksAgain(const ScriptingClient::Result &result);
     // Told on standard error when a note was made from only the beginning of a longer text.
     static QString cutNotice();
     // Standard input held more than a scripting call takes: only its beginning was read.
@@ -37,6 +50,8 @@ public:
     static QString inputTooLongNotice();
 
 private:
+    static int statusOf(const ScriptingClient::Result &result, bool inputTooLong, QTextStream &err);
+
     QString m_method;
     QStringList m_args;
     QString m_error;

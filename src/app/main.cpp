@@ -40,8 +40,10 @@ int main(int argc, char **argv)
     // One program per user: a second start hands its command to the running one, or brings it
     // forward, instead of loading the data twice.
     if (!app->scriptingEntry()->claim() && ScriptingClient::programRunning()) {
-        if (commandLine.hasCommand())
-            return commandLine.callRunning(err);
+        if (commandLine.hasCommand()) {
+            commandLine.callRunning(err, [](int status) { QCoreApplication::exit(status); });
+            return QCoreApplication::exec();
+        }
         ScriptingClient::call(QStringLiteral("Activate"), {});
         return 0;
     }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 // The command-line form of the scripting interface: calls the running program over the session bus.
 namespace ScriptingClient {
 
@@ -20,5 +24,9 @@ struct Result
 bool programRunning();
 // Calls one method of the running program with its text arguments.
 Result call(const QString &method, const QStringList &args, int timeoutMs = 30000);
+// The same call without waiting: `done` hears the result from the event loop, never before this
+// returns, and not at all once `context` is gone.
+void callLater(const QString &method, const QStringList &args, QObject *context,
+               const std::function<void(const Result &)> &done, int timeoutMs = 30000);
 
 } // namespace ScriptingClient

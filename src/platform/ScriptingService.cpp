@@ -87,6 +87,8 @@ QDBusConnection ScriptingService::openConnection()
                 SLOT(busNameLost(QString)));
     bus.connect(kBusService, kBusPath, kBusService, QStringLiteral("NameAcquired"), this,
                 SLOT(busNameAcquired(QString)));
+    bus.connect(kBusService, kBusPath, kBusService, QStringLiteral("NameOwnerChanged"), this,
+                SLOT(busNameOwnerChanged(QString, QString, QString)));
     bus.registerObject(objectPath(), this);
     return bus;
 }
@@ -121,6 +123,8 @@ bool ScriptingService::claim()
     }
     m_bus = bus;
     m_claimed = true;
+    // Asked now, so that the calls of a caller that has left are settled at once (settleLeft).
+    askBusUser([] {});
     return true;
 }
 
@@ -288,14 +292,22 @@ void ScriptingService::dispatch(const QString &method, const QStringList &args)
             refuseStranger(call);
         return;
     }
-    if (m_callsBeingChecked >= kMaxCallsBeingChecked ||
-        m_bytesBeingChecked + call.bytes > kMaxBytesBeingChecked) {
+    // A caller's first call has room kept for it; what a caller sends on top before it is known
+    // shares the room of the bursts.
+    const bool first = caller.waiting.isEmpty();
+    const bool room =
+        m_bytesBeingChecked + call.bytes <= kMaxBytesBeingChecked &&
+        (first ? m_callersBeingChecked < kMaxCallers : m_burstBeingChecked < kMaxCallsBeingChecked);
+    if (!room) {
         refuse(call, kErrorPrefix + QStringLiteral("Busy"),
                QStringLiteral("Quillet is busy with other callers; try again shortly."));
         return;
     }
-    ++m_callsBeingChecked;
     m_bytesBeingChecked += call.bytes;
+    if (first)
+        ++m_callersBeingChecked;
+    else
+        ++m_burstBeingChecked;
     caller.waiting << call;
     if (!caller.asking)
         askUser(sender);
@@ -320,14 +332,38 @@ void ScriptingService::askUser(const QString &sender)
                     settle(sender, std::nullopt, reply.error().message());
                     return;
                 }
-                // The caller has left before its call was read (one that waited for no reply), so the bus
-                // no longer names its user. A session bus admits its own user's connections only, unless
-                // its configuration was changed: the call is taken when the bus runs as this user.
-                askBusUser([this, sender] {
-                    settle(sender, m_busUser,
-                           QStringLiteral("the session bus did not say which user it runs as"));
-                });
+                settleLeft(sender);
             });
+}
+
+void ScriptingService::settleLeft(const QString &sender)
+{
+    // The caller has left before its call was read (one that waited for no reply), so the bus no
+    // longer names its user. A session bus admits its own user's connections only, unless its
+    // configuration was changed: the call is taken when the bus runs as this user.
+    askBusUser([this, sender] {
+        settle(sender, m_busUser, QStringLiteral("the session bus did not say which user it runs as"));
+    });
+}
+
+void ScriptingService::busNameOwnerChanged(const QString &name, const QString &oldOwner,
+                                           const QString &newOwner)
+{
+    Q_UNUSED(oldOwner);
+    // A connection's own name (":1.42") loses its owner once, when it leaves the bus. Its record is
+    // dropped now, and calls of its that wait for the bus's answer are settled as that answer will
+    // be: many callers that call once and leave would otherwise hold the room of the next.
+    if (!newOwner.isEmpty() || !name.startsWith(QLatin1Char(':')))
+        return;
+    const auto found = m_callers.find(name);
+    if (found == m_callers.end())
+        return;
+    if (!found->asking) {
+        m_callers.erase(found);
+        return;
+    }
+    found->left = true;
+    settleLeft(name);
 }
 
 void ScriptingService::askBusUser(const std::function<void()> &then)
@@ -362,7 +398,12 @@ void ScriptingService::settle(const QString &sender, std::optional<uint> user, c
     if (user)
         found->user = user;
     const QList<Call> waiting = std::exchange(found->waiting, {});
-    m_callsBeingChecked -= int(waiting.size());
+    if (found->left)
+        m_callers.erase(found);
+    if (!waiting.isEmpty()) {
+        --m_callersBeingChecked;
+        m_burstBeingChecked -= int(waiting.size()) - 1;
+    }
     for (const Call &call : waiting)
         m_bytesBeingChecked -= call.bytes;
     for (const Call &call : waiting) {

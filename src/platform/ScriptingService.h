@@ -51,7 +51,8 @@ public:
     static constexpr int kCallsPerSecond = 20;
     static constexpr int kCallBurst = 40;
     // The callers remembered (their rate and their user); past it, one that has its whole burst back
-    // is forgotten first, which changes nothing for it.
+    // is forgotten first, which changes nothing for it. A caller that leaves the bus is forgotten
+    // at once. As many callers may be waiting for the bus to say who they are.
     static constexpr int kMaxCallers = 256;
     // A text larger than this is refused with TextTooLong; below it a note keeps its beginning.
     static constexpr int kMaxTextBytes = 8 * 1024 * 1024;
@@ -62,8 +63,11 @@ public:
     // the calls kept here can add up to. (Qt 6.4 never starts reading again once the library has
     // stopped for this reason.)
     static constexpr qint64 kMaxQueuedBytes = qint64(1024) * 1024 * 1024;
-    // Calls waiting while the bus is asked who sent them, and their texts together; past either,
-    // and when the bus does not answer in kCallerCheckMs, a call is refused with Busy.
+    // Calls waiting while the bus is asked who sent them. A caller's first call has room of its own,
+    // for up to kMaxCallers callers; the calls a caller sends on top of it meanwhile share
+    // kMaxCallsBeingChecked, so a burst of other callers never takes the room of one that calls
+    // once. Their texts together stay under kMaxBytesBeingChecked. Past these, and when the bus does
+    // not answer in kCallerCheckMs, a call is refused with Busy.
     static constexpr int kMaxCallsBeingChecked = 64;
     static constexpr qint64 kMaxBytesBeingChecked = 128 * 1024 * 1024;
     static constexpr int kCallerCheckMs = 5000;
@@ -88,6 +92,7 @@ private slots:
     void busDisconnected();
     void busNameLost(const QString &name);
     void busNameAcquired(const QString &name);
+    void busNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 
 private:
     struct Call
@@ -105,6 +110,7 @@ private:
         qint64 seenMs = 0;
         std::optional<uint> user;
         bool asking = false;
+        bool left = false;   // it left the bus while its user was being asked
         QList<Call> waiting; // calls that wait for the bus's answer, in their order
     };
 
@@ -113,6 +119,7 @@ private:
     bool takeCallToken(Caller &caller);
     void askUser(const QString &sender);
     void askBusUser(const std::function<void()> &then);
+    void settleLeft(const QString &sender);
     void settle(const QString &sender, std::optional<uint> user, const QString &failure);
     void run(const Call &call);
     void refuse(const Call &call, const QString &errorName, const QString &text);
@@ -131,8 +138,9 @@ private:
     QDBusConnection m_bus{QString()};
     QTimer m_takeBackTimer;
     QHash<QString, Caller> m_callers;
-    int m_callsBeingChecked = 0;
+    int m_callersBeingChecked = 0; // each with its first call
     qint64 m_bytesBeingChecked = 0;
+    int m_burstBeingChecked = 0; // the calls after a caller's first
     std::optional<uint> m_busUser;
     QList<std::function<void()>> m_waitingForBusUser;
     QElapsedTimer m_clock;

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QApplication>
 #include <QUuid>
 
@@ -93,6 +94,9 @@ private slots:
     void oversizedMessageLeavesScriptingAnswering_data();
     void oversizedMessageLeavesScriptingAnswering();
     void floodOfAnotherCallerLeavesOwnCallsAnswered();
+    void otherCallersLeaveRoomForOwnCalls_data();
+    void otherCallersLeaveRoomForOwnCalls();
+    void commandLineAsksAgainWhileBusy();
     // Last: it spends the calls of the next seconds.
     void floodCostsTheCaller();
 
@@ -869,6 +873,128 @@ void tst_Scripting::floodOfAnotherCallerLeavesOwnCallsAnswered()
     QVERIFY2(refused > 0, "the flood was not refused");
     for (const auto &reply : std::as_const(own))
         QVERIFY2(!reply.isError(), qPrintable(reply.error().name()));
+}
+
+void tst_Scripting::otherCallersLeaveRoomForOwnCalls_data()
+{
+    QTest::addColumn<int>("callers");   // other connections, each of its own
+    QTest::addColumn<int>("callsEach"); // sent at once
+    QTest::addColumn<bool>("leave");    // each leaves the bus right after its calls
+    QTest::newRow("many-called-once-and-left") << ScriptingService::kMaxCallers + 44 << 1 << true;
+    QTest::newRow("many-burst-at-once") << 100 << ScriptingService::kCallBurst << false;
+}
+
+// The user's launcher calls, each on a connection of its own as each start of a launcher makes,
+// are all answered however many other callers call meanwhile.
+void tst_Scripting::otherCallersLeaveRoomForOwnCalls()
+{
+    QFETCH(int, callers);
+    QFETCH(int, callsEach);
+    QFETCH(bool, leave);
+    constexpr int kOwn = 8;
+    QStringList names;
+    const auto disconnect = qScopeGuard([&names] {
+        for (const QString &name : std::as_const(names))
+            QDBusConnection::disconnectFromBus(name);
+    });
+    for (int i = 0; i < callers + kOwn; ++i) {
+        names
+            << QStringLiteral("tst_scripting_%1_%2").arg(QString::fromLatin1(QTest::currentDataTag())).arg(i);
+        QVERIFY(QDBusConnection::connectToBus(QDBusConnection::SessionBus, names.last()).isConnected());
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_service, ScriptingService::objectPath(),
+                                       ScriptingService::interfaceName(), QStringLiteral("DockCommand"));
+    call << QStringLiteral("xx  ");
+    QList<QDBusPendingCall> sent, ownSent;
+    for (int i = 0; i < callers; ++i) {
+        // One that leaves waits for no answer: nothing holds its connection open.
+        const QDBusConnection bus(names.at(i));
+        for (int j = 0; j < callsEach; ++j) {
+            if (leave)
+                QVERIFY(bus.send(call));
+            else
+                sent << bus.asyncCall(call, 60000);
+        }
+    }
+    if (leave) {
+        QStringList onTheBus;
+        for (int i = 0; i < callers; ++i) {
+            onTheBus << QDBusConnection(names.at(i)).baseService();
+            QDBusConnection::disconnectFromBus(names.at(i));
+        }
+        // The own calls follow once the bus has seen them go; the program has read nothing meanwhile.
+        QElapsedTimer waited;
+        waited.start();
+        while (!onTheBus.isEmpty() && waited.elapsed() < 30000) {
+            QDBusMessage owned = QDBusMessage::createMethodCall(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
+            owned << onTheBus.last();
+            const QDBusMessage reply = m_bus.call(owned, QDBus::Block);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().value(0).toBool())
+                onTheBus.removeLast();
+        }
+        QVERIFY(onTheBus.isEmpty());
+    }
+    for (int i = callers; i < callers + kOwn; ++i)
+        ownSent << QDBusConnection(names.at(i)).asyncCall(call, 60000);
+    sent << ownSent;
+    QVERIFY(
+        waitFor([&] { return std::all_of(sent.begin(), sent.end(), [](auto &c) { return c.isFinished(); }); },
+                60000));
+    for (const QDBusPendingCall &answer : std::as_const(ownSent))
+        QVERIFY2(!answer.isError(), qPrintable(answer.error().name() + ": " + answer.error().message()));
+}
+
+// A command given while the program refuses it as busy is asked again for a few seconds and gets
+// through once there is room: here start-up holds as many commands as it takes, then ends.
+void tst_Scripting::commandLineAsksAgainWhileBusy()
+{
+    if (!QFileInfo::exists(programPath()))
+        QSKIP("the program is not built");
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    App::instance()->ProgramStarted = false;
+    QList<QDBusPendingReply<bool>> held;
+    for (int i = 0; i < cScriptingEntry::kMaxHeldCalls; ++i)
+        held << client()->DockCommand("xx  ");
+    const auto started = qScopeGuard([&held] {
+        App::instance()->ProgramStarted = true;
+        App::instance()->scriptingEntry()->runHeld();
+        waitFor([&] { return std::all_of(held.begin(), held.end(), [](auto &r) { return r.isFinished(); }); },
+                20000);
+    });
+    // Start-up ends a second after the command line has come onto the bus: its first call has been
+    // refused by then.
+    QProcess process;
+    QElapsedTimer sinceOnTheBus;
+    bool runningAtTheEnd = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!sinceOnTheBus.isValid()) {
+            const QStringList names = m_bus.interface()->registeredServiceNames().value();
+            if (process.processId() > 0 && std::any_of(names.begin(), names.end(), [&](const QString &name) {
+                    return name.startsWith(QLatin1Char(':')) &&
+                           m_bus.interface()->servicePid(name).value() == uint(process.processId());
+                }))
+                sinceOnTheBus.start();
+            return;
+        }
+        if (sinceOnTheBus.elapsed() < 1000)
+            return;
+        watch.stop();
+        runningAtTheEnd = process.state() == QProcess::Running;
+        App::instance()->ProgramStarted = true;
+        App::instance()->scriptingEntry()->runHeld();
+    });
+    watch.start(50);
+    const QString text = "asked again " + QUuid::createUuid().toString();
+    QVERIFY(runCommandLine(process, {"--make-sticky", text}, QByteArray()));
+    const QString told = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(runningAtTheEnd, qPrintable(told));
+    QVERIFY2(process.exitCode() == 0, qPrintable(told));
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, text);
 }
 
 QUILLET_TEST_MAIN(tst_Scripting)
