@@ -1,4 +1,9 @@
+#include "send/cDesktopDelivery.h"
+#include "send/cGatewayHttpDelivery.h"
+#include "send/cLanDelivery.h"
 #include "send/cSendRun.h"
+#include "send/cServerDelivery.h"
+#include "send/cSmtpDelivery.h"
 
 #include "shell/gApp.h"
 #include "shell/gInternet.h"

@@ -18,11 +18,17 @@
 #include "notes/manager/zOrovGlobals.h"
 #include "send/SendConfig.h"
 #include "send/SendGateway.h"
+#include "send/cDesktopDelivery.h"
+#include "send/cGatewayHttpDelivery.h"
+#include "send/cLanDelivery.h"
+#include "send/cRefusedDelivery.h"
+#include "send/cSendRunHost.h"
+#include "send/cServerDelivery.h"
 #include "send/zOrovGSMNumber.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QLabel>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -150,8 +156,9 @@ void cDelivery::finish(SendOutcome outcome)
 
 // ---------------------------------------------------------------- cSendRun
 
-cSendRun::cSendRun(wSendNote *window, SendPayload payload, QList<cAddressee> recipients)
-    : m_window(window), m_payload(std::move(payload)), m_recipients(std::move(recipients))
+cSendRun::cSendRun(cSendRunHost *host, SendPayload payload, QList<cAddressee> recipients)
+    : m_host(host), m_hostWindow(host ? host->hostWindow() : nullptr), m_payload(std::move(payload)),
+      m_recipients(std::move(recipients))
 {
     m_stage.setInterval(SendConfigs::current().stagePeriodMs);
     connect(&m_stage, &QTimer::timeout, this, &cSendRun::showStage);
@@ -340,9 +347,9 @@ bool cSendRun::isGroup(const cAddressee &recipient) const
         return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
     };
     switch (m_payload.channel) {
-    case wSendNote::Bonjour: return is("BG");
-    case wSendNote::Server: return is("SG");
-    case wSendNote::SubServer: return is("LG");
+    case SendPayload::Bonjour: return is("BG");
+    case SendPayload::Server: return is("SG");
+    case SendPayload::SubServer: return is("LG");
     default: return false;
     }
 }
@@ -350,8 +357,8 @@ bool cSendRun::isGroup(const cAddressee &recipient) const
 QString cSendRun::identityOf(const cAddressee &recipient) const
 {
     switch (m_payload.channel) {
-    case wSendNote::SMS: return zOrovGlobals::zOrovGSMNumberFormat(recipient.User());
-    case wSendNote::Mail: return recipient.User().trimmed().toCaseFolded();
+    case SendPayload::SMS: return zOrovGlobals::zOrovGSMNumberFormat(recipient.User());
+    case SendPayload::Mail: return recipient.User().trimmed().toCaseFolded();
     default: return recipient.User().toCaseFolded(); // as group members are matched
     }
 }
@@ -419,8 +426,8 @@ void cSendRun::doSendItem(const cAddressee &recipient)
         return type.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
     };
     switch (m_payload.channel) {
-    case wSendNote::Desktop: add(new cDesktopDelivery(m_payload, recipient.User()), true); break;
-    case wSendNote::Bonjour:
+    case SendPayload::Desktop: add(new cDesktopDelivery(m_payload, recipient.User()), true); break;
+    case SendPayload::Bonjour:
         if (is("B")) {
             doSend2Bonjour(recipient);
         } else if (is("BG")) {
@@ -435,10 +442,10 @@ void cSendRun::doSendItem(const cAddressee &recipient)
                 true);
         }
         break;
-    case wSendNote::Server:
-    case wSendNote::SubServer: {
+    case SendPayload::Server:
+    case SendPayload::SubServer: {
         // A user row of the channel's own kind ("S", "L") or a group of them ("SG", "LG").
-        const bool subServer = m_payload.channel == wSendNote::SubServer;
+        const bool subServer = m_payload.channel == SendPayload::SubServer;
         const QString user = subServer ? QStringLiteral("L") : QStringLiteral("S");
         if (type.compare(user, Qt::CaseInsensitive) == 0) {
             if (subServer)
@@ -461,9 +468,9 @@ void cSendRun::doSendItem(const cAddressee &recipient)
         }
         break;
     }
-    case wSendNote::Self: doSend2Server(recipient); break;
-    case wSendNote::SMS: dispatchSms(recipient); break;
-    case wSendNote::Mail: doSend2NOTESMTP(recipient); break;
+    case SendPayload::Self: doSend2Server(recipient); break;
+    case SendPayload::SMS: dispatchSms(recipient); break;
+    case SendPayload::Mail: doSend2NOTESMTP(recipient); break;
     default: break;
     }
 }
@@ -902,7 +909,7 @@ void cSendRun::deliveryFinished(cDelivery *delivery)
 
 void cSendRun::doSend2CC()
 {
-    if (m_copyDone || !m_payload.options.copySelf || m_payload.channel == wSendNote::Desktop)
+    if (m_copyDone || !m_payload.options.copySelf || m_payload.channel == SendPayload::Desktop)
         return;
     if (m_lastRecipient.isEmpty())
         return;
@@ -955,8 +962,8 @@ void cSendRun::showNext()
     const Note note = m_notes.takeFirst();
     if (note.call) {
         note.call();
-    } else if (m_window) {
-        m_window->doShowMessageDialog(note.message, note.explanation);
+    } else if (m_host && m_hostWindow) {
+        m_host->doShowMessageDialog(note.message, note.explanation);
     } else {
         gAlert::Request request;
         request.icon = gAlert::Icon::Warning;
@@ -971,11 +978,11 @@ void cSendRun::showNext()
 
 void cSendRun::showStage()
 {
-    if (!m_window)
+    if (!m_host || !m_hostWindow)
         return;
     for (const cDelivery *d : std::as_const(m_deliveries)) {
         if (d->started() && !d->isFinished()) {
-            m_window->stStatus->setText(loc(d->stage()));
+            m_host->showSendStage(loc(d->stage()));
             return;
         }
     }
@@ -1004,7 +1011,8 @@ void cSendRun::cancel()
 
 void cSendRun::windowClosed()
 {
-    m_window.clear();
+    m_host = nullptr;
+    m_hostWindow.clear();
     for (cDelivery *d : std::as_const(m_deliveries)) {
         if (d->mode() == cDelivery::Mode::Transfer)
             d->cancel();

@@ -804,3 +804,8 @@ void wSendNote::doShowMessageDialog(const QString &message, const QString &expla
     request.parent = nullptr;
     gAlert::show(request);
 }
+
+void wSendNote::showSendStage(const QString &stage)
+{
+    stStatus->setText(stage);
+}
