@@ -28,7 +28,7 @@ set(_transports net send)
 set(_features_floor 6)
 # The send run and its deliveries outlive their window and run without one: they reach it through
 # send/cSendRunHost.h and include no window (w*.h) at all.
-set(_windowless "^send/(cSendRun|c[A-Za-z]*Delivery|SendDeliveries|SendOutcome|SendPayload)")
+set(_windowless "^send/(cSendRun|c[A-Za-z]*Delivery|SendOutcome|SendPayload)")
 # The system's own calls (descriptors, files, sockets) stand behind the adapters of the platform
 # floor alone: these headers are included nowhere else.
 set(_system_headers_floor platform)
