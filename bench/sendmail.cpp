@@ -16,6 +16,7 @@
 #include "contacts/stores/gContacts.h"
 #include "send/SendConfig.h"
 #include "send/SendMail.h"
+#include "send/cDelivery.h"
 #include "send/cSendRun.h"
 
 #include <QApplication>

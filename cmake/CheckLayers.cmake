@@ -26,6 +26,9 @@ set(_transports net send)
 # A feature opens another feature's window through the connection points or that feature's
 # openers; only the wiring includes another feature's window (w*.h) itself.
 set(_features_floor 6)
+# The send run and its deliveries outlive their window and run without one: they reach it through
+# send/cSendRunHost.h and include no window (w*.h) at all.
+set(_windowless "^send/(cSendRun|c[A-Za-z]*Delivery|SendOutcome|SendPayload)")
 # The system's own calls (descriptors, files, sockets) stand behind the adapters of the platform
 # floor alone: these headers are included nowhere else.
 set(_system_headers_floor platform)
@@ -89,6 +92,13 @@ foreach(_file IN LISTS _files)
             if(NOT _own_area STREQUAL _target_area AND _included_name MATCHES "^w[A-Z].*\\.h$")
                 string(APPEND _violations
                     "  src/${_file} includes ${_included}: another feature's window is opened through the connection points or that feature's openers\n")
+            endif()
+        endif()
+        if(_file MATCHES "${_windowless}")
+            get_filename_component(_included_name "${_included}" NAME)
+            if(_included_name MATCHES "^w[A-Z].*\\.h$")
+                string(APPEND _violations
+                    "  src/${_file} includes ${_included}: the send run reaches its window through send/cSendRunHost.h\n")
             endif()
         endif()
         if(_own IN_LIST _no_transport)

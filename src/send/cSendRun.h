@@ -2,10 +2,10 @@
 
 #include "send/SendGateway.h"
 #include "send/SendMail.h"
+#include "send/SendPayload.h"
 #include "send/cAddressee.h"
-#include "send/wSendNote.h"
+#include "send/cSmtpDelivery.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,275 +16,15 @@
 #include <QTimer>
 
 #include <functional>
-
-#include <pugixml.hpp>
 #include <memory>
 #include <optional>
 
-class QSslSocket;
-class cServerEngine;
+class cDelivery;
+class cSendRunHost;
 
 namespace gArchive {
 struct Stored;
 }
-
-// What a send takes from its window when Send is pressed; the run works on this copy only, so it
-// can go on after the window has closed.
-struct SendPayload
-{
-    int channel = 0;
-    QString text; // the note text as it stands
-    wSendNote::Options options;
-    // The alarm and delivery moments as "yyyy-MM-dd hh:mm:00", gXml::kZeroDate when off.
-    QString AlarmDateString;
-    QString DeliveryDateString;
-    QString DeliveryDateStringSMS;
-    QList<cAddressee> userlist; // the channel's rows (group members are found among them)
-    QString stMessageIDSMS;     // captions used in the SMS archive copy
-    QString stDeliverySMS;
-};
-
-// How one delivery ended.
-struct SendOutcome
-{
-    enum Kind
-    {
-        Ok,
-        Failed,
-        Cancelled,
-        // Handed over, but the other side's answer did not come: the recipient may have it, so it
-        // is neither counted as not reached nor sent again.
-        Pending
-    };
-    Kind kind = Failed;
-    QString message;
-    QString explanation;
-};
-
-// One recipient reached by one transport: start(), then finished() once.
-class cDelivery : public QObject
-{
-    Q_OBJECT
-
-public:
-    // Hand-overs start at once; transfers of the window's own (SMTP, HTTP) run one at a time.
-    enum class Mode
-    {
-        Handover,
-        Transfer
-    };
-
-    explicit cDelivery(Mode mode) : m_mode(mode) {}
-    Mode mode() const { return m_mode; }
-    void start();
-    // Stops what is left; a delivery that is already finished stays as it is.
-    virtual void cancel();
-    bool started() const { return m_started; }
-    bool isFinished() const { return m_finished; }
-    const SendOutcome &outcome() const { return m_outcome; }
-    // The stage key shown in the status line ("Starting", "Connecting", ...).
-    virtual QString stage() const { return QStringLiteral("Connecting"); }
-    // Waits this long before its start (local-network group members are spaced).
-    int startDelayMs = 0;
-    // Called once, before finished(), when the note went out: delivered, or handed over and
-    // possibly still arriving (the recipient may have it, so the sender keeps what a delivered note
-    // leaves: the archive copy, the last send method).
-    std::function<void()> onSent;
-
-signals:
-    void finished();
-
-protected:
-    virtual void begin() = 0;
-    void finish(SendOutcome outcome);
-    void succeed() { finish({SendOutcome::Ok, {}, {}}); }
-    void fail(const QString &message, const QString &explanation)
-    {
-        finish({SendOutcome::Failed, message, explanation});
-    }
-    // The note went out and its answer did not come in time; who took it is named in the message.
-    void answeredLate(const QString &taker);
-
-private:
-    Mode m_mode;
-    bool m_started = false;
-    bool m_finished = false;
-    SendOutcome m_outcome;
-};
-
-// A recipient that failed before anything was handed over (its message is ready).
-class cRefusedDelivery final : public cDelivery
-{
-public:
-    cRefusedDelivery(const QString &message, const QString &explanation)
-        : cDelivery(Mode::Handover), m_message(message), m_explanation(explanation)
-    {}
-
-protected:
-    void begin() override { fail(m_message, m_explanation); }
-
-private:
-    QString m_message;
-    QString m_explanation;
-};
-
-// A note on the own desktop.
-class cDesktopDelivery final : public cDelivery
-{
-public:
-    cDesktopDelivery(const SendPayload &payload, const QString &from)
-        : cDelivery(Mode::Handover), m_payload(payload), m_from(from)
-    {}
-    // Makes the note (or, with a recipient name, the copy of a sent note); an error text or "".
-    static QString doSend2Local(const SendPayload &payload, bool copy, const QString &fromOrName);
-    // Writes the new note's attributes into element, in their order.
-    static void fillElement(pugi::xml_node element, const SendPayload &payload, bool copy,
-                            const QString &fromOrName, const QString &id, const QDateTime &now);
-
-protected:
-    void begin() override;
-
-private:
-    SendPayload m_payload;
-    QString m_from;
-};
-
-// A note to a peer on the local network, followed to the peer's answer. A recipient listed at
-// several addresses (a group member on two computers) is given all its rows: they are tried in
-// turn while no connection can be made, so the note reaches the recipient once at most.
-class cLanDelivery final : public cDelivery
-{
-    Q_OBJECT
-
-public:
-    cLanDelivery(const SendPayload &payload, QList<cAddressee> peers);
-    void cancel() override;
-    // More rows of the same recipient (the same name chosen again): those at an address not listed
-    // yet are tried in turn too. Nothing changes once the delivery has started.
-    void addPeers(const QList<cAddressee> &peers);
-
-protected:
-    void begin() override;
-
-private:
-    const cAddressee &peer() const { return m_peers.at(m_at); }
-    void tryPeer();
-    void handOver();
-    void ended(quint32 number, qint32 result);
-    // The row could not be reached: the next row, or the failure when none is left.
-    void notReached(const QString &message, const QString &explanation);
-    SendPayload m_payload;
-    QList<cAddressee> m_peers;
-    qsizetype m_at = 0;
-    quint32 m_number = 0;
-    QTimer m_timer;
-    QElapsedTimer m_waited;
-};
-
-// A command queued with the online server or the sub-server, followed through its ticket.
-class cServerDelivery final : public cDelivery
-{
-    Q_OBJECT
-
-public:
-    // subServer: the sub-server's client, its texts and its dialog title.
-    cServerDelivery(bool subServer, const QString &command, const QString &value);
-    void cancel() override;
-    QString stage() const override;
-
-protected:
-    void begin() override;
-
-private:
-    void answered(qint64 ticket, bool ok, int code);
-    bool m_subServer;
-    bool m_written = false; // the command went out
-    QPointer<cServerEngine> m_engine;
-    QString m_command;
-    QString m_value;
-    QString m_where; // the sub-server's address and port when the command was queued
-    qint64 m_ticket = 0;
-    QTimer m_backstop;
-};
-
-// One recipient of an e-mail over SMTP or SMTPS, sent on a worker thread. The recipients of one
-// message share its transfer: one session, one message, and each its own answer, so an address the
-// server refuses leaves the session (and its login) to the others.
-class cSmtpDelivery final : public cDelivery
-{
-    Q_OBJECT
-
-public:
-    // The transfer the recipients of one message share.
-    struct Shared
-    {
-        SendMail::Transfer transfer;
-        std::shared_ptr<SendMail::Control> control;
-        std::shared_ptr<SendMail::Result> result;
-        bool running = false;
-        bool done = false;
-        bool told = false; // a failure of the whole session was told, by one recipient
-        QList<QPointer<cSmtpDelivery>> members;
-    };
-    static std::shared_ptr<Shared> share(const SendMail::Transfer &transfer);
-
-    // checkHost: the server's name is looked up first (the Mail channel); a failure is D3. The
-    // deliveries of one run share hostFound, so the name is looked up once per run.
-    cSmtpDelivery(const SendMail::Transfer &transfer, bool checkHost,
-                  std::shared_ptr<std::optional<bool>> hostFound = {});
-    // The recipient at index of the shared transfer's recipients.
-    cSmtpDelivery(std::shared_ptr<Shared> shared, qsizetype index, bool checkHost,
-                  std::shared_ptr<std::optional<bool>> hostFound = {});
-    ~cSmtpDelivery() override;
-    void cancel() override;
-    QString stage() const override;
-    // The server refused the login: the run's other mails over that connection are not tried.
-    bool loginRefused() const { return m_loginRefused; }
-    const std::shared_ptr<SendMail::Connection> &connection() const { return m_shared->transfer.connection; }
-    // Ends a delivery that never started as not sent, without a message of its own.
-    void notSent();
-
-protected:
-    void begin() override;
-
-private:
-    void runTransfer();
-    void done();
-    void hostChecked(bool found);
-    std::shared_ptr<Shared> m_shared;
-    qsizetype m_index = 0;
-    bool m_checkHost;
-    std::shared_ptr<std::optional<bool>> m_hostFound;
-    bool m_loginRefused = false;
-};
-
-// One SMS through the gateway's HTTPS interface: one HTTP/1.0 POST on a certificate-checked TLS
-// connection, the reply read until the gateway closes. Nothing is ever sent twice, no redirect is
-// followed and no credentials are offered to an authentication request.
-class cGatewayHttpDelivery final : public cDelivery
-{
-    Q_OBJECT
-
-public:
-    explicit cGatewayHttpDelivery(const QByteArray &form);
-    void cancel() override;
-    QString stage() const override;
-
-protected:
-    void begin() override;
-
-private:
-    void post();
-    void read();
-    void closed();
-    void abortWith(const QString &text);
-    QByteArray m_form;
-    QSslSocket *m_socket = nullptr;
-    QByteArray m_reply;
-    QTimer m_deadline;
-    QString m_socketError;
-    bool m_sending = false;
-};
 
 // A send: every recipient's deliveries, their messages one at a time, the copy to self, and the
 // end once every delivery has finished. Outlives its window; deletes itself at the end.
@@ -293,7 +33,8 @@ class cSendRun final : public QObject
     Q_OBJECT
 
 public:
-    cSendRun(wSendNote *window, SendPayload payload, QList<cAddressee> recipients);
+    // host: the window that started the send, or none.
+    cSendRun(cSendRunHost *host, SendPayload payload, QList<cAddressee> recipients);
     ~cSendRun() override;
 
     void start();
@@ -389,7 +130,9 @@ private:
     // one of the addresses is not a valid e-mail address.
     bool smtpRefused(const QStringList &addresses);
 
-    QPointer<wSendNote> m_window;
+    // The host, used only while its window stands.
+    cSendRunHost *m_host = nullptr;
+    QPointer<QObject> m_hostWindow;
     SendPayload m_payload;
     QList<cAddressee> m_recipients;
     std::shared_ptr<std::optional<bool>> m_mailHostFound = std::make_shared<std::optional<bool>>();

@@ -2,7 +2,9 @@
 
 #include "common/cAnchor.h"
 #include "contacts/cContactsHosts.h"
+#include "send/SendPayload.h"
 #include "send/cAddressee.h"
+#include "send/cSendRunHost.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,23 +42,15 @@ class cWindowBottomBar;
 
 // The send window: a note's text, the channel it goes out on (toolbar), the options of that
 // channel, and the recipients picked from the channel's list. Several may be open at once.
-class wSendNote final : public QWidget, public cContactsSendHost
+class wSendNote final : public QWidget, public cContactsSendHost, public cSendRunHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(wSendNote)
 
 public:
-    // Channels, by DeliveryMethod.
-    enum Channel
-    {
-        Desktop = 0,
-        Bonjour = 1,
-        Server = 2,
-        Self = 3,
-        SMS = 4,
-        Mail = 5,
-        SubServer = 6
-    };
+    // Channels, by DeliveryMethod (the payload's).
+    using Channel = SendPayload::Channel;
+    using enum SendPayload::Channel;
 
     // Makes a window (built and opened, not yet shown).
     wSendNote();
@@ -181,7 +175,9 @@ public:
     void doUpdateCategory();
     void doUpdateTheme();
     void doUpdateUsersSelected();
-    void doShowMessageDialog(const QString &message, const QString &explanation);
+    void doShowMessageDialog(const QString &message, const QString &explanation) override;
+    // The stage of the send under way, in the footer's status line.
+    void showSendStage(const QString &stage) override;
     void doUsersSet();
     void doUsersGet();
     void doUserListSort(const QString &key);
@@ -212,26 +208,7 @@ public:
     QString typedRecipient() const;
 
     // What the send step takes of the options: a box or field counts only while it is enabled.
-    struct Options
-    {
-        QString category;
-        QString theme;
-        bool copySelf = false;
-        bool alarm = false;
-        QDateTime alarmAt;
-        bool deliveryReport = false;
-        bool delivery = false;
-        QDateTime deliveryAt;
-        bool archive = false;
-        bool deliveryReportSMS = false;
-        bool deliverySMS = false;
-        QDateTime deliverySMSAt;
-        bool returnMessageIDSMS = false;
-        QString messageIDSMS;
-        int speedSMS = 1;
-        bool archiveSMS = false;
-        bool archiveMail = false;
-    };
+    using Options = SendPayload::Options;
     Options sendOptions() const;
 
     // ---- handlers ----

@@ -24,7 +24,10 @@
 #include "send/SendConfig.h"
 #include "send/SendMail.h"
 #include "send/SendSources.h"
+#include "send/cDesktopDelivery.h"
 #include "send/cSendRun.h"
+#include "send/cSendRunHost.h"
+#include "send/cSmtpDelivery.h"
 #include "send/wSendNote.h"
 
 #include <QJsonArray>
@@ -91,6 +94,21 @@ QList<QStringList> savedNotes(QList<QMap<QString, QString>> *values = nullptr)
     return out;
 }
 
+// A window that starts runs, as the send window does: what the runs told it.
+class RunHost final : public cSendRunHost
+{
+public:
+    QPointer<QWidget> window = new QWidget;
+    QStringList messages;
+    ~RunHost() override { delete window; }
+    QWidget *hostWindow() override { return window; }
+    void doShowMessageDialog(const QString &message, const QString &explanation) override
+    {
+        messages << message + QLatin1Char('/') + explanation;
+    }
+    void showSendStage(const QString &) override {}
+};
+
 QStringList putnotes(const TestServer &server)
 {
     QStringList out;
@@ -118,6 +136,8 @@ private slots:
 
     void refusals_data();
     void refusals();
+    void runTellsItsHost_data();
+    void runTellsItsHost();
 
     void serverWindowSend();
     void serverReplies_data();
@@ -456,6 +476,45 @@ void tst_SendDispatch::refusals()
     QCOMPARE(m_alerts->alerts().first().explanation, explanation);
     QCOMPARE(gServer::iServerCommandCount(), 0);
     QCOMPARE(NetFixture::notesInStore(), 0);
+}
+
+void tst_SendDispatch::runTellsItsHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("window-standing-told-there") << "standing";
+    QTest::newRow("window-gone-told-by-alert") << "gone";
+    QTest::newRow("no-window-told-by-alert") << "none";
+}
+
+void tst_SendDispatch::runTellsItsHost()
+{
+    // A run tells its messages through the window that started it while that window stands, and
+    // by an alert of its own once the window is gone or when it has none.
+    QFETCH(QString, host);
+    RunHost window;
+    const cAddressee bob(QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("S"), {}, {}, false,
+                         false);
+    auto *run = new cSendRun(host == QLatin1String("none") ? nullptr : &window,
+                             payload(wSendNote::Bonjour, QStringLiteral("hi")), {bob});
+    if (host == QLatin1String("gone"))
+        delete window.window;
+    const RunResult r = runToEnd(run);
+    QVERIFY(r.ended);
+    QCOMPARE(r.reached, 0);
+    const QString told =
+        loc("Connection error") + QLatin1Char('/') +
+        loc("There is no valid network available to connect with Quillet user on ipaddress ^0")
+            .replace(QLatin1String("^0"), QStringLiteral("bob"));
+    if (host == QLatin1String("standing")) {
+        QCOMPARE(window.messages, QStringList{told});
+        QCOMPARE(m_alerts->count(), 0);
+    } else {
+        QCOMPARE(window.messages, QStringList());
+        QCOMPARE(m_alerts->count(), 1);
+        QCOMPARE(m_alerts->alerts().first().message + QLatin1Char('/') +
+                     m_alerts->alerts().first().explanation,
+                 told);
+    }
 }
 
 // ---- online server ----

@@ -5,7 +5,9 @@
 #include "send/SendConfig.h"
 #include "send/SendGateway.h"
 #include "send/SendMail.h"
+#include "send/cGatewayHttpDelivery.h"
 #include "send/cSendRun.h"
+#include "send/cSmtpDelivery.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

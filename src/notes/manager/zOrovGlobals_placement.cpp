@@ -324,45 +324,9 @@ QString windowKey(const cNote &note)
     return QString(note.Origin + QLatin1Char(':') + note.ID).toCaseFolded();
 }
 
-// recordsOnly: no window is open yet; the records take their places.
-void runPass(bool force, bool recordsOnly = false)
+// What a placement pass works with, from step to step (runPass).
+struct Pass
 {
-    zOrovSlidesFinish();
-    KnownPass &known = placement().known;
-    known.valid = false;
-    known.layers.clear();
-    cNotes *notes = iNotes();
-    if (!notes)
-        return;
-    NoteLock::Walk busy(notes->BusyArray);
-    const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
-
-    // The windows by origin and note identifier (letter case ignored); a window whose options dialog is open
-    // keeps its place, so the next window of that note, if any, answers.
-    QHash<QString, NoteWindowBase *> windows;
-    QSet<QString> withWindow; // also those that keep their place
-    if (!recordsOnly) {
-        NoteLock::Walk walk(zOrovWindowSemaphore());
-        const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
-        windows.reserve(list.size());
-        withWindow.reserve(list.size());
-        // Walked from the end, so the first window of a note in list order is the one kept.
-        for (auto it = list.crbegin(); it != list.crend(); ++it) {
-            const QPointer<NoteWindowBase> &window = *it;
-            if (!window || !window->Note)
-                continue;
-            withWindow.insert(windowKey(*window->Note));
-            if (!window->optionsOpened())
-                windows.insert(windowKey(*window->Note), window.data());
-        }
-    }
-    // A record whose window is not open yet (all of them before the first window, or notes whose
-    // windows open a part at a time) takes its place in its stored coordinates, where its window
-    // then opens.
-    const auto windowless = [&](const cNote &note) {
-        return recordsOnly || !withWindow.contains(windowKey(note));
-    };
-
     // What a category stands for, looked up once per category text: its layer as the layer
     // table spells it, and that layer's area.
     struct Layer
@@ -372,100 +336,6 @@ void runPass(bool force, bool recordsOnly = false)
         cLayerPlacer::Area area;
         cLayerPlacer::Area shownIn; // the area moved into the room the screens leave it
         bool moved = false;         // its screen went away
-    };
-    ScreenFit fit = ScreenFit::current();
-    ScreenUse use(fit);
-    bool anyMoved = false;
-    QHash<QString, std::shared_ptr<const Layer>> byLayer;    // folded layer name -> layer
-    QHash<QString, std::shared_ptr<const Layer>> byCategory; // category as written -> layer
-    QList<cLayerPlacer::SortKey> keys;
-    QList<const Layer *> layerOfKey;
-    keys.reserve(records.size());
-    for (int index = 0; index < records.size(); ++index) {
-        const cNote &note = *records.at(index);
-        auto found = byCategory.constFind(note.Category);
-        if (found == byCategory.constEnd()) {
-            const detail::LayerOf of = detail::layerOf(note.Category);
-            auto layer = byLayer.value(of.folded);
-            if (!layer) {
-                const cLayerPlacer::Area area = cLayerPlacer::Area::fromRow(of.row);
-                const bool moved = use.offEveryScreen(area.rect());
-                anyMoved = anyMoved || moved;
-                layer = std::make_shared<const Layer>(
-                    Layer{of.name, of.folded, area, area.within(fit.area(area.rect())), moved});
-                byLayer.insert(of.folded, layer);
-            }
-            found = byCategory.insert(note.Category, layer);
-        }
-        const Layer &layer = *found.value();
-        keys << cLayerPlacer::makeKey(layer.name, layer.area.sort, note, index, layer.folded);
-    }
-    std::stable_sort(keys.begin(), keys.end(), cLayerPlacer::keyLess);
-
-    // A record whose window is not open yet goes by the size its window will take, which the
-    // window then stores: a record from another machine, font or version would otherwise be placed
-    // by a size its window does not keep, and the window moved once it shows.
-    QList<QSize> opening;
-    QList<qsizetype> openingOf; // by sort position: the index into opening, -1 for none
-    if (detail::sizeRule()) {
-        QList<cNote *> measured;
-        openingOf.reserve(keys.size());
-        for (const cLayerPlacer::SortKey &key : keys) {
-            const bool placed =
-                byLayer.value(key.layerFolded)->area.places() && windowless(*records.at(key.index));
-            openingOf << (placed ? measured.size() : -1);
-            if (placed)
-                measured << records.at(key.index).get();
-        }
-        if (!measured.isEmpty())
-            opening = detail::sizeRule()(measured);
-        if (opening.size() != measured.size() || measured.isEmpty())
-            openingOf.clear(); // a rule that answers otherwise is not followed
-    }
-
-    QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
-    std::vector<Slide> slides;
-    placement().collecting = &slides;
-    const auto queued = qScopeGuard([&slides] {
-        placement().collecting = nullptr;
-        queuePassSlides(std::move(slides));
-    });
-    std::optional<cLayerPlacer> placer;
-    QString currentLayer;
-    std::map<QString, LayerEnd> ends;
-    int drawn = 0;
-    int layerCount = 0;
-    int layerLast = 0;
-    const auto endLayer = [&] {
-        if (!placer)
-            return;
-        drawn += placer->drawn();
-        const Layer &layer = *byLayer.value(currentLayer);
-        ends.insert_or_assign(currentLayer, LayerEnd{gLayers::gLayersParam(layer.name), layer.area, *placer,
-                                                     keys.at(layerLast), layerCount});
-        layerCount = 0;
-    };
-    // The stored size, not the window's current one.
-    const auto sizeAt = [&](int j, const std::array<int, 4> &stored) {
-        return j < openingOf.size() && openingOf.at(j) >= 0 ? opening.at(openingOf.at(j))
-                                                            : QSize(stored[2], stored[3]);
-    };
-    // The layers in sort order, those whose screen went away last: they come onto another screen
-    // into room the notes of the others do not use, where there is such room.
-    std::vector<int> order(std::size_t(keys.size()));
-    std::iota(order.begin(), order.end(), 0);
-    if (anyMoved) {
-        std::stable_partition(order.begin(), order.end(),
-                              [&](int j) { return !byLayer.value(keys.at(j).layerFolded)->moved; });
-    }
-    const auto shownIn = [&](const Layer &layer, std::size_t first) {
-        if (!layer.moved)
-            return layer.shownIn;
-        QSize largest;
-        for (std::size_t i = first; i < order.size() && keys.at(order[i]).layerFolded == layer.folded; ++i)
-            largest = largest.expandedTo(
-                sizeAt(order[i], coordinatesOf(records.at(keys.at(order[i]).index)->Coordinates)));
-        return layer.area.within(use.freeArea(layer.area.rect(), largest));
     };
     // What the pass does to each note, worked out first: the spots of the notes that stand where
     // they are to stand are all known before a note the screens moved looks for a free one.
@@ -479,60 +349,212 @@ void runPass(bool force, bool recordsOnly = false)
         bool placed = false; // its layer placed it: where it stands is its place
         bool fitted = false; // the screens moved it from the place it would take
     };
+
+    Pass(QList<std::shared_ptr<cNote>> notes, bool onlyRecords)
+        : recordsOnly(onlyRecords), records(std::move(notes))
+    {}
+    Pass(const Pass &) = delete;
+    Pass &operator=(const Pass &) = delete;
+
+    // A record whose window is not open yet (all of them before the first window, or notes whose
+    // windows open a part at a time) takes its place in its stored coordinates, where its window
+    // then opens.
+    bool windowless(const cNote &note) const { return recordsOnly || !withWindow.contains(windowKey(note)); }
+    // The stored size, not the window's current one.
+    QSize sizeAt(int j, const std::array<int, 4> &stored) const
+    {
+        return j < openingOf.size() && openingOf.at(j) >= 0 ? opening.at(openingOf.at(j))
+                                                            : QSize(stored[2], stored[3]);
+    }
+    const Layer &layerOf(const cLayerPlacer::SortKey &key) const { return *byLayer.value(key.layerFolded); }
+
+    const bool recordsOnly;
+    const QList<std::shared_ptr<cNote>> records;
+    QHash<QString, NoteWindowBase *> windows;
+    QSet<QString> withWindow; // also those that keep their place
+    ScreenFit fit = ScreenFit::current();
+    ScreenUse use{fit};
+    bool anyMoved = false;
+    QHash<QString, std::shared_ptr<const Layer>> byLayer; // folded layer name -> layer
+    QList<cLayerPlacer::SortKey> keys;
+    QList<QSize> opening;
+    QList<qsizetype> openingOf; // by sort position: the index into opening, -1 for none
+    std::vector<int> order;     // the sort positions in the order the pass places them
     std::vector<Step> steps;
-    steps.reserve(std::size_t(keys.size()));
-    fit.reserveSpots(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const int j = order[i];
-        const cLayerPlacer::SortKey &key = keys.at(j);
-        cNote &note = *records.at(key.index);
+    std::map<QString, LayerEnd> ends;
+    int drawn = 0;
+};
+
+// The windows by origin and note identifier (letter case ignored); a window whose options dialog is open
+// keeps its place, so the next window of that note, if any, answers.
+void findWindows(Pass &pass)
+{
+    if (pass.recordsOnly)
+        return;
+    NoteLock::Walk walk(zOrovWindowSemaphore());
+    const QList<QPointer<NoteWindowBase>> list = zOrovWindows();
+    pass.windows.reserve(list.size());
+    pass.withWindow.reserve(list.size());
+    // Walked from the end, so the first window of a note in list order is the one kept.
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        const QPointer<NoteWindowBase> &window = *it;
+        if (!window || !window->Note)
+            continue;
+        pass.withWindow.insert(windowKey(*window->Note));
+        if (!window->optionsOpened())
+            pass.windows.insert(windowKey(*window->Note), window.data());
+    }
+}
+
+// Each record's sort key, by its category's layer, and the keys sorted.
+void sortRecords(Pass &pass)
+{
+    QHash<QString, std::shared_ptr<const Pass::Layer>> byCategory; // category as written -> layer
+    pass.keys.reserve(pass.records.size());
+    for (int index = 0; index < pass.records.size(); ++index) {
+        const cNote &note = *pass.records.at(index);
+        auto found = byCategory.constFind(note.Category);
+        if (found == byCategory.constEnd()) {
+            const detail::LayerOf of = detail::layerOf(note.Category);
+            auto layer = pass.byLayer.value(of.folded);
+            if (!layer) {
+                const cLayerPlacer::Area area = cLayerPlacer::Area::fromRow(of.row);
+                const bool moved = pass.use.offEveryScreen(area.rect());
+                pass.anyMoved = pass.anyMoved || moved;
+                layer = std::make_shared<const Pass::Layer>(
+                    Pass::Layer{of.name, of.folded, area, area.within(pass.fit.area(area.rect())), moved});
+                pass.byLayer.insert(of.folded, layer);
+            }
+            found = byCategory.insert(note.Category, layer);
+        }
+        const Pass::Layer &layer = *found.value();
+        pass.keys << cLayerPlacer::makeKey(layer.name, layer.area.sort, note, index, layer.folded);
+    }
+    std::stable_sort(pass.keys.begin(), pass.keys.end(), cLayerPlacer::keyLess);
+}
+
+// A record whose window is not open yet goes by the size its window will take, which the
+// window then stores: a record from another machine, font or version would otherwise be placed
+// by a size its window does not keep, and the window moved once it shows.
+void measureOpening(Pass &pass)
+{
+    if (!detail::sizeRule())
+        return;
+    QList<cNote *> measured;
+    pass.openingOf.reserve(pass.keys.size());
+    for (const cLayerPlacer::SortKey &key : std::as_const(pass.keys)) {
+        const bool placed = pass.layerOf(key).area.places() && pass.windowless(*pass.records.at(key.index));
+        pass.openingOf << (placed ? measured.size() : -1);
+        if (placed)
+            measured << pass.records.at(key.index).get();
+    }
+    if (!measured.isEmpty())
+        pass.opening = detail::sizeRule()(measured);
+    if (pass.opening.size() != measured.size() || measured.isEmpty())
+        pass.openingOf.clear(); // a rule that answers otherwise is not followed
+}
+
+// The layers in sort order, those whose screen went away last: they come onto another screen
+// into room the notes of the others do not use, where there is such room.
+void orderLayers(Pass &pass)
+{
+    pass.order.resize(std::size_t(pass.keys.size()));
+    std::iota(pass.order.begin(), pass.order.end(), 0);
+    if (pass.anyMoved) {
+        std::stable_partition(pass.order.begin(), pass.order.end(),
+                              [&pass](int j) { return !pass.layerOf(pass.keys.at(j)).moved; });
+    }
+}
+
+// The area a layer's notes are shown in; a layer whose screen went away looks for room for its
+// largest note, its notes starting at position first of the order.
+cLayerPlacer::Area shownIn(Pass &pass, const Pass::Layer &layer, std::size_t first)
+{
+    if (!layer.moved)
+        return layer.shownIn;
+    QSize largest;
+    for (std::size_t i = first;
+         i < pass.order.size() && pass.keys.at(pass.order[i]).layerFolded == layer.folded; ++i)
+        largest = largest.expandedTo(pass.sizeAt(
+            pass.order[i], coordinatesOf(pass.records.at(pass.keys.at(pass.order[i]).index)->Coordinates)));
+    return layer.area.within(pass.use.freeArea(layer.area.rect(), largest));
+}
+
+// Each note's place, layer by layer, and where each layer ended; the notes that are not moved
+// get no step.
+void planSteps(Pass &pass, QRandomGenerator &random)
+{
+    std::optional<cLayerPlacer> placer;
+    QString currentLayer;
+    int layerCount = 0;
+    int layerLast = 0;
+    const auto endLayer = [&] {
+        if (!placer)
+            return;
+        pass.drawn += placer->drawn();
+        const Pass::Layer &layer = *pass.byLayer.value(currentLayer);
+        pass.ends.insert_or_assign(currentLayer, LayerEnd{gLayers::gLayersParam(layer.name), layer.area,
+                                                          *placer, pass.keys.at(layerLast), layerCount});
+        layerCount = 0;
+    };
+    pass.steps.reserve(std::size_t(pass.keys.size()));
+    pass.fit.reserveSpots(pass.keys.size());
+    for (std::size_t i = 0; i < pass.order.size(); ++i) {
+        const int j = pass.order[i];
+        const cLayerPlacer::SortKey &key = pass.keys.at(j);
+        cNote &note = *pass.records.at(key.index);
         note.DisplaySortID = j;
         if (!placer || key.layerFolded != currentLayer) {
             endLayer();
             currentLayer = key.layerFolded;
-            const Layer &layer = *byLayer.value(currentLayer);
-            placer.emplace(layer.area, shownIn(layer, i), &random);
+            const Pass::Layer &layer = *pass.byLayer.value(currentLayer);
+            placer.emplace(layer.area, shownIn(pass, layer, i), &random);
         }
         ++layerCount;
         layerLast = j;
-        Step step;
+        Pass::Step step;
         step.note = &note;
-        step.window = windows.value(windowKey(note));
+        step.window = pass.windows.value(windowKey(note));
         step.stored = coordinatesOf(note.Coordinates);
         const QPoint current = step.window ? step.window->ownPlace() : QPoint(step.stored[0], step.stored[1]);
-        step.size = sizeAt(j, step.stored);
+        step.size = pass.sizeAt(j, step.stored);
         const std::optional<QPoint> at = placer->place(step.size.width(), step.size.height(), current);
         if (at && !placer->keptLast()) {
             step.placed = true;
-            step.shown = fit.inside(QRect(*at, step.size));
+            step.shown = pass.fit.inside(QRect(*at, step.size));
             // A layer that filled its area over and over again comes back to where its first notes
             // stand: those that would stand on another note's spot look for a free one too.
-            step.fitted = step.shown != *at || fit.taken(step.shown);
+            step.fitted = step.shown != *at || pass.fit.taken(step.shown);
         } else if (step.window && !waitingToBePlaced(note)) {
             // A note that keeps its own place shows inside the screens all the same.
-            step.shown = fit.inside(QRect(current, step.window->size()));
+            step.shown = pass.fit.inside(QRect(current, step.window->size()));
             step.fitted = step.shown != current;
         } else {
-            if (anyMoved && !waitingToBePlaced(note))
-                use.use(QRect(current, step.size));
+            if (pass.anyMoved && !waitingToBePlaced(note))
+                pass.use.use(QRect(current, step.size));
             continue; // nothing of it is moved
         }
-        if (anyMoved)
-            use.use(QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
+        if (pass.anyMoved)
+            pass.use.use(QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
         if (!step.fitted)
-            fit.take(step.shown);
-        steps.push_back(step);
+            pass.fit.take(step.shown);
+        pass.steps.push_back(step);
     }
     endLayer();
-    for (Step &step : steps) {
+    for (Pass::Step &step : pass.steps) {
         if (step.fitted)
-            step.shown =
-                fit.dodge(QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
+            step.shown = pass.fit.dodge(
+                QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
     }
-    for (const Step &step : steps) {
+}
+
+// The windows and records moved to what the steps say.
+void applySteps(const Pass &pass, bool force)
+{
+    for (const Pass::Step &step : pass.steps) {
         if (step.placed && step.window) {
             zOrovSetWindowPos(step.window, step.shown, force);
-        } else if (step.placed && windowless(*step.note)) {
+        } else if (step.placed && pass.windowless(*step.note)) {
             setStoredPos(*step.note, step.stored, QRect(step.shown, step.size));
         } else if (step.window && step.window->pos() != step.shown) {
             // Not the user's move: the record keeps the note's own place.
@@ -543,15 +565,43 @@ void runPass(bool force, bool recordsOnly = false)
             step.window->forgetKeptPlace(); // back at its own place
         }
     }
+}
+
+// recordsOnly: no window is open yet; the records take their places.
+void runPass(bool force, bool recordsOnly = false)
+{
+    zOrovSlidesFinish();
+    KnownPass &known = placement().known;
+    known.valid = false;
+    known.layers.clear();
+    cNotes *notes = iNotes();
+    if (!notes)
+        return;
+    NoteLock::Walk busy(notes->BusyArray);
+    Pass pass(notes->NoteArray, recordsOnly);
+    findWindows(pass);
+    sortRecords(pass);
+    measureOpening(pass);
+
+    QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
+    std::vector<Slide> slides;
+    placement().collecting = &slides;
+    const auto queued = qScopeGuard([&slides] {
+        placement().collecting = nullptr;
+        queuePassSlides(std::move(slides));
+    });
+    orderLayers(pass);
+    planSteps(pass, random);
+    applySteps(pass, force);
     // A pass that gave random places may give others next time (a note larger than its area); and
     // before the windows open, their opening stores what they take.
-    if (recordsOnly || drawn > 0)
+    if (recordsOnly || pass.drawn > 0)
         return;
     known.valid = true;
     known.store = notes;
-    known.fit = std::move(fit);
+    known.fit = std::move(pass.fit);
     known.changes = cNote::changeCount();
-    known.layers = std::move(ends);
+    known.layers = std::move(pass.ends);
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// What the deliveries' source files share and nothing else uses.
+namespace DeliveryPrivate {
+
+// "host, port n", as every failure names the other side.
+QString whereText(const QString &host, int port);
+
+} // namespace DeliveryPrivate
