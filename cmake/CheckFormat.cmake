@@ -1,5 +1,6 @@
 # The house layout of the files we write by hand: C++ as .clang-format says, every text file as
-# .editorconfig says (UTF-8, LF line ends, a final newline, no trailing blanks, no tabs to indent).
+# .editorconfig says (UTF-8, LF line ends, a final newline, no trailing blanks, no tabs to indent),
+# and no program source under src/ longer than 800 lines.
 # Data, fixtures and fuzz corpora are left as they are. Runs as the test `format`:
 #   cmake -DQUILLET_SOURCE_DIR=<repo> [-DQUILLET_CLANG_FORMAT=<program>] -P cmake/CheckFormat.cmake
 # To mend the C++ files it names: clang-format-14 -i <file>...
@@ -31,6 +32,9 @@ list(SORT _text)
 
 # .editorconfig, for every text file (its charset is left to the compiler and the readers).
 set(_drifted "")
+# A program source under src/ past this many lines is due to be split by concern (CONTRIBUTING).
+# Test programs are left out: one per area, they grow with the area's tables of cases.
+set(_max_lines 800)
 foreach(_file IN LISTS _text)
     file(READ "${_file}" _content)
     file(RELATIVE_PATH _name "${_root}" "${_file}")
@@ -61,6 +65,16 @@ foreach(_file IN LISTS _text)
     endif()
     if(_content MATCHES "(^|\n) *\t")
         list(APPEND _why "a tab to indent")
+    endif()
+    if(_name MATCHES "^src/.*\\.(cpp|h)$")
+        string(REGEX REPLACE "[^\n]" "" _ends "${_content}")
+        string(LENGTH "${_ends}" _lines)
+        if(NOT _content STREQUAL "" AND NOT _content MATCHES "\n$")
+            math(EXPR _lines "${_lines} + 1")
+        endif()
+        if(_lines GREATER _max_lines)
+            list(APPEND _why "${_lines} lines, over ${_max_lines}: split it by concern")
+        endif()
     endif()
     if(_why)
         list(JOIN _why ", " _why)
@@ -98,7 +112,9 @@ list(LENGTH _text _count)
 if(_drifted)
     list(LENGTH _drifted _n)
     list(JOIN _drifted "\n  " _list)
-    message(FATAL_ERROR "format: ${_n} of ${_count} files drift from .clang-format or .editorconfig:\n  ${_list}")
+    message(FATAL_ERROR
+            "format: ${_n} of ${_count} files drift from .clang-format, .editorconfig or the line limit:\n  ${_list}")
 endif()
-message(STATUS "format: ${_count} files as .clang-format and .editorconfig say")
+message(STATUS
+        "format: ${_count} files as .clang-format and .editorconfig say, none under src/ past ${_max_lines} lines")
 cmake_policy(POP)

@@ -6,11 +6,13 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class cNote;
 class cNotes;
@@ -121,6 +123,19 @@ NoteWindowBase *makeHiddenWindow(const std::shared_ptr<cNote> &note);
 // Shows windows made hidden, under the show filter, each painted once from its expose; their
 // first paints wait until the last one is shown and are then painted in parts.
 void showHeld(const QList<QPointer<NoteWindowBase>> &windows);
+// A window's slide to its target (zOrovGlobals_slides.cpp).
+struct Slide
+{
+    QPointer<NoteWindowBase> window;
+    QRect target;
+};
+// While set, the slides asked for go into the list of the placement pass under way, which queues
+// them together when it ends.
+std::vector<Slide> *&passSlides();
+// Queues the slide of one window (or keeps it for the pass under way) and plays the queue.
+void queueSlide(NoteWindowBase *window, const QRect &target);
+// Queues the slides a pass collected: a few one after another, many together.
+void queuePassSlides(std::vector<Slide> slides);
 // New windows waiting above the screen drop down together (a few one after another).
 void dropTogether(const QList<QPointer<NoteWindowBase>> &windows);
 // Runs a write of the notes file that the notes received just now wait for, now instead of at the

@@ -1,14 +1,12 @@
 // Placement: every note window stands in the area of its category's layer, in rows or columns,
 // diagonally, at random or where its user left it. One pass sorts all notes by layer and sort key,
-// numbers them, and moves the windows; slides play one after another from a queue, and the windows
-// of a pass that moves many slide together.
+// numbers them, and moves the windows (their slides: zOrovGlobals_slides.cpp).
 #include "notes/manager/zOrovGlobals.h"
 #include "notes/manager/zOrovGlobals_detail.h"
 
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "common/gWindow.h"
 #include "common/gXml.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/window/NoteWindowBase.h"
@@ -20,48 +18,19 @@
 #include "platform/Screens.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QHash>
 #include <QSet>
-#include <QPropertyAnimation>
 #include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <deque>
 #include <map>
 #include <numeric>
 #include <optional>
 
 namespace zOrovGlobals {
 namespace {
-
-struct Slide
-{
-    QPointer<NoteWindowBase> window;
-    QRect target;
-};
-
-// A pass that moves more windows than this slides them together: one after another, a thousand
-// notes took minutes, and every step of each slide made the window system go over every window
-// the moving one overlaps.
-constexpr std::size_t kSlidesInTurn = 4;
-// A slide together takes at most this many steps, and fewer the more windows it moves, so it
-// costs the window system at most about this many window moves, or one per window.
-constexpr int kGroupSteps = 8;
-constexpr std::size_t kGroupMoves = 2000;
-constexpr int kGroupStepMs = 30;
-
-// Windows that slide together from where they stand to their targets.
-struct Group
-{
-    std::vector<Slide> slides;
-    std::vector<QRect> from;
-    int steps = 1;
-    int step = 0;
-};
 
 // Where the last pass left each layer, so that a new note sorting after every note of its layer
 // is placed alone, as a pass would place it, instead of by a pass over every note.
@@ -89,11 +58,6 @@ struct Placement
     bool pending = false;
     bool pendingForce = false;
     bool pendingSave = false;
-    std::deque<std::vector<Slide>> slides; // each entry slides together; most hold one window
-    std::optional<Slide> running;
-    std::optional<Group> runningGroup;
-    std::vector<Slide> *collecting = nullptr; // the slides of the pass under way
-    quint64 slideGeneration = 0;
     std::optional<quint32> seed;
     std::function<void(NoteWindowBase *)> touchHook;
     bool screensWatched = false;
@@ -127,154 +91,6 @@ std::array<int, 4> coordinatesOf(const QString &text)
     return values;
 }
 
-void stopSlideOf(NoteWindowBase *window)
-{
-    // gWindow::SmoothMovement animates the geometry; stopping it never runs its end callback.
-    const QList<QPropertyAnimation *> animations =
-        window->findChildren<QPropertyAnimation *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QPropertyAnimation *animation : animations) {
-        if (animation->targetObject() == window && animation->propertyName() == "geometry") {
-            animation->setObjectName(QString());
-            animation->stop();
-            animation->deleteLater();
-        }
-    }
-}
-
-void playNextSlide();
-
-void slideDone(const QPointer<NoteWindowBase> &window)
-{
-    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/Slide"), [&] {
-        if (window)
-            window->DoSavePos();
-    });
-}
-
-QRect between(const QRect &from, const QRect &to, double t)
-{
-    auto mix = [t](int a, int b) {
-        return a + int(std::lround((b - a) * t));
-    };
-    return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
-            mix(from.height(), to.height())};
-}
-
-// One step of the windows sliding together; the last sets and stores each window's place.
-void stepGroup(quint64 generation)
-{
-    Placement &p = placement();
-    if (p.slideGeneration != generation || !p.runningGroup)
-        return; // finished at once meanwhile
-    Group &group = *p.runningGroup;
-    ++group.step;
-    if (group.step < group.steps) {
-        const double t = 1.0 - std::pow(1.0 - double(group.step) / group.steps, 3); // eases out
-        for (std::size_t i = 0; i < group.slides.size(); ++i) {
-            if (const Slide &slide = group.slides[i]; slide.window)
-                slide.window->setGeometry(between(group.from[i], slide.target, t));
-        }
-        QTimer::singleShot(kGroupStepMs, qApp, [generation] { stepGroup(generation); });
-        return;
-    }
-    const std::vector<Slide> slides = std::move(group.slides);
-    p.runningGroup.reset();
-    for (const Slide &slide : slides) {
-        if (!slide.window)
-            continue;
-        slide.window->setGeometry(slide.target);
-        slideDone(slide.window);
-    }
-    QTimer::singleShot(0, qApp, [] { playNextSlide(); });
-}
-
-void playNextSlide()
-{
-    Placement &p = placement();
-    if (p.running || p.runningGroup)
-        return;
-    while (!p.slides.empty()) {
-        std::vector<Slide> entry = std::move(p.slides.front());
-        p.slides.pop_front();
-        std::erase_if(entry, [](const Slide &slide) { return !slide.window; });
-        if (entry.empty())
-            continue;
-        const quint64 generation = ++p.slideGeneration;
-        if (entry.size() > 1) {
-            Group group;
-            group.from.reserve(entry.size());
-            for (const Slide &slide : entry)
-                group.from.push_back(slide.window->geometry());
-            group.steps = gWindow::SmoothMovementEnabled()
-                              ? int(std::clamp<std::size_t>(kGroupMoves / entry.size(), 1, kGroupSteps))
-                              : 1;
-            group.slides = std::move(entry);
-            p.runningGroup = std::move(group);
-            if (p.runningGroup->steps == 1)
-                stepGroup(generation);
-            else
-                QTimer::singleShot(kGroupStepMs, qApp, [generation] { stepGroup(generation); });
-            return;
-        }
-        const Slide slide = entry.front();
-        p.running = slide;
-        QPointer<NoteWindowBase> window = slide.window;
-        gWindow::SmoothMovement(window, slide.target.x(), slide.target.y(), slide.target.width(),
-                                slide.target.height(), [window, generation] {
-                                    Placement &state = placement();
-                                    if (state.slideGeneration != generation)
-                                        return; // completed at once meanwhile
-                                    state.running.reset();
-                                    slideDone(window);
-                                    QTimer::singleShot(0, qApp, [] { playNextSlide(); });
-                                });
-        return;
-    }
-}
-
-// A window that closes while slides are pending first lets them all finish where they end.
-class SlideCloseWatch final : public QObject
-{
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close && zOrovSlidesPending())
-            gApp::gAppGuard(QStringLiteral("zOrovGlobals/E/SlideClose"), [] { zOrovSlidesFinish(); });
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void watchClose(NoteWindowBase *window)
-{
-    static SlideCloseWatch *watch = new SlideCloseWatch; // lives as long as the program
-    window->removeEventFilter(watch);
-    window->installEventFilter(watch);
-}
-
-void queueSlide(NoteWindowBase *window, const QRect &target)
-{
-    watchClose(window);
-    if (std::vector<Slide> *pass = placement().collecting) {
-        pass->push_back(Slide{window, target});
-        return;
-    }
-    placement().slides.push_back({Slide{window, target}});
-    playNextSlide();
-}
-
-// Queues the slides a pass collected: a few one after another, many together.
-void queuePassSlides(std::vector<Slide> slides)
-{
-    Placement &p = placement();
-    if (slides.size() <= kSlidesInTurn) {
-        for (const Slide &slide : slides)
-            p.slides.push_back({slide});
-    } else {
-        p.slides.push_back(std::move(slides));
-    }
-    playNextSlide();
-}
-
 // Moves (or queues the slide of) one window and refreshes what it stores and shows.
 void zOrovSetWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
 {
@@ -285,7 +101,7 @@ void zOrovSetWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
         return;
     const cPreferences &prefs = gPreferences::gPref();
     if (prefs.WindowDrop && !prefs.WindowDropNew && window->isVisible()) {
-        queueSlide(window, QRect(at, window->size()));
+        detail::queueSlide(window, QRect(at, window->size()));
     } else {
         window->setGeometry(QRect(at, window->size()));
         window->DoSavePos();
@@ -584,11 +400,11 @@ void runPass(bool force, bool recordsOnly = false)
     measureOpening(pass);
 
     QRandomGenerator random(placement().seed ? *placement().seed : QRandomGenerator::global()->generate());
-    std::vector<Slide> slides;
-    placement().collecting = &slides;
+    std::vector<detail::Slide> slides;
+    detail::passSlides() = &slides;
     const auto queued = qScopeGuard([&slides] {
-        placement().collecting = nullptr;
-        queuePassSlides(std::move(slides));
+        detail::passSlides() = nullptr;
+        detail::queuePassSlides(std::move(slides));
     });
     orderLayers(pass);
     planSteps(pass, random);
@@ -634,7 +450,7 @@ bool detail::placementKnown()
 {
     const Placement &p = placement();
     return p.known.valid && p.known.store == iNotes() && p.known.changes == cNote::changeCount() &&
-           p.batchDepth == 0 && !p.collecting;
+           p.batchDepth == 0 && !detail::passSlides();
 }
 
 void detail::placementForget()
@@ -807,54 +623,6 @@ void zOrovShowOrNot(NoteWindowBase *window)
 {
     if (window)
         window->setVisible(zOrovPassesFilter(*window, gPreferences::gPref().NoteShow));
-}
-
-void detail::dropTogether(const QList<QPointer<NoteWindowBase>> &windows)
-{
-    std::vector<Slide> slides;
-    for (const QPointer<NoteWindowBase> &window : windows) {
-        if (window && window->isVisible() && window->y() < 1) {
-            watchClose(window);
-            slides.push_back(Slide{window, QRect(window->x(), 60, window->width(), window->height())});
-        }
-    }
-    if (!slides.empty())
-        queuePassSlides(std::move(slides));
-}
-
-void zOrovDropDown(NoteWindowBase *window)
-{
-    if (window)
-        queueSlide(window, QRect(window->x(), 60, window->width(), window->height()));
-}
-
-void zOrovSlidesFinish()
-{
-    Placement &p = placement();
-    ++p.slideGeneration; // callbacks of slides under way no longer count
-    std::vector<Slide> pending;
-    if (p.running)
-        pending.push_back(*p.running);
-    p.running.reset();
-    if (p.runningGroup)
-        pending.insert(pending.end(), p.runningGroup->slides.begin(), p.runningGroup->slides.end());
-    p.runningGroup.reset();
-    for (const std::vector<Slide> &entry : p.slides)
-        pending.insert(pending.end(), entry.begin(), entry.end());
-    p.slides.clear();
-    for (const Slide &slide : pending) {
-        if (!slide.window)
-            continue;
-        stopSlideOf(slide.window);
-        slide.window->setGeometry(slide.target);
-        slide.window->DoSavePos();
-    }
-}
-
-bool zOrovSlidesPending()
-{
-    const Placement &p = placement();
-    return p.running.has_value() || p.runningGroup.has_value() || !p.slides.empty();
 }
 
 void zOrovSetPlacementSeed(std::optional<quint32> seed)

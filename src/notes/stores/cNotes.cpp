@@ -1,5 +1,7 @@
-// The store of one notes file: reading, recovering and writing it, and its note records.
+// The store of one notes file: reading, recovering and writing it (its records:
+// cNotes_records.cpp; another program's version of it: cNotes_otherversion.cpp).
 #include "notes/stores/cNotes.h"
+#include "notes/stores/cNotes_p.h"
 #include "common/LogCategories.h"
 #include "common/gText.h"
 
@@ -11,21 +13,15 @@
 #include "notes/stores/NotesJournal.h"
 #include "platform/PlainFile.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMultiHash>
 #include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
-// Records that left a store, or stores emptied, in this process.
-quint64 g_removals = 0;
 // Writes to elements that some store had saved already, in this process, and the elements made
 // since their store's last save (writing to those leaves the saved text good).
 quint64 g_earlierChanges = 0;
@@ -35,17 +31,10 @@ QSet<const void *> &madeSinceSave()
     static auto *made = new QSet<const void *>;
     return *made;
 }
-} // namespace
 
-quint64 cNotes::removalCount()
-{
-    return g_removals;
-}
-
-namespace {
-
-// A notes file beyond this is not one of ours.
-constexpr qint64 kMaxNotesFileBytes = 512 * 1024 * 1024;
+using cNotesDetail::ByteWriter;
+using cNotesDetail::fileBytesHash;
+using cNotesDetail::kMaxNotesFileBytes;
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
@@ -56,36 +45,6 @@ constexpr qint64 kMinJournalBytes = 1024 * 1024;
 
 // How many times one save writes the file when each write swaps out another version just put there.
 constexpr int kMaxWriteRounds = 3;
-
-// A hash of a version of the notes file, to know it again. Seeded: Qt takes its fast hash (the
-// processor's AES instructions, where it has them) only when given a seed, a quarter of the time
-// its unseeded hash takes over a large file.
-size_t fileBytesHash(QByteArrayView bytes)
-{
-    return qHash(bytes, size_t(0x9e3779b97f4a7c15ULL));
-}
-
-struct ByteWriter final : pugi::xml_writer
-{
-    explicit ByteWriter(QByteArray &target) : bytes(target) {}
-    QByteArray &bytes;
-    void write(const void *data, size_t size) override
-    {
-        bytes.append(static_cast<const char *>(data), qsizetype(size));
-    }
-};
-
-// The number an identifier begins with, 0 when it begins with no digit.
-qulonglong leadingNumber(const char *text)
-{
-    qulonglong value = 0;
-    for (const char *c = text; *c >= '0' && *c <= '9'; ++c) {
-        if (value > (~0ULL - 9) / 10)
-            break;
-        value = value * 10 + qulonglong(*c - '0');
-    }
-    return value;
-}
 
 // Where the element beginning at from ends (the offset past its last ">"), or -1 when it does not
 // end before to. The bytes are a well-formed start of a document, as far as the parser read them.
@@ -146,61 +105,17 @@ qsizetype elementEnd(const QByteArray &bytes, qsizetype from, qsizetype to)
     return -1;
 }
 
-// Whether two nodes hold the same: kind, name, value and attributes in order, and so on for their
-// children. Walked without recursion, so a deep file costs no stack.
-bool sameNode(pugi::xml_node a, pugi::xml_node b)
-{
-    if (a.type() != b.type() || std::strcmp(a.name(), b.name()) != 0 ||
-        std::strcmp(a.value(), b.value()) != 0)
-        return false;
-    pugi::xml_attribute x = a.first_attribute();
-    pugi::xml_attribute y = b.first_attribute();
-    for (; x && y; x = x.next_attribute(), y = y.next_attribute()) {
-        if (std::strcmp(x.name(), y.name()) != 0 || std::strcmp(x.value(), y.value()) != 0)
-            return false;
-    }
-    return !x && !y;
-}
-
-bool sameTree(pugi::xml_node a, pugi::xml_node b)
-{
-    const pugi::xml_node top = a;
-    for (;;) {
-        if (!sameNode(a, b))
-            return false;
-        if (a.first_child() || b.first_child()) {
-            a = a.first_child();
-            b = b.first_child();
-            if (!a || !b)
-                return false;
-            continue;
-        }
-        while (a != top && !a.next_sibling()) {
-            if (b.next_sibling())
-                return false;
-            a = a.parent();
-            b = b.parent();
-        }
-        if (a == top)
-            return true;
-        a = a.next_sibling();
-        b = b.next_sibling();
-        if (!b)
-            return false;
-    }
-}
-
-// A hash of a note's form as the file holds it.
-size_t formHash(pugi::xml_node element)
-{
-    QByteArray text;
-    ByteWriter writer(text);
-    if (element)
-        element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    return qHash(QByteArrayView(text));
-}
-
 } // namespace
+
+void cNotesDetail::ByteWriter::write(const void *data, size_t size)
+{
+    bytes.append(static_cast<const char *>(data), qsizetype(size));
+}
+
+size_t cNotesDetail::fileBytesHash(QByteArrayView bytes)
+{
+    return qHash(bytes, size_t(0x9e3779b97f4a7c15ULL));
+}
 
 cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes)
 {
@@ -347,21 +262,6 @@ bool cNotes::Exists() const
     return !File.isEmpty() && QFileInfo(File).isFile();
 }
 
-void cNotes::unbindAll()
-{
-    for (const std::shared_ptr<cNote> &record : std::as_const(NoteArray))
-        record->Note = pugi::xml_node();
-}
-
-void cNotes::forgetAllRecords()
-{
-    unbindAll();
-    NoteArray.clear();
-    m_ids.clear();
-    ++g_removals;
-    cNote::countChange();
-}
-
 void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
 {
     // The document is parsed in place in the bytes read, which then live as long as it does: a large
@@ -402,237 +302,6 @@ void cNotes::knowOnDisk(const FileIdentity &identity, const QByteArray &bytes)
 bool cNotes::onDiskAsKnown() const
 {
     return !m_onDisk.file.isEmpty() && m_onDisk.file == File && FileIdentity::of(File) == m_onDisk.identity;
-}
-
-std::optional<cNotes::OtherVersion> cNotes::takeOtherVersion()
-{
-    return std::exchange(m_otherVersion, std::nullopt);
-}
-
-QString cNotes::otherVersionCopyPath() const
-{
-    const QString base = File + QStringLiteral(" (other version ") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
-    QString path = base + QLatin1Char(')');
-    for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
-        path = base + QStringLiteral(" %1)").arg(n);
-    return path;
-}
-
-QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
-{
-    const bool known = !m_onDisk.file.isEmpty() && m_onDisk.file == File;
-    if (known && now == m_onDisk.identity)
-        return {};
-    // A write that dealt with this version and then failed: it is kept and its notes are in.
-    if (m_dealtWith.file == File && now == m_dealtWith.identity)
-        return {};
-    const auto found = [this]() -> OtherVersion & {
-        if (!m_otherVersion) {
-            OtherVersion fresh;
-            fresh.file = File;
-            m_otherVersion = std::move(fresh);
-        }
-        return *m_otherVersion;
-    };
-    FileIO::ReadResult other;
-    if (now.exists)
-        other = FileIO::readFileBounded(at, kMaxNotesFileBytes);
-    if (!now.exists || other.status == FileIO::ReadStatus::Missing) {
-        // Removed (by the user, or a sync client that took it away): written again from the notes here.
-        if (known && m_onDisk.identity.exists) {
-            found().removed = true;
-            m_dealtWith = {File, now};
-            gApp::gAppLogInfo(lcNotes(),
-                              QStringLiteral("cNotes/Save: ") + File +
-                                  QStringLiteral(" was removed by another program; written again"));
-        }
-        return {};
-    }
-    if (!other.ok())
-        return QStringLiteral("Another program changed \"%1\", and that version cannot be read (%2).")
-            .arg(File, other.error.isEmpty() ? QStringLiteral("unreadable") : other.error);
-    if (known && fileBytesHash(other.data) == m_onDisk.hash) {
-        m_onDisk.identity = now; // the same bytes written again (a sync client's round trip)
-        return {};
-    }
-    // Read whole, or as far as its notes are whole.
-    pugi::xml_document document;
-    const bool whole =
-        bool(document.load_buffer(other.data.constData(), size_t(other.data.size()),
-                                  pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto)) &&
-        document.document_element();
-    if (!whole) {
-        const Recovery recovered = recoverWholeNotes(other.data);
-        if (!recovered.isNotesFile ||
-            !document.load_buffer(recovered.document.constData(), size_t(recovered.document.size()),
-                                  pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
-            document.reset();
-    }
-    pugi::xml_node theirNotes;
-    for (pugi::xml_node child = document.document_element().first_child(); child;
-         child = child.next_sibling()) {
-        if (child.type() == pugi::node_element &&
-            gText::gTextSame(QString::fromUtf8(child.name()), QStringLiteral("notes")))
-            theirNotes = child;
-    }
-
-    // Its notes that this store lacks come in; one it holds, or one removed here, stays as it is here.
-    // A copy is kept only of a version that holds what the notes file will not: a note in another
-    // form than here, one removed here in another form than it had, one without identifier, or
-    // anything that could not be read whole. The notes here by identifier, looked up once.
-    QMultiHash<QString, pugi::xml_node> ours;
-    ours.reserve(NoteArray.size());
-    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element)
-            ours.insert(QString::fromUtf8(child.attribute("id").value()).toCaseFolded(), child);
-    }
-    const auto heldAlike = [&ours](const QString &folded, pugi::xml_node theirs) {
-        for (auto it = ours.constFind(folded); it != ours.cend() && it.key() == folded; ++it) {
-            if (sameTree(it.value(), theirs))
-                return true;
-        }
-        return false;
-    };
-    bool needsCopy = !whole || !theirNotes;
-    QStringList differing;
-    std::vector<pugi::xml_node> toTake;
-    QHash<QString, pugi::xml_node> taking; // the first of each identifier taken in
-    for (pugi::xml_node child = theirNotes.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const QString id = QString::fromUtf8(child.attribute("id").value());
-        const QString folded = id.toCaseFolded();
-        if (id.isEmpty()) {
-            needsCopy = true;
-        } else if (ours.contains(folded)) {
-            if (!heldAlike(folded, child)) {
-                needsCopy = true;
-                differing << id;
-            }
-        } else if (const auto removed = m_removedHere.constFind(folded); removed != m_removedHere.cend()) {
-            needsCopy = needsCopy || formHash(child) != removed.value();
-        } else if (const auto first = taking.constFind(folded); first != taking.cend()) {
-            needsCopy = needsCopy || !sameTree(first.value(), child); // a second one of a new note
-        } else {
-            taking.insert(folded, child);
-            toTake.push_back(child);
-        }
-    }
-
-    QString copy;
-    if (needsCopy) {
-        copy = keptCopyOf(other.data);
-        if (copy.isEmpty()) {
-            copy = otherVersionCopyPath();
-            if (const QString error = FileIO::writeFileAtomically(copy, other.data); !error.isEmpty())
-                return QStringLiteral("Another program changed \"%1\", and no copy of that version could be "
-                                      "kept as \"%2\": %3")
-                    .arg(File, copy, error);
-        }
-    }
-    m_dealtWith = {File, now};
-    if (toTake.empty() && copy.isEmpty()) {
-        // Nothing in it that the notes file will not hold (a version of fewer notes, or the same ones
-        // written otherwise): written over with the notes here, and nothing to tell.
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: %1 was changed by another program; that "
-                                                    "version holds nothing the notes here lack")
-                                         .arg(File));
-        return {};
-    }
-    OtherVersion &version = found();
-    ++version.versions;
-    if (!copy.isEmpty() && !version.copies.contains(copy))
-        version.copies << copy;
-    version.differing += differing;
-    for (const pugi::xml_node &child : toTake) {
-        const pugi::xml_node element = Notes.append_copy(child);
-        PutNote(element);
-        if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
-            continue;
-        // A theme that this computer lacks keeps its name in the note, which shows in the default one;
-        // a category it lacks likewise (the note stands in the default layer meanwhile): the other
-        // computer gets its note back as it was.
-        cNote &record = *NoteArray.constLast();
-        const QString theme = QString::fromUtf8(element.attribute("theme").value());
-        if (!theme.isEmpty() && record.Theme != theme) {
-            record.Theme = theme;
-            record.ThemeKept = true;
-        }
-        const QString category = QString::fromUtf8(element.attribute("category").value());
-        if (!category.isEmpty() && record.Category != category)
-            record.Category = category;
-        version.takenIn << NoteArray.constLast();
-    }
-    if (!toTake.empty())
-        forgetSavedText(); // the document gained notes the save buffer does not hold
-    gApp::gAppLogInfo(
-        lcNotes(), QStringLiteral("cNotes/Save: %1 was changed by another program; %2 of its notes taken in, "
-                                  "%3 held here in another form; that version is %4")
-                       .arg(File)
-                       .arg(toTake.size())
-                       .arg(differing.size())
-                       .arg(copy.isEmpty() ? QStringLiteral("not kept (nothing else in it)")
-                                           : QStringLiteral("kept as ") + copy));
-    return {};
-}
-
-bool cNotes::takeInReplaced(const QString &aside, const FileIdentity &identity)
-{
-    if (aside.isEmpty())
-        return false;
-    const qsizetype notesBefore = NoteArray.size();
-    const qsizetype copiesBefore = m_otherVersion ? m_otherVersion->copies.size() : 0;
-    const QString refused = takeInOtherVersion(aside, identity);
-    if (!refused.isEmpty()) {
-        keepReplaced(aside, refused);
-        return false;
-    }
-    const bool takenIn = NoteArray.size() > notesBefore;
-    const bool copied = m_otherVersion && m_otherVersion->copies.size() > copiesBefore;
-    // This store's own last version, or one whose notes are all here or in a copy, goes now; one
-    // whose notes are only here stays until the file holds them.
-    if (!takenIn || copied)
-        QFile::remove(aside);
-    return takenIn;
-}
-
-void cNotes::keepReplaced(const QString &aside, const QString &why)
-{
-    const QString copy = otherVersionCopyPath();
-    const bool kept = QFile::rename(aside, copy);
-    if (kept) {
-        if (!m_otherVersion) {
-            OtherVersion fresh;
-            fresh.file = File;
-            m_otherVersion = std::move(fresh);
-        }
-        m_otherVersion->copies << copy;
-    }
-    gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: %1; the version of %2 that the write replaced "
-                                                "is kept as %3")
-                                     .arg(why, File, kept ? copy : aside));
-}
-
-QString cNotes::keptCopyOf(const QByteArray &bytes) const
-{
-    const QFileInfo file(File);
-    const QString prefix = file.fileName() + QStringLiteral(" (other version ");
-    // Regular files only: a link or a special file of that name is not looked into.
-    const QFileInfoList entries = file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        if (entry.size() != bytes.size() || !entry.fileName().startsWith(prefix) || entry.isSymLink())
-            continue;
-        const FileIO::ReadResult read = FileIO::readFileBounded(entry.filePath(), bytes.size());
-        if (read.ok() && read.data == bytes)
-            return entry.filePath();
-    }
-    return {};
-}
-
-void cNotes::rememberRemoved(const cNote &record)
-{
-    m_removedHere.insert(record.ID.toCaseFolded(), formHash(record.Note));
 }
 
 bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
@@ -919,186 +588,4 @@ pugi::xml_node cNotes::CreateNote(const QString &)
         madeSinceSave().insert(element.internal_object());
     }
     return element;
-}
-
-void cNotes::PutNote(pugi::xml_node element)
-{
-    NoteLock::Hold busy(BusyArray);
-    // Only an element of this store's notes becomes a record.
-    if (!element || !Notes || element.parent() != Notes)
-        return;
-    BusyArray.assertNoWalk();
-    auto record = std::make_shared<cNote>();
-    record->Note = element;
-    record->Load();
-    NoteArray.append(record);
-    m_ids[record->ID.toCaseFolded()] += 1;
-    cNote::countChange();
-}
-
-std::shared_ptr<cNote> cNotes::GetNote(const QString &id)
-{
-    NoteLock::Walk walk(BusyArray);
-    for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
-        if (NoteArray.at(i)->ID.compare(id, Qt::CaseInsensitive) == 0)
-            return NoteArray.at(i);
-    }
-    return {};
-}
-
-std::shared_ptr<cNote> cNotes::GetNote(const QString &id, const QString &origin)
-{
-    if (!ElementExists(id))
-        return {}; // the usual case, a new identifier, costs no walk
-    NoteLock::Walk walk(BusyArray);
-    for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
-        const cNote &note = *NoteArray.at(i);
-        if (note.ID.compare(id, Qt::CaseInsensitive) == 0 &&
-            note.Origin.compare(origin, Qt::CaseInsensitive) == 0)
-            return NoteArray.at(i);
-    }
-    return {};
-}
-
-bool cNotes::NoteExists(const QString &id)
-{
-    return GetNote(id) != nullptr;
-}
-
-bool cNotes::ElementExists(const QString &id) const
-{
-    return m_ids.contains(id.toCaseFolded());
-}
-
-void cNotes::forgetID(const QString &id)
-{
-    const auto at = m_ids.find(id.toCaseFolded());
-    if (at != m_ids.end() && --at.value() <= 0)
-        m_ids.erase(at);
-    cNote::countChange();
-    ++g_removals;
-}
-
-void cNotes::removeElement(pugi::xml_node element)
-{
-    if (element && Notes && element.parent() == Notes) {
-        forgetSavedText();
-        Notes.remove_child(element);
-    }
-}
-
-StoreResult cNotes::DeleteNote(const QString &id)
-{
-    {
-        NoteLock::Hold busy(BusyArray);
-        BusyArray.assertNoWalk();
-        for (qsizetype i = NoteArray.size() - 1; i >= 0; --i) {
-            if (NoteArray.at(i)->ID.compare(id, Qt::CaseInsensitive) == 0) {
-                rememberRemoved(*NoteArray.at(i));
-                forgetID(NoteArray.at(i)->ID);
-                NoteArray.at(i)->Note = pugi::xml_node();
-                NoteArray.removeAt(i);
-                break;
-            }
-        }
-        if (Notes) {
-            for (pugi::xml_node child = Notes.last_child(); child; child = child.previous_sibling()) {
-                if (gText::gTextSame(QString::fromUtf8(child.attribute("id").value()), id)) {
-                    forgetSavedText();
-                    Notes.remove_child(child);
-                    break;
-                }
-            }
-        }
-    }
-    return Save();
-}
-
-bool cNotes::DeleteRecord(const std::shared_ptr<cNote> &record)
-{
-    bool found = false;
-    {
-        NoteLock::Hold busy(BusyArray);
-        BusyArray.assertNoWalk();
-        const qsizetype index = NoteArray.indexOf(record);
-        if (index >= 0) {
-            found = true;
-            rememberRemoved(*record);
-            forgetID(record->ID);
-            NoteArray.removeAt(index);
-            const pugi::xml_node element = record->Note;
-            record->Note = pugi::xml_node();
-            removeElement(element);
-        }
-    }
-    Save();
-    return found;
-}
-
-StoreResult cNotes::DeleteAllNotes()
-{
-    {
-        NoteLock::Hold busy(BusyArray);
-        BusyArray.assertNoWalk();
-        for (const std::shared_ptr<cNote> &record : std::as_const(NoteArray))
-            rememberRemoved(*record);
-        forgetAllRecords();
-    }
-    if (!Root)
-        return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
-    forgetSavedText();
-    Root.remove_child(Notes);
-    Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
-    const StoreResult saved = Save();
-    // Read back what was written; without a file the emptied document in memory is the store.
-    if (saved.status == StoreResult::Status::Ok && Exists()) {
-        const StoreResult read = Load();
-        if (!read.ok())
-            return read;
-    }
-    return saved;
-}
-
-void cNotes::CreateNoteArray()
-{
-    {
-        NoteLock::Hold busy(BusyArray);
-        BusyArray.assertNoWalk();
-        forgetAllRecords();
-    }
-    if (!Notes)
-        return;
-    // Room for every record at once: a list and a table grown note by note copy themselves often.
-    qsizetype elements = 0;
-    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling())
-        elements += child.type() == pugi::node_element ? 1 : 0;
-    NoteArray.reserve(elements);
-    m_ids.reserve(elements);
-    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element)
-            PutNote(child);
-    }
-}
-
-QString cNotes::GetNoteIDs(const QString &origin)
-{
-    NoteLock::Hold busy(BusyArray);
-    QString result;
-    if (!Notes)
-        return result;
-    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
-        const char *id = child.attribute("id").value();
-        if (id[0] != '0')
-            continue;
-        if (!origin.isEmpty() &&
-            QLatin1StringView(child.attribute("origin").value()).compare(origin, Qt::CaseInsensitive) != 0)
-            continue;
-        const qulonglong number = leadingNumber(id);
-        if (number == 0)
-            continue; // "0" alone names no server note
-        if (!result.isEmpty())
-            result.append(QLatin1Char('.'));
-        result.append(QString::number(number));
-    }
-    return result;
 }
