@@ -175,11 +175,11 @@ QString gTextSkeleton(const QString &text)
 
 QStringList gTextSkeletons(const QString &text)
 {
-    QStringList skeletons{gTextSkeleton(text)};
+    const QString plain = text.normalized(QString::NormalizationForm_KC);
+    QStringList skeletons{skeletonOf(plain.toCaseFolded())};
     // The capitals' skeleton is folded and taken as a skeleton once more, so it compares with the
     // first kind ("rn" and "m" alike).
-    const QString capitals =
-        gTextSkeleton(skeletonOf(text.normalized(QString::NormalizationForm_KC).toUpper()));
+    const QString capitals = gTextSkeleton(skeletonOf(plain.toUpper()));
     if (capitals != skeletons.front())
         skeletons.append(capitals);
     return skeletons;

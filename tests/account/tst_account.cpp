@@ -90,6 +90,17 @@ void typeText(QWidget *w, const QString &text)
     }
 }
 
+// An account signed up on another computer: this one has it, behind the closed padlock.
+void seedSecondComputerAccount()
+{
+    cPreferences &p = gPreferences::gPref();
+    p.NetworkID = QStringLiteral("2002");
+    p.UserName = QStringLiteral("annex");
+    p.Password = QStringLiteral("pw1");
+    p.Name = QStringLiteral("Ann Example");
+    p.Emailaddress = QStringLiteral("ann@example.org");
+}
+
 } // namespace
 
 class tst_Account : public QObject
@@ -571,12 +582,7 @@ void tst_Account::lockedFieldsLookLocked()
     // An account of a second computer behind the closed padlock: its fields look locked and take no
     // focus; the padlock opens them as before.
     QFETCH(QString, name);
-    cPreferences &p = gPreferences::gPref();
-    p.NetworkID = QStringLiteral("2002");
-    p.UserName = QStringLiteral("annex");
-    p.Password = QStringLiteral("pw1");
-    p.Name = QStringLiteral("Ann Example");
-    p.Emailaddress = QStringLiteral("ann@example.org");
+    seedSecondComputerAccount();
     wServerConfig *w = open();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -1168,12 +1174,7 @@ void tst_Account::shots()
     if (folder.isEmpty())
         QSKIP("QUILLET_SHOT_DIR not set");
     QDir().mkpath(folder);
-    cPreferences &p = gPreferences::gPref();
-    p.NetworkID = QStringLiteral("2002");
-    p.UserName = QStringLiteral("annex");
-    p.Password = QStringLiteral("pw1");
-    p.Name = QStringLiteral("Ann Example");
-    p.Emailaddress = QStringLiteral("ann@example.org");
+    seedSecondComputerAccount();
     wServerConfig *w = open();
     // Under X (QT_QPA_PLATFORM=xcb) also what the X server shows of each window.
     const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");

@@ -176,8 +176,6 @@ private slots:
     void openerAndEscape();
     void closingAsksForTypedText_data();
     void closingAsksForTypedText();
-    void closeBoxAsksForTypedText_data();
-    void closeBoxAsksForTypedText();
     // Starts the program: the last test.
     void quitAsksOnceForTypedNotes_data();
     void quitAsksOnceForTypedNotes();
@@ -1254,7 +1252,8 @@ void tst_SendWindow::openerAndEscape()
 
 void tst_SendWindow::closingAsksForTypedText_data()
 {
-    QTest::addColumn<bool>("escape");    // else Ctrl+W's handler
+    QTest::addColumn<QString>("way");    // "escape", "close-item" (Ctrl+W's handler), "close-box" (the
+                                         // window system's), "program-close" (the program's own)
     QTest::addColumn<int>("kind");       // 0 a new note, 1 a reply, 2 a forwarded note
     QTest::addColumn<QString>("opened"); // the text the window opens with
     QTest::addColumn<QString>("text");   // the text at the close
@@ -1262,102 +1261,57 @@ void tst_SendWindow::closingAsksForTypedText_data()
     QTest::addColumn<int>("alerts");
     QTest::addColumn<bool>("closed");
     // Send: the send starts (the window closes when it has ended).
-    QTest::newRow("escape-send") << true << 0 << ""
+    QTest::newRow("escape-send") << "escape" << 0 << ""
                                  << "typed" << 0 << 1 << false;
-    QTest::newRow("escape-discard") << true << 0 << ""
+    QTest::newRow("escape-discard") << "escape" << 0 << ""
                                     << "typed" << 1 << 1 << true;
-    QTest::newRow("escape-cancel") << true << 0 << ""
+    QTest::newRow("escape-cancel") << "escape" << 0 << ""
                                    << "typed" << 2 << 1 << false;
-    QTest::newRow("close-item-cancel") << false << 0 << ""
+    QTest::newRow("close-item-cancel") << "close-item" << 0 << ""
                                        << "typed" << 2 << 1 << false;
-    QTest::newRow("close-item-discard") << false << 0 << ""
+    QTest::newRow("close-item-discard") << "close-item" << 0 << ""
                                         << "typed" << 1 << 1 << true;
-    QTest::newRow("escape-nothing-typed") << true << 0 << ""
+    QTest::newRow("escape-nothing-typed") << "escape" << 0 << ""
                                           << "  " << 2 << 0 << true;
-    QTest::newRow("close-item-nothing-typed") << false << 0 << ""
+    QTest::newRow("close-item-nothing-typed") << "close-item" << 0 << ""
                                               << "" << 2 << 0 << true;
     // The note a window was opened with is nobody's typing until it is changed.
-    QTest::newRow("forward-untouched") << false << 2 << "the note\n-"
+    QTest::newRow("forward-untouched") << "close-item" << 2 << "the note\n-"
                                        << "the note\n-" << 2 << 0 << true;
-    QTest::newRow("forward-escape-untouched") << true << 2 << "the note\n-"
+    QTest::newRow("forward-escape-untouched") << "escape" << 2 << "the note\n-"
                                               << "the note\n-" << 2 << 0 << true;
-    QTest::newRow("forward-added-to") << false << 2 << "the note\n-"
+    QTest::newRow("forward-added-to") << "close-item" << 2 << "the note\n-"
                                       << "the note\n-\nFYI" << 2 << 1 << false;
-    QTest::newRow("reply-quote-untouched") << false << 1 << "question?\n-"
+    QTest::newRow("reply-quote-untouched") << "close-item" << 1 << "question?\n-"
                                            << "question?\n-" << 2 << 0 << true;
-    QTest::newRow("reply-answered") << true << 1 << "question?\n-"
+    QTest::newRow("reply-answered") << "escape" << 1 << "question?\n-"
                                     << "question?\nyes" << 2 << 1 << false;
-    QTest::newRow("reply-quote-replaced-discard") << false << 1 << "question?\n-"
+    QTest::newRow("reply-quote-replaced-discard") << "close-item" << 1 << "question?\n-"
                                                   << "all new" << 1 << 1 << true;
-}
-
-// A typed note is not thrown away by Esc or Close Window without a question; a window opened with
-// a text asks only once that text was changed.
-void tst_SendWindow::closingAsksForTypedText()
-{
-    QFETCH(bool, escape);
-    QFETCH(int, kind);
-    QFETCH(QString, opened);
-    QFETCH(QString, text);
-    QFETCH(int, answer);
-    QFETCH(int, alerts);
-    QFETCH(bool, closed);
-    QPointer<wSendNote> w = wSendNote::open({}, "H", opened, {}, kind);
-    QCOMPARE(w->efNote->toPlainText(), opened);
-    if (text != opened)
-        w->efNote->setPlainText(text);
-    AlertSink sink(answer);
-    if (escape)
-        QTest::keyClick(w, Qt::Key_Escape);
-    else
-        QVERIFY(w->_miCloseWindow_Action());
-    QCOMPARE(sink.count(), alerts);
-    if (closed) {
-        QVERIFY(waitFor([&] { return w.isNull(); }));
-    } else {
-        if (answer == 0 && !w)
-            return; // sent and closed already
-        QVERIFY(w && w->isVisible());
-        QCOMPARE(w->efNote->toPlainText(), text);
-        QCOMPARE(w->sendRun() != nullptr, answer == 0);
-        w->efNote->clear();
-        w->close();
-        QVERIFY(waitFor([&] { return w.isNull(); }));
-    }
-}
-
-void tst_SendWindow::closeBoxAsksForTypedText_data()
-{
-    QTest::addColumn<bool>("closeBox");  // the window system's close box, else the program's own close
-    QTest::addColumn<int>("kind");       // 0 a new note, 2 a forwarded note
-    QTest::addColumn<QString>("opened"); // the text the window opens with
-    QTest::addColumn<QString>("text");   // the text at the close
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<int>("alerts");
-    QTest::addColumn<bool>("closed");
-    // Send: the window stays until the send has ended.
-    QTest::newRow("close-box-typed-send") << true << 0 << ""
+    // The window manager's close box is the user's close: it asks as Esc does.
+    QTest::newRow("close-box-typed-send") << "close-box" << 0 << ""
                                           << "typed" << 0 << 1 << false;
-    QTest::newRow("close-box-typed-discard") << true << 0 << ""
+    QTest::newRow("close-box-typed-discard") << "close-box" << 0 << ""
                                              << "typed" << 1 << 1 << true;
-    QTest::newRow("close-box-typed-cancel") << true << 0 << ""
+    QTest::newRow("close-box-typed-cancel") << "close-box" << 0 << ""
                                             << "typed" << 2 << 1 << false;
-    QTest::newRow("close-box-nothing-typed") << true << 0 << ""
+    QTest::newRow("close-box-nothing-typed") << "close-box" << 0 << ""
                                              << " " << 2 << 0 << true;
-    QTest::newRow("close-box-forward-untouched") << true << 2 << "the note\n-"
+    QTest::newRow("close-box-forward-untouched") << "close-box" << 2 << "the note\n-"
                                                  << "the note\n-" << 2 << 0 << true;
-    QTest::newRow("close-box-forward-added-to") << true << 2 << "the note\n-"
+    QTest::newRow("close-box-forward-added-to") << "close-box" << 2 << "the note\n-"
                                                 << "the note\n-\nFYI" << 2 << 1 << false;
     // The program's own close (after an answer, after a send, at quit) asks nothing.
-    QTest::newRow("program-close-typed") << false << 0 << ""
+    QTest::newRow("program-close-typed") << "program-close" << 0 << ""
                                          << "typed" << 2 << 0 << true;
 }
 
-// The window manager's close box is the user's close: it asks as Esc does, and Cancel keeps the
-// window open.
-void tst_SendWindow::closeBoxAsksForTypedText()
+// A typed note is not thrown away by Esc, Close Window or the close box without a question; a
+// window opened with a text asks only once that text was changed. The program's own close (after an
+// answer, after a send, at quit) asks nothing.
+void tst_SendWindow::closingAsksForTypedText()
 {
-    QFETCH(bool, closeBox);
+    QFETCH(QString, way);
     QFETCH(int, kind);
     QFETCH(QString, opened);
     QFETCH(QString, text);
@@ -1366,10 +1320,15 @@ void tst_SendWindow::closeBoxAsksForTypedText()
     QFETCH(bool, closed);
     QPointer<wSendNote> w = wSendNote::open({}, "H", opened, {}, kind);
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->efNote->toPlainText(), opened);
     if (text != opened)
         w->efNote->setPlainText(text);
     AlertSink sink(answer);
-    if (closeBox)
+    if (way == QLatin1String("escape"))
+        QTest::keyClick(w, Qt::Key_Escape);
+    else if (way == QLatin1String("close-item"))
+        QVERIFY(w->_miCloseWindow_Action());
+    else if (way == QLatin1String("close-box"))
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
             w->windowHandle());
     else
@@ -1379,9 +1338,14 @@ void tst_SendWindow::closeBoxAsksForTypedText()
         QVERIFY(waitFor([&] { return w.isNull(); }));
         return;
     }
+    if (answer == 0 && !w)
+        return; // sent and closed already
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->efNote->toPlainText(), text);
     QCOMPARE(w->sendRun() != nullptr, answer == 0);
+    w->efNote->clear();
+    w->close();
+    QVERIFY(waitFor([&] { return w.isNull(); }));
 }
 
 void tst_SendWindow::quitAsksOnceForTypedNotes_data()
