@@ -596,24 +596,32 @@ void tst_InstanceLock::lockLeftBehind_data()
     QTest::addColumn<QString>(
         "holder");                    // the lock file's text; %1 is this computer's name, %2 a gone process
     QTest::addColumn<int>("minutes"); // the lock's time against this computer's clock
-    QTest::addColumn<QString>("meanwhile"); // what its holder does while it is watched: refresh, quit
-    QTest::addColumn<int>("answer");        // to the question, when one comes: 0 Cancel, 1 Take Over
+    // What its holder does while it is watched: refresh, quit; or refreshes it while the question
+    // stands ("refresh-when-asked").
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("answer"); // to the question, when one comes: 0 Cancel, 1 Take Over
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("refused"); // told that the notes file is in use
     const QString other = "4242\nquillet\nother-computer\n";
-    QTest::newRow("another-computer-refreshing-refused") << other << 0 << "refresh" << 1 << false << false;
+    QTest::newRow("another-computer-refreshing-refused")
+        << other << 0 << "refresh" << 1 << false << false << true;
     QTest::newRow("another-computer-3h-behind-refreshing-refused")
-        << other << -180 << "refresh" << 1 << false << false;
+        << other << -180 << "refresh" << 1 << false << false << true;
     QTest::newRow("another-computer-3h-ahead-killed-6-min-ago-taken-over-on-yes")
-        << other << 174 << "" << 1 << true << true;
+        << other << 174 << "" << 1 << true << true << false;
     QTest::newRow("another-computer-killed-just-now-taken-over-on-yes")
-        << other << 0 << "" << 1 << true << true;
-    QTest::newRow("another-computer-stopped-taken-over-on-yes") << other << -60 << "" << 1 << true << true;
-    QTest::newRow("another-computer-stopped-left-on-no") << other << -60 << "" << 0 << true << false;
-    QTest::newRow("another-computer-quits-while-watched-taken") << other << 0 << "quit" << 0 << false << true;
-    QTest::newRow("empty-lock-stopped-asks") << "" << -60 << "" << 1 << true << true;
+        << other << 0 << "" << 1 << true << true << false;
+    QTest::newRow("another-computer-stopped-taken-over-on-yes")
+        << other << -60 << "" << 1 << true << true << false;
+    QTest::newRow("another-computer-stopped-left-on-no") << other << -60 << "" << 0 << true << false << false;
+    QTest::newRow("another-computer-refreshed-while-asked-refused-on-yes")
+        << other << -60 << "refresh-when-asked" << 1 << true << false << true;
+    QTest::newRow("another-computer-quits-while-watched-taken")
+        << other << 0 << "quit" << 0 << false << true << false;
+    QTest::newRow("empty-lock-stopped-asks") << "" << -60 << "" << 1 << true << true << false;
     QTest::newRow("this-computer-process-gone-taken-at-once") << "%2\nquillet\n%1\n"
-                                                              << -60 << "" << 0 << false << true;
+                                                              << -60 << "" << 0 << false << true << false;
 }
 
 // A Quillet that died on another computer sharing the home leaves its lock behind. Whether its
@@ -628,6 +636,7 @@ void tst_InstanceLock::lockLeftBehind()
     QFETCH(int, answer);
     QFETCH(bool, asked);
     QFETCH(bool, taken);
+    QFETCH(bool, refused);
     const InstanceLock::Limits shipped = InstanceLock::limits();
     const auto restore = qScopeGuard([shipped] { InstanceLock::setLimits(shipped); });
     InstanceLock::setLimits({shipped.refreshMs, 3000, 50});
@@ -642,6 +651,20 @@ void tst_InstanceLock::lockLeftBehind()
     writeLock(lockFile, holder.toUtf8(), minutes);
     const QByteArray before = readBytes(lockFile);
     AlertSink alerts(answer);
+    // Its holder comes back while the user reads the question: the answer must not take a lock
+    // that is running again.
+    gAlert::Handler recorded;
+    if (meanwhile == "refresh-when-asked") {
+        recorded = gAlert::setHandler([&](const gAlert::Request &request) {
+            if (request.buttons.size() == 2)
+                writeLock(lockFile, before, 0);
+            return recorded(request);
+        });
+    }
+    const auto unhook = qScopeGuard([&] {
+        if (recorded)
+            gAlert::setHandler(std::move(recorded));
+    });
     std::unique_ptr<OtherComputer> running;
     if (meanwhile == "refresh")
         running = std::make_unique<OtherComputer>(lockFile, minutes);
@@ -655,7 +678,7 @@ void tst_InstanceLock::lockLeftBehind()
     QTRY_VERIFY_WITH_TIMEOUT(answered->given, 30000);
     running.reset();
     QCOMPARE(answered->taken, taken);
-    QCOMPARE(alerts.count(), asked || !taken ? 1 : 0);
+    QCOMPARE(alerts.count(), int(asked) + int(refused));
     if (asked) {
         // Asked only once the lock stood still for the whole watch.
         QVERIFY(took.elapsed() >= 3000);
@@ -663,7 +686,7 @@ void tst_InstanceLock::lockLeftBehind()
         QCOMPARE(question.buttons.size(), 2);
         QVERIFY2(question.explanation.contains(lockFile), qPrintable(alerts.shown()));
     }
-    if (!taken && !asked) {
+    if (refused) {
         const gAlert::Request &refusal = alerts.alerts().constLast();
         QCOMPARE(refusal.buttons.size(), 0);
         QVERIFY2(refusal.message.contains(notes), qPrintable(alerts.shown()));
@@ -671,8 +694,10 @@ void tst_InstanceLock::lockLeftBehind()
     }
     if (taken)
         QCOMPARE(lockPid(lockFile), QCoreApplication::applicationPid());
-    else if (meanwhile.isEmpty())
+    else if (meanwhile.isEmpty() || meanwhile == "refresh-when-asked")
         QCOMPARE(readBytes(lockFile), before);
+    if (meanwhile == "refresh-when-asked")
+        QVERIFY(QFileInfo(lockFile).lastModified().secsTo(QDateTime::currentDateTime()) < 60);
 }
 
 // The running program's own timer keeps its lock's time fresh; a lock another computer took over
