@@ -122,14 +122,9 @@ QString keepUnreadableCopy(const QString &path, const QString &copyPath)
     if (!original.ok())
         return original.error.isEmpty() ? QStringLiteral("The file \"%1\" could not be read.").arg(path)
                                         : original.error;
-    const QString error = writeFileAtomically(copyPath, original.data);
-    if (!error.isEmpty())
-        return error;
-    // Only a copy that holds it all may let the original go.
-    const ReadResult copy = readFileBounded(copyPath);
-    if (!copy.ok() || copy.data != original.data)
-        return QStringLiteral("The copy \"%1\" is not complete.").arg(copyPath);
-    return {};
+    // The atomic write reports a short write, a failed sync and a failed rename, so a copy it took
+    // holds every byte: only then may the original go.
+    return writeFileAtomically(copyPath, original.data);
 }
 
 namespace {

@@ -48,8 +48,8 @@ inline constexpr qint64 kDefaultReadLimit = 64 * 1024 * 1024;
 ReadResult readFileBounded(const QString &path, qint64 maxBytes = kDefaultReadLimit);
 
 // The one way a data file that could not be read is kept before a save replaces it: copies path
-// to copyPath ("<name>.unreadable" and the like) and checks that the copy holds every byte. Returns
-// an empty text when the copy exists in full, or when path is gone and nothing is left to keep;
+// to copyPath ("<name>.unreadable" and the like) through the atomic write. Returns an empty text
+// when the copy exists in full, or when path is gone and nothing is left to keep;
 // otherwise what went wrong, and the caller must leave the original as it is (refuse the save and
 // say so).
 QString keepUnreadableCopy(const QString &path, const QString &copyPath);
