@@ -769,14 +769,16 @@ void tst_BonjourTransport::sender()
 
 void tst_BonjourTransport::senderPoolEmptiesAndAbortsOnDrop()
 {
-    // A closed port fails at once, well before the deadline.
+    // A closed port fails at once, well before the deadline: the wait outlasts the deadline, so a
+    // delivery ended only by it would still end within the wait and fail the time check.
+    gBonjour::limits().deliveryDeadlineMs = 3000;
     const quint16 closed = NetFixture::freePort();
     auto pool = std::make_unique<cBonjourCommunicator>();
     QSignalSpy ended(pool.get(), &cBonjourCommunicator::deliveryEnded);
     QElapsedTimer clock;
     clock.start();
     pool->Add("127.0.0.1", closed, "me", "", "", "hi", "", "", "");
-    QVERIFY(ended.wait(5000));
+    QVERIFY(ended.wait(3 * gBonjour::limits().deliveryDeadlineMs));
     QCOMPARE(ended.at(0).at(1).toInt(), gBonjour::kDeliveryNotFound);
     QVERIFY(clock.elapsed() < gBonjour::limits().deliveryDeadlineMs);
     QCOMPARE(pool->count(), 0);

@@ -253,7 +253,7 @@ void tst_PrintMenus::longTextContinues()
     gPrint::gPrintNote(note);
     QCOMPARE(pdfPages(pdfPath()), 2);
     if (QStandardPaths::findExecutable("gs").isEmpty())
-        return;
+        QSKIP("Ghostscript (gs) is missing: the printed pages cannot be read back");
     const QStringList pages = pdfText(pdfPath());
     QVERIFY(pages.size() >= 2);
     QVERIFY(pages.at(0).contains("Line number 1 of"));
