@@ -226,8 +226,6 @@ void Convert3046()
     pref.DefaultThemeNew.clear();
 }
 
-void Convert3070() {}
-
 void Convert()
 {
     gPreferences::gPrefCheckFolder();
@@ -297,10 +295,9 @@ void Convert()
         Convert3046();
         savePrefs = true;
     }
-    if (version > 0 && version < 3061) {
+    // A data version below 3061 shows the progress window; it has no conversion of its own.
+    if (version > 0 && version < 3061)
         ConvertWinShow();
-        Convert3070();
-    }
     if (savePrefs) {
         gPreferences::gPrefSave();
         point(QStringLiteral("preferences"));

@@ -28,7 +28,6 @@ void ConvertWinClose();
 // The steps. Convert3004 answers false when the notes could not be converted (nothing was changed).
 bool Convert3004();
 void Convert3046();
-void Convert3070();
 
 // Where the marker and the older data live.
 QString ConvertMarkerPath();

@@ -63,27 +63,6 @@ QImage home()
     });
 }
 
-// Two linked dots, the local network (as the status item's small icon).
-QImage localNetwork()
-{
-    return canvas(32, [](QPainter &p) {
-        p.setPen(QPen(QColor(90, 90, 90), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(9, 23), QPointF(23, 9));
-        QRadialGradient green(QPointF(7, 22), 9);
-        green.setColorAt(0, QColor(130, 230, 150));
-        green.setColorAt(1, QColor(40, 160, 70));
-        p.setPen(QPen(QColor(20, 110, 40), 1.2));
-        p.setBrush(green);
-        p.drawEllipse(QRectF(2, 16, 14, 14));
-        QRadialGradient blue(QPointF(22, 7), 9);
-        blue.setColorAt(0, QColor(140, 200, 255));
-        blue.setColorAt(1, QColor(40, 110, 220));
-        p.setPen(QPen(QColor(20, 70, 150), 1.2));
-        p.setBrush(blue);
-        p.drawEllipse(QRectF(16, 2, 14, 14));
-    });
-}
-
 // A globe, the online server.
 QImage internet()
 {
@@ -129,7 +108,8 @@ QImage makersMark()
 void drawInfoIcons(ArtContext &context)
 {
     context.savePng(QStringLiteral("home.png"), home());
-    context.savePng(QStringLiteral("tbiconbigbonjour.png"), localNetwork());
+    // "tbiconbigbonjour.png", the local network's picture, is the preferences window's toolbar icon
+    // (art_prefs.cpp): one picture under one name.
     context.savePng(QStringLiteral("tbiconbiginternet.png"), internet());
     context.savePng(QStringLiteral("tolvenarklogo.png"), makersMark());
 }
