@@ -27,6 +27,7 @@
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
 #include "notes/window/wNoteConfirm.h"
+#include "notes/manager/ScreenFit.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/NoteWindowSystem.h"
 
@@ -914,6 +915,19 @@ QString screenFault()
     return {};
 }
 
+// Empty once the program has fitted every note window to the screens there are now: each sized
+// for the room of the screen it is placed on, and on it as screenFault() asks. A check of the places
+// alone passes too early where the notes of a smaller screen already lie inside a larger one.
+QString fitFault()
+{
+    const int room = ScreenFit::current().room(0).height();
+    for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
+        if (window && window->isVisible() && !window->sizedForRoom(room))
+            return QStringLiteral("%1 is sized for another room than %2").arg(window->Note->ID).arg(room);
+    }
+    return screenFault();
+}
+
 // Each note's coordinates in the notes file, by identifier.
 QMap<QString, QString> placesInFile(const QString &path)
 {
@@ -1008,8 +1022,8 @@ void tst_NoteWindow::screenChanges()
                 qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + screenFault()));
         } else {
             QTRY_VERIFY2(
-                screenFault().isEmpty(),
-                qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + screenFault()));
+                fitFault().isEmpty(),
+                qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + fitFault()));
         }
     }
     zOrovGlobals::zOrovSaveAll();
