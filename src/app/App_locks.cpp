@@ -140,31 +140,31 @@ bool App::askTakeOver(const InstanceLock &lock)
     gAlert::Request question;
     question.icon = gAlert::Icon::Warning;
     question.message =
-        lock.holder().isEmpty()
-            ? (&lock == &m_dataLock ? gApp::gAppLocalizeGet(QStringLiteral(
-                                          "The lock of the data folder \"%1\" names no Quillet."))
-                                    : gApp::gAppLocalizeGet(QStringLiteral(
-                                          "The lock of the notes file \"%1\" names no Quillet.")))
-                  .arg(native(lock.guarded()))
-            : (&lock == &m_dataLock
-                   ? gApp::gAppLocalizeGet(
-                         QStringLiteral("A Quillet on another computer seems to have stopped using the data "
-                                        "folder \"%1\"."))
-                   : gApp::gAppLocalizeGet(
-                         QStringLiteral("A Quillet on another computer seems to have stopped using the notes "
-                                        "file \"%1\".")))
-                  .arg(native(lock.guarded()));
+        gApp::fillIn(lock.holder().isEmpty()
+                         ? (&lock == &m_dataLock
+                                ? gApp::gAppLocalizeGet(
+                                      QStringLiteral("The lock of the data folder \"^0\" names no Quillet."))
+                                : gApp::gAppLocalizeGet(
+                                      QStringLiteral("The lock of the notes file \"^0\" names no Quillet.")))
+                         : (&lock == &m_dataLock
+                                ? gApp::gAppLocalizeGet(QStringLiteral(
+                                      "A Quillet on another computer seems to have stopped using the data "
+                                      "folder \"^0\"."))
+                                : gApp::gAppLocalizeGet(QStringLiteral(
+                                      "A Quillet on another computer seems to have stopped using the notes "
+                                      "file \"^0\"."))),
+                     {native(lock.guarded())});
     question.explanation =
         (lock.holder().isEmpty()
-             ? gApp::gAppLocalizeGet(
-                   QStringLiteral("Its lock file \"%1\" was not refreshed in the %2 seconds "
-                                  "this Quillet watched it."))
-                   .arg(native(lock.lockFile()), seconds)
-             : gApp::gAppLocalizeGet(
-                   QStringLiteral("Its lock file \"%1\" names %2 and was not refreshed in the "
-                                  "%3 seconds this Quillet watched it; a running Quillet "
-                                  "refreshes it every minute."))
-                   .arg(native(lock.lockFile()), lock.holder(), seconds)) +
+             ? gApp::fillIn(gApp::gAppLocalizeGet(
+                                QStringLiteral("Its lock file \"^0\" was not refreshed in the ^1 seconds "
+                                               "this Quillet watched it.")),
+                            {native(lock.lockFile()), seconds})
+             : gApp::fillIn(gApp::gAppLocalizeGet(
+                                QStringLiteral("Its lock file \"^0\" names ^1 and was not refreshed in the "
+                                               "^2 seconds this Quillet watched it; a running Quillet "
+                                               "refreshes it every minute.")),
+                            {native(lock.lockFile()), lock.holder(), seconds})) +
         QLatin1Char(' ') +
         gApp::gAppLocalizeGet(QStringLiteral("Take the lock over only when no other Quillet uses these notes "
                                              "any more: two would overwrite each other's changes."));
@@ -180,25 +180,29 @@ void App::tellAlreadyRunning(const InstanceLock &lock)
     const QString lockFile = native(lock.lockFile());
     QString explanation =
         where.isEmpty()
-            ? gApp::gAppLocalizeGet(QStringLiteral("Quit the other Quillet first (its lock file is \"%1\"). "
-                                                   "Nothing of this Quillet was saved."))
-                  .arg(lockFile)
-            : gApp::gAppLocalizeGet(QStringLiteral("It runs as %1 (its lock file is \"%2\"). Quit it there "
-                                                   "first. Nothing of this Quillet was saved."))
-                  .arg(where, lockFile);
+            ? gApp::fillIn(
+                  gApp::gAppLocalizeGet(QStringLiteral("Quit the other Quillet first (its lock file is "
+                                                       "\"^0\"). Nothing of this Quillet was saved.")),
+                  {lockFile})
+            : gApp::fillIn(
+                  gApp::gAppLocalizeGet(QStringLiteral("It runs as ^0 (its lock file is \"^1\"). Quit it "
+                                                       "there first. Nothing of this Quillet was saved.")),
+                  {where, lockFile});
     if (lock.holderElsewhere())
         explanation += QLatin1Char(' ') +
-                       gApp::gAppLocalizeGet(QStringLiteral("When it has stopped there without quitting, its "
-                                                            "lock is offered for taking over at a start that "
-                                                            "sees it go %1 seconds without being refreshed."))
-                           .arg(InstanceLock::limits().watchMs / 1000);
+                       gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral(
+                                        "When it has stopped there without quitting, its lock is offered for "
+                                        "taking over at a start that sees it go ^0 seconds without being "
+                                        "refreshed.")),
+                                    {QString::number(InstanceLock::limits().watchMs / 1000)});
     qCWarning(lcApp).noquote() << "Quillet already runs for" << lock.guarded() << where;
     gAlert::message(
         gAlert::Icon::Critical,
-        (&lock == &m_dataLock
-             ? gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for the data folder \"%1\"."))
-             : gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for the notes file \"%1\".")))
-            .arg(native(lock.guarded())),
+        gApp::fillIn(
+            &lock == &m_dataLock
+                ? gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for the data folder \"^0\"."))
+                : gApp::gAppLocalizeGet(QStringLiteral("Quillet already runs for the notes file \"^0\".")),
+            {native(lock.guarded())}),
         explanation);
 }
 
@@ -206,17 +210,17 @@ void App::tellNotAFile(const InstanceLock &lock)
 {
     gAlert::message(
         gAlert::Icon::Critical,
-        (&lock == &m_dataLock
-             ? gApp::gAppLocalizeGet(QStringLiteral("Quillet cannot use the lock of the data folder \"%1\"."))
-             : gApp::gAppLocalizeGet(QStringLiteral("Quillet cannot use the lock of the notes file \"%1\".")))
-            .arg(native(lock.guarded())),
-        gApp::gAppLocalizeGet(
-            QStringLiteral("\"%1\" is no plain lock file: a pipe, a device, a link, a folder or a "
-                           "file over %2 KiB stands there. Quillet does not open it, so it "
-                           "cannot tell whether another Quillet uses these notes. Remove it "
-                           "when no other Quillet runs, then try again."))
-            .arg(native(lock.notAFile()))
-            .arg(InstanceLock::kMaxLockBytes / 1024));
+        gApp::fillIn(&lock == &m_dataLock ? gApp::gAppLocalizeGet(QStringLiteral(
+                                                "Quillet cannot use the lock of the data folder \"^0\"."))
+                                          : gApp::gAppLocalizeGet(QStringLiteral(
+                                                "Quillet cannot use the lock of the notes file \"^0\".")),
+                     {native(lock.guarded())}),
+        gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral(
+                         "\"^0\" is no plain lock file: a pipe, a device, a link, a folder or a "
+                         "file over ^1 KiB stands there. Quillet does not open it, so it "
+                         "cannot tell whether another Quillet uses these notes. Remove it "
+                         "when no other Quillet runs, then try again.")),
+                     {native(lock.notAFile()), QString::number(InstanceLock::kMaxLockBytes / 1024)}));
 }
 
 void App::refreshLocks()
@@ -229,9 +233,9 @@ void App::refreshLocks()
             gAlert::Icon::Critical,
             gApp::gAppLocalizeGet(QStringLiteral("Another Quillet has taken over the lock of these "
                                                  "notes.")),
-            gApp::gAppLocalizeGet(QStringLiteral("The lock file \"%1\" names %2 now. Quit this "
-                                                 "Quillet: two would overwrite each other's "
-                                                 "changes."))
-                .arg(QDir::toNativeSeparators(lock->lockFile()), lock->holder()));
+            gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("The lock file \"^0\" names ^1 now. Quit this "
+                                                              "Quillet: two would overwrite each other's "
+                                                              "changes.")),
+                         {QDir::toNativeSeparators(lock->lockFile()), lock->holder()}));
     }
 }

@@ -517,10 +517,9 @@ void cServerEngine::afterLogin()
             const QString address = m_profile.address ? m_profile.address().trimmed() : QString();
             const int port = m_profile.port ? m_profile.port() : 0;
             postLoginDialog(
-                gApp::gAppLocalizeGet(QStringLiteral("The server at %1, port %2, accepted the connection "
-                                                     "but did not answer."))
-                    .arg(address)
-                    .arg(port) +
+                gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("The server at ^0, port ^1, accepted the "
+                                                                  "connection but did not answer.")),
+                             {address, QString::number(port)}) +
                 QStringLiteral(" [%1]").arg(ServerErrors::kLoginNotConfirmed));
         }
     }

@@ -511,14 +511,13 @@ void wiPodSync::finishLoad()
     emit listLoaded();
     if (leftOut > 0) {
         qCInfo(lcPlayerSync) << leftOut << "note files left out past the load's caps";
-        gAlert::message(gAlert::Icon::Information,
-                        gApp::gAppLocalizeGet("Not every note of the iPod was read."),
-                        gApp::gAppLocalizeGet(
-                            "A list holds at most %1 notes and %2 MB of text; %3 note files were left out.")
-                            .arg(kMaxNoteFiles)
-                            .arg(kMaxLoadBytes / (1024 * 1024))
-                            .arg(leftOut),
-                        this);
+        gAlert::message(
+            gAlert::Icon::Information, gApp::gAppLocalizeGet("Not every note of the iPod was read."),
+            gApp::fillIn(gApp::gAppLocalizeGet("A list holds at most ^0 notes and ^1 MB of text; ^2 "
+                                               "note files were left out."),
+                         {QString::number(kMaxNoteFiles), QString::number(kMaxLoadBytes / (1024 * 1024)),
+                          QString::number(leftOut)}),
+            this);
     }
 }
 

@@ -101,9 +101,10 @@ QString foreignTables(QSqlDatabase &db)
         return {};
     if (foreign.size() > 5)
         foreign = foreign.mid(0, 5) << QStringLiteral("...");
-    return gApp::gAppLocalizeGet(QStringLiteral("The file holds tables that are not the note archive's (%1): "
-                                                "it is another program's database and is left as it is."))
-        .arg(foreign.join(QStringLiteral(", ")));
+    return gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral("The file holds tables that are not the note "
+                                                             "archive's (^0): it is another program's "
+                                                             "database and is left as it is.")),
+                        {foreign.join(QStringLiteral(", "))});
 }
 
 // 0 -> 1: the archive gets its version row. The three note tables stay exactly as they were.
