@@ -1,6 +1,10 @@
 #include "FileLimits.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -74,6 +78,43 @@ bool SmallDisk::fill()
     }
     ::close(fd);
     return full;
+}
+
+FuseMount::FuseMount(const QString &source, const QString &mountPoint) : m_path(QFile::encodeName(mountPoint))
+{
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty()) {
+        m_why = QStringLiteral("bindfs is not installed (scripts/install-deps.sh installs it)");
+        return;
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        m_why = QStringLiteral("/dev/fuse cannot be opened here");
+        return;
+    }
+    QDir().mkpath(source);
+    QDir().mkpath(mountPoint);
+    // bindfs returns once the file system is mounted and serves it from a process of its own, which
+    // ends when it is unmounted.
+    QProcess mount;
+    mount.setProcessChannelMode(QProcess::MergedChannels);
+    mount.start(bindfs, {QStringLiteral("--no-allow-other"), source, mountPoint});
+    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0) {
+        m_why = QStringLiteral("bindfs could not mount %1: %2")
+                    .arg(mountPoint, QString::fromLocal8Bit(mount.readAll()));
+        if (mount.state() != QProcess::NotRunning) {
+            mount.kill();
+            mount.waitForFinished();
+        }
+        return;
+    }
+    m_mounted = true;
+}
+
+FuseMount::~FuseMount()
+{
+    if (m_mounted)
+        ::umount2(m_path.constData(), MNT_DETACH);
 }
 
 } // namespace QuilletTest

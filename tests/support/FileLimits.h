@@ -58,4 +58,24 @@ private:
     bool m_mounted = false;
 };
 
+// A FUSE file system over a folder for as long as it lives: bindfs shows source at mountPoint, and
+// like network and many FUSE file systems it swaps no two files (renameat2 with RENAME_EXCHANGE or
+// RENAME_NOREPLACE is refused) but has hard links. ok() is false, with why(), where no FUSE mount can
+// be made (no bindfs, no /dev/fuse, no right to mount).
+class FuseMount
+{
+public:
+    FuseMount(const QString &source, const QString &mountPoint);
+    ~FuseMount();
+    FuseMount(const FuseMount &) = delete;
+    FuseMount &operator=(const FuseMount &) = delete;
+    bool ok() const { return m_mounted; }
+    QString why() const { return m_why; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    QString m_why;
+};
+
 } // namespace QuilletTest
