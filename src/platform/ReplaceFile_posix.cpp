@@ -72,22 +72,52 @@ Put renameIfFree(const char *from, const char *to)
 #endif
 }
 
-// Writes bytes whole to fd and syncs them. Empty on success, else the system's reason.
-QString writeAndSync(int fd, const QByteArray &bytes)
+// Writes size bytes whole to fd. Empty on success, else the system's reason.
+QString writeAll(int fd, const char *bytes, qsizetype size)
 {
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t step = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    while (done < size) {
+        const ssize_t step = ::write(fd, bytes + done, size_t(size - done));
         if (step < 0 && errno == EINTR)
             continue;
         if (step <= 0)
             return step == 0 ? QStringLiteral("Nothing could be written") : systemError();
         done += step;
     }
+    return {};
+}
+
+QString sync(int fd)
+{
     // A file system that cannot sync (EINVAL) has nothing to sync.
     if (::fsync(fd) != 0 && errno != EINVAL)
         return systemError();
     return {};
+}
+
+// Writes bytes whole to fd and syncs them. Empty on success, else the system's reason.
+QString writeAndSync(int fd, const QByteArray &bytes)
+{
+    if (QString error = writeAll(fd, bytes.constData(), bytes.size()); !error.isEmpty())
+        return error;
+    return sync(fd);
+}
+
+// Copies what fd reads to the file open as copy, and syncs it.
+QString copyAndSync(int fd, int copy)
+{
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t step = ::read(fd, block, sizeof block);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step < 0)
+            return systemError();
+        if (step == 0)
+            return sync(copy);
+        if (QString error = writeAll(copy, block, qsizetype(step)); !error.isEmpty())
+            return error;
+    }
 }
 
 } // namespace
@@ -163,28 +193,15 @@ Copied copyUnexpected(const QByteArray &name, const QString &prefix, const FileI
         if (!copied.aside.isEmpty())
             ::unlink(QFile::encodeName(copied.aside).constData());
         copied.aside.clear();
-        Temporary copy = makeTemporary(prefix, 0600);
-        QByteArray bytes;
-        char block[64 * 1024];
-        for (;;) {
-            const ssize_t step = ::read(fd, block, sizeof block);
-            if (step < 0 && errno == EINTR)
-                continue;
-            if (step <= 0) {
-                if (step < 0)
-                    copied.error = systemError();
-                break;
-            }
-            bytes.append(block, qsizetype(step));
-        }
-        ::close(fd);
+        const Temporary copy = makeTemporary(prefix, 0600);
         if (copy.fd < 0) {
             copied.error = systemError();
+            ::close(fd);
             return copied;
         }
         ::fchmod(copy.fd, st.st_mode & 07777);
-        if (copied.error.isEmpty())
-            copied.error = writeAndSync(copy.fd, bytes);
+        copied.error = copyAndSync(fd, copy.fd);
+        ::close(fd);
         ::close(copy.fd);
         if (!copied.error.isEmpty()) {
             ::unlink(copy.name.constData());

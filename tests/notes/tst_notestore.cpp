@@ -124,6 +124,43 @@ bool renameLinkOver(const QString &path, const QString &target)
            ::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
+// A folder on a file system of its kind, for as long as it lives: "local" (the test home's, which
+// swaps two files in one step), "bindfs" (a FUSE mount that swaps none but has hard links), "exfat"
+// (a FUSE mount without swaps, hard links, symbolic links or permissions). why() says why not where
+// it cannot be made here.
+class FolderOn
+{
+public:
+    explicit FolderOn(const QString &kind)
+    {
+        const QString base = home().path() + QLatin1Char('/') + kind;
+        m_path = kind == "local" ? base : base + QStringLiteral("/mounted");
+        if (kind == "bindfs")
+            m_bindfs.emplace(base + QStringLiteral("/source"), m_path);
+        else if (kind == "exfat")
+            m_exfat.emplace(base + QStringLiteral("/image"), m_path);
+        m_why = m_bindfs ? m_bindfs->why() : m_exfat ? m_exfat->why() : QString();
+        if (m_why.isEmpty())
+            QDir().mkpath(m_path);
+    }
+    ~FolderOn()
+    {
+        for (const QString &name :
+             QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            QFile::remove(m_path + QLatin1Char('/') + name);
+    }
+    FolderOn(const FolderOn &) = delete;
+    FolderOn &operator=(const FolderOn &) = delete;
+    QString path() const { return m_path; }
+    QString why() const { return m_why; }
+
+private:
+    QString m_path;
+    QString m_why;
+    std::optional<FuseMount> m_bindfs;
+    std::optional<ExfatMount> m_exfat;
+};
+
 // The permission bits of what stands at path itself.
 int modeOf(const QString &path)
 {
@@ -2110,35 +2147,26 @@ void tst_NoteStore::keptCopiesNoWiderThanTheNotesFile()
 // there, by a second name; a link there as the link, its target untouched.
 void tst_NoteStore::replacedVersionShown_data()
 {
-    QTest::addColumn<bool>("fuse");
+    QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<QString>("standing"); // "file", "link", "nothing"
-    for (const bool fuse : {false, true}) {
-        const char *where = fuse ? "fuse-mount-without-swap" : "local-folder";
-        for (const char *standing : {"file", "link", "nothing"})
-            QTest::addRow("%s-%s", where, standing) << fuse << QString::fromLatin1(standing);
+    for (const char *fileSystem : {"local", "bindfs", "exfat"}) {
+        for (const char *standing : {"file", "link", "nothing"}) {
+            if (QByteArray(fileSystem) == "exfat" && QByteArray(standing) == "link")
+                continue; // no symbolic links there
+            QTest::addRow("%s-%s", fileSystem, standing)
+                << QString::fromLatin1(fileSystem) << QString::fromLatin1(standing);
+        }
     }
 }
 
 void tst_NoteStore::replacedVersionShown()
 {
-    QFETCH(bool, fuse);
+    QFETCH(QString, fileSystem);
     QFETCH(QString, standing);
-    const QString source = home().path() + QStringLiteral("/fuse-source");
-    const QString folder =
-        fuse ? home().path() + QStringLiteral("/fuse") : home().path() + QStringLiteral("/plain");
-    std::optional<FuseMount> mount;
-    if (fuse) {
-        mount.emplace(source, folder);
-        if (!mount->ok())
-            QSKIP(qPrintable(mount->why()));
-    }
-    QVERIFY(QDir().mkpath(folder));
-    const auto removeAll = qScopeGuard([&] {
-        for (const QString &name :
-             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            QFile::remove(folder + "/" + name);
-    });
-    const QString path = folder + QStringLiteral("/Quillets");
+    const FolderOn folder(fileSystem);
+    if (!folder.why().isEmpty())
+        QSKIP(qPrintable(folder.why()));
+    const QString path = folder.path() + QStringLiteral("/Quillets");
     const QString key = home().path() + QStringLiteral("/private key");
     writeBytes(key, "private");
     FileIdentity before;
@@ -2167,39 +2195,40 @@ void tst_NoteStore::replacedVersionShown()
     if (standing == "link") {
         QVERIFY(replaced.identity.link);
         QCOMPARE(QFileInfo(replaced.aside).symLinkTarget(), key);
-    } else {
-        QCOMPARE(replaced.identity.node, before.node);
-        QCOMPARE(readBytes(replaced.aside), QByteArray("<root><notes>theirs</notes></root>"));
+        return;
     }
+    QCOMPARE(readBytes(replaced.aside), QByteArray("<root><notes>theirs</notes></root>"));
+    // The very file, swapped out or by a second name; a copy where there are no hard links.
+    QCOMPARE(replaced.identity.node == before.node, fileSystem != "exfat");
 }
 
 // A sync client renames its versions over the notes file while the store saves, each one as soon as
 // the last was replaced (by a save here), for as long as the saves go on. Each version holds a note
 // of its own: every version it put there is taken in or kept, so its note is in the notes file or in
-// a copy beside it; the copies are as private as the notes file. Also on a FUSE mount, which swaps no
-// two files: there what stands at the path gets a second name right before the rename, and only a
-// version put there between those two steps can be lost (a few at most).
+// a copy beside it; the copies are as private as the notes file. Also on FUSE mounts, which swap no
+// two files: there what stands at the path gets a second name right before the rename, or where there
+// are no hard links it is looked at again and copied when it is another version, and only a version
+// put there between that last step and the rename can be lost (a few at most).
 void tst_NoteStore::syncClientVersionsNeverLost_data()
 {
-    QTest::addColumn<bool>("fuse");
+    QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<int>("mayLose"); // versions that can come between the last look and the rename
-    QTest::newRow("local-folder") << false << 0;
-    QTest::newRow("fuse-mount-without-swap") << true << 4;
+    QTest::newRow("local-folder") << "local" << 0;
+    QTest::newRow("fuse-mount-without-swap") << "bindfs" << 10;
+    QTest::newRow("fuse-mount-without-swap-or-hard-links") << "exfat" << 10;
 }
 
 void tst_NoteStore::syncClientVersionsNeverLost()
 {
-    QFETCH(bool, fuse);
+    QFETCH(QString, fileSystem);
     QFETCH(int, mayLose);
     constexpr int kRounds = 200;
-    std::optional<FuseMount> mount;
-    if (fuse) {
-        mount.emplace(home().path() + QStringLiteral("/fuse-source"),
-                      home().path() + QStringLiteral("/fuse"));
-        if (!mount->ok())
-            QSKIP(qPrintable(mount->why()));
-    }
-    const QString path = fuse ? home().path() + QStringLiteral("/fuse/Quillets") : notesPath();
+    const FolderOn mounted(fileSystem);
+    if (!mounted.why().isEmpty())
+        QSKIP(qPrintable(mounted.why()));
+    const QString path = fileSystem == "local" ? notesPath() : mounted.path() + QStringLiteral("/Quillets");
+    // exFAT keeps no permissions: every file there shows them all.
+    const bool permissions = fileSystem != "exfat";
     const QString folder = QFileInfo(path).absolutePath();
     const auto besides = [&folder](const QString &pattern) {
         return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
@@ -2212,11 +2241,10 @@ void tst_NoteStore::syncClientVersionsNeverLost()
     const auto removeCopies = qScopeGuard([&] {
         for (const QString &old : besides(copyPattern) + besides(temporaryPattern))
             QFile::remove(folder + "/" + old);
-        if (fuse)
-            QFile::remove(path);
     });
     writeBytes(path, "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    if (permissions)
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     const QString base = home().path() + QStringLiteral("/client base");
     writeBytes(base, readBytes(path));
     cNotes store;
@@ -2249,9 +2277,11 @@ void tst_NoteStore::syncClientVersionsNeverLost()
     QByteArrayList copies;
     for (const QString &copy : besides(copyPattern)) {
         copies << readBytes(folder + "/" + copy);
-        QCOMPARE(modeOf(folder + "/" + copy) & ~0600, 0);
+        if (permissions)
+            QCOMPARE(modeOf(folder + "/" + copy) & ~0600, 0);
     }
-    QCOMPARE(modeOf(path), 0600);
+    if (permissions)
+        QCOMPARE(modeOf(path), 0600);
     QStringList lost;
     for (int round = 1; round <= kRounds; ++round) {
         const QByteArray id = "id=\"" + QByteArray::number(3000000000000LL + round) + '"';

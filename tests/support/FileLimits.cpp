@@ -80,6 +80,30 @@ bool SmallDisk::fill()
     return full;
 }
 
+namespace {
+
+// Runs program with arguments to its end: empty when it exited 0, else what it said.
+QString run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, arguments);
+    const bool ended = child.waitForFinished(30000);
+    const QByteArray said = child.readAll();
+    if (output)
+        *output = said;
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    if (ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        return {};
+    return QStringLiteral("%1 failed: %2")
+        .arg(program, said.isEmpty() ? child.errorString() : QString::fromLocal8Bit(said).trimmed());
+}
+
+} // namespace
+
 FuseMount::FuseMount(const QString &source, const QString &mountPoint) : m_path(QFile::encodeName(mountPoint))
 {
     const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
@@ -95,26 +119,67 @@ FuseMount::FuseMount(const QString &source, const QString &mountPoint) : m_path(
     QDir().mkpath(mountPoint);
     // bindfs returns once the file system is mounted and serves it from a process of its own, which
     // ends when it is unmounted.
-    QProcess mount;
-    mount.setProcessChannelMode(QProcess::MergedChannels);
-    mount.start(bindfs, {QStringLiteral("--no-allow-other"), source, mountPoint});
-    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit ||
-        mount.exitCode() != 0) {
-        m_why = QStringLiteral("bindfs could not mount %1: %2")
-                    .arg(mountPoint, QString::fromLocal8Bit(mount.readAll()));
-        if (mount.state() != QProcess::NotRunning) {
-            mount.kill();
-            mount.waitForFinished();
-        }
-        return;
-    }
-    m_mounted = true;
+    m_why = run(bindfs, {QStringLiteral("--no-allow-other"), source, mountPoint});
+    m_mounted = m_why.isEmpty();
 }
 
 FuseMount::~FuseMount()
 {
     if (m_mounted)
         ::umount2(m_path.constData(), MNT_DETACH);
+}
+
+ExfatMount::ExfatMount(const QString &image, const QString &mountPoint)
+    : m_path(QFile::encodeName(mountPoint))
+{
+    const QString exfat = QStandardPaths::findExecutable(
+        QStringLiteral("mount.exfat-fuse"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    const QString losetup = QStandardPaths::findExecutable(
+        QStringLiteral("losetup"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (exfat.isEmpty() || losetup.isEmpty()) {
+        m_why =
+            QStringLiteral("exfat-fuse or losetup is not installed (scripts/install-deps.sh installs them)");
+        return;
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/dev/loop-control", R_OK | W_OK) != 0) {
+        m_why = QStringLiteral("/dev/fuse or /dev/loop-control cannot be opened here");
+        return;
+    }
+    QDir().mkpath(mountPoint);
+    if (const QString failed =
+            run(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(QUILLET_TEST_SUPPORT_DIR "/../../tools/make-exfat/make_exfat.py"), image,
+                 QStringLiteral("8")});
+        !failed.isEmpty()) {
+        m_why = failed;
+        return;
+    }
+    QByteArray device;
+    if (const QString failed =
+            run(losetup, {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device);
+        !failed.isEmpty()) {
+        m_why = failed;
+        return;
+    }
+    m_device = QString::fromLocal8Bit(device).trimmed();
+    // exfat-fuse returns once the file system is mounted, and serves it until it is unmounted.
+    if (const QString failed = run(exfat, {m_device, mountPoint}); !failed.isEmpty()) {
+        m_why = failed;
+        run(losetup, {QStringLiteral("--detach"), m_device});
+        return;
+    }
+    m_mounted = true;
+}
+
+ExfatMount::~ExfatMount()
+{
+    if (m_mounted)
+        ::umount2(m_path.constData(), 0);
+    // A device exfat-fuse still holds is let go of once it closes it.
+    if (!m_device.isEmpty())
+        run(QStandardPaths::findExecutable(QStringLiteral("losetup"),
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}),
+            {QStringLiteral("--detach"), m_device});
 }
 
 } // namespace QuilletTest

@@ -78,4 +78,25 @@ private:
     QString m_why;
 };
 
+// An exFAT file system in an image file, mounted with exfat-fuse through a loop device, for as long as
+// it lives: like many FUSE file systems it swaps no two files, and it has no hard links, no symbolic
+// links and no permissions (every file shows rwx for all). ok() is false, with why(), where it cannot
+// be made (no exfat-fuse, no /dev/fuse, no loop device, no right to mount).
+class ExfatMount
+{
+public:
+    ExfatMount(const QString &image, const QString &mountPoint);
+    ~ExfatMount();
+    ExfatMount(const ExfatMount &) = delete;
+    ExfatMount &operator=(const ExfatMount &) = delete;
+    bool ok() const { return m_mounted; }
+    QString why() const { return m_why; }
+
+private:
+    QByteArray m_path;
+    QString m_device;
+    bool m_mounted = false;
+    QString m_why;
+};
+
 } // namespace QuilletTest
