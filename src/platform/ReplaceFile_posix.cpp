@@ -177,7 +177,13 @@ struct Copied
 Copied copyUnexpected(const QByteArray &name, const QString &prefix, const FileIdentity &expected)
 {
     Copied copied;
+    const QString path = QFile::decodeName(name);
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // Looked at without opening it: the look is the last step before the rename, and the shorter
+        // it is, the less can come between.
+        const FileIdentity standing = FileIdentity::at(path);
+        if (!standing.exists || !standing.regular || standing == expected)
+            return copied;
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             if (errno != ENOENT && errno != ELOOP)
@@ -209,7 +215,7 @@ Copied copyUnexpected(const QByteArray &name, const QString &prefix, const FileI
         }
         copied.aside = copy.path;
         // It is what stands there still, or the next attempt copies the newer one.
-        if (FileIdentity::at(QFile::decodeName(name)) == there)
+        if (FileIdentity::at(path) == there)
             return copied;
     }
     return copied;

@@ -136,10 +136,10 @@ public:
         const QString base = home().path() + QLatin1Char('/') + kind;
         m_path = kind == "local" ? base : base + QStringLiteral("/mounted");
         if (kind == "bindfs")
-            m_bindfs.emplace(base + QStringLiteral("/source"), m_path);
+            m_mount.emplace(FuseMount::Kind::Bindfs, base + QStringLiteral("/source"), m_path);
         else if (kind == "exfat")
-            m_exfat.emplace(base + QStringLiteral("/image"), m_path);
-        m_why = m_bindfs ? m_bindfs->why() : m_exfat ? m_exfat->why() : QString();
+            m_mount.emplace(FuseMount::Kind::Exfat, base + QStringLiteral("/image"), m_path);
+        m_why = m_mount ? m_mount->why() : QString();
         if (m_why.isEmpty())
             QDir().mkpath(m_path);
     }
@@ -157,9 +157,32 @@ public:
 private:
     QString m_path;
     QString m_why;
-    std::optional<FuseMount> m_bindfs;
-    std::optional<ExfatMount> m_exfat;
+    std::optional<FuseMount> m_mount;
 };
+
+// A note received from Bob, as the note manager puts one into the store before its save.
+void receiveNote(cNotes &store, const QString &id)
+{
+    pugi::xml_node element = store.CreateNote();
+    cNote::ReceivedForm form;
+    form.ID = id;
+    form.From = QStringLiteral("Bob");
+    form.Message = QStringLiteral("received");
+    cNote::WriteReceivedForm(element, form);
+    store.PutNote(element);
+}
+
+// The copies of other versions kept beside the notes file in folder, each removed first when remove.
+QStringList otherVersionCopies(const QString &folder, bool remove = false)
+{
+    const QStringList copies =
+        QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    if (!remove)
+        return copies;
+    for (const QString &copy : copies)
+        QFile::remove(folder + QLatin1Char('/') + copy);
+    return {};
+}
 
 // The permission bits of what stands at path itself.
 int modeOf(const QString &path)
@@ -1645,13 +1668,7 @@ void tst_NoteStore::fileChangedByAnotherProgram()
     }
     StoreResult saved;
     if (journaled) {
-        pugi::xml_node element = store.CreateNote();
-        cNote::ReceivedForm form;
-        form.ID = QStringLiteral("2000000000001");
-        form.From = QStringLiteral("Bob");
-        form.Message = QStringLiteral("received");
-        cNote::WriteReceivedForm(element, form);
-        store.PutNote(element);
+        receiveNote(store, QStringLiteral("2000000000001"));
         saved = store.Save(cNotes::Write::MayJournal);
         // Not beside the other version: the file is written whole with it taken in.
         QVERIFY(!QFileInfo::exists(NotesJournal::pathFor(notesPath())));
@@ -1943,38 +1960,20 @@ void tst_NoteStore::linkAtTheNotesFileName_data()
     QTest::addColumn<QString>("leadsTo");   // where that link leads: "key", "nowhere"
     QTest::addColumn<bool>("journal");      // the save is a received note's, which may go to the journal
     QTest::addColumn<QString>("writtenAt"); // where the notes are then: "name", "target", "" nowhere
-    QTest::newRow("own-link-written-through") << "link"
-                                              << "file"
-                                              << ""
-                                              << "" << false << "target";
-    QTest::newRow("own-link-to-a-new-file") << "link"
-                                            << "new file"
-                                            << ""
-                                            << "" << false << "target";
-    QTest::newRow("own-link-into-a-missing-folder-makes-none") << "link"
-                                                               << "unplugged"
-                                                               << ""
-                                                               << "" << false << "";
-    QTest::newRow("link-to-a-private-file-appears") << "file"
-                                                    << ""
-                                                    << "name"
-                                                    << "key" << false << "name";
-    QTest::newRow("link-appears-before-a-received-note") << "file"
-                                                         << ""
-                                                         << "name"
-                                                         << "key" << true << "name";
-    QTest::newRow("dangling-link-appears-makes-nothing") << "file"
-                                                         << ""
-                                                         << "name"
-                                                         << "nowhere" << false << "name";
-    QTest::newRow("link-appears-where-the-own-link-leads") << "link"
-                                                           << "file"
-                                                           << "target"
-                                                           << "key" << false << "target";
-    QTest::newRow("own-link-replaced-by-another") << "link"
-                                                  << "file"
-                                                  << "name"
-                                                  << "key" << false << "name";
+    const auto row = [](const char *name, const char *atOpen, const char *target, const char *appears,
+                        const char *leadsTo, bool journal, const char *writtenAt) {
+        QTest::newRow(name) << QString::fromLatin1(atOpen) << QString::fromLatin1(target)
+                            << QString::fromLatin1(appears) << QString::fromLatin1(leadsTo) << journal
+                            << QString::fromLatin1(writtenAt);
+    };
+    row("own-link-written-through", "link", "file", "", "", false, "target");
+    row("own-link-to-a-new-file", "link", "new file", "", "", false, "target");
+    row("own-link-into-a-missing-folder-makes-none", "link", "unplugged", "", "", false, "");
+    row("link-to-a-private-file-appears", "file", "", "name", "key", false, "name");
+    row("link-appears-before-a-received-note", "file", "", "name", "key", true, "name");
+    row("dangling-link-appears-makes-nothing", "file", "", "name", "nowhere", false, "name");
+    row("link-appears-where-the-own-link-leads", "link", "file", "target", "key", false, "target");
+    row("own-link-replaced-by-another", "link", "file", "name", "key", false, "name");
 }
 
 void tst_NoteStore::linkAtTheNotesFileName()
@@ -1990,12 +1989,8 @@ void tst_NoteStore::linkAtTheNotesFileName()
     const QString unplugged = home().path() + QStringLiteral("/unplugged");
     const QString nowhere = home().path() + QStringLiteral("/nowhere");
     const QString key = home().path() + QStringLiteral("/.ssh/id_test");
-    const auto copies = [&folder] {
-        return QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
-    };
     const auto cleanUp = [&] {
-        for (const QString &old : copies())
-            QFile::remove(folder + "/" + old);
+        otherVersionCopies(folder, true);
         QFile::remove(notesPath());
         for (const QString &made : QStringList{elsewhere, unplugged, nowhere, home().path() + "/.ssh"})
             QDir(made).removeRecursively();
@@ -2050,13 +2045,7 @@ void tst_NoteStore::linkAtTheNotesFileName()
         QVERIFY(renameLinkOver(ownTarget, linkTarget));
 
     if (journal) {
-        pugi::xml_node element = store.CreateNote();
-        cNote::ReceivedForm form;
-        form.ID = QStringLiteral("2000000000001");
-        form.From = QStringLiteral("Bob");
-        form.Message = QStringLiteral("received");
-        cNote::WriteReceivedForm(element, form);
-        store.PutNote(element);
+        receiveNote(store, QStringLiteral("2000000000001"));
         QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
         QVERIFY(!QFileInfo::exists(NotesJournal::pathFor(notesPath())));
     } else {
@@ -2070,7 +2059,7 @@ void tst_NoteStore::linkAtTheNotesFileName()
     QCOMPARE(readBytes(key), keyBytes);
     QCOMPARE(modeOf(key), 0600);
     QVERIFY(!QFileInfo::exists(nowhere));
-    QCOMPARE(copies(), QStringList());
+    QCOMPARE(otherVersionCopies(folder), QStringList());
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         QVERIFY2(!readBytes(folder + "/" + name).contains("PRIVATE KEY"), qPrintable(name));
     const QString written = writtenAt == "name" ? notesPath() : ownTarget;
@@ -2118,11 +2107,7 @@ void tst_NoteStore::keptCopiesNoWiderThanTheNotesFile()
     QFETCH(int, theirs);
     QFETCH(int, copy);
     const QString folder = QFileInfo(notesPath()).absolutePath();
-    const auto copies = [&folder] {
-        return QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
-    };
-    for (const QString &old : copies())
-        QFile::remove(folder + "/" + old);
+    otherVersionCopies(folder, true);
     writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
     QCOMPARE(::chmod(QFile::encodeName(notesPath()).constData(), mode_t(notes)), 0);
     cNotes store;

@@ -102,84 +102,69 @@ QString run(const QString &program, const QStringList &arguments, QByteArray *ou
         .arg(program, said.isEmpty() ? child.errorString() : QString::fromLocal8Bit(said).trimmed());
 }
 
+QString systemProgram(const char *name)
+{
+    return QStandardPaths::findExecutable(
+        QString::fromLatin1(name),
+        {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+}
+
 } // namespace
 
-FuseMount::FuseMount(const QString &source, const QString &mountPoint) : m_path(QFile::encodeName(mountPoint))
+FuseMount::FuseMount(Kind kind, const QString &source, const QString &mountPoint)
+    : m_path(QFile::encodeName(mountPoint))
 {
-    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
-    if (bindfs.isEmpty()) {
-        m_why = QStringLiteral("bindfs is not installed (scripts/install-deps.sh installs it)");
-        return;
-    }
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         m_why = QStringLiteral("/dev/fuse cannot be opened here");
         return;
     }
-    QDir().mkpath(source);
     QDir().mkpath(mountPoint);
-    // bindfs returns once the file system is mounted and serves it from a process of its own, which
+    // Each returns once the file system is mounted and serves it from a process of its own, which
     // ends when it is unmounted.
-    m_why = run(bindfs, {QStringLiteral("--no-allow-other"), source, mountPoint});
+    if (kind == Kind::Bindfs) {
+        const QString bindfs = systemProgram("bindfs");
+        QDir().mkpath(source);
+        m_why = bindfs.isEmpty()
+                    ? QStringLiteral("bindfs is not installed (scripts/install-deps.sh installs it)")
+                    : run(bindfs, {QStringLiteral("--no-allow-other"), source, mountPoint});
+    } else {
+        m_why = mountExfat(source, mountPoint);
+    }
     m_mounted = m_why.isEmpty();
 }
 
-FuseMount::~FuseMount()
+QString FuseMount::mountExfat(const QString &image, const QString &mountPoint)
 {
-    if (m_mounted)
-        ::umount2(m_path.constData(), MNT_DETACH);
-}
-
-ExfatMount::ExfatMount(const QString &image, const QString &mountPoint)
-    : m_path(QFile::encodeName(mountPoint))
-{
-    const QString exfat = QStandardPaths::findExecutable(
-        QStringLiteral("mount.exfat-fuse"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    const QString losetup = QStandardPaths::findExecutable(
-        QStringLiteral("losetup"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (exfat.isEmpty() || losetup.isEmpty()) {
-        m_why =
-            QStringLiteral("exfat-fuse or losetup is not installed (scripts/install-deps.sh installs them)");
-        return;
-    }
-    if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/dev/loop-control", R_OK | W_OK) != 0) {
-        m_why = QStringLiteral("/dev/fuse or /dev/loop-control cannot be opened here");
-        return;
-    }
-    QDir().mkpath(mountPoint);
+    const QString exfat = systemProgram("mount.exfat-fuse");
+    const QString losetup = systemProgram("losetup");
+    if (exfat.isEmpty() || losetup.isEmpty())
+        return QStringLiteral(
+            "exfat-fuse or losetup is not installed (scripts/install-deps.sh installs them)");
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+        return QStringLiteral("/dev/loop-control cannot be opened here");
     if (const QString failed =
             run(QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral(QUILLET_TEST_SUPPORT_DIR "/../../tools/make-exfat/make_exfat.py"), image,
                  QStringLiteral("8")});
-        !failed.isEmpty()) {
-        m_why = failed;
-        return;
-    }
+        !failed.isEmpty())
+        return failed;
     QByteArray device;
     if (const QString failed =
             run(losetup, {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device);
-        !failed.isEmpty()) {
-        m_why = failed;
-        return;
-    }
+        !failed.isEmpty())
+        return failed;
     m_device = QString::fromLocal8Bit(device).trimmed();
-    // exfat-fuse returns once the file system is mounted, and serves it until it is unmounted.
-    if (const QString failed = run(exfat, {m_device, mountPoint}); !failed.isEmpty()) {
-        m_why = failed;
-        run(losetup, {QStringLiteral("--detach"), m_device});
-        return;
-    }
-    m_mounted = true;
+    return run(exfat, {m_device, mountPoint});
 }
 
-ExfatMount::~ExfatMount()
+FuseMount::~FuseMount()
 {
-    if (m_mounted)
-        ::umount2(m_path.constData(), 0);
-    // A device exfat-fuse still holds is let go of once it closes it.
+    // Lazily where a file is still open there.
+    if (m_mounted && ::umount2(m_path.constData(), 0) != 0)
+        ::umount2(m_path.constData(), MNT_DETACH);
+    // A loop device that exfat-fuse still holds is let go of once it closes it.
     if (!m_device.isEmpty())
-        run(QStandardPaths::findExecutable(QStringLiteral("losetup"),
-                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}),
-            {QStringLiteral("--detach"), m_device});
+        run(systemProgram("losetup"), {QStringLiteral("--detach"), m_device});
 }
 
 } // namespace QuilletTest

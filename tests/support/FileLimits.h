@@ -58,14 +58,21 @@ private:
     bool m_mounted = false;
 };
 
-// A FUSE file system over a folder for as long as it lives: bindfs shows source at mountPoint, and
-// like network and many FUSE file systems it swaps no two files (renameat2 with RENAME_EXCHANGE or
-// RENAME_NOREPLACE is refused) but has hard links. ok() is false, with why(), where no FUSE mount can
-// be made (no bindfs, no /dev/fuse, no right to mount).
+// A FUSE file system at mountPoint for as long as it lives. Like network and many FUSE file systems,
+// neither kind swaps two files (renameat2 with RENAME_EXCHANGE or RENAME_NOREPLACE is refused).
+// Bindfs shows the folder source there and has hard links; Exfat is an exFAT file system made in the
+// image file source and mounted with exfat-fuse through a loop device, without hard links, symbolic
+// links or permissions (every file shows rwx for all). ok() is false, with why(), where it cannot be
+// made (a program missing, no /dev/fuse or loop device, no right to mount).
 class FuseMount
 {
 public:
-    FuseMount(const QString &source, const QString &mountPoint);
+    enum class Kind
+    {
+        Bindfs,
+        Exfat
+    };
+    FuseMount(Kind kind, const QString &source, const QString &mountPoint);
     ~FuseMount();
     FuseMount(const FuseMount &) = delete;
     FuseMount &operator=(const FuseMount &) = delete;
@@ -73,28 +80,10 @@ public:
     QString why() const { return m_why; }
 
 private:
-    QByteArray m_path;
-    bool m_mounted = false;
-    QString m_why;
-};
+    QString mountExfat(const QString &image, const QString &mountPoint);
 
-// An exFAT file system in an image file, mounted with exfat-fuse through a loop device, for as long as
-// it lives: like many FUSE file systems it swaps no two files, and it has no hard links, no symbolic
-// links and no permissions (every file shows rwx for all). ok() is false, with why(), where it cannot
-// be made (no exfat-fuse, no /dev/fuse, no loop device, no right to mount).
-class ExfatMount
-{
-public:
-    ExfatMount(const QString &image, const QString &mountPoint);
-    ~ExfatMount();
-    ExfatMount(const ExfatMount &) = delete;
-    ExfatMount &operator=(const ExfatMount &) = delete;
-    bool ok() const { return m_mounted; }
-    QString why() const { return m_why; }
-
-private:
     QByteArray m_path;
-    QString m_device;
+    QString m_device; // the loop device of an exFAT image
     bool m_mounted = false;
     QString m_why;
 };
