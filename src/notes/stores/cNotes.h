@@ -72,8 +72,10 @@ public:
         QStringList copies; // where the other versions were kept
         QList<std::shared_ptr<cNote>> takenIn;
         QStringList differing; // notes it holds in another form than here, which keep theirs here
-        // Where a link led that another program put at the notes file's name (or where the user's link
-        // leads): it was not followed but replaced by the notes as a plain file. Empty when none came.
+                               // Where a link led that another program put at the notes file's name (or at
+                               // the end of the
+        // user's own link there): it was not followed but replaced by the notes as a plain file. Empty
+        // when none came.
         QString link;
     };
     // The one found since the last call, handed over once (for the note manager to open the notes
