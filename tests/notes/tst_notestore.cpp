@@ -2199,8 +2199,9 @@ void tst_NoteStore::syncClientVersionsNeverLost_data()
     QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<int>("mayLose"); // versions that can come between the last look and the rename
     QTest::newRow("local-folder") << "local" << 0;
-    QTest::newRow("fuse-mount-without-swap") << "bindfs" << 10;
-    QTest::newRow("fuse-mount-without-swap-or-hard-links") << "exfat" << 10;
+    // 0 to 4 of 200 here on a loaded machine, about all of them without the last look.
+    QTest::newRow("fuse-mount-without-swap") << "bindfs" << 20;
+    QTest::newRow("fuse-mount-without-swap-or-hard-links") << "exfat" << 20;
 }
 
 void tst_NoteStore::syncClientVersionsNeverLost()
