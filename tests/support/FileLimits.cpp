@@ -137,16 +137,19 @@ QString FuseMount::mountExfat(const QString &image, const QString &mountPoint)
 {
     const QString exfat = systemProgram("mount.exfat-fuse");
     const QString losetup = systemProgram("losetup");
-    if (exfat.isEmpty() || losetup.isEmpty())
+    const QString mkfs = systemProgram("mkfs.exfat");
+    if (exfat.isEmpty() || losetup.isEmpty() || mkfs.isEmpty())
         return QStringLiteral(
-            "exfat-fuse or losetup is not installed (scripts/install-deps.sh installs them)");
+            "exfat-fuse, exfatprogs or losetup is not installed (scripts/install-deps.sh installs them)");
     if (::access("/dev/loop-control", R_OK | W_OK) != 0)
         return QStringLiteral("/dev/loop-control cannot be opened here");
-    if (const QString failed =
-            run(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(QUILLET_TEST_SUPPORT_DIR "/../../tools/make-exfat/make_exfat.py"), image,
-                 QStringLiteral("8")});
-        !failed.isEmpty())
+    // An empty 8 MiB image, formatted by the system's own tool.
+    {
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(8 * 1024 * 1024))
+            return QStringLiteral("The image %1 could not be made: %2").arg(image, file.errorString());
+    }
+    if (const QString failed = run(mkfs, {image}); !failed.isEmpty())
         return failed;
     QByteArray device;
     if (const QString failed =
