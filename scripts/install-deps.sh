@@ -17,6 +17,7 @@ packages=(
     qt6-base-private-dev clang-14 libclang-rt-14-dev clang-format-14
     fonts-dejavu-core sqlite3 desktop-file-utils xdotool trayer tzdata
     xcompmgr openbox x11-xserver-utils x11-utils imagemagick ghostscript libxcb-randr0-dev
+    bindfs exfat-fuse exfatprogs
 )
 
 missing=()
