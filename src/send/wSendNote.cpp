@@ -137,10 +137,22 @@ void wSendNote::nameForReaders()
         {tfDeliveryTime, "Delivery time"},
         {tfDeliverySMSDate, "Delivery date"},
         {tfDeliverySMSTime, "Delivery time"},
+        // The archive boxes stand out of sight, but in the window's tree all the same.
+        {cbArchive, "Archive sent notes"},
+        {cbArchiveSMS, "Archive sent SMS"},
+        {cbArchiveMail, "Archive sent mail"},
     };
     for (const auto &[control, name] : named)
         control->setAccessibleName(gApp::gAppLocalizeGet(name));
-    for (QWidget *button : std::initializer_list<QWidget *>{cvCM, abDeselectAll, abReload, tbSend})
+    const std::pair<QWidget *, const char *> tipped[] = {
+        {tbfontsmaller, "Smaller text"},
+        {tbfontbigger, "Larger text"},
+        {abAdd, "New contact"},
+    };
+    for (const auto &[button, tip] : tipped)
+        button->setToolTip(gApp::gAppLocalizeGet(tip));
+    for (QWidget *button : std::initializer_list<QWidget *>{cvCM, tbfontsmaller, tbfontbigger, abDeselectAll,
+                                                            abReload, abAdd, tbSend})
         button->setAccessibleName(button->toolTip());
 }
 

@@ -111,6 +111,8 @@ private slots:
 
     void smtp_data();
     void smtp();
+    void smtpSlowAnswerToTheMessage_data();
+    void smtpSlowAnswerToTheMessage();
     void smtpStartTlsWhenOffered_data();
     void smtpStartTlsWhenOffered();
     void smtpsEndsOnAcceptance();
@@ -361,6 +363,14 @@ void tst_SendTransports::smtp_data()
                               << "gone@example.org: 550";
     QTest::newRow("data-554-close") << QStringList{"--mode", "plain", "--reject-data", "close"} << false
                                     << false << "" << true << "you@example.org" << false << 0 << "";
+    // A temporary refusal (a greylisting server's) asks for a later try: no word of a refusal.
+    QTest::newRow("rcpt-451-greylisted")
+        << QStringList{"--mode", "plain", "--greylist-rcpt", "grey@example.org"} << false << false << ""
+        << true << "grey@example.org" << false << 0
+        << "asks to try the address grey@example.org again later (451 4.7.1";
+    QTest::newRow("data-451-deferred")
+        << QStringList{"--mode", "plain", "--defer-data"} << false << false << "" << true << "you@example.org"
+        << false << 0 << "asks to try the mail again later (451 4.3.0";
     QTest::newRow("never-greets") << QStringList{"--mode", "silent"} << false << false << "" << true
                                   << "you@example.org" << false << 0 << "Preferences > SMTP";
     QTest::newRow("junk-greeting") << QStringList{"--mode", "junk"} << false << false << "" << true
@@ -424,8 +434,57 @@ void tst_SendTransports::smtp()
         QVERIFY2(!o.message.endsWith(QStringLiteral(" 0")), qPrintable(o.message));
         QVERIFY(!o.explanation.isEmpty());
         QVERIFY2(QString(o.message + o.explanation).contains(reason), qPrintable(o.message + o.explanation));
+        if (QString(QTest::currentDataTag()).contains(QLatin1String("451")))
+            QVERIFY2(!o.explanation.contains(QLatin1String("refused")), qPrintable(o.explanation));
         QVERIFY(smtpPeer.events(QStringLiteral("message")).isEmpty());
     }
+}
+
+void tst_SendTransports::smtpSlowAnswerToTheMessage_data()
+{
+    QTest::addColumn<QString>("answerAfter"); // seconds the server takes to answer the end of the message
+    QTest::addColumn<int>("endOfDataMs");     // how long the answer is waited for
+    QTest::addColumn<int>("kind");            // SendOutcome::Kind
+    // Longer than any other answer is waited for (2 s here), well within the 10 minutes.
+    QTest::newRow("answered-later-than-other-answers-may-take")
+        << "4" << SendConfig().smtpEndOfDataMs << int(SendOutcome::Ok);
+    // The wait ran out: the server has the message and may deliver it.
+    QTest::newRow("wait-ran-out") << "6" << 1500 << int(SendOutcome::Pending);
+}
+
+void tst_SendTransports::smtpSlowAnswerToTheMessage()
+{
+    // A mail server may take minutes to accept a message: it is waited for as long as RFC 5321
+    // lets it take, and when even that runs out the message is told as possibly arriving, never
+    // as failed (a second send would deliver it twice).
+    QFETCH(QString, answerAfter);
+    QFETCH(int, endOfDataMs);
+    QFETCH(int, kind);
+    SendConfig c = SendConfigs::current();
+    c.smtpConnectMs = 2000;
+    c.smtpEndOfDataMs = endOfDataMs;
+    SendConfigs::replace(c);
+    Peer slow(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--data-reply-after", answerAfter});
+    const int port = slow.waitReady();
+    QVERIFY(port > 0);
+    SendMail::Transfer t = loopbackTransfer(port);
+    t.message = SendMail::build(note(QStringLiteral("Quillet note from: me"), QStringLiteral("hello")));
+    cSmtpDelivery delivery(t, false);
+    QElapsedTimer clock;
+    clock.start();
+    const SendOutcome o = runToEnd(&delivery);
+    QVERIFY(delivery.isFinished());
+    QCOMPARE(int(o.kind), kind);
+    QCOMPARE(slow.events(QStringLiteral("slow")).size(), 1);
+    if (kind == SendOutcome::Pending) {
+        QVERIFY(clock.elapsed() < answerAfter.toInt() * 1000);
+        QCOMPARE(o.message, gApp::loc("Possibly still arriving"));
+        QVERIFY2(o.explanation.contains(QStringLiteral("127.0.0.1")) &&
+                     !o.explanation.contains(QStringLiteral("Preferences")),
+                 qPrintable(o.explanation));
+    }
+    // The server took the message, once.
+    QTRY_COMPARE_WITH_TIMEOUT(slow.events(QStringLiteral("message")).size(), 1, 20000);
 }
 
 void tst_SendTransports::smtpStartTlsWhenOffered_data()
