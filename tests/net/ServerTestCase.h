@@ -75,10 +75,15 @@ inline QStringList withFaults(const QString &stateName, const QStringList &verbs
     return arguments;
 }
 
-inline QByteArray heldNote(const char *id, const char *origin, const QByteArray &text)
+// A note element as the notes file holds it; from, creation and "onserver" as a server note has
+// them where given.
+inline QByteArray heldNote(const char *id, const char *origin, const QByteArray &text,
+                           const QByteArray &from = QByteArrayLiteral("bob"), const QByteArray &created = {},
+                           bool onServer = false)
 {
-    return QByteArray("<note id=\"") + id + "\" from=\"bob\" origin=\"" + origin + "\" message=\"" +
-           text.toBase64() + "\" category=\"Default\" theme=\"Default\"/>";
+    return QByteArray("<note id=\"") + id + "\" from=\"" + from + "\" origin=\"" + origin + "\" message=\"" +
+           text.toBase64() + "\"" + (created.isEmpty() ? QByteArray() : " datecreated=\"" + created + "\"") +
+           (onServer ? " onserver=\"True\"" : "") + " category=\"Default\" theme=\"Default\"/>";
 }
 
 inline QJsonObject serverNote(const QString &id, const QString &from, const QString &wire,
