@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 
 namespace zOrovGlobals {
 
@@ -191,9 +192,11 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
             detail::saveSoon(std::move(written), false);
             return;
         }
+        const QPointer<QWidget> inUse = detail::windowInUse();
         NoteWindowBase *window = zOrovNewWindow(record, 0);
         if (placed)
             zOrovShowOrNot(window);
+        detail::keepInUseAbove(inUse);
     }
     if (placed)
         detail::placementTakeChanges(); // its window's own
