@@ -10,6 +10,7 @@
 
 #include "LanPeerStores.h"
 #include "app/App.h"
+#include "common/gAlert.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/cBonjourEvents.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -105,36 +107,48 @@ void tst_WindowInUse::cleanup()
 void tst_WindowInUse::arrivingNotesStayBelow_data()
 {
     QTest::addColumn<bool>("taken");    // the notes are taken in from another version of the file
-    QTest::addColumn<bool>("question"); // the window in use is a question, not a send window
-    QTest::newRow("local-network-notes-while-a-send-window-is-typed-in") << false << false;
-    QTest::newRow("local-network-notes-under-a-question") << false << true;
-    QTest::newRow("taken-in-notes-while-a-send-window-is-typed-in") << true << false;
-    QTest::newRow("taken-in-notes-under-a-question") << true << true;
+    QTest::addColumn<QString>("above"); // what stands above them: the window in use, or a message
+    QTest::newRow("local-network-notes-while-a-send-window-is-typed-in") << false << "send-window";
+    QTest::newRow("local-network-notes-under-a-question") << false << "question";
+    QTest::newRow("taken-in-notes-while-a-send-window-is-typed-in") << true << "send-window";
+    QTest::newRow("taken-in-notes-under-a-question") << true << "question";
+    // A message that stands beside the windows, not in use: the user went on to a note.
+    QTest::newRow("taken-in-notes-under-a-standing-message") << true << "standing-message";
 }
 
 void tst_WindowInUse::arrivingNotesStayBelow()
 {
     QFETCH(bool, taken);
-    QFETCH(bool, question);
+    QFETCH(QString, above);
 
-    QPointer<QWidget> inUse;
+    auto *note = qobject_cast<wNote *>(zOrovGlobals::zOrovWindows().value(0).data());
+    QVERIFY(note);
+    QPointer<QWidget> kept;
     QPointer<QPlainTextEdit> typed;
-    if (question) {
+    const bool inUse = above != QLatin1String("standing-message");
+    if (above == QLatin1String("question")) {
         // The delete question over the user's own note, waiting for an answer.
-        auto *note = qobject_cast<wNote *>(zOrovGlobals::zOrovWindows().value(0).data());
-        QVERIFY(note);
         note->DoAsk2Delete();
-        inUse = note->findChild<wNoteConfirm *>();
-    } else {
+        kept = note->findChild<wNoteConfirm *>();
+    } else if (above == QLatin1String("send-window")) {
         wSendNote *send = wSendNote::open(QString(), QString(), QString(), QString(), 0);
-        inUse = send;
+        kept = send;
         typed = send->findChild<QPlainTextEdit *>(QStringLiteral("efNote"));
         QVERIFY(typed);
+    } else {
+        // Shown as the program shows it, not to the test's recorder.
+        const gAlert::Handler recorder = gAlert::setHandler({});
+        gAlert::standing(QStringLiteral("tst_WindowInUse"), gAlert::Icon::Information,
+                         QStringLiteral("Waiting to be read"));
+        gAlert::setHandler(recorder);
+        kept = gAlert::standingWindows().value(0);
     }
-    QVERIFY(inUse);
-    QTRY_VERIFY(inUse->isVisible());
-    inUse->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), inUse.data());
+    QVERIFY(kept);
+    const auto dismiss = qScopeGuard([] { gAlert::dismiss(QStringLiteral("tst_WindowInUse")); });
+    QTRY_VERIFY(kept->isVisible());
+    QWidget *active = inUse ? kept.data() : note;
+    active->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), active);
     if (typed) {
         typed->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), typed.data());
@@ -152,8 +166,9 @@ void tst_WindowInUse::arrivingNotesStayBelow()
     // Nothing more comes after them that could hand the activation back.
     QTest::qWait(50);
 
-    QVERIFY(inUse);
-    QCOMPARE(QApplication::activeWindow(), inUse.data());
+    QVERIFY(kept);
+    if (inUse)
+        QCOMPARE(QApplication::activeWindow(), kept.data());
     if (typed) {
         // The keys typed go on where they went.
         QCOMPARE(QApplication::focusWidget(), typed.data());
@@ -169,14 +184,14 @@ void tst_WindowInUse::arrivingNotesStayBelow()
         QTRY_VERIFY(sync.answered());
     }
     const QList<xcb_window_t> stack = stackedOnRoot();
-    const qsizetype inUseAt = stack.indexOf(topOnRoot(inUse));
-    QVERIFY(inUseAt >= 0);
-    for (const QPointer<NoteWindowBase> &note : shownNotes()) {
-        if (before.contains(note))
+    const qsizetype keptAt = stack.indexOf(topOnRoot(kept));
+    QVERIFY(keptAt >= 0);
+    for (const QPointer<NoteWindowBase> &shown : shownNotes()) {
+        if (before.contains(shown))
             continue;
-        const qsizetype at = stack.indexOf(topOnRoot(note));
+        const qsizetype at = stack.indexOf(topOnRoot(shown));
         QVERIFY(at >= 0);
-        QVERIFY2(at < inUseAt, qPrintable(note->Note->ID));
+        QVERIFY2(at < keptAt, qPrintable(shown->Note->ID));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "notes/manager/zOrovGlobals_detail.h"
 
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "notes/faces/gNoteBuild.h"
@@ -236,6 +237,12 @@ QPointer<QWidget> detail::windowInUse()
 
 void detail::keepInUseAbove(const QPointer<QWidget> &inUse)
 {
+    // The messages that stand beside the windows, waiting to be read, stay above new notes too (a
+    // window manager keeps them above every window; without one the program does).
+    for (QWidget *standing : gAlert::standingWindows()) {
+        if (standing != inUse)
+            standing->raise();
+    }
     if (!inUse || !inUse->isVisible() || inUse->isMinimized())
         return;
     // A raise alone is a request a window manager may refuse from a program; the activation of
