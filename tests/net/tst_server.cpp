@@ -775,57 +775,38 @@ void tst_Server::numberedAgain()
 {
     QFETCH(bool, copiedBeforeTheNote);
     QFETCH(QStringList, texts);
-    const QString state = writeState(QStringLiteral("numbered.json"), {});
-    const QString copy = state + QStringLiteral(".copy");
-    QFile::remove(copy);
-    if (copiedBeforeTheNote)
-        QVERIFY(QFile::copy(state, copy));
     startStore();
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    const auto putToSelf = [&](const QString &text) {
-        const QString wire = gServer::iServerCryptEncode(text, QStringLiteral("alice"));
-        QVERIFY(gServer::iServerCommandPut(QStringLiteral("putnote"),
-                                           QStringList{"alice", wire, "Default", "Default",
-                                                       zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}
-                                               .join(kSep)) != 0);
-        QVERIFY(finished.wait(30000));
-        QCOMPARE(gServer::iServerError(), 0);
+    ClientCalls client;
+    client.start = [this](int port) {
+        startClient(port);
     };
-    const auto fetch = [&] {
-        gServer::iServerCheck();
-        QVERIFY(finished.wait(30000));
-        QCOMPARE(gServer::iServerError(), 0);
-    };
-    {
-        TestServer server({QStringLiteral("--state"), state});
-        startClient(server.port());
-        putToSelf(QStringLiteral("first"));
-        if (!copiedBeforeTheNote)
-            QVERIFY(QFile::copy(state, copy));
-        fetch();
+    client.quit = [] {
         gServer::iServerQuit();
-    }
-    QVERIFY(QFile::remove(state));
-    QVERIFY(QFile::copy(copy, state));
-    TestServer server({QStringLiteral("--state"), state});
-    startClient(server.port());
-    if (copiedBeforeTheNote)
-        putToSelf(QStringLiteral("second"));
-    fetch();
-    gServer::iServerSynchronize();
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(gServer::iServerError(), 0);
-    QStringList here;
-    for (const std::shared_ptr<cNote> &note : zOrovGlobals::iNotes()->NoteArray)
-        here << note->Message;
-    QCOMPARE(here, texts);
+    };
+    client.put = [](const QString &command, const QString &value) {
+        return gServer::iServerCommandPut(command, value);
+    };
+    client.encode = [](const QString &text, const QString &recipient) {
+        return gServer::iServerCryptEncode(text, recipient);
+    };
+    client.error = [] {
+        return gServer::iServerError();
+    };
+    client.engine = engine();
+    QStringList held;
+    QList<QJsonObject> faults;
+    restoreAndFetch(client, writeState(QStringLiteral("numbered.json"), {}), copiedBeforeTheNote, held,
+                    faults);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(held, texts);
+    QVERIFY(faults.isEmpty());
     // The server's number goes with the note it holds under it.
     const std::shared_ptr<cNote> numbered = zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"));
     QVERIFY(numbered);
     QCOMPARE(numbered->Message, texts.constLast());
     QVERIFY(numbered->OnServer);
     QCOMPARE(readText(notesPath()).count(QLatin1String("<note ")), texts.size());
-    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
 // Deleting all notes asks the server to delete its copies too, and empties the store here even

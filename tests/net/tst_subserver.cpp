@@ -941,59 +941,39 @@ void tst_SubServer::numberedAgain()
 {
     QFETCH(bool, copiedBeforeTheNote);
     QFETCH(QStringList, texts);
-    const QString state = writeState(QStringLiteral("[]"));
-    const QString copy = state + QStringLiteral(".copy");
-    QFile::remove(copy);
-    if (copiedBeforeTheNote)
-        QVERIFY(QFile::copy(state, copy));
     startStore();
-    QSignalSpy finished(engine(), &cServerEngine::runFinished);
-    const auto putToSelf = [&](const QString &text) {
-        const QString wire = gQLSSServer::gQLSServerCryptEncode(text, QStringLiteral("alice"));
-        QVERIFY(gQLSSServer::gQLSServerCommandPut(QStringLiteral("putnote"),
-                                                  QStringList{"alice", wire, "Default", "Default",
-                                                              zOrovGlobals::zOrovCRCCalculate(text), "", "",
-                                                              "", ""}
-                                                      .join(kSep)) != 0);
-        QVERIFY(finished.wait(30000));
-        QCOMPARE(gQLSSServer::gQLSServerError(), 0);
-    };
-    const auto run = [&](const QString &command) {
-        QVERIFY(gQLSSServer::gQLSServerCommandPut(command, QString()) != 0);
-        QVERIFY(finished.wait(30000));
-        QCOMPARE(gQLSSServer::gQLSServerError(), 0);
-    };
-    {
-        TestServer server(
-            {QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"), state});
-        foundAt(server.port());
+    ServerFixture::ClientCalls client;
+    client.serverArguments = {QStringLiteral("--subserver"), QStringLiteral("Office")};
+    client.start = [](int port) {
+        foundAt(port);
         gQLSSServer::gQLSServerInit();
-        putToSelf(QStringLiteral("first"));
-        if (!copiedBeforeTheNote)
-            QVERIFY(QFile::copy(state, copy));
-        run(QStringLiteral("getnotes"));
+    };
+    client.quit = [] {
         gQLSSServer::gQLSServerQuit();
-    }
-    QVERIFY(QFile::remove(state));
-    QVERIFY(QFile::copy(copy, state));
-    TestServer server(
-        {QStringLiteral("--subserver"), QStringLiteral("Office"), QStringLiteral("--state"), state});
-    foundAt(server.port());
-    gQLSSServer::gQLSServerInit();
-    if (copiedBeforeTheNote)
-        putToSelf(QStringLiteral("second"));
-    run(QStringLiteral("getnotes"));
-    run(QStringLiteral("synchronize"));
-    QStringList here;
-    for (const std::shared_ptr<cNote> &note : zOrovGlobals::iNotes()->NoteArray)
-        here << note->Message;
-    QCOMPARE(here, texts);
+    };
+    client.put = [](const QString &command, const QString &value) {
+        return gQLSSServer::gQLSServerCommandPut(command, value);
+    };
+    client.encode = [](const QString &text, const QString &recipient) {
+        return gQLSSServer::gQLSServerCryptEncode(text, recipient);
+    };
+    client.error = [] {
+        return gQLSSServer::gQLSServerError();
+    };
+    client.engine = engine();
+    QStringList held;
+    QList<QJsonObject> faults;
+    ServerFixture::restoreAndFetch(client, writeState(QStringLiteral("[]")), copiedBeforeTheNote, held,
+                                   faults);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(held, texts);
+    QVERIFY(faults.isEmpty());
     const std::shared_ptr<cNote> numbered =
         zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"), QStringLiteral("L"));
     QVERIFY(numbered);
     QCOMPARE(numbered->Message, texts.constLast());
     QCOMPARE(readText(notesPath()).count(QLatin1String("<note ")), texts.size());
-    QVERIFY(server.events(QStringLiteral("fault")).isEmpty());
 }
 
 void tst_SubServer::faults_data()
