@@ -142,6 +142,16 @@ bool stands(const QString &key)
     return box && box->isVisible();
 }
 
+QList<QWidget *> standingWindows()
+{
+    QList<QWidget *> shown;
+    for (const QPointer<QMessageBox> &box : std::as_const(standingMessages().boxes)) {
+        if (box && box->isVisible())
+            shown << box.data();
+    }
+    return shown;
+}
+
 void dismiss(const QString &key)
 {
     Standing &s = standingMessages();

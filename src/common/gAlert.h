@@ -46,6 +46,8 @@ void message(Icon icon, const QString &message, const QString &explanation = {},
 void standing(const QString &key, Icon icon, const QString &message, const QString &explanation = {});
 // Whether the standing message of this key is still there.
 bool stands(const QString &key);
+// The windows of the standing messages on show (none under a handler).
+QList<QWidget *> standingWindows();
 // Closes it, as the user's click does.
 void dismiss(const QString &key);
 

@@ -41,9 +41,10 @@ bool gTextSame(const QString &a, const char *b);
 bool gTextSame(const QString &a, QLatin1StringView b);
 
 // The text as Unicode's confusable skeleton (UTS #39) has it, compatibility forms folded (NFKC: a
-// fullwidth or mathematical bold letter is the plain one) and letter case folded first: two texts
-// of one skeleton look alike on the screen ("Sales" with a Cyrillic "a" has the skeleton of
-// "sales").
+// fullwidth or mathematical bold letter is the plain one), small capitals as their small letters
+// ("ꜱᴀʟᴇꜱ"), the combining marks over and under Latin, Greek and Cyrillic letters left out ("Sales"
+// with a line or a dot under every letter) and letter case folded first: two texts of one skeleton
+// look alike on the screen ("Sales" with a Cyrillic "a" has the skeleton of "sales").
 // Without the Unicode data the folded text itself.
 QString gTextSkeleton(const QString &text);
 // The skeletons a name is held against a name it must not pass for: gTextSkeleton's, and the

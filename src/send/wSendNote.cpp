@@ -389,6 +389,16 @@ void wSendNote::_CreateControls2()
     m_delegate = new cRecipientDelegate(this);
     lbUserlist->setItemDelegate(m_delegate);
     lbUserlist->viewport()->installEventFilter(this);
+    m_userlistNotice = new QLabel(lbUserlist->viewport());
+    m_userlistNotice->setObjectName(QStringLiteral("m_userlistNotice"));
+    m_userlistNotice->setFont(gWindow::pixelFont(11));
+    m_userlistNotice->setWordWrap(true);
+    m_userlistNotice->setAlignment(Qt::AlignCenter);
+    m_userlistNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *noticeLayout = new QVBoxLayout(lbUserlist->viewport());
+    noticeLayout->setContentsMargins(12, 12, 12, 12);
+    noticeLayout->addWidget(m_userlistNotice);
+    m_userlistNotice->hide();
     stUsersSelected = new QLabel(cvAddressee);
     place(stUsersSelected, "stUsersSelected", QRect(434, 406, 145, 20), "RB");
     stUsersSelected->setFont(gWindow::pixelFont(11));

@@ -156,13 +156,15 @@ struct ReceiveResult
     QString id;
     QString category; // what the receive rules gave the note
     QString theme;
-    bool replaced = false; // a held note of this origin and identifier went
+    bool replaced = false; // a held note of this origin and identifier went (the same note again)
+    QString renumbered;    // another note held under the identifier keeps on under this one
 };
 // Makes the received note, or refuses it by the contacts' rules. A note of the same origin and
-// identifier is replaced. The note is placed on its own where the last placement pass still holds
-// (no pass over every note) and written with the notes received together: with written, that is
-// called from the event loop once the write is done (Pending); without, the write is done when this
-// returns (Stored).
+// identifier is replaced when it is the same note again (sender, creation and text); another note
+// held under it keeps on under a new identifier, no longer held on the server. The note is placed on its own
+// where the last placement pass still holds (no pass over every note) and written with the notes received
+// together: with written, that is called from the event loop once the write is done (Pending); without, the
+// write is done when this returns (Stored).
 ReceiveResult zOrovReceive(const Received &note, std::function<void(bool written)> written = {});
 // Notes received together (a server's batch, a part at a time): while one is open, zOrovReceive
 // makes and stores each record, but its window waits; when the outermost one closes, the notes'

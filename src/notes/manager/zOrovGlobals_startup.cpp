@@ -703,10 +703,14 @@ NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
     NoteWindowBase *window = makeNoteWindow(note);
     if (!window)
         return nullptr;
-    if (mode == -1 && detail::opening().inParts)
+    if (mode == -1 && detail::opening().inParts) {
         showOpened(window);
-    else
+    } else {
+        // A note that arrived takes the activation from no one.
+        window->setAttribute(Qt::WA_ShowWithoutActivating, mode == 0);
         window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
     window->raise();
     if (mode == 0 && window->y() < 1 && gPreferences::gPref().WindowDrop) {
         zOrovDropDown(window);

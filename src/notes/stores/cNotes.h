@@ -101,6 +101,9 @@ public:
     pugi::xml_node CreateNote(const QString &unused = QString());
     bool NoteExists(const QString &id);
 
+    // Gives the record another identifier, and its element too (written by the record's next Save
+    // and the store's). False when the record is not this store's.
+    bool Renumber(const std::shared_ptr<cNote> &record, const QString &id);
     // Removes exactly this record and its own element (old files may hold duplicate identifiers).
     // True when the record was in the store. Saves the file.
     bool DeleteRecord(const std::shared_ptr<cNote> &record);
