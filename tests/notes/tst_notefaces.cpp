@@ -14,8 +14,13 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
+
+#include <optional>
 
 #include <pugixml.hpp>
 
@@ -96,6 +101,8 @@ private slots:
     void senderStaysOnOneLine();
     void headerDatesWhole_data();
     void headerDatesWhole();
+    void keptHeaderDatesMadeAgainOnlyWhenDue_data();
+    void keptHeaderDatesMadeAgainOnlyWhenDue();
     void lockDrawnOverTheDot();
     void separator_data();
     void separator();
@@ -115,6 +122,8 @@ private slots:
     void textDrawnOnWorkersAsHere();
     void heldBodyDrawnOnlyWhereItServes_data();
     void heldBodyDrawnOnlyWhereItServes();
+    void paragraphsReadInTheirOwnDirection_data();
+    void paragraphsReadInTheirOwnDirection();
 
     void faces_data();
     void faces();
@@ -322,6 +331,69 @@ void tst_NoteFaces::headerDatesWhole()
             QVERIFY2(qAlpha(image.pixel(x, y)) == 0,
                      qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
     }
+}
+
+void tst_NoteFaces::keptHeaderDatesMadeAgainOnlyWhenDue_data()
+{
+    QTest::addColumn<QString>("change"); // between two paints of the note
+    QTest::addColumn<bool>("madeAgain");
+    QTest::newRow("nothing") << QString() << false;
+    // Lagos keeps Berlin's offset in December under another name: a date read again would say so.
+    QTest::newRow("zone-of-the-same-offset") << "Africa/Lagos" << false;
+    QTest::newRow("zone-of-another-offset") << "America/New_York" << true;
+    QTest::newRow("narrower") << QStringLiteral("width") << true;
+    QTest::newRow("created-date") << QStringLiteral("date") << true;
+}
+
+// A note keeps its header's date texts between paints: each paint of a note read its dates again
+// and looked the zone up for every form of every date. They are made again when a date, the room
+// for them or the zone's offset changed, and then say what a fresh reading says.
+void tst_NoteFaces::keptHeaderDatesMadeAgainOnlyWhenDue()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, madeAgain);
+    PinnedZone berlin("Europe/Berlin");
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    theme.headershow = theme.headerdatecreatedshow = theme.headerdatemodifiedshow = true;
+    cNote note = quietNote();
+    note.Message = QStringLiteral("text");
+    note.DateCreated = QStringLiteral("2026-12-01 10:00:00");
+    note.DateModified = QStringLiteral("2026-12-02 11:30:00");
+    int width = 400;
+    KeptText kept;
+    auto paint = [&] {
+        QImage image(width, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        gNoteBuild_DrawText(p, theme, note, false, width, 40, &kept);
+        return image;
+    };
+    const QImage first = paint();
+    const HeaderDates before = kept.dates;
+    QVERIFY(before.created.made && before.modified.made);
+    QCOMPARE(before.created.text, gNoteBuild_Layout(theme, note, width).created);
+
+    std::optional<PinnedZone> elsewhere;
+    if (change == QLatin1String("width"))
+        width = 150;
+    else if (change == QLatin1String("date"))
+        note.DateCreated = QStringLiteral("2026-11-30 09:00:00");
+    else if (!change.isEmpty())
+        elsewhere.emplace(change.toLatin1());
+    const QImage second = paint();
+    const HeaderLayout fresh = gNoteBuild_Layout(theme, note, width);
+    if (!madeAgain) {
+        QCOMPARE(kept.dates.created.text, before.created.text);
+        QCOMPARE(kept.dates.modified.text, before.modified.text);
+        QCOMPARE(second, first);
+        if (elsewhere) // the row tells apart: read again, the dates would differ
+            QVERIFY(fresh.created != before.created.text);
+        return;
+    }
+    QCOMPARE(kept.dates.created.text, fresh.created);
+    QCOMPARE(kept.dates.modified.text, fresh.modified);
+    QVERIFY(kept.dates.created.text != before.created.text);
+    QVERIFY(second != first);
 }
 
 void tst_NoteFaces::lockDrawnOverTheDot()
@@ -851,10 +923,97 @@ void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes()
         QImage image(width, height + 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter g(&image);
-        gNoteBuild_DrawText(g, theme, note, false, width, height, hold);
+        KeptText kept{hold, {}};
+        gNoteBuild_DrawText(g, theme, note, false, width, height, &kept);
         return image;
     };
     QCOMPARE(draw(held), draw({}));
+}
+
+void tst_NoteFaces::paragraphsReadInTheirOwnDirection_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("hebrew-latin-arabic") << QStringLiteral("שלום עולם abc 123 مرحبا");
+    QTest::newRow("latin-then-arabic") << QStringLiteral("abc def 12\nمرحبا بالعالم 34 xyz");
+    QTest::newRow("hebrew-then-latin") << QStringLiteral("שלום עולם\nThe quick fox, שלום");
+    QTest::newRow("digits-alone") << QStringLiteral("123 456 (789)");
+    QTest::newRow("hebrew-wrapping") << QStringLiteral("שלום עולם abc ").repeated(6);
+    QTest::newRow("hebrew-cut-short") << QStringLiteral("שלום עולם abc ").repeated(40);
+}
+
+// Each paragraph of a note's body reads in its own direction, as the note's editor (a text
+// document) shows it: a paragraph that begins in a right-to-left script is laid out from the right
+// edge, right to left, however the paragraphs around it read; one of digits and signs reads left
+// to right. Line for line, the face's ink stands where the editor's does.
+void tst_NoteFaces::paragraphsReadInTheirOwnDirection()
+{
+    QFETCH(QString, message);
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    theme.bodyfont = QStringLiteral("DejaVu Sans");
+    cNote note = quietNote();
+    note.Message = message;
+    const int width = 300;
+    const int bodyHeight = 120;
+    const int baseline = gNoteBuild_Layout(theme, note, width).bodyBaseline;
+    QImage face(width, bodyHeight + baseline + 20, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    {
+        QPainter p(&face);
+        gNoteBuild_DrawText(p, theme, note, false, width, bodyHeight);
+    }
+    const BodyExtent extent = gNoteBuild_Body(theme, note, width, bodyHeight);
+    // The editor's document, the body's wrap width wide.
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(detail::pixelFont(theme.bodyfont, theme.bodyfontsize, false, false));
+    document.setPlainText(message);
+    document.setTextWidth(width - 20);
+    QImage edited(width - 20, int(document.size().height()) + 4, QImage::Format_ARGB32_Premultiplied);
+    edited.fill(Qt::transparent);
+    {
+        QPainter p(&edited);
+        document.drawContents(&p);
+    }
+    // The columns inked in each line, the lines found by the document's own layout.
+    struct LineInk
+    {
+        int top, bottom;
+        QList<int> columns;
+    };
+    QList<LineInk> lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const qreal blockTop = document.documentLayout()->blockBoundingRect(block).top();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.append({int(blockTop + line.y()), int(blockTop + line.y() + line.height()), {}});
+        }
+    }
+    QVERIFY(lines.size() >= extent.lines);
+    const auto columnsOf = [](const QImage &image, int x0, int top, int bottom) {
+        QList<int> columns;
+        for (int x = 0; x + x0 < image.width(); ++x) {
+            for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y) {
+                if (qAlpha(image.pixel(x + x0, y)) > 96) {
+                    columns.append(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    // The face's first line starts an ascent above the body's baseline, its lines as tall as the
+    // document's.
+    const int lineTop = baseline - int(std::round(QFontMetricsF(document.defaultFont()).ascent()));
+    for (int i = 0; i < extent.lines; ++i) {
+        if (extent.cut && i == extent.lines - 1)
+            break; // the cut line ends in its own way
+        const LineInk &line = lines.at(i);
+        const QList<int> there = columnsOf(edited, 0, line.top, line.bottom);
+        const QList<int> here = columnsOf(face, 10, lineTop + line.top, lineTop + line.bottom);
+        QVERIFY2(!there.isEmpty(), qPrintable(QStringLiteral("line %1 empty in the editor").arg(i)));
+        QCOMPARE(here, there);
+    }
 }
 
 void tst_NoteFaces::faces_data()

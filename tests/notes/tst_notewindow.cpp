@@ -211,6 +211,8 @@ private slots:
     void maskedSeeThroughFaceReadable();
     void lookAlikeNotesKeepTheirOwn_data();
     void lookAlikeNotesKeepTheirOwn();
+    void lookAlikeNotesShareOnePicture_data();
+    void lookAlikeNotesShareOnePicture();
     void textAtFirstPaintLooksTheSame_data();
     void textAtFirstPaintLooksTheSame();
     void textDrawnAheadLooksTheSame_data();
@@ -1352,6 +1354,50 @@ void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
         QVERIFY(alpha.shape.contains(free));
         QVERIFY(qGray(alpha.picture.pixel(free)) > qGray(lightAlpha.picture.pixel(free)) + 50);
     }
+}
+
+void tst_NoteWindow::lookAlikeNotesShareOnePicture_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+// Notes that look alike show one picture between them, the same pixels in memory: each note's own
+// text is drawn over it as the note paints, never into a copy of it made for that note (a copy of
+// the whole face for every note received).
+void tst_NoteWindow::lookAlikeNotesShareOnePicture()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
+    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
+        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
+    };
+    std::vector<std::unique_ptr<wNote>> notes;
+    for (const char *text : {"alpha", "bravo"}) {
+        notes.push_back(std::make_unique<wNote>());
+        wNote &window = *notes.back();
+        window.Note = std::make_shared<cNote>();
+        window.Note->Coordinates = QStringLiteral("100,100,180,0");
+        window.Note->Message = QString::fromLatin1(text);
+        window.DoFirstShow();
+        window.MouseIsEntered = true; // its picture stays after a paint
+        window.show();
+        window.DoDrawFrontSide(0, 0); // shown: the text is due at once
+    }
+    wNote &alpha = *notes.front();
+    wNote &bravo = *notes.back();
+    QVERIFY(!alpha.shownPicture().isNull());
+    QCOMPARE(alpha.shownPicture().constBits(), bravo.shownPicture().constBits());
+    const QImage alphaShown = alpha.grab().toImage();
+    const QImage bravoShown = bravo.grab().toImage();
+    QVERIFY(alphaShown != bravoShown); // each its own text
+    QCOMPARE(alpha.shownPicture().constBits(), bravo.shownPicture().constBits());
+    // What a paint shows is the picture with the note's text over it.
+    QCOMPARE(alphaShown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             alpha.withText(alpha.shownPicture()).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void tst_NoteWindow::textAtFirstPaintLooksTheSame_data()

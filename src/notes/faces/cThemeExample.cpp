@@ -45,5 +45,5 @@ void cThemeExample::DoDraw(QPainter &g)
     gNoteBuild::gNoteBuildFace(winpic, winpicmask, *theme, sample, false);
     g.drawImage(0, 0, gNoteBuild::gNoteBuild_Compose(winpic, winpicmask));
     if (note)
-        gNoteBuild::gNoteBuild_DrawText(g, *theme, *note, true, width());
+        gNoteBuild::gNoteBuild_DrawText(g, *theme, *note, true, width(), -1, &m_kept);
 }

@@ -18,6 +18,10 @@ class QPainter;
 class cNote;
 class cTheme;
 
+namespace gNoteBuild {
+struct HeaderDates;
+}
+
 namespace gNoteBuild::detail {
 
 // Sets the pixels [to, end) to one value, sixteen bytes a store: at the optimisation level the
@@ -124,8 +128,10 @@ struct TextLook
     QFont small; // the date rows
     QFont body;
     QImage alarmBlack, alarmWhite, origin, dot, lock;
+    QString created, modified; // the date rows' texts
 };
-TextLook textLook(const cTheme &theme, const cNote &note, bool alarming);
+// For a face of a width; the dates from kept where they still serve (made afresh without it).
+TextLook textLook(const cTheme &theme, const cNote &note, bool alarming, int width, HeaderDates *kept);
 // Header and body as gNoteBuild_DrawText draws them, on any thread: the body is laid out here and
 // kept nowhere; nothing shared is touched but what look holds.
 void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int width, int bodyHeight,

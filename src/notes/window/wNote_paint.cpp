@@ -209,8 +209,8 @@ void wNote::DoDrawFrontSide(int dx, int dy)
         if (block && block->y() != 0)
             block->show();
     }
-    // The canvas keeps the text's extent; what it would draw is in the window's picture, so it
-    // stays hidden and showing a note shows no child with it.
+    // The canvas keeps the text's extent; what it would draw the window's paint draws, so it stays
+    // hidden and showing a note shows no child with it.
 
     const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
     auto field = [&](int i) {
@@ -235,12 +235,11 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     DoSmoothResize(dw, dh);
     cvNote->setGeometry(0, 0, this->width(), this->height());
     cvNote->lower();
-    // A window not shown yet gets its text at its first paint: opening many notes maps them all
-    // sooner, and a picture without text stays shared with notes that look alike until then.
+    // Every paint draws the text over the picture. A window not shown yet may have it drawn on a
+    // worker meanwhile, ready for its first paint (and for the X server's first look at it).
     if (isVisible()) {
         renderText();
     } else {
-        // Drawn on a worker meanwhile, ready for the first paint.
         m_textPending = true;
         m_preparedText = gNoteBuild::PreparedText::start([this] {
             if (Note->Locked)
@@ -250,7 +249,8 @@ void wNote::DoDrawFrontSide(int dx, int dy)
                                           Note.get(),
                                           Alarming,
                                           cvNote->width(),
-                                          textBodyHeight()};
+                                          textBodyHeight(),
+                                          &m_kept};
         });
     }
     refresh();
@@ -295,6 +295,7 @@ void wNote::letPictureGo()
     winpic = QImage();
     winpicmask = QImage();
     overlaypic = QImage();
+    m_textPicture = QImage();
     m_pictureLetGo = true;
 }
 
@@ -493,28 +494,36 @@ quint32 wNote::textKey() const
 
 void wNote::renderText()
 {
+    // The text is drawn over the picture at every paint, from the body and header dates the note
+    // keeps: the picture stays the one shared by the notes that look alike, never copied to carry
+    // one note's text. Only a text a worker drew ahead into a picture of its own is taken here.
     m_textPending = false;
-    QImage &picture = m_composited ? overlaypic : winpic;
+    m_textPicture = QImage();
+    const QImage &picture = shownPicture();
     if (!Note || picture.isNull()) {
         m_preparedText = {};
         return;
     }
-    QImage drawn = m_preparedText.take(picture, *Note, Alarming, cvNote->width(), textBodyHeight());
-    m_textDrawnAhead = !drawn.isNull();
-    if (m_textDrawnAhead) {
-        picture = std::move(drawn);
-    } else {
-        QPainter g(&picture);
-        cvNote_Paint(g);
-    }
+    m_textPicture = m_preparedText.take(picture, *Note, Alarming, cvNote->width(), textBodyHeight());
     m_textKey = textKey();
-    m_body.reset();
 }
 
 void wNote::finishText()
 {
     if (m_textPending)
         renderText();
+}
+
+QImage wNote::withText(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    if (!m_textPicture.isNull())
+        return m_textPicture;
+    QImage drawn = picture.copy();
+    QPainter g(&drawn);
+    cvNote_Paint(g);
+    return drawn;
 }
 
 // ---- back side and flip ----
@@ -580,7 +589,7 @@ QImage wNote::firstLook()
     takePictureBack();
     finishText();
     setWindowOpacity(themeOpacity());
-    return overlaypic;
+    return withText(overlaypic);
 }
 
 void wNote::paintEvent(QPaintEvent *)
@@ -605,23 +614,30 @@ void wNote::paintEvent(QPaintEvent *)
                     DoDrawFrontSide(0, 0);
             });
         }
+        m_textDrawnAhead = !m_textPicture.isNull();
         if (m_flip && m_flip->state() == QAbstractAnimation::Running && !m_flipImage.isNull()) {
             // The note turns about its vertical middle: the old face narrows, the new one widens.
             const double v = m_flip->currentValue().toDouble();
             const double scale = v < 0.5 ? 1.0 - 2.0 * v : 2.0 * v - 1.0;
-            const QImage &shown = v < 0.5 ? m_flipImage : shownPicture();
+            const QImage shown = v < 0.5 ? m_flipImage : withText(shownPicture());
             g.fillRect(rect(), Qt::transparent);
             const int w = std::max(1, int(width() * scale));
             g.drawImage(QRect((width() - w) / 2, 0, w, height()), shown);
-        } else if (m_composited) {
-            if (overlaypic.size() != size())
-                g.fillRect(rect(), Qt::transparent);
-            g.drawImage(QPoint(0, 0), overlaypic);
         } else {
-            // Opaque under the mask: the face as drawn, or the theme colour for an empty note.
-            g.fillRect(rect(), Theme.stickycolor);
-            if (!winpic.isNull())
-                g.drawImage(QPoint(0, 0), winpic);
+            if (m_composited) {
+                if (overlaypic.size() != size())
+                    g.fillRect(rect(), Qt::transparent);
+            } else {
+                // Opaque under the mask: the face as drawn, or the theme colour for an empty note.
+                g.fillRect(rect(), Theme.stickycolor);
+            }
+            if (m_textDrawnAhead) {
+                g.drawImage(QPoint(0, 0), m_textPicture);
+            } else {
+                g.drawImage(QPoint(0, 0), shownPicture());
+                g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                cvNote_Paint(g);
+            }
         }
         const double opacity = themeOpacity();
         if (!qFuzzyCompare(windowOpacity(), opacity))
@@ -665,7 +681,12 @@ void wNote::cvNote_Paint(QPainter &g)
             part = part.left(lineEnd);
         const int n =
             part.isEmpty() ? 0 : gGraph::gGraphMaxCharInWidth(cvNote->width() - 40, part, font.family(), 11);
-        g.drawText(QPoint(20, 11 + 5), Note->Message.left(n));
+        // Read in its own direction, as the note's editor shows it.
+        const QString title = Note->Message.left(n);
+        g.save();
+        g.setLayoutDirection(title.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        g.drawText(QPoint(20, 11 + 5), title);
+        g.restore();
         if (Note->IsNew)
             g.drawImage(QPoint(cvNote->width() - 20, 4),
                         gGraph::gGraphBundlePNG2Picture(QStringLiteral("dotblue.png"), 0));
@@ -674,5 +695,5 @@ void wNote::cvNote_Paint(QPainter &g)
                         gGraph::gGraphBundlePNG2Picture(QStringLiteral("lock.png"), 0));
         return;
     }
-    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(), textBodyHeight(), m_body);
+    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(), textBodyHeight(), &m_kept);
 }
