@@ -65,20 +65,28 @@ const StickyType *gNoteBuildStickyType(const QString &name);
 
 // The one dispatch by sticky type (letter case ignored) that the note window and the preview use.
 // A type of none of the seventeen is drawn with the default theme's face ("Aqua", logged once per
-// type) and answers false.
+// type) and answers false. Face and mask that tell a device pixel ratio (gNoteBuild_NewFace; the
+// screen's, also one that is not a whole number) are that many pixels to a pixel of the note: every
+// length of the face is drawn scaled by it, so painted at the note's size they are sharp on such a
+// screen; both come back telling it.
 bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
 
 // gNoteBuildFace for face and mask fresh from gNoteBuild_NewFace and gNoteBuild_NewMask: a face
-// depends only on the theme, the size, the header's height, whether the note is collapsed and (for
-// "Empty") the pointer, so notes that agree on all of these share one build (a thousand notes of
-// one theme at start-up build a few faces). Faces that draw a picture file are built every time.
+// depends only on the theme, the size, the ratio, the header's height, whether the note is
+// collapsed and (for "Empty") the pointer, so notes that agree on all of these share one build (a
+// thousand notes of one theme at start-up build a few faces). Faces that draw a picture file are
+// built every time.
 bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
                           bool mouseIsEntered);
 
-// White face and mask pictures of a size, as the builders expect them (implicitly shared copies of
-// one white picture per size: write through QPainter, scanLine() or bits(), which detach).
-QImage gNoteBuild_NewFace(int width, int height);
-QImage gNoteBuild_NewMask(int width, int height);
+// White face and mask pictures of a size in pixels, as the builders expect them (implicitly shared
+// copies of one white picture per size: write through QPainter, scanLine() or bits(), which
+// detach), told a device pixel ratio: gNoteBuildFace builds at the ratio they tell.
+QImage gNoteBuild_NewFace(int width, int height, double ratio = 1);
+QImage gNoteBuild_NewMask(int width, int height, double ratio = 1);
+// The pixels a picture of a note's size takes at a scale: as many as the window system gives a
+// window of that size.
+QSize gNoteBuild_ScaledSize(int width, int height, double scale);
 // The shaped window image: the face with alpha 255 - the mask's grey.
 QImage gNoteBuild_Compose(const QImage &face, const QImage &mask);
 // The same, made in the face's own memory when nobody else holds the face (the face is used up).

@@ -55,7 +55,7 @@ struct Shape
     Kind kind = RoundRect;
     QRectF rect;
     double arc = 0;
-    int pen = 0;
+    double pen = 0;
     QSize size;
     bool operator==(const Shape &) const = default;
 };
@@ -67,7 +67,7 @@ QPainterPath pathOf(const Shape &shape)
     case Shape::Ring: {
         QPainterPath ring = roundRect(shape.rect, shape.arc, shape.arc);
         const double inner = std::max(0.0, shape.arc - 2.0 * shape.pen);
-        const int pen = shape.pen;
+        const double pen = shape.pen;
         ring.addPath(roundRect(shape.rect.adjusted(pen, pen, -pen, -pen), inner, inner));
         ring.setFillRule(Qt::OddEvenFill);
         return ring;
@@ -302,7 +302,7 @@ void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills)
                premultiplied(fills.back().colour));
 }
 
-void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour)
+void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, double pen, const QColor &colour)
 {
     const Shape ring{Shape::Ring, r, arc, pen, image.size()};
     if (!paintable(image, colour, false)) {
@@ -601,9 +601,18 @@ void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
     p.restore();
 }
 
+void rows(QPainter &p, int x1, int x2, Band rows, const QColor &colour)
+{
+    for (int y = rows.top; y < rows.bottom; ++y)
+        line(p, x1, y, x2, y, colour);
+}
+
 void drawPicture(QPainter &p, int x, int y, const QImage &picture)
 {
     p.save();
+    // Drawn at a pixel ratio that is not a whole number, a picture's pixels would come out one and
+    // two pixels wide by turns.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setCompositionMode(picture.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
                                                    : QPainter::CompositionMode_Source);
     p.drawImage(x, y, picture);

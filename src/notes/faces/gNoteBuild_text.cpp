@@ -355,34 +355,47 @@ void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString
 {
     if (headerHeight <= 8)
         return;
-    const int m = inset ? 2 : 0;
-    const int y = headerHeight - 10;
     const bool line = type.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0;
     const bool dots = type.compare(QLatin1String("Dots"), Qt::CaseInsensitive) == 0;
-    if ((picture.format() == QImage::Format_RGB32 ||
-         picture.format() == QImage::Format_ARGB32_Premultiplied) &&
-        y >= 0 && y < picture.height()) {
-        // White pixels of one row, set straight into the picture: the line's pixels from m to
-        // W - 2m, both ends included, or every second one from m + 2 to W - 2 - 2m.
-        const int w = picture.width();
+    if (!line && !dots)
+        return;
+    // In the note's pixels: the row headerHeight - 10, the line from m to W - 2m (both ends
+    // drawn), or a dot at every second pixel from m + 2 to W - 2 - 2m; each pixel of the note the
+    // pixels of the picture it covers at the build's scale.
+    const int m = inset ? 2 : 0;
+    const double width = picture.width() / detail::scale();
+    const detail::Band row = detail::band(headerHeight - 10);
+    std::vector<std::pair<int, int>> runs; // [from, to) in the picture's pixels
+    if (line) {
+        runs.emplace_back(detail::pixels(m), std::min(picture.width(), detail::pixels(width - 2 * m + 1)));
+    } else {
+        for (int x = m + 2; x <= width - 2 - 2 * m; x += 2) {
+            const detail::Band dot = detail::band(x);
+            runs.emplace_back(dot.top, std::min(picture.width(), dot.bottom));
+        }
+    }
+    const int top = std::max(0, row.top), bottom = std::min(picture.height(), row.bottom);
+    if (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied) {
+        // White pixels set straight into the picture.
         detail::ownPixels(picture);
-        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        if (line) {
-            const int end = std::min(w - 1, w - 2 * m);
-            for (int x = std::max(0, m); x <= end; ++x)
-                row[x] = 0xffffffffu;
-        } else if (dots) {
-            for (int x = m + 2; x <= w - 2 - 2 * m; x += 2)
-                row[x] = 0xffffffffu;
+        for (int y = top; y < bottom; ++y) {
+            auto *pixels = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (const auto &[from, to] : runs)
+                for (int x = std::max(0, from); x < to; ++x)
+                    pixels[x] = 0xffffffffu;
         }
         return;
     }
+    if (top >= bottom)
+        return;
     QPainter p(&picture);
-    if (type.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0) {
-        detail::line(p, m, y, picture.width() - 2 * m, y, Qt::white);
-    } else if (type.compare(QLatin1String("Dots"), Qt::CaseInsensitive) == 0) {
-        for (int x = m + 2; x <= picture.width() - 2 - 2 * m; x += 2)
-            p.fillRect(x, y, 1, 1, Qt::white);
+    // In the picture's own pixels, whatever ratio it tells.
+    p.setWorldTransform(
+        QTransform::fromScale(1 / picture.devicePixelRatio(), 1 / picture.devicePixelRatio()));
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const auto &[from, to] : runs) {
+        if (from < to)
+            p.fillRect(QRect(from, top, to - from, bottom - top), Qt::white);
     }
 }
 
@@ -612,10 +625,13 @@ void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int widt
 void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width,
                          int bodyHeight, KeptText *kept)
 {
+    // The device's size in the painter's units: a picture at a pixel ratio is that many times larger.
+    const QPaintDevice *device = g.device();
+    const qreal ratio = device && device->devType() != QInternal::Widget ? device->devicePixelRatio() : 1.0;
     if (width < 0)
-        width = g.device() ? g.device()->width() : 0;
+        width = device ? qRound(device->width() / ratio) : 0;
     if (bodyHeight < 0)
-        bodyHeight = g.device() ? g.device()->height() : kMaxBodyHeight;
+        bodyHeight = device ? qRound(device->height() / ratio) : kMaxBodyHeight;
     auto body = bodyLayout(theme, note, width - 20, bodyHeight, kept ? kept->body : BodyHold());
     const detail::TextLook look =
         detail::textLook(theme, note, alarming, width, kept ? &kept->dates : nullptr);

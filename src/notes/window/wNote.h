@@ -383,6 +383,7 @@ private:
     bool m_textDrawnAhead = false;           // the last paint's text came from a worker
     bool m_textRefreshQueued = false;
     bool m_pictureLetGo = false; // painted, and the picture let go until the next paint
+    double m_builtRatio = 1;     // the device pixel ratio the picture was built at
     QElapsedTimer m_clickClock;
     QPoint m_nudgeTarget;
     bool m_nudging = false;

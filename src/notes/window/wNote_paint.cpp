@@ -70,6 +70,29 @@ QImage puzzlePicture(const QString &path)
     return image;
 }
 
+// The window's shape from the mask's opaque pixels (bits, one bit a pixel of the picture), in the
+// window's own units (size): at a pixel ratio each takes the pixel under its middle.
+QRegion shapeOf(const QImage &bits, double ratio, const QSize &size)
+{
+    if (ratio == 1 || bits.size() == size)
+        return QRegion(QBitmap::fromImage(bits));
+    QImage units(size, QImage::Format_MonoLSB);
+    units.setColor(0, qRgb(255, 255, 255));
+    units.setColor(1, qRgb(0, 0, 0));
+    units.fill(0);
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = std::min(bits.height() - 1, int((y + 0.5) * ratio));
+        const uchar *in = bits.constScanLine(from);
+        uchar *out = units.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            const int at = std::min(bits.width() - 1, int((x + 0.5) * ratio));
+            if (in[at >> 3] & (1 << (at & 7)))
+                out[x >> 3] |= uchar(1 << (x & 7));
+        }
+    }
+    return QRegion(QBitmap::fromImage(units));
+}
+
 // A face and mask made into what the window shows: the composed overlay, or the face mixed with the
 // backdrop and the shape it is cut to.
 struct FinishedKey
@@ -263,8 +286,12 @@ void wNote::DoDrawFrontSide(int dx, int dy)
 
 void wNote::buildPictures()
 {
-    winpic = gNoteBuild::gNoteBuild_NewFace(dw, dh);
-    winpicmask = gNoteBuild::gNoteBuild_NewMask(dw, dh);
+    // In the screen's own pixels, at its device pixel ratio whole or not: a face built at the
+    // note's size and stretched by the window system shows soft, doubled edges.
+    m_builtRatio = devicePixelRatioF();
+    const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(dw, dh, m_builtRatio);
+    winpic = gNoteBuild::gNoteBuild_NewFace(pixels.width(), pixels.height(), m_builtRatio);
+    winpicmask = gNoteBuild::gNoteBuild_NewMask(pixels.width(), pixels.height(), m_builtRatio);
     buildFace();
     if (Note->Collapsed) {
         // The disclosure mark at the left end of the strip, half see-through.
@@ -385,7 +412,7 @@ void wNote::makeOverlay(bool shape)
             }
         }
         if (any)
-            kept = QRegion(QBitmap::fromImage(bits));
+            kept = shapeOf(bits, winpic.devicePixelRatio(), QSize(dw, dh));
         if (!puzzle)
             finishedPictures().keep({key, winpic, kept});
     }
@@ -398,7 +425,7 @@ void wNote::makeOverlay(bool shape)
     } else if (gText::gTextSame(Theme.stickytype, "Empty")) {
         // An empty note out of the pointer's reach would vanish, and could never be hovered again:
         // the whole note stays, its header and every line of its text on the backdrop.
-        m_maskRegion = QRegion(QRect(0, 0, w, h));
+        m_maskRegion = QRegion(QRect(0, 0, dw, dh));
     } else {
         m_maskRegion = QRegion();
     }
@@ -604,9 +631,11 @@ void wNote::paintEvent(QPaintEvent *)
             g.fillRect(rect(), Qt::transparent);
             return;
         }
-        if (m_textKey != textKey() && !m_textRefreshQueued && !m_building) {
-            // The note's state changed without a rebuild (its alarm was silenced, say): the text
-            // in the image is built again once this paint is done.
+        if ((m_textKey != textKey() || m_builtRatio != devicePixelRatioF()) && !m_textRefreshQueued &&
+            !m_building) {
+            // The note's state changed without a rebuild (its alarm was silenced, say), or it
+            // stands on a screen of another pixel ratio now: the picture is built again once this
+            // paint is done.
             m_textRefreshQueued = true;
             QTimer::singleShot(0, this, [this] {
                 m_textRefreshQueued = false;
@@ -625,7 +654,8 @@ void wNote::paintEvent(QPaintEvent *)
             g.drawImage(QRect((width() - w) / 2, 0, w, height()), shown);
         } else {
             if (m_composited) {
-                if (overlaypic.size() != size())
+                const double ratio = overlaypic.devicePixelRatio();
+                if (overlaypic.size() != gNoteBuild::gNoteBuild_ScaledSize(width(), height(), ratio))
                     g.fillRect(rect(), Qt::transparent);
             } else {
                 // Opaque under the mask: the face as drawn, or the theme colour for an empty note.
@@ -674,6 +704,7 @@ void wNote::cvNote_Paint(QPainter &g)
     if (Note->Collapsed) {
         const QFont font = gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 11);
         g.setFont(font);
+        g.setRenderHint(QPainter::SmoothPixmapTransform, true); // the marks at any pixel ratio
         g.setPen(Theme.bodyfontcolor);
         QString part = Note->Message.left(200);
         const qsizetype lineEnd = part.indexOf(QLatin1Char('\n'));
