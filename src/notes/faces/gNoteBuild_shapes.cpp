@@ -10,6 +10,7 @@
 
 #include <QPainter>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -568,6 +569,9 @@ void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRec
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
         if (from.width() == 1)
             fillPixels(out + area.left(), out + area.right() + 1, in[from.x()] | 0xff000000u);
+        else if (picture.format() == QImage::Format_RGB32) // opaque already: copied as it is
+            std::memcpy(out + area.left(), in + from.x() + area.left() - to.x(),
+                        size_t(area.width()) * sizeof(QRgb));
         else
             for (int x = area.left(); x <= area.right(); ++x)
                 out[x] = in[from.x() + x - to.x()] | 0xff000000u;
