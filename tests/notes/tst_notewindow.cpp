@@ -211,6 +211,10 @@ private slots:
     void maskedSeeThroughFaceReadable();
     void lookAlikeNotesKeepTheirOwn_data();
     void lookAlikeNotesKeepTheirOwn();
+    void lookAlikeNotesShareOnePicture_data();
+    void lookAlikeNotesShareOnePicture();
+    void pictureAtThePixelRatio_data();
+    void pictureAtThePixelRatio();
     void textAtFirstPaintLooksTheSame_data();
     void textAtFirstPaintLooksTheSame();
     void textDrawnAheadLooksTheSame_data();
@@ -1352,6 +1356,106 @@ void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
         QVERIFY(alpha.shape.contains(free));
         QVERIFY(qGray(alpha.picture.pixel(free)) > qGray(lightAlpha.picture.pixel(free)) + 50);
     }
+}
+
+void tst_NoteWindow::lookAlikeNotesShareOnePicture_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+// Notes that look alike show one picture between them, the same pixels in memory: each note's own
+// text is drawn over it as the note paints, never into a copy of it made for that note (a copy of
+// the whole face for every note received).
+void tst_NoteWindow::lookAlikeNotesShareOnePicture()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
+    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
+        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
+    };
+    std::vector<std::unique_ptr<wNote>> notes;
+    for (const char *text : {"alpha", "bravo"}) {
+        notes.push_back(std::make_unique<wNote>());
+        wNote &window = *notes.back();
+        window.Note = std::make_shared<cNote>();
+        window.Note->Coordinates = QStringLiteral("100,100,180,0");
+        window.Note->Message = QString::fromLatin1(text);
+        window.DoFirstShow();
+        window.MouseIsEntered = true; // its picture stays after a paint
+        window.show();
+        window.DoDrawFrontSide(0, 0); // shown: the text is due at once
+    }
+    wNote &alpha = *notes.front();
+    wNote &bravo = *notes.back();
+    QVERIFY(!alpha.shownPicture().isNull());
+    QCOMPARE(alpha.shownPicture().constBits(), bravo.shownPicture().constBits());
+    const QImage alphaShown = alpha.grab().toImage();
+    const QImage bravoShown = bravo.grab().toImage();
+    QVERIFY(alphaShown != bravoShown); // each its own text
+    QCOMPARE(alpha.shownPicture().constBits(), bravo.shownPicture().constBits());
+    // What a paint shows is the picture with the note's text over it.
+    QCOMPARE(alphaShown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             alpha.withText(alpha.shownPicture()).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+void tst_NoteWindow::pictureAtThePixelRatio_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+// A note's picture is built in the screen's own pixels, at its device pixel ratio (run again at a
+// scale factor of 1.5, where it is not a whole number): painted at the note's size it is neither
+// stretched nor soft. The rule under the header is whole rows of those pixels, clear across, and
+// without a compositor the window's shape, in the note's own pixels, leaves the rule out.
+void tst_NoteWindow::pictureAtThePixelRatio()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
+    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
+        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
+    };
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Coordinates = QStringLiteral("100,100,200,0");
+    window.Note->From = QStringLiteral("Anna");
+    window.Note->Message = QStringLiteral("text");
+    window.DoFirstShow();
+    window.Theme.stickytype = QStringLiteral("Aqua");
+    window.Theme.headershow = window.Theme.headerrecipientshow = window.Theme.headerseparatorshow = true;
+    window.Theme.headerseparatortype = QStringLiteral("Line");
+    window.show();
+    window.DoDrawFrontSide(0, 0);
+    const double ratio = window.devicePixelRatioF();
+    const QImage picture = window.shownPicture();
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture.size(), gNoteBuild::gNoteBuild_ScaledSize(window.width(), window.height(), ratio));
+
+    const int rule = gNoteBuild::gNoteBuild_HeaderHeight(&window.Theme, window.Note.get()) - 10;
+    const int top = qRound(rule * ratio), bottom = std::max(top + 1, qRound((rule + 1) * ratio));
+    const int middle = picture.width() / 2;
+    if (composited) {
+        for (int y = top; y < bottom; ++y)
+            QCOMPARE(qAlpha(picture.pixel(middle, y)), 0);
+        QCOMPARE(qAlpha(picture.pixel(middle, top - 1)), 255);
+        QCOMPARE(qAlpha(picture.pixel(middle, bottom)), 255);
+    } else {
+        const QRegion shape = window.maskRegion();
+        QCOMPARE(shape.boundingRect(), window.rect());
+        QVERIFY(!shape.contains(QPoint(window.width() / 2, rule)));
+        QVERIFY(shape.contains(QPoint(window.width() / 2, rule - 1)));
+        QVERIFY(shape.contains(QPoint(window.width() / 2, rule + 1)));
+    }
+    // What a paint shows is as many pixels as the picture.
+    const QImage shown = window.grab().toImage();
+    QCOMPARE(shown.size(), picture.size());
 }
 
 void tst_NoteWindow::textAtFirstPaintLooksTheSame_data()
