@@ -183,6 +183,19 @@ int socketClose(void *user, curl_socket_t fd)
     return SocketDescriptors::close(fd);
 }
 
+// The text of a reply line as a window may show it: UTF-8, at most 512 characters, and a control
+// character the server put in (a carriage return inside the line, an escape, a character 0) as a
+// blank.
+QString replyTextOf(const QByteArray &line)
+{
+    QString text = gText::gTextLeftChars(QString::fromUtf8(line.mid(4)), 512);
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 // Keeps only what the server said: the last complete reply line's code and text. What the
 // client sends (AUTH among it) is looked at for the stage and never kept.
 int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
@@ -234,8 +247,7 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
             // The answer to a recipient is that recipient's alone.
             if (session->command == Refused::Recipient) {
                 if (session->recipient >= 0 && session->recipient < session->recipients.size())
-                    session->recipients[session->recipient] = {code,
-                                                               QString::fromUtf8(line.mid(4)).left(512)};
+                    session->recipients[session->recipient] = {code, replyTextOf(line)};
                 continue;
             }
             // A refusal is kept over the replies that follow it (the QUIT's among them).
@@ -243,7 +255,7 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
                 if (code >= 400 && session->replyCode < 400)
                     session->refused = session->command;
                 session->replyCode = code;
-                session->replyText = QString::fromUtf8(line.mid(4)).left(512);
+                session->replyText = replyTextOf(line);
             }
         }
     }

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include <algorithm>
+
 using namespace QuilletTest;
 using SendPeers::Peer;
 
@@ -361,6 +363,12 @@ void tst_SendTransports::smtp_data()
     QTest::newRow("rcpt-550") << QStringList{"--mode", "plain", "--reject-rcpt", "gone@example.org"} << false
                               << false << "" << true << "gone@example.org" << false << 0
                               << "gone@example.org: 550";
+    // A hostile server's refusal with control characters in its text: shown as blanks, never as
+    // what they would do to the window or a terminal.
+    QTest::newRow("rcpt-550-control-characters")
+        << QStringList{"--mode",           "plain",          "--reject-rcpt",
+                       "gone@example.org", "--refusal-text", "No\x1b[2J\x07 such\rbox\x01"}
+        << false << false << "" << true << "gone@example.org" << false << 0 << "550 5.1.1 No [2J  such box ";
     QTest::newRow("data-554-close") << QStringList{"--mode", "plain", "--reject-data", "close"} << false
                                     << false << "" << true << "you@example.org" << false << 0 << "";
     // A temporary refusal (a greylisting server's) asks for a later try: no word of a refusal.
@@ -434,6 +442,10 @@ void tst_SendTransports::smtp()
         QVERIFY2(!o.message.endsWith(QStringLiteral(" 0")), qPrintable(o.message));
         QVERIFY(!o.explanation.isEmpty());
         QVERIFY2(QString(o.message + o.explanation).contains(reason), qPrintable(o.message + o.explanation));
+        const QString told = o.message + o.explanation;
+        QVERIFY2(std::none_of(told.cbegin(), told.cend(),
+                              [](QChar c) { return c.category() == QChar::Other_Control; }),
+                 qPrintable(told.toUtf8().toPercentEncoding(" :,.()<>@'\"")));
         if (QString(QTest::currentDataTag()).contains(QLatin1String("451")))
             QVERIFY2(!o.explanation.contains(QLatin1String("refused")), qPrintable(o.explanation));
         QVERIFY(smtpPeer.events(QStringLiteral("message")).isEmpty());

@@ -8,7 +8,8 @@ message's recipients) or --hold-auth keeps a message's DATA or the
 client's AUTH unanswered and "dropped" when the client then goes (also when it leaves a silent peer). Quits when standard input
 closes.
 
-Answers: --greylist-rcpt ADDRESS answers that recipient as a greylisting server does (451 4.7.1, try
+Answers: --reject-rcpt ADDRESS refuses that recipient (550 5.1.1 and --refusal-text, which may hold
+control characters as a hostile server's does), --greylist-rcpt ADDRESS answers that recipient as a greylisting server does (451 4.7.1, try
 again later), --defer-data answers the end of every message so (451 4.3.0), --data-reply-after SECONDS
 answers the end of a message only that long after it came ("slow" when the wait starts; the message
 is accepted and told once the answer goes out, also when the client has gone by then, as a server that
@@ -35,8 +36,9 @@ def emit(**event):
 
 class Handler:
     def __init__(self, reject_rcpt, reject_data, hold_data, hold_data_for=(), greylist_rcpt=(),
-                 defer_data=False, data_reply_after=0.0):
+                 defer_data=False, data_reply_after=0.0, refusal_text="Mailbox unavailable"):
         self.reject_rcpt = {a.lower() for a in reject_rcpt}
+        self.refusal_text = refusal_text
         self.reject_data = reject_data
         self.hold_data = hold_data
         self.hold_data_for = {a.lower() for a in hold_data_for}
@@ -48,7 +50,7 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in self.reject_rcpt:
             emit(event="refused", stage="rcpt", address=address)
-            return "550 5.1.1 Mailbox unavailable"
+            return "550 5.1.1 " + self.refusal_text
         if address.lower() in self.greylist_rcpt:
             emit(event="refused", stage="rcpt", address=address)
             return "451 4.7.1 Greylisted, please try again later"
@@ -164,6 +166,7 @@ async def main():
     parser.add_argument("--user")
     parser.add_argument("--password", default="")
     parser.add_argument("--reject-rcpt", action="append", default=[])
+    parser.add_argument("--refusal-text", default="Mailbox unavailable")
     parser.add_argument("--reject-data", choices=["keep", "close"])
     parser.add_argument("--hold-data", action="store_true")
     parser.add_argument("--hold-data-for", action="append", default=[])
@@ -184,7 +187,7 @@ async def main():
     else:
         handler = (HoldingAuthHandler if args.hold_auth else Handler)(
             args.reject_rcpt, args.reject_data, args.hold_data, args.hold_data_for, args.greylist_rcpt,
-            args.defer_data, args.data_reply_after)
+            args.defer_data, args.data_reply_after, args.refusal_text)
         kwargs = dict(hostname="peer.localhost", ident="peer")
         if args.user is not None:
             kwargs.update(authenticator=make_authenticator(args.user, args.password),
