@@ -257,6 +257,16 @@ QStringList gTextSkeletons(const QString &text)
     return skeletons;
 }
 
+QString gTextShownFromOutside(const QString &text, int maxChars)
+{
+    QString shown = gTextLeftChars(text, maxChars);
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return shown;
+}
+
 bool gTextShowsNothing(char32_t c)
 {
     return c == 0x2800 || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);

@@ -34,6 +34,10 @@ QString gTextWithoutSeparators(QString text);
 QString gTextLineFeeds(QString text);
 // The text with every line break (CR LF, a lone LF) as one CR, as the SMS gateways take them.
 QString gTextCarriageReturns(QString text);
+// A text another computer sent (a server's answer) as a window may show it: its first maxChars
+// code points, every control character (a carriage return inside a line, an escape, a character 0)
+// as a blank.
+QString gTextShownFromOutside(const QString &text, int maxChars);
 // Whether two texts are the same but for case (whole and untrimmed), as names, tags and keys compare.
 bool gTextSame(const QString &a, const QString &b);
 // The same for a key written in the source (ASCII).

@@ -183,17 +183,10 @@ int socketClose(void *user, curl_socket_t fd)
     return SocketDescriptors::close(fd);
 }
 
-// The text of a reply line as a window may show it: UTF-8, at most 512 characters, and a control
-// character the server put in (a carriage return inside the line, an escape, a character 0) as a
-// blank.
+// The text of a reply line as a window may show it: UTF-8, at most 512 characters.
 QString replyTextOf(const QByteArray &line)
 {
-    QString text = gText::gTextLeftChars(QString::fromUtf8(line.mid(4)), 512);
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return text;
+    return gText::gTextShownFromOutside(QString::fromUtf8(line.mid(4)), 512);
 }
 
 // Keeps only what the server said: the last complete reply line's code and text. What the

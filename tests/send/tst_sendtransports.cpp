@@ -324,6 +324,18 @@ void tst_SendTransports::gatewayReply_data()
                               << QByteArray("<clickAPI><sendMsgResp><apiMsgId/></sendMsgResp></clickAPI>")
                               << false << "";
     QTest::newRow("not-xml") << 200 << QByteArray("OK") << false << "";
+    // What the window shows of the gateway's reason: no control character it sent, no half of a
+    // character at the cut.
+    QTest::newRow("fault-with-control-characters")
+        << 200
+        << QByteArray(
+               "<clickAPI><xmlErrorResp><fault>No\x1b[2J credit\rleft\x01</fault></xmlErrorResp></clickAPI>")
+        << false << "No [2J credit left";
+    QTest::newRow("long-fault-cut-between-characters")
+        << 200
+        << QByteArray("<clickAPI><xmlErrorResp><fault>") + QString(511, QLatin1Char('x')).toUtf8() +
+               QByteArray("\xf0\x9f\x98\x80\xf0\x9f\x98\x80</fault></xmlErrorResp></clickAPI>")
+        << false << QString(511, QLatin1Char('x')) + QString::fromUtf8("\xf0\x9f\x98\x80");
 }
 
 void tst_SendTransports::gatewayReply()
