@@ -121,6 +121,8 @@ private slots:
     void layoutSmoke();
     void datesWhole_data();
     void datesWhole();
+    void alarmTimeWhole_data();
+    void alarmTimeWhole();
     void namesForScreenReaders_data();
     void namesForScreenReaders();
     void textAreaOpaque_data();
@@ -303,6 +305,57 @@ void tst_NoteOptions::datesWhole()
         QCOMPARE(label->text(), fitting);
     }
     QVERIFY(lookShot(dialog, QStringLiteral("note-options-dates-") + locale));
+}
+
+void tst_NoteOptions::alarmTimeWhole_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("en_US-morning") << "en_US"
+                                   << "2026-12-01 11:12:00"
+                                   << "11:12 AM";
+    QTest::newRow("en_US-evening") << "en_US"
+                                   << "2026-12-01 23:58:00"
+                                   << "11:58 PM";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "2026-12-01 23:58:00"
+                           << "23:58";
+}
+
+// The alarm's time shows whole in the locale's form, its morning or evening marker too, inside
+// the "Alarming at" box; with its last part selected the text stays where it is.
+void tst_NoteOptions::alarmTimeWhole()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, alarm);
+    QFETCH(QString, shown);
+    QLocale::setDefault(QLocale(locale));
+    const auto restore =
+        qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    wNote *window = open(QStringLiteral("alarmactive=\"True\" alarmdate=\"%1\"").arg(alarm));
+    QVERIFY(window);
+    wNoteOptions *dialog = options(window);
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    TimeFieldYlm *field = dialog->tfAlarmTime;
+    QCOMPARE(field->text(), shown);
+    QVERIFY(dialog->GroupBox1->geometry().contains(field->geometry()));
+    QVERIFY(!field->geometry().intersects(dialog->tfAlarmDate->geometry()));
+    const int middle = field->height() / 2;
+    field->setFocus();
+    QTRY_VERIFY(field->HasFocus);
+    const int parts = locale == QLatin1String("de_DE") ? 2 : 3;
+    for (int part = TimeFieldYlm::Hour; part <= parts; ++part) {
+        if (part > TimeFieldYlm::Hour)
+            QTest::keyClick(field, Qt::Key_Right);
+        QCOMPARE(field->selectedPart(), part);
+        (void)field->grab(); // the text is scrolled as it is painted
+        QCOMPARE(field->cursorPositionAt(QPoint(0, middle)), 0);
+        QCOMPARE(field->cursorPositionAt(QPoint(field->width() - 1, middle)), int(shown.size()));
+    }
+    QVERIFY(lookShot(dialog, QStringLiteral("note-options-alarm-time-") + QTest::currentDataTag()));
 }
 
 void tst_NoteOptions::layoutSmoke()
