@@ -63,6 +63,9 @@ void zOrovUnreadChanged();
 using Clock = std::function<QDateTime()>;
 void zOrovSetClock(Clock clock); // an empty clock restores the system clock
 QDateTime zOrovNow();
+// Where a damaged notes file is kept, unchanged, for the user to repair: on the Desktop, under its
+// name and the seconds of now.
+QString zOrovDamagedCopyPath(const QString &file);
 // The save-file dialog that asks where a new notes file goes (the suggested name is "Quillets").
 // Returns the chosen path, empty when the user cancels.
 using SaveFileChooser = std::function<QString(const QString &suggestedName)>;
