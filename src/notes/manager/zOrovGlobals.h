@@ -251,6 +251,11 @@ void zOrovContactTheme(const QString &user, const QString &theme);
 // ignored) takes the new one and is redrawn; the notes are saved once when any changed.
 void zOrovRenameTheme(const QString &oldName, const QString &newName);
 void zOrovContactCategory(const QString &user, const QString &category);
+// A category got a new name (the categories store already has it): every note whose category or
+// alarm category has the old name (letter case ignored) takes the new one, with or without a
+// window, and a show filter that names it names the new one. One walk over the notes; the caller
+// saves and places them (zOrovSort). Returns how many notes changed.
+int zOrovRenameCategory(const QString &oldName, const QString &newName);
 // Every note redrawn, then zOrovReposition.
 void zOrovDoRefresh();
 
