@@ -538,9 +538,10 @@ void App::shutDown()
             gApp::gAppLogInfo(lcApp(), QStringLiteral("%1 skipped: \"%2\" did not run.").arg(name, loadStep));
     };
     m_stepsRun.clear();
-    runStep(QStringLiteral("GoingToQuit := True"), [this] {
+    runStep(QStringLiteral("GoingToQuit := True"), [this, &loaded] {
         GoingToQuit = true;
-        m_scripting->giveUpHeld();
+        // Before the notes are saved, so a held note made now is saved with them.
+        m_scripting->giveUpHeld(loaded.contains(QStringLiteral("zOrovInit")) && zOrovGlobals::iNotes());
     });
     runStep(QStringLiteral("iServerQuit"), [] { gServer::iServerQuit(); });
     runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
