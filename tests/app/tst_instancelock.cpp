@@ -48,7 +48,6 @@ private slots:
     void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
     void commandWaitingForAStartUpWindowAnsweredBusy();
-    void heldNoteMadeWhenTheProgramQuitsFirst();
     void notesLockInTheDataFolder_data();
     void notesLockInTheDataFolder();
     void lockLeftBehind_data();
@@ -499,7 +498,7 @@ void tst_InstanceLock::quitWithinASecondUnderACallFlood()
 
 // The real program waits in a window of its start-up (the welcome of a first start): a launcher's
 // command hears within seconds that it runs once the program has started, instead of waiting for
-// the window.
+// the window; so it does when the program is quit before the window is answered.
 void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
 {
     if (!ScriptingService::available())
@@ -526,37 +525,13 @@ void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
     // Answered within a few seconds, as the README promises: ten at most, also on a loaded machine.
     QVERIFY2(answeredMs < 10000, qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
     QVERIFY(program->state() == QProcess::Running);
-}
-
-// The real program waits in a window of its start-up (the welcome of a first start) and is told to
-// quit before the window is answered: a note a launcher handed it meanwhile, whose caller heard that
-// it runs once that window is answered, is made before the program quits, and its notes file keeps it.
-void tst_InstanceLock::heldNoteMadeWhenTheProgramQuitsFirst()
-{
-    if (!ScriptingService::available())
-        QSKIP("no session bus");
-    QTemporaryDir dir;
-    QProcess *program = start(dir.path(), true);
-    QVERIFY(program->waitForStarted());
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
-    const QString text = QStringLiteral("held by the welcome ") + QUuid::createUuid().toString();
-    QProcess command;
-    command.setProgram(program->program());
-    command.setArguments({"--make-sticky", text});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
-    command.setProcessEnvironment(env);
-    command.start();
-    QVERIFY(command.waitForStarted());
-    QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 60000));
-    QCOMPARE(QString::fromUtf8(command.readAllStandardError()).trimmed(), cScriptingEntry::heldNotice(true));
-    QVERIFY(program->state() == QProcess::Running);
-
+    // Told to quit before the window is answered, the program keeps the promise: the note is made
+    // before it quits, and its notes file keeps it.
     QVERIFY(quit(program, 30000));
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     const QByteArray notes = readBytes(notesOf(dir.path()));
-    QVERIFY2(notes.contains(QByteArray("message=\"" + text.toUtf8().toBase64() + '"')), notes.constData());
+    QVERIFY2(notes.contains(QByteArray("message=\"" + QByteArray("held by the welcome").toBase64() + '"')),
+             notes.constData());
 }
 
 // A first start names a notes file whose folder is not there yet: the lock beside it is no reason

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "RungNotes.h"
 #include "TestX11.h"
 
 #include "app/App.h"
@@ -774,22 +775,11 @@ void tst_WindowManager::rungNotesGoToTheirLayer()
     QVERIFY(App::instance()->ProgramStarted);
     const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
     QCOMPARE(windows.size(), qsizetype(notes));
-    const auto rung = [&windows] {
-        return std::count_if(windows.cbegin(), windows.cend(), [](const QPointer<NoteWindowBase> &w) {
-            return w && w->Note->Category == QLatin1String("Rang");
-        });
+    QTRY_COMPARE_WITH_TIMEOUT(notesOfCategory(windows, QStringLiteral("Rang")), qsizetype(due), 10000);
+    const auto areaOf = [&](const QString &category) {
+        return category == QLatin1String("Rang") ? rangArea : defaultArea;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(rung(), qsizetype(due), 10000);
-    // Once nothing moves any more, each note stands in its layer's area.
-    const auto settled = [&] {
-        return !zOrovGlobals::zOrovSlidesPending() &&
-               std::all_of(windows.cbegin(), windows.cend(), [&](const QPointer<NoteWindowBase> &w) {
-                   const bool rang = w->Note->Category == QLatin1String("Rang");
-                   return !qobject_cast<wNote *>(w.data())->tmAlarmShake->isActive() &&
-                          (rang ? rangArea : defaultArea).contains(w->geometry());
-               });
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(notesSettledInTheirAreas(windows, areaOf), 10000);
     WindowManagerSync sync;
     sync.ask();
     QTRY_VERIFY(sync.answered());

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "RungNotes.h"
 #include "OffscreenScreens.h"
 #include "TestX11.h"
 #include "TestXcbPixel.h"
@@ -2373,22 +2374,11 @@ void tst_NoteWindow::rungNotesGoToTheirLayer()
     }
     // The checks of the windows find them due within a second of each other, as their timers run.
     m_now = start.addSecs(jump);
-    const auto rung = [&windows] {
-        return std::count_if(windows.cbegin(), windows.cend(), [](const QPointer<NoteWindowBase> &w) {
-            return w && w->Note->Category == QLatin1String("Rang");
-        });
+    QTRY_COMPARE_WITH_TIMEOUT(notesOfCategory(windows, QStringLiteral("Rang")), qsizetype(due), 5000);
+    const auto areaOf = [&](const QString &category) {
+        return category == QLatin1String("Rang") ? rangArea : defaultArea;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(rung(), qsizetype(due), 5000);
-    // Once nothing moves any more, each note stands in its layer's area.
-    const auto settled = [&] {
-        return !zOrovGlobals::zOrovSlidesPending() &&
-               std::all_of(windows.cbegin(), windows.cend(), [&](const QPointer<NoteWindowBase> &w) {
-                   const bool rang = w->Note->Category == QLatin1String("Rang");
-                   return !qobject_cast<wNote *>(w.data())->tmAlarmShake->isActive() &&
-                          (rang ? rangArea : defaultArea).contains(w->geometry());
-               });
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(notesSettledInTheirAreas(windows, areaOf), 10000);
     zOrovGlobals::zOrovSave();
     const QByteArray saved = readBytes(notesPath());
     QSet<QPoint> spots;
