@@ -51,6 +51,17 @@ QList<QWidget *> standingWindows();
 // Closes it, as the user's click does.
 void dismiss(const QString &key);
 
+// While one lives (a session manager waits for the program's answer), no dialog opens: a message is
+// shown once the event loop turns again, and a question is answered with its cancel button.
+class Deferral
+{
+public:
+    Deferral();
+    ~Deferral();
+    Deferral(const Deferral &) = delete;
+    Deferral &operator=(const Deferral &) = delete;
+};
+
 // Replaces the dialog for tests; an empty handler restores it. Returns the previous handler. The
 // handler gets standing messages too (standingKey set, update when it changes one that stands);
 // under a handler one stands until dismissed.

@@ -4,6 +4,7 @@
 #include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/gContactsDialogs.h"
+#include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gLayers.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "options/wOptions.h"
@@ -124,15 +125,23 @@ void wCategoryMod::pbOK_Action()
     wOptions *options = wOptions::openInstance();
     if (options) {
         QTreeWidget *list = options->lbListCategories;
-        if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {
+        const bool selectedRowIsNew = selectedRow == -1 || !list->topLevelItem(selectedRow);
+        if (selectedRowIsNew) {
             appendRow(list, 18);
             selectedRow = list->topLevelItemCount() - 1;
         }
         QTreeWidgetItem *row = list->topLevelItem(selectedRow);
+        const QString before = selectedRowIsNew ? QString() : row->text(0).trimmed();
         row->setText(0, efDesc->text());
         row->setText(1, pmLayer->currentIndex() >= 0 ? pmLayer->currentText() : QString());
         row->setData(2, Qt::CheckStateRole, cbSync->isChecked() ? Qt::Checked : Qt::Unchecked);
         options->doCategoriesSave();
+        // A renamed category keeps its notes: they take its new name, unless another row still
+        // has the old one. A name cleared is no rename: its notes keep their category.
+        const QString after = efDesc->text().trimmed();
+        if (!before.isEmpty() && !after.isEmpty() && before != after &&
+            !CategoriesGlobals::CategoriesExists(before))
+            zOrovGlobals::zOrovRenameCategory(before, after);
         zOrovGlobals::zOrovSort();
         options->update();
     }

@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "RungNotes.h"
 #include "TestX11.h"
 #include "X11Stacking.h"
 
@@ -23,6 +24,9 @@
 #endif
 
 #include <QAction>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QApplication>
 #include <QKeyEvent>
@@ -292,6 +296,8 @@ private slots:
     void screenChangeKeepsPlaces();
     void windowsOpenWhereTheyWere_data();
     void windowsOpenWhereTheyWere();
+    void rungNotesGoToTheirLayer_data();
+    void rungNotesGoToTheirLayer();
 };
 
 void tst_WindowManager::initTestCase()
@@ -654,6 +660,94 @@ void tst_WindowManager::windowsOpenWhereTheyWere()
         QCOMPARE(remembered(), before);
     }
     App::instance()->doQuit();
+}
+
+void tst_WindowManager::rungNotesGoToTheirLayer_data()
+{
+    QTest::addColumn<int>("animation"); // 2 shakes, 4 points
+    QTest::newRow("shake") << 2;
+    QTest::newRow("pointing") << 4;
+}
+
+// Alarms missed while the program was not running ring together at the start and switch their
+// notes to a category on a layer of its own: on the X server as in the program, every rung note
+// stands in that layer's area on a spot of its own, and quitting writes it there.
+void tst_WindowManager::rungNotesGoToTheirLayer()
+{
+    QFETCH(int, animation);
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
+                            "<localpath>" +
+                                notesPath().toUtf8() + "</localpath></preferences>");
+    const QRect defaultArea(20, 40, 600, 700);
+    const QRect rangArea(660, 40, 600, 700);
+    QByteArray layers = "<layers>";
+    for (const auto &[name, area] : {std::pair{"Default", defaultArea}, std::pair{"Rang", rangArea}})
+        layers +=
+            QStringLiteral("<layer description=\"%1\" screen=\"0\" type=\"1\" sort=\"0\" coordleft=\"%2\" "
+                           "coordtop=\"%3\" coordwidth=\"%4\" coordheight=\"%5\" betweenhor=\"5\" "
+                           "betweenver=\"5\" sortfilltype=\"H\"/>")
+                .arg(QLatin1String(name))
+                .arg(area.left())
+                .arg(area.top())
+                .arg(area.width())
+                .arg(area.height())
+                .toUtf8();
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletLayers", layers + "</layers>");
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletCategories",
+               "<root><categories><category name=\"Default\" layer=\"Default\"/>"
+               "<category name=\"Rang\" layer=\"Rang\"/></categories></root>");
+    const int notes = 30;
+    const int due = 25;
+    QByteArray file = "<root><notes>";
+    for (int i = 0; i < notes; ++i)
+        file += QStringLiteral("<note id=\"%1\" message=\"%2\" theme=\"Default\" category=\"Default\" "
+                               "from=\"Anna\" origin=\"H\" coordinates=\"0,0,100,0\" alarmactive=\"True\" "
+                               "alarmcategory=\"Rang\" alarmsound=\"Built-in\" alarmanimation=\"%3\" "
+                               "alarmdate=\"%4\"/>")
+                    .arg(31000000000LL + i)
+                    .arg(QString::fromLatin1(QByteArray::number(i).toBase64()))
+                    .arg(animation)
+                    .arg(QLatin1String(i < due ? "2001-01-01 00:00:00" : "2999-01-01 00:00:00"))
+                    .toUtf8();
+    writeBytes(notesPath(), file + "</notes></root>");
+
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), qsizetype(notes));
+    QTRY_COMPARE_WITH_TIMEOUT(notesOfCategory(windows, QStringLiteral("Rang")), qsizetype(due), 10000);
+    const auto areaOf = [&](const QString &category) {
+        return category == QLatin1String("Rang") ? rangArea : defaultArea;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notesSettledInTheirAreas(windows, areaOf), 10000);
+    WindowManagerSync sync;
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+    QSet<QPoint> spots;
+    QHash<QString, QPoint> places;
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        QVERIFY(window);
+        const QString id = window->Note->ID;
+        const QRect area = window->Note->Category == QLatin1String("Rang") ? rangArea : defaultArea;
+        QVERIFY2(area.contains(window->geometry()), qPrintable(id));
+        QTRY_COMPARE(onScreen(window), window->pos());
+        QVERIFY2(!spots.contains(window->pos()), qPrintable(id));
+        spots.insert(window->pos());
+        QCOMPARE(recordPlace(window), window->pos());
+        places.insert(id, window->pos());
+    }
+
+    App::instance()->doQuit();
+    const QByteArray saved = readBytes(notesPath());
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        const qsizetype at = saved.indexOf(QByteArray("id=\"" + it.key().toUtf8() + '"'));
+        QVERIFY(at >= 0);
+        const QByteArray element = saved.mid(at, saved.indexOf("/>", at) - at);
+        QVERIFY2(element.contains(QByteArray("coordinates=\"" + QByteArray::number(it.value().x()) + ',' +
+                                             QByteArray::number(it.value().y()) + ',')),
+                 element.constData());
+    }
 }
 
 QUILLET_TEST_MAIN(tst_WindowManager)

@@ -63,6 +63,9 @@ void zOrovUnreadChanged();
 using Clock = std::function<QDateTime()>;
 void zOrovSetClock(Clock clock); // an empty clock restores the system clock
 QDateTime zOrovNow();
+// Where a damaged notes file is kept, unchanged, for the user to repair: on the Desktop, under its
+// name and the seconds of now.
+QString zOrovDamagedCopyPath(const QString &file);
 // The save-file dialog that asks where a new notes file goes (the suggested name is "Quillets").
 // Returns the chosen path, empty when the user cancels.
 using SaveFileChooser = std::function<QString(const QString &suggestedName)>;
@@ -250,6 +253,11 @@ void zOrovContactTheme(const QString &user, const QString &theme);
 // ignored) takes the new one and is redrawn; the notes are saved once when any changed.
 void zOrovRenameTheme(const QString &oldName, const QString &newName);
 void zOrovContactCategory(const QString &user, const QString &category);
+// A category got a new name (the categories store already has it): every note whose category or
+// alarm category has the old name (letter case ignored) takes the new one, with or without a
+// window, and a show filter that names it names the new one. One walk over the notes; the caller
+// saves and places them (zOrovSort). Returns how many notes changed.
+int zOrovRenameCategory(const QString &oldName, const QString &newName);
 // Every note redrawn, then zOrovReposition.
 void zOrovDoRefresh();
 

@@ -1,8 +1,14 @@
 // Redrawing the notes of a theme or all of them, and giving every note of a contact a theme or category.
 #include "notes/manager/zOrovGlobals.h"
 
+#include "shell/Shell.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gText.h"
 #include "notes/window/NoteWindowBase.h"
+#include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
 
 #include <QProgressBar>
 
@@ -90,6 +96,46 @@ void zOrovRenameTheme(const QString &oldName, const QString &newName)
     }
     if (changed)
         zOrovSave();
+}
+
+int zOrovRenameCategory(const QString &oldName, const QString &newName)
+{
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
+        return 0;
+    int changed = 0;
+    if (cNotes *notes = iNotes()) {
+        NoteLock::Walk busy(notes->BusyArray);
+        for (const std::shared_ptr<cNote> &note : std::as_const(notes->NoteArray)) {
+            const bool category = gText::gTextSame(note->Category, oldName);
+            const bool alarm = gText::gTextSame(note->AlarmCategory, oldName);
+            if (!category && !alarm)
+                continue;
+            if (category)
+                note->Category = newName;
+            if (alarm)
+                note->AlarmCategory = newName;
+            note->Save();
+            ++changed;
+        }
+    }
+    // The windows place their notes by the new name's layer.
+    const QString layer = CategoriesGlobals::CategoriesGetLayer(newName);
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (window && window->Note && window->Note->Category == newName)
+                window->Layer = layer;
+        }
+    }
+    // A filter that showed the category shows it under its new name ("@@name@@" per category).
+    cPreferences &pref = gPreferences::gPref();
+    const QString shown = QStringLiteral("@@") + oldName + QStringLiteral("@@");
+    if (pref.NoteShow.contains(shown, Qt::CaseInsensitive)) {
+        pref.NoteShow.replace(shown, QStringLiteral("@@") + newName + QStringLiteral("@@"),
+                              Qt::CaseInsensitive);
+        Shell::instance()->doBuildCategoriesMenu();
+    }
+    return changed;
 }
 
 void zOrovContactCategory(const QString &user, const QString &category)

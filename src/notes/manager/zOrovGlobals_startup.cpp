@@ -140,9 +140,7 @@ bool setAside(const StoreResult &loaded, int recovered)
     const QString file = loaded.file;
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return true; // nothing on disk to keep
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString copy = desktop + QLatin1Char('/') + QFileInfo(file).fileName() +
-                         QString::number(TotalSeconds::fromDateTime(zOrovNow()));
+    const QString copy = zOrovDamagedCopyPath(file);
     const QString error = FileIO::keepUnreadableCopy(file, copy);
     if (!error.isEmpty()) {
         gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovInit: could not copy ") + file +
@@ -581,6 +579,12 @@ void zOrovConnectPoints()
     points.showSearch = [] {
         wSearch::open();
     };
+}
+
+QString zOrovDamagedCopyPath(const QString &file)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/') +
+           QFileInfo(file).fileName() + QString::number(TotalSeconds::fromDateTime(zOrovNow()));
 }
 
 void zOrovInit()

@@ -118,14 +118,16 @@ size_t cNotesDetail::fileBytesHash(QByteArrayView bytes)
     return qHash(bytes, size_t(0x9e3779b97f4a7c15ULL));
 }
 
-cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes)
+cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes, bool keepAttributeBlanks)
 {
     Recovery recovery;
     // The parser keeps what it read before the damage; of that, the last element may be cut.
     pugi::xml_document damaged;
+    unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    if (keepAttributeBlanks)
+        options &= ~pugi::parse_wconv_attribute;
     const pugi::xml_parse_result result =
-        damaged.load_buffer(bytes.constData(), size_t(bytes.size()),
-                            pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+        damaged.load_buffer(bytes.constData(), size_t(bytes.size()), options, pugi::encoding_utf8);
     const pugi::xml_node root = damaged.document_element();
     if (!gText::gTextSame(QString::fromUtf8(root.name()), QStringLiteral("root")))
         return recovery;

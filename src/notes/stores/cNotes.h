@@ -130,7 +130,9 @@ public:
         int count = 0;
         QByteArray document;
     };
-    static Recovery recoverWholeNotes(const QByteArray &bytes);
+    // The parse keeps what it reads as the parser's defaults say; an older layout that wrote line
+    // breaks and tabs into its values as they are keeps them with keepAttributeBlanks.
+    static Recovery recoverWholeNotes(const QByteArray &bytes, bool keepAttributeBlanks = false);
     // The text of a notes file without notes.
     static QByteArray emptyDocumentText();
     // The first content of a new notes file: the default notes with "Default" localised, or the
