@@ -296,6 +296,34 @@ cLayerPlacer::Area shownIn(Pass &pass, const Pass::Layer &layer, std::size_t fir
     return layer.area.within(pass.use.freeArea(layer.area.rect(), largest));
 }
 
+// The spots of the notes that stand on another's spot, or that the screens moved, made free. The
+// places the layers give come first, whatever the windows' places before the pass: a note that
+// keeps its own place (a free layer's, a random layer's inside its area) gives way where a placed
+// note stands on its spot, and shows beside it (its record keeps its place). Such notes that stand
+// on one another's spot stay as their user left them.
+void dodgeSteps(Pass &pass)
+{
+    const auto frame = [](const Pass::Step &step) {
+        return QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size);
+    };
+    for (Pass::Step &step : pass.steps) {
+        if (step.placed && step.fitted)
+            step.shown = pass.fit.dodge(frame(step));
+    }
+    for (Pass::Step &step : pass.steps) {
+        if (!step.placed && !step.fitted && pass.fit.taken(step.shown))
+            step.fitted = true; // a placed note stands there
+    }
+    for (const Pass::Step &step : pass.steps) {
+        if (!step.placed && !step.fitted)
+            pass.fit.take(step.shown);
+    }
+    for (Pass::Step &step : pass.steps) {
+        if (!step.placed && step.fitted)
+            step.shown = pass.fit.dodge(frame(step));
+    }
+}
+
 // Each note's place, layer by layer, and where each layer ended; the notes that are not moved
 // get no step.
 void planSteps(Pass &pass, QRandomGenerator &random)
@@ -352,16 +380,12 @@ void planSteps(Pass &pass, QRandomGenerator &random)
         }
         if (pass.anyMoved)
             pass.use.use(QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
-        if (!step.fitted)
+        if (step.placed && !step.fitted)
             pass.fit.take(step.shown);
         pass.steps.push_back(step);
     }
     endLayer();
-    for (Pass::Step &step : pass.steps) {
-        if (step.fitted)
-            step.shown = pass.fit.dodge(
-                QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
-    }
+    dodgeSteps(pass);
 }
 
 // The windows and records moved to what the steps say.

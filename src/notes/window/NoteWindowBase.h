@@ -34,8 +34,11 @@ public:
     // are (a place off them, or one on a larger screen than now): the record keeps it, and the
     // window goes back there once the screens allow. None while the window stands at its own place.
     std::optional<QPoint> keptPlace() const { return m_keptPlace; }
-    // The own place: the kept one, else where the window stands.
-    QPoint ownPlace() const { return m_keptPlace ? *m_keptPlace : pos(); }
+    // The own place: the kept one, else where the window stands. A window without a frame stands at
+    // its geometry's corner, where a placement puts it (pos() asks the window system for the frame's
+    // margins at every call while they are none, which a pass over a thousand windows felt).
+    QPoint ownPlace() const { return m_keptPlace ? *m_keptPlace : standsAt(); }
+    QPoint standsAt() const { return windowFlags() & Qt::FramelessWindowHint ? geometry().topLeft() : pos(); }
     // Shows the window at shown, its own place being own (kept while they differ).
     void showFitted(const QPoint &shown, const QPoint &own);
     // The window's place is its own again (the user or a placement gave it one).
