@@ -56,5 +56,9 @@ private:
     int m_activeChanges = 0;
 };
 
+// A display (or a client of it) is quiet once it used under 2% of a core for a whole second.
+constexpr qint64 kQuietWindowMs = 1000;
+constexpr double kQuietCpuMs = 20;
+
 // A process's CPU time (user and system) in milliseconds, -1 when it cannot be read.
 double cpuMs(qint64 pid);

@@ -84,8 +84,6 @@ const char *const kUsage =
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
 constexpr qint64 kGiveUpMs = 300000;
-constexpr qint64 kQuietWindowMs = 1000;
-constexpr double kQuietCpuMs = 20; // 2% of a core over the quiet window
 
 // Targets: the program against the floor at the median of the rounds.
 constexpr double kVisibleTarget = 1.5;

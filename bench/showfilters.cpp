@@ -71,8 +71,6 @@ const char kUsage[] =
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
 constexpr qint64 kGiveUpMs = 180000;
-constexpr qint64 kQuietWindowMs = 1000;
-constexpr double kQuietCpuMs = 20; // 2% of a core over the quiet window
 
 QPoint placeOf(int i, const QSize &screen)
 {

@@ -53,6 +53,18 @@ QString notesPath()
     return home().documentsFolder() + "/Quillets";
 }
 
+// The Show menu's item of that name, or the category item of that text.
+QAction *showItem(const QString &name)
+{
+    MenuEN *bar = MenuEN::instance();
+    QAction *item = bar->item(name);
+    for (int i = 1; !item && i <= bar->categoryItemCount(); ++i) {
+        if (bar->categoryItem(i) && bar->categoryItem(i)->text() == name)
+            item = bar->categoryItem(i);
+    }
+    return item;
+}
+
 // The window that has the keyboard focus on the X server (a key typed now goes there).
 xcb_window_t focusOnTheServer()
 {
@@ -470,13 +482,8 @@ void tst_WindowManager::filtersKeepPlaces()
     zOrovGlobals::zOrovSaveAll();
     const QByteArray before = readBytes(notesPath());
 
-    MenuEN *bar = MenuEN::instance();
     for (const QString &step : steps) {
-        QAction *item = bar->item(step);
-        for (int i = 1; !item && i <= bar->categoryItemCount(); ++i) {
-            if (bar->categoryItem(i) && bar->categoryItem(i)->text() == step)
-                item = bar->categoryItem(i);
-        }
+        QAction *item = showItem(step);
         QVERIFY2(item, qPrintable(step));
         item->trigger();
         sync.ask();
@@ -559,13 +566,8 @@ void tst_WindowManager::filtersKeepTheFocusShown()
     QTRY_COMPARE(QApplication::activeWindow(), windows.at(focused).data());
     QTRY_COMPARE(focusOnTheServer(), xcb_window_t(windows.at(focused)->winId()));
 
-    MenuEN *bar = MenuEN::instance();
     for (const QString &step : steps) {
-        QAction *item = bar->item(step);
-        for (int i = 1; !item && i <= bar->categoryItemCount(); ++i) {
-            if (bar->categoryItem(i) && bar->categoryItem(i)->text() == step)
-                item = bar->categoryItem(i);
-        }
+        QAction *item = showItem(step);
         QVERIFY2(item, qPrintable(step));
         item->trigger();
         sync.ask();
