@@ -1,5 +1,6 @@
 // The options window while notes arrive from another copy of the program on the local network
 // (tools/lanpeer in its own process, talking to this process's listener on loopback).
+#include "CategoryEditing.h"
 #include "QuilletTest.h"
 
 #include "../net/NetFixture.h"
@@ -342,16 +343,7 @@ void tst_OptionsLan::renamedCategoryCarriesToLaterNotes()
     pref.NoteShow = QStringLiteral("@@Work@@Home@@");
     QVERIFY(pref.Save().ok());
 
-    wOptions *w = wOptions::accessor();
-    w->doToolbarAction(QStringLiteral("Categories"));
-    w->lbListCategories->setCurrentItem(
-        w->lbListCategories->topLevelItem(int(column0(w->lbListCategories).indexOf(QStringLiteral("Home")))));
-    w->listDoubleClick(wOptions::PageCategories);
-    wCategoryMod *editor = wCategoryMod::accessor();
-    QCOMPARE(editor->efDesc->text(), QStringLiteral("Home"));
-    editor->efDesc->setText(typed);
-    QTest::mouseClick(editor->pbOK, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!wCategoryMod::openInstance(), 20000);
+    QVERIFY(CategoryEditing::renameInEditor(QStringLiteral("Home"), typed));
 
     const QString shown = kept == QLatin1String("Household") ? QStringLiteral("@@Work@@Household@@")
                                                              : QStringLiteral("@@Work@@Home@@");

@@ -1,3 +1,4 @@
+#include "CategoryEditing.h"
 #include "FileLimits.h"
 #include "LookShot.h"
 #include "QuilletTest.h"
@@ -568,15 +569,7 @@ void tst_OptionsWindow::renamedCategoryKeepsItsNotes()
     zOrovGlobals::zOrovInit();
     QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), qsizetype(homeNotes + 20));
 
-    wOptions *w = wOptions::accessor();
-    w->doToolbarAction(QStringLiteral("Categories"));
-    selectRow(w->lbListCategories, int(column0(w->lbListCategories).indexOf(QStringLiteral("Home"))));
-    w->listDoubleClick(wOptions::PageCategories);
-    wCategoryMod *editor = wCategoryMod::accessor();
-    QCOMPARE(editor->efDesc->text(), QStringLiteral("Home"));
-    editor->efDesc->setText(typed);
-    QTest::mouseClick(editor->pbOK, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!wCategoryMod::openInstance(), 20000);
+    QVERIFY(CategoryEditing::renameInEditor(QStringLiteral("Home"), typed));
 
     const QString filter = kept == QLatin1String("Household") ? QStringLiteral("@@Work@@Household@@")
                                                               : QStringLiteral("@@Work@@Home@@");
@@ -647,19 +640,12 @@ void tst_OptionsWindow::renamedCategoryTellsWhatWasNotWritten()
     QVERIFY(QFileInfo(dataFile(QStringLiteral("QuilletCategories"))).size() < limit / 2);
     const QByteArray before = readBytes(dataFile(file));
 
-    wOptions *w = wOptions::accessor();
-    w->doToolbarAction(QStringLiteral("Categories"));
-    selectRow(w->lbListCategories, int(column0(w->lbListCategories).indexOf(QStringLiteral("Work"))));
-    w->listDoubleClick(wOptions::PageCategories);
-    wCategoryMod *editor = wCategoryMod::accessor();
-    editor->efDesc->setText(QStringLiteral("Travail"));
     AlertSink alerts;
     {
         FileSizeLimit small(limit);
         QVERIFY(small.ok());
-        QTest::mouseClick(editor->pbOK, Qt::LeftButton);
+        QVERIFY(CategoryEditing::renameInEditor(QStringLiteral("Work"), QStringLiteral("Travail")));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!wCategoryMod::openInstance(), 20000);
     QCOMPARE(alerts.count(), 1);
     QVERIFY2(alerts.alerts().first().message.contains(dataFile(file)), qPrintable(alerts.shown()));
     QCOMPARE(readBytes(dataFile(file)), before);
