@@ -51,11 +51,6 @@ const Folder kFolders[] = {{"Local notes", "tbicondesktopx.png", "Local"},
                            {"Received notes", "tbiconreceivednotesx.png", "Received"},
                            {"Sent notes", "tbiconsentnotesx.png", "Sent"}};
 
-cPreferences &prefs()
-{
-    return gPreferences::gPref();
-}
-
 } // namespace
 
 wNoteArchive *wNoteArchive::instance()
@@ -357,14 +352,14 @@ void wNoteArchive::Event_Open()
 
     // A font that is not installed, or a size not on the menu, is still used.
     QFont noteFont = efNote->font();
-    if (!prefs().ArchiveFont.isEmpty())
-        noteFont.setFamily(prefs().ArchiveFont);
-    if (prefs().ArchiveFontSize > 0)
-        noteFont.setPixelSize(prefs().ArchiveFontSize);
+    if (!gPreferences::gPref().ArchiveFont.isEmpty())
+        noteFont.setFamily(gPreferences::gPref().ArchiveFont);
+    if (gPreferences::gPref().ArchiveFontSize > 0)
+        noteFont.setPixelSize(gPreferences::gPref().ArchiveFontSize);
     efNote->setFont(noteFont);
 
-    if (prefs().ArchiveType.isEmpty())
-        prefs().ArchiveType = QStringLiteral("Local");
+    if (gPreferences::gPref().ArchiveType.isEmpty())
+        gPreferences::gPref().ArchiveType = QStringLiteral("Local");
     setDeleteEnabled(false);
     updateItems();
     tmLoadFolder->start();
@@ -466,7 +461,7 @@ void wNoteArchive::doToolbarAction(const QString &name)
 {
     for (int i = 0; i < 3; ++i) {
         if (name.compare(QLatin1String(kFolders[i].name), Qt::CaseInsensitive) == 0) {
-            prefs().ArchiveType = QLatin1String(kFolders[i].type);
+            gPreferences::gPref().ArchiveType = QLatin1String(kFolders[i].type);
             QAction *buttons[] = {tbLocalButton, tbReceivedButton, tbSentButton};
             buttons[i]->setChecked(true);
             break;
@@ -478,7 +473,7 @@ void wNoteArchive::doToolbarAction(const QString &name)
 
 void wNoteArchive::tmLoadFolder_Action()
 {
-    const QString type = prefs().ArchiveType;
+    const QString type = gPreferences::gPref().ArchiveType;
     if (type == QLatin1String("Local"))
         doToolbarAction(QStringLiteral("Local notes"));
     else if (type == QLatin1String("Sent"))
@@ -492,7 +487,7 @@ void wNoteArchive::abbFont_MenuChanged(QAction *item)
     QFont font = efNote->font();
     font.setFamily(item->text());
     efNote->setFont(font);
-    prefs().ArchiveFont = item->text();
+    gPreferences::gPref().ArchiveFont = item->text();
     doSetting();
 }
 
@@ -503,16 +498,16 @@ void wNoteArchive::abbSize_MenuChanged(QAction *item)
     if (size > 0)
         font.setPixelSize(size);
     efNote->setFont(font);
-    prefs().ArchiveFontSize = size;
+    gPreferences::gPref().ArchiveFontSize = size;
     doSetting();
 }
 
 void wNoteArchive::doSetting()
 {
-    const QString font = prefs().ArchiveFont;
+    const QString font = gPreferences::gPref().ArchiveFont;
     for (QAction *item : abbFont->Menu->actions())
         item->setChecked(item->text().compare(font, Qt::CaseInsensitive) == 0);
-    const QString size = QString::number(prefs().ArchiveFontSize);
+    const QString size = QString::number(gPreferences::gPref().ArchiveFontSize);
     for (QAction *item : abbSize->Menu->actions())
         item->setChecked(item->text() == size);
 }

@@ -442,9 +442,9 @@ void cSendRun::doSend2CC()
     if (is("B"))
         copy = m_last.IPNumber().compare(gApp::gAppListIPused(), Qt::CaseInsensitive) != 0;
     else if (is("S"))
-        copy = m_last.User().compare(prefs().UserName, Qt::CaseInsensitive) != 0;
+        copy = m_last.User().compare(gPreferences::gPref().UserName, Qt::CaseInsensitive) != 0;
     else if (is("L"))
-        copy = m_last.User().compare(prefs().SubServerUserName, Qt::CaseInsensitive) != 0;
+        copy = m_last.User().compare(gPreferences::gPref().SubServerUserName, Qt::CaseInsensitive) != 0;
     m_copyDone = true;
     if (!copy)
         return;

@@ -26,7 +26,7 @@ constexpr int kSmtpPreferencesPage = 6;
 SendMail::Transfer SendRunPrivate::smtpTransfer(const SendMail::Message &message, bool mustEncrypt,
                                                 std::shared_ptr<SendMail::Connection> connection)
 {
-    const cPreferences &pref = prefs();
+    const cPreferences &pref = gPreferences::gPref();
     SendMail::Transfer t;
     t.host = pref.SMTPServer.trimmed();
     t.port = pref.SMTPServerPort;
@@ -43,7 +43,7 @@ SendMail::Transfer SendRunPrivate::smtpTransfer(const SendMail::Message &message
 
 bool cSendRun::smtpRefused(const QStringList &addresses)
 {
-    const cPreferences &pref = prefs();
+    const cPreferences &pref = gPreferences::gPref();
     // "0.0.0.0" is what the preferences hold until a mail server is entered.
     const QString server = pref.SMTPServer.trimmed();
     if (server.isEmpty() || server == QLatin1String("0.0.0.0")) {
@@ -91,7 +91,7 @@ bool cSendRun::smtpRefused(const QStringList &addresses)
 
 SendMail::Message cSendRun::mailMessage(const QStringList &to) const
 {
-    const cPreferences &pref = prefs();
+    const cPreferences &pref = gPreferences::gPref();
     SendMail::Message message;
     message.from = pref.Emailaddress;
     // The recipients of one message never learn each other's addresses.
@@ -106,7 +106,7 @@ SendMail::Message cSendRun::mailMessage(const QStringList &to) const
 
 void cSendRun::doSend2NOTESMTP(const cAddressee &recipient)
 {
-    const cPreferences &pref = prefs();
+    const cPreferences &pref = gPreferences::gPref();
     const QString to = recipient.User().trimmed();
     if (smtpRefused({pref.Emailaddress, to}))
         return;

@@ -16,11 +16,6 @@ namespace SendRunPrivate {
 // Separates the fields of a server command; the frame bytes never travel inside a field.
 inline const QChar kField(4);
 
-inline cPreferences &prefs()
-{
-    return gPreferences::gPref();
-}
-
 inline bool validPort(int port)
 {
     return port > 0 && port < 65000;

@@ -22,7 +22,7 @@ namespace {
 // The chosen sub-server has no usable address: which one, and how it was looked for.
 QString subServerNotFound(const QString &address, int port)
 {
-    const QString name = prefs().SubServerName;
+    const QString name = gPreferences::gPref().SubServerName;
     const QString settings = loc(QStringLiteral("Check that it runs, and its name in Options > Server..., "
                                                 "page QuilletSubServer."));
     if (name.isEmpty())

@@ -22,7 +22,7 @@ using namespace SendRunPrivate;
 void cSendRun::dispatchSms(const cAddressee &recipient)
 {
     const SendPayload &p = m_payload;
-    const cPreferences &pref = prefs();
+    const cPreferences &pref = gPreferences::gPref();
     const QString number = zOrovGlobals::zOrovGSMNumberFormat(recipient.User());
     if (!zOrovGlobals::zOrovGSMNumberHasCountryCode(number)) {
         refuse(loc(QStringLiteral("Invalid mobile number")),
@@ -105,7 +105,7 @@ void cSendRun::doSend2SMSSERVER(const QString &number, const QString &text, cons
 
 void cSendRun::doSend2SMSSMTP(const SendGateway::Sms &sms, const std::function<void()> &delivered)
 {
-    const cPreferences &pref = prefs();
+    const cPreferences &pref = gPreferences::gPref();
     if (smtpRefused({pref.Emailaddress}))
         return;
     SendMail::Message message;

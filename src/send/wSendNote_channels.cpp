@@ -37,11 +37,6 @@
 
 namespace {
 
-cPreferences &prefs()
-{
-    return gPreferences::gPref();
-}
-
 struct ChannelButton
 {
     int channel;
@@ -80,7 +75,7 @@ int channelOfLetter(const QString &letter)
 
 bool availableOnToolbar(int channel)
 {
-    const cPreferences &p = prefs();
+    const cPreferences &p = gPreferences::gPref();
     switch (channel) {
     case wSendNote::Desktop: return true;
     case wSendNote::Bonjour: return p.BonjourActive;
@@ -124,8 +119,9 @@ void wSendNote::tb_Open()
         const QString word = channelWord(b.channel);
         QAction *button = nullptr;
         if (availableOnToolbar(b.channel)) {
-            const QString help = b.help ? gApp::gAppLocalizeGet(QLatin1String(b.help))
-                                        : QStringLiteral("QuilletSubServer: ") + prefs().SubServerName;
+            const QString help =
+                b.help ? gApp::gAppLocalizeGet(QLatin1String(b.help))
+                       : QStringLiteral("QuilletSubServer: ") + gPreferences::gPref().SubServerName;
             button = tb->Append(
                 word, gApp::gAppLocalizeGet(word),
                 QIcon(QPixmap::fromImage(gGraph::gGraphBundlePNG2Picture(QLatin1String(b.icon), 0))),
@@ -154,7 +150,7 @@ void wSendNote::doInit(const QString &selection, const QString &channel, const Q
 {
     doUpdateCategory();
     doUpdateTheme();
-    cPreferences &p = prefs();
+    cPreferences &p = gPreferences::gPref();
     cbCopySelf->setChecked(p.Copy2Self);
     cbArchive->setChecked(p.ArchiveSentNote);
     cbActivateAlarm->setChecked(false);
@@ -236,7 +232,7 @@ void wSendNote::doToolbarAction(const QString &word)
     tmBonjourBrowse->start(100);
     DeliveryMethod = channel;
     doResetDelivery();
-    prefs().LastDeliveryMethod = DeliveryMethod;
+    gPreferences::gPref().LastDeliveryMethod = DeliveryMethod;
     if (DeliveryMethod == SubServer) {
         tmSubServerUserlistUpdate->setSingleShot(false);
         tmSubServerUserlistUpdate->start(100);
@@ -253,7 +249,7 @@ void wSendNote::doToolbarAction(const QString &word)
 
 void wSendNote::doResetDelivery()
 {
-    cPreferences &p = prefs();
+    cPreferences &p = gPreferences::gPref();
     if (DeliveryMethod == Bonjour && !p.BonjourActive)
         DeliveryMethod = Desktop;
     if (p.SMSSendSelf &&
@@ -384,7 +380,7 @@ void wSendNote::doEnable()
         set({tfDeliveryDate, tfDeliveryTime}, delivery);
         break;
     case SMS: {
-        const bool server = prefs().SMSSendServer;
+        const bool server = gPreferences::gPref().SMSSendServer;
         set({stArchiveSMS, cbArchiveSMS, stReturnDeliveryReportSMS, cbReturnDeliveryReportSMS}, true);
         set({stDeliverySMS, cbDeliverySMS}, server);
         set({tfDeliverySMSDate, tfDeliverySMSTime}, server && cbDeliverySMS->isChecked());
@@ -406,7 +402,7 @@ void wSendNote::doUpdateCategory()
     int selected = -1;
     for (const QString &name : names) {
         pmCategory->addItem(name);
-        if (name.compare(prefs().DefaultCategory, Qt::CaseInsensitive) == 0)
+        if (name.compare(gPreferences::gPref().DefaultCategory, Qt::CaseInsensitive) == 0)
             selected = pmCategory->count() - 1;
     }
     pmCategory->setCurrentIndex(selected);
@@ -423,7 +419,7 @@ void wSendNote::doUpdateTheme()
     int selected = -1;
     for (const QString &name : std::as_const(names)) {
         pmTheme->addItem(name);
-        if (name.compare(prefs().DefaultTheme, Qt::CaseInsensitive) == 0)
+        if (name.compare(gPreferences::gPref().DefaultTheme, Qt::CaseInsensitive) == 0)
             selected = pmTheme->count() - 1;
     }
     pmTheme->setCurrentIndex(selected);
@@ -439,7 +435,7 @@ void wSendNote::ppOptions_Change()
 
 void wSendNote::cbCopySelf_Action()
 {
-    prefs().Copy2Self = cbCopySelf->isChecked();
+    gPreferences::gPref().Copy2Self = cbCopySelf->isChecked();
 }
 
 void wSendNote::cbActivateAlarm_Action()
@@ -465,30 +461,30 @@ void wSendNote::cbReturnDeliveryReport_Action()
     // A report refers to the archived copy of the note.
     if (cbReturnDeliveryReport->isChecked())
         cbArchive->setChecked(true);
-    prefs().ActivateDeliveryReport = cbReturnDeliveryReport->isChecked();
-    prefs().ArchiveSentNote = cbArchive->isChecked();
+    gPreferences::gPref().ActivateDeliveryReport = cbReturnDeliveryReport->isChecked();
+    gPreferences::gPref().ArchiveSentNote = cbArchive->isChecked();
 }
 
 void wSendNote::cbReturnDeliveryReportSMS_Action()
 {
-    prefs().ActivateDeliveryReportSMS = cbReturnDeliveryReportSMS->isChecked();
+    gPreferences::gPref().ActivateDeliveryReportSMS = cbReturnDeliveryReportSMS->isChecked();
 }
 
 void wSendNote::cbArchive_Action()
 {
     if (cbReturnDeliveryReport->isChecked() && !cbArchive->isChecked())
         cbArchive->setChecked(true);
-    prefs().ArchiveSentNote = cbArchive->isChecked();
+    gPreferences::gPref().ArchiveSentNote = cbArchive->isChecked();
 }
 
 void wSendNote::cbArchiveSMS_Action()
 {
-    prefs().ArchiveSentSMS = cbArchiveSMS->isChecked();
+    gPreferences::gPref().ArchiveSentSMS = cbArchiveSMS->isChecked();
 }
 
 void wSendNote::cbArchiveMail_Action()
 {
-    prefs().ArchiveSentMail = cbArchiveMail->isChecked();
+    gPreferences::gPref().ArchiveSentMail = cbArchiveMail->isChecked();
 }
 
 bool wSendNote::efMessageIDSMS_KeyDown(const QString &key)
@@ -506,13 +502,13 @@ bool wSendNote::efMessageIDSMS_KeyDown(const QString &key)
 
 void wSendNote::pmCategory_Change()
 {
-    prefs().DefaultCategory = pmCategory->currentText();
+    gPreferences::gPref().DefaultCategory = pmCategory->currentText();
     doRefreshBug();
 }
 
 void wSendNote::pmTheme_Change()
 {
-    prefs().DefaultTheme = pmTheme->currentText();
+    gPreferences::gPref().DefaultTheme = pmTheme->currentText();
     doRefreshBug();
 }
 

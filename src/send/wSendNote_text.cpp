@@ -39,11 +39,6 @@
 
 namespace {
 
-cPreferences &prefs()
-{
-    return gPreferences::gPref();
-}
-
 bool sameCaption(const QString &caption, const char *key)
 {
     return caption.compare(gApp::gAppLocalizeGet(QLatin1String(key)), Qt::CaseInsensitive) == 0;
@@ -123,7 +118,7 @@ void wSendNote::tbfontsmaller_MouseDown()
     if (font.pixelSize() > 9)
         font.setPixelSize(font.pixelSize() - 1);
     efNote->setFont(font);
-    prefs().SendNoteFontSize = font.pixelSize();
+    gPreferences::gPref().SendNoteFontSize = font.pixelSize();
 }
 
 void wSendNote::tbfontbigger_MouseDown()
@@ -132,7 +127,7 @@ void wSendNote::tbfontbigger_MouseDown()
     if (font.pixelSize() < 24)
         font.setPixelSize(font.pixelSize() + 1);
     efNote->setFont(font);
-    prefs().SendNoteFontSize = font.pixelSize();
+    gPreferences::gPref().SendNoteFontSize = font.pixelSize();
 }
 
 QString wSendNote::insertValue(const QString &tag, const QString &caption, const QDateTime &now) const
@@ -162,11 +157,11 @@ QString wSendNote::insertValue(const QString &tag, const QString &caption, const
     }
     if (tag == QLatin1String("CMMy")) {
         if (sameCaption(caption, "Name"))
-            return prefs().Name;
+            return gPreferences::gPref().Name;
         if (sameCaption(caption, "Emailaddress"))
-            return prefs().Emailaddress;
+            return gPreferences::gPref().Emailaddress;
         if (sameCaption(caption, "Username"))
-            return prefs().UserName;
+            return gPreferences::gPref().UserName;
         if (sameCaption(caption, "Mac Serialnumber"))
             return SystemInformation::serialNumber();
         if (sameCaption(caption, "Mac Name"))
@@ -238,7 +233,7 @@ bool wSendNote::doCheckMessage()
         efNote->setFocus();
         return false;
     }
-    if (DeliveryMethod == Bonjour && !prefs().BonjourActive)
+    if (DeliveryMethod == Bonjour && !gPreferences::gPref().BonjourActive)
         return refuse(
             "Bonjour inactive",
             gApp::gAppLocalizeGet(QStringLiteral(

@@ -110,21 +110,11 @@ void tst_SchedulerDay::checksKeepComing()
     if (doing == QLatin1String("subserver-sends"))
         sub = std::make_unique<TestServer>(QStringList{QStringLiteral("--subserver"), subServerName(),
                                                        QStringLiteral("--seed"), QStringLiteral("demo")});
-    std::unique_ptr<SendPeers::Certificate> certificate;
-    std::unique_ptr<SendPeers::Peer> smtp;
-    int smtpPort = 0;
+    std::unique_ptr<SendPeers::TlsMailServer> smtp;
     if (doing == QLatin1String("mail-login-refused")) {
-        certificate = std::make_unique<SendPeers::Certificate>();
-        QVERIFY(certificate->ok());
-        smtp = std::make_unique<SendPeers::Peer>(QStringLiteral("smtp_peer.py"),
-                                                 QStringList{"--mode", "starttls", "--cert",
-                                                             certificate->cert(), "--key", certificate->key(),
-                                                             "--user", "alice", "--password", "secret"});
-        smtpPort = smtp->waitReady();
-        QVERIFY(smtpPort > 0);
-        SendConfig config = SendConfigs::current();
-        config.caFile = certificate->cert();
-        SendConfigs::replace(config);
+        smtp = std::make_unique<SendPeers::TlsMailServer>(
+            QStringList{"--mode", "starttls", "--user", "alice", "--password", "secret"});
+        QVERIFY(smtp->start() > 0);
     }
     const QByteArray base = "http://127.0.0.1:" + QByteArray::number(online.httpPort());
     qputenv("QUILLET_INFO_BASES", base + "," + base);
@@ -227,9 +217,8 @@ void tst_SchedulerDay::checksKeepComing()
     } else if (doing == QLatin1String("mail-login-refused")) {
         doStep = [&] {
             if (step == 0) {
+                smtp->useInPreferences();
                 cPreferences &p = gPreferences::gPref();
-                p.SMTPServer = QStringLiteral("localhost");
-                p.SMTPServerPort = smtpPort;
                 p.SMTPUsername = QStringLiteral("alice");
                 p.SMTPPassword = QStringLiteral("wrong");
                 p.Emailaddress = QStringLiteral("alice@example.org");

@@ -59,6 +59,14 @@ using namespace QuilletTest;
 
 namespace {
 
+// Whether the note windows find a compositor (per-pixel transparency) from now on.
+void useCompositor(bool composited)
+{
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
+}
+
 // The opening's tests run once more on the test environment's X server (QUILLET_NOTEWINDOW_ON_X11),
 // where without a window manager the windows are shown from the top one down.
 const bool onX11 = qEnvironmentVariableIsSet("QUILLET_NOTEWINDOW_ON_X11") && useTestX11();
@@ -382,9 +390,7 @@ void tst_NoteWindow::init()
     hooks.now = [this] {
         return m_now;
     };
-    hooks.compositorRunning = [] {
-        return true;
-    };
+    useCompositor(true);
     gContacts::ContactsInit();
     zOrovGlobals::zOrovSetUnreadChangedHook([this] { ++m_unreadChanges; });
     zOrovGlobals::zOrovSetWindowFactory([] { return new wNote; });
@@ -1324,9 +1330,7 @@ void tst_NoteWindow::lookAlikeNotesKeepTheirOwn_data()
 void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
 {
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     QImage sharedFace, sharedMask;
     wNoteHooks().buildFace = [&](QImage &face, QImage &mask, const cTheme &, const cNote &, bool) {
         if (sharedFace.size() != face.size()) {
@@ -1391,9 +1395,7 @@ void tst_NoteWindow::lookAlikeNotesShareOnePicture_data()
 void tst_NoteWindow::lookAlikeNotesShareOnePicture()
 {
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
         gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
     };
@@ -1436,9 +1438,7 @@ void tst_NoteWindow::pictureAtThePixelRatio_data()
 void tst_NoteWindow::pictureAtThePixelRatio()
 {
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
         gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
     };
@@ -1496,9 +1496,7 @@ void tst_NoteWindow::textAtFirstPaintLooksTheSame()
     QFETCH(bool, composited);
     QFETCH(int, lines);
     QFETCH(QString, host);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     auto makeNote = [host](wNote &window, const QString &message) {
         window.Note = std::make_shared<cNote>();
         window.Note->Coordinates = QStringLiteral("100,100,180,0");
@@ -1538,9 +1536,7 @@ void tst_NoteWindow::textDrawnAheadLooksTheSame_data()
 void tst_NoteWindow::textDrawnAheadLooksTheSame()
 {
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     auto makeNote = [](wNote &window, int i) {
         window.Note = std::make_shared<cNote>();
         window.Note->Coordinates = QStringLiteral("100,100,%1,0").arg(150 + i);
@@ -2653,9 +2649,7 @@ void tst_NoteWindow::onePictureKept()
 {
     QFETCH(bool, composited);
     QFETCH(bool, hovered);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     wNote *window = open(QStringLiteral("coordinates=\"300,200,180,0\""));
     QVERIFY(window);
     QCOMPARE(window->composited(), composited);
@@ -2729,9 +2723,7 @@ void tst_NoteWindow::notesOpenedInPartsPaintedOnce_data()
 void tst_NoteWindow::notesOpenedInPartsPaintedOnce()
 {
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     constexpr int kNotes = 12;
     startWithGrid(kNotes, 180, 4, 200, 150);
     QCOMPARE(zOrovGlobals::zOrovWindows().size(), kNotes);
@@ -2769,9 +2761,7 @@ void tst_NoteWindow::firstPaintsAfterTheLastWindow()
 {
     QFETCH(bool, composited);
     QFETCH(bool, held);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     // Three parts' worth of windows at the most: the window system's exposes of the first parts
     // come before the last part.
     constexpr int kNotes = 230;
@@ -2835,9 +2825,7 @@ void tst_NoteWindow::openingKeepsTheStack()
         QSKIP("needs the test environment's X server");
     QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
     QFETCH(bool, composited);
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
     // Two parts of overlapping notes.
     constexpr int kNotes = 150;
     startWithGrid(kNotes, 120, 10, 30, 20);
@@ -2904,9 +2892,7 @@ void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes()
         QSKIP("needs the test environment's X server");
     QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
     QFETCH(bool, deleted);
-    wNoteHooks().compositorRunning = [] {
-        return false;
-    };
+    useCompositor(false);
     // More notes than one part shows.
     constexpr int kNotes = 250;
     startWithGrid(kNotes, 120, 10, 30, 20);
@@ -2973,9 +2959,7 @@ void tst_NoteWindow::openingHiddenNoteShowsItsColourUntilPainted()
     if (!onX11 || QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs the test environment's X server");
     QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
-    wNoteHooks().compositorRunning = [] {
-        return false;
-    };
+    useCompositor(false);
     // Only ringing alarms are shown: none of these notes.
     gPreferences::gPref().NoteShow = QStringLiteral("##4##");
     startWithGrid(3, 120, 3, 150, 0);
@@ -3004,9 +2988,7 @@ void tst_NoteWindow::openingCompositedNotesShowTheirPictureBeforeTheirPaint()
         QSKIP("needs the test environment's X server");
     // Drawn with per-pixel alpha, as under a compositor: a window mapped before its paint showed
     // black there until the program came to paint it, for seconds when hundreds opened.
-    wNoteHooks().compositorRunning = [] {
-        return true;
-    };
+    useCompositor(true);
     struct HoldExposes : QObject
     {
         bool eventFilter(QObject *watched, QEvent *event) override

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "EventPeer.h"
+#include "send/SendConfig.h"
+#include "common/gPreferences.h"
+#include "common/cPreferences.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -63,6 +66,44 @@ public:
 
 private:
     QuilletTest::EventPeer m_peer;
+};
+
+// A mail server on loopback over TLS (SMTPS or STARTTLS, as its arguments say) with a certificate of
+// this run, which the send code is told to trust once the server is ready.
+class TlsMailServer
+{
+public:
+    explicit TlsMailServer(const QStringList &arguments)
+        : m_smtp(QStringLiteral("smtp_peer.py"),
+                 arguments + QStringList{QStringLiteral("--cert"), m_certificate.cert(),
+                                         QStringLiteral("--key"), m_certificate.key()})
+    {}
+    // Waits for the server; its port, 0 when it did not start.
+    int start()
+    {
+        if (!m_certificate.ok())
+            return 0;
+        m_port = m_smtp.waitReady();
+        if (m_port > 0) {
+            SendConfig config = SendConfigs::current();
+            config.caFile = m_certificate.cert();
+            SendConfigs::replace(config);
+        }
+        return m_port;
+    }
+    // Names the server in the preferences as the user's mail server.
+    void useInPreferences() const
+    {
+        gPreferences::gPref().SMTPServer = QStringLiteral("localhost");
+        gPreferences::gPref().SMTPServerPort = m_port;
+    }
+    int port() const { return m_port; }
+    QList<QJsonObject> events(const QString &kind) const { return m_smtp.events(kind); }
+
+private:
+    Certificate m_certificate; // made before the server that reads it
+    Peer m_smtp;
+    int m_port = 0;
 };
 
 } // namespace SendPeers

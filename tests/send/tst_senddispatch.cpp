@@ -54,15 +54,10 @@ namespace {
 
 const QChar kSep(4);
 
-cPreferences &prefs()
-{
-    return gPreferences::gPref();
-}
-
 // The mail server of the preferences on loopback at port, sending as me@example.org.
 cPreferences &useMailServerAt(int port)
 {
-    cPreferences &p = prefs();
+    cPreferences &p = gPreferences::gPref();
     p.SMTPServer = QStringLiteral("127.0.0.1");
     p.SMTPServerPort = port;
     p.Emailaddress = QStringLiteral("me@example.org");
@@ -312,7 +307,7 @@ void tst_SendDispatch::desktopNote()
     QFETCH(QString, alarm);
     QFETCH(int, attributes);
     QFETCH(QString, stored);
-    prefs().AlarmDefaultAnimation = 2;
+    gPreferences::gPref().AlarmDefaultAnimation = 2;
     SendPayload p = payload(wSendNote::Desktop, text);
     p.AlarmDateString = alarm;
     const QString from = copy ? QStringLiteral("Bob") : QStringLiteral("Desktop");
@@ -442,7 +437,7 @@ void tst_SendDispatch::refusals()
     QFETCH(QStringList, recipient);
     QFETCH(QString, message);
     QFETCH(QString, explanation);
-    cPreferences &p = prefs();
+    cPreferences &p = gPreferences::gPref();
     p.Emailaddress = QStringLiteral("me@example.org");
     if (setup == QLatin1String("no-account"))
         p.NetworkID.clear();
@@ -812,8 +807,8 @@ void tst_SendDispatch::serverSms()
     // putsms: six fields after the sender and the own number; the text plain Base64 even for a
     // keyed contact, cut to 160 before trimming, line breaks as CR; only the number's digits.
     const auto server = onlineServer(QStringLiteral("sms.json"));
-    prefs().SMSSendServer = true;
-    prefs().GSMNumber = QStringLiteral("447700900000");
+    gPreferences::gPref().SMSSendServer = true;
+    gPreferences::gPref().GSMNumber = QStringLiteral("447700900000");
     gContacts::Contact keyed;
     keyed.Name = QStringLiteral("Keyed");
     keyed.Key = QStringLiteral("k");
@@ -864,7 +859,7 @@ void tst_SendDispatch::smsArchiveCopy()
     std::unique_ptr<TestServer> server;
     std::unique_ptr<SendPeers::Certificate> cert;
     std::unique_ptr<Peer> gateway;
-    cPreferences &pref = prefs();
+    cPreferences &pref = gPreferences::gPref();
     pref.GSMNumber = QStringLiteral("447700900000");
     if (route == QLatin1String("server")) {
         server = onlineServer(QStringLiteral("smscopy.json"));
@@ -931,7 +926,7 @@ namespace {
 // port given (on loopback).
 void useSubServerAt(const QString &name, quint16 port, const QString &txt)
 {
-    cPreferences &p = prefs();
+    cPreferences &p = gPreferences::gPref();
     p.SubServerName = name;
     p.SubServerUserName = QStringLiteral("alice");
     p.SubServerPassword = QStringLiteral("alicepw");
@@ -1412,8 +1407,8 @@ void tst_SendDispatch::lanGroupWindowKeepsOnlyTheUnreached()
     // The group reaches bob and carol, dave refuses: the group row is no longer chosen, dave's row
     // is, and Send again goes to dave alone.
     startLanGroupSender();
-    prefs().BonjourActive = true;
-    prefs().SendStayOpen = true;
+    gPreferences::gPref().BonjourActive = true;
+    gPreferences::gPref().SendStayOpen = true;
     QStringList entries;
     std::vector<std::unique_ptr<NetFixture::LanPeer>> peers;
     for (const char *name : {"dispatch-bob", "dispatch-carol", "dispatch-dave"}) {
@@ -1539,8 +1534,8 @@ void tst_SendDispatch::personChosenTwice()
         person(QStringLiteral("bob"), bob, "S");
         person(QStringLiteral("carol"), carol, "S");
         if (channel == wSendNote::SMS) {
-            prefs().SMSSendServer = true;
-            prefs().GSMNumber = QStringLiteral("447700900000");
+            gPreferences::gPref().SMSSendServer = true;
+            gPreferences::gPref().GSMNumber = QStringLiteral("447700900000");
             person(QStringLiteral("bob"), QStringLiteral("+44 7700 900123"), "IC");
             person(QStringLiteral("bob-book"), QStringLiteral("+447700900123"), "AC");
         }
@@ -1550,7 +1545,7 @@ void tst_SendDispatch::personChosenTwice()
             QStringList{QStringLiteral("--subserver"), QStringLiteral("TwiceOffice"),
                         QStringLiteral("--state"), writeState("twicesub.json")});
         useSubServerAt(QStringLiteral("TwiceOffice"), server->port(), QString());
-        prefs().SubServerPassword = QStringLiteral("pw");
+        gPreferences::gPref().SubServerPassword = QStringLiteral("pw");
         person(QStringLiteral("bob"), bob, "L");
         person(QStringLiteral("carol"), carol, "L");
         group = "LG";
@@ -1689,7 +1684,7 @@ void tst_SendDispatch::oneNameOnTwoComputersInTheWindow()
 {
     // Both "dispatch-desk" rows listed and chosen: Send reaches both computers.
     startLanGroupSender();
-    prefs().BonjourActive = true;
+    gPreferences::gPref().BonjourActive = true;
     QStringList entries;
     std::vector<std::unique_ptr<NetFixture::LanPeer>> computers;
     for (const auto &[computer, address] :
@@ -1740,18 +1735,13 @@ void tst_SendDispatch::gatewayMail()
     // The gateway's mail carries its password: it goes only over TLS, one "text:" line per line.
     QFETCH(QString, mode);
     QFETCH(bool, ok);
-    SendPeers::Certificate cert;
-    QVERIFY(cert.ok());
-    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", mode, "--cert", cert.cert(), "--key", cert.key()});
-    const int port = smtp.waitReady();
-    QVERIFY(port > 0);
+    SendPeers::TlsMailServer smtp({"--mode", mode});
+    QVERIFY(smtp.start() > 0);
+    smtp.useInPreferences();
     SendConfig c = SendConfigs::current();
-    c.caFile = cert.cert();
     c.gatewayEmail = QStringLiteral("sms@gateway.example.org");
     SendConfigs::replace(c);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("localhost");
-    p.SMTPServerPort = port;
+    cPreferences &p = gPreferences::gPref();
     p.Emailaddress = QStringLiteral("me@example.org");
     p.SMSSendSelf = p.SMSSendMail = true;
     p.SMSClickatellApiID = QStringLiteral("31");
@@ -1848,19 +1838,11 @@ void tst_SendDispatch::mailRunSharesOneConnection()
     // A run's mail goes over one connection with one login; a refused recipient is told by itself
     // and leaves the session to the others.
     QFETCH(QString, mode);
-    SendPeers::Certificate cert;
-    QVERIFY(cert.ok());
-    Peer smtp(QStringLiteral("smtp_peer.py"),
-              {"--mode", mode, "--cert", cert.cert(), "--key", cert.key(), "--user", "bob", "--password",
-               "secret", "--reject-rcpt", "gone@example.org"});
-    const int port = smtp.waitReady();
-    QVERIFY(port > 0);
-    SendConfig c = SendConfigs::current();
-    c.caFile = cert.cert();
-    SendConfigs::replace(c);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("localhost");
-    p.SMTPServerPort = port;
+    SendPeers::TlsMailServer smtp(
+        {"--mode", mode, "--user", "bob", "--password", "secret", "--reject-rcpt", "gone@example.org"});
+    QVERIFY(smtp.start() > 0);
+    smtp.useInPreferences();
+    cPreferences &p = gPreferences::gPref();
     p.SMTPUseSSL = mode == QLatin1String("smtps");
     p.SMTPUsername = QStringLiteral("bob");
     p.SMTPPassword = QStringLiteral("secret");
@@ -1936,18 +1918,10 @@ void tst_SendDispatch::mailLogin()
     // sent.
     QFETCH(QString, password);
     QFETCH(int, reached);
-    SendPeers::Certificate cert;
-    QVERIFY(cert.ok());
-    Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "starttls", "--cert", cert.cert(), "--key",
-                                               cert.key(), "--user", "bob", "--password", "secret"});
-    const int port = smtp.waitReady();
-    QVERIFY(port > 0);
-    SendConfig c = SendConfigs::current();
-    c.caFile = cert.cert();
-    SendConfigs::replace(c);
-    cPreferences &p = prefs();
-    p.SMTPServer = QStringLiteral("localhost");
-    p.SMTPServerPort = port;
+    SendPeers::TlsMailServer smtp({"--mode", "starttls", "--user", "bob", "--password", "secret"});
+    QVERIFY(smtp.start() > 0);
+    smtp.useInPreferences();
+    cPreferences &p = gPreferences::gPref();
     p.SMTPUsername = QStringLiteral("bob");
     p.SMTPPassword = password;
     p.Emailaddress = QStringLiteral("me@example.org");
@@ -1966,7 +1940,7 @@ void tst_SendDispatch::mailLogin()
         QCOMPARE(messages.first().value("rcpt").toArray().size(), reached);
     if (reached == 0) {
         const QString told = m_alerts->alerts().first().message + m_alerts->alerts().first().explanation;
-        QVERIFY2(told.contains(QStringLiteral("localhost, port %1").arg(port)) &&
+        QVERIFY2(told.contains(QStringLiteral("localhost, port %1").arg(smtp.port())) &&
                      told.contains(QStringLiteral("Preferences > SMTP")),
                  qPrintable(told));
     }

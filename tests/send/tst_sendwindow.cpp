@@ -58,11 +58,6 @@ using gContacts::Contact;
 
 namespace {
 
-cPreferences &prefs()
-{
-    return gPreferences::gPref();
-}
-
 void addContact(const QString &user, const QString &name, const QString &gsm = {}, const QString &mail = {})
 {
     Contact c;
@@ -76,7 +71,7 @@ void addContact(const QString &user, const QString &name, const QString &gsm = {
 // Every channel's button on the toolbar and usable.
 void allChannels()
 {
-    cPreferences &p = prefs();
+    cPreferences &p = gPreferences::gPref();
     p.BonjourActive = true;
     p.SubServerName = "Office";
     p.SubServerUserName = "me";
@@ -194,10 +189,10 @@ void tst_SendWindow::init()
 {
     QDir(gPreferences::gPrefDataFolder()).removeRecursively();
     gPreferences::gPrefCheckFolder();
-    prefs() = cPreferences();
-    prefs().Name = "Me Myself";
-    prefs().DefaultCategory = "Default";
-    prefs().DefaultTheme = "Default";
+    gPreferences::gPref() = cPreferences();
+    gPreferences::gPref().Name = "Me Myself";
+    gPreferences::gPref().DefaultCategory = "Default";
+    gPreferences::gPref().DefaultTheme = "Default";
     gContacts::ContactsInit();
     gContacts::UserGroupsInit();
     gAbbreviations::gAbbrInit();
@@ -519,11 +514,11 @@ void tst_SendWindow::toolbar()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, disabled);
     if (setup == "account") {
-        prefs().NetworkID = "7";
-        prefs().UserName = "me";
+        gPreferences::gPref().NetworkID = "7";
+        gPreferences::gPref().UserName = "me";
     } else if (setup.startsWith("port")) {
-        prefs().SMTPServer = "smtp.example.org";
-        prefs().SMTPServerPort = setup.mid(4).toInt();
+        gPreferences::gPref().SMTPServer = "smtp.example.org";
+        gPreferences::gPref().SMTPServerPort = setup.mid(4).toInt();
     } else if (setup == "all") {
         allChannels();
     }
@@ -591,17 +586,17 @@ void tst_SendWindow::doInit()
     QFETCH(int, channel);
     QFETCH(QString, noteID);
     allChannels();
-    prefs().SubServerName =
+    gPreferences::gPref().SubServerName =
         QTest::currentDataTag() == QByteArray("stored-sub-server-without-name") ? "" : "Office";
-    prefs().BonjourActive = bonjour;
-    prefs().LastDeliveryMethod = stored;
+    gPreferences::gPref().BonjourActive = bonjour;
+    gPreferences::gPref().LastDeliveryMethod = stored;
     wSendNote *w = wSendNote::open({}, letter, text, "id-1", kind);
     QCOMPARE(w->windowTitle(), gApp::gAppLocalizeGet(title));
     QCOMPARE(w->efNote->toPlainText(), noteText);
     QCOMPARE(w->DeliveryMethod, channel);
     QVERIFY(w->tb->actions().contains(w->tbDesktopButton));
     QCOMPARE(w->tbDesktopButton->isChecked(), channel == 0);
-    QCOMPARE(prefs().LastDeliveryMethod, channel);
+    QCOMPARE(gPreferences::gPref().LastDeliveryMethod, channel);
     QCOMPARE(w->NoteID, noteID);
     if (!noteText.isEmpty()) {
         // The last character is selected, so the first key replaces it.
@@ -627,7 +622,7 @@ void tst_SendWindow::askedChannelOpensWithoutItsSetUp()
     QFETCH(QString, letter);
     QFETCH(int, stored);
     QFETCH(int, channel);
-    prefs().LastDeliveryMethod = stored;
+    gPreferences::gPref().LastDeliveryMethod = stored;
     wSendNote *w = wSendNote::open({}, letter, {}, {}, kind);
     QCOMPARE(w->DeliveryMethod, channel);
     QCOMPARE(w->tbSMSButton->isChecked(), channel == wSendNote::SMS);
@@ -638,17 +633,17 @@ void tst_SendWindow::askedChannelOpensWithoutItsSetUp()
 void tst_SendWindow::reportTicksArchive()
 {
     allChannels();
-    prefs().LastDeliveryMethod = wSendNote::Server;
+    gPreferences::gPref().LastDeliveryMethod = wSendNote::Server;
     wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
     QVERIFY(!w->cbArchive->isChecked());
     w->cbReturnDeliveryReport->click();
     QVERIFY(w->cbArchive->isChecked());
-    QVERIFY(prefs().ActivateDeliveryReport);
-    QVERIFY(prefs().ArchiveSentNote);
+    QVERIFY(gPreferences::gPref().ActivateDeliveryReport);
+    QVERIFY(gPreferences::gPref().ArchiveSentNote);
     // The archive cannot be unticked while a report is asked for.
     w->cbArchive->click();
     QVERIFY(w->cbArchive->isChecked());
-    QVERIFY(prefs().ArchiveSentNote);
+    QVERIFY(gPreferences::gPref().ArchiveSentNote);
     // Unticking the report leaves the archive ticked.
     w->cbReturnDeliveryReport->click();
     QVERIFY(w->cbArchive->isChecked());
@@ -726,7 +721,7 @@ void tst_SendWindow::doEnable()
     QFETCH(QString, page0);
     QFETCH(QString, page1);
     allChannels();
-    prefs().SMSSendServer = smsServer;
+    gPreferences::gPref().SMSSendServer = smsServer;
     wSendNote *w = wSendNote::open({}, channel, {}, {}, 3);
     const auto states = [](std::initializer_list<QWidget *> widgets) {
         QString s;
@@ -743,8 +738,8 @@ void tst_SendWindow::doEnable()
 void tst_SendWindow::onlyTheUserWritesPreferences()
 {
     CategoriesGlobals::CategoriesCheckAdd("Work");
-    prefs().DefaultCategory = "work";
-    prefs().Copy2Self = true;
+    gPreferences::gPref().DefaultCategory = "work";
+    gPreferences::gPref().Copy2Self = true;
     allChannels();
     wSendNote *w = wSendNote::open({}, "S", {}, {}, 3);
     QCOMPARE(w->pmCategory->currentText(), QString("Work"));
@@ -752,16 +747,16 @@ void tst_SendWindow::onlyTheUserWritesPreferences()
     // The window's own changes write nothing: a channel without copy to self unticks the box only.
     w->doToolbarAction("Desktop");
     QVERIFY(!w->cbCopySelf->isChecked());
-    QVERIFY(prefs().Copy2Self);
-    prefs().DefaultCategory = "nothing";
+    QVERIFY(gPreferences::gPref().Copy2Self);
+    gPreferences::gPref().DefaultCategory = "nothing";
     w->doUpdateCategory();
     QCOMPARE(w->pmCategory->currentIndex(), -1);
-    QCOMPARE(prefs().DefaultCategory, QString("nothing"));
+    QCOMPARE(gPreferences::gPref().DefaultCategory, QString("nothing"));
     // The user's choice is written.
     const int row = w->pmCategory->findText("Work");
     w->pmCategory->setCurrentIndex(row);
     emit w->pmCategory->activated(row);
-    QCOMPARE(prefs().DefaultCategory, QString("Work"));
+    QCOMPARE(gPreferences::gPref().DefaultCategory, QString("Work"));
 }
 
 void tst_SendWindow::disabledOptionCountsOff()
@@ -1036,7 +1031,7 @@ void tst_SendWindow::checkMessage()
         return QStringList{"bob|t|local.|10.0.0.2|12300|||mac|Y"};
     };
     wSendNote *w = wSendNote::open({}, channel, {}, {}, 3);
-    prefs().BonjourActive = bonjour;
+    gPreferences::gPref().BonjourActive = bonjour;
     w->efNote->setPlainText(text);
     if (selectRow)
         w->lbUserlist->item(0)->setSelected(true);
@@ -1118,7 +1113,7 @@ void tst_SendWindow::insertMenu()
     w->setInsertMenuChooser([](QMenu *) { return nullptr; });
     w->cvCM_MouseDown(QPoint(2, 2));
     QCOMPARE(w->efNote->toPlainText(), QString("alaterd"));
-    prefs().Name = "Ann";
+    gPreferences::gPref().Name = "Ann";
     QCOMPARE(w->insertValue("CMMy", gApp::gAppLocalizeGet("Name"), {}), QString("Ann"));
     QVERIFY(!w->insertValue("CMMy", gApp::gAppLocalizeGet("Mac Name"), {}).isEmpty());
 }
@@ -1142,7 +1137,7 @@ void tst_SendWindow::fontSizes()
     QFETCH(int, start);
     QFETCH(bool, bigger);
     QFETCH(int, after);
-    prefs().SendNoteFontSize = start;
+    gPreferences::gPref().SendNoteFontSize = start;
     wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
     QCOMPARE(w->efNote->font().pixelSize(), start == 0 ? 13 : start);
     if (bigger)
@@ -1150,7 +1145,7 @@ void tst_SendWindow::fontSizes()
     else
         emit w->tbfontsmaller->MouseDown(QPoint(1, 1));
     QCOMPARE(w->efNote->font().pixelSize(), after);
-    QCOMPARE(int(prefs().SendNoteFontSize), after);
+    QCOMPARE(int(gPreferences::gPref().SendNoteFontSize), after);
 }
 
 void tst_SendWindow::counter_data()

@@ -48,14 +48,7 @@ private:
 
 using gApp::loc;
 
-namespace {
-
-cPreferences &prefs()
-{
-    return gPreferences::gPref();
-}
-
-} // namespace
+namespace {} // namespace
 
 void tst_SendWindowRun::initTestCase()
 {
@@ -68,7 +61,7 @@ void tst_SendWindowRun::initTestCase()
 void tst_SendWindowRun::init()
 {
     startStores();
-    prefs().Emailaddress = QStringLiteral("me@example.org");
+    gPreferences::gPref().Emailaddress = QStringLiteral("me@example.org");
     m_alerts = new AlertSink;
     // Long limits: whatever ends these sends within the tests' waits is Cancel or the closed window.
     SendConfig c = m_saved;
@@ -126,23 +119,15 @@ void tst_SendWindowRun::stageThenCancel()
     QFETCH(QStringList, arguments);
     QFETCH(QString, stage);
     const bool mail = peer == QLatin1String("smtp");
-    SendPeers::Certificate cert;
-    std::unique_ptr<Peer> smtp;
+    std::unique_ptr<SendPeers::TlsMailServer> smtp;
     std::unique_ptr<QuietServer> server;
     if (mail) {
-        QVERIFY(cert.ok());
-        smtp = std::make_unique<Peer>(QStringLiteral("smtp_peer.py"),
-                                      arguments + QStringList{"--cert", cert.cert(), "--key", cert.key()});
-        const int port = smtp->waitReady();
-        QVERIFY(port > 0);
-        SendConfig c = SendConfigs::current();
-        c.caFile = cert.cert();
-        SendConfigs::replace(c);
-        prefs().SMTPServer = QStringLiteral("localhost");
-        prefs().SMTPServerPort = port;
+        smtp = std::make_unique<SendPeers::TlsMailServer>(arguments);
+        QVERIFY(smtp->start() > 0);
+        smtp->useInPreferences();
         if (arguments.contains(QStringLiteral("--user"))) {
-            prefs().SMTPUsername = QStringLiteral("bob");
-            prefs().SMTPPassword = QStringLiteral("secret");
+            gPreferences::gPref().SMTPUsername = QStringLiteral("bob");
+            gPreferences::gPref().SMTPPassword = QStringLiteral("secret");
         }
     } else {
         server = std::make_unique<QuietServer>(arguments.contains(QStringLiteral("answer-login")));
@@ -186,8 +171,8 @@ void tst_SendWindowRun::closedDuringTransfer()
     Peer smtp(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--hold-data"});
     const int port = smtp.waitReady();
     QVERIFY(port > 0);
-    prefs().SMTPServer = QStringLiteral("127.0.0.1");
-    prefs().SMTPServerPort = port;
+    gPreferences::gPref().SMTPServer = QStringLiteral("127.0.0.1");
+    gPreferences::gPref().SMTPServerPort = port;
     QPointer<wSendNote> w = openWindow(true, QStringLiteral("held"));
     w->tbSend_Pressed();
     QPointer<cSendRun> run = w->sendRun();

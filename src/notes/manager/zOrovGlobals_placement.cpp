@@ -338,6 +338,32 @@ void dodgeSteps(Pass &pass)
     }
 }
 
+// One note's place in its layer, the one rule of a pass and of a note placed on its own: the place
+// the layer's placer gives it, shown inside the screens, and fitted when it has to look for a free
+// spot (the screens moved it, or a placed note stands there). A note the layer leaves where it is
+// gets no place.
+struct LayerPlace
+{
+    std::optional<QPoint> at; // the placer's answer: its place, or the note's own that it keeps
+    bool placed = false;      // the layer gave it the place
+    QPoint shown;
+    bool fitted = false;
+};
+
+LayerPlace placeInLayer(cLayerPlacer &placer, const ScreenFit &fit, const QSize &size, const QPoint &current)
+{
+    LayerPlace place;
+    place.at = placer.place(size.width(), size.height(), current);
+    if (place.at && !placer.keptLast()) {
+        place.placed = true;
+        place.shown = fit.inside(QRect(*place.at, size));
+        // A layer that filled its area over and over again comes back to where its first notes
+        // stand: those that would stand on another note's spot look for a free one too.
+        place.fitted = place.shown != *place.at || fit.taken(place.shown);
+    }
+    return place;
+}
+
 // Each note's place, layer by layer, and where each layer ended; the notes that are not moved
 // get no step.
 void planSteps(Pass &pass, QRandomGenerator &random)
@@ -376,13 +402,11 @@ void planSteps(Pass &pass, QRandomGenerator &random)
         step.stored = coordinatesOf(note.Coordinates);
         const QPoint current = step.window ? step.window->ownPlace() : QPoint(step.stored[0], step.stored[1]);
         step.size = pass.sizeAt(j, step.stored);
-        const std::optional<QPoint> at = placer->place(step.size.width(), step.size.height(), current);
-        if (at && !placer->keptLast()) {
+        const LayerPlace place = placeInLayer(*placer, pass.fit, step.size, current);
+        if (place.placed) {
             step.placed = true;
-            step.shown = pass.fit.inside(QRect(*at, step.size));
-            // A layer that filled its area over and over again comes back to where its first notes
-            // stand: those that would stand on another note's spot look for a free one too.
-            step.fitted = step.shown != *at || pass.fit.taken(step.shown);
+            step.shown = place.shown;
+            step.fitted = place.fitted;
         } else if (step.window && !waitingToBePlaced(note)) {
             // A note that keeps its own place shows inside the screens all the same.
             step.shown = pass.fit.inside(QRect(current, step.window->size()));
@@ -593,19 +617,17 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     const int drawnBefore = layer.placer.drawn();
     cLayerPlacer placer = layer.placer;
     placer.setRandom(seeded ? &*seeded : QRandomGenerator::global());
-    const std::optional<QPoint> at = placer.place(size.width(), size.height(), QPoint(stored[0], stored[1]));
+    const LayerPlace place = placeInLayer(placer, fit, size, QPoint(stored[0], stored[1]));
     placer.setRandom(nullptr);
-    // A place the screen has no room for, or one another note stands on (a Fill layer that wrapped
-    // comes back to its first spots), is moved off the spots the others take as a pass moves it: the
-    // pass's record of taken spots answers where the next free one is, so a full layer costs no pass.
+    const std::optional<QPoint> &at = place.at;
+    // A fitted place is moved off the spots the others take as the pass's last step moves it (the
+    // note is the last of its layer): the pass's record of taken spots answers where the next free
+    // one is, so a full layer costs no pass.
     std::optional<QPoint> spot = at;
-    if (at && !placer.keptLast()) {
-        const QPoint shown = fit.inside(QRect(*at, size));
-        if (shown != *at || fit.taken(shown))
-            spot = fit.dodge(QRect(shown, size));
-        else
-            fit.take(shown);
-    }
+    if (place.placed && place.fitted)
+        spot = fit.dodge(QRect(place.shown, size));
+    else if (place.placed)
+        fit.take(place.shown);
     layer.placer = placer;
     layer.last = key;
     ++layer.count;
