@@ -998,6 +998,11 @@ void tst_Placement::receivedNotePlacedAsAPass_data()
                           "datecreated=\"2020-01-01 00:00:02\"/>";
     QTest::newRow("full-fill-layer") << QStringList{snug1, snug2, side}
                                      << "Snug|2020-01-01 00:00:04|700,600,160,100" << true;
+    // A note that keeps its own place stands on the received note's spot: as in a pass, the spot
+    // is the received note's and the other shows beside it.
+    const QString onTheSpot = "<note id=\"1000000000006\" category=\"Side\" coordinates=\"20,141,80,80\"/>";
+    QTest::newRow("free-note-on-its-spot")
+        << QStringList{d1, d3, onTheSpot} << "Home|2020-01-01 00:00:04|700,600,160,100" << false;
     // Sorted between two notes: the later one moves on, as a pass moves it.
     QTest::newRow("between-two-of-its-layer")
         << QStringList{d1, d3, side} << "Home|2020-01-01 00:00:02|700,600,160,100" << false;

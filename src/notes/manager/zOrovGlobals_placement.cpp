@@ -50,6 +50,7 @@ struct KnownPass
     ScreenFit fit{{}};   // the screens the pass fitted the layers to, and the spots its notes took
     quint64 changes = 0; // cNote::changeCount() when the ends were taken
     std::map<QString, LayerEnd> layers; // by folded name with its comma: the pass's layer order
+    QSet<QPoint> freeSpots;             // the spots of the notes that keep their own place
 };
 
 struct Placement
@@ -212,6 +213,7 @@ struct Pass
     std::vector<int> order;     // the sort positions in the order the pass places them
     std::vector<Step> steps;
     std::map<QString, LayerEnd> ends;
+    QSet<QPoint> freeSpots; // the spots of the notes that keep their own place
     int drawn = 0;
 };
 
@@ -329,8 +331,10 @@ void dodgeSteps(Pass &pass)
             step.fitted = true; // a placed note stands there
     }
     for (const Pass::Step &step : pass.steps) {
-        if (!step.placed && !step.fitted)
+        if (!step.placed && !step.fitted) {
             pass.fit.take(step.shown);
+            pass.freeSpots.insert(step.shown);
+        }
     }
     for (Pass::Step &step : pass.steps) {
         if (!step.placed && step.fitted)
@@ -452,6 +456,7 @@ void runPass(bool force, bool recordsOnly = false)
     KnownPass &known = placement().known;
     known.valid = false;
     known.layers.clear();
+    known.freeSpots.clear();
     cNotes *notes = iNotes();
     if (!notes)
         return;
@@ -480,6 +485,7 @@ void runPass(bool force, bool recordsOnly = false)
     known.fit = std::move(pass.fit);
     known.changes = cNote::changeCount();
     known.layers = std::move(pass.ends);
+    known.freeSpots = std::move(pass.freeSpots);
 }
 
 } // namespace
@@ -619,6 +625,12 @@ bool detail::placeNew(cNote &note, int index, const std::optional<QSize> &openin
     placer.setRandom(seeded ? &*seeded : QRandomGenerator::global());
     const LayerPlace place = placeInLayer(placer, fit, size, QPoint(stored[0], stored[1]));
     placer.setRandom(nullptr);
+    if (place.placed && place.fitted && known.freeSpots.contains(place.shown)) {
+        // A note that keeps its own place stands on the spot: the layer's note takes it and that
+        // note shows beside it, which a pass does.
+        known.valid = false;
+        return false;
+    }
     const std::optional<QPoint> &at = place.at;
     // A fitted place is moved off the spots the others take as the pass's last step moves it (the
     // note is the last of its layer): the pass's record of taken spots answers where the next free
