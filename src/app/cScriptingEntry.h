@@ -47,7 +47,8 @@ public:
                 WhileHeld whileHeld = WhileHeld::AnswerBusy);
     // Start-up has finished: runs the held calls in their order.
     void runHeld();
-    // Quitting before start-up has finished: the held calls are answered that they did not run.
+    // Quitting: the calls held during start-up, and those on the bus waiting for their turn, are
+    // answered that they did not run.
     void giveUpHeld();
 
     // Calls held during start-up beyond this are refused (Busy), so a flood cannot pile up work.
@@ -61,9 +62,10 @@ public:
     static QString codeForAction(const QString &actionId);
 
 private:
-    Answer run(const QString &method, const QStringList &args);
-    Answer send(const QStringList &args);
-    Answer dockCommand(const QString &code);
+    // Each answers through done, at once or once what the call made is stored.
+    void run(const QString &method, const QStringList &args, const Done &done);
+    void send(const QStringList &args, const Done &done);
+    void dockCommand(const QString &code, const Done &done);
 
     struct Held
     {

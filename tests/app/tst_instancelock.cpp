@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+
+#include <pugixml.hpp>
 
 #include <csignal>
 #include <memory>
@@ -47,6 +50,9 @@ private slots:
     void lockOfAKilledProgramTakenOver();
     void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
+    void callersCannotFreezeTheProgram_data();
+    void callersCannotFreezeTheProgram();
+    void floodOfCallersChild();
     void commandWaitingForAStartUpWindowAnsweredBusy();
     void notesLockInTheDataFolder_data();
     void notesLockInTheDataFolder();
@@ -56,7 +62,9 @@ private slots:
 
 private:
     // Starts the real program with its own bus name; home is its HOME (the XDG folders below it).
-    QProcess *start(const QString &home, bool sessionBus);
+    // Without systemBus it finds no system bus (its start-up then waits in the local network's
+    // alert); with it, the test environment's, with its DNS-SD daemon.
+    QProcess *start(const QString &home, bool sessionBus, bool systemBus = false);
     static qint64 lockPid(const QString &lockFile);
     // The running program holds the lock file (one that has ended, with no process id, never).
     static bool holdsLock(const QProcess *process, const QString &lockFile);
@@ -232,7 +240,7 @@ void tst_InstanceLock::cleanup()
     m_running.clear();
 }
 
-QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus)
+QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus, bool systemBus)
 {
     auto *process = new QProcess;
     m_running << process;
@@ -247,7 +255,8 @@ QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus)
     // Another bus name stands for another log-in's bus: the hand-over cannot reach the first.
     m_lastService = "org.quillet.Test.l" + QUuid::createUuid().toString(QUuid::Id128);
     env.insert("QUILLET_DBUS_SERVICE", m_lastService);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
+    if (!systemBus)
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
     if (!sessionBus)
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
     process->setProcessEnvironment(env);
@@ -494,6 +503,184 @@ void tst_InstanceLock::quitWithinASecondUnderACallFlood()
     QVERIFY2(took.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);
+}
+
+namespace {
+
+const char *const kFloodChild = "QUILLET_TEST_FLOOD";
+
+// The notes of a notes file whose text begins so.
+int notesBeginning(const QString &notesFile, const QString &start)
+{
+    pugi::xml_document document;
+    const QByteArray bytes = readBytes(notesFile);
+    if (!document.load_buffer(bytes.constData(), std::size_t(bytes.size())))
+        return -1;
+    int found = 0;
+    for (const pugi::xml_node &note : document.child("root").child("notes").children("note")) {
+        const QByteArray text = QByteArray::fromBase64(note.attribute("message").value());
+        found += QString::fromUtf8(text).startsWith(start) ? 1 : 0;
+    }
+    return found;
+}
+
+} // namespace
+
+void tst_InstanceLock::callersCannotFreezeTheProgram_data()
+{
+    QTest::addColumn<int>("callers");   // connections of their own, from another process
+    QTest::addColumn<int>("callsEach"); // notes each asks for, at once
+    QTest::addColumn<bool>("leave");    // each leaves the bus at once, waiting for no answer
+    QTest::newRow("ten-thousand-make-a-note-and-leave") << 10000 << 1 << true;
+    QTest::newRow("hundreds-burst-and-wait") << 300 << 40 << false;
+}
+
+// Other callers ask the real program for notes as fast as the bus takes them: it stays answering.
+// The user's own calls, each from a connection of its own as each start of a launcher makes, are
+// answered within a second, the user's command line makes its note, and a quit under the flood
+// ends the program within a few seconds with every note it said it made in the notes file.
+void tst_InstanceLock::callersCannotFreezeTheProgram()
+{
+    QFETCH(int, callers);
+    QFETCH(int, callsEach);
+    QFETCH(bool, leave);
+    if (!ScriptingService::available())
+        QSKIP("no session bus");
+    if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
+        QSKIP("needs scripts/test-env.sh (a program that starts up whole needs its DNS-SD daemon)");
+    QTemporaryDir dir;
+    const QString notes = notesOf(dir.path());
+    prepareHome(dir.path(), notes);
+    QProcess *program = start(dir.path(), true, true);
+    QVERIFY(program->waitForStarted());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
+    OrgQuilletQuilletInterface client(m_lastService, ScriptingService::objectPath(), bus);
+    QDBusPendingReply<bool> started = client.DockCommand("xx  ");
+    QVERIFY(waitFor([&] { return started.isFinished(); }, 30000));
+    QVERIFY2(!started.isError(), qPrintable(started.error().message()));
+
+    QProcess flood;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kFloodChild, QStringList{m_lastService, QString::number(callers), QString::number(callsEach),
+                                        leave ? "leave" : "wait"}
+                                .join('|'));
+    flood.setProcessEnvironment(env);
+    flood.start(QCoreApplication::applicationFilePath(), {"floodOfCallersChild"});
+    QVERIFY(flood.waitForStarted());
+    QVERIFY(waitFor([&] { return flood.readAllStandardOutput().contains("flooding"); }, 30000));
+
+    // The command line a launcher runs: asked again while the program is busy, it makes its note.
+    QProcess command;
+    command.setProgram(program->program());
+    command.setArguments({"--make-sticky", "own from the command line"});
+    QProcessEnvironment commandEnv = QProcessEnvironment::systemEnvironment();
+    commandEnv.insert("QUILLET_DBUS_SERVICE", m_lastService);
+    command.setProcessEnvironment(commandEnv);
+    command.start();
+    QVERIFY(command.waitForStarted());
+    qint64 slowestMs = 0;
+    int ownMade = 0;
+    QStringList told;
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QStringLiteral("tst_instancelock_own_%1").arg(i);
+        QDBusConnection own = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        const auto disconnect = qScopeGuard([&name] { QDBusConnection::disconnectFromBus(name); });
+        QVERIFY(own.isConnected());
+        OrgQuilletQuilletInterface launcher(m_lastService, ScriptingService::objectPath(), own);
+        QElapsedTimer took;
+        took.start();
+        QDBusPendingReply<bool, bool> reply = launcher.MakeStickyFromText(QStringLiteral("own %1").arg(i));
+        QVERIFY(waitFor([&] { return reply.isFinished(); }, 60000));
+        slowestMs = std::max(slowestMs, took.elapsed());
+        if (reply.isError())
+            told << reply.error().name();
+        else
+            ++ownMade;
+        QVERIFY2(!reply.isError() || reply.error().name() == "org.quillet.Quillet.Error.Busy",
+                 qPrintable(reply.error().name() + ": " + reply.error().message()));
+    }
+    QVERIFY2(slowestMs < 1000, qPrintable(QStringLiteral("the slowest answer took %1 ms").arg(slowestMs)));
+    QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 30000));
+    QVERIFY2(command.exitCode() == 0, command.readAllStandardError().constData());
+
+    // The session ends while the callers go on: the program is gone within a few seconds.
+    if (leave)
+        QVERIFY2(flood.state() == QProcess::Running, "the callers were done before the quit");
+    QElapsedTimer quitting;
+    quitting.start();
+    QVERIFY(quit(program, 20000));
+    const qint64 quitMs = quitting.elapsed();
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    QVERIFY2(quitMs < 3000, qPrintable(QStringLiteral("quit took %1 ms").arg(quitMs)));
+    QVERIFY(flood.state() == QProcess::NotRunning || flood.waitForFinished(120000));
+    const QString floodSaid = QString::fromUtf8(flood.readAllStandardOutput());
+    const QRegularExpression answered("answered ok=(\\d+)");
+    const QRegularExpressionMatch counted = answered.match(floodSaid);
+    QVERIFY2(counted.hasMatch(), qPrintable(floodSaid + flood.readAllStandardError()));
+    // What the program answered as made is in the notes file, and so are the user's own.
+    QVERIFY2(notesBeginning(notes, "flood ") >= counted.captured(1).toInt(), qPrintable(floodSaid));
+    QCOMPARE(notesBeginning(notes, "own "), ownMade + 1);
+    qInfo().noquote() << "own calls: slowest" << slowestMs << "ms, made" << ownMade << "refused"
+                      << told.size() << "; quit in" << quitMs << "ms; the callers' notes made"
+                      << notesBeginning(notes, "flood ") << "of" << callers * callsEach << ";"
+                      << floodSaid.section("answered ", 1).section('\n', 0, 0);
+}
+
+// The other callers, in a process of their own: each connection calls, then leaves at once or waits
+// for its answers. Says what they heard.
+void tst_InstanceLock::floodOfCallersChild()
+{
+    const QStringList flood = qEnvironmentVariable(kFloodChild).split('|');
+    if (flood.size() != 4)
+        QSKIP("runs inside callersCannotFreezeTheProgram");
+    const QString service = flood.at(0);
+    const int callers = flood.at(1).toInt();
+    const int callsEach = flood.at(2).toInt();
+    const bool leave = flood.at(3) == "leave";
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, ScriptingService::objectPath(), ScriptingService::interfaceName(), "MakeStickyFromText");
+    QDBusMessage ping = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "NameHasOwner");
+    ping << service;
+    QList<QDBusPendingCall> waiting;
+    QStringList names;
+    QTextStream(stdout) << "flooding" << Qt::endl;
+    for (int i = 0; i < callers; ++i) {
+        const QString name = QStringLiteral("flood_%1").arg(i);
+        QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        QVERIFY(caller.isConnected());
+        for (int j = 0; j < callsEach; ++j) {
+            call.setArguments({QStringLiteral("flood %1 %2").arg(i).arg(j)});
+            if (leave)
+                QVERIFY(caller.send(call));
+            else
+                waiting << caller.asyncCall(call, 60000);
+        }
+        if (leave) {
+            // The bus has the call once it answers this: then the caller goes, and once the program
+            // has gone the callers stop.
+            const QDBusMessage owned = caller.call(ping);
+            QDBusConnection::disconnectFromBus(name);
+            if (owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().value(0).toBool())
+                break;
+        } else {
+            names << name;
+        }
+    }
+    waitFor(
+        [&] { return std::all_of(waiting.begin(), waiting.end(), [](auto &c) { return c.isFinished(); }); },
+        120000);
+    QMap<QString, int> heard;
+    for (const QDBusPendingCall &answer : std::as_const(waiting))
+        ++heard[answer.isError() ? answer.error().name().section('.', -1) : QStringLiteral("ok")];
+    for (const QString &name : std::as_const(names))
+        QDBusConnection::disconnectFromBus(name);
+    QStringList said{QStringLiteral("ok=%1").arg(heard.take("ok"))};
+    for (auto it = heard.cbegin(); it != heard.cend(); ++it)
+        said << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+    QTextStream(stdout) << "answered " << said.join(' ') << Qt::endl;
 }
 
 // The real program waits in a window of its start-up (the welcome of a first start): a launcher's

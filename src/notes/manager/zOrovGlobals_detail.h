@@ -88,6 +88,10 @@ void placementTakeChanges();
 // pass is known and the note sorts after every note of its layer: its number in display order and
 // its stored place (no window of it is open yet). False, and nothing done, where a pass is needed.
 bool placeNewLast(cNote &note);
+// Puts a note element just made into the store and opens its window (zOrovNewWindow's mode): placed
+// on its own where the last pass still holds (true), else left to a pass (false), which the caller
+// runs before its write.
+bool putMadeNote(pugi::xml_node element, const QString &id, int mode);
 // As placeNewLast for the record at index, where every record after it is new as well and placed
 // after it; opening is the size its window will open at (measured here when not given). Without
 // renumberLater, a note whose later layers hold notes is left to a pass (a batch of such notes
@@ -117,6 +121,9 @@ void openTakenIn(const QList<std::shared_ptr<cNote>> &records);
 void saveSoon(std::function<void(bool written)> written, bool pass);
 // The write-behind for notes already placed: written with the next write of the notes file.
 void writeSoon(std::function<void(bool written)> written);
+// The write-behind for a caller that answers someone first: saved gets the write's result, and a
+// failed write is told to the user only once every caller of that write has been answered.
+void saveSoonAnsweringFirst(std::function<void(const StoreResult &saved)> saved, bool pass);
 // A note window for the record, laid out, in the window list and not shown yet; none without a
 // window factory.
 NoteWindowBase *makeHiddenWindow(const std::shared_ptr<cNote> &note);

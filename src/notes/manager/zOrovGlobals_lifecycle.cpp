@@ -13,8 +13,10 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QHash>
+#include <QTimer>
 
 namespace zOrovGlobals {
 
@@ -34,14 +36,14 @@ QString localizedDefault()
 
 } // namespace
 
-StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category,
-                                   const QString &theme, bool tell)
+namespace {
+
+// A new note's element in the store, as made on the own desktop; its identifier goes into id.
+pugi::xml_node makeDesktopElement(cNotes &notes, const QString &message, const QString &category,
+                                  const QString &theme, QString &id)
 {
-    cNotes *notes = iNotes();
-    if (!notes || !notes->Notes)
-        return StoreResult::of(StoreResult::Status::Skipped, QString(), QStringLiteral("cNotes/Save"));
     const QDateTime now = zOrovNow();
-    const QString id = zOrovNewNoteID(QStringLiteral("1"), now);
+    id = zOrovNewNoteID(QStringLiteral("1"), now);
     const QPoint pointer = QCursor::pos();
 
     cNote fresh;
@@ -56,18 +58,98 @@ StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QStri
         QStringLiteral("%1,%2,0,0").arg(pointerCoordinate(pointer.x())).arg(pointerCoordinate(pointer.y()));
     fresh.IsNew = true;
     fresh.Theme = theme.isEmpty() ? localizedDefault() : theme;
-    pugi::xml_node element = notes->CreateNote(gPreferences::gPref().UserName);
+    pugi::xml_node element = notes.CreateNote(gPreferences::gPref().UserName);
     fresh.WriteStoredForm(element, cNote::StoredForm::NewNote);
+    return element;
+}
 
+StoreResult skippedSave()
+{
+    return StoreResult::of(StoreResult::Status::Skipped, QString(), QStringLiteral("cNotes/Save"));
+}
+
+} // namespace
+
+bool detail::putMadeNote(pugi::xml_node element, const QString &id, int mode)
+{
+    cNotes *notes = iNotes();
+    if (!notes)
+        return false;
+    // Where the last pass still holds, the note is placed on its own before its window opens, so the
+    // window opens in its place and no pass goes over every note. (A second note of the same
+    // identifier would take the first one's window in a pass.)
+    const bool known = detail::placementKnown() && !notes->ElementExists(id);
+    notes->PutNote(element);
+    std::shared_ptr<cNote> record;
+    bool last = false;
+    {
+        NoteLock::Walk busy(notes->BusyArray);
+        // The record bound to this very element, so a duplicate identifier opens the right note: the
+        // new record is the last one.
+        if (element && !notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element) {
+            record = notes->NoteArray.last();
+            last = true;
+        } else {
+            for (const std::shared_ptr<cNote> &held : std::as_const(notes->NoteArray)) {
+                if (element ? held->Note == element : held->ID.compare(id, Qt::CaseInsensitive) == 0) {
+                    record = held;
+                    break;
+                }
+            }
+        }
+    }
+    bool placed = false;
+    if (record) {
+        placed = known && last && detail::placeNewLast(*record);
+        NoteWindowBase *window = zOrovNewWindow(record, mode);
+        if (placed)
+            zOrovShowOrNot(window);
+    }
+    if (placed)
+        detail::placementTakeChanges(); // its window's own
+    else
+        detail::placementForget();
+    zOrovUnreadChanged();
+    return placed;
+}
+
+StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category,
+                                   const QString &theme, bool tell)
+{
+    cNotes *notes = iNotes();
+    if (!notes || !notes->Notes)
+        return skippedSave();
+    QString id;
+    const pugi::xml_node element = makeDesktopElement(*notes, message, category, theme, id);
     // Without tell nothing on the way waits for the user (a failed save's alert, the choice of a
     // place): the caller answers first and tells afterwards.
     const detail::QuietSaves quiet(!tell);
-    zOrovLoadOne(element, id, mode);
+    const bool placed = detail::putMadeNote(element, id, mode);
+    zOrovDimOverlayOff(false);
+    if (!placed)
+        zOrovPosition(false);
     if (tell) {
         zOrovSave();
         return notes->lastSave();
     }
     return detail::settleSave(*notes, notes->Save());
+}
+
+void zOrovCreateDesktopNoteThen(int mode, const QString &message, const QString &category,
+                                const QString &theme, std::function<void(const StoreResult &saved)> saved)
+{
+    cNotes *notes = iNotes();
+    if (!notes || !notes->Notes) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [saved = std::move(saved)] {
+            if (saved)
+                saved(skippedSave());
+        });
+        return;
+    }
+    QString id;
+    const pugi::xml_node element = makeDesktopElement(*notes, message, category, theme, id);
+    const bool placed = detail::putMadeNote(element, id, mode);
+    detail::saveSoonAnsweringFirst(std::move(saved), !placed);
 }
 
 void zOrovDeleteOne(const QString &id, bool animate, const QString &origin)

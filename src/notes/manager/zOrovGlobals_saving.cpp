@@ -39,6 +39,8 @@ constexpr int kWriteBehindMs = 5;
 struct WriteBehind
 {
     std::vector<std::function<void(bool)>> waiting;
+    // Callers that answer someone first: a failed write is told once they all have.
+    std::vector<std::function<void(const StoreResult &)>> answering;
     bool scheduled = false;
     bool pass = false; // some note was not placed on its own
 };
@@ -98,9 +100,14 @@ void writeBehindNow()
     writeBehindTimer().stop();
     std::vector<std::function<void(bool)>> waiting = std::move(w.waiting);
     w.waiting.clear();
+    std::vector<std::function<void(const StoreResult &)>> answering = std::move(w.answering);
+    w.answering.clear();
     const bool pass = std::exchange(w.pass, false);
+    // Unless a store writes: another notes file was opened meanwhile, or the write threw.
+    StoreResult saved =
+        StoreResult::of(StoreResult::Status::NotWritten, QString(), QStringLiteral("cNotes/Save"));
     bool written = false;
-    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&written, pass] {
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&saved, &written, pass, &answering] {
         // Placed first, so the one write holds the places too.
         zOrovDimOverlayOff(false);
         if (pass)
@@ -109,8 +116,10 @@ void writeBehindNow()
         if (!notes)
             return;
         // A note received alone is made durable in the journal; the file is written whole later.
+        const detail::QuietSaves quiet(!answering.empty());
         detail::settleSave(*notes, notes->Save(cNotes::Write::MayJournal));
-        written = notes->lastSave().ok();
+        saved = notes->lastSave();
+        written = saved.ok();
         if (notes->journalPending())
             foldJournalWhenIdle();
     });
@@ -118,6 +127,16 @@ void writeBehindNow()
         if (tell)
             gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&] { tell(written); });
     }
+    for (const std::function<void(const StoreResult &)> &tell : answering) {
+        if (tell)
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&] { tell(saved); });
+    }
+    // Told from the event loop once every caller has its answer: the alert may wait for the user.
+    if (!answering.empty() && !written)
+        QTimer::singleShot(0, QCoreApplication::instance(), [saved] {
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"),
+                            [&saved] { zOrovTellSaveFailure(saved); });
+        });
 }
 
 // A notes file beyond this is not compared at quit; it is kept as if it differed.
@@ -439,6 +458,12 @@ void detail::saveSoon(std::function<void(bool written)> written, bool pass)
 void detail::writeSoon(std::function<void(bool written)> written)
 {
     saveSoon(std::move(written), false);
+}
+
+void detail::saveSoonAnsweringFirst(std::function<void(const StoreResult &saved)> saved, bool pass)
+{
+    writeBehind().answering.push_back(std::move(saved));
+    saveSoon({}, pass);
 }
 
 void detail::writeBehindFlush()

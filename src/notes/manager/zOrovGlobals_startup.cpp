@@ -676,25 +676,15 @@ void zOrovLoad(bool inParts, const std::function<void()> &then, const std::funct
 
 void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode)
 {
-    cNotes *notes = iNotes();
-    if (!notes)
+    if (!iNotes())
         return;
-    notes->PutNote(element);
-    {
-        // The record bound to this very element, so a duplicate identifier opens the right note.
-        const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
-        NoteLock::Walk busy(notes->BusyArray);
-        for (const std::shared_ptr<cNote> &record : records) {
-            const bool match =
-                element ? record->Note == element : record->ID.compare(id, Qt::CaseInsensitive) == 0;
-            if (match) {
-                zOrovNewWindow(record, mode);
-                break;
-            }
-        }
+    // Placed on its own where the last pass still holds; else a pass places it with the others.
+    if (detail::putMadeNote(element, id, mode)) {
+        zOrovDimOverlayOff(false);
+        zOrovSave();
+    } else {
+        zOrovSort();
     }
-    zOrovSort();
-    zOrovUnreadChanged();
 }
 
 NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
