@@ -1,6 +1,39 @@
 #include "platform/DnsServiceDiscovery.h"
 
+#include "platform/DnsServiceDiscovery_p.h"
+#include "platform/PlatformLog.h"
+
+#include <atomic>
+
 #include <QByteArray>
+
+namespace {
+
+enum class Reachable
+{
+    Unknown,
+    Yes,
+    No
+};
+std::atomic<Reachable> g_reachable{Reachable::Unknown};
+
+} // namespace
+
+void DnsSd::noteReachable(bool reachable, int error)
+{
+    if (reachable) {
+        g_reachable = Reachable::Yes;
+        return;
+    }
+    if (g_reachable.exchange(Reachable::No) != Reachable::No)
+        platformLogInfo(QStringLiteral("DnsServiceDiscovery: the DNS-SD daemon cannot be reached (error %1).")
+                            .arg(error));
+}
+
+bool DnsSd::daemonGone()
+{
+    return g_reachable == Reachable::No;
+}
 
 // Other programs may publish several strings; they are joined with "|" in the order they come.
 QString DnsServiceDiscovery::textOfRecord(const unsigned char *record, quint16 length)

@@ -3,6 +3,7 @@
 #include "platform/DnsServiceDiscovery.h"
 
 #include "platform/DnsServiceDiscovery_avahi_p.h"
+#include "platform/DnsServiceDiscovery_p.h"
 #include "platform/PlatformLog.h"
 
 #include <avahi-common/domain.h>
@@ -13,10 +14,6 @@
 using namespace DnsSdAvahi;
 
 namespace {
-
-// The text travels as one character-string of the TXT record. Daemons do not keep the order of
-// several strings (Avahi reverses them), so a longer text cannot be split and is refused.
-constexpr int maxTextBytes = 255;
 
 // A name as the daemon takes it (no trailing dot), empty when it is none.
 QByteArray normalised(const QString &name)
@@ -34,13 +31,7 @@ QByteArray normalised(const QString &name)
 
 struct DnsServiceDiscovery::Private
 {
-    enum class Mode
-    {
-        Idle,
-        Registering,
-        Browsing,
-        Resolving
-    };
+    using Mode = DnsSd::Mode;
 
     explicit Private(DnsServiceDiscovery *owner) : q(owner) {}
 
@@ -62,7 +53,7 @@ QHash<quint64, DnsServiceDiscovery *> &DnsServiceDiscovery::Private::open()
 
 bool DnsServiceDiscovery::Private::start(Mode newMode, Request request)
 {
-    if (DnsSdAvahi::daemonGone()) {
+    if (DnsSd::daemonGone()) {
         // Refused at once, as long as no daemon answers; the client is made again if it went.
         DnsSdAvahi::connect();
         refused = kUnknown;
@@ -127,7 +118,7 @@ bool DnsServiceDiscovery::available()
     // Known without asking the daemon: what the one client last saw. A client that went with the
     // system bus is made again now; one that waits for the daemon says when it has come.
     DnsSdAvahi::connect();
-    return !DnsSdAvahi::daemonGone();
+    return !DnsSd::daemonGone();
 }
 
 bool DnsServiceDiscovery::registerService(const QString &name, const QString &type, const QString &domain,
@@ -138,7 +129,7 @@ bool DnsServiceDiscovery::registerService(const QString &name, const QString &ty
     Request request;
     request.kind = Request::Kind::Register;
     request.text = text.toUtf8();
-    if (request.text.size() > maxTextBytes) {
+    if (request.text.size() > DnsSd::kMaxTextBytes) {
         qCWarning(lcPlatform, "DNS-SD text of %d bytes is too long to publish", int(request.text.size()));
         return false;
     }

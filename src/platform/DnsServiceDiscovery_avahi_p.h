@@ -58,7 +58,5 @@ void open(AnswerTaker taker, quint64 operation, const Request &request);
 void close(quint64 operation);
 // Makes a client where there is none (the system bus is back, or was never reached).
 void connect();
-// The daemon was found gone and has not answered since.
-bool daemonGone();
 
 } // namespace DnsSdAvahi

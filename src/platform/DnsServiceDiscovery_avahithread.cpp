@@ -6,6 +6,7 @@
 #include "platform/DnsServiceDiscovery_avahi_p.h"
 
 #include "platform/DnsServiceDiscovery.h"
+#include "platform/DnsServiceDiscovery_p.h"
 
 #include "platform/PlatformLog.h"
 
@@ -41,6 +42,7 @@
 namespace {
 
 using namespace DnsSdAvahi;
+using DnsSd::noteReachable;
 
 // A collision on the network renames a registration; after this many names it has failed.
 constexpr int maxRenames = 16;
@@ -65,26 +67,6 @@ int errorOf(int avahiError)
     case AVAHI_ERR_INVALID_ADDRESS: return kBadParam;
     default: return kUnknown;
     }
-}
-
-enum class Reachable
-{
-    Unknown,
-    Yes,
-    No
-};
-std::atomic<Reachable> g_reachable{Reachable::Unknown};
-
-// Records whether the daemon answers; a lost daemon is written once, not at every retry.
-void noteReachable(bool reachable, int error)
-{
-    if (reachable) {
-        g_reachable = Reachable::Yes;
-        return;
-    }
-    if (g_reachable.exchange(Reachable::No) != Reachable::No)
-        platformLogInfo(QStringLiteral("DnsServiceDiscovery: the DNS-SD daemon cannot be reached (error %1).")
-                            .arg(error));
 }
 
 // A name as DNS-SD hands it on: with its trailing dot.
@@ -630,11 +612,6 @@ void close(quint64 operation)
 void connect()
 {
     Worker::get().post([](Worker &w) { w.connect(); });
-}
-
-bool daemonGone()
-{
-    return g_reachable == Reachable::No;
 }
 
 } // namespace DnsSdAvahi

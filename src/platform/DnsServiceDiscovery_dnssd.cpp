@@ -1,5 +1,6 @@
 #include "platform/DnsServiceDiscovery.h"
 
+#include "platform/DnsServiceDiscovery_p.h"
 #include "platform/PlatformLog.h"
 
 #include <arpa/inet.h>
@@ -20,32 +21,10 @@
 
 namespace {
 
+using DnsSd::noteReachable;
+
 // How long the A-record query may take before the system resolver is asked instead.
 constexpr int addressQueryTimeoutMs = 3000;
-// The text travels as one character-string of the TXT record. Daemons do not keep the order of
-// several strings (Avahi reverses them), so a longer text cannot be split and is refused.
-constexpr int maxTextBytes = 255;
-
-enum class Reachable
-{
-    Unknown,
-    Yes,
-    No
-};
-std::atomic<Reachable> g_reachable{Reachable::Unknown};
-
-// Records whether the daemon answered; a lost daemon is written once, not at every retry.
-void noteReachable(bool reachable, int error)
-{
-    if (reachable) {
-        g_reachable = Reachable::Yes;
-        return;
-    }
-    if (g_reachable.exchange(Reachable::No) != Reachable::No)
-        platformLogInfo(QStringLiteral("DnsServiceDiscovery: the DNS-SD daemon cannot be reached (error %1).")
-                            .arg(error));
-}
-
 QByteArray encodeText(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -62,13 +41,7 @@ const char *nullWhenEmpty(const QByteArray &bytes)
 
 struct DnsServiceDiscovery::Private
 {
-    enum class Mode
-    {
-        Idle,
-        Registering,
-        Browsing,
-        Resolving
-    };
+    using Mode = DnsSd::Mode;
 
     explicit Private(DnsServiceDiscovery *owner) : q(owner) {}
 
@@ -358,7 +331,7 @@ bool DnsServiceDiscovery::registerService(const QString &name, const QString &ty
 {
     close();
     const QByteArray textBytes = text.toUtf8();
-    if (textBytes.size() > maxTextBytes) {
+    if (textBytes.size() > DnsSd::kMaxTextBytes) {
         qCWarning(lcPlatform, "DNS-SD text of %d bytes is too long to publish", int(textBytes.size()));
         return false;
     }

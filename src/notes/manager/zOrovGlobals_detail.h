@@ -88,6 +88,15 @@ void placementTakeChanges();
 // pass is known and the note sorts after every note of its layer: its number in display order and
 // its stored place (no window of it is open yet). False, and nothing done, where a pass is needed.
 bool placeNewLast(cNote &note);
+// Puts a note element just made into the store as its last record, placed on its own where the last
+// pass still holds and the record has the identifier (placed): none when the element did not become
+// the last record.
+struct PutNote
+{
+    std::shared_ptr<cNote> record;
+    bool placed = false;
+};
+PutNote putAndPlace(pugi::xml_node element, const QString &id);
 // Puts a note element just made into the store and opens its window (zOrovNewWindow's mode): placed
 // on its own where the last pass still holds (true), else left to a pass (false), which the caller
 // runs before its write.

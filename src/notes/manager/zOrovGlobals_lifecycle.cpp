@@ -70,47 +70,56 @@ StoreResult skippedSave()
 
 } // namespace
 
-bool detail::putMadeNote(pugi::xml_node element, const QString &id, int mode)
+detail::PutNote detail::putAndPlace(pugi::xml_node element, const QString &id)
 {
+    PutNote put;
     cNotes *notes = iNotes();
     if (!notes)
-        return false;
+        return put;
     // Where the last pass still holds, the note is placed on its own before its window opens, so the
     // window opens in its place and no pass goes over every note. (A second note of the same
     // identifier would take the first one's window in a pass.)
     const bool known = detail::placementKnown() && !notes->ElementExists(id);
     notes->PutNote(element);
-    std::shared_ptr<cNote> record;
-    bool last = false;
     {
         NoteLock::Walk busy(notes->BusyArray);
-        // The record bound to this very element, so a duplicate identifier opens the right note: the
-        // new record is the last one.
-        if (element && !notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element) {
-            record = notes->NoteArray.last();
-            last = true;
-        } else {
-            for (const std::shared_ptr<cNote> &held : std::as_const(notes->NoteArray)) {
-                if (element ? held->Note == element : held->ID.compare(id, Qt::CaseInsensitive) == 0) {
-                    record = held;
-                    break;
-                }
+        // The new record is the last one; an element that did not become a record has none.
+        if (element && !notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element)
+            put.record = notes->NoteArray.last();
+    }
+    put.placed = put.record && put.record->ID.compare(id, Qt::CaseInsensitive) == 0 && known &&
+                 detail::placeNewLast(*put.record);
+    return put;
+}
+
+bool detail::putMadeNote(pugi::xml_node element, const QString &id, int mode)
+{
+    cNotes *notes = iNotes();
+    if (!notes)
+        return false;
+    const PutNote put = putAndPlace(element, id);
+    std::shared_ptr<cNote> record = put.record;
+    if (!record) {
+        // The record bound to this very element, so a duplicate identifier opens the right note.
+        NoteLock::Walk busy(notes->BusyArray);
+        for (const std::shared_ptr<cNote> &held : std::as_const(notes->NoteArray)) {
+            if (element ? held->Note == element : held->ID.compare(id, Qt::CaseInsensitive) == 0) {
+                record = held;
+                break;
             }
         }
     }
-    bool placed = false;
     if (record) {
-        placed = known && last && detail::placeNewLast(*record);
         NoteWindowBase *window = zOrovNewWindow(record, mode);
-        if (placed)
+        if (put.placed)
             zOrovShowOrNot(window);
     }
-    if (placed)
+    if (put.placed)
         detail::placementTakeChanges(); // its window's own
     else
         detail::placementForget();
     zOrovUnreadChanged();
-    return placed;
+    return put.placed;
 }
 
 StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category,
