@@ -317,6 +317,8 @@ bool ScriptingService::roomFor(const QString &sender, qint64 bytes) const
     // bursts.
     if (m_bytesHeld + bytes > kMaxBytesHeld)
         return false;
+    if (m_perCallMs > 0 && (m_callersHolding + m_moreCallsHeld + 1) * m_perCallMs > kMaxWaitMs)
+        return false;
     return heldOf(sender) == 0 ? m_callersHolding < kMaxCallers : m_moreCallsHeld < kMaxMoreCallsHeld;
 }
 
@@ -406,6 +408,7 @@ void ScriptingService::runSlice()
             else
                 m_turns.push_back(sender);
             unhold(sender, call.bytes);
+            measureRun();
             run(call);
         } else if (!m_leftCalls.empty()) {
             const Call call = std::move(m_leftCalls.front());
@@ -418,6 +421,18 @@ void ScriptingService::runSlice()
     }
     if ((!m_turns.empty() || !m_leftCalls.empty()) && !m_runTimer.isActive())
         m_runTimer.start(0);
+}
+
+void ScriptingService::measureRun()
+{
+    // What a call of a caller on the bus takes until the next can run, the event loop's other work
+    // between the slices with it; measured only while calls wait, so an idle while counts nothing.
+    const qint64 now = m_clock.nsecsElapsed();
+    if (m_lastRunNs >= 0) {
+        const double gapMs = double(now - m_lastRunNs) / 1e6;
+        m_perCallMs = m_perCallMs > 0 ? 0.9 * m_perCallMs + 0.1 * gapMs : gapMs;
+    }
+    m_lastRunNs = m_turns.empty() ? -1 : now;
 }
 
 void ScriptingService::refuseHeld(const QString &errorName, const QString &text)

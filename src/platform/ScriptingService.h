@@ -78,6 +78,9 @@ public:
     // The calls run from the event loop, one caller's after another's in turn, for at most this long
     // at a time: timers, sockets, a quit and the next callers come in between.
     static constexpr int kRunSliceMs = 10;
+    // A call is taken only while the calls before it run within about this long, by what each has
+    // taken so far from one to the next: a caller hears its answer, or Busy, within a second.
+    static constexpr int kMaxWaitMs = 500;
     static constexpr int kCallerCheckMs = 5000;
 
     explicit ScriptingService(Handler handler, QObject *parent = nullptr);
@@ -146,6 +149,7 @@ private:
     void queueLeft(const Call &call);
     void moveToLeft(const QString &sender);
     void runSlice();
+    void measureRun();
     void run(const Call &call);
 
     QDBusConnection openConnection();
@@ -173,6 +177,9 @@ private:
     int m_moreCallsHeld = 0;
     qint64 m_bytesHeld = 0;
     QTimer m_runTimer;
+    // From one call's run to the next while others wait, on average; 0 until known.
+    double m_perCallMs = 0;
+    qint64 m_lastRunNs = -1; // when the last call ran with others waiting behind it; -1: none waited
     int m_dropsLogged = 0;
     std::optional<uint> m_busUser;
     QList<std::function<void()>> m_waitingForBusUser;
