@@ -146,6 +146,16 @@ void setUser(qsizetype row, const QString &entry)
     s.usersByService.insert(serviceKey(entry), row);
 }
 
+// Two entries of one instance name: own name, computer and letter.
+bool sameInstanceOf(const QString &a, const QString &b)
+{
+    for (const int number : {1, 8, 9}) {
+        if (field(a, number).compare(field(b, number), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
 // A text from the network, fit to stand in a "|"-separated field.
 QString fieldText(const QString &text)
 {
@@ -640,9 +650,11 @@ void addUser(const QString &name, const QString &type, const QString &domain, co
 void removeUser(const QString &instanceName)
 {
     State &s = state();
-    const QString own = fieldText(instanceName.section(QLatin1Char(';'), 0, 0));
-    const qsizetype removed = s.BonjourUsers.removeIf(
-        [&own](const QString &entry) { return field(entry, 1).compare(own, Qt::CaseInsensitive) == 0; });
+    // The instance's fields as its entry holds them: a computer that leaves takes its own row
+    // only, never that of another computer where a person of the same name works.
+    const QString gone = peerEntry(instanceName, QString(), QString(), QString(), 0, QString());
+    const qsizetype removed =
+        s.BonjourUsers.removeIf([&gone](const QString &entry) { return sameInstanceOf(entry, gone); });
     if (removed > 0) {
         reindexUsers();
         stamp();
