@@ -65,6 +65,8 @@ private:
     // Without systemBus it finds no system bus (its start-up then waits in the local network's
     // alert); with it, the test environment's, with its DNS-SD daemon.
     QProcess *start(const QString &home, bool sessionBus, bool systemBus = false);
+    // Starts the command line a launcher runs to make a note in the program started last.
+    void makeSticky(QProcess &command, const QProcess *program, const QString &text) const;
     static qint64 lockPid(const QString &lockFile);
     // The running program holds the lock file (one that has ended, with no process id, never).
     static bool holdsLock(const QProcess *process, const QString &lockFile);
@@ -238,6 +240,16 @@ void tst_InstanceLock::cleanup()
         delete process;
     }
     m_running.clear();
+}
+
+void tst_InstanceLock::makeSticky(QProcess &command, const QProcess *program, const QString &text) const
+{
+    command.setProgram(program->program());
+    command.setArguments({"--make-sticky", text});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
+    command.setProcessEnvironment(env);
+    command.start();
 }
 
 QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus, bool systemBus)
@@ -572,12 +584,7 @@ void tst_InstanceLock::callersCannotFreezeTheProgram()
 
     // The command line a launcher runs: asked again while the program is busy, it makes its note.
     QProcess command;
-    command.setProgram(program->program());
-    command.setArguments({"--make-sticky", "own from the command line"});
-    QProcessEnvironment commandEnv = QProcessEnvironment::systemEnvironment();
-    commandEnv.insert("QUILLET_DBUS_SERVICE", m_lastService);
-    command.setProcessEnvironment(commandEnv);
-    command.start();
+    makeSticky(command, program, "own from the command line");
     QVERIFY(command.waitForStarted());
     qint64 slowestMs = 0;
     int ownMade = 0;
@@ -696,14 +703,9 @@ void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
     QProcess command;
-    command.setProgram(program->program());
-    command.setArguments({"--make-sticky", "held by the welcome"});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
-    command.setProcessEnvironment(env);
     QElapsedTimer took;
     took.start();
-    command.start();
+    makeSticky(command, program, "held by the welcome");
     QVERIFY(command.waitForStarted());
     QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 60000));
     const qint64 answeredMs = took.elapsed();

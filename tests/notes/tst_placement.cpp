@@ -961,6 +961,14 @@ void tst_Placement::defaultRowFollowsPrimaryScreen()
     QCOMPARE(gLayers::gLayersFallbackRow().split(kSep).at(3).toInt(), full.left() + 20);
 }
 
+// Stored notes the rows of the received, made and streamed notes start with: two of rows layers,
+// one created after the other, and one of a loose layer.
+const QString kHomeNote = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
+                          "datecreated=\"2020-01-01 00:00:01\"/>";
+const QString kWorkNote = "<note id=\"1000000000003\" category=\"work\" coordinates=\"0,0,160,100\" "
+                          "datecreated=\"2020-01-01 00:00:03\"/>";
+const QString kSideNote = "<note id=\"1000000000005\" category=\"Side\" coordinates=\"500,300,80,80\"/>";
+
 // Where each note's window stands and its number in display order, by identifier.
 using Places = QMap<QString, std::pair<QPoint, int>>;
 
@@ -977,11 +985,9 @@ void tst_Placement::receivedNotePlacedAsAPass_data()
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("received"); // category, date created, coordinates
     QTest::addColumn<bool>("opensInPlace");
-    const QString d1 = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
-                       "datecreated=\"2020-01-01 00:00:01\"/>";
-    const QString d3 = "<note id=\"1000000000003\" category=\"work\" coordinates=\"0,0,160,100\" "
-                       "datecreated=\"2020-01-01 00:00:03\"/>";
-    const QString side = "<note id=\"1000000000005\" category=\"Side\" coordinates=\"500,300,80,80\"/>";
+    const QString d1 = kHomeNote;
+    const QString d3 = kWorkNote;
+    const QString side = kSideNote;
     // A received note used to open where its sender kept it and be moved by a pass over every note.
     QTest::newRow("last-of-its-layer")
         << QStringList{d1, d3, side} << "Home|2020-01-01 00:00:04|700,600,160,100" << true;
@@ -1068,11 +1074,9 @@ void tst_Placement::madeNotePlacedAsAPass_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("category");
-    const QString d1 = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
-                       "datecreated=\"2020-01-01 00:00:01\"/>";
-    const QString d3 = "<note id=\"1000000000003\" category=\"work\" coordinates=\"0,0,160,100\" "
-                       "datecreated=\"2020-01-01 00:00:03\"/>";
-    const QString side = "<note id=\"1000000000005\" category=\"Side\" coordinates=\"500,300,80,80\"/>";
+    const QString d1 = kHomeNote;
+    const QString d3 = kWorkNote;
+    const QString side = kSideNote;
     // A note made by a caller (the scripting entry) used to open where the pointer was and be moved by
     // a pass over every note; made now, it sorts after the others of its layer.
     QTest::newRow("last-of-its-layer") << QStringList{d1, d3, side} << "Home";
@@ -1127,8 +1131,7 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
 {
     QFETCH(int, notes);
     QFETCH(int, everyMs);
-    const QString d1 = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
-                       "datecreated=\"2020-01-01 00:00:01\"/>";
+    const QString d1 = kHomeNote;
     startWith({d1});
     QCOMPARE(windows().size(), 1);
     QList<NoteWindowBase *> moved;
