@@ -11,6 +11,8 @@
 #include "platform/PlatformLog.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -49,6 +51,8 @@ constexpr int maxRenames = 16;
 // The daemon keeps at most 1,024 objects for one client (its default): past this many resolves open
 // at once, the next ones wait for their turn.
 constexpr std::size_t maxOpenResolves = 512;
+// How long the program's end waits for the thread to end its client.
+constexpr int kShutDownMs = 500;
 
 int errorOf(int avahiError)
 {
@@ -219,6 +223,10 @@ private:
     std::deque<quint64> m_resolvesWaiting; // in their order
     std::size_t m_resolvesOpen = 0;
     std::thread m_thread;
+    // The thread has ended its run (see shutDown).
+    std::mutex m_endLock;
+    std::condition_variable m_endedCv;
+    bool m_ended = false;
 };
 
 Worker &Worker::get()
@@ -245,7 +253,17 @@ void Worker::shutDown()
         w.m_quit = true;
         avahi_simple_poll_quit(w.m_poll);
     });
-    worker.m_thread.join();
+    // A call under way waits for the daemon up to 25 s: the program does not wait for it to end. The
+    // thread touches nothing of the application's once it has gone.
+    std::unique_lock<std::mutex> locked(worker.m_endLock);
+    if (worker.m_endedCv.wait_for(locked, std::chrono::milliseconds(kShutDownMs),
+                                  [&] { return worker.m_ended; })) {
+        locked.unlock();
+        worker.m_thread.join();
+        return;
+    }
+    qCWarning(lcPlatform, "DNS-SD: the program ends while a call to the daemon still waits for its answer");
+    worker.m_thread.detach();
 }
 
 void Worker::post(std::function<void(Worker &)> job)
@@ -277,6 +295,9 @@ void Worker::run()
         avahi_client_free(m_client);
     m_client = nullptr;
     api->watch_free(wake);
+    const std::lock_guard<std::mutex> locked(m_endLock);
+    m_ended = true;
+    m_endedCv.notify_all();
 }
 
 void Worker::onWake(AvahiWatch *, int fd, AvahiWatchEvent, void *userdata)

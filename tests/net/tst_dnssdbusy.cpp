@@ -8,10 +8,13 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,6 +26,7 @@ using namespace QuilletTest;
 namespace {
 
 const char *const kChild = "QUILLET_DNSSD_BUSY_CHILD";
+const char *const kQuitter = "QUILLET_DNSSD_BUSY_QUITTER";
 
 // tools/dnssd-crowd, publishing until it goes.
 class Crowd
@@ -142,6 +146,9 @@ private slots:
     void manyServicesResolvedChild();
     void crowdListed();
     void crowdListedChild();
+    void quitWhileTheBusIsHeld();
+    void quitWhileTheBusIsHeldChild();
+    void quitterChild();
 };
 
 void tst_DnsSdBusy::manyServicesResolved()
@@ -241,6 +248,71 @@ void tst_DnsSdBusy::crowdListedChild()
              qPrintable(QStringLiteral("the timer waited %1 ms").arg(slow.longestMs())));
     QVERIFY(gBonjour::BonjourRegistered());
     QCOMPARE(alerts.count(), 0);
+}
+
+void tst_DnsSdBusy::quitWhileTheBusIsHeld()
+{
+    runWithOwnDnsSd("quitWhileTheBusIsHeldChild", kChild);
+}
+
+// A program whose requests wait on a bus that passes nothing on ends as soon as it is done: its
+// end waits for no answer of the daemon (one could take 25 s).
+void tst_DnsSdBusy::quitWhileTheBusIsHeldChild()
+{
+    if (qEnvironmentVariableIsEmpty(kChild))
+        QSKIP("runs inside quitWhileTheBusIsHeld");
+    AvahiDaemon daemon;
+    QVERIFY(daemon.start());
+    const auto busPid = pid_t(QDBusConnection::systemBus().interface()->servicePid("org.freedesktop.DBus"));
+    QVERIFY(busPid > 0);
+    const auto letGo = qScopeGuard([busPid] { ::kill(busPid, SIGCONT); });
+    QProcess quitter;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kQuitter, "1");
+    quitter.setProcessEnvironment(env);
+    quitter.start(QCoreApplication::applicationFilePath(), {"quitterChild"});
+    QVERIFY(quitter.waitForStarted());
+    QByteArray said;
+    QVERIFY2(waitFor(
+                 [&] {
+                     said += quitter.readAllStandardOutput();
+                     return said.contains("registered") || quitter.state() == QProcess::NotRunning;
+                 },
+                 30000),
+             said.constData());
+    QVERIFY2(said.contains("registered"), said.constData());
+    // The bus passes nothing on from now; the quitter asks the daemon for more, and ends.
+    QCOMPARE(::kill(busPid, SIGSTOP), 0);
+    QElapsedTimer took;
+    took.start();
+    quitter.write("go\n");
+    const bool ended = waitFor([&] { return quitter.state() == QProcess::NotRunning; }, 30000);
+    const qint64 endedMs = took.elapsed();
+    ::kill(busPid, SIGCONT);
+    qInfo().noquote() << "ended" << endedMs << "ms after it was told to, the bus held";
+    QVERIFY2(ended && endedMs < 3000, qPrintable(QStringLiteral("it ended after %1 ms").arg(endedMs)));
+    QCOMPARE(quitter.exitCode(), 0);
+}
+
+// Registers, then on a line of its standard input starts a resolve and a browse and returns: the
+// application ends with them under way.
+void tst_DnsSdBusy::quitterChild()
+{
+    if (qEnvironmentVariableIsEmpty(kQuitter))
+        QSKIP("runs inside quitWhileTheBusIsHeld");
+    DnsServiceDiscovery own;
+    QSignalSpy registered(&own, &DnsServiceDiscovery::registered);
+    QVERIFY(own.registerService("quitter", "_quillet._tcp", QString(), 23999, QString()));
+    QVERIFY(registered.wait(30000));
+    QTextStream(stdout) << "registered" << Qt::endl;
+    QFile input;
+    QVERIFY(input.open(stdin, QIODevice::ReadOnly));
+    input.readLine();
+    // Left under way, as the peer list leaves them at a quit.
+    auto *resolve = new DnsServiceDiscovery(QCoreApplication::instance());
+    QVERIFY(resolve->resolve("nobody", "_quillet._tcp", "local"));
+    auto *browse = new DnsServiceDiscovery(QCoreApplication::instance());
+    QVERIFY(browse->browse("_other._tcp", QString()));
 }
 
 QUILLET_TEST_MAIN(tst_DnsSdBusy)
