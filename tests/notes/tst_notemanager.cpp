@@ -680,7 +680,7 @@ void tst_NoteManager::deleteBringsPreviousForward()
     QTRY_COMPARE(fakes().size(), 4); // after the poof
     QVERIFY(!fakes().contains(gone.data()));
     QVERIFY(!iNotes()->NoteExists(id));
-    QVERIFY(!readBytes(notesPath()).contains(id.toUtf8()));
+    QVERIFY(!readBytes(notesPath()).contains(QByteArray("<note id=\"" + id.toUtf8())));
     QVERIFY(!record->Message.isEmpty()); // the record can still be read, for the archive
     QList<int> shown;
     for (FakeWindow *w : fakes()) {
@@ -1384,17 +1384,17 @@ void tst_NoteManager::notesFileChangedElsewhere()
     const QByteArray now = readBytes(notesPath());
     QVERIFY(now.contains("1000000000001"));
     QCOMPARE(now.contains("1000000000077"), told == "changed");
+    // Its notes are all in the file now: no copy of it.
     const QStringList copies =
         QDir(documents()).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
-    QCOMPARE(copies.size(), told == "changed" ? 1 : 0);
+    QCOMPARE(copies.size(), 0);
     if (told.isEmpty())
         return;
     const gAlert::Request &alert = alerts.alerts().first();
     QVERIFY2(alert.message.contains(notesPath()), qPrintable(alerts.shown()));
     QVERIFY2(alert.message.contains(told == "changed" ? "changed" : "removed"), qPrintable(alerts.shown()));
     if (told == "changed") {
-        QCOMPARE(readBytes(documents() + "/" + copies.first()), theirs);
-        QVERIFY2(alert.explanation.contains(documents() + "/" + copies.first()), qPrintable(alerts.shown()));
+        QVERIFY2(alert.explanation.contains("no copy of it was kept"), qPrintable(alerts.shown()));
         // While the program runs, the note taken in shows with the others.
         if (save == "drag") {
             QTRY_COMPARE(fakes().size(), 2);
@@ -1405,9 +1405,9 @@ void tst_NoteManager::notesFileChangedElsewhere()
 }
 
 // A sync client puts one version after another in place while the program saves, each with one
-// more note and a note of the desktop in another form: one alert stands for them all and counts
-// them as they come, says that the desktop keeps its own form and how to look at the copy. Once it
-// is clicked away, the next version opens a new one.
+// more note and a note of the desktop changed there while it is changed here too: one alert stands
+// for them all and counts them as they come, says that the desktop keeps its own form and how to
+// look at the copy. Once it is clicked away, the next version opens a new one.
 void tst_NoteManager::otherVersionsToldInOneStandingAlert()
 {
     startWith(noteXml("1000000000001"));
@@ -1417,6 +1417,9 @@ void tst_NoteManager::otherVersionsToldInOneStandingAlert()
     const QByteArray changedThere = noteXml("1000000000001", " files=\"made there\"");
     QByteArray added;
     const auto putVersion = [&](int round) {
+        const std::shared_ptr<cNote> mine = iNotes()->GetNote(QStringLiteral("1000000000001"));
+        mine->Files = QStringLiteral("made here %1").arg(round);
+        mine->Save();
         added += noteXml(QString::number(1000000000100LL + round));
         const QString error = FileIO::writeFileAtomically(notesPath(), "<root><notes>" + changedThere +
                                                                            added + "</notes></root>");
@@ -1439,8 +1442,8 @@ void tst_NoteManager::otherVersionsToldInOneStandingAlert()
              qPrintable(alerts.shown()));
     QVERIFY2(standing.explanation.contains("The 4 notes it held that were not on your desktop were added"),
              qPrintable(alerts.shown()));
-    QVERIFY2(standing.explanation.contains("A note on your desktop was different there: your desktop and the "
-                                           "notes file keep your form of it."),
+    QVERIFY2(standing.explanation.contains("A note was changed both there and on your desktop: your desktop "
+                                           "and the notes file keep your form of it."),
              qPrintable(alerts.shown()));
     QVERIFY2(standing.explanation.contains("File > Open file..."), qPrintable(alerts.shown()));
     QCOMPARE(copies().size(), kRounds); // each version held the other form, in other bytes

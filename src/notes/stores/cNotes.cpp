@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -107,16 +108,6 @@ qsizetype elementEnd(const QByteArray &bytes, qsizetype from, qsizetype to)
 
 } // namespace
 
-void cNotesDetail::ByteWriter::write(const void *data, size_t size)
-{
-    bytes.append(static_cast<const char *>(data), qsizetype(size));
-}
-
-size_t cNotesDetail::fileBytesHash(QByteArrayView bytes)
-{
-    return qHash(bytes, size_t(0x9e3779b97f4a7c15ULL));
-}
-
 cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes)
 {
     Recovery recovery;
@@ -196,9 +187,16 @@ void cNotes::forgetSavedText()
 
 namespace {
 
-QByteArray closingTags(pugi::xml_node notes, pugi::xml_node root)
+// What follows the last note: the notes element's end, the element after it (who wrote the file, a
+// few lines that change at every write) and the document's end.
+QByteArray tailOf(pugi::xml_node notes, pugi::xml_node root)
 {
-    return QByteArrayLiteral("</") + notes.name() + QByteArrayLiteral("></") + root.name() + '>';
+    QByteArray tail = QByteArrayLiteral("</") + notes.name() + '>';
+    ByteWriter writer(tail);
+    for (pugi::xml_node after = notes.next_sibling(); after; after = after.next_sibling())
+        after.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    tail += QByteArrayLiteral("</") + root.name() + '>';
+    return tail;
 }
 
 } // namespace
@@ -209,9 +207,11 @@ bool cNotes::bufferTakesNewNotes() const
     if (!saved.valid || !Doc || saved.doc != Doc.get() || saved.notes != Notes || saved.file != File ||
         saved.changes != g_earlierChanges)
         return false;
-    // The notes element closes the document, so the new notes go just before its closing tags.
-    if (!Notes || Notes.next_sibling() || Root != Doc->document_element() || Notes.parent() != Root ||
-        Root.next_sibling())
+    // The notes element closes the document but for who wrote it, so the new notes go just before
+    // its closing tags.
+    const pugi::xml_node after = Notes ? Notes.next_sibling() : pugi::xml_node();
+    if (!Notes || (after && (after.next_sibling() || std::strcmp(after.name(), "written") != 0)) ||
+        Root != Doc->document_element() || Notes.parent() != Root || Root.next_sibling())
         return false;
     // The elements made since are the last ones, in the order made: nothing else came or went.
     pugi::xml_node child = Notes.last_child();
@@ -220,7 +220,7 @@ bool cNotes::bufferTakesNewNotes() const
             return false;
         child = child.previous_sibling();
     }
-    return m_saveBuffer.endsWith(closingTags(Notes, Root));
+    return m_saveBuffer.endsWith(saved.tail);
 }
 
 QByteArray cNotes::newNotesText() const
@@ -234,10 +234,9 @@ QByteArray cNotes::newNotesText() const
 
 void cNotes::appendNewNotes(const QByteArray &text)
 {
-    const QByteArray tail = closingTags(Notes, Root);
-    m_saveBuffer.chop(tail.size());
+    m_saveBuffer.chop(m_savedText.tail.size());
     m_saveBuffer.append(text);
-    m_saveBuffer.append(tail);
+    m_saveBuffer.append(tailOf(Notes, Root));
     Q_ASSERT_X(m_saveBuffer == documentBytes(), "cNotes::Save",
                "an element saved before was changed without cNotes::elementChanging");
 }
@@ -280,6 +279,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
     }
     buffer = std::move(read.data);
     const size_t hash = fileBytesHash(buffer);
+    const quint64 version = versionOf(buffer); // before the parse, which writes into the bytes
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()),
                                 pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
@@ -290,7 +290,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
     if (!doc.document_element())
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(pugi::status_no_document_element),
                                QStringLiteral("No document element found"));
-    m_onDisk = {File, before, hash};
+    m_onDisk = {File, before, hash, version};
 }
 
 void cNotes::knowOnDisk(const FileIdentity &identity, const QByteArray &bytes)
@@ -328,13 +328,10 @@ StoreResult cNotes::Load(bool welcomeNotes)
     m_readFailed = false;
     m_onDisk = OnDisk();
     m_dealtWith = {};
+    forgetMergeState();
     // A save that was killed half-way leaves its temporary file beside the notes file.
-    if (!File.isEmpty()) {
-        if (const int removed = FileIO::removeStaleSaveFiles(File))
-            gApp::gAppLogInfo(
-                lcNotes(),
-                QStringLiteral("cNotes/Load: %1 stale temporary files of %2 removed").arg(removed).arg(File));
-    }
+    if (!File.isEmpty())
+        settleLeftovers();
     try {
         if (!Exists()) {
             auto fresh = std::make_unique<pugi::xml_document>();
@@ -355,6 +352,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         readFile(*doc, buffer);
         adoptDocument(std::move(doc));
         m_documentText = std::move(buffer); // the old document is gone; its buffer may go too
+        agreeOnRead();
         takeJournal();
         return {};
     } catch (const gXml::XmlFailure &failure) {
@@ -366,6 +364,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         Doc.reset();
         m_readFailed = true;
         m_onDisk = OnDisk();
+        forgetMergeState();
         gApp::gAppLogInfo(lcNotes(),
                           QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
         return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cNotes/Load"),
@@ -389,6 +388,27 @@ QByteArray cNotes::documentBytes() const
     QByteArray bytes;
     writeDocument(bytes);
     return bytes;
+}
+
+bool cNotes::holdsTheDocument(const QByteArray &file) const
+{
+    const QByteArray bytes = documentBytes();
+    if (bytes == file)
+        return true;
+    if (!Root)
+        return false;
+    // The same but for the list of versions merged, just before the document's end.
+    const QByteArray rootEnd = QByteArrayLiteral("</") + Root.name() + '>';
+    const auto withoutMerged = [&rootEnd](const QByteArray &text) -> QByteArrayView {
+        if (!text.endsWith(rootEnd))
+            return text;
+        QByteArrayView body = QByteArrayView(text).chopped(rootEnd.size());
+        const qsizetype list = body.lastIndexOf(QByteArrayView("<written"));
+        if (list >= 0 && !body.sliced(list).contains(QByteArrayView("<note")))
+            body = body.first(list);
+        return body;
+    };
+    return withoutMerged(bytes) == withoutMerged(file);
 }
 
 void cNotes::takeJournal()
@@ -484,7 +504,7 @@ bool cNotes::appendToJournal(const QString &tag)
     m_journalBytes += framed.size();
     appendNewNotes(elements);
     forgetSavedText();
-    m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+    m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges, tailOf(Notes, Root)};
     m_lastSave = StoreResult::of(StoreResult::Status::Ok, File, tag);
     return true;
 }
@@ -512,6 +532,7 @@ StoreResult cNotes::Save(Write how)
                                    "a version it could not keep: that version was left as it is.");
         return m_lastSave;
     }
+    m_decided.clear(); // what that merge decided is in the notes the write agrees on
     // The check above and the write are two steps: the write puts the file in place by swapping it
     // with what stands there, and a version another program put there meanwhile is taken in like one
     // found before (and then written with the rest, a few times at most while more keep coming).
@@ -522,6 +543,11 @@ StoreResult cNotes::Save(Write how)
         // change, and a fresh buffer would be grown and paged in each time. When only new notes came
         // since the last save, their text alone is made and put in before the closing tags, so a
         // note received into a large store costs no new text of every other note.
+        // The forms the write holds are known as written then: every note's, or where only new
+        // notes came, theirs.
+        const bool onlyNew = bufferTakesNewNotes();
+        const Forms forms = onlyNew ? newNotesForms() : currentForms();
+        settleMergeLists(forms);
         if (bufferTakesNewNotes()) {
             appendNewNotes(newNotesText());
         } else {
@@ -537,8 +563,11 @@ StoreResult cNotes::Save(Write how)
             QFile::remove(takenFrom); // the file holds its notes now
             takenFrom.clear();
         }
-        m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+        ++m_writes;
+        rememberWritten(m_saveBuffer);
+        m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges, tailOf(Notes, Root)};
         const bool again = takeInReplaced(replaced.aside, replaced.identity);
+        agreeOnWritten(forms, !onlyNew);
         knowOnDisk(written, m_saveBuffer);
         if (!again)
             break;

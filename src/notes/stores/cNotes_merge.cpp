@@ -1,0 +1,340 @@
+// The merge of another program's version of the notes file into the store, note by note, against
+// the form each note had when this store last read or wrote the file: planned first, then done.
+#include "notes/stores/cNotes.h"
+#include "notes/stores/cNotes_p.h"
+
+#include "common/gText.h"
+#include "notes/stores/cNote.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace {
+
+using cNotesDetail::isServerKey;
+using cNotesDetail::mergeKey;
+using cNotesDetail::noteForm;
+
+cNotes::RemovalKeeper &removalKeeper()
+{
+    static cNotes::RemovalKeeper keeper;
+    return keeper;
+}
+
+// The identifier after this one: its last digits counted up (as wide as they were, or wider once
+// they overflow), or a "2" added to one that ends in none.
+QString nextIdentifier(const QString &id)
+{
+    qsizetype digits = id.size();
+    while (digits > 0 && id.at(digits - 1).isDigit() && id.at(digits - 1).unicode() < 128)
+        --digits;
+    if (digits == id.size())
+        return id + QLatin1Char('2');
+    QString next = id;
+    for (qsizetype at = next.size() - 1; at >= digits; --at) {
+        if (next.at(at) != QLatin1Char('9')) {
+            next[at] = QChar(next.at(at).unicode() + 1);
+            return next;
+        }
+        next[at] = QLatin1Char('0');
+    }
+    next.insert(digits, QLatin1Char('1'));
+    return next;
+}
+
+} // namespace
+
+void cNotes::setRemovalKeeper(RemovalKeeper keeper)
+{
+    removalKeeper() = std::move(keeper);
+}
+
+void cNotes::keepNames(cNote &record)
+{
+    const pugi::xml_node element = record.Note;
+    const QString theme = QString::fromUtf8(element.attribute("theme").value());
+    if (!theme.isEmpty() && record.Theme != theme) {
+        record.Theme = theme;
+        record.ThemeKept = true;
+    }
+    const QString category = QString::fromUtf8(element.attribute("category").value());
+    if (!category.isEmpty() && record.Category != category)
+        record.Category = category;
+}
+
+cNotes::MergePlan cNotes::planMerge(pugi::xml_node theirNotes, const TheirLists &lists)
+{
+    MergePlan plan;
+    plan.ours.reserve(NoteArray.size());
+    for (const std::shared_ptr<cNote> &record : std::as_const(NoteArray)) {
+        MergePlan::Ours &here = plan.ours[mergeKey(record->Note)];
+        if (here.record)
+            here.more.push_back(record);
+        else
+            here.record = record;
+    }
+    // Their notes, the first of each key; a second one of a key that differs is for the copy.
+    QHash<QByteArray, pugi::xml_node> first;
+    for (pugi::xml_node child = theirNotes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (!*child.attribute("id").value()) {
+            plan.needsCopy = true;
+            continue;
+        }
+        const QByteArray key = mergeKey(child);
+        if (const auto seen = first.constFind(key); seen != first.cend()) {
+            plan.needsCopy = plan.needsCopy || noteForm(seen.value()) != noteForm(child);
+            continue;
+        }
+        first.insert(key, child);
+        plan.theirKeys.insert(key);
+        planTheirNote(plan, child, key, lists);
+    }
+    planOursGone(plan, lists);
+    return plan;
+}
+
+void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key,
+                           const TheirLists &lists)
+{
+    const quint64 form = noteForm(theirs);
+    const auto history = m_histories.constFind(key);
+    const History *known = history != m_histories.cend() ? &history.value() : nullptr;
+    const auto here = plan.ours.constFind(key);
+    if (here == plan.ours.cend()) {
+        // Removed here: it stays removed unless it holds a form this store never had (changed there).
+        if (const auto removed = m_removals.constFind(key); removed != m_removals.cend()) {
+            if (removed->history.newest() == form || removed->history.heldBefore(form))
+                return;
+            plan.revived.push_back(key);
+        }
+        plan.toTake.push_back({theirs, key, form});
+        return;
+    }
+    const QString id = QString::fromUtf8(theirs.attribute("id").value());
+    if (!here->more.empty()) {
+        // Two notes of one identifier here (an old file): theirs is one of them, or it is for the copy.
+        bool alike = noteForm(here->record->Note) == form;
+        for (const std::shared_ptr<cNote> &record : here->more)
+            alike = alike || noteForm(record->Note) == form;
+        if (!alike) {
+            plan.needsCopy = true;
+            plan.conflicts << id;
+        }
+        return;
+    }
+    const std::shared_ptr<cNote> &record = here->record;
+    const quint64 ours = noteForm(record->Note);
+    if (form == ours) {
+        plan.agree.emplace_back(key, form);
+        return;
+    }
+    if (known && known->heldBefore(form))
+        return; // a form this store moved on from: made before its maker saw this store's
+    // Whether their maker had seen the form here: then theirs came after it (a change there, or a
+    // conflict settled there), unless both settled the same conflict each for its own, where the
+    // larger form stands on both sides.
+    const quint32 ourWrite =
+        known && known->newest() == ours ? known->forms.front().write : History::kNotWritten;
+    const auto own = m_overruled.constFind(key);
+    const bool settledHere = own != m_overruled.cend() && own->first == ours && own->second == form;
+    if (ourWrite <= lists.merged) {
+        if (!settledHere || form > ours)
+            plan.toAdopt.push_back({record, theirs, key, form, ours});
+        return;
+    }
+    if (settledHere)
+        return; // the same conflict again, from a maker that has not seen how it was settled
+    // They had not: compared with what they had seen of it.
+    if (const History::Entry *seen = known ? known->asOf(lists.merged) : nullptr) {
+        if (seen->form == form)
+            return; // unchanged there
+        plan.needsCopy = true;
+        plan.conflicts << id;
+        plan.overrule.push_back({key, ours, form});
+        return;
+    }
+    // They never saw this note: two notes that only share an identifier.
+    if (isServerKey(key))
+        return; // the same note of a server, delivered on both sides
+    if (!known || form < ours) {
+        // Not written yet here (theirs was first); or both written, where the lesser form keeps the
+        // identifier (the other side, comparing the same two, decides alike).
+        plan.toRenumber.push_back(record);
+        plan.toTake.push_back({theirs, key, form});
+    } else {
+        plan.toTakeRenumbered.push_back(theirs);
+    }
+}
+
+void cNotes::planOursGone(MergePlan &plan, const TheirLists &lists)
+{
+    if (lists.removed.isEmpty())
+        return;
+    for (auto it = plan.ours.cbegin(); it != plan.ours.cend(); ++it) {
+        // Gone there, and their maker says it removed it having seen its form here (else a change
+        // here came after, and stands).
+        if (plan.theirKeys.contains(it.key()) || !it->more.empty())
+            continue;
+        const auto removed = lists.removed.constFind(it.key());
+        const auto history = m_histories.constFind(it.key());
+        if (removed == lists.removed.cend() || history == m_histories.cend() ||
+            history->newest() != noteForm(it->record->Note) || history->forms.front().write > lists.merged)
+            continue;
+        plan.toRemove.emplace_back(it->record, removed.value());
+    }
+}
+
+void cNotes::adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node theirs)
+{
+    pugi::xml_node element = record->Note;
+    elementChanging(element);
+    // The place and size on this desktop stay.
+    const pugi::xml_attribute place = element.attribute("coordinates");
+    const std::string coordinates = place.value();
+    const bool placed = bool(place);
+    while (element.first_attribute())
+        element.remove_attribute(element.first_attribute());
+    while (element.first_child())
+        element.remove_child(element.first_child());
+    bool placeWritten = false;
+    for (pugi::xml_attribute attribute = theirs.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const bool isPlace = std::strcmp(attribute.name(), "coordinates") == 0;
+        element.append_attribute(attribute.name())
+            .set_value(isPlace && placed ? coordinates.c_str() : attribute.value());
+        placeWritten = placeWritten || isPlace;
+    }
+    if (placed && !placeWritten)
+        element.append_attribute("coordinates").set_value(coordinates.c_str());
+    for (pugi::xml_node child = theirs.first_child(); child; child = child.next_sibling())
+        element.append_copy(child);
+    const QString before = record->ID;
+    record->Load();
+    keepNames(*record);
+    if (record->ID != before) {
+        // The same identifier in other letters.
+        forgetID(before);
+        m_ids[record->ID.toCaseFolded()] += 1;
+    }
+    cNote::countChange();
+}
+
+QString cNotes::freeIdentifier(const QString &id, const QString &origin, const MergePlan &plan,
+                               const TheirLists &lists) const
+{
+    // From what both versions hold, so that the other side, renumbering the same note, finds the same.
+    const auto taken = [&](const QString &candidate) {
+        const QByteArray key = mergeKey(candidate, origin);
+        return ElementExists(candidate) || plan.theirKeys.contains(key) || m_removals.contains(key) ||
+               lists.removed.contains(key);
+    };
+    QString next = id;
+    do {
+        next = nextIdentifier(next);
+    } while (taken(next));
+    return next;
+}
+
+void cNotes::renumber(const std::shared_ptr<cNote> &record, const MergePlan &plan, const TheirLists &lists)
+{
+    const QString before = record->ID;
+    const QString next = freeIdentifier(before, record->Origin, plan, lists);
+    elementChanging(record->Note);
+    m_histories.remove(mergeKey(record->Note)); // that key is their note's now
+    record->Note.attribute("id").set_value(next.toUtf8().constData());
+    record->ID = next;
+    forgetID(before);
+    m_ids[next.toCaseFolded()] += 1;
+}
+
+void cNotes::takeRenumbered(pugi::xml_node theirs, MergePlan &plan, const TheirLists &lists)
+{
+    const QString id = QString::fromUtf8(theirs.attribute("id").value());
+    const QString next =
+        freeIdentifier(id, QString::fromUtf8(theirs.attribute("origin").value()), plan, lists);
+    pugi::xml_node element = Notes.append_copy(theirs);
+    element.attribute("id").set_value(next.toUtf8().constData());
+    PutNote(element);
+    if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
+        return;
+    keepNames(*NoteArray.constLast());
+    plan.takenIn << NoteArray.constLast();
+    ++plan.renumbered;
+}
+
+bool cNotes::removeForOther(const std::shared_ptr<cNote> &record, qint64 when)
+{
+    if (removalKeeper() && !removalKeeper()(*record))
+        return false;
+    rememberRemoved(*record, when);
+    forgetID(record->ID);
+    const pugi::xml_node element = record->Note;
+    record->Note = pugi::xml_node();
+    removeElement(element);
+    return true;
+}
+
+void cNotes::applyMerge(MergePlan &plan, const TheirLists &lists)
+{
+    NoteLock::Hold busy(BusyArray);
+    BusyArray.assertNoWalk();
+    m_decided.clear();
+    // The notes made here that only share an identifier with one of theirs take another one first.
+    for (const std::shared_ptr<cNote> &record : plan.toRenumber)
+        renumber(record, plan, lists);
+    plan.renumbered = int(plan.toRenumber.size());
+    for (const MergePlan::Adopt &adopt : plan.toAdopt) {
+        adoptForm(adopt.record, adopt.theirs);
+        m_histories[adopt.key].push(adopt.form, 0);
+        m_overruled.remove(adopt.key);
+        m_decided.insert(adopt.key);
+        plan.changed << adopt.record;
+    }
+    for (const auto &[key, form] : plan.agree) {
+        m_histories[key].push(form, 0); // theirs too: seen there
+        m_overruled.remove(key);
+        m_decided.insert(key);
+    }
+    for (const MergePlan::Overrule &overrule : plan.overrule) {
+        m_overruled.insert(overrule.key, {overrule.ours, overrule.theirs});
+        m_decided.insert(overrule.key);
+    }
+    QSet<const cNote *> gone;
+    for (const auto &[record, when] : plan.toRemove) {
+        const QByteArray key = mergeKey(record->Note);
+        if (!removeForOther(record, when)) {
+            plan.notArchived << record;
+            continue;
+        }
+        gone.insert(record.get());
+        m_decided.insert(key);
+        plan.removedThere << record;
+    }
+    if (!gone.isEmpty())
+        NoteArray.removeIf(
+            [&gone](const std::shared_ptr<cNote> &record) { return gone.contains(record.get()); });
+    for (const QByteArray &key : plan.revived) {
+        m_removals.remove(key);
+        m_removalsChanged = true;
+    }
+    for (const MergePlan::Take &take : plan.toTake) {
+        const pugi::xml_node element = Notes.append_copy(take.theirs);
+        PutNote(element);
+        if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
+            continue;
+        keepNames(*NoteArray.constLast());
+        m_histories[take.key].push(take.form, 0);
+        m_decided.insert(take.key);
+        plan.takenIn << NoteArray.constLast();
+    }
+    for (const pugi::xml_node &theirs : plan.toTakeRenumbered)
+        takeRenumbered(theirs, plan, lists);
+    if (!plan.takenIn.isEmpty() || !plan.changed.isEmpty() || !plan.removedThere.isEmpty() || plan.renumbered)
+        forgetSavedText(); // the document changed where the save buffer does not know
+}
