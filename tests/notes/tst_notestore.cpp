@@ -967,7 +967,12 @@ void tst_NoteStore::savedFileBytes()
     cNote::WriteReceivedForm(element, form);
     store.PutNote(element);
     QVERIFY(store.Save().ok());
-    QCOMPARE(readBytes(notesPath()), readBytes(QFINDTESTDATA("data/notes-mixed-saved.xml")));
+    // The note made here carries its birth, drawn at random when it is first written.
+    QByteArray saved = readBytes(notesPath());
+    const QRegularExpression birth(QStringLiteral(" birth=\"[0-9a-f]{16}\""));
+    QCOMPARE(QString::fromLatin1(saved).count(birth), 1);
+    saved = QString::fromLatin1(saved).remove(birth).toLatin1();
+    QCOMPARE(saved, readBytes(QFINDTESTDATA("data/notes-mixed-saved.xml")));
 }
 
 void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()

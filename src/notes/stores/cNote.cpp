@@ -345,6 +345,29 @@ QByteArray decodeBase64(const char *text)
 
 cNote::cNote() = default;
 
+bool cNote::readsAsMissing(const char *name, const char *value)
+{
+    if (!value || *value == '\0')
+        return true;
+    switch (fieldOf(name, 0)) {
+    case fOnServer:
+    case fIsNew:
+    case fManual:
+    case fManualFontBold:
+    case fManualFontItalic:
+    case fCollapsed:
+    case fAlarmActive:
+    case fAlarmSendAppToFront:
+    case fLocked: return std::strcmp(value, "False") == 0;
+    case fPriority:
+    case fManualFontSize:
+    case fAlarmAnimation: return std::strcmp(value, "0") == 0;
+    case fDateModified:
+    case fAlarmDate: return std::strcmp(value, "0000-00-00 00:00:00") == 0;
+    default: return false;
+    }
+}
+
 QString cNote::cleanMessage(const QString &message)
 {
     const auto dropped = [](QChar c) {

@@ -521,6 +521,7 @@ StoreResult cNotes::Save(Write how)
         return m_lastSave;
     }
     NoteLock::Hold busy(BusyArray);
+    giveBirths();
     // An append to the journal is a write beside the file: only beside the version read or written
     // here, else the whole write below first takes in the other one.
     if (how == Write::MayJournal && onDiskAsKnown() && appendToJournal(tag))
@@ -532,7 +533,6 @@ StoreResult cNotes::Save(Write how)
                                    "a version it could not keep: that version was left as it is.");
         return m_lastSave;
     }
-    m_decided.clear(); // what that merge decided is in the notes the write agrees on
     // The check above and the write are two steps: the write puts the file in place by swapping it
     // with what stands there, and a version another program put there meanwhile is taken in like one
     // found before (and then written with the rest, a few times at most while more keep coming).
@@ -566,8 +566,10 @@ StoreResult cNotes::Save(Write how)
         ++m_writes;
         rememberWritten(m_saveBuffer);
         m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges, tailOf(Notes, Root)};
-        const bool again = takeInReplaced(replaced.aside, replaced.identity);
+        // The forms written are in the file now, also for a merge of what the write swapped out,
+        // whose maker had not seen them.
         agreeOnWritten(forms, !onlyNew);
+        const bool again = takeInReplaced(replaced.aside, replaced.identity);
         knowOnDisk(written, m_saveBuffer);
         if (!again)
             break;

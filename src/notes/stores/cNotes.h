@@ -294,7 +294,6 @@ private:
     // Conflicts settled here: this store kept the first form over the other version's second.
     QHash<QByteArray, std::pair<quint64, quint64>> m_overruled;
     bool m_removalsChanged = false; // the list differs from what the document holds
-    QSet<QByteArray> m_decided;     // the keys the last merge decided on
     // How many whole writes this store made, the versions it wrote last (by versionOf) with their
     // numbers, and the other versions it merged last: the file names those for the other versions'
     // makers, who tell by them which of this store's writes they had merged.
@@ -320,8 +319,10 @@ private:
     // go into the document (the removals before the notes, what this writer merged after them).
     void settleMergeLists(const Forms &forms);
     // After write number m_writes of these forms (every note, or the new ones): each form is known as
-    // written then, but for the keys a merge of the version the write swapped out decided since.
+    // written then.
     void agreeOnWritten(const Forms &written, bool everyNote);
+    // The notes made since the last save that have no birth get one (cNotesDetail::mergeKey).
+    void giveBirths();
     // A note about to leave the store: the file's list names it from the next write on.
     void rememberRemoved(const cNote &record, qint64 when = 0);
     // The steps of takeInOtherVersion (cNotes_otherversion.cpp).
@@ -336,16 +337,20 @@ private:
     MergePlan planMerge(pugi::xml_node theirNotes, const TheirLists &lists);
     void planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key,
                        const TheirLists &lists);
+    // Their note that this store lacks: new there, taken back, or one that only shares an identifier.
+    void planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key, quint64 form);
+    // Their note that this store holds in another form.
+    void planChanged(MergePlan &plan, const std::shared_ptr<cNote> &record, pugi::xml_node theirs,
+                     const QByteArray &key, quint64 form, const TheirLists &lists);
     void planOursGone(MergePlan &plan, const TheirLists &lists);
-    void applyMerge(MergePlan &plan, const TheirLists &lists);
+    void applyMerge(MergePlan &plan);
     void adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node theirs);
-    // The first identifier after id that neither this store nor that version holds or removed.
-    QString freeIdentifier(const QString &id, const QString &origin, const MergePlan &plan,
-                           const TheirLists &lists) const;
-    void renumber(const std::shared_ptr<cNote> &record, const MergePlan &plan, const TheirLists &lists);
+    // The first identifier after id that neither this store nor that version holds.
+    QString freeIdentifier(const QString &id, const MergePlan &plan) const;
+    void renameNote(const std::shared_ptr<cNote> &record, const QString &id);
     bool removeForOther(const std::shared_ptr<cNote> &record, qint64 when);
-    // Their note comes in under another identifier (two notes that only share one, both written).
-    void takeRenumbered(pugi::xml_node theirs, MergePlan &plan, const TheirLists &lists);
+    // Their note comes in under another identifier (two notes that only share one).
+    void takeRenumbered(pugi::xml_node theirs, MergePlan &plan);
     // A note taken in from another version keeps its theme's and category's names although this
     // computer lacks them (it shows in the default ones meanwhile): the other computer gets it back as
     // it was.

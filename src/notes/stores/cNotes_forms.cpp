@@ -9,6 +9,7 @@
 #include "notes/stores/cNote.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <openssl/evp.h>
@@ -65,7 +66,8 @@ qint64 dateOf(pugi::xml_attribute attribute)
 QByteArray entryKey(pugi::xml_node entry)
 {
     return mergeKey(QString::fromUtf8(entry.attribute("id").value()),
-                    QString::fromUtf8(entry.attribute("origin").value()));
+                    QString::fromUtf8(entry.attribute("origin").value()),
+                    QString::fromUtf8(entry.attribute(cNotesDetail::kBirth).value()));
 }
 
 // The entries of the lists of this name under root, at most kMaxListEntries of them.
@@ -115,7 +117,9 @@ quint64 cNotesDetail::noteForm(pugi::xml_node element)
     attributes.clear();
     for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
-        if (std::strcmp(attribute.name(), "coordinates") != 0)
+        const char *name = attribute.name();
+        if (std::strcmp(name, "coordinates") != 0 && std::strcmp(name, "id") != 0 &&
+            std::strcmp(name, cNotesDetail::kBirth) != 0 && !cNote::readsAsMissing(name, attribute.value()))
             attributes.emplace_back(attribute.name(), attribute.value());
     }
     std::sort(attributes.begin(), attributes.end(), [](const auto &a, const auto &b) {
@@ -145,8 +149,23 @@ quint64 cNotesDetail::noteForm(pugi::xml_node element)
     return form == 0 ? 1 : form; // 0 stands for none
 }
 
-QByteArray cNotesDetail::mergeKey(const QString &id, const QString &origin)
+namespace {
+
+// A birth's key: its text, after a byte no identifier's key begins with.
+QByteArray birthKey(const char *birth)
 {
+    QByteArray key(1, '\x01');
+    for (const char *c = birth; *c; ++c)
+        key.append(*c >= 'A' && *c <= 'Z' ? char(*c + ('a' - 'A')) : *c);
+    return key;
+}
+
+} // namespace
+
+QByteArray cNotesDetail::mergeKey(const QString &id, const QString &origin, const QString &birth)
+{
+    if (!birth.isEmpty())
+        return birthKey(birth.toUtf8().constData());
     QByteArray key = id.toCaseFolded().toUtf8();
     if (key.startsWith('0')) {
         key.append('\n');
@@ -157,6 +176,8 @@ QByteArray cNotesDetail::mergeKey(const QString &id, const QString &origin)
 
 QByteArray cNotesDetail::mergeKey(pugi::xml_node element)
 {
+    if (const char *birth = element.attribute(kBirth).value(); *birth)
+        return birthKey(birth);
     const char *id = element.attribute("id").value();
     const char *origin = id[0] == '0' ? element.attribute("origin").value() : "";
     // Identifiers are digits, by far: folded here without a text made of them.
@@ -184,6 +205,11 @@ QByteArray cNotesDetail::mergeKey(pugi::xml_node element)
 bool cNotesDetail::isServerKey(const QByteArray &key)
 {
     return key.startsWith('0');
+}
+
+bool cNotesDetail::isBirthKey(const QByteArray &key)
+{
+    return key.startsWith('\x01');
 }
 
 bool cNotes::History::heldBefore(quint64 form) const
@@ -261,7 +287,6 @@ void cNotes::forgetMergeState()
     m_histories.clear();
     m_removals.clear();
     m_overruled.clear();
-    m_decided.clear();
     m_mergedVersions.clear();
     m_removalsChanged = false;
 }
@@ -364,6 +389,8 @@ void cNotes::settleMergeLists(const Forms &forms)
                 entry.append_attribute("id").set_value(removal.id.toUtf8().constData());
                 if (cNotesDetail::isServerKey(key))
                     entry.append_attribute("origin").set_value(removal.origin.toUtf8().constData());
+                if (cNotesDetail::isBirthKey(key))
+                    entry.append_attribute(cNotesDetail::kBirth).set_value(key.constData() + 1);
                 entry.append_attribute("form").set_value(hexText(removal.history.newest()).constData());
                 entry.append_attribute("date").set_value(dateText(when).constData());
             }
@@ -382,18 +409,22 @@ void cNotes::settleMergeLists(const Forms &forms)
 
 void cNotes::agreeOnWritten(const Forms &written, bool everyNote)
 {
-    for (auto it = written.cbegin(); it != written.cend(); ++it) {
-        if (!m_decided.contains(it.key()))
-            m_histories[it.key()].push(it.value(), m_writes);
-        else if (const auto history = m_histories.find(it.key()); history != m_histories.end())
-            history->keepBehind(it.value(), m_writes); // it stood in the file a moment, before the merge
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        m_histories[it.key()].push(it.value(), m_writes);
+    if (everyNote)
+        m_histories.removeIf([&written](const auto &history) { return !written.contains(history.key()); });
+}
+
+void cNotes::giveBirths()
+{
+    for (pugi::xml_node element : m_madeSinceSave) {
+        // A note of a server is known by its identifier there.
+        const char *id = element.attribute("id").value();
+        if (!element || id[0] == '0' || element.attribute(cNotesDetail::kBirth))
+            continue;
+        element.append_attribute(cNotesDetail::kBirth)
+            .set_value(hexText(QRandomGenerator::system()->generate64()).constData());
     }
-    if (everyNote) {
-        m_histories.removeIf([this, &written](const auto &history) {
-            return !written.contains(history.key()) && !m_decided.contains(history.key());
-        });
-    }
-    m_decided.clear();
 }
 
 void cNotes::rememberRemoved(const cNote &record, qint64 when)

@@ -1,5 +1,6 @@
 // The merge of another program's version of the notes file into the store, note by note, against
-// the form each note had when this store last read or wrote the file: planned first, then done.
+// the forms each note had here and what that version's maker had seen of them: planned first, then
+// done.
 #include "notes/stores/cNotes.h"
 #include "notes/stores/cNotes_p.h"
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+using cNotesDetail::isBirthKey;
 using cNotesDetail::isServerKey;
 using cNotesDetail::mergeKey;
 using cNotesDetail::noteForm;
@@ -76,6 +78,11 @@ cNotes::MergePlan cNotes::planMerge(pugi::xml_node theirNotes, const TheirLists 
             here.more.push_back(record);
         else
             here.record = record;
+        plan.idsHere.insert(record->ID.toCaseFolded(), record); // the last of an identifier: any will do
+    }
+    for (pugi::xml_node child = theirNotes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            plan.theirIds.insert(QString::fromUtf8(child.attribute("id").value()).toCaseFolded());
     }
     // Their notes, the first of each key; a second one of a key that differs is for the copy.
     QHash<QByteArray, pugi::xml_node> first;
@@ -103,22 +110,14 @@ void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteAr
                            const TheirLists &lists)
 {
     const quint64 form = noteForm(theirs);
-    const auto history = m_histories.constFind(key);
-    const History *known = history != m_histories.cend() ? &history.value() : nullptr;
     const auto here = plan.ours.constFind(key);
     if (here == plan.ours.cend()) {
-        // Removed here: it stays removed unless it holds a form this store never had (changed there).
-        if (const auto removed = m_removals.constFind(key); removed != m_removals.cend()) {
-            if (removed->history.newest() == form || removed->history.heldBefore(form))
-                return;
-            plan.revived.push_back(key);
-        }
-        plan.toTake.push_back({theirs, key, form});
+        planNewThere(plan, theirs, key, form);
         return;
     }
     const QString id = QString::fromUtf8(theirs.attribute("id").value());
     if (!here->more.empty()) {
-        // Two notes of one identifier here (an old file): theirs is one of them, or it is for the copy.
+        // Two notes of one key here (an old file): theirs is one of them, or it is for the copy.
         bool alike = noteForm(here->record->Note) == form;
         for (const std::shared_ptr<cNote> &record : here->more)
             alike = alike || noteForm(record->Note) == form;
@@ -129,11 +128,53 @@ void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteAr
         return;
     }
     const std::shared_ptr<cNote> &record = here->record;
-    const quint64 ours = noteForm(record->Note);
-    if (form == ours) {
+    // One note under two identifiers (each side renumbered it): both take the lesser, where it is free.
+    const QString folded = id.toCaseFolded();
+    if (isBirthKey(key) && folded < record->ID.toCaseFolded() && !plan.idsHere.contains(folded) &&
+        !plan.takingIds.contains(folded)) {
+        plan.toFollow.emplace_back(record, id);
+        plan.takingIds.insert(folded);
+    }
+    if (form == noteForm(record->Note))
         plan.agree.emplace_back(key, form);
+    else
+        planChanged(plan, record, theirs, key, form, lists);
+}
+
+void cNotes::planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key, quint64 form)
+{
+    // Removed here: it stays removed unless it holds a form this store never had (changed there).
+    if (const auto removed = m_removals.constFind(key); removed != m_removals.cend()) {
+        if (removed->history.newest() == form || removed->history.heldBefore(form))
+            return;
+        plan.revived.push_back(key);
+    }
+    // Another note here, or another of theirs, has its identifier: two notes that only share one.
+    // The one of a note from before births, else the one of the lesser birth, keeps it; the other
+    // side, comparing the same two, decides alike.
+    const QString folded = QString::fromUtf8(theirs.attribute("id").value()).toCaseFolded();
+    if (const auto clash = plan.idsHere.constFind(folded); clash != plan.idsHere.cend()) {
+        const QByteArray ours = mergeKey(clash.value()->Note);
+        if (!isBirthKey(ours) || (isBirthKey(key) && ours < key)) {
+            plan.toTakeRenumbered.push_back(theirs);
+            return;
+        }
+        plan.toRenumber.push_back(clash.value());
+        plan.idsHere.remove(folded);
+    } else if (plan.takingIds.contains(folded)) {
+        plan.toTakeRenumbered.push_back(theirs);
         return;
     }
+    plan.takingIds.insert(folded);
+    plan.toTake.push_back({theirs, key, form});
+}
+
+void cNotes::planChanged(MergePlan &plan, const std::shared_ptr<cNote> &record, pugi::xml_node theirs,
+                         const QByteArray &key, quint64 form, const TheirLists &lists)
+{
+    const quint64 ours = noteForm(record->Note);
+    const auto history = m_histories.constFind(key);
+    const History *known = history != m_histories.cend() ? &history.value() : nullptr;
     if (known && known->heldBefore(form))
         return; // a form this store moved on from: made before its maker saw this store's
     // Whether their maker had seen the form here: then theirs came after it (a change there, or a
@@ -150,26 +191,15 @@ void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteAr
     }
     if (settledHere)
         return; // the same conflict again, from a maker that has not seen how it was settled
-    // They had not: compared with what they had seen of it.
-    if (const History::Entry *seen = known ? known->asOf(lists.merged) : nullptr) {
-        if (seen->form == form)
-            return; // unchanged there
-        plan.needsCopy = true;
-        plan.conflicts << id;
-        plan.overrule.push_back({key, ours, form});
-        return;
-    }
-    // They never saw this note: two notes that only share an identifier.
-    if (isServerKey(key))
+    const History::Entry *seen = known ? known->asOf(lists.merged) : nullptr;
+    if (seen && seen->form == form)
+        return; // unchanged there since what its maker saw
+    if (!seen && isServerKey(key))
         return; // the same note of a server, delivered on both sides
-    if (!known || form < ours) {
-        // Not written yet here (theirs was first); or both written, where the lesser form keeps the
-        // identifier (the other side, comparing the same two, decides alike).
-        plan.toRenumber.push_back(record);
-        plan.toTake.push_back({theirs, key, form});
-    } else {
-        plan.toTakeRenumbered.push_back(theirs);
-    }
+    // Changed on both sides.
+    plan.needsCopy = true;
+    plan.conflicts << QString::fromUtf8(theirs.attribute("id").value());
+    plan.overrule.push_back({key, ours, form});
 }
 
 void cNotes::planOursGone(MergePlan &plan, const TheirLists &lists)
@@ -194,7 +224,8 @@ void cNotes::adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node thei
 {
     pugi::xml_node element = record->Note;
     elementChanging(element);
-    // The place and size on this desktop stay.
+    // The identifier and the place and size on this desktop stay.
+    const std::string id = element.attribute("id").value();
     const pugi::xml_attribute place = element.attribute("coordinates");
     const std::string coordinates = place.value();
     const bool placed = bool(place);
@@ -206,33 +237,27 @@ void cNotes::adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node thei
     for (pugi::xml_attribute attribute = theirs.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
         const bool isPlace = std::strcmp(attribute.name(), "coordinates") == 0;
+        const bool isId = std::strcmp(attribute.name(), "id") == 0;
         element.append_attribute(attribute.name())
-            .set_value(isPlace && placed ? coordinates.c_str() : attribute.value());
+            .set_value(isId                ? id.c_str()
+                       : isPlace && placed ? coordinates.c_str()
+                                           : attribute.value());
         placeWritten = placeWritten || isPlace;
     }
     if (placed && !placeWritten)
         element.append_attribute("coordinates").set_value(coordinates.c_str());
     for (pugi::xml_node child = theirs.first_child(); child; child = child.next_sibling())
         element.append_copy(child);
-    const QString before = record->ID;
     record->Load();
     keepNames(*record);
-    if (record->ID != before) {
-        // The same identifier in other letters.
-        forgetID(before);
-        m_ids[record->ID.toCaseFolded()] += 1;
-    }
     cNote::countChange();
 }
 
-QString cNotes::freeIdentifier(const QString &id, const QString &origin, const MergePlan &plan,
-                               const TheirLists &lists) const
+QString cNotes::freeIdentifier(const QString &id, const MergePlan &plan) const
 {
-    // From what both versions hold, so that the other side, renumbering the same note, finds the same.
     const auto taken = [&](const QString &candidate) {
-        const QByteArray key = mergeKey(candidate, origin);
-        return ElementExists(candidate) || plan.theirKeys.contains(key) || m_removals.contains(key) ||
-               lists.removed.contains(key);
+        const QString folded = candidate.toCaseFolded();
+        return ElementExists(candidate) || plan.theirIds.contains(folded) || plan.takingIds.contains(folded);
     };
     QString next = id;
     do {
@@ -241,31 +266,23 @@ QString cNotes::freeIdentifier(const QString &id, const QString &origin, const M
     return next;
 }
 
-void cNotes::renumber(const std::shared_ptr<cNote> &record, const MergePlan &plan, const TheirLists &lists)
+void cNotes::renameNote(const std::shared_ptr<cNote> &record, const QString &id)
 {
     const QString before = record->ID;
-    const QString next = freeIdentifier(before, record->Origin, plan, lists);
+    const QByteArray keyBefore = mergeKey(record->Note);
     elementChanging(record->Note);
-    m_histories.remove(mergeKey(record->Note)); // that key is their note's now
-    record->Note.attribute("id").set_value(next.toUtf8().constData());
-    record->ID = next;
+    record->Note.attribute("id").set_value(id.toUtf8().constData());
+    record->ID = id;
     forgetID(before);
-    m_ids[next.toCaseFolded()] += 1;
-}
-
-void cNotes::takeRenumbered(pugi::xml_node theirs, MergePlan &plan, const TheirLists &lists)
-{
-    const QString id = QString::fromUtf8(theirs.attribute("id").value());
-    const QString next =
-        freeIdentifier(id, QString::fromUtf8(theirs.attribute("origin").value()), plan, lists);
-    pugi::xml_node element = Notes.append_copy(theirs);
-    element.attribute("id").set_value(next.toUtf8().constData());
-    PutNote(element);
-    if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
-        return;
-    keepNames(*NoteArray.constLast());
-    plan.takenIn << NoteArray.constLast();
-    ++plan.renumbered;
+    m_ids[id.toCaseFolded()] += 1;
+    // A note known by its identifier (from before births) is known by the new one now.
+    if (const QByteArray keyAfter = mergeKey(record->Note); keyAfter != keyBefore) {
+        if (const auto history = m_histories.find(keyBefore); history != m_histories.end()) {
+            const History moved = history.value();
+            m_histories.erase(history);
+            m_histories.insert(keyAfter, moved);
+        }
+    }
 }
 
 bool cNotes::removeForOther(const std::shared_ptr<cNote> &record, qint64 when)
@@ -280,40 +297,54 @@ bool cNotes::removeForOther(const std::shared_ptr<cNote> &record, qint64 when)
     return true;
 }
 
-void cNotes::applyMerge(MergePlan &plan, const TheirLists &lists)
+void cNotes::takeRenumbered(pugi::xml_node theirs, MergePlan &plan)
+{
+    const QString next = freeIdentifier(QString::fromUtf8(theirs.attribute("id").value()), plan);
+    plan.takingIds.insert(next.toCaseFolded());
+    pugi::xml_node element = Notes.append_copy(theirs);
+    element.attribute("id").set_value(next.toUtf8().constData());
+    PutNote(element);
+    if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
+        return;
+    keepNames(*NoteArray.constLast());
+    m_histories[mergeKey(element)].push(noteForm(element), 0);
+    plan.takenIn << NoteArray.constLast();
+    ++plan.renumbered;
+}
+
+void cNotes::applyMerge(MergePlan &plan)
 {
     NoteLock::Hold busy(BusyArray);
     BusyArray.assertNoWalk();
-    m_decided.clear();
-    // The notes made here that only share an identifier with one of theirs take another one first.
-    for (const std::shared_ptr<cNote> &record : plan.toRenumber)
-        renumber(record, plan, lists);
+    // The notes here that only share an identifier with one of theirs take another one first, then
+    // a note both hold under two identifiers takes the lesser.
+    for (const std::shared_ptr<cNote> &record : plan.toRenumber) {
+        const QString next = freeIdentifier(record->ID, plan);
+        plan.takingIds.insert(next.toCaseFolded());
+        renameNote(record, next);
+    }
+    for (const auto &[record, id] : plan.toFollow)
+        renameNote(record, id);
     plan.renumbered = int(plan.toRenumber.size());
     for (const MergePlan::Adopt &adopt : plan.toAdopt) {
         adoptForm(adopt.record, adopt.theirs);
         m_histories[adopt.key].push(adopt.form, 0);
         m_overruled.remove(adopt.key);
-        m_decided.insert(adopt.key);
         plan.changed << adopt.record;
     }
     for (const auto &[key, form] : plan.agree) {
         m_histories[key].push(form, 0); // theirs too: seen there
         m_overruled.remove(key);
-        m_decided.insert(key);
     }
-    for (const MergePlan::Overrule &overrule : plan.overrule) {
+    for (const MergePlan::Overrule &overrule : plan.overrule)
         m_overruled.insert(overrule.key, {overrule.ours, overrule.theirs});
-        m_decided.insert(overrule.key);
-    }
     QSet<const cNote *> gone;
     for (const auto &[record, when] : plan.toRemove) {
-        const QByteArray key = mergeKey(record->Note);
         if (!removeForOther(record, when)) {
             plan.notArchived << record;
             continue;
         }
         gone.insert(record.get());
-        m_decided.insert(key);
         plan.removedThere << record;
     }
     if (!gone.isEmpty())
@@ -330,11 +361,11 @@ void cNotes::applyMerge(MergePlan &plan, const TheirLists &lists)
             continue;
         keepNames(*NoteArray.constLast());
         m_histories[take.key].push(take.form, 0);
-        m_decided.insert(take.key);
         plan.takenIn << NoteArray.constLast();
     }
     for (const pugi::xml_node &theirs : plan.toTakeRenumbered)
-        takeRenumbered(theirs, plan, lists);
-    if (!plan.takenIn.isEmpty() || !plan.changed.isEmpty() || !plan.removedThere.isEmpty() || plan.renumbered)
+        takeRenumbered(theirs, plan);
+    if (!plan.takenIn.isEmpty() || !plan.changed.isEmpty() || !plan.removedThere.isEmpty() ||
+        plan.renumbered || !plan.toFollow.empty())
         forgetSavedText(); // the document changed where the save buffer does not know
 }

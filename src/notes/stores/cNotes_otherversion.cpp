@@ -151,7 +151,6 @@ void cNotes::reportMerge(const MergePlan &plan, const QString &copy)
 
 QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
 {
-    m_decided.clear();
     if (versionDealtWith(now))
         return {};
     OtherRead read;
@@ -183,7 +182,7 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
             return error;
     }
     m_dealtWith = {File, now};
-    applyMerge(plan, lists);
+    applyMerge(plan);
     // This store's next writes name that version as merged: its maker can tell from them.
     const quint64 version = versionOf(read.bytes);
     std::erase(m_mergedVersions, version);

@@ -38,15 +38,21 @@ constexpr qsizetype kMergedNamed = 8;
 // its unseeded hash takes over a large file.
 size_t fileBytesHash(QByteArrayView bytes);
 
-// A note's form as the merge of two versions compares it: every attribute but its place and size
-// ("coordinates", which belong to each desktop), in any order, and what the element holds. A
+// A note's form as the merge of two versions compares it: every attribute but its identifier and
+// birth (which the merge key holds), its place and size ("coordinates", which belong to each desktop)
+// and those that read as missing (cNote::readsAsMissing), in any order, and what the element holds. A
 // digest, the same on every computer, so that two programs can name a form to each other.
 quint64 noteForm(pugi::xml_node element);
-// How two versions know a note: its identifier, letter case folded, and for a server-numbered one
-// (beginning with "0") the origin it came from, as two servers number alike.
-QByteArray mergeKey(const QString &id, const QString &origin);
+// How two versions know a note: by its birth (drawn at random when this program first writes a note
+// it made, so two notes made in one second on two computers are two notes), else its identifier,
+// letter case folded, and for a server-numbered one (beginning with "0") the origin it came from, as
+// two servers number alike.
+QByteArray mergeKey(const QString &id, const QString &origin, const QString &birth = {});
 QByteArray mergeKey(pugi::xml_node element);
 bool isServerKey(const QByteArray &key);
+bool isBirthKey(const QByteArray &key);
+// The attribute of a note's birth, which other readers ignore.
+inline constexpr char kBirth[] = "birth";
 
 // Writes what pugixml prints into a byte array.
 struct ByteWriter final : pugi::xml_writer
@@ -107,10 +113,12 @@ struct cNotes::MergePlan
         quint64 ours = 0;
     };
     std::vector<Adopt> toAdopt;
-    // Notes made here that only share an identifier with one of theirs; and theirs that come in under
-    // another identifier (both already written where they were made).
+    // Two notes that only share an identifier: this store's that takes another one, or theirs that
+    // comes in under another one.
     std::vector<std::shared_ptr<cNote>> toRenumber;
     std::vector<pugi::xml_node> toTakeRenumbered;
+    // A note both hold under two identifiers (each side renumbered it): the lesser one, here too.
+    std::vector<std::pair<std::shared_ptr<cNote>, QString>> toFollow;
     // Notes here that their maker removed, and when.
     std::vector<std::pair<std::shared_ptr<cNote>, qint64>> toRemove;
     // Notes both hold alike now.
@@ -125,7 +133,10 @@ struct cNotes::MergePlan
     std::vector<Overrule> overrule;
     // Removed here, changed there since: it comes back.
     std::vector<QByteArray> revived;
-    QSet<QByteArray> theirKeys; // a renumbered note takes none of them
+    QSet<QByteArray> theirKeys;
+    QSet<QString> theirIds;                         // case folded: a renumbered note takes none of them
+    QSet<QString> takingIds;                        // case folded: the identifiers their notes come in under
+    QHash<QString, std::shared_ptr<cNote>> idsHere; // case folded, the first of each
     // The notes here by merge key: the first record, and any more of its key (old files).
     struct Ours
     {
