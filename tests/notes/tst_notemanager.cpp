@@ -211,6 +211,8 @@ private slots:
     void notesFileChangedElsewhere_data();
     void notesFileChangedElsewhere();
     void otherVersionsToldInOneStandingAlert();
+    void desktopFollowsTheMergedVersion_data();
+    void desktopFollowsTheMergedVersion();
     void twoProgramsOnOneFileSideBySide();
     void sideBySideChild();
     void manyNotesTakenInOpenInParts();
@@ -1499,6 +1501,88 @@ void tst_NoteManager::otherVersionsToldInOneStandingAlert()
     QVERIFY2(next.explanation.contains("The note it held that was not on your desktop was added"),
              qPrintable(alerts.shown()));
     QTRY_COMPARE(fakes().size(), 2 + kRounds);
+}
+
+// What the merge of another program's version did shows on the desktop as it is told: a note
+// changed there is drawn anew with that text, one removed there closes and is in this computer's
+// archive, one changed on both sides keeps its text here and the other in the copy the alert names.
+void tst_NoteManager::desktopFollowsTheMergedVersion_data()
+{
+    QTest::addColumn<QByteArray>("theirs"); // their notes
+    QTest::addColumn<QByteArray>("lists");  // their lists, before their notes
+    QTest::addColumn<bool>("changedHere");  // note 1 was changed here first
+    QTest::addColumn<QString>("firstText"); // note 1's text here afterwards
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<QStringList>("archived"); // the archive's texts
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("copies");
+    const QByteArray second = noteXml("1000000000002");
+    const QByteArray firstThere = "<note id=\"1000000000001\" message=\"" +
+                                  QByteArray("changed there").toBase64() +
+                                  "\" origin=\"H\" theme=\"Default\" category=\"Default\"/>";
+    QTest::newRow("changed-there-drawn-anew")
+        << firstThere + second << QByteArray() << false << "changed there" << 2 << QStringList()
+        << "A note changed there was changed on your desktop too" << 0;
+    QTest::newRow("removed-there-closed-and-archived")
+        << noteXml("1000000000001") << QByteArray("<merge><removed id=\"1000000000002\"/></merge>") << false
+        << "text of 1000000000001" << 1 << QStringList{"text of 1000000000002"}
+        << "A note removed there was removed from your desktop too; the archive holds it." << 0;
+    QTest::newRow("changed-on-both-sides-kept-here")
+        << firstThere + second << QByteArray() << true << "changed here" << 2 << QStringList()
+        << "A note was changed both there and on your desktop" << 1;
+}
+
+void tst_NoteManager::desktopFollowsTheMergedVersion()
+{
+    QFETCH(QByteArray, theirs);
+    QFETCH(QByteArray, lists);
+    QFETCH(bool, changedHere);
+    QFETCH(QString, firstText);
+    QFETCH(int, windows);
+    QFETCH(QStringList, archived);
+    QFETCH(QString, told);
+    QFETCH(int, copies);
+    QVERIFY(gArchive::gArchiveOpen().ok());
+    startWith(noteXml("1000000000001") + noteXml("1000000000002"));
+    zOrovSave();
+    QVERIFY(loopTurned());
+    QCOMPARE(fakes().size(), 2);
+    AlertSink alerts;
+    FakeWindow *first = fakes().first();
+    if (changedHere) {
+        first->Note->Message = QStringLiteral("changed here");
+        first->Note->Save();
+    }
+    const int redrawn = first->redraws;
+    QVERIFY(
+        FileIO::writeFileAtomically(notesPath(), "<root>" + lists + "<notes>" + theirs + "</notes></root>")
+            .isEmpty());
+    zOrovSave();
+    QVERIFY(loopTurned());
+    QTRY_COMPARE(fakes().size(), windows);
+    QCOMPARE(fakes().first(), first);
+    QCOMPARE(first->Note->Message, firstText);
+    QCOMPARE(first->redraws > redrawn, firstText == "changed there");
+    QSqlQuery rows(gArchive::ArchiveDB());
+    QVERIFY(rows.exec(QStringLiteral("SELECT xmessage FROM notelocal")));
+    QStringList inArchive;
+    while (rows.next())
+        inArchive << rows.value(0).toString();
+    QCOMPARE(inArchive, archived);
+    QCOMPARE(alerts.count(), 1);
+    const QString explanation = alerts.alerts().first().explanation;
+    QVERIFY2(explanation.contains(told), qPrintable(explanation));
+    const QStringList kept =
+        QDir(documents()).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    QCOMPARE(kept.size(), copies);
+    for (const QString &copy : kept)
+        QVERIFY2(explanation.contains(documents() + "/" + copy), qPrintable(explanation));
+    // The file holds what the desktop shows.
+    cNotes file;
+    file.File = notesPath();
+    QVERIFY(file.Load().ok());
+    QCOMPARE(file.NoteArray.size(), qsizetype(windows));
+    QCOMPARE(file.GetNote(QStringLiteral("1000000000001"))->Message, firstText);
 }
 
 // Two programs (two data folders naming one notes file) side by side for a minute, each adding
