@@ -169,12 +169,18 @@ cNotes::~cNotes()
 {
     forgetSavedText();
     unbindAll();
+    cNotesDetail::forgetForms(); // its elements go with it
 }
 
 void cNotes::elementChanging(pugi::xml_node element)
 {
     if (element && !madeSinceSave().contains(element.internal_object()))
         ++g_earlierChanges;
+}
+
+void cNotes::formChanging(pugi::xml_node element)
+{
+    cNotesDetail::forgetForm(element);
 }
 
 void cNotes::forgetSavedText()
@@ -308,6 +314,7 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 {
     forgetSavedText();
     forgetAllRecords();
+    cNotesDetail::forgetForms(); // the elements of the document that goes
     Doc = std::move(doc);
     Root = Doc->document_element();
     Notes = pugi::xml_node();
@@ -362,6 +369,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         Root = pugi::xml_node();
         Notes = pugi::xml_node();
         Doc.reset();
+        cNotesDetail::forgetForms();
         m_readFailed = true;
         m_onDisk = OnDisk();
         forgetMergeState();
@@ -543,10 +551,8 @@ StoreResult cNotes::Save(Write how)
         // change, and a fresh buffer would be grown and paged in each time. When only new notes came
         // since the last save, their text alone is made and put in before the closing tags, so a
         // note received into a large store costs no new text of every other note.
-        // The forms the write holds are known as written then: every note's, or where only new
-        // notes came, theirs.
-        const bool onlyNew = bufferTakesNewNotes();
-        const Forms forms = onlyNew ? newNotesForms() : currentForms();
+        // The forms the histories lack (notes made or changed since the last write) are written now.
+        const Forms forms = pendingForms();
         settleMergeLists(forms);
         if (bufferTakesNewNotes()) {
             appendNewNotes(newNotesText());
@@ -568,7 +574,7 @@ StoreResult cNotes::Save(Write how)
         m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges, tailOf(Notes, Root)};
         // The forms written are in the file now, also for a merge of what the write swapped out,
         // whose maker had not seen them.
-        agreeOnWritten(forms, !onlyNew);
+        agreeOnWritten(forms);
         const bool again = takeInReplaced(replaced.aside, replaced.identity);
         knowOnDisk(written, m_saveBuffer);
         if (!again)

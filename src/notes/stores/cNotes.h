@@ -134,6 +134,9 @@ public:
     // Called before an element of some store is written to: a change to an element that was there
     // at its store's last save has the next save make the whole text anew.
     static void elementChanging(pugi::xml_node element);
+    // Called when an element of some store was written to in more than its place and size: the
+    // form the merge with other versions knows of it is made anew.
+    static void formChanging(pugi::xml_node element);
 
     // What can be read of a damaged notes file: a notes file holding the notes that were whole
     // before the damage. isNotesFile tells whether the bytes began as a notes file at all.
@@ -305,9 +308,12 @@ private:
     static quint64 versionOf(const QByteArray &bytes);
     void rememberWritten(const QByteArray &bytes);
 
-    // The forms of the notes: every note, or those made since the last save.
+    // The forms of the notes: every note, or those whose forms the histories lack (made or changed
+    // since the last write).
     Forms currentForms() const;
-    Forms newNotesForms() const;
+    Forms pendingForms() const;
+    // The histories hold every note's form as it is (cNotesDetail::markHeld).
+    void markAllHeld() const;
     void forgetMergeState();
     // At a load: a whole temporary file that a cut save left beside File goes where the file or a
     // copy holds the same, and becomes a copy the user is told of where it does not.
@@ -315,12 +321,12 @@ private:
     // After the file was read: its notes' forms are known as read, and its list of removals is this
     // store's.
     void agreeOnRead();
-    // Before a write of these forms: the list of removals loses what no longer counts, and the lists
-    // go into the document (the removals before the notes, what this writer merged after them).
-    void settleMergeLists(const Forms &forms);
-    // After write number m_writes of these forms (every note, or the new ones): each form is known as
-    // written then.
-    void agreeOnWritten(const Forms &written, bool everyNote);
+    // Before a write of these pending forms: the list of removals loses what no longer counts, and
+    // the lists go into the document (the removals before the notes, what this writer merged after
+    // them).
+    void settleMergeLists(const Forms &pending);
+    // After write number m_writes: the pending forms are known as written then.
+    void agreeOnWritten(const Forms &pending);
     // The notes made since the last save that have no birth get one (cNotesDetail::mergeKey).
     void giveBirths();
     // A note about to leave the store: the file's list names it from the next write on.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -140,13 +141,71 @@ quint64 cNotesDetail::noteForm(pugi::xml_node element)
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
             child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     }
+    // One digest and one context for every form: fetching them anew costs more than the digest.
+    static EVP_MD *const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                                       &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (!EVP_Digest(canonical.constData(), size_t(canonical.size()), digest, &size, EVP_sha256(), nullptr) ||
-        size < 8)
+    if (!sha256 || !context || !EVP_DigestInit_ex(context.get(), sha256, nullptr) ||
+        !EVP_DigestUpdate(context.get(), canonical.constData(), size_t(canonical.size())) ||
+        !EVP_DigestFinal_ex(context.get(), digest, &size) || size < 8)
         return 1;
     const quint64 form = qFromBigEndian<quint64>(digest);
     return form == 0 ? 1 : form; // 0 stands for none
+}
+
+namespace {
+
+struct KnownForm
+{
+    quint64 form = 0;
+    bool held = false; // the store's history holds it
+};
+
+QHash<const void *, KnownForm> &knownForms()
+{
+    // Never destroyed: a store that outlives it (the note manager's, at exit) still reads it.
+    static auto *forms = new QHash<const void *, KnownForm>;
+    return *forms;
+}
+
+} // namespace
+
+quint64 cNotesDetail::ownForm(pugi::xml_node element)
+{
+    QHash<const void *, KnownForm> &forms = knownForms();
+    if (const auto known = forms.constFind(element.internal_object()); known != forms.cend())
+        return known->form;
+    const quint64 form = noteForm(element);
+    forms.insert(element.internal_object(), {form, false});
+    return form;
+}
+
+void cNotesDetail::knowForm(pugi::xml_node element, quint64 form)
+{
+    knownForms().insert(element.internal_object(), {form, true});
+}
+
+bool cNotesDetail::formHeld(pugi::xml_node element)
+{
+    const auto known = knownForms().constFind(element.internal_object());
+    return known != knownForms().cend() && known->held;
+}
+
+void cNotesDetail::markHeld(pugi::xml_node element)
+{
+    knownForms()[element.internal_object()].held = true;
+}
+
+void cNotesDetail::forgetForm(pugi::xml_node element)
+{
+    knownForms().remove(element.internal_object());
+}
+
+void cNotesDetail::forgetForms()
+{
+    knownForms().clear();
 }
 
 namespace {
@@ -205,6 +264,18 @@ QByteArray cNotesDetail::mergeKey(pugi::xml_node element)
 bool cNotesDetail::isServerKey(const QByteArray &key)
 {
     return key.startsWith('0');
+}
+
+QByteArray cNotesDetail::foldedId(const char *id)
+{
+    QByteArray folded(id);
+    for (char &c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(id).toCaseFolded().toUtf8();
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    return folded;
 }
 
 bool cNotesDetail::isBirthKey(const QByteArray &key)
@@ -269,16 +340,21 @@ cNotes::Forms cNotes::currentForms() const
     forms.reserve(NoteArray.size());
     for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element)
-            forms.insert(mergeKey(child), noteForm(child));
+            forms.insert(mergeKey(child), cNotesDetail::ownForm(child));
     }
     return forms;
 }
 
-cNotes::Forms cNotes::newNotesForms() const
+cNotes::Forms cNotes::pendingForms() const
 {
+    // A look-up a note: of thousands, only those made or changed since are digested.
     Forms forms;
-    for (const pugi::xml_node &element : m_madeSinceSave)
-        forms.insert(mergeKey(element), noteForm(element));
+    if (!Notes)
+        return forms;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && !cNotesDetail::formHeld(child))
+            forms.insert(mergeKey(child), cNotesDetail::ownForm(child));
+    }
     return forms;
 }
 
@@ -302,6 +378,7 @@ void cNotes::agreeOnRead()
     m_histories.reserve(forms.size());
     for (auto it = forms.cbegin(); it != forms.cend(); ++it)
         m_histories[it.key()].push(it.value(), 0);
+    markAllHeld();
     // The removals the file names are this store's from now on, whoever wrote them.
     forEachEntry(Root, kRemovalsName, "removed", [this, &forms](pugi::xml_node entry) {
         const QByteArray key = entryKey(entry);
@@ -361,8 +438,9 @@ void cNotes::settleMergeLists(const Forms &forms)
     // older than the list keeps go; the list keeps the latest.
     const qint64 oldest = QDateTime::currentMSecsSinceEpoch() - kRemovalDays * 24 * 3600 * 1000;
     const qsizetype before = m_removals.size();
-    m_removals.removeIf([&forms, oldest](const auto &removal) {
-        return forms.contains(removal.key()) || removal.value().when < oldest;
+    m_removals.removeIf([this, &forms, oldest](const auto &removal) {
+        return forms.contains(removal.key()) || m_histories.contains(removal.key()) ||
+               removal.value().when < oldest;
     });
     std::vector<std::pair<qint64, QByteArray>> byAge;
     byAge.reserve(size_t(m_removals.size()));
@@ -407,12 +485,21 @@ void cNotes::settleMergeLists(const Forms &forms)
         written.append_child("merged").append_attribute("version").set_value(hexText(version).constData());
 }
 
-void cNotes::agreeOnWritten(const Forms &written, bool everyNote)
+void cNotes::agreeOnWritten(const Forms &written)
 {
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         m_histories[it.key()].push(it.value(), m_writes);
-    if (everyNote)
-        m_histories.removeIf([&written](const auto &history) { return !written.contains(history.key()); });
+    markAllHeld();
+}
+
+void cNotes::markAllHeld() const
+{
+    if (!Notes)
+        return;
+    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && !cNotesDetail::formHeld(child))
+            cNotesDetail::markHeld(child);
+    }
 }
 
 void cNotes::giveBirths()
@@ -438,7 +525,7 @@ void cNotes::rememberRemoved(const cNote &record, qint64 when)
         return; // never in the file: no other version holds it
     Removal removal{record.ID, record.Origin, history.value(),
                     when ? when : QDateTime::currentMSecsSinceEpoch()};
-    removal.history.push(noteForm(record.Note), History::kNotWritten);
+    removal.history.push(cNotesDetail::ownForm(record.Note), History::kNotWritten);
     m_histories.erase(history);
     m_removals.insert(key, std::move(removal));
     m_removalsChanged = true;

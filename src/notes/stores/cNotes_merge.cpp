@@ -16,10 +16,13 @@
 
 namespace {
 
+using cNotesDetail::foldedId;
 using cNotesDetail::isBirthKey;
 using cNotesDetail::isServerKey;
+using cNotesDetail::knowForm;
 using cNotesDetail::mergeKey;
 using cNotesDetail::noteForm;
+using cNotesDetail::ownForm;
 
 cNotes::RemovalKeeper &removalKeeper()
 {
@@ -78,11 +81,11 @@ cNotes::MergePlan cNotes::planMerge(pugi::xml_node theirNotes, const TheirLists 
             here.more.push_back(record);
         else
             here.record = record;
-        plan.idsHere.insert(record->ID.toCaseFolded(), record); // the last of an identifier: any will do
+        plan.idsHere.insert(foldedId(record->Note.attribute("id").value()), record); // any of an identifier
     }
     for (pugi::xml_node child = theirNotes.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element)
-            plan.theirIds.insert(QString::fromUtf8(child.attribute("id").value()).toCaseFolded());
+            plan.theirIds.insert(foldedId(child.attribute("id").value()));
     }
     // Their notes, the first of each key; a second one of a key that differs is for the copy.
     QHash<QByteArray, pugi::xml_node> first;
@@ -118,9 +121,9 @@ void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteAr
     const QString id = QString::fromUtf8(theirs.attribute("id").value());
     if (!here->more.empty()) {
         // Two notes of one key here (an old file): theirs is one of them, or it is for the copy.
-        bool alike = noteForm(here->record->Note) == form;
+        bool alike = ownForm(here->record->Note) == form;
         for (const std::shared_ptr<cNote> &record : here->more)
-            alike = alike || noteForm(record->Note) == form;
+            alike = alike || ownForm(record->Note) == form;
         if (!alike) {
             plan.needsCopy = true;
             plan.conflicts << id;
@@ -129,13 +132,13 @@ void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteAr
     }
     const std::shared_ptr<cNote> &record = here->record;
     // One note under two identifiers (each side renumbered it): both take the lesser, where it is free.
-    const QString folded = id.toCaseFolded();
-    if (isBirthKey(key) && folded < record->ID.toCaseFolded() && !plan.idsHere.contains(folded) &&
-        !plan.takingIds.contains(folded)) {
+    const QByteArray folded = foldedId(theirs.attribute("id").value());
+    if (isBirthKey(key) && folded < foldedId(record->Note.attribute("id").value()) &&
+        !plan.idsHere.contains(folded) && !plan.takingIds.contains(folded)) {
         plan.toFollow.emplace_back(record, id);
         plan.takingIds.insert(folded);
     }
-    if (form == noteForm(record->Note))
+    if (form == ownForm(record->Note))
         plan.agree.emplace_back(key, form);
     else
         planChanged(plan, record, theirs, key, form, lists);
@@ -152,7 +155,7 @@ void cNotes::planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArr
     // Another note here, or another of theirs, has its identifier: two notes that only share one.
     // The one of a note from before births, else the one of the lesser birth, keeps it; the other
     // side, comparing the same two, decides alike.
-    const QString folded = QString::fromUtf8(theirs.attribute("id").value()).toCaseFolded();
+    const QByteArray folded = foldedId(theirs.attribute("id").value());
     if (const auto clash = plan.idsHere.constFind(folded); clash != plan.idsHere.cend()) {
         const QByteArray ours = mergeKey(clash.value()->Note);
         if (!isBirthKey(ours) || (isBirthKey(key) && ours < key)) {
@@ -172,7 +175,7 @@ void cNotes::planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArr
 void cNotes::planChanged(MergePlan &plan, const std::shared_ptr<cNote> &record, pugi::xml_node theirs,
                          const QByteArray &key, quint64 form, const TheirLists &lists)
 {
-    const quint64 ours = noteForm(record->Note);
+    const quint64 ours = ownForm(record->Note);
     const auto history = m_histories.constFind(key);
     const History *known = history != m_histories.cend() ? &history.value() : nullptr;
     if (known && known->heldBefore(form))
@@ -214,7 +217,7 @@ void cNotes::planOursGone(MergePlan &plan, const TheirLists &lists)
         const auto removed = lists.removed.constFind(it.key());
         const auto history = m_histories.constFind(it.key());
         if (removed == lists.removed.cend() || history == m_histories.cend() ||
-            history->newest() != noteForm(it->record->Note) || history->forms.front().write > lists.merged)
+            history->newest() != ownForm(it->record->Note) || history->forms.front().write > lists.merged)
             continue;
         plan.toRemove.emplace_back(it->record, removed.value());
     }
@@ -224,6 +227,7 @@ void cNotes::adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node thei
 {
     pugi::xml_node element = record->Note;
     elementChanging(element);
+    formChanging(element);
     // The identifier and the place and size on this desktop stay.
     const std::string id = element.attribute("id").value();
     const pugi::xml_attribute place = element.attribute("coordinates");
@@ -256,7 +260,7 @@ void cNotes::adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node thei
 QString cNotes::freeIdentifier(const QString &id, const MergePlan &plan) const
 {
     const auto taken = [&](const QString &candidate) {
-        const QString folded = candidate.toCaseFolded();
+        const QByteArray folded = foldedId(candidate.toUtf8().constData());
         return ElementExists(candidate) || plan.theirIds.contains(folded) || plan.takingIds.contains(folded);
     };
     QString next = id;
@@ -300,14 +304,17 @@ bool cNotes::removeForOther(const std::shared_ptr<cNote> &record, qint64 when)
 void cNotes::takeRenumbered(pugi::xml_node theirs, MergePlan &plan)
 {
     const QString next = freeIdentifier(QString::fromUtf8(theirs.attribute("id").value()), plan);
-    plan.takingIds.insert(next.toCaseFolded());
+    plan.takingIds.insert(foldedId(next.toUtf8().constData()));
     pugi::xml_node element = Notes.append_copy(theirs);
     element.attribute("id").set_value(next.toUtf8().constData());
     PutNote(element);
     if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
         return;
     keepNames(*NoteArray.constLast());
-    m_histories[mergeKey(element)].push(noteForm(element), 0);
+    // Its form is theirs: the identifier is none of it.
+    const quint64 form = noteForm(theirs);
+    knowForm(element, form);
+    m_histories[mergeKey(element)].push(form, 0);
     plan.takenIn << NoteArray.constLast();
     ++plan.renumbered;
 }
@@ -320,7 +327,7 @@ void cNotes::applyMerge(MergePlan &plan)
     // a note both hold under two identifiers takes the lesser.
     for (const std::shared_ptr<cNote> &record : plan.toRenumber) {
         const QString next = freeIdentifier(record->ID, plan);
-        plan.takingIds.insert(next.toCaseFolded());
+        plan.takingIds.insert(foldedId(next.toUtf8().constData()));
         renameNote(record, next);
     }
     for (const auto &[record, id] : plan.toFollow)
@@ -328,6 +335,7 @@ void cNotes::applyMerge(MergePlan &plan)
     plan.renumbered = int(plan.toRenumber.size());
     for (const MergePlan::Adopt &adopt : plan.toAdopt) {
         adoptForm(adopt.record, adopt.theirs);
+        knowForm(adopt.record->Note, adopt.form); // theirs but for identifier and place
         m_histories[adopt.key].push(adopt.form, 0);
         m_overruled.remove(adopt.key);
         plan.changed << adopt.record;
@@ -360,6 +368,7 @@ void cNotes::applyMerge(MergePlan &plan)
         if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
             continue;
         keepNames(*NoteArray.constLast());
+        knowForm(element, take.form);
         m_histories[take.key].push(take.form, 0);
         plan.takenIn << NoteArray.constLast();
     }

@@ -43,6 +43,18 @@ size_t fileBytesHash(QByteArrayView bytes);
 // and those that read as missing (cNote::readsAsMissing), in any order, and what the element holds. A
 // digest, the same on every computer, so that two programs can name a form to each other.
 quint64 noteForm(pugi::xml_node element);
+// The same for an element of a store's own document, kept from one call to the next until the
+// element changes in more than its place (cNotes::formChanging) or leaves its document (forgetForm,
+// forgetForms when a whole document goes): a save of thousands of notes looks at the few that changed.
+quint64 ownForm(pugi::xml_node element);
+// Its form, which its store's history holds now (taken from another version).
+void knowForm(pugi::xml_node element, quint64 form);
+// Whether its store's history holds its form as it is (markHeld): the elements it does not are the
+// ones a write makes known.
+bool formHeld(pugi::xml_node element);
+void markHeld(pugi::xml_node element);
+void forgetForm(pugi::xml_node element);
+void forgetForms();
 // How two versions know a note: by its birth (drawn at random when this program first writes a note
 // it made, so two notes made in one second on two computers are two notes), else its identifier,
 // letter case folded, and for a server-numbered one (beginning with "0") the origin it came from, as
@@ -50,6 +62,9 @@ quint64 noteForm(pugi::xml_node element);
 QByteArray mergeKey(const QString &id, const QString &origin, const QString &birth = {});
 QByteArray mergeKey(pugi::xml_node element);
 bool isServerKey(const QByteArray &key);
+// An identifier, letter case folded (as cNotes::ElementExists compares them), without a text made of
+// it where it is ASCII.
+QByteArray foldedId(const char *id);
 bool isBirthKey(const QByteArray &key);
 // The attribute of a note's birth, which other readers ignore.
 inline constexpr char kBirth[] = "birth";
@@ -134,9 +149,9 @@ struct cNotes::MergePlan
     // Removed here, changed there since: it comes back.
     std::vector<QByteArray> revived;
     QSet<QByteArray> theirKeys;
-    QSet<QString> theirIds;                         // case folded: a renumbered note takes none of them
-    QSet<QString> takingIds;                        // case folded: the identifiers their notes come in under
-    QHash<QString, std::shared_ptr<cNote>> idsHere; // case folded, the first of each
+    QSet<QByteArray> theirIds;                         // foldedId: a renumbered note takes none of them
+    QSet<QByteArray> takingIds;                        // foldedId: the identifiers their notes come in under
+    QHash<QByteArray, std::shared_ptr<cNote>> idsHere; // foldedId, the last of each
     // The notes here by merge key: the first record, and any more of its key (old files).
     struct Ours
     {
