@@ -517,33 +517,12 @@ bool cNotes::appendToJournal(const QString &tag)
     return true;
 }
 
-StoreResult cNotes::Save(Write how)
+QString cNotes::writeWhole()
 {
-    const QString tag = QStringLiteral("cNotes/Save");
-    if (m_readFailed || !Doc) {
-        m_lastSave = StoreResult::of(StoreResult::Status::Skipped, File, tag);
-        return m_lastSave;
-    }
-    if (File.isEmpty()) {
-        m_lastSave = StoreResult::of(StoreResult::Status::NoFile, File, tag);
-        return m_lastSave;
-    }
-    NoteLock::Hold busy(BusyArray);
-    giveBirths();
-    // An append to the journal is a write beside the file: only beside the version read or written
-    // here, else the whole write below first takes in the other one.
-    if (how == Write::MayJournal && onDiskAsKnown() && appendToJournal(tag))
-        return m_lastSave;
-    if (const QString refused = takeInOtherVersion(); !refused.isEmpty()) {
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + refused);
-        m_lastSave = StoreResult::notWritten(refused, tag, File)
-                         .withDone("Another program changed the notes file, and Quillet does not write over "
-                                   "a version it could not keep: that version was left as it is.");
-        return m_lastSave;
-    }
-    // The check above and the write are two steps: the write puts the file in place by swapping it
-    // with what stands there, and a version another program put there meanwhile is taken in like one
-    // found before (and then written with the rest, a few times at most while more keep coming).
+    // The look at the file before (takeInOtherVersion) and the write are two steps: the write puts the
+    // file in place by swapping it with what stands there, and a version another program put there
+    // meanwhile is taken in like one found before (and then written with the rest, a few times at
+    // most while more keep coming).
     QString error;
     QString takenFrom; // a version swapped out whose notes are here but not yet in the file
     for (int round = 1;; ++round) {
@@ -588,28 +567,59 @@ StoreResult cNotes::Save(Write how)
         keepReplaced(takenFrom, error.isEmpty()
                                     ? QStringLiteral("its notes are written at the next save")
                                     : QStringLiteral("the write that was to hold its notes failed"));
-    // The file holds the journal's notes now. Removed after the write, so a crash between leaves
-    // notes twice (the load skips them) and never none; only the journal's own file, never what
-    // someone else put at its name.
-    if (error.isEmpty() && m_journalPending) {
-        const QString journal = NotesJournal::pathFor(File);
-        m_journal.close();
-        QString why;
-        const PlainFile::Status there =
-            m_journalKept ? PlainFile::Status::Missing : PlainFile::check(journal, &why);
-        const bool gone =
-            there == PlainFile::Status::Missing ||
-            (there == PlainFile::Status::Ok &&
-             (QFile::remove(journal) || PlainFile::check(journal) == PlainFile::Status::Missing));
-        if (!gone) {
-            m_journalKept = true;
-            gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: the journal ") + journal +
-                                             QStringLiteral(" cannot be removed; no more notes go to it") +
-                                             (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
-        }
-        m_journalPending = false;
-        m_journalBytes = 0;
+    return error;
+}
+
+void cNotes::dropJournal()
+{
+    // Removed after the write, so a crash between leaves notes twice (the load skips them) and never
+    // none; only the journal's own file, never what someone else put at its name.
+    const QString journal = NotesJournal::pathFor(File);
+    m_journal.close();
+    QString why;
+    const PlainFile::Status there =
+        m_journalKept ? PlainFile::Status::Missing : PlainFile::check(journal, &why);
+    const bool gone = there == PlainFile::Status::Missing ||
+                      (there == PlainFile::Status::Ok &&
+                       (QFile::remove(journal) || PlainFile::check(journal) == PlainFile::Status::Missing));
+    if (!gone) {
+        m_journalKept = true;
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: the journal ") + journal +
+                                         QStringLiteral(" cannot be removed; no more notes go to it") +
+                                         (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     }
+    m_journalPending = false;
+    m_journalBytes = 0;
+}
+
+StoreResult cNotes::Save(Write how)
+{
+    const QString tag = QStringLiteral("cNotes/Save");
+    if (m_readFailed || !Doc) {
+        m_lastSave = StoreResult::of(StoreResult::Status::Skipped, File, tag);
+        return m_lastSave;
+    }
+    if (File.isEmpty()) {
+        m_lastSave = StoreResult::of(StoreResult::Status::NoFile, File, tag);
+        return m_lastSave;
+    }
+    NoteLock::Hold busy(BusyArray);
+    giveBirths();
+    // An append to the journal is a write beside the file: only beside the version read or written
+    // here, else the whole write below first takes in the other one.
+    if (how == Write::MayJournal && onDiskAsKnown() && appendToJournal(tag))
+        return m_lastSave;
+    if (const QString refused = takeInOtherVersion(); !refused.isEmpty()) {
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + refused);
+        m_lastSave = StoreResult::notWritten(refused, tag, File)
+                         .withDone("Another program changed the notes file, and Quillet does not write over "
+                                   "a version it could not keep: that version was left as it is.");
+        return m_lastSave;
+    }
+    const QString error = writeWhole();
+    // The file holds the journal's notes now.
+    if (error.isEmpty() && m_journalPending)
+        dropJournal();
     m_lastSave = error.isEmpty() ? StoreResult::of(StoreResult::Status::Ok, File, tag)
                                  : StoreResult::notWritten(error, tag, File);
     if (!error.isEmpty())

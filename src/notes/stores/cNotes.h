@@ -184,6 +184,11 @@ private:
     bool appendToJournal(const QString &tag);
     // Whether File is the version this store last read or wrote.
     bool onDiskAsKnown() const;
+    // The whole write of Save, in rounds while another program puts versions there (see
+    // takeInReplaced): empty, or why it failed.
+    QString writeWhole();
+    // After a whole write that holds them: the journal's notes go from beside the file.
+    void dropJournal();
     // Before a whole write: another version at File is kept beside it and its notes taken in (see
     // OtherVersion). Empty when the write may go on, else why it must not.
     QString takeInOtherVersion() { return takeInOtherVersion(File, FileIdentity::of(File)); }
