@@ -185,6 +185,7 @@ void cNotes::formChanging(pugi::xml_node element)
 
 void cNotes::forgetSavedText()
 {
+    giveBirths(); // while the elements made since are known, and all still there
     m_savedText = SavedText();
     for (const pugi::xml_node &element : m_madeSinceSave)
         madeSinceSave().remove(element.internal_object());

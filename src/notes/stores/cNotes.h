@@ -332,7 +332,8 @@ private:
     void settleMergeLists(const Forms &pending);
     // After write number m_writes: the pending forms are known as written then.
     void agreeOnWritten(const Forms &pending);
-    // The notes made since the last save that have no birth get one (cNotesDetail::mergeKey).
+    // The notes made since the last save that have no birth get one (cNotesDetail::mergeKey): at the
+    // save, or before the elements made since are forgotten.
     void giveBirths();
     // A note about to leave the store: the file's list names it from the next write on.
     void rememberRemoved(const cNote &record, qint64 when = 0);
