@@ -469,7 +469,8 @@ void tst_QuitAnywhere::noteWindowsOpenBeforeTheLaterSteps()
     QCOMPARE(stepsAtStart, straight);
     const QByteArray written = readBytes(notesPath());
     QCOMPARE(written.count("<note "), kNotes - 1);
-    QVERIFY(!written.contains(QByteArray("id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
+    // (Its identifier stays in the file's list of removals, for other programs on the file.)
+    QVERIFY(!written.contains(QByteArray("<note id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
 }
 
 // The session ends while start-up waits for a keyring that takes the call and never answers (a

@@ -133,10 +133,13 @@ void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteAr
     const std::shared_ptr<cNote> &record = here->record;
     // One note under two identifiers (each side renumbered it): both take the lesser, where it is free.
     const QByteArray folded = foldedId(theirs.attribute("id").value());
-    if (isBirthKey(key) && folded < foldedId(record->Note.attribute("id").value()) &&
-        !plan.idsHere.contains(folded) && !plan.takingIds.contains(folded)) {
+    const QByteArray ourId = foldedId(record->Note.attribute("id").value());
+    if (isBirthKey(key) && folded < ourId && !plan.idsHere.contains(folded) &&
+        !plan.takingIds.contains(folded)) {
         plan.toFollow.emplace_back(record, id);
         plan.takingIds.insert(folded);
+        plan.idsHere.remove(ourId);
+        plan.idsHere.insert(folded, record);
     }
     if (form == ownForm(record->Note))
         plan.agree.emplace_back(key, form);
