@@ -327,7 +327,7 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     if (notesLoaded)
         QVERIFY2(readBytes(notesPath()).contains(notesAfter), readBytes(notesPath()).constData());
     else
-        QCOMPARE(readBytes(notesPath()), notesAfter);
+        QCOMPARE(withoutVersionNames(readBytes(notesPath())), notesAfter);
     QCOMPARE(App::instance()->ProgramStarted, started);
     if (!notesLoaded && notesBefore != notesAfter) {
         // The damaged file is kept whole on the Desktop.

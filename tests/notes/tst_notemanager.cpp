@@ -476,7 +476,7 @@ void tst_NoteManager::unreadableFileSetAside()
     // No welcome notes over a damaged file: the new file holds no notes.
     QVERIFY(iNotes() && iNotes()->Root);
     QCOMPARE(fakes().size(), 0);
-    QCOMPARE(readBytes(notesPath()), cNotes::emptyDocumentText());
+    QCOMPARE(withoutVersionNames(readBytes(notesPath())), cNotes::emptyDocumentText());
 }
 
 void tst_NoteManager::damagedFileNotesRecovered()

@@ -615,7 +615,7 @@ void tst_NoteStore::firstContentWithoutResource()
 
     QVERIFY(store.Root);
     QCOMPARE(store.NoteArray.size(), 0);
-    QCOMPARE(readBytes(notesPath()),
+    QCOMPARE(withoutVersionNames(readBytes(notesPath())),
              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes/></root>"));
 }
 
@@ -972,7 +972,7 @@ void tst_NoteStore::savedFileBytes()
     const QRegularExpression birth(QStringLiteral(" birth=\"[0-9a-f]{16}\""));
     QCOMPARE(QString::fromLatin1(saved).count(birth), 1);
     saved = QString::fromLatin1(saved).remove(birth).toLatin1();
-    QCOMPARE(saved, readBytes(QFINDTESTDATA("data/notes-mixed-saved.xml")));
+    QCOMPARE(withoutVersionNames(saved), readBytes(QFINDTESTDATA("data/notes-mixed-saved.xml")));
 }
 
 void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()

@@ -286,7 +286,6 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
     }
     buffer = std::move(read.data);
     const size_t hash = fileBytesHash(buffer);
-    const quint64 version = versionOf(buffer); // before the parse, which writes into the bytes
     const pugi::xml_parse_result result =
         doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()),
                                 pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
@@ -297,7 +296,7 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
     if (!doc.document_element())
         throw gXml::XmlFailure(gXml::XmlFailure::Kind::Document, int(pugi::status_no_document_element),
                                QStringLiteral("No document element found"));
-    m_onDisk = {File, before, hash, version};
+    m_onDisk = {File, before, hash};
 }
 
 void cNotes::knowOnDisk(const FileIdentity &identity, const QByteArray &bytes)
@@ -550,7 +549,7 @@ QString cNotes::writeWhole()
             takenFrom.clear();
         }
         ++m_writes;
-        rememberWritten(m_saveBuffer);
+        rememberWritten();
         m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges, tailOf(Notes, Root)};
         // The forms written are in the file now, also for a merge of what the write swapped out,
         // whose maker had not seen them.

@@ -240,7 +240,6 @@ private:
         QString file; // empty: none known
         FileIdentity identity;
         size_t hash = 0;
-        quint64 version = 0; // versionOf its bytes, where it was read
     } m_onDisk;
     // Another version of the file that a write kept and took in, or found removed, until the store's
     // own write works: a write that tries again after a failure keeps and reports it only once.
@@ -302,16 +301,20 @@ private:
     // Conflicts settled here: this store kept the first form over the other version's second.
     QHash<QByteArray, std::pair<quint64, quint64>> m_overruled;
     bool m_removalsChanged = false; // the list differs from what the document holds
-    // How many whole writes this store made, the versions it wrote last (by versionOf) with their
-    // numbers, and the other versions it merged last: the file names those for the other versions'
-    // makers, who tell by them which of this store's writes they had merged.
+    // How many whole writes this store made, the versions it wrote last (each named by a random
+    // word the file carries) with their numbers, and the other versions it merged last: the file names
+    // those for the other versions' makers, who tell by them which of this store's writes they had
+    // merged.
     quint32 m_writes = 0;
+    quint64 m_writing = 0; // the name of the version a write puts in place
     QHash<quint64, quint32> m_written;
     std::vector<quint64> m_writtenOrder;
     std::vector<quint64> m_mergedVersions; // the latest first
-    // What names a version of the file to every program that reads it: its size and CRC-32.
-    static quint64 versionOf(const QByteArray &bytes);
-    void rememberWritten(const QByteArray &bytes);
+    // The name a version of the file carries, 0 for none (another program's, or one from before).
+    static quint64 versionOf(pugi::xml_node root);
+    // This store's version just written holds write number m_writes.
+    void rememberWritten();
+    void nameMerged(quint64 version);
 
     // The forms of the notes: every note, or those whose forms the histories lack (made or changed
     // since the last write).

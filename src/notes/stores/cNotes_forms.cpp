@@ -1,7 +1,7 @@
 // What the merge of two programs' versions of the notes file keeps: the forms each note had here and
 // the number of the write that first held each, and the lists the file carries for the other
 // versions' makers, which other readers ignore: the notes removed here (before the notes element)
-// and the other versions this store merged last (after it).
+// and the name of the version with the other versions this store merged last (after it).
 #include "notes/stores/cNotes.h"
 #include "notes/stores/cNotes_p.h"
 
@@ -13,7 +13,6 @@
 #include <QtEndian>
 
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,9 +29,9 @@ using cNotesDetail::kRemovalDays;
 using cNotesDetail::mergeKey;
 using cNotesDetail::noteForm;
 
-// <merge><removed id= origin= form= date=/>...</merge> before the notes element, and
-// <written><merged version=/>...</written> just after it: the notes element stays in front of the
-// document's end, so new notes go in there without the rest written again.
+// <merge><removed id= origin= birth= form= date=/>...</merge> before the notes element, and
+// <written version=><merged version=/>...</written> just after it: the notes element stays in front
+// of the document's end, so new notes go in there without the rest written again.
 constexpr char kRemovalsName[] = "merge";
 constexpr char kWrittenName[] = "written";
 
@@ -372,8 +371,8 @@ void cNotes::agreeOnRead()
     forgetMergeState();
     // The version read is merged whole: its maker, when another program, tells so from this store's
     // next write (a version this store wrote itself names nothing).
-    if (!m_written.contains(m_onDisk.version))
-        m_mergedVersions.push_back(m_onDisk.version);
+    if (const quint64 version = versionOf(Root); version != 0 && !m_written.contains(version))
+        nameMerged(version);
     const Forms forms = currentForms();
     m_histories.reserve(forms.size());
     for (auto it = forms.cbegin(); it != forms.cend(); ++it)
@@ -414,22 +413,33 @@ cNotes::TheirLists cNotes::readTheirLists(pugi::xml_node root) const
     return lists;
 }
 
-quint64 cNotes::versionOf(const QByteArray &bytes)
+quint64 cNotes::versionOf(pugi::xml_node root)
 {
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
-    return quint64(bytes.size()) << 32 | quint64(quint32(crc));
+    quint64 version = 0;
+    for (pugi::xml_node written = root.first_child(); written; written = written.next_sibling()) {
+        if (isNamed(written, kWrittenName))
+            version = hexOf(written.attribute("version"));
+    }
+    return version;
 }
 
-void cNotes::rememberWritten(const QByteArray &bytes)
+void cNotes::rememberWritten()
 {
-    const quint64 version = versionOf(bytes);
-    if (!m_written.contains(version))
-        m_writtenOrder.push_back(version);
-    m_written[version] = m_writes;
+    if (!m_written.contains(m_writing))
+        m_writtenOrder.push_back(m_writing);
+    m_written[m_writing] = m_writes;
     while (qsizetype(m_writtenOrder.size()) > cNotesDetail::kWritesKnown) {
         m_written.remove(m_writtenOrder.front());
         m_writtenOrder.erase(m_writtenOrder.begin());
     }
+}
+
+void cNotes::nameMerged(quint64 version)
+{
+    std::erase(m_mergedVersions, version);
+    m_mergedVersions.insert(m_mergedVersions.begin(), version);
+    if (qsizetype(m_mergedVersions.size()) > cNotesDetail::kMergedNamed)
+        m_mergedVersions.pop_back();
 }
 
 void cNotes::settleMergeLists(const Forms &forms)
@@ -474,13 +484,13 @@ void cNotes::settleMergeLists(const Forms &forms)
             }
         }
     }
-    // The versions this store merged last, once it merged any: changed at every merge, and so kept
-    // just behind the notes, where the text of new notes goes in front of it.
-    if (m_mergedVersions.empty())
-        return;
+    // The name of this version and those this store merged last: changed at every write, and so
+    // kept just behind the notes, where the text of new notes goes in front of it.
+    m_writing = QRandomGenerator::global()->generate64() | 1;
     removeLists(Root, kWrittenName);
     pugi::xml_node written = Notes.parent() == Root ? Root.insert_child_after(kWrittenName, Notes)
                                                     : Root.append_child(kWrittenName);
+    written.append_attribute("version").set_value(hexText(m_writing).constData());
     for (const quint64 version : m_mergedVersions)
         written.append_child("merged").append_attribute("version").set_value(hexText(version).constData());
 }

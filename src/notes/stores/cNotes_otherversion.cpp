@@ -184,11 +184,8 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
     m_dealtWith = {File, now};
     applyMerge(plan);
     // This store's next writes name that version as merged: its maker can tell from them.
-    const quint64 version = versionOf(read.bytes);
-    std::erase(m_mergedVersions, version);
-    m_mergedVersions.insert(m_mergedVersions.begin(), version);
-    if (qsizetype(m_mergedVersions.size()) > cNotesDetail::kMergedNamed)
-        m_mergedVersions.pop_back();
+    if (const quint64 version = versionOf(read.document.document_element()); version != 0)
+        nameMerged(version);
     reportMerge(plan, copy);
     return {};
 }
